@@ -1,0 +1,34 @@
+# Two entry points: `make run` opens the app against the stand-in hub, `make test` runs every test.
+# Both install what they need on a fresh Debian 12 machine (run as root).
+SHELL := /bin/bash
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps npm ui host build test test-native test-ui test-devhub test-e2e run install clean
+
+deps:
+	bash scripts/setup-deps.sh
+
+npm: deps
+	@if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then npm ci --no-audit --no-fund; fi
+
+ui: npm
+	npm run build -w ui
+
+host: deps ui
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+build: host
+
+test: build
+	bash scripts/test-all.sh $(BUILD)
+
+run: build
+	bash scripts/run.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
+
+clean:
+	rm -rf $(BUILD) ui/dist

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every test suite: native (ctest), the web UI's and the stand-in hub's units, then the
+# end-to-end suites under a virtual X display and a private session bus. Exits non-zero when any failed.
+set -uo pipefail
+BUILD=${1:-build}
+cd "$(dirname "$0")/.."
+failed=()
+
+run() {
+  local name=$1; shift
+  echo "=== $name"
+  if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed+=("$name"); fi
+}
+
+run "native" ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
+run "ui" npm test -w ui --silent
+run "devhub" npm test -w devhub --silent
+if [ -x tests/run-e2e.sh ]; then
+  run "e2e" bash tests/run-e2e.sh "$BUILD"
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Failed suites: ${failed[*]}"
+  exit 1
+fi
+echo "All suites passed."

@@ -1,0 +1,27 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+
+// The page is served to the desktop host from its private scheme and to tests from a
+// plain static server, so every asset path stays relative to the page.
+export default defineConfig({
+  root: "frame",
+  base: "./",
+  plugins: [react(), tailwindcss()],
+  build: {
+    outDir: "../dist",
+    emptyOutDir: true,
+    assetsDir: "assets",
+    sourcemap: false,
+    target: "es2022",
+  },
+  test: {
+    root: ".",
+    globals: true,
+    environment: "node",
+    include: ["**/*.test.ts", "**/*.test.tsx"],
+    exclude: ["node_modules/**", "dist/**", "e2e/**"],
+    setupFiles: ["./test-setup.ts"],
+    passWithNoTests: true,
+  },
+});
