@@ -1,0 +1,2 @@
+// Placeholder translation unit until the app's own sources land here.
+namespace vantle::app {}
