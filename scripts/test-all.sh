@@ -13,7 +13,9 @@ run() {
 }
 
 run "native" ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
+run "ui types" npm run typecheck -w ui --silent
 run "ui" npm test -w ui --silent
+run "devhub types" npm run typecheck -w devhub --silent
 run "devhub" npm test -w devhub --silent
 if [ -x tests/run-e2e.sh ]; then
   run "e2e" bash tests/run-e2e.sh "$BUILD"
