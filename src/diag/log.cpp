@@ -1,0 +1,116 @@
+#include "diag/log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+
+namespace vantle::diag {
+
+namespace {
+
+std::mutex& lock_log_path() {
+  static std::mutex m;
+  return m;
+}
+
+std::filesystem::path& path_slot() {
+  static std::filesystem::path p;
+  return p;
+}
+
+// Days since 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's civil_from_days).
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+}
+
+}  // namespace
+
+std::string_view level_name(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "INFO";
+    case LogLevel::Warn: return "WARN";
+    case LogLevel::Debug: return "DEBUG";
+  }
+  return "INFO";
+}
+
+std::string format_log_time(std::int64_t unix_ms) {
+  if (unix_ms < 0) unix_ms = 0;
+  const std::int64_t days = unix_ms / 86'400'000;
+  const std::int64_t in_day = unix_ms % 86'400'000;
+  std::int64_t year = 0;
+  unsigned month = 0, day = 0;
+  civil_from_days(days, year, month, day);
+  const auto hour = static_cast<int>(in_day / 3'600'000);
+  const auto minute = static_cast<int>(in_day / 60'000 % 60);
+  const auto second = static_cast<int>(in_day / 1000 % 60);
+  const auto milli = static_cast<int>(in_day % 1000);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d.%03dZ", static_cast<long long>(year), month,
+                day, hour, minute, second, milli);
+  return buf;
+}
+
+std::string format_log_line(std::int64_t unix_ms, LogLevel level, std::string_view message) {
+  std::string line = format_log_time(unix_ms);
+  line += ' ';
+  std::string_view name = level_name(level);
+  line += name;
+  line.append(name.size() < 5 ? 5 - name.size() : 0, ' ');
+  line += ' ';
+  line += message;
+  line += '\n';
+  return line;
+}
+
+void set_log_path(std::filesystem::path path) {
+  std::lock_guard lock(lock_log_path());
+  path_slot() = std::move(path);
+}
+
+std::filesystem::path log_path() {
+  std::lock_guard lock(lock_log_path());
+  return path_slot();
+}
+
+void write_log_at(std::int64_t unix_ms, LogLevel level, std::string_view message) {
+  const std::filesystem::path path = log_path();
+  if (path.empty()) return;
+
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kRotateAboveBytes) {
+    std::filesystem::rename(path, path.parent_path() / kOldLogFileName, ec);  // failure ignored
+  }
+
+  const std::string line = format_log_line(unix_ms, level, message);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  // One append-mode write per line, so lines from different threads never interleave.
+  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+
+void write_log(LogLevel level, std::string_view message) {
+  const auto now = std::chrono::system_clock::now();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  write_log_at(ms, level, message);
+}
+
+std::filesystem::path log_folder_under(const std::filesystem::path& home, std::string_view bundle_id) {
+  return home / "Library" / "Logs" / std::string(bundle_id);
+}
+
+}  // namespace vantle::diag

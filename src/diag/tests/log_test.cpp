@@ -1,0 +1,125 @@
+#include "diag/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using vantle::diag::LogLevel;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A fresh folder per test; the log path is reset afterwards so no test writes into another's.
+class LogFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vantle-diag-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    path_ = dir_ / "busy-bar.log";
+    vantle::diag::set_log_path(path_);
+  }
+  void TearDown() override {
+    vantle::diag::set_log_path({});
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  fs::path path_;
+};
+
+}  // namespace
+
+struct TimeCase {
+  std::int64_t unix_ms;
+  const char* text;
+};
+
+class LogTime : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(LogTime, WritesUtcWithTruncatedMilliseconds) {
+  EXPECT_EQ(vantle::diag::format_log_time(GetParam().unix_ms), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, LogTime,
+    ::testing::Values(TimeCase{0, "1970-01-01 00:00:00.000Z"},
+                      TimeCase{-1, "1970-01-01 00:00:00.000Z"},            // before 1970 clamps
+                      TimeCase{1772514309042, "2026-03-03 05:05:09.042Z"},
+                      TimeCase{1772600767089, "2026-03-04 05:06:07.089Z"},
+                      TimeCase{951782400000, "2000-02-29 00:00:00.000Z"},   // leap day of a 400-year
+                      TimeCase{4107542399999, "2100-02-28 23:59:59.999Z"},  // 2100 is no leap year
+                      TimeCase{253402300799999, "9999-12-31 23:59:59.999Z"},
+                      TimeCase{253402300800000, "10000-01-01 00:00:00.000Z"}));
+
+struct LineCase {
+  LogLevel level;
+  const char* line;
+};
+
+class LogLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LogLine, PadsTheLevelToFiveCharacters) {
+  EXPECT_EQ(vantle::diag::format_log_line(1772600767089, GetParam().level, "hello"), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LogLine,
+                         ::testing::Values(LineCase{LogLevel::Warn, "2026-03-04 05:06:07.089Z WARN  hello\n"},
+                                           LineCase{LogLevel::Info, "2026-03-04 05:06:07.089Z INFO  hello\n"},
+                                           LineCase{LogLevel::Debug, "2026-03-04 05:06:07.089Z DEBUG hello\n"}));
+
+TEST(LogPath, WritesNothingBeforeAPathIsSet) {
+  vantle::diag::set_log_path({});
+  vantle::diag::write_log(LogLevel::Info, "dropped");  // must simply return
+  EXPECT_TRUE(vantle::diag::log_path().empty());
+}
+
+TEST_F(LogFile, AppendsOneLinePerMessage) {
+  vantle::diag::write_log_at(1772600767089, LogLevel::Info, "one");
+  vantle::diag::write_log_at(1772600767090, LogLevel::Debug, "two");
+  EXPECT_EQ(read_all(path_),
+            "2026-03-04 05:06:07.089Z INFO  one\n"
+            "2026-03-04 05:06:07.090Z DEBUG two\n");
+}
+
+TEST_F(LogFile, StampsLinesWithTheSystemClock) {
+  vantle::diag::write_log(LogLevel::Warn, "now");
+  const std::string text = read_all(path_);
+  ASSERT_EQ(text.size(), std::string("2026-03-04 05:06:07.089Z WARN  now\n").size());
+  EXPECT_EQ(text.substr(23), "Z WARN  now\n");
+}
+
+TEST_F(LogFile, KeepsAFileOfExactlyTheLimitAndMovesOneByteMoreAside) {
+  std::ofstream(path_, std::ios::binary) << std::string(vantle::diag::kRotateAboveBytes, 'a');
+  vantle::diag::write_log_at(0, LogLevel::Info, "kept");
+  EXPECT_FALSE(fs::exists(dir_ / "busy-bar.old.log"));
+  EXPECT_EQ(fs::file_size(path_), vantle::diag::kRotateAboveBytes + std::string("1970-01-01 00:00:00.000Z INFO  kept\n").size());
+
+  fs::resize_file(path_, vantle::diag::kRotateAboveBytes + 1);
+  vantle::diag::write_log_at(0, LogLevel::Info, "fresh");
+  EXPECT_EQ(fs::file_size(dir_ / "busy-bar.old.log"), vantle::diag::kRotateAboveBytes + 1);
+  EXPECT_EQ(read_all(path_), "1970-01-01 00:00:00.000Z INFO  fresh\n");
+}
+
+TEST_F(LogFile, ASecondRotationReplacesTheOlderFile) {
+  std::ofstream(dir_ / "busy-bar.old.log") << "oldest";
+  std::ofstream(path_, std::ios::binary) << std::string(vantle::diag::kRotateAboveBytes + 5, 'b');
+  vantle::diag::write_log_at(0, LogLevel::Info, "next");
+  EXPECT_EQ(fs::file_size(dir_ / "busy-bar.old.log"), vantle::diag::kRotateAboveBytes + 5);
+}
+
+TEST_F(LogFile, DropsTheLineWhenTheFolderWasDeleted) {
+  fs::remove_all(dir_);
+  vantle::diag::write_log(LogLevel::Warn, "lost");
+  EXPECT_FALSE(fs::exists(dir_));  // the folder is not made again
+  fs::create_directories(dir_);     // for TearDown
+}
