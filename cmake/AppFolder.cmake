@@ -1,0 +1,42 @@
+# The app's folder: the two programs with their resources beside them. The build tree's app/ folder
+# and an installed copy (PREFIX/lib/vantle, with PREFIX/bin/vantle-desktop linking to it) share the
+# same layout, so the host finds its sounds and its helper next to its own executable in both.
+set(VANTLE_APP_DIR ${CMAKE_BINARY_DIR}/app)
+set(VANTLE_INSTALL_APP_DIR lib/vantle)
+set(VANTLE_SOUNDS ${CMAKE_SOURCE_DIR}/sounds/bell.wav ${CMAKE_SOURCE_DIR}/sounds/break.wav)
+
+set(_vantle_sound_copies)
+foreach(_sound ${VANTLE_SOUNDS})
+  get_filename_component(_name ${_sound} NAME)
+  add_custom_command(
+    OUTPUT ${VANTLE_APP_DIR}/sounds/${_name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTLE_APP_DIR}/sounds
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_sound} ${VANTLE_APP_DIR}/sounds/${_name}
+    DEPENDS ${_sound}
+    COMMENT "Copying sounds/${_name} into the app folder")
+  list(APPEND _vantle_sound_copies ${VANTLE_APP_DIR}/sounds/${_name})
+endforeach()
+add_custom_target(vantle_app_resources ALL DEPENDS ${_vantle_sound_copies})
+if(EXISTS ${CMAKE_SOURCE_DIR}/icons)
+  add_custom_command(TARGET vantle_app_resources POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/icons ${VANTLE_APP_DIR}/icons)
+endif()
+
+# `make install` (cmake --install BUILD --prefix PREFIX): the same folder under PREFIX/lib/vantle.
+foreach(_program vantle-desktop vantle-apple)
+  if(TARGET ${_program})
+    install(TARGETS ${_program} RUNTIME DESTINATION ${VANTLE_INSTALL_APP_DIR})
+  endif()
+endforeach()
+install(FILES ${VANTLE_SOUNDS} DESTINATION ${VANTLE_INSTALL_APP_DIR}/sounds)
+if(EXISTS ${CMAKE_SOURCE_DIR}/icons)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/icons/ DESTINATION ${VANTLE_INSTALL_APP_DIR}/icons)
+endif()
+if(TARGET vantle-desktop)
+  install(CODE "
+    set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    file(MAKE_DIRECTORY \"\${_bin}\")
+    file(CREATE_LINK ../${VANTLE_INSTALL_APP_DIR}/vantle-desktop \"\${_bin}/vantle-desktop\" SYMBOLIC)
+    message(STATUS \"Linking: \${_bin}/vantle-desktop\")
+  ")
+endif()
