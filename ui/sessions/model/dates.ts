@@ -1,0 +1,220 @@
+// Calendar dates, wall clocks in IANA time zones, and the date texts shown for ranges and job days.
+// Zones go through Intl only; nothing here reads the clock or the machine's zone unless asked to.
+import { dayWords } from "./texts.ts";
+
+export interface CalendarDate {
+  y: number;
+  /** 1-12 */
+  m: number;
+  d: number;
+}
+
+export interface Clock {
+  h: number;
+  mi: number;
+}
+
+export const dayMs = 86_400_000;
+
+export const weekdayNames = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"] as const;
+export const monthNames = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;
+/** Lower-case forms, for reading typed dates. */
+export const weekdayKeys = weekdayNames.map((n) => n.toLowerCase());
+export const monthKeys = monthNames.map((n) => n.toLowerCase());
+
+export function pad2(n: number): string {
+  return n >= 0 && n < 10 ? `0${n}` : String(n);
+}
+
+/** The UTC instant of a wall-clock reading, without the two-digit-year quirk of Date.UTC. */
+function utcOf(y: number, m: number, d: number, h = 0, mi = 0, s = 0): number {
+  const t = new Date(0);
+  t.setUTCFullYear(y, m - 1, d);
+  t.setUTCHours(h, mi, s, 0);
+  return t.getTime();
+}
+
+export function dayNumberOf(date: CalendarDate): number {
+  return Math.round(utcOf(date.y, date.m, date.d) / dayMs);
+}
+
+export function dateOfDayNumber(n: number): CalendarDate {
+  const t = new Date(n * dayMs);
+  return { y: t.getUTCFullYear(), m: t.getUTCMonth() + 1, d: t.getUTCDate() };
+}
+
+export function addDays(date: CalendarDate, n: number): CalendarDate {
+  return dateOfDayNumber(dayNumberOf(date) + n);
+}
+
+/** 0 = Sunday … 6 = Saturday. */
+export function weekdayOf(date: CalendarDate): number {
+  // 1970-01-01 was a Thursday.
+  return (((dayNumberOf(date) + 4) % 7) + 7) % 7;
+}
+
+function isLeapYear(y: number): boolean {
+  return (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+}
+
+const monthLengths = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
+/** Days in the month (28-31); 0 for a month number outside 1-12. */
+export function daysInMonth(y: number, m: number): number {
+  if (!Number.isInteger(m) || m < 1 || m > 12) return 0;
+  return m === 2 && isLeapYear(y) ? 29 : monthLengths[m - 1];
+}
+
+export function isValidDate(y: number, m: number, d: number): boolean {
+  return Number.isInteger(y) && Number.isInteger(d) && d >= 1 && d <= daysInMonth(y, m);
+}
+
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+function formatterFor(zone: string): Intl.DateTimeFormat {
+  const known = formatters.get(zone);
+  if (known !== undefined) return known;
+  let made: Intl.DateTimeFormat;
+  try {
+    if (typeof zone !== "string" || zone === "") throw new RangeError("no zone");
+    made = new Intl.DateTimeFormat("en-US", {
+      timeZone: zone,
+      hourCycle: "h23",
+      year: "numeric",
+      month: "2-digit",
+      day: "2-digit",
+      hour: "2-digit",
+      minute: "2-digit",
+      second: "2-digit",
+    });
+  } catch {
+    made = zone === "UTC" ? new Intl.DateTimeFormat("en-US", { timeZone: "UTC" }) : formatterFor("UTC");
+  }
+  formatters.set(zone, made);
+  return made;
+}
+
+interface WallParts {
+  y: number;
+  m: number;
+  d: number;
+  h: number;
+  mi: number;
+  s: number;
+}
+
+function wallParts(instant: number, zone: string): WallParts {
+  const out: WallParts = { y: 1970, m: 1, d: 1, h: 0, mi: 0, s: 0 };
+  for (const p of formatterFor(zone).formatToParts(instant)) {
+    switch (p.type) {
+      case "year":
+        out.y = Number(p.value);
+        break;
+      case "month":
+        out.m = Number(p.value);
+        break;
+      case "day":
+        out.d = Number(p.value);
+        break;
+      case "hour":
+        out.h = Number(p.value) % 24;
+        break;
+      case "minute":
+        out.mi = Number(p.value);
+        break;
+      case "second":
+        out.s = Number(p.value);
+        break;
+    }
+  }
+  return out;
+}
+
+/** The wall-clock date and time of an instant in an IANA zone (an unknown zone reads as UTC). */
+export function zoneClock(instant: number, zone: string): { date: CalendarDate; clock: Clock } {
+  const w = wallParts(instant, zone);
+  return { date: { y: w.y, m: w.m, d: w.d }, clock: { h: w.h, mi: w.mi } };
+}
+
+/** How far the zone's wall clock is ahead of UTC at an instant, in ms. */
+function zoneOffset(instant: number, zone: string): number {
+  const w = wallParts(instant, zone);
+  const wholeSecond = instant - (((instant % 1000) + 1000) % 1000);
+  return utcOf(w.y, w.m, w.d, w.h, w.mi, w.s) - wholeSecond;
+}
+
+/**
+ * The instant whose wall clock in the zone reads `date` at `clock`. A reading that happens twice
+ * (clocks going back) gives the later one; one that never happens (clocks going forward) gives the
+ * instant that far past the last reading before the change.
+ */
+export function zoneInstant(date: CalendarDate, clock: Clock, zone: string): number {
+  const wall = utcOf(date.y, date.m, date.d, clock.h, clock.mi);
+  const guess = wall - zoneOffset(wall, zone);
+  const offset = zoneOffset(guess, zone);
+  return guess + offset === wall ? guess : wall - offset;
+}
+
+/** The local date and time as the value of a date-and-time input: YYYY-MM-DDTHH:MM. */
+export function localDateTime(instant: number, zone?: string): string {
+  let y: number, m: number, d: number, h: number, mi: number;
+  if (zone !== undefined) {
+    const w = zoneClock(instant, zone);
+    ({ y, m, d } = w.date);
+    ({ h, mi } = w.clock);
+  } else {
+    const t = new Date(instant);
+    y = t.getFullYear();
+    m = t.getMonth() + 1;
+    d = t.getDate();
+    h = t.getHours();
+    mi = t.getMinutes();
+  }
+  return `${String(y).padStart(4, "0")}-${pad2(m)}-${pad2(d)}T${pad2(h)}:${pad2(mi)}`;
+}
+
+/** A YYYY-MM-DD text (anything after the day is ignored) as a calendar date, or null. */
+export function parseDateText(text: string | null | undefined): CalendarDate | null {
+  if (typeof text !== "string") return null;
+  const found = /^(\d{4})-(\d{2})-(\d{2})/.exec(text);
+  if (found === null) return null;
+  const y = Number(found[1]);
+  const m = Number(found[2]);
+  const d = Number(found[3]);
+  return isValidDate(y, m, d) ? { y, m, d } : null;
+}
+
+/** Which day of a job `day` is, counting its start as day 1; null without a start. */
+export function dayNumber(start: string | null | undefined, day: string | null | undefined): number | null {
+  const s = parseDateText(start);
+  if (s === null) return null;
+  const d = parseDateText(day);
+  if (d === null) return 1;
+  const between = dayNumberOf(d) - dayNumberOf(s);
+  return between > 0 ? between + 1 : 1;
+}
+
+function dayLabel(date: CalendarDate, today: CalendarDate | null, withMonth: boolean): string {
+  if (today !== null) {
+    const diff = dayNumberOf(date) - dayNumberOf(today);
+    if (diff === 0) return dayWords.today;
+    if (diff === 1) return dayWords.tomorrow;
+  }
+  const head = `${weekdayNames[weekdayOf(date)]} ${date.d}`;
+  return withMonth ? `${head} ${monthNames[date.m - 1]}` : head;
+}
+
+/** "Today", "Tomorrow", "Tue 3 Dec", or a range such as "Mon 2 – Fri 6 Dec"; null without a start. */
+export function dateRangeLabel(
+  start: string | null | undefined,
+  end: string | null | undefined,
+  today: string | null | undefined,
+): string | null {
+  const s = parseDateText(start);
+  if (s === null) return null;
+  const t = parseDateText(today);
+  const e = parseDateText(end);
+  if (e === null || dayNumberOf(e) <= dayNumberOf(s)) return dayLabel(s, t, true);
+  const sameMonth = s.y === e.y && s.m === e.m;
+  return `${dayLabel(s, t, !sameMonth)} – ${dayLabel(e, t, true)}`;
+}

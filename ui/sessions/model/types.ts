@@ -1,0 +1,175 @@
+// Records of a timed session and of the timer state folded from it. Hub records keep their
+// snake_case wire names; the folded `TimerState` is the page's own and uses camelCase.
+
+export type TimerMode = "pomodoro" | "open" | "allotted";
+
+export type Changeover = "manual" | "auto" | "tap" | "smart";
+
+export type Phase =
+  | "idle"
+  | "focus"
+  | "paused"
+  | "bell"
+  | "overtime"
+  | "break"
+  | "break_over"
+  | "parked"
+  | "stopped";
+
+export type SessionStatus = "running" | "parked" | "tracked" | "unbilled" | "billed" | "discarded";
+
+export type SessionEventType =
+  | "start"
+  | "pause"
+  | "resume"
+  | "label"
+  | "overtime"
+  | "break"
+  | "focus"
+  | "kept_working"
+  | "back_late"
+  | "idle"
+  | "park"
+  | "unpark"
+  | "stop";
+
+/** The rhythm of a pomodoro run, fixed when the run starts. */
+export interface Rhythm {
+  work_minutes: number;
+  short_break_minutes: number;
+  long_break_minutes: number;
+  /** A long break after every Nth block; 0 = never. */
+  long_break_every: number;
+  /** Minutes worked per minute of break earned by riding the wave; 0 = off. */
+  flow_break_ratio: number;
+  changeover: Changeover;
+  /** Only a space's rhythm carries it. */
+  locked?: boolean;
+}
+
+/**
+ * One entry of a session's event list. `type` stays a plain string on the way in: the hub may
+ * know types this build does not, and the fold skips those.
+ */
+export interface SessionEvent {
+  type: SessionEventType | (string & {});
+  /** ms since the epoch */
+  at: number;
+  reason?: string | null;
+  block?: number | null;
+  carried_ms?: number | null;
+  seconds?: number | null;
+  back_at?: number | null;
+}
+
+export interface SessionBilling {
+  client_name: string;
+}
+
+export interface SessionCovered {
+  reason: string;
+  invoiced_at: string | number | null;
+}
+
+/** A timed stretch on one task, as the hub stores it. */
+export interface Session {
+  id: number;
+  connection_id: number | null;
+  board_id: string | null;
+  board_name: string | null;
+  task_id: string | null;
+  task_title: string | null;
+  description?: string | null;
+  mode: TimerMode;
+  /** Block length in pomodoro, allotment in allotted, ignored in open mode. */
+  work_minutes: number;
+  rhythm: Rhythm | null;
+  run_id: string | number | null;
+  kind?: "travel" | null;
+  events: SessionEvent[];
+  status: SessionStatus;
+  private?: boolean;
+  started_at: number | null;
+  ended_at: number | null;
+  focus_seconds?: number | null;
+  overtime_seconds?: number | null;
+  billable_minutes?: number | null;
+  amount?: number | string | null;
+  hourly_rate?: number | string | null;
+  currency?: string | null;
+  billing?: SessionBilling | null;
+  idle_seconds?: number | null;
+  idle_decision?: "removed" | "kept" | null;
+  covered?: SessionCovered | null;
+  interruptions?: Interruption[] | null;
+}
+
+/** A standalone break between sessions. */
+export interface Break {
+  until: number;
+  minutes: number;
+  connection_id?: number | null;
+  board_id?: string | null;
+  board_name?: string | null;
+  task_id?: string | null;
+  task_title?: string | null;
+}
+
+/** The running session, the standalone break and the held session, read and pushed together. */
+export interface ActiveState {
+  session: Session | null;
+  break: Break | null;
+  held: Session | null;
+}
+
+export interface Interruption {
+  start_at: number;
+  /** null while open */
+  end_at: number | null;
+  duration_seconds: number;
+  reason: string | null;
+  /** The block's time (carried time included) when the interruption began, in seconds. */
+  offset_seconds: number;
+  block: number;
+}
+
+export interface BlockRecord {
+  index: number;
+  focus_ms: number;
+  overtime_ms: number;
+  /** Break taken after this block. */
+  break_ms: number;
+  idle_ms: number;
+  bell_at: number | null;
+}
+
+/** The timer at one instant. Times are ms since the epoch, lengths ms unless named otherwise. */
+export interface TimerState {
+  mode: TimerMode;
+  phase: Phase;
+  workMs: number;
+  activeMs: number;
+  focusMs: number;
+  overtimeMs: number;
+  remainingMs: number;
+  progress: number;
+  bellAt: number | null;
+  blocksCompleted: number;
+  startedAt: number | null;
+  endedAt: number | null;
+  overtimeChosen: boolean;
+  interruptions: Interruption[];
+  current: Interruption | null;
+  rhythm: Rhythm | null;
+  block: number;
+  blockFocusMs: number;
+  blockOvertimeMs: number;
+  breakStartedAt: number | null;
+  breakEndsAt: number | null;
+  breakMs: number;
+  breakTakenMs: number;
+  missedBreakSince: number | null;
+  autoStartedAt: number | null;
+  blocks: BlockRecord[];
+  idleMs: number;
+}
