@@ -1,0 +1,102 @@
+#include "main/command_table.h"
+
+#include <array>
+#include <vector>
+
+namespace vantle::app {
+namespace {
+
+using K = ArgKind;
+
+constexpr ArgSpec kSetTiming[] = {{"active", K::Boolean}};
+constexpr ArgSpec kSetTrayState[] = {{"title", K::String},
+                                     {"toggleLabel", K::String},
+                                     {"toggleEnabled", K::Boolean},
+                                     {"stopEnabled", K::Boolean}};
+constexpr ArgSpec kPlayChime[] = {{"kind", K::String}};
+constexpr ArgSpec kOpenTeamWindow[] = {{"workspaceId", K::U64}, {"title", K::String}};
+constexpr ArgSpec kTeamWindowOnTop[] = {{"onTop", K::Boolean}};
+constexpr ArgSpec kBusyBarClaim[] = {{"take", K::Boolean}};
+constexpr ArgSpec kBusyBarKeep[] = {{"url", K::OptString}, {"token", K::OptString}, {"body", K::OptJson}};
+constexpr ArgSpec kBusyBarListen[] = {{"address", K::OptString}};
+constexpr ArgSpec kBusyBarHandled[] = {{"seq", K::U64}, {"outcome", K::String}};
+constexpr ArgSpec kBusyBarRequest[] = {
+    {"method", K::String}, {"url", K::String}, {"token", K::OptString}, {"body", K::OptJson}};
+constexpr ArgSpec kAppleRequestAccess[] = {{"kind", K::String}};
+constexpr ArgSpec kAppleReminders[] = {{"listId", K::String}, {"completedSince", K::OptNumber}};
+constexpr ArgSpec kInput[] = {{"input", K::Json}};
+constexpr ArgSpec kAppleEvents[] = {{"from", K::Number}, {"to", K::Number}, {"calendarIds", K::OptStringList}};
+constexpr ArgSpec kAppleEventDelete[] = {{"eventId", K::String}};
+constexpr ArgSpec kAppleProbe[] = {{"host", K::String}, {"port", K::Port}};
+constexpr ArgSpec kAppleNotes[] = {{"query", K::OptString}, {"limit", K::U32}};
+constexpr ArgSpec kAppleNote[] = {{"id", K::String}};
+
+// Commands without arguments.
+constexpr std::span<const ArgSpec> none() { return {}; }
+
+constexpr Mode S = Mode::Sync;
+constexpr Mode A = Mode::Async;
+
+const CommandSpec kCommands[] = {
+    {"set_timing", kSetTiming, S},
+    {"set_tray_state", kSetTrayState, S},
+    {"play_chime", kPlayChime, S},
+    {"relaunch_fresh", none(), S},
+    {"toggle_quick", none(), S},
+    {"close_quick", none(), S},
+    {"close_mini", none(), S},
+    {"mini_to_quick", none(), S},
+    {"show_main_window", none(), S},
+    {"system_idle_seconds", none(), S},
+    {"open_team_window", kOpenTeamWindow, S},
+    {"team_window_on_top", kTeamWindowOnTop, S},
+    {"busy_bar_claim", kBusyBarClaim, S},
+    {"busy_bar_release", none(), S},
+    {"busy_bar_keep", kBusyBarKeep, S},
+    {"busy_bar_listen", kBusyBarListen, S},
+    {"busy_bar_handled", kBusyBarHandled, S},
+    {"busy_bar_request", kBusyBarRequest, A},
+    {"apple_status", none(), A},
+    {"apple_request_access", kAppleRequestAccess, A},
+    {"apple_reminder_lists", none(), A},
+    {"apple_reminders", kAppleReminders, A},
+    {"apple_reminder_save", kInput, A},
+    {"apple_calendars", none(), A},
+    {"apple_events", kAppleEvents, A},
+    {"apple_event_create", kInput, A},
+    {"apple_event_update", kInput, A},
+    {"apple_event_delete", kAppleEventDelete, A},
+    {"apple_local_network_probe", kAppleProbe, A},
+    {"apple_notes", kAppleNotes, A},
+    {"apple_note", kAppleNote, A},
+};
+
+// Command indexes grouped by name length: the lookup compares bytes only among names of one length.
+struct ByLength {
+  std::array<std::vector<std::size_t>, kMaxCommandName + 1> buckets;
+  ByLength() {
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) buckets[kCommands[i].name.size()].push_back(i);
+  }
+};
+
+const ByLength& by_length() {
+  static const ByLength index;
+  return index;
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+const CommandSpec* find_command(std::string_view name) {
+  if (name.size() < kMinCommandName || name.size() > kMaxCommandName) return nullptr;
+  for (std::size_t i : by_length().buckets[name.size()])
+    if (kCommands[i].name == name) return &kCommands[i];
+  return nullptr;
+}
+
+std::size_t command_index(const CommandSpec& spec) {
+  return static_cast<std::size_t>(&spec - kCommands);
+}
+
+}  // namespace vantle::app
