@@ -1,0 +1,51 @@
+// The status of this window's live-update link. Memory only; every window starts "off".
+import { create } from "zustand";
+
+export type LiveState = "off" | "connecting" | "live";
+export type LiveStatusWord = LiveState | "silent" | "unproven";
+
+export interface LiveStatus {
+  live: LiveState;
+  lastEventAt: number | null;
+  silent: boolean;
+}
+
+export interface LiveStatusState extends LiveStatus {
+  setLive: (live: LiveState) => void;
+  markEvent: (at: number) => void;
+  setSilent: (silent: boolean) => void;
+}
+
+export const useLiveStatusStore = create<LiveStatusState>()((set) => ({
+  live: "off",
+  lastEventAt: null,
+  silent: false,
+  setLive: (live) => set({ live }),
+  markEvent: (at) => set({ lastEventAt: at }),
+  setSilent: (silent) => set({ silent }),
+}));
+
+/** Live events are proven to arrive: polling may stretch its intervals. */
+export function liveUpdatesWorking(status: LiveStatus = useLiveStatusStore.getState()): boolean {
+  return status.live === "live" && status.lastEventAt !== null && !status.silent;
+}
+
+export function liveStatusWord(status: LiveStatus): LiveStatusWord {
+  if (status.live !== "live") return status.live;
+  if (status.silent) return "silent";
+  if (status.lastEventAt === null) return "unproven";
+  return "live";
+}
+
+export const liveStatusTexts: Record<LiveStatusWord, string> = {
+  live: "Live updates on",
+  unproven: "Connected. Checking every few seconds until the first live update arrives",
+  silent: "Connected, but live updates are not arriving. Checking every few seconds instead",
+  connecting: "Connecting to live updates. Checking every few seconds meanwhile",
+  off: "Checking every few seconds",
+};
+
+/** Selector hook: whether polling may stretch right now. */
+export function useLiveUpdatesWorking(): boolean {
+  return useLiveStatusStore((s) => liveUpdatesWorking(s));
+}

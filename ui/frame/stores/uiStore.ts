@@ -1,0 +1,470 @@
+// The UI choices of this window: screen, dialogs, per-board view choices, queue follows, shortcuts,
+// BUSY Bar settings and app size. Persisted as "vantle.ui" (keys shared by every account on this
+// machine) and "vantle.ui@<account key>" (keys of one account). The BUSY Bar token is a secret and
+// never goes into either record.
+import { create } from "zustand";
+import { persist } from "zustand/middleware";
+import { endedFollows, type QueueFollow } from "./follows";
+import { PerAccountStorage } from "./perAccountStorage";
+import { busyBarToken, writeSecret } from "../secrets/secrets";
+
+export const UI_RECORD = "vantle.ui";
+
+/** The bar's address over USB, as an http URL. */
+export const BUSY_BAR_USB_ADDRESS = "http://10.0.4.20";
+
+export type Route = "focus" | "board" | "team" | "ledger" | "connections" | "settings" | "stats";
+export type BoardViewKind = "kanban" | "list";
+export type AppSize = "compact" | "default" | "large";
+export type BoardSortBy = "manual" | "due" | "priority" | "newest" | "oldest" | "title";
+export interface BoardSort {
+  by: BoardSortBy;
+  reverse: boolean;
+}
+export interface TaskRef {
+  connection_id: number | string;
+  board_id: string;
+  task_id: string;
+}
+export interface OpenTask extends TaskRef {
+  title: string;
+}
+export interface TrayWalk {
+  kind: string;
+  [field: string]: unknown;
+}
+export interface SharedWork {
+  workspace_id: number;
+  queue_id: number;
+  queue_name: string;
+  item: {
+    id: number;
+    connection_id: number | string;
+    board_id: string;
+    board_name?: string;
+    task_id: string;
+    task_title?: string;
+    provider?: string;
+  } | null;
+  opened?: boolean;
+  [field: string]: unknown;
+}
+export type BusyBarPause = { until: number } | { untilStop: true } | { held: true } | null;
+export interface BusyBarSettings {
+  enabled: boolean;
+  address: string;
+  /** A secret: held in the credential store, read back into memory when the store loads. */
+  token: string;
+  layout: string;
+  back: boolean;
+  pause: BusyBarPause;
+}
+
+/** A record owned by another screen; the store only keeps it. */
+type Held = Record<string, unknown> | null;
+
+export interface UiFields {
+  route: Route;
+  receipt: Held;
+  finished: Held;
+  switching: boolean;
+  openTask: OpenTask | null;
+  trayWalk: TrayWalk | null;
+  trayQueue: TrayWalk | null;
+  job: Held;
+  steppedTo: number | string | null;
+  presetsTarget: unknown;
+  flashTask: { board_id: string; task_id: string } | null;
+  weekMember: number | null;
+  editingEntry: Held;
+  requestDraft: { workspace_id: number; board_id: string; task_id: string; [field: string]: unknown } | null;
+  boardChooser: number | string | null;
+  settingsSection: string;
+  settingsConnection: number | string | null;
+  boardKey: string | null;
+  boardView: BoardViewKind;
+  boardViews: Record<string, BoardViewKind>;
+  queueFollows: QueueFollow[];
+  lastQueueFollows: QueueFollow[];
+  queueTask: Held;
+  inboxOldestFirst: boolean;
+  sharedWork: SharedWork | null;
+  liningUp: Held;
+  upNext: Held;
+  queueWindow: "mine" | "shared" | null;
+  queueColours: boolean;
+  myQueueNew: string[];
+  myQueueHeld: Record<string, string[]>;
+  sharedQueueSeen: Record<string, number>;
+  replyAsDraft: boolean;
+  columnFilter: Record<string, unknown>;
+  boardSearch: Record<string, string>;
+  stayOnBoard: Record<string, boolean>;
+  boardSort: Record<string, BoardSort>;
+  hideSubtasks: Record<string, boolean>;
+  autoFinished: Record<string, boolean>;
+  eventBoardKnown: boolean;
+  linkTarget: string | null;
+  startMode: string | null;
+  allotment: number;
+  workspaceId: number | null;
+  spaceId: number | null;
+  spaceUser: number | null;
+  startPrivate: boolean;
+  startTravel: boolean;
+  membersCollapsed: boolean;
+  quickBoard: string | null;
+  shortcuts: Record<string, string>;
+  busyBar: BusyBarSettings;
+  appSize: AppSize;
+}
+
+export interface UiActions {
+  go: (route: Route) => void;
+  openSettings: (section: string, connection?: number | string | null) => void;
+  setReceipt: (receipt: Held) => void;
+  setFinished: (finished: Held) => void;
+  setSwitching: (switching: boolean) => void;
+  setBoard: (boardKey: string | null) => void;
+  setBoardView: (view: BoardViewKind) => void;
+  setBoardViewFor: (boardKey: string, view: BoardViewKind) => void;
+  setQueueFollows: (follows: QueueFollow[]) => void;
+  setInboxOldestFirst: (value: boolean) => void;
+  setSharedWork: (work: SharedWork | null) => void;
+  setLiningUp: (value: Held) => void;
+  setUpNext: (value: Held) => void;
+  setQueueWindow: (value: "mine" | "shared" | null) => void;
+  setQueueColours: (value: boolean) => void;
+  addMyQueueNew: (ids: string[]) => void;
+  clearMyQueueNew: () => void;
+  setMyQueueHeld: (columnKey: string, ids: string[]) => void;
+  setSharedQueueSeen: (queueId: number | string, time: number) => void;
+  setReplyAsDraft: (value: boolean) => void;
+  setQueueTask: (value: Held) => void;
+  setHideSubtasks: (boardKey: string, value: boolean) => void;
+  setAutoFinished: (cardKey: string, value: boolean) => void;
+  setColumnFilter: (boardKey: string, value: unknown) => void;
+  setBoardSearch: (boardKey: string, value: string) => void;
+  setEventBoardKnown: (value: boolean) => void;
+  setStayOnBoard: (boardKey: string, value: boolean) => void;
+  setBoardSort: (boardKey: string, value: BoardSort) => void;
+  setLinkTarget: (value: string | null) => void;
+  setStartMode: (value: string | null) => void;
+  setAllotment: (minutes: number) => void;
+  setWorkspace: (id: number | null) => void;
+  setSpace: (id: number | null) => void;
+  setStartPrivate: (value: boolean) => void;
+  setStartTravel: (value: boolean) => void;
+  showTask: (task: OpenTask | null, walk?: TrayWalk | null) => void;
+  walkTray: (task: OpenTask, walk: TrayWalk | null) => void;
+  setTrayWalk: (walk: TrayWalk | null) => void;
+  showJob: (job: Held) => void;
+  setSteppedTo: (id: number | string | null) => void;
+  setPresetsTarget: (value: unknown) => void;
+  setFlashTask: (value: { board_id: string; task_id: string } | null) => void;
+  draftRequest: (value: UiFields["requestDraft"]) => void;
+  chooseBoards: (connectionId: number | string | null) => void;
+  setMembersCollapsed: (value: boolean) => void;
+  setQuickBoard: (boardKey: string | null) => void;
+  setShortcut: (id: string, combination: string | null) => void;
+  resetShortcuts: () => void;
+  setBusyBar: (patch: Partial<BusyBarSettings>) => void;
+  setAppSize: (size: AppSize) => void;
+  setWeekMember: (userId: number | null) => void;
+  setEditingEntry: (entry: Held) => void;
+  setSettingsConnection: (connection: number | string | null) => void;
+}
+
+export type UiState = UiFields & UiActions;
+
+/** Persisted in the record of the signed-in account. */
+export const PER_ACCOUNT_KEYS = [
+  "boardKey",
+  "boardViews",
+  "queueFollows",
+  "lastQueueFollows",
+  "queueTask",
+  "sharedWork",
+  "myQueueNew",
+  "sharedQueueSeen",
+  "columnFilter",
+  "stayOnBoard",
+  "boardSort",
+  "hideSubtasks",
+  "autoFinished",
+  "workspaceId",
+  "spaceId",
+  "spaceUser",
+  "startPrivate",
+  "quickBoard",
+] as const satisfies readonly (keyof UiFields)[];
+
+/** Persisted in the record every account shares. */
+export const SHARED_KEYS = [
+  "boardView",
+  "replyAsDraft",
+  "inboxOldestFirst",
+  "eventBoardKnown",
+  "allotment",
+  "membersCollapsed",
+  "shortcuts",
+  "busyBar",
+  "appSize",
+  "queueColours",
+] as const satisfies readonly (keyof UiFields)[];
+
+export const BUSY_BAR_DEFAULTS: BusyBarSettings = {
+  enabled: false,
+  address: BUSY_BAR_USB_ADDRESS,
+  token: "",
+  layout: "stacked",
+  back: true,
+  pause: null,
+};
+
+export function uiDefaults(): UiFields {
+  return {
+    route: "focus",
+    receipt: null,
+    finished: null,
+    switching: false,
+    openTask: null,
+    trayWalk: null,
+    trayQueue: null,
+    job: null,
+    steppedTo: null,
+    presetsTarget: false,
+    flashTask: null,
+    weekMember: null,
+    editingEntry: null,
+    requestDraft: null,
+    boardChooser: null,
+    settingsSection: "general",
+    settingsConnection: null,
+    boardKey: null,
+    boardView: "kanban",
+    boardViews: {},
+    queueFollows: [],
+    lastQueueFollows: [],
+    queueTask: null,
+    inboxOldestFirst: true,
+    sharedWork: null,
+    liningUp: null,
+    upNext: null,
+    queueWindow: null,
+    queueColours: true,
+    myQueueNew: [],
+    myQueueHeld: {},
+    sharedQueueSeen: {},
+    replyAsDraft: false,
+    columnFilter: {},
+    boardSearch: {},
+    stayOnBoard: {},
+    boardSort: {},
+    hideSubtasks: {},
+    autoFinished: {},
+    eventBoardKnown: false,
+    linkTarget: null,
+    startMode: null,
+    allotment: 60,
+    workspaceId: null,
+    spaceId: null,
+    spaceUser: null,
+    startPrivate: false,
+    startTravel: false,
+    membersCollapsed: false,
+    quickBoard: null,
+    shortcuts: {},
+    busyBar: { ...BUSY_BAR_DEFAULTS },
+    appSize: "default",
+  };
+}
+
+/** Keys moved out of a single old "vantle.ui" record keep their space: the gate does not re-pick it. */
+export function migrateUiAccountKeys(moved: Record<string, unknown>): Record<string, unknown> {
+  return "spaceUser" in moved ? moved : { ...moved, spaceUser: -1 };
+}
+
+/** The persisted keys of the state; the BUSY Bar token stays in memory. */
+export function persistedUi(state: UiFields): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const key of [...SHARED_KEYS, ...PER_ACCOUNT_KEYS]) out[key] = state[key];
+  const { token: _secret, ...bar } = state.busyBar;
+  out.busyBar = bar;
+  return out;
+}
+
+/** A BUSY Bar token found in an old record, waiting to move into the credential store. */
+let legacyBarToken: string | null = null;
+
+export function takeLegacyBusyBarToken(): string | null {
+  const found = legacyBarToken;
+  legacyBarToken = null;
+  return found;
+}
+
+const asList = (value: unknown): QueueFollow[] => (Array.isArray(value) ? (value as QueueFollow[]) : []);
+
+/** Overlays a loaded record on the current state: old single follows become lists; the token stays. */
+export function mergeUi(persisted: unknown, current: UiState): UiState {
+  const loaded = { ...((persisted ?? {}) as Record<string, unknown>) };
+  if (!("queueFollows" in loaded) && "queueFollow" in loaded) {
+    loaded.queueFollows = loaded.queueFollow ? [loaded.queueFollow] : [];
+  }
+  if (!("lastQueueFollows" in loaded) && "lastQueueFollow" in loaded) {
+    loaded.lastQueueFollows = loaded.lastQueueFollow ? [loaded.lastQueueFollow] : [];
+  }
+  delete loaded.queueFollow;
+  delete loaded.lastQueueFollow;
+  if ("queueFollows" in loaded) loaded.queueFollows = asList(loaded.queueFollows);
+  if ("lastQueueFollows" in loaded) loaded.lastQueueFollows = asList(loaded.lastQueueFollows);
+
+  const bar = loaded.busyBar;
+  if (typeof bar === "object" && bar !== null) {
+    const { token, ...rest } = bar as Record<string, unknown>;
+    if (typeof token === "string" && token !== "") legacyBarToken = token;
+    loaded.busyBar = { ...BUSY_BAR_DEFAULTS, ...rest, token: current.busyBar.token };
+  } else {
+    delete loaded.busyBar;
+  }
+
+  const known = new Set<string>([...SHARED_KEYS, ...PER_ACCOUNT_KEYS]);
+  const picked: Partial<UiFields> = {};
+  for (const [key, value] of Object.entries(loaded)) {
+    if (known.has(key)) (picked as Record<string, unknown>)[key] = value;
+  }
+  return { ...current, ...picked };
+}
+
+const sameTask = (a: TaskRef, b: TaskRef) =>
+  String(a.connection_id) === String(b.connection_id) && a.board_id === b.board_id && String(a.task_id) === String(b.task_id);
+
+function withEntry<V>(map: Record<string, V>, key: string, value: V | undefined): Record<string, V> {
+  const next = { ...map };
+  if (value === undefined) delete next[key];
+  else next[key] = value;
+  return next;
+}
+
+export const useUiStore = create<UiState>()(
+  persist(
+    (set, get) => ({
+      ...uiDefaults(),
+      go: (route) => {
+        const { route: from } = get();
+        if (route === "connections") set({ route: "settings", settingsSection: "connections", settingsConnection: null });
+        else if (route === "settings" && from !== "settings")
+          set({ route: "settings", settingsSection: "general", settingsConnection: null });
+        else set({ route });
+      },
+      openSettings: (section, connection = null) =>
+        set({ route: "settings", settingsSection: section, settingsConnection: connection }),
+      setReceipt: (receipt) => set({ receipt }),
+      setFinished: (finished) => set({ finished }),
+      setSwitching: (switching) => set({ switching }),
+      setBoard: (boardKey) => set({ boardKey }),
+      setBoardView: (boardView) => set({ boardView }),
+      setBoardViewFor: (boardKey, view) =>
+        set((s) => ({ boardViews: { ...s.boardViews, [boardKey]: view }, boardView: view })),
+      setQueueFollows: (follows) =>
+        set((s) => ({
+          queueFollows: follows,
+          lastQueueFollows: endedFollows(s.queueFollows, s.lastQueueFollows, follows),
+        })),
+      setInboxOldestFirst: (inboxOldestFirst) => set({ inboxOldestFirst }),
+      setSharedWork: (sharedWork) => set({ sharedWork }),
+      setLiningUp: (liningUp) => set({ liningUp }),
+      setUpNext: (upNext) => set({ upNext }),
+      setQueueWindow: (queueWindow) => set({ queueWindow }),
+      setQueueColours: (queueColours) => set({ queueColours }),
+      addMyQueueNew: (ids) =>
+        set((s) => {
+          const fresh = ids.filter((id, i) => !s.myQueueNew.includes(id) && ids.indexOf(id) === i);
+          return fresh.length === 0 ? s : { myQueueNew: [...s.myQueueNew, ...fresh] };
+        }),
+      clearMyQueueNew: () => set((s) => (s.myQueueNew.length === 0 ? s : { myQueueNew: [] })),
+      setMyQueueHeld: (columnKey, ids) =>
+        set((s) => {
+          const old = s.myQueueHeld[columnKey];
+          if (ids.length === 0) return old === undefined ? s : { myQueueHeld: withEntry(s.myQueueHeld, columnKey, undefined) };
+          if (old && old.length === ids.length && old.every((id, i) => id === ids[i])) return s;
+          return { myQueueHeld: withEntry(s.myQueueHeld, columnKey, ids) };
+        }),
+      setSharedQueueSeen: (queueId, time) =>
+        set((s) => ({ sharedQueueSeen: { ...s.sharedQueueSeen, [String(queueId)]: time } })),
+      setReplyAsDraft: (replyAsDraft) => set({ replyAsDraft }),
+      setQueueTask: (queueTask) => set({ queueTask }),
+      setHideSubtasks: (boardKey, value) => set((s) => ({ hideSubtasks: { ...s.hideSubtasks, [boardKey]: value } })),
+      setAutoFinished: (cardKey, value) =>
+        set((s) => ({ autoFinished: withEntry(s.autoFinished, cardKey, value ? true : undefined) })),
+      setColumnFilter: (boardKey, value) => set((s) => ({ columnFilter: { ...s.columnFilter, [boardKey]: value } })),
+      setBoardSearch: (boardKey, value) => set((s) => ({ boardSearch: { ...s.boardSearch, [boardKey]: value } })),
+      setEventBoardKnown: (eventBoardKnown) => set({ eventBoardKnown }),
+      setStayOnBoard: (boardKey, value) => set((s) => ({ stayOnBoard: { ...s.stayOnBoard, [boardKey]: value } })),
+      setBoardSort: (boardKey, value) => set((s) => ({ boardSort: { ...s.boardSort, [boardKey]: value } })),
+      setLinkTarget: (linkTarget) => set({ linkTarget }),
+      setStartMode: (startMode) => set({ startMode }),
+      setAllotment: (allotment) => set({ allotment }),
+      setWorkspace: (workspaceId) => set({ workspaceId }),
+      setSpace: (id) => set(id === null ? { spaceId: null } : { spaceId: id, workspaceId: id }),
+      setStartPrivate: (startPrivate) => set({ startPrivate }),
+      setStartTravel: (startTravel) => set({ startTravel }),
+      showTask: (task, walk = null) =>
+        set((s) => {
+          const next: Partial<UiFields> = {
+            openTask: task,
+            trayWalk: task ? walk : null,
+            trayQueue: task && walk && walk.kind === "queue" ? walk : null,
+          };
+          const item = s.sharedWork?.item;
+          if (task && item && !s.sharedWork?.opened && sameTask(task, item)) {
+            next.sharedWork = { ...s.sharedWork!, opened: true };
+          }
+          return next;
+        }),
+      walkTray: (task, walk) => set({ openTask: task, trayWalk: walk }),
+      setTrayWalk: (trayWalk) => set({ trayWalk }),
+      showJob: (job) => set({ job }),
+      setSteppedTo: (steppedTo) => set({ steppedTo }),
+      setPresetsTarget: (presetsTarget) => set({ presetsTarget }),
+      setFlashTask: (flashTask) => set({ flashTask }),
+      draftRequest: (requestDraft) => set({ requestDraft }),
+      chooseBoards: (boardChooser) => set({ boardChooser }),
+      setMembersCollapsed: (membersCollapsed) => set({ membersCollapsed }),
+      setQuickBoard: (quickBoard) => set({ quickBoard }),
+      setShortcut: (id, combination) =>
+        set((s) => ({ shortcuts: withEntry(s.shortcuts, id, combination === null ? undefined : combination) })),
+      resetShortcuts: () => set({ shortcuts: {} }),
+      setBusyBar: (patch) => {
+        const before = get().busyBar.token;
+        set((s) => ({ busyBar: { ...s.busyBar, ...patch } }));
+        if (patch.token !== undefined && patch.token !== before) void writeSecret(busyBarToken, patch.token || null);
+      },
+      setAppSize: (appSize) => set({ appSize }),
+      setWeekMember: (weekMember) => set({ weekMember }),
+      setEditingEntry: (editingEntry) => set({ editingEntry }),
+      setSettingsConnection: (settingsConnection) => set({ settingsConnection }),
+    }),
+    {
+      name: UI_RECORD,
+      version: 0,
+      storage: PerAccountStorage<Record<string, unknown>>(PER_ACCOUNT_KEYS, migrateUiAccountKeys),
+      skipHydration: true,
+      partialize: (state) => persistedUi(state),
+      merge: (persisted, current) => mergeUi(persisted, current),
+    },
+  ),
+);
+
+/** Opens a settings section from code outside components. */
+export function openSettingsSection(section: string, connection: number | string | null = null): void {
+  useUiStore.getState().openSettings(section, connection);
+}
+
+/** Resets the store to its defaults, keeping the keys every account shares (and the bar's token). */
+export function resetUiToSharedDefaults(): void {
+  const state = useUiStore.getState();
+  const kept: Partial<UiFields> = {};
+  for (const key of SHARED_KEYS) (kept as Record<string, unknown>)[key] = state[key];
+  useUiStore.setState({ ...uiDefaults(), ...kept });
+}
