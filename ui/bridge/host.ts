@@ -1,0 +1,92 @@
+// The desktop framework's runtime as the page sees it, and the names the bridge speaks to the host.
+// Only ui/bridge touches the runtime; screens use desktopBridge.
+
+/** The object the framework injects into every window at document start. */
+export interface VantleRuntime {
+  readonly label: string;
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(
+    event: string,
+    handler: (e: { event: string; payload: unknown }) => void,
+  ): Promise<() => void>;
+  emit(event: string, payload?: unknown): Promise<void>;
+  emitTo(label: string, event: string, payload?: unknown): Promise<void>;
+}
+
+/** The injected runtime, or undefined in a plain browser (or without a window at all). */
+export function hostRuntime(): VantleRuntime | undefined {
+  if (typeof window === "undefined") return undefined;
+  const runtime = (window as unknown as { __VANTLE__?: Partial<VantleRuntime> }).__VANTLE__;
+  if (!runtime || typeof runtime.invoke !== "function" || typeof runtime.listen !== "function") {
+    return undefined;
+  }
+  return runtime as VantleRuntime;
+}
+
+/** Thrown by the host-only interfaces when the page runs outside the desktop shell. */
+export const notInShellText = "Vantle is not running in the desktop app.";
+
+/**
+ * Calls a host command by name and answers its promise as the host settles it (rejecting with the
+ * host's failure value). For the subsystems that call their own commands directly — chimes, relaunch,
+ * the BUSY Bar and Apple commands; outside the desktop shell it rejects with `notInShellText`.
+ */
+export function hostInvoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
+  const runtime = hostRuntime();
+  if (!runtime) return Promise.reject(new Error(notInShellText));
+  try {
+    return runtime.invoke(command, args);
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+/** The host's own commands the bridge sends. */
+export const commands = {
+  setTiming: "set_timing",
+  setTrayState: "set_tray_state",
+  systemIdleSeconds: "system_idle_seconds",
+  toggleQuick: "toggle_quick",
+  closeQuick: "close_quick",
+  showMainWindow: "show_main_window",
+  closeMini: "close_mini",
+  miniToQuick: "mini_to_quick",
+  openTeamWindow: "open_team_window",
+  teamWindowOnTop: "team_window_on_top",
+} as const;
+
+/** The framework's plug-in commands the bridge and its plug-in interfaces use. */
+export const pluginCommands = {
+  isNotificationGranted: "plugin:notification|is_permission_granted",
+  requestNotification: "plugin:notification|request_permission",
+  notify: "plugin:notification|notify",
+  openUrl: "plugin:opener|open_url",
+  revealItemInDir: "plugin:opener|reveal_item_in_dir",
+  setCursorIcon: "plugin:window|set_cursor_icon",
+  appName: "plugin:app|name",
+  appVersion: "plugin:app|version",
+  appIdentifier: "plugin:app|identifier",
+  restart: "plugin:process|restart",
+  exit: "plugin:process|exit",
+  updaterCheck: "plugin:updater|check",
+  updaterDownloadAndInstall: "plugin:updater|download_and_install",
+  shortcutRegister: "plugin:global_shortcut|register",
+  shortcutUnregister: "plugin:global_shortcut|unregister",
+  shortcutIsRegistered: "plugin:global_shortcut|is_registered",
+} as const;
+
+/**
+ * Events the host sends to one window about that window itself (through `listen`): its close
+ * request (the host hides the window instead of closing it), and its focus and blur.
+ */
+export const windowEvents = {
+  closeRequested: "vantle://close-requested",
+  focus: "vantle://focus",
+  blur: "vantle://blur",
+} as const;
+
+/** Host events the page listens to. */
+export const hostEvents = {
+  trayAction: "tray-action",
+  globalShortcut: "global-shortcut",
+} as const;

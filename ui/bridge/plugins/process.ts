@@ -1,0 +1,12 @@
+// Process restart and exit through the framework's process plug-in.
+import { pluginCommands } from "../host";
+import { call } from "./shell";
+
+/** Ends this copy and starts the program again. */
+export async function relaunch(): Promise<void> {
+  await call(pluginCommands.restart);
+}
+
+export async function exit(code = 0): Promise<void> {
+  await call(pluginCommands.exit, { code });
+}
