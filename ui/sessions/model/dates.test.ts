@@ -1,0 +1,154 @@
+import { describe, expect, it } from "vitest";
+import {
+  addDays,
+  dateOfDayNumber,
+  dateRangeLabel,
+  dayNumber,
+  dayNumberOf,
+  daysInMonth,
+  isValidDate,
+  localDateTime,
+  pad2,
+  weekdayOf,
+  zoneClock,
+  zoneInstant,
+} from "./dates.ts";
+
+const London = "Europe/London";
+const utc = (s: string) => Date.parse(s);
+
+describe("calendar dates", () => {
+  it.each([
+    [{ y: 2024, m: 12, d: 31 }, 1, { y: 2025, m: 1, d: 1 }],
+    [{ y: 2024, m: 2, d: 28 }, 1, { y: 2024, m: 2, d: 29 }],
+    [{ y: 2023, m: 2, d: 28 }, 1, { y: 2023, m: 3, d: 1 }],
+    [{ y: 2024, m: 3, d: 30 }, 2, { y: 2024, m: 4, d: 1 }],
+    [{ y: 2024, m: 10, d: 27 }, -30, { y: 2024, m: 9, d: 27 }],
+  ])("addDays(%o, %d) = %o", (date, n, expected) => {
+    expect(addDays(date, n)).toEqual(expected);
+  });
+
+  it("numbers days from 1970-01-01 and back", () => {
+    expect(dayNumberOf({ y: 1970, m: 1, d: 1 })).toBe(0);
+    expect(dayNumberOf({ y: 2024, m: 3, d: 31 })).toBe(19813);
+    expect(dateOfDayNumber(19813)).toEqual({ y: 2024, m: 3, d: 31 });
+    expect(dateOfDayNumber(-1)).toEqual({ y: 1969, m: 12, d: 31 });
+  });
+
+  it.each([
+    [{ y: 1970, m: 1, d: 1 }, 4],
+    [{ y: 2024, m: 3, d: 31 }, 0],
+    [{ y: 2024, m: 10, d: 26 }, 6],
+    [{ y: 1969, m: 12, d: 31 }, 3],
+  ])("weekdayOf(%o) = %d", (date, weekday) => {
+    expect(weekdayOf(date)).toBe(weekday);
+  });
+
+  it.each([
+    [2023, 2, 29, false],
+    [2024, 2, 29, true],
+    [1900, 2, 29, false],
+    [2000, 2, 29, true],
+    [2024, 4, 31, false],
+    [2024, 13, 1, false],
+    [2024, 0, 1, false],
+    [2024, 1, 0, false],
+  ])("isValidDate(%d, %d, %d) is %s", (y, m, d, valid) => {
+    expect(isValidDate(y, m, d)).toBe(valid);
+  });
+
+  it("knows month lengths and pads", () => {
+    expect([1, 2, 4, 12].map((m) => daysInMonth(2024, m))).toEqual([31, 29, 30, 31]);
+    expect(daysInMonth(2023, 2)).toBe(28);
+    expect([pad2(0), pad2(7), pad2(10), pad2(123)]).toEqual(["00", "07", "10", "123"]);
+  });
+});
+
+describe("time zones", () => {
+  it.each([
+    ["before the spring change", "2024-03-31T00:59:00Z", { y: 2024, m: 3, d: 31 }, { h: 0, mi: 59 }],
+    ["after the spring change", "2024-03-31T01:00:00Z", { y: 2024, m: 3, d: 31 }, { h: 2, mi: 0 }],
+    ["first pass of the autumn hour", "2024-10-27T00:30:00Z", { y: 2024, m: 10, d: 27 }, { h: 1, mi: 30 }],
+    ["second pass of the autumn hour", "2024-10-27T01:30:00Z", { y: 2024, m: 10, d: 27 }, { h: 1, mi: 30 }],
+    ["midnight in summer", "2024-06-30T23:00:00Z", { y: 2024, m: 7, d: 1 }, { h: 0, mi: 0 }],
+  ])("zoneClock %s", (_name, instant, date, clock) => {
+    expect(zoneClock(utc(instant), London)).toEqual({ date, clock });
+  });
+
+  it.each([
+    ["winter", { y: 2024, m: 1, d: 15 }, { h: 9, mi: 0 }, "2024-01-15T09:00:00Z"],
+    ["summer", { y: 2024, m: 7, d: 15 }, { h: 9, mi: 0 }, "2024-07-15T08:00:00Z"],
+    ["just before the spring gap", { y: 2024, m: 3, d: 31 }, { h: 0, mi: 59 }, "2024-03-31T00:59:00Z"],
+    ["just after the spring gap", { y: 2024, m: 3, d: 31 }, { h: 2, mi: 0 }, "2024-03-31T01:00:00Z"],
+    ["inside the spring gap, read one hour on", { y: 2024, m: 3, d: 31 }, { h: 1, mi: 30 }, "2024-03-31T01:30:00Z"],
+    ["the repeated autumn hour, its later pass", { y: 2024, m: 10, d: 27 }, { h: 1, mi: 30 }, "2024-10-27T01:30:00Z"],
+    ["after the autumn change", { y: 2024, m: 10, d: 27 }, { h: 2, mi: 0 }, "2024-10-27T02:00:00Z"],
+    ["before the autumn change", { y: 2024, m: 10, d: 27 }, { h: 0, mi: 30 }, "2024-10-26T23:30:00Z"],
+  ])("zoneInstant in %s", (_name, date, clock, instant) => {
+    expect(zoneInstant(date, clock, London)).toBe(utc(instant));
+  });
+
+  it.each([
+    ["spring 2026", "2026-03-28T20:00:00Z"],
+    ["autumn 2026", "2026-10-24T20:00:00Z"],
+  ])("zoneInstant then zoneClock gives back every existing quarter hour around the %s change", (_name, from) => {
+    const spring = _name.startsWith("spring");
+    for (let q = 0; q < 4 * 12; q++) {
+      const { date, clock } = zoneClock(utc(from) + q * 15 * 60_000, London);
+      const back = zoneClock(zoneInstant(date, clock, London), London);
+      expect(back).toEqual({ date, clock });
+    }
+    // The hour that never happens in spring still maps forward onto a real reading.
+    if (spring) expect(zoneClock(zoneInstant({ y: 2026, m: 3, d: 29 }, { h: 1, mi: 15 }, London), London).clock).toEqual({ h: 2, mi: 15 });
+  });
+
+  it("reads other zones the same way", () => {
+    expect(zoneInstant({ y: 2024, m: 3, d: 10 }, { h: 3, mi: 0 }, "America/New_York")).toBe(utc("2024-03-10T07:00:00Z"));
+    expect(zoneClock(utc("2024-06-01T12:00:00Z"), "Asia/Kolkata").clock).toEqual({ h: 17, mi: 30 });
+  });
+
+  it.each(["Not/AZone", ""])("reads an unknown zone %j as UTC", (zone) => {
+    expect(zoneClock(utc("2024-07-01T12:34:00Z"), zone)).toEqual({ date: { y: 2024, m: 7, d: 1 }, clock: { h: 12, mi: 34 } });
+    expect(zoneInstant({ y: 2024, m: 7, d: 1 }, { h: 12, mi: 34 }, zone)).toBe(utc("2024-07-01T12:34:00Z"));
+  });
+
+  it.each([
+    ["2024-03-31T00:30:00Z", "2024-03-31T00:30"],
+    ["2024-03-31T01:30:00Z", "2024-03-31T02:30"],
+    ["2024-10-27T00:05:00Z", "2024-10-27T01:05"],
+    ["2024-10-27T01:05:00Z", "2024-10-27T01:05"],
+  ])("localDateTime of %s in London is %s", (instant, text) => {
+    expect(localDateTime(utc(instant), London)).toBe(text);
+  });
+});
+
+describe("date texts", () => {
+  it.each([
+    [null, "2024-05-02", null],
+    ["2024-05-01", null, 1],
+    ["2024-05-01", "2024-05-01", 1],
+    ["2024-05-01", "2024-04-20", 1],
+    ["2024-05-01", "2024-05-03", 3],
+    ["2024-03-30", "2024-04-01", 3],
+    ["2024-10-26", "2024-10-28", 3],
+    ["2024-12-31", "2025-01-01", 2],
+  ])("dayNumber(%s, %s) = %s", (start, day, n) => {
+    expect(dayNumber(start, day)).toBe(n);
+  });
+
+  it.each([
+    ["no start", null, null, "2024-12-02", null],
+    ["today", "2024-12-02", null, "2024-12-02", "Today"],
+    ["tomorrow", "2024-12-03", null, "2024-12-02", "Tomorrow"],
+    ["a plain date", "2024-12-06", null, "2024-12-02", "Fri 6 Dec"],
+    ["an end not after the start", "2024-12-06", "2024-12-06", "2024-12-02", "Fri 6 Dec"],
+    ["a range inside one month", "2024-12-09", "2024-12-13", "2024-12-02", "Mon 9 – Fri 13 Dec"],
+    ["a range across months", "2024-11-29", "2024-12-03", "2024-11-01", "Fri 29 Nov – Tue 3 Dec"],
+    ["a range from today", "2024-12-02", "2024-12-06", "2024-12-02", "Today – Fri 6 Dec"],
+    ["a range over the autumn change", "2024-10-26", "2024-10-28", "2024-10-01", "Sat 26 – Mon 28 Oct"],
+    ["a range over the spring change", "2024-03-30", "2024-04-01", "2024-03-01", "Sat 30 Mar – Mon 1 Apr"],
+    ["tomorrow across the year end", "2025-01-01", null, "2024-12-31", "Tomorrow"],
+  ])("dateRangeLabel: %s", (_name, start, end, today, label) => {
+    expect(dateRangeLabel(start, end, today)).toBe(label);
+  });
+});
