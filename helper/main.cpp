@@ -1,7 +1,83 @@
-#include <cstdio>
+// vantle-apple: one command word, one JSON object on standard input, one JSON answer line on
+// standard output, exit status 0 whatever happened.
 
-// The helper answers one request per run and always exits 0.
-int main() {
-  std::puts(R"({"ok":false,"code":"unavailable","message":"This helper is not built yet."})");
+#include "commands.h"
+#include "ical_store.h"
+#include "probe.h"
+#include "protocol.h"
+#include "watchdog.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+using namespace vantle::apple;
+
+namespace {
+
+// Every command but an access request answers within this limit (VANTLE_HELPER_TIME_LIMIT_MS).
+constexpr std::chrono::milliseconds kDefaultTimeLimit{15'000};
+
+std::chrono::milliseconds time_limit() {
+  if (const char* text = std::getenv("VANTLE_HELPER_TIME_LIMIT_MS")) {
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end != text && *end == '\0' && value > 0) return std::chrono::milliseconds(value);
+  }
+  return kDefaultTimeLimit;
+}
+
+std::string read_standard_input() {
+  std::string bytes;
+  if (::isatty(STDIN_FILENO)) return bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+Millis wall_clock() {
+  using namespace std::chrono;
+  return static_cast<Millis>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Watchdog watchdog;
+  IcalFileStore store(StoreSettings::from_environment(), wall_clock, [&watchdog] { watchdog.committing(); });
+  Context context{store, wall_clock, [](const std::string& host, int port) { return probe_tcp(host, port); }};
+
+  Outcome outcome;
+  if (argc < 2) {
+    outcome = failed(std::string(texts::usage));
+  } else {
+    const std::string word = argv[1];
+    const Command* command = find_command(word);
+    if (command == nullptr) {
+      watchdog.start(time_limit(), answer_line(failed("Unknown command \"" + word + "\".")));
+    } else if (command->overrun) {
+      watchdog.start(time_limit(), answer_line(failed(std::string(*command->overrun))));
+    }
+    try {
+      outcome = read_input(read_standard_input());
+      if (std::holds_alternative<Json>(outcome)) outcome = run(word, std::get<Json>(outcome), context);
+    } catch (const std::exception& error) {
+      outcome = failed(error.what());
+    } catch (...) {
+      outcome = failed("Something went wrong.");
+    }
+  }
+  watchdog.answer(answer_line(outcome));
   return 0;
 }
