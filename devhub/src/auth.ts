@@ -1,0 +1,71 @@
+// Passwords (scrypt), bearer tokens and mailed codes. Only hashes of tokens and codes are stored.
+import { createHash, randomBytes, randomInt, scryptSync, timingSafeEqual } from "node:crypto";
+import type { IncomingMessage } from "node:http";
+import type { Hub } from "./hub.ts";
+import { HttpError } from "./http.ts";
+import type { Caller } from "./router.ts";
+
+const scryptParams = { N: 16384, r: 8, p: 1 };
+
+export function hashPassword(password: string): string {
+  const salt = randomBytes(16);
+  const hash = scryptSync(password, salt, 32, scryptParams);
+  return `scrypt$${salt.toString("base64")}$${hash.toString("base64")}`;
+}
+
+export function verifyPassword(password: string, stored: string): boolean {
+  const [scheme, saltText, hashText] = stored.split("$");
+  if (scheme !== "scrypt" || !saltText || !hashText) return false;
+  const expected = Buffer.from(hashText, "base64");
+  const actual = scryptSync(password, Buffer.from(saltText, "base64"), expected.length, scryptParams);
+  return timingSafeEqual(actual, expected);
+}
+
+export const sha256 = (text: string): string => createHash("sha256").update(text).digest("hex");
+
+/** Issues a bearer token for a device; the token text is returned once and only its hash is kept. */
+export function issueToken(hub: Hub, userId: number, deviceName: string): string {
+  const token = randomBytes(32).toString("base64url");
+  hub.db
+    .prepare("INSERT INTO tokens (user_id, token_hash, device_name, created_at, last_used_at) VALUES (?, ?, ?, ?, ?)")
+    .run(userId, sha256(token), deviceName || "Unknown device", hub.clock.iso(), hub.clock.iso());
+  return token;
+}
+
+export const unauthenticated = () => new HttpError(401, { message: "Unauthenticated." });
+
+/** The caller of a request from its bearer token; null without a usable token. */
+export function authenticate(hub: Hub, req: IncomingMessage): Caller | null {
+  const header = req.headers.authorization ?? "";
+  const match = /^Bearer\s+(\S+)$/i.exec(header);
+  if (!match) return null;
+  const row = hub.db.prepare("SELECT id, user_id FROM tokens WHERE token_hash = ?").get(sha256(match[1])) as
+    | { id: number; user_id: number }
+    | undefined;
+  if (!row) return null;
+  hub.db.prepare("UPDATE tokens SET last_used_at = ? WHERE id = ?").run(hub.clock.iso(), row.id);
+  return { userId: row.user_id, tokenId: row.id };
+}
+
+export const codeLifetimeMs = 15 * 60 * 1000;
+export type CodePurpose = "verify" | "reset" | "email";
+
+/** Makes a 6-digit code for a purpose, replacing any earlier one, and "mails" it. */
+export function mailCode(hub: Hub, userId: number, to: string, purpose: CodePurpose, newEmail: string | null = null): void {
+  const code = String(randomInt(0, 1_000_000)).padStart(6, "0");
+  hub.db.prepare("DELETE FROM codes WHERE user_id = ? AND purpose = ?").run(userId, purpose);
+  hub.db
+    .prepare("INSERT INTO codes (user_id, purpose, code_hash, new_email, expires_at) VALUES (?, ?, ?, ?, ?)")
+    .run(userId, purpose, sha256(code), newEmail, hub.clock.now() + codeLifetimeMs);
+  hub.mail({ to, kind: purpose, code });
+}
+
+/** Uses up a code when it matches and has not expired; answers the row (with new_email) or null. */
+export function takeCode(hub: Hub, userId: number, purpose: CodePurpose, code: string): { new_email: string | null } | null {
+  const row = hub.db
+    .prepare("SELECT id, new_email FROM codes WHERE user_id = ? AND purpose = ? AND code_hash = ? AND expires_at > ?")
+    .get(userId, purpose, sha256(code), hub.clock.now()) as { id: number; new_email: string | null } | undefined;
+  if (!row) return null;
+  hub.db.prepare("DELETE FROM codes WHERE id = ?").run(row.id);
+  return row;
+}

@@ -1,0 +1,29 @@
+// The hub's shared state handed to every route: storage, clock, settings, faults and the outbox.
+import { Clock } from "./clock.ts";
+import { openDb, type Db } from "./db.ts";
+import { FaultTable } from "./faults.ts";
+import { RateLimiter } from "./rateLimit.ts";
+import type { HubSettings } from "./settings.ts";
+
+export type Mail = { to: string; kind: string; code?: string };
+
+export class Hub {
+  readonly db: Db;
+  readonly clock = new Clock();
+  readonly faults = new FaultTable();
+  /** Failed sign-ins and code attempts, per e-mail address. */
+  readonly limits = new RateLimiter(this.clock);
+  /** Mail the hub would have sent; kept for the test-control API, printed when asked to. */
+  outbox: Mail[] = [];
+
+  constructor(readonly settings: HubSettings) {
+    this.db = openDb(settings.database);
+  }
+
+  mail(message: Mail): void {
+    this.outbox.push(message);
+    if (this.settings.printMail) {
+      console.log(`devhub mail to ${message.to}: ${message.kind}${message.code ? ` code ${message.code}` : ""}`);
+    }
+  }
+}

@@ -1,0 +1,38 @@
+// Failed-attempt limits: after too many failures inside the window, answer 429 with retry-after.
+import type { Clock } from "./clock.ts";
+import { HttpError } from "./http.ts";
+
+export class RateLimiter {
+  private failures = new Map<string, { count: number; since: number }>();
+
+  constructor(
+    private readonly clock: Clock,
+    readonly maxFailures = 5,
+    readonly windowMs = 60_000,
+  ) {}
+
+  /** Throws 429 while the key is locked out. */
+  check(key: string): void {
+    const entry = this.failures.get(key);
+    if (!entry) return;
+    const left = entry.since + this.windowMs - this.clock.now();
+    if (left <= 0) {
+      this.failures.delete(key);
+      return;
+    }
+    if (entry.count >= this.maxFailures) {
+      throw new HttpError(429, { message: "Too many attempts. Try again later." }, { "retry-after": String(Math.ceil(left / 1000)) });
+    }
+  }
+
+  fail(key: string): void {
+    const entry = this.failures.get(key);
+    if (!entry || entry.since + this.windowMs <= this.clock.now()) this.failures.set(key, { count: 1, since: this.clock.now() });
+    else entry.count += 1;
+  }
+
+  clear(key?: string): void {
+    if (key === undefined) this.failures.clear();
+    else this.failures.delete(key);
+  }
+}

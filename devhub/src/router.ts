@@ -1,0 +1,77 @@
+// A small router: routes are "METHOD /path/:param" patterns; parameters are percent-decoded per
+// segment, so ids holding an encoded "/" or ":" arrive whole.
+import type { IncomingMessage } from "node:http";
+import type { Hub } from "./hub.ts";
+import { badRequest, HttpError, type Body, type ParsedQuery, type Reply } from "./http.ts";
+
+export type Method = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
+
+/** Who may call a route: anyone, any signed-in user, or a signed-in user with a confirmed e-mail. */
+export type Access = "public" | "signed-in" | "verified";
+
+export type Caller = { userId: number; tokenId: number };
+
+export type RouteContext = {
+  hub: Hub;
+  req: IncomingMessage;
+  params: Record<string, string>;
+  query: ParsedQuery;
+  body: Body;
+  /** Present on routes that need a caller. */
+  caller: Caller;
+};
+
+export type Handler = (ctx: RouteContext) => Reply | Promise<Reply>;
+
+type Route = { method: Method; segments: string[]; handler: Handler; access: Access };
+
+export type Match = { route: Route; params: Record<string, string> } | { allowed: Method[] } | null;
+
+export class Router {
+  private routes: Route[] = [];
+
+  add(method: Method, pattern: string, handler: Handler, access: Access = "verified"): this {
+    this.routes.push({ method, segments: pattern.split("/").slice(1), handler, access });
+    return this;
+  }
+
+  get = (pattern: string, handler: Handler, access?: Access) => this.add("GET", pattern, handler, access);
+  post = (pattern: string, handler: Handler, access?: Access) => this.add("POST", pattern, handler, access);
+  put = (pattern: string, handler: Handler, access?: Access) => this.add("PUT", pattern, handler, access);
+  patch = (pattern: string, handler: Handler, access?: Access) => this.add("PATCH", pattern, handler, access);
+  delete = (pattern: string, handler: Handler, access?: Access) => this.add("DELETE", pattern, handler, access);
+
+  /** The route for a method and raw (still encoded) path; {allowed} when only the method is wrong. */
+  match(method: string, rawPath: string): Match {
+    const parts = rawPath.split("/").slice(1);
+    const allowed: Method[] = [];
+    for (const route of this.routes) {
+      const params = matchSegments(route.segments, parts);
+      if (!params) continue;
+      if (route.method === method) return { route: route as Route, params };
+      allowed.push(route.method);
+    }
+    return allowed.length > 0 ? { allowed } : null;
+  }
+}
+
+function matchSegments(pattern: string[], parts: string[]): Record<string, string> | null {
+  if (pattern.length !== parts.length) return null;
+  const params: Record<string, string> = {};
+  for (let i = 0; i < pattern.length; i++) {
+    const seg = pattern[i];
+    if (seg.startsWith(":")) {
+      if (parts[i] === "") return null;
+      try {
+        params[seg.slice(1)] = decodeURIComponent(parts[i]);
+      } catch {
+        throw badRequest("That path is not properly encoded.");
+      }
+    } else if (seg !== parts[i]) {
+      return null;
+    }
+  }
+  return params;
+}
+
+export { HttpError };

@@ -1,0 +1,8 @@
+// Every family of routes. A new family is one file here and one line below.
+import type { Router } from "../router.ts";
+import { accountRoutes } from "./account.ts";
+import { bootRoutes } from "./boot.ts";
+import { queueRoutes } from "./queue.ts";
+import { updateRoutes } from "./updates.ts";
+
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, bootRoutes, queueRoutes, updateRoutes];

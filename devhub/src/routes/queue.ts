@@ -1,0 +1,71 @@
+// The user's queue (with its run) and sprint.
+import type { QueueItem, QueueRun, Sprint } from "../../../ui/frame/hub/records.ts";
+import { parseJson } from "../db.ts";
+import type { Hub } from "../hub.ts";
+import { invalid, json } from "../http.ts";
+import type { Router } from "../router.ts";
+import { fields } from "./input.ts";
+
+export const queueLimit = 500;
+
+const idText = (v: unknown) => typeof v === "string" || typeof v === "number";
+
+function isQueueItem(value: unknown): value is QueueItem {
+  const v = value as Record<string, unknown> | null;
+  return !!v && typeof v === "object" && idText(v.connection_id) && idText(v.board_id) && idText(v.task_id);
+}
+
+function readQueue(hub: Hub, userId: number): { items: QueueItem[]; run: QueueRun | null } {
+  const row = hub.db.prepare("SELECT items, run FROM queues WHERE user_id = ?").get(userId) as
+    | { items: string; run: string | null }
+    | undefined;
+  return { items: parseJson<QueueItem[]>(row?.items, []), run: parseJson<QueueRun | null>(row?.run, null) };
+}
+
+const keyOf = (item: QueueItem) => `${item.connection_id}:${item.board_id}:${item.task_id}`;
+
+export function queueRoutes(router: Router): void {
+  router.get("/api/me/queue", ({ hub, caller }) => {
+    const { items, run } = readQueue(hub, caller.userId);
+    return json({ data: items, run });
+  });
+
+  router.put("/api/me/queue", ({ hub, body, caller }) => {
+    const items = fields(body).items;
+    if (!Array.isArray(items) || !items.every(isQueueItem)) throw invalid({ items: "The queue must be a list of cards." });
+    if (items.length > queueLimit) throw invalid({ items: `A queue holds at most ${queueLimit} cards.` });
+    // The same card once only, first place kept.
+    const seen = new Set<string>();
+    const unique = items.filter((item) => (seen.has(keyOf(item)) ? false : (seen.add(keyOf(item)), true)));
+    hub.db
+      .prepare("INSERT INTO queues (user_id, items) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET items = excluded.items")
+      .run(caller.userId, JSON.stringify(unique));
+    return json({ data: unique, run: readQueue(hub, caller.userId).run });
+  });
+
+  router.put("/api/me/queue/run", ({ hub, body, caller }) => {
+    const f = fields(body);
+    const run = f.run ?? null;
+    if (run !== null && (typeof run !== "object" || Array.isArray(run))) throw invalid({ run: "A run is an object or null." });
+    hub.db
+      .prepare("INSERT INTO queues (user_id, items, run) VALUES (?, '[]', ?) ON CONFLICT(user_id) DO UPDATE SET run = excluded.run")
+      .run(caller.userId, run === null ? null : JSON.stringify(run));
+    return json({ run });
+  });
+
+  router.get("/api/me/sprint", ({ hub, caller }) => {
+    const row = hub.db.prepare("SELECT sprint FROM sprints WHERE user_id = ?").get(caller.userId) as { sprint: string | null } | undefined;
+    return json({ sprint: parseJson<Sprint | null>(row?.sprint, null) });
+  });
+
+  router.put("/api/me/sprint", ({ hub, body, caller }) => {
+    const sprint = fields(body).sprint ?? null;
+    if (sprint !== null && (typeof sprint !== "object" || Array.isArray(sprint) || !Array.isArray((sprint as Sprint).cards))) {
+      throw invalid({ sprint: "A sprint needs its cards." });
+    }
+    hub.db
+      .prepare("INSERT INTO sprints (user_id, sprint) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET sprint = excluded.sprint")
+      .run(caller.userId, sprint === null ? null : JSON.stringify(sprint));
+    return json({ sprint });
+  });
+}

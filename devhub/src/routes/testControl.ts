@@ -1,0 +1,73 @@
+// The test-control API, mounted only when the hub starts with the test flag: reset, seed, the
+// clock, fault injection and the outbox.
+import { issueToken } from "../auth.ts";
+import { clearDb } from "../db.ts";
+import type { Fault } from "../faults.ts";
+import { badRequest, json, noContent } from "../http.ts";
+import type { Router } from "../router.ts";
+import { createUser } from "../users.ts";
+import { fields } from "./input.ts";
+
+type SeedUser = { name?: string; email: string; password: string; verified?: boolean };
+
+export function testControlRoutes(router: Router): void {
+  router.post(
+    "/__test/reset",
+    ({ hub }) => {
+      clearDb(hub.db);
+      hub.faults.clear();
+      hub.clock.set(null);
+      hub.limits.clear();
+      hub.outbox = [];
+      return noContent();
+    },
+    "public",
+  );
+
+  router.post(
+    "/__test/seed",
+    ({ hub, body }) => {
+      const users = (fields(body).users ?? []) as SeedUser[];
+      if (!Array.isArray(users)) throw badRequest("users must be a list.");
+      const made = users.map((u) => {
+        const row = createUser(hub, { name: u.name ?? u.email.split("@")[0], email: u.email, password: u.password, verified: u.verified ?? true });
+        return { id: row.id, email: row.email, token: issueToken(hub, row.id, "Seed") };
+      });
+      return json({ users: made });
+    },
+    "public",
+  );
+
+  router.put(
+    "/__test/clock",
+    ({ hub, body }) => {
+      const f = fields(body);
+      if (typeof f.advance_ms === "number") hub.clock.advance(f.advance_ms);
+      else hub.clock.set(typeof f.now === "number" ? f.now : null);
+      return json({ now: hub.clock.now() });
+    },
+    "public",
+  );
+
+  router.post(
+    "/__test/faults",
+    ({ hub, body }) => {
+      const fault = fields(body) as Fault;
+      if (typeof fault.path !== "string") throw badRequest("A fault needs a path.");
+      hub.faults.add(fault);
+      return noContent();
+    },
+    "public",
+  );
+
+  router.delete(
+    "/__test/faults",
+    ({ hub }) => {
+      hub.faults.clear();
+      return noContent();
+    },
+    "public",
+  );
+
+  router.get("/__test/mail", ({ hub }) => json({ data: hub.outbox }), "public");
+}

@@ -1,0 +1,120 @@
+// The stand-in hub's HTTP server: routing, access checks, faults and the JSON answers.
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
+import type { AddressInfo } from "node:net";
+import { authenticate, unauthenticated } from "./auth.ts";
+import type { Fault } from "./faults.ts";
+import { Hub } from "./hub.ts";
+import { forbidden, HttpError, parseQuery, readBody, type Reply } from "./http.ts";
+import { Router, type Caller } from "./router.ts";
+import { routeFamilies } from "./routes/index.ts";
+import { testControlRoutes } from "./routes/testControl.ts";
+import type { HubSettings } from "./settings.ts";
+import { userRow } from "./users.ts";
+
+export type RunningHub = { hub: Hub; server: Server; port: number; url: string; close: () => Promise<void> };
+
+export const unverifiedText = "Confirm your email address to carry on.";
+
+export function buildRouter(settings: HubSettings, extra: Array<(router: Router) => void> = []): Router {
+  const router = new Router();
+  for (const family of [...routeFamilies, ...extra]) family(router);
+  if (settings.testControl) testControlRoutes(router);
+  return router;
+}
+
+function send(res: ServerResponse, reply: Reply): void {
+  const headers: Record<string, string> = { ...reply.headers };
+  if (reply.status === 204 || reply.body === undefined) {
+    res.writeHead(reply.status, headers).end();
+    return;
+  }
+  const text = JSON.stringify(reply.body);
+  headers["content-type"] = "application/json";
+  headers["content-length"] = String(Buffer.byteLength(text));
+  res.writeHead(reply.status, headers).end(text);
+}
+
+/** Applies a fault; answers true when it took over the request. */
+async function applyFault(fault: Fault, req: IncomingMessage, res: ServerResponse): Promise<boolean> {
+  if (fault.delayMs) await new Promise((resolve) => setTimeout(resolve, fault.delayMs));
+  if (fault.refuse) {
+    req.socket.destroy();
+    return true;
+  }
+  if (fault.stall === "head") return true;
+  if (fault.stall === "body") {
+    res.writeHead(fault.status ?? 200, { "content-type": "application/json", ...fault.headers });
+    res.write('{"data":');
+    return true;
+  }
+  if (fault.status) {
+    send(res, { status: fault.status, body: fault.body ?? { message: `Injected failure (${fault.status}).` }, headers: fault.headers });
+    return true;
+  }
+  return false;
+}
+
+async function handle(hub: Hub, router: Router, req: IncomingMessage, res: ServerResponse): Promise<void> {
+  const url = new URL(req.url ?? "/", "http://127.0.0.1");
+  const method = (req.method ?? "GET").toUpperCase();
+  const path = url.pathname;
+
+  if (path.startsWith("/api/")) {
+    const fault = hub.faults.take(method, path);
+    if (fault && (await applyFault(fault, req, res))) return;
+  }
+
+  const match = router.match(method, path);
+  if (!match) throw new HttpError(404, { message: "Not found." });
+  if ("allowed" in match) throw new HttpError(405, { message: "Method not allowed." }, { allow: match.allowed.join(", ") });
+
+  const { route, params } = match;
+  let caller: Caller | null = null;
+  if (route.access !== "public") {
+    caller = authenticate(hub, req);
+    if (!caller) throw unauthenticated();
+    if (route.access === "verified" && hub.settings.requireVerified && !userRow(hub, caller.userId).email_verified_at) {
+      throw forbidden(unverifiedText, { code: "email_unverified" });
+    }
+  }
+  const body = await readBody(req);
+  const reply = await route.handler({ hub, req, params, query: parseQuery(url.searchParams), body, caller: caller as Caller });
+  send(res, reply);
+}
+
+/** Starts the hub; `extra` route families are for tests that need a route of their own. */
+export function startHub(settings: HubSettings, extra: Array<(router: Router) => void> = []): Promise<RunningHub> {
+  const hub = new Hub(settings);
+  const router = buildRouter(settings, extra);
+  const server = createServer((req, res) => {
+    handle(hub, router, req, res).catch((error: unknown) => {
+      if (res.headersSent || res.destroyed) return;
+      if (error instanceof HttpError) {
+        send(res, { status: error.status, body: error.body, headers: error.headers });
+      } else {
+        console.error("devhub:", error);
+        send(res, { status: 500, body: { message: "Something went wrong on the hub." } });
+      }
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(settings.port, "127.0.0.1", () => {
+      const { port } = server.address() as AddressInfo;
+      resolve({
+        hub,
+        server,
+        port,
+        url: `http://127.0.0.1:${port}`,
+        close: () =>
+          new Promise<void>((done) => {
+            server.closeAllConnections();
+            server.close(() => {
+              hub.db.close();
+              done();
+            });
+          }),
+      });
+    });
+  });
+}

@@ -1,0 +1,33 @@
+// Starting a stand-in hub on a free port with an in-memory database, and calling it over HTTP.
+import type { Router } from "../src/router.ts";
+import { startHub, type RunningHub } from "../src/server.ts";
+import { testSettings, type HubSettings } from "../src/settings.ts";
+
+export type Call = (
+  method: string,
+  path: string,
+  options?: { token?: string | null; body?: unknown; headers?: Record<string, string> },
+) => Promise<{ status: number; body: any; headers: Headers }>;
+
+export async function testHub(overrides: Partial<HubSettings> = {}, extra: Array<(router: Router) => void> = []) {
+  const running: RunningHub = await startHub(testSettings(overrides), extra);
+  const call: Call = async (method, path, options = {}) => {
+    const headers: Record<string, string> = { Accept: "application/json", ...options.headers };
+    if (options.token) headers.Authorization = `Bearer ${options.token}`;
+    let body: string | undefined;
+    if (options.body !== undefined) {
+      headers["Content-Type"] = "application/json";
+      body = JSON.stringify(options.body);
+    }
+    const response = await fetch(running.url + path, { method, headers, body });
+    const text = await response.text();
+    return { status: response.status, body: text === "" ? null : JSON.parse(text), headers: response.headers };
+  };
+  const register = async (email = "ada@example.com", password = "correct horse") => {
+    const answer = await call("POST", "/api/auth/register", {
+      body: { name: "Ada", email, password, device_name: "Test laptop" },
+    });
+    return answer.body as { token: string; user: { id: number; email: string } };
+  };
+  return { ...running, call, register };
+}
