@@ -1,6 +1,7 @@
 // Loads this window's client state before the first render. The secrets are read before the UI store
 // loads, so the first per-account read already sees the signed-in account, and the token's arrival
 // is not mistaken for an account change.
+import { configureHub } from "../hub/session";
 import { busyBarToken, hubToken, readSecret, writeSecret } from "../secrets/secrets";
 import { trimHubUrl } from "./account";
 import { setAuthFromStorage, takeLegacyToken, useAuthStore } from "./authStore";
@@ -14,6 +15,18 @@ export interface BootOptions {
   panel?: boolean;
   /** Install the cross-window "storage" listener (off in tests that drive it by hand). */
   storageSync?: boolean;
+}
+
+/** Lets the hub client read the sign-in at every request and sign out locally on a 401. */
+export function connectHubToSignIn(): void {
+  configureHub({
+    getAuth: () => {
+      const { hubUrl, token } = useAuthStore.getState();
+      return { hubUrl, token };
+    },
+    signOut: () => useAuthStore.getState().signOut(),
+    setMustVerify: (on) => useAuthStore.getState().setMustVerify(on),
+  });
 }
 
 export async function bootStores(options: BootOptions = {}): Promise<() => void> {
@@ -32,6 +45,7 @@ export async function bootStores(options: BootOptions = {}): Promise<() => void>
   setBusyBarTokenInMemory(barToken ?? "");
   absorbLegacyBusyBarToken();
 
+  connectHubToSignIn();
   const stopWatch = watchAccountChanges(options.panel ?? isPanelWindow());
   const stopSync = options.storageSync === false ? () => {} : installStorageSync();
   return () => {

@@ -32,3 +32,4 @@ export {
 export { resetForAccountChange, onAccountReset, watchAccountChanges } from "./accountReset";
 export { installStorageSync, onStoredKeyChange, reloadAuthFromStorage, reloadUiFromStorage } from "./storageSync";
 export { bootStores } from "./boot";
+export { showToast, ask } from "../toast/store";

@@ -5,8 +5,9 @@
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { endedFollows, type QueueFollow } from "./follows";
-import { PerAccountStorage } from "./perAccountStorage";
+import { PerAccountStorage, withoutWrites } from "./perAccountStorage";
 import { busyBarToken, writeSecret } from "../secrets/secrets";
+import { useToastStore, type ConfirmRequest, type Toast, type ToastAction, type ToastKind } from "../toast/store";
 
 export const UI_RECORD = "vantle.ui";
 
@@ -65,6 +66,9 @@ type Held = Record<string, unknown> | null;
 
 export interface UiFields {
   route: Route;
+  /** Kept by the toast store; mirrored here for readers of the UI store. */
+  toasts: Toast[];
+  confirm: ConfirmRequest | null;
   receipt: Held;
   finished: Held;
   switching: boolean;
@@ -121,6 +125,9 @@ export interface UiFields {
 
 export interface UiActions {
   go: (route: Route) => void;
+  toast: (kind: ToastKind, message: string, action?: ToastAction) => number;
+  dismissToast: (id: number) => void;
+  ask: (request: ConfirmRequest | null) => void;
   openSettings: (section: string, connection?: number | string | null) => void;
   setReceipt: (receipt: Held) => void;
   setFinished: (finished: Held) => void;
@@ -225,6 +232,8 @@ export const BUSY_BAR_DEFAULTS: BusyBarSettings = {
 export function uiDefaults(): UiFields {
   return {
     route: "focus",
+    toasts: useToastStore.getState().toasts,
+    confirm: useToastStore.getState().confirm,
     receipt: null,
     finished: null,
     switching: false,
@@ -350,6 +359,9 @@ export const useUiStore = create<UiState>()(
   persist(
     (set, get) => ({
       ...uiDefaults(),
+      toast: (kind, message, action) => useToastStore.getState().toast(kind, message, action),
+      dismissToast: (id) => useToastStore.getState().dismissToast(id),
+      ask: (request) => useToastStore.getState().ask(request),
       go: (route) => {
         const { route: from } = get();
         if (route === "connections") set({ route: "settings", settingsSection: "connections", settingsConnection: null });
@@ -455,6 +467,12 @@ export const useUiStore = create<UiState>()(
     },
   ),
 );
+
+// The toast list and the open confirmation follow the toast store; mirroring them writes no record.
+useToastStore.subscribe(({ toasts, confirm }) => {
+  const ui = useUiStore.getState();
+  if (ui.toasts !== toasts || ui.confirm !== confirm) withoutWrites(() => useUiStore.setState({ toasts, confirm }));
+});
 
 /** Opens a settings section from code outside components. */
 export function openSettingsSection(section: string, connection: number | string | null = null): void {
