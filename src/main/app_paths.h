@@ -1,0 +1,34 @@
+#pragma once
+// Where the running copy of the app lives. On Linux the app is one folder: `vantle-desktop`,
+// `vantle-apple` and the resources (sounds/, icons/) side by side, in the build tree's app/ folder
+// as in an installed copy.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantle::app {
+
+// The name of the main program inside the app folder.
+inline constexpr std::string_view kMainProgram = "vantle-desktop";
+
+// A path, or the text of why it could not be had.
+struct PathResult {
+  std::filesystem::path path;
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+};
+
+// The text of the program link as the system reports it, turned into the program's path. When the
+// program file was replaced while this copy ran (an installed update), the system appends
+// " (deleted)"; that marker is dropped, so the path names the new file at the same place. Pure.
+std::filesystem::path program_from_link_text(std::string_view link_text);
+
+// The full path of the running program, or the system's description of why it is not available.
+PathResult running_program();
+
+// The app's resource folder: the folder holding the running program.
+PathResult resource_folder();
+
+}  // namespace vantle::app

@@ -1,0 +1,62 @@
+#include "main/relaunch.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include <glib.h>
+
+namespace vantle::app {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> find_app_bundle(const fs::path& program) {
+  for (fs::path p = program; !p.empty(); p = p.parent_path()) {
+    if (p.extension() == ".app") return p;
+    if (p == p.parent_path()) break;  // the root
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> find_app_folder(const fs::path& program) {
+  if (auto bundle = find_app_bundle(program)) return bundle;
+  if (program.is_absolute() && program.filename() == kMainProgram) return program.parent_path();
+  return std::nullopt;
+}
+
+std::vector<std::string> relaunch_command(const fs::path& program, pid_t wait_for,
+                                          std::string_view shell) {
+  return {std::string(shell), "-c", std::string(kRelaunchScript), program.string(),
+          std::to_string(wait_for)};
+}
+
+std::optional<std::string> start_detached(const std::vector<std::string>& argv) {
+  std::vector<char*> raw;
+  raw.reserve(argv.size() + 1);
+  for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
+  raw.push_back(nullptr);
+  // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the child through an intermediate process, so it
+  // is nobody's zombie here and lives on after the app ends.
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                              G_SPAWN_STDERR_TO_DEV_NULL);
+  GError* raw_error = nullptr;
+  if (!g_spawn_async(nullptr, raw.data(), nullptr, flags, nullptr, nullptr, nullptr, &raw_error)) {
+    std::unique_ptr<GError, decltype(&g_error_free)> error(raw_error, &g_error_free);
+    return error ? std::string(error->message) : std::string("The relauncher could not be started.");
+  }
+  return std::nullopt;
+}
+
+framework::Reply relaunch_fresh(const RelaunchContext& context) {
+  PathResult program = context.program();
+  if (!program.ok()) return framework::Reply::failure(program.error);
+  if (!find_app_folder(program.path)) return framework::Reply::failure(std::string(kNotInstalled));
+  const pid_t self = context.wait_for != 0 ? context.wait_for : getpid();
+  if (auto error = start_detached(relaunch_command(program.path, self, context.shell))) {
+    return framework::Reply::failure(*error);
+  }
+  if (context.request_exit) context.request_exit();
+  return framework::Reply::success();
+}
+
+}  // namespace vantle::app
