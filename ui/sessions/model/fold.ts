@@ -45,6 +45,33 @@ function length(v: unknown): number {
 
 type Inner = "none" | "run" | "pause" | "break" | "parked";
 
+const denseBlockLimit = 1 << 20;
+
+/**
+ * Idle time by block number. Block numbers are small counting numbers in practice, so they index
+ * a plain array; anything else goes to a map. (A large map grows far more slowly than an array.)
+ */
+class IdleBook {
+  private dense: number[] = [];
+  private other: Map<number, number> | null = null;
+  any = false;
+
+  get(block: number): number {
+    if (Number.isInteger(block) && block >= 0 && block < denseBlockLimit) return this.dense[block] ?? 0;
+    return this.other?.get(block) ?? 0;
+  }
+
+  set(block: number, ms: number): void {
+    this.any = true;
+    if (Number.isInteger(block) && block >= 0 && block < denseBlockLimit) {
+      while (this.dense.length < block) this.dense.push(0);
+      this.dense[block] = ms;
+    } else {
+      (this.other ??= new Map()).set(block, ms);
+    }
+  }
+}
+
 /** The block before an automatically started one, as it stood when its break ended by itself. */
 interface AutoStart {
   breakStart: number;
@@ -100,7 +127,7 @@ class Walk {
   /** The interruption list is in non-decreasing block order, so a block's own are at its tail. */
   interruptionsSorted = true;
 
-  idle = new Map<number, number>();
+  idle = new IdleBook();
 
   constructor(workMinutes: number, mode: TimerMode, rhythm: Rhythm | null) {
     this.isOpen = mode === "open";
@@ -321,7 +348,7 @@ class Walk {
       }
       case "idle": {
         const block = finite(e.block) ?? this.block;
-        this.idle.set(block, (this.idle.get(block) ?? 0) + length(e.seconds) * 1000);
+        this.idle.set(block, this.idle.get(block) + length(e.seconds) * 1000);
         return;
       }
       case "park":
@@ -373,9 +400,9 @@ class Walk {
       if (before >= 0 && list[before].block > into) this.interruptionsSorted = false;
     }
     const idle = this.idle.get(this.block);
-    if (idle !== undefined) {
-      this.idle.delete(this.block);
-      this.idle.set(into, (this.idle.get(into) ?? 0) + idle);
+    if (idle > 0) {
+      this.idle.set(this.block, 0);
+      this.idle.set(into, this.idle.get(into) + idle);
     }
     this.block = into;
     this.carried = rec.carried;
@@ -402,7 +429,7 @@ class Walk {
       i.offset_seconds = Math.max(0, i.offset_seconds - lateSeconds);
     });
     const idle = this.idle.get(this.block);
-    if (idle !== undefined && idle > 0) this.idle.set(this.block, Math.max(0, idle - late));
+    if (idle > 0) this.idle.set(this.block, Math.max(0, idle - late));
   }
 
   result(mode: TimerMode, now: number): TimerState {
@@ -443,11 +470,11 @@ class Walk {
       });
     }
     let idleMs = 0;
-    if (this.idle.size > 0) {
+    if (this.idle.any) {
       const pool = this.idle;
       for (const record of blocks) {
         const left = pool.get(record.index);
-        if (left === undefined || left <= 0) continue;
+        if (left <= 0) continue;
         const taken = Math.min(left, record.focus_ms + record.overtime_ms);
         record.idle_ms = taken;
         pool.set(record.index, left - taken);
