@@ -1,0 +1,253 @@
+#include "busy/bar_request.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "busy/tests/fake_bar.h"
+#include "busy/tests/io_thread.h"
+#include "busy/url.h"
+
+using namespace vantle::busy;
+using namespace vantle::busy::testing;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+struct RequestFixture : ::testing::Test {
+  FakeBar bar;
+  IoThread io;
+  RequestSettings settings;
+
+  RequestFixture() {
+    settings.cloud_origin = "http://127.0.0.1:" + std::to_string(FakeBar::closed_port());  // another origin
+    settings.total = 1500ms;
+    settings.connect = 1000ms;
+  }
+  RequestOutcome send(BarRequest r) { return busy_http_request(io.io(), std::move(r), settings); }
+  std::string url(const std::string& path) const { return bar.origin() + path; }
+};
+
+const BarAnswer& answer_of(const RequestOutcome& o) {
+  if (const auto* failure = std::get_if<std::string>(&o)) ADD_FAILURE() << "request failed: " << *failure;
+  static const BarAnswer none;
+  const auto* a = std::get_if<BarAnswer>(&o);
+  return a ? *a : none;
+}
+
+std::string failure_of(const RequestOutcome& o) {
+  const auto* f = std::get_if<std::string>(&o);
+  EXPECT_NE(f, nullptr) << "expected a failure";
+  return f ? *f : std::string();
+}
+
+}  // namespace
+
+// --- what goes out ---
+
+TEST_F(RequestFixture, SendsTheApiHeadersTheTokenAndACompactJsonBody) {
+  const json body = {{"application_name", "Vantle"}, {"elements", json::array({{{"id", "t"}}})}};
+  const auto a = answer_of(send({"POST", url("/api/display/draw"), "secret", body}));
+  EXPECT_EQ(a.status, 200u);
+  EXPECT_EQ(a.body, json::parse(R"({"result":"OK"})"));
+
+  const auto reqs = bar.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  const auto& r = reqs[0];
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.target, "/api/display/draw");
+  EXPECT_EQ(r.headers.at("x-busy-api-version"), "27.7.0");
+  EXPECT_EQ(r.headers.at("accept"), "application/json");
+  EXPECT_EQ(r.headers.at("x-api-token"), "secret");
+  EXPECT_FALSE(r.has("authorization"));
+  EXPECT_EQ(r.headers.at("content-type"), "application/json");
+  EXPECT_EQ(r.body, body.dump());
+}
+
+struct AuthCase {
+  const char* name;
+  const char* path;
+  std::optional<std::string> token;
+  enum Cloud { Elsewhere, ThisBar, LookAlike } cloud;  // where the cloud origin points
+  const char* expect_header;  // nullptr: neither header
+  unsigned status;
+};
+
+class AuthHeaderChoice : public RequestFixture, public ::testing::WithParamInterface<AuthCase> {};
+
+TEST_P(AuthHeaderChoice, PutsTheTokenWhereTheTargetWantsIt) {
+  const auto& c = GetParam();
+  bar.set_cloud_token("cloud-token");
+  if (c.cloud == AuthCase::ThisBar) settings.cloud_origin = bar.origin();  // the fake serves the cloud path too
+  if (c.cloud == AuthCase::LookAlike) {
+    // "http://127.0.0.1:4567" against a bar on port 45678: the same text prefix, another origin.
+    settings.cloud_origin = bar.origin().substr(0, bar.origin().size() - 1);
+  }
+  const auto a = answer_of(send({"DELETE", url(c.path), c.token, std::nullopt}));
+  EXPECT_EQ(a.status, c.status);
+  const auto r = bar.requests().at(0);
+  EXPECT_EQ(r.has("x-api-token"), std::string_view(c.expect_header ? c.expect_header : "") == "x-api-token");
+  EXPECT_EQ(r.has("authorization"), std::string_view(c.expect_header ? c.expect_header : "") == "authorization");
+  if (r.has("authorization")) EXPECT_EQ(r.headers.at("authorization"), "Bearer cloud-token");
+  EXPECT_FALSE(r.has("content-type"));
+  EXPECT_TRUE(r.body.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, AuthHeaderChoice,
+    ::testing::Values(AuthCase{"LocalBarGetsXApiToken", "/api/display/draw", "cloud-token", AuthCase::Elsewhere, "x-api-token", 200},
+                      AuthCase{"CloudGetsABearerToken", "/busybar/display/draw", "cloud-token", AuthCase::ThisBar, "authorization", 200},
+                      AuthCase{"EmptyTokenSendsNeither", "/api/display/draw", "", AuthCase::ThisBar, nullptr, 200},
+                      AuthCase{"NoTokenSendsNeither", "/busybar/display/draw", std::nullopt, AuthCase::ThisBar, nullptr, 401},
+                      AuthCase{"LookAlikeOriginNeverGetsTheBearerToken", "/busybar/display/draw", "cloud-token", AuthCase::LookAlike,
+                               "x-api-token", 401}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- what comes back ---
+
+struct AnswerCase {
+  const char* name;
+  Scripted scripted;
+  unsigned status;
+  json body;
+};
+
+class AnswerBodies : public RequestFixture, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerBodies, ResolveWithStatusAndBodyWhateverTheStatus) {
+  bar.script(GetParam().scripted);
+  const auto a = answer_of(send({"POST", url("/api/display/draw"), std::nullopt, json::object()}));
+  EXPECT_EQ(a.status, GetParam().status);
+  EXPECT_EQ(a.body, GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerBodies,
+    ::testing::Values(
+        AnswerCase{"Conflict", Scripted::reply(409, R"({"error":"busy"})"), 409, json::parse(R"({"error":"busy"})")},
+        AnswerCase{"NoContent", Scripted::reply(204, ""), 204, ""},
+        AnswerCase{"PlainText", Scripted::reply(200, "ok", "text/plain"), 200, "ok"},
+        AnswerCase{"JsonWithoutJsonType", Scripted::reply(200, R"({"result":"OK"})", "text/plain"), 200,
+                   json::parse(R"({"result":"OK"})")},
+        AnswerCase{"Latin1Charset", Scripted::reply(200, "caf\xe9", "text/plain; charset=ISO-8859-1"), 200,
+                   "caf\xc3\xa9"},
+        AnswerCase{"InvalidUtf8Replaced", Scripted::reply(500, "bad \xff end", "text/plain"), 500,
+                   "bad \xef\xbf\xbd end"},
+        AnswerCase{"StalledBodyKeepsTheStatus", Scripted::stall_body(200), 200, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RequestFixture, ARedirectIsAnsweredAsItIsAndNeverFollowed) {
+  FakeBar elsewhere;
+  bar.script(Scripted::redirect(307, elsewhere.origin() + "/steal"));
+  const auto a = answer_of(send({"POST", url("/api/display/draw"), "secret", json::object()}));
+  EXPECT_EQ(a.status, 307u);
+  EXPECT_EQ(elsewhere.wait_for_requests(1, 300ms), 0u);  // the token never went there
+}
+
+// --- failures ---
+
+TEST_F(RequestFixture, AMethodThatIsNotATokenFailsWithoutSendingAnything) {
+  EXPECT_EQ(failure_of(send({"PO ST", url("/api/display/draw"), "t", std::nullopt})), "invalid HTTP method");
+  EXPECT_EQ(failure_of(send({"", url("/api/display/draw"), "t", std::nullopt})), "invalid HTTP method");
+  EXPECT_TRUE(bar.requests().empty());
+}
+
+TEST_F(RequestFixture, ABarThatNeverAnswersFailsAtTheTimeLimit) {
+  bar.script(Scripted::no_answer());
+  settings.total = 400ms;
+  const auto start = std::chrono::steady_clock::now();
+  const std::string text = failure_of(send({"POST", url("/api/display/draw"), std::nullopt, json::object()}));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+  EXPECT_NE(text.find("operation timed out"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Privacy & Security"), std::string::npos) << text;
+}
+
+TEST_F(RequestFixture, ARefusedConnectionFailsWithoutTheLocalNetworkHint) {
+  const std::string target = "http://127.0.0.1:" + std::to_string(FakeBar::closed_port()) + "/api/display/draw";
+  const std::string text = failure_of(send({"DELETE", target, std::nullopt, std::nullopt}));
+  EXPECT_EQ(text.rfind("error sending request for url (" + target + "): ", 0), 0u) << text;
+  EXPECT_NE(text.find("Connection refused"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Privacy & Security"), std::string::npos) << text;
+}
+
+TEST_F(RequestFixture, AMalformedUrlFails) {
+  const std::string text = failure_of(send({"POST", "display/draw", std::nullopt, std::nullopt}));
+  EXPECT_NE(text.find("relative URL without a base"), std::string::npos) << text;
+}
+
+struct HintCase {
+  std::vector<std::string> chain;
+  std::string text;
+};
+
+class FailureText : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(FailureText, JoinsTheCausesAndAddsTheHintOnlyForAnUnreachableHost) {
+  EXPECT_EQ(failure_text(GetParam().chain), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FailureText,
+    ::testing::Values(
+        HintCase{{"error sending request", "client error (Connect)", "No route to host (os error 113)"},
+                 "error sending request: client error (Connect): No route to host (os error 113)" +
+                     std::string(kLocalNetworkHint)},
+        HintCase{{"error sending request", "tcp connect error", "os error 65"},
+                 "error sending request: tcp connect error: os error 65" + std::string(kLocalNetworkHint)},
+        HintCase{{"error sending request", "Connection refused (os error 111)"},
+                 "error sending request: Connection refused (os error 111)"},
+        HintCase{{"error sending request", "operation timed out"}, "error sending request: operation timed out"},
+        HintCase{{"invalid HTTP method"}, "invalid HTTP method"}));
+
+TEST(LocalNetworkHint, ReadsAsASecondSentence) {
+  EXPECT_EQ(std::string(kLocalNetworkHint),
+            ". macOS may be keeping Vantle off the local network: turn Vantle on in System Settings \u2192 Privacy & "
+            "Security \u2192 Local Network, then reopen Vantle.");
+}
+
+// --- pure pieces ---
+
+struct OriginCase {
+  const char* url;
+  bool cloud;
+};
+
+class CloudOrigin : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(CloudOrigin, ComparesSchemeHostAndPortNotAPrefix) {
+  EXPECT_EQ(same_origin(GetParam().url, "https://cloud.example.com"), GetParam().cloud) << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, CloudOrigin,
+                         ::testing::Values(OriginCase{"https://cloud.example.com/busybar/display/draw", true},
+                                           OriginCase{"https://CLOUD.example.com:443/busybar", true},
+                                           OriginCase{"HTTPS://cloud.example.com", true},
+                                           OriginCase{"https://cloud.example.com.evil.test/busybar", false},
+                                           OriginCase{"https://cloud.example.com@evil.test/busybar", false},
+                                           OriginCase{"https://cloud.example.com:8443/busybar", false},
+                                           OriginCase{"http://cloud.example.com/busybar", false},
+                                           OriginCase{"https://evil.test/https://cloud.example.com", false},
+                                           OriginCase{"cloud.example.com/busybar", false}));
+
+TEST(Methods, AcceptHttpTokensOnly) {
+  for (const char* m : {"POST", "DELETE", "GET", "PURGE", "M-SEARCH"}) EXPECT_TRUE(valid_method(m)) << m;
+  for (const char* m : {"", "PO ST", "POST\r\n", "GET/", "(x)"}) EXPECT_FALSE(valid_method(m)) << m;
+}
+
+TEST(Urls, ParseHostPortAndTarget) {
+  const auto u = parse_url("http://10.0.4.20:8080/api/display/draw?x=1#frag");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->host, "10.0.4.20");
+  EXPECT_EQ(u->port, 8080);
+  EXPECT_EQ(u->target, "/api/display/draw?x=1");
+  EXPECT_EQ(host_header(*u), "10.0.4.20:8080");
+  const auto v6 = parse_url("https://[::1]/x");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(v6->host, "::1");
+  EXPECT_EQ(v6->port, 443);
+  EXPECT_EQ(host_header(*v6), "[::1]");
+  EXPECT_FALSE(parse_url("ftp://bar/x"));
+  EXPECT_FALSE(parse_url("http://bar:99999/x"));
+  EXPECT_FALSE(parse_url("http:///x"));
+}
