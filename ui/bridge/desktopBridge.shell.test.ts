@@ -95,8 +95,8 @@ describe("sending on change only", () => {
     bridge.windowCursor("default");
     await settle();
     expect(host.sent()).toEqual([
-      ["plugin:window|set_cursor_icon", { label: "main", value: "grab" }],
-      ["plugin:window|set_cursor_icon", { label: "main", value: "default" }],
+      ["plugin:window|set_cursor_icon", { value: "grab" }],
+      ["plugin:window|set_cursor_icon", { value: "default" }],
     ]);
   });
 });

@@ -184,7 +184,7 @@ export function onWindowFocus(callback: (focused: boolean) => void): Stop {
 export function windowCursor(icon: string): void {
   if (!runtime || icon === lastCursor) return;
   lastCursor = icon;
-  fire(pluginCommands.setCursorIcon, { label: runtime.label, value: icon });
+  fire(pluginCommands.setCursorIcon, { value: icon });
 }
 
 // ---- app-wide events ------------------------------------------------------------------------------
