@@ -5,19 +5,21 @@ import type { Hub } from "./hub.ts";
 import { HttpError } from "./http.ts";
 import type { Caller } from "./router.ts";
 
-const scryptParams = { N: 16384, r: 8, p: 1 };
+export const defaultScryptCost = 16384;
 
-export function hashPassword(password: string): string {
+/** "scrypt$<cost>$<salt>$<hash>": the cost travels with the hash, so a later change keeps old ones valid. */
+export function hashPassword(password: string, cost = defaultScryptCost): string {
   const salt = randomBytes(16);
-  const hash = scryptSync(password, salt, 32, scryptParams);
-  return `scrypt$${salt.toString("base64")}$${hash.toString("base64")}`;
+  const hash = scryptSync(password, salt, 32, { N: cost, r: 8, p: 1 });
+  return `scrypt$${cost}$${salt.toString("base64")}$${hash.toString("base64")}`;
 }
 
 export function verifyPassword(password: string, stored: string): boolean {
-  const [scheme, saltText, hashText] = stored.split("$");
-  if (scheme !== "scrypt" || !saltText || !hashText) return false;
+  const [scheme, costText, saltText, hashText] = stored.split("$");
+  const cost = Number(costText);
+  if (scheme !== "scrypt" || !Number.isInteger(cost) || cost < 2 || !saltText || !hashText) return false;
   const expected = Buffer.from(hashText, "base64");
-  const actual = scryptSync(password, Buffer.from(saltText, "base64"), expected.length, scryptParams);
+  const actual = scryptSync(password, Buffer.from(saltText, "base64"), expected.length, { N: cost, r: 8, p: 1 });
   return timingSafeEqual(actual, expected);
 }
 

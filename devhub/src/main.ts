@@ -12,7 +12,7 @@ if (settings.demo) {
   const { demo } = settings;
   const existing = userByEmail(running.hub, demo.email);
   // The printed password always works: an existing demo account takes the configured one again.
-  if (existing) running.hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(hashPassword(demo.password), existing.id);
+  if (existing) running.hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(hashPassword(demo.password, settings.scryptCost), existing.id);
   else createUser(running.hub, { ...demo, verified: true });
   console.log(`devhub demo account: ${demo.email} / password ${demo.password}`);
 }

@@ -17,6 +17,8 @@ export type HubSettings = {
   /** Print mailed codes on the console (there is no mail server). */
   printMail: boolean;
   demo: { name: string; email: string; password: string } | null;
+  /** scrypt cost for new password hashes (a power of two). */
+  scryptCost: number;
 };
 
 export const defaultDemoPassword = "vantle-demo";
@@ -34,6 +36,7 @@ export function readSettings(env: NodeJS.ProcessEnv = process.env): HubSettings 
     inviteCodes: (env.DEVHUB_INVITE_CODES ?? "").split(",").map((c) => c.trim()).filter(Boolean),
     requireVerified: flag("DEVHUB_REQUIRE_VERIFIED"),
     printMail: !flag("DEVHUB_QUIET"),
+    scryptCost: 16384,
     demo: flag("DEVHUB_NO_DEMO")
       ? null
       : {
@@ -55,6 +58,8 @@ export function testSettings(overrides: Partial<HubSettings> = {}): HubSettings 
     requireVerified: false,
     printMail: false,
     demo: null,
+    // Cheap hashes keep tests quick; the format and the checks are the same.
+    scryptCost: 1024,
     ...overrides,
   };
 }

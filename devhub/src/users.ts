@@ -49,7 +49,7 @@ export function createUser(
   const make = hub.db.transaction(() => {
     const result = hub.db
       .prepare("INSERT INTO users (name, email, password_hash, email_verified_at, settings, created_at) VALUES (?, ?, ?, ?, '{}', ?)")
-      .run(input.name.trim(), input.email.trim(), hashPassword(input.password), input.verified ? now : null, now);
+      .run(input.name.trim(), input.email.trim(), hashPassword(input.password, hub.settings.scryptCost), input.verified ? now : null, now);
     const id = Number(result.lastInsertRowid);
     hub.db
       .prepare("INSERT INTO connections (user_id, provider, name, kinds, status) VALUES (?, 'native', 'Vantle', ?, 'ok')")

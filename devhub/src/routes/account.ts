@@ -130,7 +130,7 @@ export function accountRoutes(router: Router): void {
       }
       hub.limits.clear(key);
       hub.db.transaction(() => {
-        hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(hashPassword(text(f, "password")), user.id);
+        hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(hashPassword(text(f, "password"), hub.settings.scryptCost), user.id);
         hub.db.prepare("DELETE FROM tokens WHERE user_id = ?").run(user.id);
         // Receiving the mailed code proves the address too.
         hub.db.prepare("UPDATE users SET email_verified_at = COALESCE(email_verified_at, ?) WHERE id = ?").run(hub.clock.iso(), user.id);
@@ -198,7 +198,7 @@ export function accountRoutes(router: Router): void {
       checkNewPassword(f, errors);
       throwIf(errors);
       hub.db.transaction(() => {
-        hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(hashPassword(text(f, "password")), caller.userId);
+        hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(hashPassword(text(f, "password"), hub.settings.scryptCost), caller.userId);
         hub.db.prepare("DELETE FROM tokens WHERE user_id = ? AND id <> ?").run(caller.userId, caller.tokenId);
       })();
       return noContent();

@@ -1,0 +1,102 @@
+// What the frame reads at boot, the queue and sprint, and the update feed, over real HTTP.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { testHub } from "./helpers.ts";
+
+let hub: Awaited<ReturnType<typeof testHub>>;
+let token: string;
+beforeAll(async () => {
+  hub = await testHub();
+});
+afterAll(() => hub.close());
+beforeEach(async () => {
+  await hub.call("POST", "/__test/reset");
+  token = (await hub.register()).token;
+});
+
+const item = (task: string) => ({ connection_id: "1", board_id: "b:1", board_name: "Inbox", task_id: task, task_title: `Task ${task}` });
+
+describe("boot reads", () => {
+  it.each([
+    ["/api/workspaces", { data: [] }],
+    ["/api/realtime", { data: null }],
+    ["/api/me/notifications", { data: [], unread: 0 }],
+    ["/api/me/queue", { data: [], run: null }],
+    ["/api/me/sprint", { sprint: null }],
+  ])("GET %s starts empty", async (path, expected) => {
+    const answer = await hub.call("GET", path, { token });
+    expect(answer.status).toBe(200);
+    expect(answer.body).toEqual(expected);
+  });
+
+  it("lists one native connection for a new user", async () => {
+    const { data } = (await hub.call("GET", "/api/connections", { token })).body;
+    expect(data).toHaveLength(1);
+    expect(data[0]).toMatchObject({ provider: "native", kinds: ["tasks"], status: "ok", last_error: null });
+    expect(typeof data[0].id).toBe("string");
+  });
+
+  it("lists the providers it can connect, each with its fields", async () => {
+    const { data } = (await hub.call("GET", "/api/providers", { token })).body;
+    expect(data.map((p: { key: string }) => p.key)).toEqual(["trello", "clickup", "github", "missive"]);
+    for (const provider of data) expect(provider.fields.length).toBeGreaterThan(0);
+  });
+
+  it("lists the spaces the user belongs to with their role", async () => {
+    const userId = (await hub.call("GET", "/api/me", { token })).body.user.id;
+    const ws = hub.hub.db.prepare("INSERT INTO workspaces (name, created_at) VALUES (?, ?)").run("Studio", "2026-01-01");
+    hub.hub.db.prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, 'owner')").run(ws.lastInsertRowid, userId);
+    const { data } = (await hub.call("GET", "/api/workspaces", { token })).body;
+    expect(data).toEqual([expect.objectContaining({ name: "Studio", role: "owner", member_count: 1, can_make_boards: true })]);
+    expect(data[0].members).toBeUndefined();
+  });
+
+  it("marks listed notifications read, or all of them without ids", async () => {
+    const userId = (await hub.call("GET", "/api/me", { token })).body.user.id;
+    const add = hub.hub.db.prepare("INSERT INTO notifications (user_id, kind, title, created_at) VALUES (?, 'test', ?, '2026-01-01')");
+    const first = Number(add.run(userId, "One").lastInsertRowid);
+    add.run(userId, "Two");
+    await hub.call("POST", "/api/me/notifications/read", { token, body: { ids: [first] } });
+    expect((await hub.call("GET", "/api/me/notifications", { token })).body.unread).toBe(1);
+    await hub.call("POST", "/api/me/notifications/read", { token, body: {} });
+    expect((await hub.call("GET", "/api/me/notifications", { token })).body.unread).toBe(0);
+  });
+});
+
+describe("queue and sprint", () => {
+  it("stores the queue in order, keeping the first of a repeated card, and keeps it per user", async () => {
+    const saved = await hub.call("PUT", "/api/me/queue", { token, body: { items: [item("a"), item("b"), item("a")] } });
+    expect(saved.body.data.map((i: { task_id: string }) => i.task_id)).toEqual(["a", "b"]);
+    expect((await hub.call("GET", "/api/me/queue", { token })).body.data).toHaveLength(2);
+    const other = (await hub.register("bob@example.com")).token;
+    expect((await hub.call("GET", "/api/me/queue", { token: other })).body.data).toEqual([]);
+  });
+
+  it("refuses a queue over 500 cards or of malformed items", async () => {
+    const many = Array.from({ length: 501 }, (_, i) => item(String(i)));
+    expect((await hub.call("PUT", "/api/me/queue", { token, body: { items: many } })).status).toBe(422);
+    expect((await hub.call("PUT", "/api/me/queue", { token, body: { items: [{ title: "x" }] } })).status).toBe(422);
+  });
+
+  it("keeps the run next to the queue", async () => {
+    const run = { started_at: "2026-01-01T09:00:00Z", taken: [item("a")], skipped: [] };
+    expect((await hub.call("PUT", "/api/me/queue/run", { token, body: { run } })).body).toEqual({ run });
+    await hub.call("PUT", "/api/me/queue", { token, body: { items: [item("b")] } });
+    expect((await hub.call("GET", "/api/me/queue", { token })).body.run).toEqual(run);
+    expect((await hub.call("PUT", "/api/me/queue/run", { token, body: { run: null } })).body).toEqual({ run: null });
+  });
+
+  it("starts and ends a sprint", async () => {
+    const sprint = { started_at: 1, budget_minutes: 90, cards: [{ ...item("a"), allotted_minutes: null, state: "on" }], held: { queue: [], shared: [] } };
+    expect((await hub.call("PUT", "/api/me/sprint", { token, body: { sprint } })).body).toEqual({ sprint });
+    expect((await hub.call("GET", "/api/me/sprint", { token })).body).toEqual({ sprint });
+    await hub.call("PUT", "/api/me/sprint", { token, body: { sprint: null } });
+    expect((await hub.call("GET", "/api/me/sprint", { token })).body).toEqual({ sprint: null });
+  });
+});
+
+describe("update feed", () => {
+  it("answers no update, without a token", async () => {
+    const answer = await hub.call("GET", "/api/releases/desktop/linux/x86_64/0.18.3");
+    expect(answer.status).toBe(204);
+  });
+});
