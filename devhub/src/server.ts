@@ -22,8 +22,21 @@ export function buildRouter(settings: HubSettings, extra: Array<(router: Router)
   return router;
 }
 
+// The page calls from its own origin (the app's private scheme, or a test server), so every answer
+// allows any origin. Calls carry a bearer token, never cookies, so no credentials are allowed.
+export const corsHeaders: Record<string, string> = {
+  "access-control-allow-origin": "*",
+  "access-control-expose-headers": "retry-after",
+};
+const preflightHeaders: Record<string, string> = {
+  ...corsHeaders,
+  "access-control-allow-methods": "GET, POST, PUT, PATCH, DELETE",
+  "access-control-allow-headers": "Accept, Authorization, Content-Type",
+  "access-control-max-age": "600",
+};
+
 function send(res: ServerResponse, reply: Reply): void {
-  const headers: Record<string, string> = { ...reply.headers };
+  const headers: Record<string, string> = { ...corsHeaders, ...reply.headers };
   if (reply.status === 204 || reply.body === undefined) {
     res.writeHead(reply.status, headers).end();
     return;
@@ -43,7 +56,7 @@ async function applyFault(fault: Fault, req: IncomingMessage, res: ServerRespons
   }
   if (fault.stall === "head") return true;
   if (fault.stall === "body") {
-    res.writeHead(fault.status ?? 200, { "content-type": "application/json", ...fault.headers });
+    res.writeHead(fault.status ?? 200, { ...corsHeaders, "content-type": "application/json", ...fault.headers });
     res.write('{"data":');
     return true;
   }
@@ -58,6 +71,10 @@ async function handle(hub: Hub, router: Router, req: IncomingMessage, res: Serve
   const url = new URL(req.url ?? "/", "http://127.0.0.1");
   const method = (req.method ?? "GET").toUpperCase();
   const path = url.pathname;
+  if (method === "OPTIONS") {
+    res.writeHead(204, preflightHeaders).end();
+    return;
+  }
 
   if (path.startsWith("/api/")) {
     const fault = hub.faults.take(method, path);

@@ -88,3 +88,19 @@ describe("request plumbing", () => {
     }
   });
 });
+
+describe("cross-origin calls from the page", () => {
+  it("answers a preflight for a signed JSON call, and lets the page read retry-after", async () => {
+    const preflight = await fetch(`${hub.url}/api/me/settings`, {
+      method: "OPTIONS",
+      headers: { Origin: "vantle://localhost", "Access-Control-Request-Method": "PUT", "Access-Control-Request-Headers": "authorization, content-type" },
+    });
+    expect(preflight.status).toBe(204);
+    expect(preflight.headers.get("access-control-allow-origin")).toBe("*");
+    expect(preflight.headers.get("access-control-allow-headers")).toMatch(/Authorization/);
+    expect(preflight.headers.get("access-control-allow-methods")).toMatch(/PUT/);
+    const answer = await hub.call("GET", "/api/me");
+    expect(answer.headers.get("access-control-allow-origin")).toBe("*");
+    expect(answer.headers.get("access-control-expose-headers")).toBe("retry-after");
+  });
+});
