@@ -309,6 +309,14 @@ describe("each event type", () => {
     const noisy = [start, ev("snooze", 2), ev("pause", 5), ev("resume", 8), { type: "teleport", at: at(9), block: 9 }];
     expect(fold(noisy, 40, "pomodoro", r)).toEqual(fold(plain, 40, "pomodoro", r));
   });
+
+  it("skips events without a usable time instead of spoiling every figure", () => {
+    const plain = [start, ev("pause", 5), ev("resume", 8)];
+    const broken = [start, { type: "pause", at: Number.NaN }, ev("pause", 5), { type: "idle", at: null as unknown as number, seconds: 60 }, ev("resume", 8)];
+    const s = fold(broken, 40, "pomodoro", r);
+    expect(s).toEqual(fold(plain, 40, "pomodoro", r));
+    expect(Number.isFinite(s.activeMs)).toBe(true);
+  });
 });
 
 describe("kept working", () => {

@@ -523,7 +523,8 @@ class Walk {
 
 /**
  * Folds a session's events at `now` into the timer state. The rhythm counts only in pomodoro
- * mode. Events of unknown types are skipped; the list is taken to be in time order.
+ * mode. Events of unknown types or without a finite time are skipped; the list is taken to be in
+ * time order.
  */
 export function SessionFold(
   events: readonly SessionEvent[],
@@ -535,7 +536,8 @@ export function SessionFold(
   const walk = new Walk(workMinutes, mode, rhythm);
   for (let i = 0; i < events.length; i++) {
     const e = events[i];
-    if (!knownTypes.has(e.type)) continue;
+    // An entry without a usable time cannot be placed on the clock; counting it would spoil every figure.
+    if (e == null || !knownTypes.has(e.type) || !Number.isFinite(e.at)) continue;
     if (e.type !== "start") walk.advance(e.at);
     walk.apply(e);
   }

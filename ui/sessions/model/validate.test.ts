@@ -23,6 +23,8 @@ type Case = [string, SessionEvent[], SessionEvent, TimerMode, Rhythm | null, str
 describe("validateSessionEvent refuses", () => {
   it.each<Case>([
     ["an event earlier than the last one", [start, ev("pause", 5)], { type: "resume", at: at(5) - 1 }, "pomodoro", null, "Events must be in chronological order."],
+    ["an event without a usable time", [start], { type: "pause", at: Number.NaN }, "pomodoro", null, "Events must be in chronological order."],
+    ["a first event whose time is text", [], { type: "start", at: "12" as unknown as number }, "pomodoro", null, "Events must be in chronological order."],
     ["a second start", [start], ev("start", 1), "pomodoro", null, "This session has already started."],
     ["a pause while paused", [start, ev("pause", 5)], ev("pause", 6), "pomodoro", null, "Only a running timer can be paused."],
     ["a pause in a break", [start], ev("pause", 27), "pomodoro", tap, "Only a running timer can be paused."],

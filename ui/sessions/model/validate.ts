@@ -31,6 +31,8 @@ export function validateSessionEvent(
   rhythm: Rhythm | null = null,
 ): SessionEvent[] {
   const at = event.at;
+  // A time that is not a number has no place in the order either.
+  if (typeof at !== "number" || !Number.isFinite(at)) refuse(msg.outOfOrder);
   if (events.length > 0 && at < events[events.length - 1].at) refuse(msg.outOfOrder);
 
   const state = SessionFold(events, workMinutes, at, mode, rhythm);
