@@ -1,6 +1,5 @@
 // App information: the product name, version and identifier as the host knows them.
-import { pluginCommands } from "../host";
-import { call } from "./shell";
+import { hostInvoke as call, pluginCommands } from "../host";
 
 async function text(command: string): Promise<string> {
   const value = await call(command);

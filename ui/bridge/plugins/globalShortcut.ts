@@ -1,7 +1,6 @@
 // Global shortcuts: system-wide key combinations. A press arrives in the main window as the host
 // event "global-shortcut" with {shortcut, state}.
-import { hostEvents, pluginCommands } from "../host";
-import { call, requireRuntime } from "./shell";
+import { hostEvents, hostInvoke as call, hostRuntime, notInShellText, pluginCommands } from "../host";
 
 export interface ShortcutEvent {
   shortcut: string;
@@ -13,7 +12,9 @@ let listening: Promise<() => void> | null = null;
 
 function ensureListening(): Promise<() => void> {
   if (!listening) {
-    listening = requireRuntime()
+    const runtime = hostRuntime();
+    if (!runtime) return Promise.reject(new Error(notInShellText));
+    listening = runtime
       .listen(hostEvents.globalShortcut, (e) => {
         const payload = e.payload as Partial<ShortcutEvent> | null;
         if (!payload || typeof payload.shortcut !== "string") return;
@@ -33,8 +34,13 @@ function ensureListening(): Promise<() => void> {
 /** Registers `shortcut` system-wide; `handler` is called on each press. */
 export async function register(shortcut: string, handler: (event: ShortcutEvent) => void): Promise<void> {
   await ensureListening();
-  await call(pluginCommands.shortcutRegister, { shortcut });
   handlers.set(shortcut, handler);
+  try {
+    await call(pluginCommands.shortcutRegister, { shortcut });
+  } catch (error) {
+    if (handlers.get(shortcut) === handler) handlers.delete(shortcut);
+    throw error;
+  }
 }
 
 export async function unregister(shortcut: string): Promise<void> {

@@ -1,7 +1,6 @@
 // URL opener: hands a URL to the system's default app for it. The host refuses URLs outside the
 // patterns the calling window may open.
-import { pluginCommands } from "../host";
-import { call } from "./shell";
+import { hostInvoke as call, pluginCommands } from "../host";
 
 export async function openUrl(url: string): Promise<void> {
   await call(pluginCommands.openUrl, { url });

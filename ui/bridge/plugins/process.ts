@@ -1,6 +1,5 @@
 // Process restart and exit through the framework's process plug-in.
-import { pluginCommands } from "../host";
-import { call } from "./shell";
+import { hostInvoke as call, pluginCommands } from "../host";
 
 /** Ends this copy and starts the program again. */
 export async function relaunch(): Promise<void> {

@@ -1,7 +1,6 @@
 // Updater: asks the update feed for a newer signed release, then downloads and installs it. The host
 // installs an update only when its signature verifies.
-import { pluginCommands } from "../host";
-import { call } from "./shell";
+import { hostInvoke as call, pluginCommands } from "../host";
 
 export interface UpdateInfo {
   version: string;
