@@ -27,10 +27,8 @@ type Operations = ReturnType<(typeof operationFamilies)[number]>;
 type UnionToIntersection<U> = (U extends unknown ? (x: U) => void : never) extends (x: infer I) => void ? I : never;
 export type HubOperations = UnionToIntersection<Operations>;
 
-// eslint-disable-next-line @typescript-eslint/no-empty-object-type
 export interface HubClient extends HubOperations {}
 
-// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging
 export class HubClient {
   readonly baseUrl: string;
   /** The two cores every operation runs on, for callers that send a request of their own. */
