@@ -75,20 +75,24 @@ function formatterFor(zone: string): Intl.DateTimeFormat {
   const known = formatters.get(zone);
   if (known !== undefined) return known;
   let made: Intl.DateTimeFormat;
-  try {
-    if (typeof zone !== "string" || zone === "") throw new RangeError("no zone");
-    made = new Intl.DateTimeFormat("en-US", {
-      timeZone: zone,
-      hourCycle: "h23",
-      year: "numeric",
-      month: "2-digit",
-      day: "2-digit",
-      hour: "2-digit",
-      minute: "2-digit",
-      second: "2-digit",
-    });
-  } catch {
-    made = zone === "UTC" ? new Intl.DateTimeFormat("en-US", { timeZone: "UTC" }) : formatterFor("UTC");
+  if (typeof zone !== "string" || zone === "") {
+    // No zone at all would read the machine's own zone; it reads as UTC like any unknown one.
+    made = formatterFor("UTC");
+  } else {
+    try {
+      made = new Intl.DateTimeFormat("en-US", {
+        timeZone: zone,
+        hourCycle: "h23",
+        year: "numeric",
+        month: "2-digit",
+        day: "2-digit",
+        hour: "2-digit",
+        minute: "2-digit",
+        second: "2-digit",
+      });
+    } catch {
+      made = formatterFor("UTC");
+    }
   }
   formatters.set(zone, made);
   return made;
