@@ -3,7 +3,7 @@
 set -euo pipefail
 BUILD=${1:-build}
 cd "$(dirname "$0")/.."
-export DEVHUB_PORT=${DEVHUB_PORT:-8787}
+export DEVHUB_PORT=${DEVHUB_PORT:-8000}
 npm run start -w devhub &
 hub=$!
 trap 'kill $hub 2>/dev/null || true' EXIT

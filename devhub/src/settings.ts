@@ -29,7 +29,7 @@ export function readSettings(env: NodeJS.ProcessEnv = process.env): HubSettings 
   const flag = (name: string) => env[name] === "1" || env[name] === "true";
   const mode = env.DEVHUB_REGISTRATION;
   return {
-    port: Number(env.DEVHUB_PORT ?? 8787),
+    port: Number(env.DEVHUB_PORT ?? 8000),
     database: env.DEVHUB_DB ?? defaultDatabase,
     testControl: flag("DEVHUB_TEST"),
     registration: mode === "closed" || mode === "invite" ? mode : "open",
