@@ -246,6 +246,25 @@ describe("idle per block", () => {
     expect(idleFloorMs).toBe(5 * M);
   });
 
+  it.each([
+    ["far ahead", 1_000_000],
+    ["negative", -2],
+    ["not whole", 1.5],
+  ])("keeps idle of a block numbered %s apart from the others", (_name, block) => {
+    const events = [ev("start", 0, { block }), ev("idle", 20, { block, seconds: 6 * 60 }), ev("idle", 20, { block: 3, seconds: 60 })];
+    const s = fold(events, 20);
+    expect(s.blocks).toEqual([{ index: block, focus_ms: 20 * M, overtime_ms: 0, break_ms: 0, idle_ms: 6 * M, bell_at: null }]);
+    expect(s.idleMs).toBe(6 * M);
+  });
+
+  it("moves idle between a far-off block and the one before it when a block is folded back", () => {
+    const r = rhythm("auto");
+    const events = [ev("start", 0, { block: 500 }), ev("idle", 35, { seconds: 120 }), ev("kept_working", 40)];
+    const s = fold(events, 40, "pomodoro", r);
+    expect(s.block).toBe(500);
+    expect(s.blocks.map((b) => [b.index, b.idle_ms])).toEqual([[500, 2 * M]]);
+  });
+
   it("keeps away time at the bell visible as idle once it turns into overtime", () => {
     // The time after a bell is counted only when the user rides the wave; an idle report for
     // that stretch is capped until then, and covers it afterwards so the receipt can remove it.

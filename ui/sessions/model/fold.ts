@@ -45,11 +45,10 @@ function length(v: unknown): number {
 
 type Inner = "none" | "run" | "pause" | "break" | "parked";
 
-const denseBlockLimit = 1 << 20;
-
 /**
- * Idle time by block number. Block numbers are small counting numbers in practice, so they index
- * a plain array; anything else goes to a map. (A large map grows far more slowly than an array.)
+ * Idle time by block number. Blocks count up one at a time, so their numbers index a plain array
+ * that grows with them (a large map grows far more slowly); a number that jumps ahead, is negative
+ * or is not whole goes to a map instead, so one odd block number cannot make the array huge.
  */
 class IdleBook {
   private dense: number[] = [];
@@ -57,15 +56,16 @@ class IdleBook {
   any = false;
 
   get(block: number): number {
-    if (Number.isInteger(block) && block >= 0 && block < denseBlockLimit) return this.dense[block] ?? 0;
-    return this.other?.get(block) ?? 0;
+    const spare = this.other === null ? 0 : (this.other.get(block) ?? 0);
+    return block >= 0 && block < this.dense.length && Number.isInteger(block) ? this.dense[block] + spare : spare;
   }
 
   set(block: number, ms: number): void {
     this.any = true;
-    if (Number.isInteger(block) && block >= 0 && block < denseBlockLimit) {
+    if (Number.isInteger(block) && block >= 0 && block <= this.dense.length + 64) {
       while (this.dense.length < block) this.dense.push(0);
       this.dense[block] = ms;
+      this.other?.delete(block);
     } else {
       (this.other ??= new Map()).set(block, ms);
     }
