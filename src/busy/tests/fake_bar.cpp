@@ -142,6 +142,7 @@ void FakeBar::serve(tcp::socket socket) {
           record.headers[name] = std::string(field.value());
         }
         record.body = req.body();
+        record.at = std::chrono::steady_clock::now();
 
         Scripted answer;
         {

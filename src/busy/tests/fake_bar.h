@@ -26,6 +26,7 @@ struct RecordedRequest {
   std::string target;
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
+  std::chrono::steady_clock::time_point at;  // when it arrived
   bool has(const std::string& name) const { return headers.count(name) > 0; }
 };
 

@@ -1,7 +1,6 @@
 #include "busy/ownership.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,10 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
+#include "busy/tests/processes.h"
 
 using namespace vantle::busy;
 namespace fs = std::filesystem;
+using vantle::busy::testing::SleepChild;
+using vantle::busy::testing::ended_pid;
 
 namespace {
 
@@ -22,31 +23,6 @@ std::string read_all(const fs::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-// A `sleep` child that stays alive for the test and is ended and reaped afterwards.
-class SleepChild {
- public:
-  SleepChild() {
-    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
-    EXPECT_EQ(::posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ), 0);
-  }
-  ~SleepChild() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = 0;
-};
-
-// The pid of a process that has ended and been reaped.
-pid_t ended_pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
 }
 
 // Each test gets its own HOME; the ownership comes from the environment as in the app.
