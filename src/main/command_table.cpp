@@ -30,6 +30,8 @@ constexpr ArgSpec kAppleEventDelete[] = {{"eventId", K::String}};
 constexpr ArgSpec kAppleProbe[] = {{"host", K::String}, {"port", K::Port}};
 constexpr ArgSpec kAppleNotes[] = {{"query", K::OptString}, {"limit", K::U32}};
 constexpr ArgSpec kAppleNote[] = {{"id", K::String}};
+constexpr ArgSpec kSecretName[] = {{"kind", K::String}, {"hubUrl", K::OptString}};
+constexpr ArgSpec kSecretWrite[] = {{"kind", K::String}, {"hubUrl", K::OptString}, {"value", K::String}};
 
 // Commands without arguments.
 constexpr std::span<const ArgSpec> none() { return {}; }
@@ -69,6 +71,10 @@ const CommandSpec kCommands[] = {
     {"apple_local_network_probe", kAppleProbe, A},
     {"apple_notes", kAppleNotes, A},
     {"apple_note", kAppleNote, A},
+    // The credential store (beyond the 31): the sign-in token per hub URL and the BUSY Bar token.
+    {"secret_read", kSecretName, A},
+    {"secret_write", kSecretWrite, A},
+    {"secret_delete", kSecretName, A},
 };
 
 // Command indexes grouped by name length: the lookup compares bytes only among names of one length.

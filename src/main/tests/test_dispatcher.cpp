@@ -89,21 +89,22 @@ void drain(framework::AsyncRuntime& rt) {
 
 TEST(CommandTable, HoldsSeventeenSyncAndFourteenAsyncCommands) {
   const auto table = command_table();
-  ASSERT_EQ(table.size(), 31u);
+  ASSERT_EQ(table.size(), 31u + 3u);  // and the credential store's three
   std::set<std::string_view> names;
   int sync = 0, async = 0;
   for (const CommandSpec& c : table) {
     EXPECT_TRUE(names.insert(c.name).second) << "duplicate " << c.name;
     EXPECT_GE(c.name.size(), kMinCommandName) << c.name;
     EXPECT_LE(c.name.size(), kMaxCommandName) << c.name;
-    const bool async_by_name = c.name.starts_with("apple_") || c.name == "busy_bar_request";
+    const bool async_by_name =
+        c.name.starts_with("apple_") || c.name == "busy_bar_request" || c.name.starts_with("secret_");
     EXPECT_EQ(c.mode == Mode::Async, async_by_name) << c.name;
     (c.mode == Mode::Sync ? sync : async)++;
     for (const ArgSpec& a : c.args)
       EXPECT_EQ(a.key.find('_'), std::string_view::npos) << c.name << " key " << a.key << " is not camelCase";
   }
   EXPECT_EQ(sync, 17);
-  EXPECT_EQ(async, 14);
+  EXPECT_EQ(async, 14 + 3);
 }
 
 TEST(CommandTable, FindsEveryNameByLengthThenBytes) {

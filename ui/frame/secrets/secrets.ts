@@ -35,7 +35,7 @@ export async function readSecret(name: SecretName): Promise<string | null> {
   const invoke = secretHost();
   if (!invoke) return memory.get(memoryKey(name)) ?? null;
   try {
-    const value = await invoke("secret_get", hostArgs(name));
+    const value = await invoke("secret_read", hostArgs(name));
     return typeof value === "string" && value !== "" ? value : null;
   } catch {
     return null;
@@ -52,7 +52,7 @@ export function writeSecret(name: SecretName, value: string | null): Promise<boo
       return true;
     }
     try {
-      if (value) await invoke("secret_set", { ...hostArgs(name), value });
+      if (value) await invoke("secret_write", { ...hostArgs(name), value });
       else await invoke("secret_delete", hostArgs(name));
       return true;
     } catch {

@@ -27,9 +27,9 @@ beforeEach(() => {
   (globalThis as { __VANTLE__?: unknown }).__VANTLE__ = {
     invoke: async (command: string, args: Record<string, unknown> = {}) => {
       calls.push({ command, args });
-      if (command !== "secret_get" && holdWrites) await new Promise<void>((resolve) => holdWrites!.push(resolve));
-      if (command === "secret_get") return keyring.get(slot(args)) ?? null;
-      if (command === "secret_set") keyring.set(slot(args), String(args.value));
+      if (command !== "secret_read" && holdWrites) await new Promise<void>((resolve) => holdWrites!.push(resolve));
+      if (command === "secret_read") return keyring.get(slot(args)) ?? null;
+      if (command === "secret_write") keyring.set(slot(args), String(args.value));
       if (command === "secret_delete") keyring.delete(slot(args));
       return null;
     },
