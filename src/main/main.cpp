@@ -1,6 +1,7 @@
-#include <gtk/gtk.h>
+// vantle-desktop: the desktop host.
+#include "main/app.h"
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  return 0;
+  vantle::app::prepare_process();
+  return vantle::app::run_app(argc, argv);
 }

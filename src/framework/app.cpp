@@ -1,0 +1,602 @@
+#include "framework/app.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include <glib-unix.h>
+#include <libsoup/soup.h>
+
+#include "framework/core_plugins.h"
+#include "framework/main_thread.h"
+#include "framework/page_message.h"
+#include "framework/runtime_script.h"
+
+namespace vantle::framework {
+
+// Shared with every emitter handed out, so a late emit from another thread can tell the app is gone.
+struct App::Alive {
+  App* app;
+};
+
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+// Background throttling of hidden and covered pages: off, so every window keeps its timers at full rate.
+constexpr const char* kThrottlingFeatures[] = {
+    "HiddenPageDOMTimerThrottling",
+    "DOMTimersThrottling",
+    "PageVisibilityBasedProcessSuppression",
+};
+
+void switch_off_throttling(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  const gsize count = webkit_feature_list_get_length(features);
+  for (gsize i = 0; i < count; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const char* id = webkit_feature_get_identifier(feature);
+    for (const char* name : kThrottlingFeatures)
+      if (id && std::strcmp(id, name) == 0) webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
+// The page's origin prefix, "vantle://app/".
+std::string origin_prefix(const AppConfig& config) { return config.scheme + "://" + config.host + "/"; }
+
+bool is_app_url(const AppConfig& config, const char* uri) {
+  if (!uri) return false;
+  const std::string prefix = origin_prefix(config);
+  return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer config_ptr) {
+  const auto& config = *static_cast<const AppConfig*>(config_ptr);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    // Only top-level navigations reach this signal as main-frame loads; keep the window on the app.
+    if (!is_app_url(config, webkit_uri_request_get_uri(request))) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+struct MessageTarget {
+  App* app;
+  Window* window;
+};
+
+GdkRGBA parse_colour(const std::string& text, GdkRGBA fallback) {
+  GdkRGBA rgba = fallback;
+  if (!text.empty() && !gdk_rgba_parse(&rgba, text.c_str())) rgba = fallback;
+  return rgba;
+}
+
+}  // namespace
+
+std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+std::string command_not_allowed(std::string_view name, std::string_view label) {
+  return "Command " + std::string(name) + " is not allowed for the window " + std::string(label);
+}
+
+// ---------------------------------------------------------------------------------------------- App
+
+App::App(AppConfig config, Options options, std::unique_ptr<StateRegistry> state, std::string invoke_key)
+    : config_(std::move(config)),
+      options_(std::move(options)),
+      state_(std::move(state)),
+      invoke_key_(std::move(invoke_key)),
+      csp_(render_csp(config_.csp)),
+      alive_(std::make_shared<Alive>(Alive{this})) {}
+
+App::~App() {
+  alive_->app = nullptr;
+  windows_.clear();
+}
+
+std::optional<std::string> App::start_loop() {
+  // One copy per user: a second launch hands over to the running one (which shows its main window).
+  GApplicationFlags flags = options_.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+  application_.reset(gtk_application_new(config_.identifier.c_str(), flags));
+  {
+    ErrorOut error;
+    if (!g_application_register(G_APPLICATION(application_.get()), nullptr, error.out()))
+      g_message("running without a session bus name: %s", error.message().c_str());
+  }
+  g_signal_connect(application_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                     auto* app = static_cast<App*>(self);
+                     if (app->running_ && app->run_handler_) app->run_handler_(*app, RunEvent{RunEventKind::Reopen});
+                   }),
+                   this);
+
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + config_.identifier + "/webkit";
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + config_.identifier + "/webkit";
+  GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  webkit_web_context_register_uri_scheme(context_.get(), config_.scheme.c_str(), &App::on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, config_.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config_.scheme.c_str());
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&App::on_automation_started), this);
+  }
+
+  // A polite stop (SIGTERM, SIGINT) ends the app the same way "Quit" does.
+  for (int sig : {SIGTERM, SIGINT})
+    g_unix_signal_add(sig, +[](gpointer self) -> gboolean {
+      static_cast<App*>(self)->exit(0);
+      return G_SOURCE_CONTINUE;
+    }, this);
+  return std::nullopt;
+}
+
+int App::run(RunEventHandler handler) {
+  run_handler_ = std::move(handler);
+  g_idle_add_full(G_PRIORITY_HIGH_IDLE, +[](gpointer self) -> gboolean {
+    static_cast<App*>(self)->on_ready();
+    return G_SOURCE_REMOVE;
+  }, this, nullptr);
+  running_ = true;
+  g_application_hold(G_APPLICATION(application_.get()));
+  if (!exiting_) gtk_main();
+  running_ = false;
+  return exit_code_;
+}
+
+void App::on_ready() {
+  for (const auto& window_config : config_.windows) create_window(window_config);
+  if (setup_) {
+    std::optional<std::string> error;
+    try {
+      error = setup_(*this);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (error) {
+      std::fprintf(stderr, "error while setting up Vantle: %s\n", error->c_str());
+      windows_.clear();
+      exit(1);
+      return;
+    }
+  }
+  if (run_handler_) run_handler_(*this, RunEvent{RunEventKind::Ready});
+}
+
+Window* App::window(std::string_view label) {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<Window*> App::windows() {
+  std::vector<Window*> out;
+  for (auto& [label, w] : windows_) out.push_back(w.get());
+  return out;
+}
+
+Window& App::create_window(const WindowConfig& wc) {
+  if (Window* existing = window(wc.label)) return *existing;
+
+  // Each window gets its own content manager: its runtime carries its own label.
+  GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const std::string script = runtime_script(wc.label, invoke_key_);
+  const std::string allow = origin_prefix(config_) + "*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content.get(), user_script);
+  webkit_user_script_unref(user_script);
+
+  GPtr<WebKitSettings> settings(webkit_settings_new());
+  switch_off_throttling(settings.get());
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  webkit_settings_set_enable_developer_extras(settings.get(), options_.automation);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
+                                            settings.get(), "user-content-manager", content.get(),
+                                            "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                            nullptr));
+
+  GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* win = GTK_WINDOW(gtk_window);
+  gtk_window_set_title(win, wc.title.c_str());
+  gtk_window_set_default_size(win, wc.width, wc.height);
+  if (wc.min_size) {
+    GdkGeometry hints{};
+    hints.min_width = wc.min_size->first;
+    hints.min_height = wc.min_size->second;
+    gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(win, wc.resizable);
+  gtk_window_set_decorated(win, wc.decorations);
+  if (wc.always_on_top) gtk_window_set_keep_above(win, TRUE);
+  if (wc.visible_on_all_workspaces) gtk_window_stick(win);
+  if (wc.skip_taskbar) {
+    gtk_window_set_skip_taskbar_hint(win, TRUE);
+    gtk_window_set_skip_pager_hint(win, TRUE);
+  }
+  if (wc.centered) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  if (wc.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(gtk_window);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
+      gtk_widget_set_visual(gtk_window, rgba);
+      gtk_widget_set_app_paintable(gtk_window, TRUE);
+    }
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  } else if (!wc.background_color.empty()) {
+    GdkRGBA colour = parse_colour(wc.background_color, GdkRGBA{1, 1, 1, 1});
+    webkit_web_view_set_background_color(view, &colour);
+  }
+  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+  if (application_) gtk_application_add_window(application_.get(), win);
+
+  auto owned = std::make_unique<Window>(wc, gtk_window, view);
+  Window& window = *owned;
+  windows_.emplace(wc.label, std::move(owned));
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  auto* target = new MessageTarget{this, &window};
+  g_signal_connect_data(
+      content.get(), ("script-message-received::" + std::string(kMessageHandlerName)).c_str(),
+      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* t = static_cast<MessageTarget*>(data);
+        t->app->on_message(*t->window, webkit_javascript_result_get_js_value(result));
+      }),
+      target, +[](gpointer data, GClosure*) { delete static_cast<MessageTarget*>(data); }, GConnectFlags{});
+  webkit_user_content_manager_register_script_message_handler(content.get(), std::string(kMessageHandlerName).c_str());
+  attach_window_signals(window);
+
+  webkit_web_view_load_uri(view, page_url(config_, wc.page).c_str());
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_realize(gtk_window);
+  if (wc.visible) window.show();
+  return window;
+}
+
+void App::attach_window_signals(Window& window) {
+  GtkWidget* w = GTK_WIDGET(window.gtk());
+  auto* target = new MessageTarget{this, &window};
+  auto destroy = +[](gpointer data, GClosure*) { delete static_cast<MessageTarget*>(data); };
+  // Closing a window hides it; the app's window-event handler hears about it.
+  g_signal_connect_data(w, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                          auto* t = static_cast<MessageTarget*>(data);
+                          t->window->hide();
+                          t->app->notify_window_event(*t->window, WindowEventKind::CloseRequested);
+                          return TRUE;
+                        }),
+                        target, destroy, GConnectFlags{});
+  g_signal_connect(w, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* t = static_cast<MessageTarget*>(data);
+                     t->app->notify_window_event(*t->window, WindowEventKind::Focused);
+                     return FALSE;
+                   }),
+                   target);
+  g_signal_connect(w, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* t = static_cast<MessageTarget*>(data);
+                     t->app->notify_window_event(*t->window, WindowEventKind::Blurred);
+                     return FALSE;
+                   }),
+                   target);
+  g_signal_connect(w, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* e, gpointer data) -> gboolean {
+                     auto* t = static_cast<MessageTarget*>(data);
+                     t->app->notify_window_event(*t->window, WindowEventKind::Moved);
+                     if (t->window->listens("vantle://move"))
+                       t->window->eval(event_script("\"vantle://move\"", to_script_json({{"x", e->x}, {"y", e->y}})));
+                     if (t->window->listens("vantle://resize"))
+                       t->window->eval(event_script("\"vantle://resize\"",
+                                                    to_script_json({{"width", e->width}, {"height", e->height}})));
+                     return FALSE;
+                   }),
+                   target);
+  // A new page forgets the listeners of the old one.
+  g_signal_connect(window.web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     auto* t = static_cast<MessageTarget*>(data);
+                     if (event == WEBKIT_LOAD_COMMITTED) t->window->forget_listeners();
+                     if (event == WEBKIT_LOAD_FINISHED && t->app->options_.report_loads)
+                       std::fprintf(stderr, "vantle: page loaded %s\n", t->window->label().c_str());
+                   }),
+                   target);
+}
+
+void App::notify_window_event(Window& window, WindowEventKind kind) {
+  if (!window_event_handler_) return;
+  try {
+    window_event_handler_(*this, window, WindowEvent{kind});
+  } catch (...) {
+    // The handler's faults stay out of GTK.
+  }
+}
+
+std::optional<std::string> App::add_plugin(std::unique_ptr<Plugin> plugin) {
+  if (!plugin) return std::string("no plug-in given");
+  if (this->plugin(plugin->name())) return "plug-in " + std::string(plugin->name()) + " is already registered";
+  if (auto error = plugin->init(*this)) return "plug-in " + std::string(plugin->name()) + ": " + *error;
+  plugins_.push_back(std::move(plugin));
+  return std::nullopt;
+}
+
+Plugin* App::plugin(std::string_view name) {
+  for (auto& p : plugins_)
+    if (p->name() == name) return p.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------- IPC
+
+Responder App::responder_for(Window& window, std::uint64_t ok, std::uint64_t err) {
+  auto view = std::shared_ptr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(window.web_view())),
+                                             [](WebKitWebView* v) { g_object_unref(v); });
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  return [view, answered, ok, err](Reply reply) {
+    if (answered->exchange(true)) return;  // a second answer is a body's fault; the page saw the first
+    auto script = std::make_shared<std::string>(settle_script(reply.ok ? ok : err, to_script_json(reply.value)));
+    post_to_main([view, script] {
+      webkit_web_view_evaluate_javascript(view.get(), script->data(), static_cast<gssize>(script->size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    });
+  };
+}
+
+void App::on_message(Window& window, JSCValue* value) {
+  if (!value || !jsc_value_is_string(value)) return;
+  const std::string text = take_string(jsc_value_to_string(value));
+  PageMessage message = read_page_message(text, invoke_key_);
+  switch (message.outcome) {
+    case PageMessage::Outcome::Unreadable:
+      return;
+    case PageMessage::Outcome::BadKey:
+    case PageMessage::Outcome::BadRequest:
+      // Refused before dispatch; answered only so a waiting promise does not hang.
+      if (message.err_callback) {
+        auto respond = responder_for(window, message.ok_callback.value_or(0), *message.err_callback);
+        respond(Reply::failure(message.error));
+      }
+      return;
+    case PageMessage::Outcome::Accepted:
+      break;
+  }
+  Request request{std::move(message.command), std::move(message.args), window.label(),
+                  responder_for(window, *message.ok_callback, *message.err_callback)};
+  dispatch(window, request);
+}
+
+void App::dispatch(Window& window, Request& request) {
+  const std::string& name = request.command;
+  try {
+    if (name.starts_with(kPluginPrefix)) {
+      const std::string_view qualified = std::string_view(name).substr(kPluginPrefix.size());
+      const auto bar = qualified.find('|');
+      Plugin* target = bar == std::string_view::npos ? nullptr : plugin(qualified.substr(0, bar));
+      if (!target) {
+        request.respond(Reply::failure(command_not_found(name)));
+        return;
+      }
+      if (!command_allowed(config_.permissions, window.label(), qualified)) {
+        request.respond(Reply::failure(command_not_allowed(name, window.label())));
+        return;
+      }
+      if (!target->handle(*this, qualified.substr(bar + 1), request))
+        request.respond(Reply::failure(command_not_found(name)));
+      return;
+    }
+    if (!invoke_handler_ || !invoke_handler_(request)) request.respond(Reply::failure(command_not_found(name)));
+  } catch (const std::exception& e) {
+    request.respond(Reply::failure(std::string(e.what())));
+  } catch (...) {
+    request.respond(Reply::failure("Command " + name + " failed"));
+  }
+}
+
+void App::emit(const std::string& event, const nlohmann::json& payload) {
+  std::string script;
+  for (auto& [label, window] : windows_) {
+    if (!window->listens(event)) continue;
+    if (script.empty()) script = event_script(to_script_json(event), to_script_json(payload));
+    window->eval(script);
+  }
+}
+
+void App::emit_to(const std::string& target, const std::string& event, const nlohmann::json& payload) {
+  Window* w = window(target);
+  if (w && w->listens(event)) w->eval(event_script(to_script_json(event), to_script_json(payload)));
+}
+
+Emitter App::emitter() {
+  std::weak_ptr<Alive> weak = alive_;
+  return [weak](const std::string& event, const nlohmann::json& payload) {
+    post_to_main([weak, event, payload] {
+      if (auto alive = weak.lock(); alive && alive->app) alive->app->emit(event, payload);
+    });
+  };
+}
+
+// ---------------------------------------------------------------------------------------- lifecycle
+
+void App::exit(int code) {
+  if (exiting_) return;
+  exiting_ = true;
+  exit_code_ = code;
+  if (run_handler_) {
+    try {
+      run_handler_(*this, RunEvent{RunEventKind::Exit, code});
+    } catch (...) {
+    }
+  }
+  for (auto& p : plugins_) {
+    try {
+      p->on_exit(*this);
+    } catch (...) {
+    }
+  }
+  if (application_) g_application_release(G_APPLICATION(application_.get()));
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+std::optional<std::string> App::restart() {
+  std::vector<std::string> args = options_.argv;
+  std::string exe = take_string(g_file_read_link("/proc/self/exe", nullptr));
+  if (exe.empty()) return std::string("cannot find the program to restart");
+  if (args.empty()) args.push_back(exe);
+  args[0] = exe;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ErrorOut error;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out()))
+    return error.message();
+  exit(0);
+  return std::nullopt;
+}
+
+// ------------------------------------------------------------------------------------------- scheme
+
+void App::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<App*>(self)->serve(request);
+}
+
+void App::serve(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const Asset* asset = is_app_url(config_, uri) || (uri && std::string(uri) == config_.scheme + "://" + config_.host)
+                           ? find_asset(config_.assets, path ? path : "/")
+                           : nullptr;
+  GBytes* body = nullptr;
+  std::string_view type = "text/plain";
+  int status = 200;
+  if (asset) {
+    auto cached = served_.find(asset->path);
+    if (cached == served_.end()) {
+      if (auto bytes = decompress_asset(*asset)) {
+        auto* copy = new std::string(std::move(*bytes));
+        GBytesPtr owned(g_bytes_new_with_free_func(copy->data(), copy->size(),
+                                                   +[](gpointer p) { delete static_cast<std::string*>(p); }, copy));
+        cached = served_.emplace(std::string(asset->path), std::move(owned)).first;
+      }
+    }
+    if (cached != served_.end()) {
+      body = g_bytes_ref(cached->second.get());
+      type = mime_type_for(asset->path);
+    }
+  }
+  if (!body) {
+    static constexpr char kNotFound[] = "Not found";
+    body = g_bytes_new_static(kNotFound, sizeof kNotFound - 1);
+    status = 404;
+  }
+  GBytesPtr owned_body(body);
+  GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+  GPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
+  webkit_uri_scheme_response_set_status(response.get(), status, status == 200 ? "OK" : "Not Found");
+  const std::string content_type(type);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", csp_.c_str());
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// --------------------------------------------------------------------------------------- automation
+
+void App::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  auto* app = static_cast<App*>(self);
+  GPtr<WebKitApplicationInfo> info(nullptr);
+  WebKitApplicationInfo* raw = webkit_application_info_new();
+  webkit_application_info_set_name(raw, app->config_.product_name.c_str());
+  webkit_automation_session_set_application_info(session, raw);
+  webkit_application_info_unref(raw);
+  app->automation_view_given_ = false;
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&App::on_automation_create_view), app);
+}
+
+WebKitWebView* App::on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+  // The session's first browsing context is the main window; the others are found by their handles.
+  auto* app = static_cast<App*>(self);
+  if (app->automation_view_given_) return nullptr;
+  app->automation_view_given_ = true;
+  Window* main = app->window("main");
+  if (!main && !app->windows_.empty()) main = app->windows_.begin()->second.get();
+  return main ? main->web_view() : nullptr;
+}
+
+// ------------------------------------------------------------------------------------------ Builder
+
+Builder::Builder(std::string invoke_key) : invoke_key_(std::move(invoke_key)), state_(std::make_unique<StateRegistry>()) {}
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  invoke_handler_ = std::move(handler);
+  return *this;
+}
+Builder& Builder::setup(SetupFn setup) {
+  setup_ = std::move(setup);
+  return *this;
+}
+Builder& Builder::on_window_event(WindowEventHandler handler) {
+  window_event_handler_ = std::move(handler);
+  return *this;
+}
+Builder& Builder::options(Options options) {
+  options_ = std::move(options);
+  return *this;
+}
+
+BuildResult Builder::build(AppConfig config, int* argc, char*** argv) {
+  BuildResult result;
+  if (!gtk_init_check(argc, argv)) {
+    result.error = "cannot open the display";
+    return result;
+  }
+  auto app = std::unique_ptr<App>(new App(std::move(config), std::move(options_), std::move(state_), invoke_key_));
+  app->invoke_handler_ = std::move(invoke_handler_);
+  app->setup_ = std::move(setup_);
+  app->window_event_handler_ = std::move(window_event_handler_);
+  if (auto error = app->start_loop()) {
+    result.error = *error;
+    return result;
+  }
+  if (g_application_get_is_remote(G_APPLICATION(app->application_.get()))) {
+    g_application_activate(G_APPLICATION(app->application_.get()));
+    result.handed_over = true;
+    return result;
+  }
+  std::vector<std::unique_ptr<Plugin>> all = core_plugins();
+  for (auto& p : plugins_) all.push_back(std::move(p));
+  for (auto& p : all) {
+    if (auto error = app->add_plugin(std::move(p))) {
+      result.error = *error;
+      return result;
+    }
+  }
+  result.app = std::move(app);
+  return result;
+}
+
+}  // namespace vantle::framework

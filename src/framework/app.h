@@ -1,0 +1,179 @@
+#pragma once
+// The desktop app: the GTK main loop, the windows of the configuration, the one shared web context,
+// the private scheme serving the page, the IPC road and its plug-ins, host events and managed state.
+//
+//   framework::Builder builder(key);            // the launch's invoke key
+//   builder.plugin(framework::notification_plugin()).manage(QuickPanel{})
+//          .invoke_handler(handler).setup(setup_app);
+//   auto built = builder.build(config);          // creates the event loop (step "build the app")
+//   return built.app->run(run_event_handler);    // windows, then setup, then events until exit
+//
+// Everything here runs on the GTK main thread, except App::emitter()'s function, which any thread
+// may call.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "framework/app_config.h"
+#include "framework/gobj.h"
+#include "framework/ipc.h"
+#include "framework/plugin.h"
+#include "framework/state.h"
+#include "framework/window.h"
+
+namespace vantle::framework {
+
+enum class RunEventKind {
+  Ready,   // the loop runs, the configured windows exist and setup has finished
+  Reopen,  // the app was launched again while it runs
+  Exit,    // the loop is ending
+};
+struct RunEvent {
+  RunEventKind kind;
+  int exit_code = 0;  // for Exit
+};
+
+enum class WindowEventKind { CloseRequested, Focused, Blurred, Moved, Resized };
+struct WindowEvent {
+  WindowEventKind kind;
+};
+
+class App;
+using SetupFn = std::function<std::optional<std::string>(App&)>;  // an error text stops the program
+using RunEventHandler = std::function<void(App&, const RunEvent&)>;
+using WindowEventHandler = std::function<void(App&, Window&, const WindowEvent&)>;
+
+struct Options {
+  bool automation = false;   // hand the web views to a WebDriver automation session
+  bool report_loads = false; // print "vantle: page loaded <label>" to stderr when a window's page loads
+  std::vector<std::string> argv;  // the command line, for a restart
+};
+
+class App {
+ public:
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the loop: creates the configured windows, runs setup, hands run events to `handler`, and
+  // answers the exit code once the loop ends. Call once.
+  int run(RunEventHandler handler);
+
+  const AppConfig& config() const { return config_; }
+  StateRegistry& state() { return *state_; }
+  const Options& options() const { return options_; }
+
+  // A window by label, or null.
+  Window* window(std::string_view label);
+  std::vector<Window*> windows();
+  // Creates a window of the app (team windows at run time). Answers the existing one when the label
+  // is taken.
+  Window& create_window(const WindowConfig& config);
+
+  // Adds a plug-in to the running app (setup's updater and global shortcuts); an error text when its
+  // init failed.
+  std::optional<std::string> add_plugin(std::unique_ptr<Plugin> plugin);
+  Plugin* plugin(std::string_view name);
+
+  // Host events: to every window listening to `event`, or to the window labelled `target`.
+  void emit(const std::string& event, const nlohmann::json& payload);
+  void emit_to(const std::string& target, const std::string& event, const nlohmann::json& payload);
+  // emit() for any thread; it stays safe to call after the app is gone (it then does nothing).
+  Emitter emitter();
+
+  // Ends the loop with this exit code (after the Exit run event and the plug-ins' exit).
+  void exit(int code);
+  // Starts a new copy of the program with the same command line, then exits with code 0.
+  std::optional<std::string> restart();
+
+ private:
+  friend class Builder;
+  struct Alive;
+  App(AppConfig config, Options options, std::unique_ptr<StateRegistry> state, std::string invoke_key);
+
+  std::optional<std::string> start_loop();
+  void on_ready();
+  void on_message(Window& window, JSCValue* value);
+  void dispatch(Window& window, Request& request);
+  Responder responder_for(Window& window, std::uint64_t ok, std::uint64_t err);
+  void serve(WebKitURISchemeRequest* request);
+  void attach_window_signals(Window& window);
+  void notify_window_event(Window& window, WindowEventKind kind);
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
+
+  AppConfig config_;
+  Options options_;
+  std::unique_ptr<StateRegistry> state_;
+  std::string invoke_key_;
+  std::string csp_;
+  InvokeHandler invoke_handler_;
+  SetupFn setup_;
+  WindowEventHandler window_event_handler_;
+  RunEventHandler run_handler_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+
+  GPtr<GtkApplication> application_;
+  GPtr<WebKitWebContext> context_;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+  std::map<std::string, GBytesPtr, std::less<>> served_;  // decompressed assets, kept once served
+  std::shared_ptr<Alive> alive_;
+  bool running_ = false;
+  bool exiting_ = false;
+  bool automation_view_given_ = false;
+  int exit_code_ = 0;
+};
+
+struct BuildResult {
+  std::unique_ptr<App> app;  // null when the build failed or another copy took over
+  std::string error;         // why it failed; empty when another copy of the app is running
+  bool handed_over = false;  // the app already ran; this launch reopened it and should end with 0
+};
+
+class Builder {
+ public:
+  explicit Builder(std::string invoke_key);
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  template <class T>
+  Builder& manage(T value) {
+    state_->place<T>(std::move(value));
+    return *this;
+  }
+  Builder& invoke_handler(InvokeHandler handler);
+  Builder& setup(SetupFn setup);
+  Builder& on_window_event(WindowEventHandler handler);
+  Builder& options(Options options);
+
+  // Creates the event loop on this (the main) thread, registers the core plug-ins and initialises
+  // every plug-in. `argc`/`argv` go to GTK.
+  BuildResult build(AppConfig config, int* argc, char*** argv);
+
+ private:
+  std::string invoke_key_;
+  std::unique_ptr<StateRegistry> state_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  InvokeHandler invoke_handler_;
+  SetupFn setup_;
+  WindowEventHandler window_event_handler_;
+  Options options_;
+};
+
+// "Command <name> not found".
+std::string command_not_found(std::string_view name);
+// The refusal of a plug-in command the calling window has no grant for.
+std::string command_not_allowed(std::string_view name, std::string_view label);
+
+}  // namespace vantle::framework

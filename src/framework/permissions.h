@@ -1,0 +1,35 @@
+#pragma once
+// Which window may call which of the framework's plug-in commands, and which URLs the URL opener may
+// hand to the system for it. The table is data (the app's configuration); these functions only read it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantle::framework {
+
+// One row: the windows it speaks for (labels, or patterns ending in "*" such as "team-*"), the plug-in
+// commands it allows ("window|set_size"; "menu|*" allows every command of a plug-in) and the URL
+// patterns it lets the URL opener open ("https://*", "mailto:*").
+struct PermissionRule {
+  std::vector<std::string> windows;
+  std::vector<std::string> commands;
+  std::vector<std::string> urls;
+};
+
+using PermissionTable = std::vector<PermissionRule>;
+
+// "*" matches any run of characters (also none); every other character matches itself.
+bool glob_match(std::string_view pattern, std::string_view text);
+
+// True when a window label falls under a row's window pattern.
+bool label_matches(std::string_view pattern, std::string_view label);
+
+// `command` as "<plugin>|<command>", without the "plugin:" prefix.
+bool command_allowed(const PermissionTable& table, std::string_view label, std::string_view command);
+
+// True when the URL is well formed and matches a URL pattern of a row that speaks for the window.
+// The scheme is compared without regard to case.
+bool url_allowed(const PermissionTable& table, std::string_view label, std::string_view url);
+
+}  // namespace vantle::framework

@@ -1,0 +1,250 @@
+// The core plug-ins: event, window, webview, app.
+#include <cmath>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "framework/app.h"
+#include "framework/core_plugins.h"
+#include "framework/plugins/args.h"
+
+namespace vantle::framework {
+namespace {
+
+namespace pa = plugin_args;
+using nlohmann::json;
+
+Window& caller(App& app, const Request& request) {
+  Window* w = app.window(request.window);
+  if (!w) throw pa::ArgError("the calling window " + request.window + " is gone");
+  return *w;
+}
+
+std::string qualified(std::string_view plugin, std::string_view command) {
+  return "plugin:" + std::string(plugin) + "|" + std::string(command);
+}
+
+// ------------------------------------------------------------------------------------------- event
+
+class EventPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "event"; }
+  bool handle(App& app, std::string_view command, Request& request) override {
+    const std::string cmd = qualified(name(), command);
+    const json& args = request.args;
+    if (command == "listen") {
+      const auto event = pa::string(args, cmd, "event");
+      request.respond(Reply::success(caller(app, request).add_listener(event)));
+    } else if (command == "unlisten") {
+      const auto event = pa::string(args, cmd, "event");
+      const auto id = pa::number(args, cmd, "id");
+      if (id >= 0 && id <= 9007199254740992.0)
+        caller(app, request).remove_listener(event, static_cast<std::uint64_t>(id));
+      request.respond(Reply::success());
+    } else if (command == "emit") {
+      const auto event = pa::string(args, cmd, "event");
+      app.emit(event, args.value("payload", json()));
+      request.respond(Reply::success());
+    } else if (command == "emit_to") {
+      const auto target = pa::string(args, cmd, "target");
+      const auto event = pa::string(args, cmd, "event");
+      app.emit_to(target, event, args.value("payload", json()));
+      request.respond(Reply::success());
+    } else {
+      return false;
+    }
+    return true;
+  }
+};
+
+// ------------------------------------------------------------------------------------------ window
+
+json monitor_json(GdkMonitor* monitor) {
+  if (!monitor) return nullptr;
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  const char* model = gdk_monitor_get_model(monitor);
+  return {{"name", model ? json(model) : json(nullptr)},
+          {"size", {{"width", geometry.width * scale}, {"height", geometry.height * scale}}},
+          {"position", {{"x", geometry.x * scale}, {"y", geometry.y * scale}}},
+          {"scaleFactor", scale}};
+}
+
+class WindowPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "window"; }
+  bool handle(App& app, std::string_view command, Request& request) override {
+    const std::string cmd = qualified(name(), command);
+    Window& w = caller(app, request);
+    GtkWindow* gw = w.gtk();
+    GtkWidget* widget = GTK_WIDGET(gw);
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    const auto state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+    const json& args = request.args;
+    auto ok = [&](json v = nullptr) { request.respond(Reply::success(std::move(v))); };
+
+    if (command == "show") {
+      w.show();
+      ok();
+    } else if (command == "set_focus") {
+      w.focus();
+      ok();
+    } else if (command == "set_size") {
+      const int width = pa::whole(args, cmd, "width", 1, 100000);
+      const int height = pa::whole(args, cmd, "height", 1, 100000);
+      gtk_window_resize(gw, width, height);
+      ok();
+    } else if (command == "set_position") {
+      const int x = pa::whole(args, cmd, "x", -100000, 100000);
+      const int y = pa::whole(args, cmd, "y", -100000, 100000);
+      gtk_window_move(gw, x, y);
+      ok();
+    } else if (command == "start_dragging") {
+      GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+      GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+      int x = 0, y = 0;
+      if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+      gtk_window_begin_move_drag(gw, 1, x, y, GDK_CURRENT_TIME);
+      ok();
+    } else if (command == "toggle_maximize") {
+      if (gtk_window_is_maximized(gw)) gtk_window_unmaximize(gw);
+      else gtk_window_maximize(gw);
+      ok();
+    } else if (command == "is_visible") {
+      ok(w.is_visible());
+    } else if (command == "is_focused") {
+      ok(static_cast<bool>(gtk_window_is_active(gw)));
+    } else if (command == "is_maximized") {
+      ok(static_cast<bool>(gtk_window_is_maximized(gw)));
+    } else if (command == "is_minimized") {
+      ok((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+    } else if (command == "is_fullscreen") {
+      ok((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+    } else if (command == "is_decorated") {
+      ok(static_cast<bool>(gtk_window_get_decorated(gw)));
+    } else if (command == "is_resizable" || command == "is_maximizable") {
+      ok(static_cast<bool>(gtk_window_get_resizable(gw)));
+    } else if (command == "is_minimizable") {
+      ok(w.config().minimizable);
+    } else if (command == "is_always_on_top") {
+      ok(w.config().always_on_top);
+    } else if (command == "is_closable" || command == "is_enabled") {
+      ok(true);
+    } else if (command == "inner_size") {
+      GtkAllocation a{};
+      gtk_widget_get_allocation(GTK_WIDGET(w.web_view()), &a);
+      if (!gtk_widget_get_realized(GTK_WIDGET(w.web_view())) || a.width <= 1) gtk_window_get_size(gw, &a.width, &a.height);
+      ok({{"width", a.width * scale}, {"height", a.height * scale}});
+    } else if (command == "outer_size") {
+      int width = 0, height = 0;
+      if (gdk) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk, &frame);
+        width = frame.width;
+        height = frame.height;
+      } else {
+        gtk_window_get_size(gw, &width, &height);
+      }
+      ok({{"width", width * scale}, {"height", height * scale}});
+    } else if (command == "inner_position") {
+      int x = 0, y = 0;
+      if (gdk) gdk_window_get_origin(gdk, &x, &y);
+      ok({{"x", x * scale}, {"y", y * scale}});
+    } else if (command == "outer_position") {
+      int x = 0, y = 0;
+      gtk_window_get_position(gw, &x, &y);
+      ok({{"x", x * scale}, {"y", y * scale}});
+    } else if (command == "scale_factor") {
+      ok(scale);
+    } else if (command == "title") {
+      const char* title = gtk_window_get_title(gw);
+      ok(title ? title : "");
+    } else if (command == "theme") {
+      gboolean dark = FALSE;
+      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+      ok(dark ? "dark" : "light");
+    } else if (command == "current_monitor") {
+      GdkDisplay* display = gtk_widget_get_display(widget);
+      ok(monitor_json(gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display)));
+    } else if (command == "primary_monitor") {
+      GdkDisplay* display = gtk_widget_get_display(widget);
+      GdkMonitor* m = gdk_display_get_primary_monitor(display);
+      if (!m && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+      ok(monitor_json(m));
+    } else if (command == "available_monitors") {
+      GdkDisplay* display = gtk_widget_get_display(widget);
+      json list = json::array();
+      for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+      ok(std::move(list));
+    } else if (command == "cursor_position") {
+      GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+      int x = 0, y = 0;
+      if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+      ok({{"x", x * scale}, {"y", y * scale}});
+    } else {
+      return false;
+    }
+    return true;
+  }
+};
+
+// ----------------------------------------------------------------------------------------- webview
+
+class WebviewPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "webview"; }
+  bool handle(App& app, std::string_view command, Request& request) override {
+    const std::string cmd = qualified(name(), command);
+    if (command == "set_zoom") {
+      const double value = pa::number(request.args, cmd, "value");
+      if (value < 0.1 || value > 10)
+        throw pa::ArgError("invalid args `value` for command `" + cmd + "`: the zoom must lie between 0.1 and 10");
+      webkit_web_view_set_zoom_level(caller(app, request).web_view(), value);
+      request.respond(Reply::success());
+    } else if (command == "webview_size") {
+      GtkWidget* view = GTK_WIDGET(caller(app, request).web_view());
+      const int scale = gtk_widget_get_scale_factor(view);
+      request.respond(Reply::success({{"width", gtk_widget_get_allocated_width(view) * scale},
+                                      {"height", gtk_widget_get_allocated_height(view) * scale}}));
+    } else if (command == "webview_position") {
+      request.respond(Reply::success({{"x", 0}, {"y", 0}}));
+    } else if (command == "get_all_webviews") {
+      nlohmann::json labels = nlohmann::json::array();
+      for (Window* w : app.windows()) labels.push_back({{"label", w->label()}, {"windowLabel", w->label()}});
+      request.respond(Reply::success(std::move(labels)));
+    } else {
+      return false;
+    }
+    return true;
+  }
+};
+
+// --------------------------------------------------------------------------------------------- app
+
+class AppInfoPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "app"; }
+  bool handle(App& app, std::string_view command, Request& request) override {
+    if (command == "name") request.respond(Reply::success(app.config().product_name));
+    else if (command == "version") request.respond(Reply::success(app.config().version));
+    else if (command == "identifier") request.respond(Reply::success(app.config().identifier));
+    else return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<Plugin>> core_plugins() {
+  std::vector<std::unique_ptr<Plugin>> out;
+  out.push_back(std::make_unique<EventPlugin>());
+  out.push_back(std::make_unique<WindowPlugin>());
+  out.push_back(std::make_unique<WebviewPlugin>());
+  out.push_back(std::make_unique<AppInfoPlugin>());
+  return out;
+}
+
+}  // namespace vantle::framework

@@ -1,0 +1,128 @@
+#include "framework/runtime_script.h"
+
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/page_message.h"
+
+namespace vantle::framework {
+namespace {
+
+// The key lives only inside this closure: page scripts see invoke(), never the key itself.
+constexpr std::string_view kRuntime = R"JS((function () {
+  "use strict";
+  if (window.__VANTLE__) return;
+  const LABEL = @LABEL@;
+  const KEY = @KEY@;
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
+  const stringify = JSON.stringify;
+  const callbacks = new Map();
+  const listeners = new Map();
+  const idBuffer = new Uint32Array(1);
+  let nextLocal = 1;
+
+  function freshId() {
+    for (;;) {
+      crypto.getRandomValues(idBuffer);
+      const id = idBuffer[0];
+      if (id !== 0 && !callbacks.has(id)) return id;
+    }
+  }
+
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      if (!channel) { reject("the desktop host is not reachable"); return; }
+      const ok = freshId();
+      callbacks.set(ok, null);
+      const err = freshId();
+      callbacks.set(ok, function (v) { callbacks.delete(err); resolve(v); });
+      callbacks.set(err, function (e) { callbacks.delete(ok); reject(e); });
+      let text;
+      try {
+        text = stringify({ cmd: cmd, args: args === undefined || args === null ? {} : args, ok: ok, err: err, key: KEY });
+      } catch (e) {
+        callbacks.delete(ok); callbacks.delete(err);
+        reject("invalid args for command " + cmd + ": " + String(e));
+        return;
+      }
+      channel.postMessage(text);
+    });
+  }
+
+  function settle(id, value) {
+    const cb = callbacks.get(id);
+    if (!cb) return;
+    callbacks.delete(id);
+    cb(value);
+  }
+
+  function deliver(event, payload) {
+    const handlers = listeners.get(event);
+    if (!handlers) return;
+    for (const handler of Array.from(handlers.values())) {
+      try { handler({ event: event, payload: payload }); } catch (e) { console.error(e); }
+    }
+  }
+
+  async function listen(event, handler) {
+    const local = nextLocal++;
+    let handlers = listeners.get(event);
+    if (!handlers) { handlers = new Map(); listeners.set(event, handlers); }
+    handlers.set(local, handler);
+    let hostId;
+    try {
+      hostId = await invoke("plugin:event|listen", { event: event });
+    } catch (e) {
+      handlers.delete(local);
+      throw e;
+    }
+    return function unlisten() {
+      const set = listeners.get(event);
+      if (!set || !set.delete(local)) return;
+      if (set.size === 0) listeners.delete(event);
+      invoke("plugin:event|unlisten", { event: event, id: hostId }).catch(function () {});
+    };
+  }
+
+  function emit(event, payload) {
+    return invoke("plugin:event|emit", { event: event, payload: payload === undefined ? null : payload }).then(function () {});
+  }
+
+  function emitTo(label, event, payload) {
+    return invoke("plugin:event|emit_to", { target: label, event: event, payload: payload === undefined ? null : payload }).then(function () {});
+  }
+
+  const seal = function (name, value) {
+    Object.defineProperty(window, name, { value: Object.freeze(value), writable: false, configurable: false, enumerable: false });
+  };
+  seal("__VANTLE_IPC__", { settle: settle, event: deliver });
+  seal("__VANTLE__", { label: LABEL, invoke: invoke, listen: listen, emit: emit, emitTo: emitTo });
+})();
+)JS";
+
+void replace(std::string& text, std::string_view what, std::string_view with) {
+  const auto at = text.find(what);
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+std::string runtime_script(std::string_view label, std::string_view invoke_key) {
+  std::string script(kRuntime);
+  // The key goes in last, so nothing in it can be mistaken for a placeholder.
+  replace(script, "@HANDLER@", kMessageHandlerName);
+  replace(script, "@LABEL@", to_script_json(std::string(label)));
+  replace(script, "@KEY@", to_script_json(std::string(invoke_key)));
+  return script;
+}
+
+std::string settle_script(std::uint64_t callback, const std::string& json_value) {
+  return "window.__VANTLE_IPC__.settle(" + std::to_string(callback) + "," + json_value + ");";
+}
+
+std::string event_script(const std::string& json_event, const std::string& json_payload) {
+  return "window.__VANTLE_IPC__.event(" + json_event + "," + json_payload + ");";
+}
+
+}  // namespace vantle::framework

@@ -1,0 +1,22 @@
+#pragma once
+// The script runtime injected at document start into every page of the app: window.__VANTLE__.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantle::framework {
+
+// Name of the script-message handler the runtime posts to (window.webkit.messageHandlers.<name>).
+inline constexpr std::string_view kMessageHandlerName = "vantle";
+
+// The runtime's source for one window, with its label and this launch's invoke key sealed in.
+std::string runtime_script(std::string_view label, std::string_view invoke_key);
+
+// Script that settles one pending callback of the runtime with a JSON value.
+std::string settle_script(std::uint64_t callback, const std::string& json_value);
+
+// Script that hands one event to the page's listeners.
+std::string event_script(const std::string& json_event, const std::string& json_payload);
+
+}  // namespace vantle::framework

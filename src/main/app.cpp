@@ -1,0 +1,226 @@
+#include "main/app.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <system_error>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "diag/log.h"
+#include "framework/async_runtime.h"
+#include "framework/core_plugins.h"
+#include "framework/invoke_key.h"
+#include "framework/main_thread.h"
+#include "main/config.h"
+#include "main/dispatcher.h"
+#include "main/shell_commands.h"
+
+namespace vantle::app {
+namespace {
+
+thread_local std::string_view t_thread_name;
+framework::App* g_app = nullptr;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+constexpr std::size_t kConfigStackBytes = 8u * 1024u * 1024u;
+
+// Builds the configuration on a thread of its own with an 8 MiB stack and waits for it.
+framework::AppConfig build_config_on_big_stack() {
+  struct Job {
+    framework::AppConfig config;
+    std::string error;
+  } job;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) fatal("unable to create thread with 8MiB stack");
+  pthread_attr_setstacksize(&attr, kConfigStackBytes);
+  pthread_t thread;
+  const int rc = pthread_create(
+      &thread, &attr,
+      +[](void* p) -> void* {
+        auto* j = static_cast<Job*>(p);
+        pthread_setname_np(pthread_self(), "config");
+        try {
+          j->config = build_config();
+        } catch (const std::exception& e) {
+          j->error = e.what();
+        } catch (...) {
+          j->error = "unknown failure";
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) fatal("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  if (!job.error.empty()) fatal("error while building the configuration: " + job.error);
+  return std::move(job.config);
+}
+
+// The window-event handler of the panels goes here; closing any window already hides it.
+void window_event_handler(framework::App&, framework::Window&, const framework::WindowEvent&) {}
+
+// Each owning module binds its command bodies here.
+void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, framework::Emitter emit) {
+  (void)runtime;
+  (void)emit;
+  register_shell_commands(dispatcher, [] {
+    framework::post_to_main([] {
+      if (framework::App* app = running_app()) app->exit(0);
+    });
+  });
+}
+
+// Step 5 to 7 of setup: the menu-bar item with its menu, and its managed state.
+std::optional<std::string> build_menu_bar_item(framework::App& app) {
+  // The menu-bar item (StatusNotifierItem) lands with its own module; until then the state holds none.
+  app.state().place(TrayState{});
+  return std::nullopt;
+}
+
+}  // namespace
+
+void prepare_process() {
+  // A program started with a standard stream closed must not write its output into whatever file
+  // takes that descriptor next.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (opened >= 0 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+      }
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  // The name lives in the program: on Linux the first thread's kernel name is the process's name, which
+  // tools (ps, pgrep, the test harness) look for, so it keeps "vantle-desktop" there.
+  t_thread_name = "main";
+}
+
+std::string_view current_thread_name() { return t_thread_name; }
+
+framework::App* running_app() { return g_app; }
+
+std::optional<std::filesystem::path> log_folder(const char* xdg_state_home, const char* home,
+                                                std::string_view identifier) {
+  std::filesystem::path base;
+  if (xdg_state_home && *xdg_state_home && std::filesystem::path(xdg_state_home).is_absolute())
+    base = xdg_state_home;
+  else if (home && *home && std::filesystem::path(home).is_absolute())
+    base = std::filesystem::path(home) / ".local" / "state";
+  else
+    return std::nullopt;
+  return base / identifier;
+}
+
+void reveal_main_window(framework::App& app) {
+  if (framework::Window* main = app.window("main")) {
+    gtk_window_deiconify(main->gtk());
+    main->focus();
+  }
+}
+
+std::optional<std::string> setup_app(framework::App& app) {
+  // 1. The updater plug-in is not part of this build (no update feed on this platform yet).
+  // 2. Global shortcuts.
+  if (auto error = app.add_plugin(framework::global_shortcut_plugin())) return error;
+  // 3. The diagnostics log: a folder that cannot be made leaves the log silent and start-up going.
+  if (auto folder = log_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), kIdentifier)) {
+    std::error_code ignored;
+    std::filesystem::create_directories(*folder, ignored);
+    diag::set_log_path(*folder / diag::kLogFileName);
+  }
+  // 4. The main window's page keeps running while covered: every window's web view is made with
+  //    background throttling off (framework), so there is nothing more to switch here.
+  // 5.-7. The menu-bar item, its menu and TrayState.
+  return build_menu_bar_item(app);
+}
+
+void run_event_handler(framework::App& app, const framework::RunEvent& event) {
+  switch (event.kind) {
+    case framework::RunEventKind::Reopen:
+      reveal_main_window(app);
+      break;
+    case framework::RunEventKind::Exit:
+      framework::unregister_all_shortcuts(app);
+      break;
+    case framework::RunEventKind::Ready:
+      break;
+  }
+}
+
+int run_app(int argc, char** argv) {
+  framework::Options options;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    options.argv.emplace_back(arg);
+    if (arg == "--automation") options.automation = true;
+    if (arg == "--report-load") options.report_loads = true;
+  }
+
+  // 1. The invoke key.
+  auto key = framework::make_invoke_key();
+  if (!key) fatal("unable to make the invoke key: the system's random source failed");
+  framework::Builder builder(std::move(*key));
+
+  // 2. Plug-ins: notifications, URL opener, process.
+  builder.plugin(framework::notification_plugin())
+      .plugin(framework::opener_plugin())
+      .plugin(framework::process_plugin())
+      .options(std::move(options));
+
+  // 3. Managed state of the panels, every field empty.
+  builder.manage(QuickPanel{}).manage(MiniTimer{});
+
+  // 4. The dispatcher, the setup step and the window-event handler. Host events sent before the app
+  //    exists go nowhere; the emitter reaches the app once it is built.
+  framework::AsyncRuntime runtime;
+  struct EmitterSlot {
+    std::mutex mutex;
+    framework::Emitter target;
+  };
+  auto slot = std::make_shared<EmitterSlot>();
+  framework::Emitter emit = [slot](const std::string& event, const nlohmann::json& payload) {
+    framework::Emitter target;
+    {
+      std::lock_guard lock(slot->mutex);
+      target = slot->target;
+    }
+    if (target) target(event, payload);
+  };
+  Dispatcher dispatcher(runtime);
+  register_commands(dispatcher, runtime, emit);
+  builder.invoke_handler(dispatcher.invoke_handler()).setup(setup_app).on_window_event(window_event_handler);
+
+  // 5. The configuration, on its own thread with an 8 MiB stack.
+  framework::AppConfig config = build_config_on_big_stack();
+
+  // 6. The app: the event loop on this thread, the core plug-ins, every plug-in initialised.
+  framework::BuildResult built = builder.build(std::move(config), &argc, &argv);
+  if (built.handed_over) return 0;  // another copy runs; it was asked to show its main window
+  if (!built.app) fatal("error while building Vantle: " + built.error);
+  {
+    std::lock_guard lock(slot->mutex);
+    slot->target = built.app->emitter();
+  }
+  g_app = built.app.get();
+
+  // 7. Run until the app ends.
+  const int code = built.app->run(run_event_handler);
+  g_app = nullptr;
+  runtime.shutdown();
+  return code;
+}
+
+}  // namespace vantle::app

@@ -1,2 +1,0 @@
-// Placeholder translation unit until the app's own sources land here.
-namespace vantle::app {}

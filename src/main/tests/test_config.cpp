@@ -1,0 +1,150 @@
+// The app's configuration as the framework enforces it: the permission table by window label, the URL
+// patterns of the opener, the policy every page carries, and the embedded page.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "framework/assets.h"
+#include "framework/permissions.h"
+#include "main/app.h"
+#include "main/config.h"
+
+namespace vantle::app {
+namespace {
+
+struct CommandCase {
+  const char* window;
+  const char* command;
+  bool allowed;
+};
+
+class PermissionTable : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(PermissionTable, GrantsPluginCommandsByWindowLabel) {
+  const auto& c = GetParam();
+  EXPECT_EQ(framework::command_allowed(permission_table(), c.window, c.command), c.allowed)
+      << c.window << " -> " << c.command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PermissionTable,
+    ::testing::Values(
+        // The mini timer and the quick panel size themselves; the main window may not.
+        CommandCase{"mini", "window|set_size", true}, CommandCase{"quick", "window|set_size", true},
+        CommandCase{"main", "window|set_size", false}, CommandCase{"team-7", "window|set_size", true},
+        // A team window uses the menu commands but neither notifies nor registers shortcuts.
+        CommandCase{"team-7", "menu|new", true}, CommandCase{"team-7", "menu|popup", true},
+        CommandCase{"team-7", "notification|notify", false},
+        CommandCase{"team-7", "global_shortcut|register", false},
+        CommandCase{"main", "notification|notify", true}, CommandCase{"main", "global_shortcut|register", true},
+        // Every window: events, zoom, opening URLs.
+        CommandCase{"quick", "event|emit", true}, CommandCase{"mini", "event|listen", true},
+        CommandCase{"mini", "event|unlisten", true}, CommandCase{"quick", "webview|set_zoom", true},
+        CommandCase{"mini", "opener|open_url", true}, CommandCase{"team-12", "opener|open_url", true},
+        // Targeted events, the app's identity and window getters: main and team windows only.
+        CommandCase{"main", "event|emit_to", true}, CommandCase{"mini", "event|emit_to", false},
+        CommandCase{"team-3", "app|version", true}, CommandCase{"quick", "app|name", false},
+        CommandCase{"main", "window|inner_size", true}, CommandCase{"mini", "window|is_visible", false},
+        CommandCase{"team-3", "window|start_dragging", true},
+        // Main only: show, focus, position, restart, reveal.
+        CommandCase{"main", "window|show", true}, CommandCase{"team-3", "window|show", false},
+        CommandCase{"quick", "window|set_focus", false}, CommandCase{"main", "window|set_position", true},
+        CommandCase{"main", "process|restart", true}, CommandCase{"team-3", "process|restart", false},
+        CommandCase{"main", "opener|reveal_item_in_dir", true},
+        CommandCase{"team-3", "opener|reveal_item_in_dir", false},
+        // Nobody: commands outside the table, and labels the table does not know.
+        CommandCase{"main", "process|exit", false}, CommandCase{"main", "shell|execute", false},
+        CommandCase{"team", "window|set_size", false}, CommandCase{"mainx", "event|emit", false},
+        CommandCase{"", "event|emit", false}));
+
+struct UrlCase {
+  const char* window;
+  const char* url;
+  bool allowed;
+};
+
+class OpenerPatterns : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(OpenerPatterns, AcceptUrlsByWindowLabel) {
+  const auto& c = GetParam();
+  EXPECT_EQ(framework::url_allowed(permission_table(), c.window, c.url), c.allowed) << c.window << " -> " << c.url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenerPatterns,
+    ::testing::Values(UrlCase{"team-7", "https://example.com/a", true}, UrlCase{"team-7", "http://example.com", true},
+                      UrlCase{"mini", "mailto:me@example.com", true}, UrlCase{"quick", "tel:+441234", true},
+                      UrlCase{"main", "clickup://task/1", true}, UrlCase{"team-7", "clickup://task/1", false},
+                      UrlCase{"main", "missive://open", true}, UrlCase{"mini", "missive://open", false},
+                      UrlCase{"main", "x-apple-reminderkit://REMCDReminder/1", true},
+                      UrlCase{"main", "x-apple.systempreferences:com.apple.preference", true},
+                      UrlCase{"team-7", "x-apple.systempreferences:com.apple.preference", false},
+                      UrlCase{"main", "ftp://example.com/file", false}, UrlCase{"team-7", "ftp://example.com", false},
+                      UrlCase{"mini", "ftp://example.com", false}, UrlCase{"main", "file:///etc/passwd", false},
+                      UrlCase{"main", "javascript:alert(1)", false}, UrlCase{"main", "https:/x", false},
+                      UrlCase{"main", "HTTPS://EXAMPLE.COM", true}));
+
+TEST(ContentSecurityPolicy, LetsScriptsComeOnlyFromTheAppAndImagesFromTheWeb) {
+  const std::string csp = framework::render_csp(content_security_policy());
+  EXPECT_NE(csp.find("script-src 'self';"), std::string::npos) << csp;
+  EXPECT_NE(csp.find("img-src 'self' data: blob: http: https:;"), std::string::npos) << csp;
+  EXPECT_NE(csp.find("connect-src 'self' ipc: http://ipc.localhost http: https: ws: wss:;"), std::string::npos) << csp;
+  EXPECT_NE(csp.find("style-src 'self' 'unsafe-inline'"), std::string::npos) << csp;
+}
+
+TEST(Windows, MainIsVisibleAndThePanelsStartHidden) {
+  const auto windows = window_configs();
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows[0].label, "main");
+  EXPECT_TRUE(windows[0].visible);
+  EXPECT_EQ(windows[0].min_size, (std::pair<int, int>{380, 560}));
+  for (const auto& panel : {windows[1], windows[2]}) {
+    EXPECT_FALSE(panel.visible) << panel.label;
+    EXPECT_FALSE(panel.decorations) << panel.label;
+    EXPECT_TRUE(panel.always_on_top && panel.skip_taskbar && panel.visible_on_all_workspaces) << panel.label;
+  }
+  EXPECT_EQ(windows[1].page, "index.html#quick");
+  EXPECT_EQ(windows[2].page, "index.html#mini");
+  const auto team = team_window_config(12, "Acme");
+  EXPECT_EQ(team.label, "team-12");
+  EXPECT_EQ(team.page, "index.html#team=12");
+}
+
+TEST(EmbeddedAssets, HoldTheBuiltPageByteForByte) {
+  const auto table = embedded_assets();
+  ASSERT_TRUE(std::is_sorted(table.begin(), table.end(),
+                             [](const auto& a, const auto& b) { return a.path < b.path; }));
+  const framework::Asset* page = framework::find_asset(table, "/");
+  if (!page) GTEST_SKIP() << "this build embeds no web UI";
+  std::ifstream in(VANTLE_UI_DIST "/index.html", std::ios::binary);
+  const std::string on_disk(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(framework::decompress_asset(*page), on_disk);
+  for (const auto& asset : table) EXPECT_TRUE(framework::decompress_asset(asset)) << asset.path;
+}
+
+struct FolderCase {
+  const char* xdg_state_home;
+  const char* home;
+  const char* expected;  // null: no folder
+};
+
+class LogFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(LogFolder, FollowsTheXdgStateFolder) {
+  const auto& c = GetParam();
+  const auto folder = log_folder(c.xdg_state_home, c.home, kIdentifier);
+  if (c.expected) EXPECT_EQ(folder, std::filesystem::path(c.expected));
+  else EXPECT_FALSE(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogFolder,
+                         ::testing::Values(FolderCase{"/x/state", "/home/u", "/x/state/com.vantle.desktop"},
+                                           FolderCase{nullptr, "/home/u", "/home/u/.local/state/com.vantle.desktop"},
+                                           FolderCase{"", "/home/u", "/home/u/.local/state/com.vantle.desktop"},
+                                           FolderCase{"relative", "/home/u", "/home/u/.local/state/com.vantle.desktop"},
+                                           FolderCase{nullptr, nullptr, nullptr}, FolderCase{nullptr, "", nullptr}));
+
+}  // namespace
+}  // namespace vantle::app
