@@ -3,6 +3,7 @@ import type { Router } from "../router.ts";
 import { accountRoutes } from "./account.ts";
 import { bootRoutes } from "./boot.ts";
 import { queueRoutes } from "./queue.ts";
+import { sessionRoutes } from "./sessions.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, bootRoutes, queueRoutes, updateRoutes];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, bootRoutes, queueRoutes, sessionRoutes, updateRoutes];

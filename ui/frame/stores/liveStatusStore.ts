@@ -12,17 +12,41 @@ export interface LiveStatus {
 
 export interface LiveStatusState extends LiveStatus {
   setLive: (live: LiveState) => void;
-  markEvent: (at: number) => void;
+  /** A live event arrived at `at`: no longer silent, and the quiet-after-write timer stops. */
+  noteEvent: (at: number) => void;
   setSilent: (silent: boolean) => void;
+  /** After a write the hub should announce: silent unless an event arrives within 6000 ms. */
+  expectLiveEvent: () => void;
 }
 
-export const useLiveStatusStore = create<LiveStatusState>()((set) => ({
+/** How long after a write to the running session a live event may take before the link counts as silent. */
+export const QUIET_AFTER_WRITE_MS = 6000;
+
+let quietTimer: ReturnType<typeof setTimeout> | null = null;
+
+function clearQuietTimer(): void {
+  if (quietTimer !== null) clearTimeout(quietTimer);
+  quietTimer = null;
+}
+
+export const useLiveStatusStore = create<LiveStatusState>()((set, get) => ({
   live: "off",
   lastEventAt: null,
   silent: false,
   setLive: (live) => set({ live }),
-  markEvent: (at) => set({ lastEventAt: at }),
+  noteEvent: (at) => {
+    clearQuietTimer();
+    set({ lastEventAt: at, silent: false });
+  },
   setSilent: (silent) => set({ silent }),
+  expectLiveEvent: () => {
+    if (get().live !== "live") return;
+    clearQuietTimer();
+    quietTimer = setTimeout(() => {
+      quietTimer = null;
+      if (get().live === "live") set({ silent: true });
+    }, QUIET_AFTER_WRITE_MS);
+  },
 }));
 
 /** Live events are proven to arrive: polling may stretch its intervals. */

@@ -1,0 +1,194 @@
+// Sessions on the stand-in hub: storage, the one running session per user, and the figures a stop
+// stores. The fold, the event validator and the billing rule are the page's own modules.
+import type { Break, Rhythm, Session, SessionEvent, UserSettings } from "../../ui/frame/hub/records.ts";
+import { withSettingsDefaults } from "../../ui/frame/hub/settings.ts";
+import { billableMinutes } from "../../ui/ledger/model/billing.ts";
+import { SessionFold } from "../../ui/sessions/model/fold.ts";
+import type { TimerState } from "../../ui/sessions/model/types.ts";
+import { SessionEventError, validateSessionEvent } from "../../ui/sessions/model/validate.ts";
+import { parseJson, type Db } from "./db.ts";
+import type { Hub } from "./hub.ts";
+import { HttpError, invalid, notFound } from "./http.ts";
+import { storedSettings, userRow } from "./users.ts";
+
+const schema = `
+CREATE TABLE IF NOT EXISTS sessions (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  status TEXT NOT NULL,
+  run_id INTEGER,
+  started_at INTEGER NOT NULL,
+  record TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions (user_id, status);
+CREATE TABLE IF NOT EXISTS session_breaks (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  record TEXT NOT NULL
+);
+`;
+
+const ready = new WeakSet<Db>();
+
+/** Creates the session tables on first use (their rows go with their user on a reset). */
+export function sessionTables(db: Db): Db {
+  if (!ready.has(db)) {
+    db.exec(schema);
+    ready.add(db);
+  }
+  return db;
+}
+
+type Row = { id: number; record: string };
+
+function fromRow(row: Row): Session {
+  return { ...parseJson<Session>(row.record, {} as Session), id: row.id };
+}
+
+export function saveSession(hub: Hub, userId: number, session: Omit<Session, "id"> & { id?: number }): Session {
+  const db = sessionTables(hub.db);
+  const { id, ...record } = session;
+  const runId = record.run_id === null || record.run_id === undefined ? null : Number(record.run_id);
+  if (id === undefined) {
+    const result = db
+      .prepare("INSERT INTO sessions (user_id, status, run_id, started_at, record) VALUES (?, ?, ?, ?, ?)")
+      .run(userId, record.status, runId, record.started_at, JSON.stringify(record));
+    return { ...record, id: Number(result.lastInsertRowid) } as Session;
+  }
+  db.prepare("UPDATE sessions SET status = ?, run_id = ?, started_at = ?, record = ? WHERE id = ? AND user_id = ?")
+    .run(record.status, runId, record.started_at, JSON.stringify(record), id, userId);
+  return { ...record, id } as Session;
+}
+
+export function findSession(hub: Hub, userId: number, id: number): Session {
+  const row = sessionTables(hub.db).prepare("SELECT id, record FROM sessions WHERE id = ? AND user_id = ?").get(id, userId) as Row | undefined;
+  if (!row) throw notFound("That session doesn't exist.");
+  return fromRow(row);
+}
+
+function oneByStatus(hub: Hub, userId: number, status: string): Session | null {
+  const row = sessionTables(hub.db)
+    .prepare("SELECT id, record FROM sessions WHERE user_id = ? AND status = ? ORDER BY id DESC LIMIT 1")
+    .get(userId, status) as Row | undefined;
+  return row ? fromRow(row) : null;
+}
+
+export const runningSession = (hub: Hub, userId: number) => oneByStatus(hub, userId, "running");
+export const heldSession = (hub: Hub, userId: number) => oneByStatus(hub, userId, "parked");
+
+export type SessionFilter = { status?: string[]; runId?: number; from?: number; to?: number };
+
+export function listSessions(hub: Hub, userId: number, filter: SessionFilter): Session[] {
+  const where = ["user_id = ?"];
+  const args: unknown[] = [userId];
+  if (filter.status && filter.status.length > 0) {
+    where.push(`status IN (${filter.status.map(() => "?").join(", ")})`);
+    args.push(...filter.status);
+  } else if (filter.runId === undefined) {
+    where.push("status <> 'discarded'");
+  }
+  if (filter.runId !== undefined) {
+    where.push("run_id = ?");
+    args.push(filter.runId);
+  }
+  if (filter.from !== undefined) {
+    where.push("started_at >= ?");
+    args.push(filter.from);
+  }
+  if (filter.to !== undefined) {
+    where.push("started_at < ?");
+    args.push(filter.to);
+  }
+  const order = filter.runId !== undefined ? "started_at ASC, id ASC" : "started_at DESC, id DESC";
+  const rows = sessionTables(hub.db)
+    .prepare(`SELECT id, record FROM sessions WHERE ${where.join(" AND ")} ORDER BY ${order} LIMIT 1000`)
+    .all(...args) as Row[];
+  return rows.map(fromRow);
+}
+
+export function readBreak(hub: Hub, userId: number): Break | null {
+  const row = sessionTables(hub.db).prepare("SELECT record FROM session_breaks WHERE user_id = ?").get(userId) as
+    | { record: string }
+    | undefined;
+  const value = row ? parseJson<Break | null>(row.record, null) : null;
+  return value && value.until > hub.clock.now() ? value : null;
+}
+
+export function writeBreak(hub: Hub, userId: number, value: Break | null): void {
+  const db = sessionTables(hub.db);
+  if (value === null) db.prepare("DELETE FROM session_breaks WHERE user_id = ?").run(userId);
+  else {
+    db.prepare("INSERT INTO session_breaks (user_id, record) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET record = excluded.record")
+      .run(userId, JSON.stringify(value));
+  }
+}
+
+export function settingsOf(hub: Hub, userId: number): UserSettings {
+  return withSettingsDefaults(storedSettings(userRow(hub, userId)));
+}
+
+export const foldAt = (s: Session, now: number): TimerState => SessionFold(s.events, s.work_minutes, now, s.mode, s.rhythm);
+
+/** The session moved on: answered 409 with the session as the hub has it. */
+export const movedOn = (session: Session, message = "This session has moved on.") =>
+  new HttpError(409, { message, data: session });
+
+/** Appends an event after the validator's check; a refusal is a 422 on the event's type. */
+export function withEvent(session: Session, event: SessionEvent): Session {
+  try {
+    const events = validateSessionEvent(session.events, event, session.work_minutes, session.mode, session.rhythm);
+    return { ...session, events: events as Session["events"] };
+  } catch (error) {
+    if (error instanceof SessionEventError) throw invalid({ type: error.message });
+    throw error;
+  }
+}
+
+/**
+ * A stopped session with its stored figures: focus and overtime from the fold, billable minutes
+ * by the user's rounding unit. This hub has no billing boards, so every stop is kept as tracked time.
+ */
+export function finished(session: Session, at: number, settings: UserSettings): Session {
+  const state = foldAt(session, at);
+  const focus = Math.round(state.focusMs / 1000);
+  const overtime = Math.round(state.overtimeMs / 1000);
+  return {
+    ...session,
+    status: "tracked",
+    ended_at: at,
+    focus_seconds: focus,
+    overtime_seconds: overtime,
+    billable_minutes: billableMinutes(focus + overtime, settings.rounding_minutes),
+    hourly_rate: session.hourly_rate ?? settings.hourly_rate,
+    currency: session.currency ?? settings.currency,
+    amount: null,
+    billing: null,
+    idle_seconds: Math.round(state.idleMs / 1000),
+    interruptions: state.interruptions,
+  };
+}
+
+/** Stops a running or parked session at `at` (never before its last event) and stores it. */
+export function stopSession(hub: Hub, userId: number, session: Session, at: number): Session {
+  const last = session.events.length > 0 ? session.events[session.events.length - 1].at : at;
+  const when = Math.max(at, last);
+  const stopped = finished(withEvent(session, { type: "stop", at: when }), when, settingsOf(hub, userId));
+  return saveSession(hub, userId, stopped);
+}
+
+/** The rhythm of a new pomodoro run: the user's, with the lengths the input overrides. */
+export function runRhythm(settings: UserSettings, input: Record<string, unknown>): Rhythm {
+  const pick = (key: string, fallback: number) => {
+    const v = input[key];
+    return typeof v === "number" && Number.isFinite(v) && v >= 0 ? v : fallback;
+  };
+  // "smart" means tap on boards that bill and automatic elsewhere; no board bills on this hub.
+  const changeover = settings.changeover === "smart" ? "auto" : settings.changeover;
+  return {
+    work_minutes: pick("work_minutes", settings.work_minutes),
+    short_break_minutes: pick("short_break_minutes", settings.short_break_minutes),
+    long_break_minutes: pick("long_break_minutes", settings.long_break_minutes),
+    long_break_every: pick("long_break_every", settings.long_break_every),
+    flow_break_ratio: settings.flow_break_ratio,
+    changeover,
+  };
+}

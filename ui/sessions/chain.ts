@@ -1,0 +1,99 @@
+// The session write chain of this window and its counters, and the three cache entries of the
+// running session.
+import type { Break, Session } from "../frame/hub/records.ts";
+import { useLiveStatusStore } from "../frame/stores/liveStatusStore.ts";
+import { activeSessionKey, heldSessionKey, sessionBreakKey } from "./keys.ts";
+import { timerDeps } from "./links.ts";
+
+let chain: Promise<unknown> = Promise.resolve();
+let inFlight = 0;
+let skipping = 0;
+
+/**
+ * Appends a hub write to the chain: it starts once every earlier one has settled, whether it
+ * succeeded or not, and its own failure does not hold up the ones after it.
+ */
+export function inChain<T>(write: () => Promise<T>): Promise<T> {
+  const result = chain.then(write);
+  chain = result.catch(() => undefined);
+  return result;
+}
+
+/** Counts a session write as under way (polls and live updates leave the cache alone meanwhile). */
+export function beginWrite(): void {
+  inFlight += 1;
+  // A read already on its way may predate this write; its answer must not land over it.
+  void timerDeps().qc.cancelQueries({ queryKey: activeSessionKey, exact: true });
+}
+
+export function endWrite(): void {
+  inFlight = Math.max(0, inFlight - 1);
+}
+
+export const writesInFlight = (): number => inFlight;
+
+export function beginSkip(): void {
+  skipping += 1;
+}
+
+export function endSkip(): void {
+  skipping = Math.max(0, skipping - 1);
+}
+
+/** Read by the live link, which ignores "session.changed" while local writes run. */
+export function sessionWritesPending(): { events: boolean; skipping: boolean } {
+  return { events: inFlight > 0, skipping: skipping > 0 };
+}
+
+/** Back to a fresh window (tests). */
+export function resetWriteChain(): void {
+  chain = Promise.resolve();
+  inFlight = 0;
+  skipping = 0;
+}
+
+// ---- Cache entries -------------------------------------------------------------------------
+
+const qc = () => timerDeps().qc;
+
+export function ensureSessionDefaults(): void {
+  const cache = qc();
+  // The break and held entries are filled only by the timer: they never go stale nor away.
+  for (const key of [sessionBreakKey, heldSessionKey]) {
+    cache.setQueryDefaults(key, { staleTime: Infinity, gcTime: Infinity });
+  }
+  cache.setQueryDefaults(activeSessionKey, { gcTime: Infinity });
+}
+
+export const cachedActiveSession = (): Session | null => qc().getQueryData<Session | null>(activeSessionKey) ?? null;
+export const cachedBreak = (): Break | null => qc().getQueryData<Break | null>(sessionBreakKey) ?? null;
+export const cachedHeldSession = (): Session | null => qc().getQueryData<Session | null>(heldSessionKey) ?? null;
+
+export function setRunning(session: Session | null): void {
+  ensureSessionDefaults();
+  qc().setQueryData(activeSessionKey, session);
+}
+
+export function setHeld(session: Session | null): void {
+  ensureSessionDefaults();
+  qc().setQueryData(heldSessionKey, session);
+}
+
+export function setBreak(value: Break | null): void {
+  ensureSessionDefaults();
+  qc().setQueryData(sessionBreakKey, value);
+}
+
+export function invalidate(...keys: ReadonlyArray<readonly unknown[]>): void {
+  for (const queryKey of keys) void qc().invalidateQueries({ queryKey });
+}
+
+export function invalidateRunning(): void {
+  invalidate(activeSessionKey);
+}
+
+/** The live link is told a write landed: an event should follow within its quiet limit. */
+export function expectLiveEvent(): void {
+  const store = useLiveStatusStore.getState() as { expectLiveEvent?: () => void };
+  store.expectLiveEvent?.();
+}

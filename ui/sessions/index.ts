@@ -1,0 +1,20 @@
+// The timer controller: the only writer of the running session. Every screen and subsystem starts,
+// switches, stops, holds or adds events to a session through these operations.
+export { activeSessionKey, heldSessionKey, sessionBreakKey } from "./keys.ts";
+export { sessionWritesPending } from "./chain.ts";
+export {
+  cachedActiveSession, cachedBreak, cachedHeldSession, fetchActiveState, receiveActiveState, useActiveSession,
+  useHeldSession, useSessionBreak,
+} from "./activeSession.ts";
+export { reportIdle, sendSessionEvent, toggleTimer } from "./events.ts";
+export { carryAllotment, holdSession, startTimer, stopAndStart, switchSessionTask, type StartInput } from "./start.ts";
+export { stopTimer, type StopOptions } from "./stop.ts";
+export { acceptTaskRequest, goToNextStep, nextInQueueSession } from "./steps.ts";
+export { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";
+export { fileOpenReceipt, routeToSession, showSessionReceipt, type ReceiptState } from "./receipt.ts";
+export { useFrameNow, useNow, useRhythmTick, useTodayBellCount } from "./ticking.ts";
+export {
+  emitSessionStopped, onSessionStopped, setBeforeTimerAction, setFocusGuard, setTimerLinks, type ReceiptFigures,
+  type TimerLinks,
+} from "./links.ts";
+export { timerTexts } from "./texts.ts";

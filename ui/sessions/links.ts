@@ -1,0 +1,149 @@
+// What the timer controller reaches outside itself: the hub, the clock and the cache (replaceable
+// in tests), and the registration points through which other subsystems hook into the timer, so
+// that this folder never imports them.
+import type { QueryClient } from "@tanstack/react-query";
+import { queryClient } from "../frame/cache/queryClient.ts";
+import { getHub, type HubClient } from "../frame/hub/index.ts";
+import type { Session } from "../frame/hub/records.ts";
+import type { TimerState } from "./model/index.ts";
+
+/** The hub operations the timer calls. */
+export type TimerHub = Pick<
+  HubClient,
+  | "activeSession"
+  | "activeState"
+  | "session"
+  | "sessions"
+  | "runSessions"
+  | "startSession"
+  | "sendEvent"
+  | "switchTask"
+  | "holdRun"
+  | "nextStep"
+  | "updateSession"
+  | "startBreak"
+  | "skipBreak"
+  | "answerTaskRequest"
+  | "nextInQueue"
+>;
+
+export interface TimerDeps {
+  hub: () => TimerHub;
+  now: () => number;
+  qc: QueryClient;
+}
+
+const defaults: TimerDeps = { hub: () => getHub(), now: () => Date.now(), qc: queryClient };
+let deps: TimerDeps = defaults;
+
+export const timerDeps = (): TimerDeps => deps;
+
+/** Replaces the hub, clock or cache (tests). */
+export function setTimerDeps(next: Partial<TimerDeps>): void {
+  deps = { ...deps, ...next };
+}
+
+export function resetTimerDeps(): void {
+  deps = defaults;
+}
+
+// ---- Hooks other subsystems install --------------------------------------------------------
+
+type AsyncHook = () => Promise<unknown> | unknown;
+
+let beforeTimerAction: AsyncHook = () => undefined;
+let focusGuard: (() => Promise<boolean> | boolean) | null = null;
+
+/** Awaited at the start of every session write (idle watching closes an open idle span in it). */
+export function setBeforeTimerAction(hook: AsyncHook | null): void {
+  beforeTimerAction = hook ?? (() => undefined);
+}
+
+export async function runBeforeTimerAction(): Promise<void> {
+  await beforeTimerAction();
+}
+
+/** Consulted before a "focus" event: answering true means it took over and the event is not sent. */
+export function setFocusGuard(guard: (() => Promise<boolean> | boolean) | null): void {
+  focusGuard = guard;
+}
+
+export async function focusGuardTookOver(): Promise<boolean> {
+  return focusGuard ? (await focusGuard()) === true : false;
+}
+
+type StopListener = (session: Session) => void;
+const stopListeners = new Set<StopListener>();
+
+/** Called with every session this window stopped; answers the function that removes the listener. */
+export function onSessionStopped(listener: StopListener): () => void {
+  stopListeners.add(listener);
+  return () => stopListeners.delete(listener);
+}
+
+export function emitSessionStopped(session: Session): void {
+  for (const listener of [...stopListeners]) {
+    try {
+      listener(session);
+    } catch (error) {
+      console.error(error);
+    }
+  }
+}
+
+export interface TimerLinks {
+  /** Writes finished sessions into the calendar log. */
+  logSessionsToCalendar: (sessions: Session[]) => void | Promise<void>;
+  /** After a switch from one task to another (the queue puts the old one back at its front). */
+  autoQueueNext: (from: Session, to: Session) => void | Promise<void>;
+  /** Moves the app to another space (a board shared into it was started). */
+  switchSpace: (workspaceId: number | null) => void;
+  /** Whether new timers start private. */
+  startsPrivate: () => boolean;
+  /** The receipt figures of a folded session; unset until the billing rules are installed. */
+  receiptFigures: ((state: TimerState, roundingMinutes: number, hourlyRate: number) => ReceiptFigures) | null;
+}
+
+export interface ReceiptFigures {
+  focus_seconds: number;
+  overtime_seconds: number;
+  billable_minutes: number;
+  amount: number | null;
+}
+
+const emptyLinks: TimerLinks = {
+  logSessionsToCalendar: () => undefined,
+  autoQueueNext: () => undefined,
+  switchSpace: () => undefined,
+  startsPrivate: () => false,
+  receiptFigures: null,
+};
+let links: TimerLinks = { ...emptyLinks };
+
+export const timerLinks = (): TimerLinks => links;
+
+/** Installs one or more of the links above; null puts a link back to doing nothing. */
+export function setTimerLinks(next: { [K in keyof TimerLinks]?: TimerLinks[K] | null }): void {
+  const merged = { ...links } as Record<string, unknown>;
+  for (const [key, value] of Object.entries(next)) {
+    merged[key] = value ?? emptyLinks[key as keyof TimerLinks];
+  }
+  links = merged as unknown as TimerLinks;
+}
+
+export function resetTimerLinks(): void {
+  links = { ...emptyLinks };
+  beforeTimerAction = () => undefined;
+  focusGuard = null;
+  stopListeners.clear();
+}
+
+/** Runs a link, keeping its failure away from the timer operation that called it. */
+export function callLink<A extends unknown[]>(fn: (...args: A) => unknown, ...args: A): void {
+  try {
+    const result = fn(...args);
+    if (result instanceof Promise) result.catch((error: unknown) => console.error(error));
+  } catch (error) {
+    console.error(error);
+  }
+}

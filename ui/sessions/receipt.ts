@@ -1,0 +1,127 @@
+// The receipt a stop hands on: worked out on the device at once, replaced by the hub's record.
+import { withSettingsDefaults } from "../frame/hub/settings.ts";
+import type { Board, Session, UserSettings } from "../frame/hub/records.ts";
+import { useAuthStore } from "../frame/stores/authStore.ts";
+import { useUiStore } from "../frame/stores/uiStore.ts";
+import { showToast } from "../frame/toast/store.ts";
+import { billableMinutes } from "../ledger/model/billing.ts";
+import { refreshKeys } from "./keys.ts";
+import { timerDeps, timerLinks, type ReceiptFigures } from "./links.ts";
+import { SessionFold, type TimerState } from "./model/index.ts";
+import { timerTexts, workedText } from "./texts.ts";
+
+/** The receipt record of the UI store. */
+export interface ReceiptState {
+  session: Session;
+  run?: Session[];
+  pending: boolean;
+}
+
+export const currentReceipt = (): ReceiptState | null => useUiStore.getState().receipt as ReceiptState | null;
+
+const setReceipt = (receipt: ReceiptState | null) => useUiStore.getState().setReceipt(receipt as Record<string, unknown> | null);
+
+export function clearReceipt(): void {
+  setReceipt(null);
+}
+
+/** Whether the receipt on screen is this session's. */
+export function receiptIsFor(session: Pick<Session, "id">): boolean {
+  return currentReceipt()?.session?.id === session.id;
+}
+
+/** The fold of a hub session at one instant. */
+export function foldAt(session: Session, now: number): TimerState {
+  return SessionFold(session.events, session.work_minutes, now, session.mode, session.rhythm);
+}
+
+/** The user's settings: defaults overlaid with the cached me, else with the stored user. */
+export function timerSettings(): UserSettings {
+  const me = timerDeps().qc.getQueryData<{ settings?: Partial<UserSettings> | null }>(refreshKeys.me);
+  const stored = me?.settings ?? (useAuthStore.getState().user?.settings as Partial<UserSettings> | null | undefined);
+  return withSettingsDefaults(stored ?? null);
+}
+
+export const cachedBoards = (): Board[] | undefined => timerDeps().qc.getQueryData<Board[]>(refreshKeys.boards);
+
+export function cachedBoardOf(session: Pick<Session, "connection_id" | "board_id">): Board | undefined {
+  return cachedBoards()?.find((b) => String(b.connection_id) === String(session.connection_id) && b.id === session.board_id);
+}
+
+/**
+ * Whether stopping the session makes it "unbilled": by its board in the cached boards list (a link
+ * and not time only); with no list cached, by whether the session carries billing; a list that
+ * lacks the board means it does not bill.
+ */
+export function sessionBills(session: Session): boolean {
+  const boards = cachedBoards();
+  if (!boards) return !!session.billing;
+  const board = cachedBoardOf(session);
+  return !!board && !!board.link && !board.time_only;
+}
+
+function figures(state: TimerState, rounding: number, rate: number): ReceiptFigures {
+  const install = timerLinks().receiptFigures;
+  if (install) return install(state, rounding, rate);
+  const focus = Math.round(state.focusMs / 1000);
+  const overtime = Math.round(state.overtimeMs / 1000);
+  return { focus_seconds: focus, overtime_seconds: overtime, billable_minutes: billableMinutes(focus + overtime, rounding), amount: null };
+}
+
+/** The receipt of a stop at `at`, before the hub has answered. */
+export function localReceipt(session: Session, events: Session["events"], at: number): Session {
+  const state = SessionFold(events, session.work_minutes, at, session.mode, session.rhythm);
+  const settings = timerSettings();
+  const rate = Number(session.hourly_rate ?? settings.hourly_rate);
+  const f = figures(state, settings.rounding_minutes, Number.isFinite(rate) ? rate : settings.hourly_rate);
+  return {
+    ...session,
+    ...f,
+    events,
+    ended_at: at,
+    interruptions: state.interruptions,
+    status: sessionBills(session) ? "unbilled" : "tracked",
+  };
+}
+
+export const workedSecondsOf = (s: Pick<Session, "focus_seconds" | "overtime_seconds">): number =>
+  (s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0);
+
+/** Shows the receipt of a stopped session, with the other sessions of its run once they are read. */
+export async function showSessionReceipt(session: Session): Promise<void> {
+  if (session.run_id === null || session.run_id === undefined) {
+    setReceipt({ session, pending: false });
+    return;
+  }
+  setReceipt({ session, pending: true });
+  let run: Session[] = [session];
+  try {
+    const listed = (await timerDeps().hub().runSessions(session.run_id)).filter((s) => s.status !== "discarded");
+    if (listed.some((s) => s.id === session.id)) run = listed;
+  } catch {
+    showToast("info", timerTexts.runUnreadable);
+  }
+  if (receiptIsFor(session)) setReceipt({ session, run, pending: false });
+}
+
+/** Files a receipt still on screen: it is in the Ledger, and the toast says so. */
+export function fileOpenReceipt(receipt: ReceiptState | null = currentReceipt()): void {
+  if (!receipt?.session) return;
+  const s = receipt.session;
+  showToast("success", timerTexts.filedInLedger(s.task_title, workedText(workedSecondsOf(s))), {
+    label: timerTexts.ledger,
+    run: () => useUiStore.getState().go("ledger"),
+  });
+  setReceipt(null);
+}
+
+/** Shows the Focus screen for a session, in its board's space, unless the user stays on the board. */
+export function routeToSession(session: Session | null): void {
+  if (!session) return;
+  const ui = useUiStore.getState();
+  const spaceId = cachedBoardOf(session)?.shared?.workspace_id;
+  if (spaceId !== undefined && spaceId !== null && spaceId !== ui.spaceId) timerLinks().switchSpace(spaceId);
+  const now = useUiStore.getState();
+  if (now.route === "board" && now.stayOnBoard[`${session.connection_id}:${session.board_id}`]) return;
+  now.go("focus");
+}
