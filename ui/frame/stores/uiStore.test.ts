@@ -1,7 +1,7 @@
 import { mergeUi, uiDefaults, useUiStore, type UiState } from "./uiStore";
 import { withoutWrites } from "./perAccountStorage";
 import type { QueueFollow } from "./follows";
-import { liveStatusTexts, liveStatusWord, liveUpdatesWorking } from "./liveStatusStore";
+import { liveStatusTexts, liveStatusWord, liveUpdatesWorking, useLiveStatusStore } from "./liveStatusStore";
 
 const ui = () => useUiStore.getState();
 const follow = (board: string, columns: string[]): QueueFollow => ({
@@ -115,5 +115,34 @@ describe("live status", () => {
     expect(liveStatusWord(status)).toBe(word);
     expect(liveUpdatesWorking(status)).toBe(working);
     expect(liveStatusTexts[word]).toMatch(/\w/);
+  });
+});
+
+describe("quiet after a write", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+  const live = () => useLiveStatusStore.getState();
+
+  it("turns silent 6000 ms after a write unless a live event arrives first", () => {
+    useLiveStatusStore.setState({ live: "live", lastEventAt: 1, silent: false });
+    live().expectLiveEvent();
+    vi.advanceTimersByTime(5999);
+    expect(live().silent).toBe(false);
+    live().expectLiveEvent();
+    vi.advanceTimersByTime(5999);
+    live().noteEvent(2);
+    vi.advanceTimersByTime(10_000);
+    expect(live().silent).toBe(false);
+    live().expectLiveEvent();
+    vi.advanceTimersByTime(6000);
+    expect([live().silent, liveUpdatesWorking(live())]).toEqual([true, false]);
+  });
+
+  it("expects nothing while the link is not live", () => {
+    useLiveStatusStore.setState({ live: "connecting", lastEventAt: null, silent: false });
+    live().expectLiveEvent();
+    useLiveStatusStore.setState({ live: "live" });
+    vi.advanceTimersByTime(10_000);
+    expect(live().silent).toBe(false);
   });
 });
