@@ -46,16 +46,41 @@ bool json_depth_within(std::string_view text, int max_depth) {
   return true;
 }
 
+namespace {
+
+// The runtime writes {"ok":<id>,"err":<id>,... first; a request too big or too deep to read is still
+// answered through those ids when they are there.
+std::optional<std::uint64_t> leading_number(std::string_view& text, std::string_view prefix) {
+  if (!text.starts_with(prefix)) return std::nullopt;
+  text.remove_prefix(prefix.size());
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  while (digits < text.size() && digits < 16 && text[digits] >= '0' && text[digits] <= '9')
+    value = value * 10 + static_cast<std::uint64_t>(text[digits++] - '0');
+  if (digits == 0) return std::nullopt;
+  text.remove_prefix(digits);
+  return value;
+}
+
+PageMessage unreadable(std::string_view text, std::string error) {
+  PageMessage out;
+  out.error = std::move(error);
+  auto ok = leading_number(text, "{\"ok\":");
+  auto err = ok ? leading_number(text, ",\"err\":") : std::nullopt;
+  if (ok && err) {
+    out.outcome = PageMessage::Outcome::BadRequest;
+    out.ok_callback = ok;
+    out.err_callback = err;
+  }
+  return out;
+}
+
+}  // namespace
+
 PageMessage read_page_message(std::string_view text, std::string_view invoke_key) {
   PageMessage out;
-  if (text.size() > kMaxMessageBytes) {
-    out.error = "request too large";
-    return out;
-  }
-  if (!json_depth_within(text, kMaxJsonDepth)) {
-    out.error = "request nested too deeply";
-    return out;
-  }
+  if (text.size() > kMaxMessageBytes) return unreadable(text, "request too large");
+  if (!json_depth_within(text, kMaxJsonDepth)) return unreadable(text, "request nested too deeply");
   nlohmann::json message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded() || !message.is_object()) {
     out.error = "request is not a JSON object";

@@ -40,7 +40,8 @@ constexpr std::string_view kRuntime = R"JS((function () {
       callbacks.set(err, function (e) { callbacks.delete(ok); reject(e); });
       let text;
       try {
-        text = stringify({ cmd: cmd, args: args === undefined || args === null ? {} : args, ok: ok, err: err, key: KEY });
+        // The callback ids lead, so even a request the host cannot read can still be answered.
+        text = stringify({ ok: ok, err: err, key: KEY, cmd: cmd, args: args === undefined || args === null ? {} : args });
       } catch (e) {
         callbacks.delete(ok); callbacks.delete(err);
         reject("invalid args for command " + cmd + ": " + String(e));

@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"HugeCallback", R"({"cmd":"x","ok":1e300,"err":2,"key":"0123456789abcdefghij"})", Outcome::BadRequest}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PageMessage, ARequestTooDeepToReadIsStillAnsweredThroughItsLeadingIds) {
+  const auto m = read_page_message(R"({"ok":17,"err":18,"key":"k","cmd":"x","args":{"a":)" + kDeep + "}}", kKey);
+  EXPECT_EQ(m.outcome, Outcome::BadRequest);
+  EXPECT_EQ(m.err_callback, 18u);
+  EXPECT_EQ(m.error, "request nested too deeply");
+}
+
 TEST(PageMessage, HugeNumbersInArgumentsStayReadable) {
   const auto m = read_page_message(
       R"({"cmd":"x","args":{"n":1e400,"m":123456789012345678901234567890,"s":"\ud800"},"ok":1,"err":2,"key":")" + kKey + "\"}",

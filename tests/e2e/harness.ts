@@ -1,0 +1,227 @@
+// The end-to-end harness: starts the real vantle-desktop through WebKitWebDriver, gives a session on
+// any of its windows by label, runs scripts there, and stops everything it started.
+//
+//   const app = await VantleApp.start();
+//   await app.window("quick");
+//   const label = await app.run<string>("return window.__VANTLE__.label");
+//   const reply = await app.invoke("set_timing", { active: true });   // {ok, value}
+//   await app.stop();
+//
+// The environment comes from tests/run-e2e.sh: DISPLAY (a virtual X server), a private session bus,
+// and VANTLE_APP (the program). Each app gets a home folder of its own, so suites do not share storage.
+
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { WebDriver } from "./webdriver";
+
+export interface StartOptions {
+  /** Extra command-line arguments for the app (after --automation). */
+  args?: string[];
+  /** Extra environment for the app. */
+  env?: Record<string, string>;
+}
+
+export interface Reply {
+  ok: boolean;
+  value: unknown;
+}
+
+export function appPath(): string {
+  const path = process.env.VANTLE_APP;
+  if (!path) throw new Error("VANTLE_APP is not set: run the suites through tests/run-e2e.sh");
+  return path;
+}
+
+export async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      const port = typeof address === "object" && address ? address.port : 0;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 20_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let last: unknown;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined) return value;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ""}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+/** Processes whose environment carries `tag` (the app and anything it started). */
+function processesTagged(tag: string): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`, "latin1").includes(tag + "\0")) found.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return found;
+}
+
+export class VantleApp {
+  private handles = new Map<string, string>();
+  private output: string[] = [];
+  private stopped = false;
+
+  private constructor(
+    private readonly driver: WebDriver,
+    private readonly driverProcess: ChildProcess,
+    private readonly session: string,
+    readonly home: string,
+    private readonly tag: string,
+    output: string[],
+  ) {
+    this.output = output;
+  }
+
+  static async start(options: StartOptions = {}): Promise<VantleApp> {
+    const home = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "app-"));
+    const tag = `VANTLE_E2E_TAG=${home}`;
+    const port = await freePort();
+    const env: Record<string, string> = {
+      ...(process.env as Record<string, string>),
+      HOME: home,
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_STATE_HOME: join(home, "state"),
+      VANTLE_E2E_TAG: home,
+      NO_AT_BRIDGE: "1",
+      ...options.env,
+    };
+    const output: string[] = [];
+    const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      env,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    driverProcess.stdout?.on("data", (b: Buffer) => output.push(b.toString()));
+    driverProcess.stderr?.on("data", (b: Buffer) => output.push(b.toString()));
+    const driver = new WebDriver(`http://127.0.0.1:${port}`);
+    try {
+      await waitFor("WebKitWebDriver", async () => ((await driver.ready()) ? true : undefined), 15_000);
+      const created = await driver.request<{ sessionId: string }>("POST", "/session", {
+        capabilities: {
+          alwaysMatch: {
+            "webkitgtk:browserOptions": { binary: appPath(), args: ["--automation", ...(options.args ?? [])] },
+          },
+        },
+      });
+      const app = new VantleApp(driver, driverProcess, created.sessionId, home, tag, output);
+      await app.window("main");
+      return app;
+    } catch (e) {
+      driverProcess.kill("SIGKILL");
+      for (const pid of processesTagged(tag)) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {}
+      }
+      throw new Error(`the app did not start: ${String(e)}\n${output.join("")}`);
+    }
+  }
+
+  /** What the driver and the app wrote to their output so far. */
+  log(): string {
+    return this.output.join("");
+  }
+
+  private path(rest: string): string {
+    return `/session/${this.session}${rest}`;
+  }
+
+  /** Switches the session to the window labelled `label`, once its page has loaded. */
+  async window(label: string, timeoutMs = 20_000): Promise<void> {
+    const handle = await waitFor(
+      `the window ${label}`,
+      async () => {
+        const known = this.handles.get(label);
+        if (known) return known;
+        const handles = await this.driver.request<string[]>("GET", this.path("/window/handles"));
+        for (const h of handles) {
+          if ([...this.handles.values()].includes(h)) continue;
+          await this.driver.request("POST", this.path("/window"), { handle: h });
+          const found = await this.driver.request<string | null>("POST", this.path("/execute/sync"), {
+            script: "return window.__VANTLE__ ? window.__VANTLE__.label : null",
+            args: [],
+          });
+          if (found) this.handles.set(found, h);
+        }
+        return this.handles.get(label);
+      },
+      timeoutMs,
+    );
+    await this.driver.request("POST", this.path("/window"), { handle });
+    await waitFor(`the page of ${label}`, async () =>
+      (await this.run<boolean>("return document.readyState === 'complete' && !!window.__VANTLE__")) ? true : undefined,
+    );
+  }
+
+  /** Runs a script in the current window; `arguments` holds `args`. */
+  async run<T = unknown>(script: string, ...args: unknown[]): Promise<T> {
+    return this.driver.request<T>("POST", this.path("/execute/sync"), { script, args });
+  }
+
+  /**
+   * Runs an asynchronous script in the current window: the body is an async function's body, may
+   * `await`, and its return value is the result. `args` is available as `args`.
+   */
+  async runAsync<T = unknown>(body: string, ...args: unknown[]): Promise<T> {
+    const script = `const done = arguments[arguments.length - 1];
+      const args = Array.prototype.slice.call(arguments, 0, arguments.length - 1);
+      (async () => { ${body} })().then((v) => done({ ok: true, value: v }), (e) => done({ ok: false, value: String(e && e.stack || e) }));`;
+    const out = await this.driver.request<Reply>("POST", this.path("/execute/async"), { script, args });
+    if (!out.ok) throw new Error(`script failed: ${String(out.value)}`);
+    return out.value as T;
+  }
+
+  /** Calls a host command from the current window's page: {ok, value} as the page's promise settled. */
+  async invoke(command: string, args?: unknown): Promise<Reply> {
+    return this.runAsync<Reply>(
+      `try { return { ok: true, value: await window.__VANTLE__.invoke(args[0], args[1]) }; }
+       catch (e) { return { ok: false, value: e }; }`,
+      command,
+      args ?? null,
+    );
+  }
+
+  /** Ends the session, the driver and every process the app left behind. */
+  async stop(): Promise<void> {
+    if (this.stopped) return;
+    this.stopped = true;
+    try {
+      await this.driver.request("DELETE", this.path(""), undefined, 10_000);
+    } catch {
+      // the session may already be gone with the app
+    }
+    this.driverProcess.kill("SIGTERM");
+    await waitFor(
+      "the driver to end",
+      async () => (this.driverProcess.exitCode !== null || this.driverProcess.signalCode !== null ? true : undefined),
+      5_000,
+    ).catch(() => this.driverProcess.kill("SIGKILL"));
+    for (const pid of processesTagged(this.tag)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
+    rmSync(this.home, { recursive: true, force: true });
+  }
+}

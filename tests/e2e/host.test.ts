@@ -1,0 +1,211 @@
+// The host end to end: the IPC road from a page, the invoke key, the permission table, the page's
+// content security policy, navigation, shared storage and full-rate timers in hidden windows.
+
+import { createServer, type Server } from "node:http";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { VantleApp } from "./harness";
+
+// A 1x1 transparent PNG.
+const PIXEL = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=",
+  "base64",
+);
+
+let app: VantleApp;
+let server: Server;
+let base = "";
+const served: string[] = [];
+
+beforeAll(async () => {
+  server = createServer((req, res) => {
+    served.push(req.url ?? "");
+    if (req.url?.startsWith("/pixel.png")) {
+      res.writeHead(200, { "content-type": "image/png" }).end(PIXEL);
+    } else if (req.url?.startsWith("/evil.js")) {
+      res.writeHead(200, { "content-type": "text/javascript" }).end("window.__evil = true;");
+    } else {
+      res.writeHead(200, { "content-type": "text/html" }).end("<p>elsewhere</p>");
+    }
+  });
+  await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+  const address = server.address();
+  base = `http://127.0.0.1:${typeof address === "object" && address ? address.port : 0}`;
+  app = await VantleApp.start();
+});
+
+afterAll(async () => {
+  await app?.stop();
+  await new Promise((r) => server?.close(r));
+});
+
+describe("commands from the page", () => {
+  it("round-trips a plug-in command and an app command with their replies and failures", async () => {
+    await app.window("main");
+    expect(await app.invoke("plugin:app|version")).toEqual({ ok: true, value: "0.18.3" });
+    expect(await app.invoke("plugin:app|name")).toEqual({ ok: true, value: "Vantle" });
+    // An app command goes through the dispatcher: its arguments are decoded before any body runs.
+    const bad = await app.invoke("set_timing", { active: 3 });
+    expect(bad.ok).toBe(false);
+    expect(bad.value).toMatch(/^invalid args `active` for command `set_timing`: /);
+    expect(await app.invoke("no_such_command")).toEqual({ ok: false, value: "Command no_such_command not found" });
+    expect(await app.invoke("")).toEqual({ ok: false, value: "Command  not found" });
+  });
+
+  it("carries event payloads to the page unchanged", async () => {
+    await app.window("main");
+    const payload = { text: "quote \" backslash \\ line\u2028sep </script>", n: 12.5, big: 2 ** 53, list: [null, true, {}] };
+    const got = await app.runAsync(
+      `const seen = new Promise((resolve) => window.__VANTLE__.listen("echo", (e) => resolve(e)));
+       await new Promise((r) => setTimeout(r, 0));
+       await window.__VANTLE__.emit("echo", args[0]);
+       return await seen;`,
+      payload,
+    );
+    expect(got).toEqual({ event: "echo", payload });
+  });
+
+  it("answers hostile requests with a failure and keeps serving", async () => {
+    await app.window("main");
+    const deep = await app.runAsync(`
+      let v = 0; for (let i = 0; i < 5000; i++) v = [v];
+      try { await window.__VANTLE__.invoke("plugin:app|name", { v }); return "resolved"; } catch (e) { return e; }`);
+    expect(deep).toBe("request nested too deeply");
+    const notObject = await app.runAsync(`
+      try { await window.__VANTLE__.invoke("plugin:app|name", [1, 2]); return "resolved"; } catch (e) { return e; }`);
+    expect(notObject).toBe("invalid request: the arguments must be an object");
+    const wrongTypes = await app.invoke("plugin:window|set_size", { width: "wide", height: 1e308 });
+    expect(wrongTypes.ok).toBe(false);
+    expect(await app.invoke("plugin:app|name")).toEqual({ ok: true, value: "Vantle" });
+  });
+});
+
+describe("the invoke key", () => {
+  it("refuses a request with a wrong or missing key before dispatch", async () => {
+    await app.window("main");
+    const heard = await app.runAsync(`
+      const heard = [];
+      await window.__VANTLE__.listen("probe", (e) => heard.push(e.payload));
+      const channel = window.webkit.messageHandlers.vantle;
+      channel.postMessage(JSON.stringify({ ok: 1, err: 2, key: "AAAAAAAAAAAAAAAAAAAA", cmd: "plugin:event|emit", args: { event: "probe", payload: "forged" } }));
+      channel.postMessage(JSON.stringify({ ok: 3, err: 4, cmd: "plugin:event|emit", args: { event: "probe", payload: "keyless" } }));
+      // Requests are handled in order: once the genuine one is heard, the forged ones had their turn.
+      const genuine = new Promise((resolve) => window.__VANTLE__.listen("probe", (e) => e.payload === "genuine" && resolve()));
+      await window.__VANTLE__.emit("probe", "genuine");
+      await genuine;
+      return heard;`);
+    expect(heard).toEqual(["genuine"]);
+  });
+
+  it("keeps the key out of the page's reach", async () => {
+    await app.window("main");
+    const exposed = await app.run<string[]>(
+      "return Object.keys(window.__VANTLE__).concat(Object.getOwnPropertyNames(window.__VANTLE_IPC__))",
+    );
+    expect(exposed.sort()).toEqual(["emit", "emitTo", "event", "invoke", "label", "listen", "settle"].sort());
+  });
+});
+
+describe("the permission table", () => {
+  it("refuses a plug-in command from a window without the grant and lets a granted one through", async () => {
+    await app.window("main");
+    const before = await app.invoke("plugin:window|inner_size");
+    expect(before.ok).toBe(true);
+    const refused = await app.invoke("plugin:window|set_size", { width: 500, height: 600 });
+    expect(refused).toEqual({ ok: false, value: "Command plugin:window|set_size is not allowed for the window main" });
+    expect(await app.invoke("plugin:window|inner_size")).toEqual(before);
+
+    await app.window("mini");
+    expect(await app.invoke("plugin:window|set_size", { width: 330, height: 500 })).toEqual({ ok: true, value: null });
+    const notify = await app.invoke("plugin:notification|notify", { title: "t", body: "b" });
+    expect(notify).toEqual({ ok: false, value: "Command plugin:notification|notify is not allowed for the window mini" });
+  });
+
+  it("opens only the URLs the calling window may open", async () => {
+    await app.window("mini");
+    const ftp = await app.invoke("plugin:opener|open_url", { url: "ftp://127.0.0.1/file" });
+    expect(ftp).toEqual({ ok: false, value: "Not allowed to open url ftp://127.0.0.1/file" });
+    const clickup = await app.invoke("plugin:opener|open_url", { url: "clickup://task/1" });
+    expect(clickup).toEqual({ ok: false, value: "Not allowed to open url clickup://task/1" });
+  });
+});
+
+describe("the page's policy and navigation", () => {
+  it("blocks a script from http://127.0.0.1 while an image from there loads", async () => {
+    await app.window("main");
+    served.length = 0;
+    const result = await app.runAsync<{ script: string; image: unknown; evil: boolean; violations: string[] }>(
+      `const base = args[0];
+       const violations = [];
+       document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+       const script = document.createElement("script");
+       const scriptDone = new Promise((r) => { script.onload = () => r("loaded"); script.onerror = () => r("blocked"); });
+       script.src = base + "/evil.js";
+       document.head.appendChild(script);
+       const img = new Image();
+       const imgDone = new Promise((r) => { img.onload = () => r(img.naturalWidth); img.onerror = () => r("failed"); });
+       img.src = base + "/pixel.png";
+       const [s, i] = await Promise.all([scriptDone, imgDone]);
+       return { script: s, image: i, evil: !!window.__evil, violations };`,
+      base,
+    );
+    expect(result).toMatchObject({ script: "blocked", image: 1, evil: false });
+    expect(result.violations.some((d) => d.startsWith("script-src"))).toBe(true);
+    expect(served).toContain("/pixel.png");
+    expect(served).not.toContain("/evil.js");
+  });
+
+  it("keeps a window on the app page when it tries to navigate away", async () => {
+    await app.window("mini");
+    served.length = 0;
+    await app.run("location.href = arguments[0] + '/elsewhere'; return null;", base);
+    await new Promise((r) => setTimeout(r, 500));
+    expect(await app.run("return location.href")).toBe("vantle://app/index.html#mini");
+    expect(served).not.toContain("/elsewhere");
+  });
+
+  it("answers not found for a path the page does not hold", async () => {
+    await app.window("main");
+    const status = await app.runAsync("return (await fetch('vantle://app/no-such-file.js')).status");
+    expect(status).toBe(404);
+    const page = await app.runAsync("const r = await fetch('vantle://app/index.html'); return [r.status, (await r.text()).includes('id=\"root\"')]");
+    expect(page).toEqual([200, true]);
+  });
+});
+
+describe("windows", () => {
+  it("keeps a hidden window's setInterval ticking at full rate", async () => {
+    await app.window("quick");
+    const result = await app.runAsync<{ hidden: boolean; ticks: number; elapsed: number }>(`
+      let ticks = 0;
+      const t0 = performance.now();
+      const id = setInterval(() => ticks++, 10);
+      await new Promise((r) => setTimeout(r, 1000));
+      clearInterval(id);
+      return { hidden: document.hidden, ticks, elapsed: performance.now() - t0 };`);
+    expect(result.hidden).toBe(true);
+    // Throttled, a hidden page gets about one tick a second; at full rate about a hundred.
+    expect(result.ticks).toBeGreaterThan(40);
+  });
+
+  it("shares local storage between windows, with storage events", async () => {
+    await app.window("quick");
+    await app.run(`window.__storageSeen = new Promise((resolve) =>
+      window.addEventListener("storage", (e) => e.key === "vantle.e2e" && resolve(e.newValue)));
+      return null;`);
+    await app.window("main");
+    await app.run("localStorage.setItem('vantle.e2e', 'from main'); return null;");
+    await app.window("quick");
+    expect(await app.runAsync("return await window.__storageSeen")).toBe("from main");
+    expect(await app.run("return localStorage.getItem('vantle.e2e')")).toBe("from main");
+  });
+
+  it("labels each window's runtime after its window", async () => {
+    for (const label of ["main", "quick", "mini"]) {
+      await app.window(label);
+      expect(await app.run("return [window.__VANTLE__.label, location.hash]")).toEqual([
+        label,
+        label === "main" ? "" : `#${label}`,
+      ]);
+    }
+  });
+});
