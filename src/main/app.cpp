@@ -18,6 +18,7 @@
 #include "framework/invoke_key.h"
 #include "framework/main_thread.h"
 #include "main/config.h"
+#include "main/credentials.h"
 #include "main/dispatcher.h"
 #include "main/shell_commands.h"
 
@@ -72,8 +73,8 @@ void window_event_handler(framework::App&, framework::Window&, const framework::
 
 // Each owning module binds its command bodies here.
 void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, framework::Emitter emit) {
-  (void)runtime;
   (void)emit;
+  register_credential_commands(dispatcher, runtime);
   register_shell_commands(dispatcher, [] {
     framework::post_to_main([] {
       if (framework::App* app = running_app()) app->exit(0);
