@@ -267,6 +267,27 @@ TEST(ReminderSave, TwoHelpersSavingToOneListAtOnceLoseNothing) {
   EXPECT_EQ(titles.size(), 2u * kEach);
 }
 
+TEST(ReminderSave, ADamagedListFileIsNeverOverwritten) {
+  Store store;
+  store.access("granted", "granted");
+  write_file(store.list_path("work"), "BEGIN:VTODO\r\nUID:lost\r\n");  // no calendar around it
+  const std::string before = read_file(store.list_path("work"));
+  EXPECT_EQ(store.call("reminders", {{"list_id", "work"}}), failure("failed", "Reminders did not answer."));
+  EXPECT_EQ(store.call("reminder-save", {{"list_id", "work"}, {"title", "New"}}),
+            failure("failed", "The list \"work\" is read-only, so its reminders cannot be changed."));
+  EXPECT_EQ(read_file(store.list_path("work")), before);
+}
+
+TEST(StoreFolder, DefaultsToTheUsersDataFolder) {
+  TempFolder data;
+  auto answer = answer_of(run_helper({"request-access"}, R"({"kind":"reminders"})",
+                                     {{"VANTLE_EVENT_STORE", ""}, {"XDG_DATA_HOME", data.path().string()},
+                                      {"VANTLE_ACCESS_UNDECIDED", "grant"}}));
+  EXPECT_EQ(answer["data"], "granted");
+  EXPECT_NE(read_file(data.path() / "com.vantle.desktop" / "event-store" / "access.json").find("granted"),
+            std::string::npos);
+}
+
 // ---- calendar ----------------------------------------------------------------------------
 
 std::string vevent(const std::string& uid, const std::string& lines) {
