@@ -1,5 +1,6 @@
-// The one place the credential store's page side reaches the host. The bridge module may install its
-// own invoke through `setSecretHost`; until then the framework's injected runtime is used directly.
+// The one place the credential store's page side reaches the host: through the bridge's runtime.
+// Tests may install an invoke of their own with `setSecretHost`.
+import { hostRuntime } from "../../bridge/host";
 
 export type HostInvoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
 
@@ -12,7 +13,6 @@ export function setSecretHost(invoke: HostInvoke | null): void {
 /** The host's invoke, or null outside the desktop shell. */
 export function secretHost(): HostInvoke | null {
   if (installed) return installed;
-  const runtime = (globalThis as { __VANTLE__?: { invoke?: HostInvoke } }).__VANTLE__;
-  const invoke = runtime?.invoke;
-  return typeof invoke === "function" ? (command, args) => invoke.call(runtime, command, args) : null;
+  const runtime = hostRuntime();
+  return runtime ? (command, args) => runtime.invoke(command, args) : null;
 }

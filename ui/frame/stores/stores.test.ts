@@ -25,6 +25,8 @@ beforeEach(() => {
   calls = [];
   holdWrites = null;
   (globalThis as { __VANTLE__?: unknown }).__VANTLE__ = {
+    label: "main",
+    listen: async () => () => {},
     invoke: async (command: string, args: Record<string, unknown> = {}) => {
       calls.push({ command, args });
       if (command !== "secret_read" && holdWrites) await new Promise<void>((resolve) => holdWrites!.push(resolve));
