@@ -4,7 +4,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps npm ui host build test test-native test-ui test-devhub test-e2e run install clean
+.PHONY: deps npm ui host build test test-native test-ui test-devhub test-e2e bench run install clean
 
 deps:
 	bash scripts/setup-deps.sh
@@ -23,6 +23,9 @@ build: host
 
 test: build
 	bash scripts/test-all.sh $(BUILD)
+
+bench: build
+	bash bench/host/run.sh $(BUILD)
 
 run: build
 	bash scripts/run.sh $(BUILD)
