@@ -1,0 +1,51 @@
+// The timer's test bed: fake timers, a fresh cache, a recording hub and clean stores per test.
+import { QueryClient } from "@tanstack/react-query";
+import { useWriteKeysStore } from "../../frame/cache/writeKeys.ts";
+import type { Board, Session } from "../../frame/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { cachedActiveSession, cachedHeldSession, resetWriteChain, setHeld, setRunning } from "../chain.ts";
+import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../links.ts";
+import { recordingHub, T0, type RecordingHub } from "./recordingHub.ts";
+
+export interface Bed {
+  hub: RecordingHub;
+  qc: QueryClient;
+}
+
+export function timerBed(): Bed {
+  const bed = {} as Bed;
+  beforeEach(() => {
+    vi.useFakeTimers({ now: T0 });
+    bed.hub = recordingHub();
+    bed.qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    setTimerDeps({ hub: () => bed.hub, now: () => Date.now(), qc: bed.qc });
+    resetWriteChain();
+    resetTimerLinks();
+    resetToasts();
+    useWriteKeysStore.setState({ keys: {} });
+    useUiStore.setState({ ...uiDefaults() });
+  });
+  afterEach(() => {
+    bed.qc.clear();
+    resetTimerDeps();
+    vi.useRealTimers();
+  });
+  return bed;
+}
+
+/** Lets every settled promise run its follow-ups. */
+export const flush = () => vi.advanceTimersByTimeAsync(0);
+
+export const running = (s: Session | null) => setRunning(s);
+export const held = (s: Session | null) => setHeld(s);
+export const shownRunning = () => cachedActiveSession();
+export const shownHeld = () => cachedHeldSession();
+
+export const toasts = () => useToastStore.getState().toasts.map((t) => ({ kind: t.kind, message: t.message }));
+export const dialog = () => useToastStore.getState().confirm;
+export const receipt = () => useUiStore.getState().receipt as { session: Session; pending: boolean; run?: Session[] } | null;
+
+export function cacheBoards(qc: QueryClient, boards: Partial<Board>[]): void {
+  qc.setQueryData(["boards"], boards);
+}
