@@ -25,6 +25,10 @@ const fs::path& folder() {
     fs::create_directories(made / "reminders");
     fs::create_directories(made / "calendars");
     std::ofstream(made / "access.json") << R"({"reminders":"granted","calendar":"granted"})";
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(folder(), ignored);
+    });
     return made;
   }();
   return path;
