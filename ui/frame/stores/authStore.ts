@@ -98,7 +98,8 @@ const authStorage: PersistStorage<PersistedAuth> = {
     return checked ? { state: checked, version: record.version } : null;
   },
   setItem(_name, value) {
-    if (recordWritesOff > 0) return;
+    // Until the record has been loaded, the state in memory is only the defaults: never store them.
+    if (recordWritesOff > 0 || !useAuthStore.persist.hasHydrated()) return;
     const state: PersistedAuth = { hubUrl: value.state.hubUrl, user: value.state.user };
     recordWrites = recordWrites
       .then(() => afterSecretWrites())

@@ -96,6 +96,21 @@ describe("boot", () => {
     expect(keyring.get("busy_bar_token")).toBe("bar-pw");
     expect(localStorage.getItem("vantle.ui")).not.toContain("bar-pw");
   });
+
+  it("never stores the defaults over the records when a store changes before it has loaded", async () => {
+    const records = { "vantle.auth": rec({ hubUrl: HUB, user: A }), [keyA]: rec({ boardKey: "a-board" }), "vantle.ui": rec({ appSize: "large" }) };
+    for (const [k, v] of Object.entries(records)) localStorage.setItem(k, v);
+    keyring.set(`hub:${HUB}`, "tok-a");
+    const auth = await import("./authStore");
+    const ui = await import("./uiStore");
+    auth.useAuthStore.getState().setRevealHub(true);
+    ui.useUiStore.getState().go("ledger");
+    ui.useUiStore.getState().setAllotment(30);
+    await auth.afterAuthWrites();
+    for (const [k, v] of Object.entries(records)) expect(localStorage.getItem(k)).toBe(v);
+    const w = await openWindow();
+    expect([w.ui.useUiStore.getState().boardKey, w.ui.useUiStore.getState().appSize]).toEqual(["a-board", "large"]);
+  });
 });
 
 describe("sign-in", () => {

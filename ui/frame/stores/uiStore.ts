@@ -3,7 +3,7 @@
 // machine) and "vantle.ui@<account key>" (keys of one account). The BUSY Bar token is a secret and
 // never goes into either record.
 import { create } from "zustand";
-import { persist } from "zustand/middleware";
+import { persist, type PersistStorage } from "zustand/middleware";
 import { endedFollows, type QueueFollow } from "./follows";
 import { PerAccountStorage, withoutWrites } from "./perAccountStorage";
 import { busyBarToken, writeSecret } from "../secrets/secrets";
@@ -355,6 +355,15 @@ function withEntry<V>(map: Record<string, V>, key: string, value: V | undefined)
   return next;
 }
 
+/** Drops writes until the store has loaded its records once: the defaults never overwrite them. */
+function loadedFirst<S>(storage: PersistStorage<S>): PersistStorage<S> {
+  return {
+    getItem: (name) => storage.getItem(name),
+    setItem: (name, value) => (useUiStore.persist.hasHydrated() ? storage.setItem(name, value) : undefined),
+    removeItem: (name) => storage.removeItem(name),
+  };
+}
+
 export const useUiStore = create<UiState>()(
   persist(
     (set, get) => ({
@@ -460,7 +469,7 @@ export const useUiStore = create<UiState>()(
     {
       name: UI_RECORD,
       version: 0,
-      storage: PerAccountStorage<Record<string, unknown>>(PER_ACCOUNT_KEYS, migrateUiAccountKeys),
+      storage: loadedFirst(PerAccountStorage<Record<string, unknown>>(PER_ACCOUNT_KEYS, migrateUiAccountKeys)),
       skipHydration: true,
       partialize: (state) => persistedUi(state),
       merge: (persisted, current) => mergeUi(persisted, current),
