@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+char scratch[4096];  // plain storage, so it outlives every destructor the exit runs
+
+void clear_scratch() {
+  std::error_code ignored;
+  fs::remove_all(fs::path(scratch), ignored);
+}
+
 const fs::path& folder() {
   static const fs::path path = [] {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
@@ -25,10 +33,8 @@ const fs::path& folder() {
     fs::create_directories(made / "reminders");
     fs::create_directories(made / "calendars");
     std::ofstream(made / "access.json") << R"({"reminders":"granted","calendar":"granted"})";
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(folder(), ignored);
-    });
+    std::snprintf(scratch, sizeof scratch, "%s", made.c_str());
+    std::atexit(clear_scratch);
     return made;
   }();
   return path;
