@@ -1,0 +1,162 @@
+// The stand-in hub's sessions over real HTTP: one running session per user, events checked by the
+// page's validator, switches that carry the block, holds, breaks, updates and the lists.
+import { SessionFold } from "../../ui/sessions/model/fold.ts";
+import { testHub } from "./helpers.ts";
+
+let hub: Awaited<ReturnType<typeof testHub>>;
+let token: string;
+beforeAll(async () => {
+  hub = await testHub();
+});
+afterAll(() => hub.close());
+beforeEach(async () => {
+  await hub.call("POST", "/__test/reset");
+  ({ token } = await hub.register());
+});
+
+const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
+const minute = 60_000;
+const task = (id: string, extra: Record<string, unknown> = {}) => ({
+  connection_id: 1, board_id: "b1", board_name: "Client work", task_id: id, task_title: `Task ${id}`, ...extra,
+});
+const call = (method: string, path: string, body?: unknown) => hub.call(method, path, { token, body });
+const start = (body: Record<string, unknown>) => call("POST", "/api/sessions", body);
+const event = (id: number, body: Record<string, unknown>) => call("POST", `/api/sessions/${id}/events`, body);
+
+describe("starting", () => {
+  it("starts a pomodoro run with the user's rhythm and answers 409 with the running session to a second start", async () => {
+    const first = await start({ ...task("t1"), at: T0 });
+    expect(first.status).toBe(201);
+    expect(first.body.data).toMatchObject({
+      status: "running", mode: "pomodoro", work_minutes: 25, run_id: first.body.data.id, events: [{ type: "start", at: T0, block: 1, carried_ms: 0 }],
+      rhythm: { work_minutes: 25, short_break_minutes: 5, changeover: "auto" },
+    });
+    const second = await start({ ...task("t2"), at: T0 + minute });
+    expect(second.status).toBe(409);
+    expect(second.body.data.id).toBe(first.body.data.id);
+    expect((await call("GET", "/api/sessions/active")).body).toEqual({ data: first.body.data, break: null, held: null });
+  });
+
+  it.each([
+    ["open", { mode: "open" }, { mode: "open", rhythm: null, run_id: null }],
+    ["allotted", { mode: "allotted", work_minutes: 40 }, { mode: "allotted", work_minutes: 40, rhythm: null }],
+    ["a pomodoro without a rhythm", { rhythm: null, work_minutes: 50 }, { mode: "pomodoro", work_minutes: 50, rhythm: null, run_id: null }],
+  ])("starts %s timers", async (_name, extra, expected) => {
+    const answer = await start({ ...task("t1"), ...extra, at: T0 });
+    expect(answer.body.data).toMatchObject(expected);
+  });
+
+  it("keeps one user's timer away from another's", async () => {
+    await start({ ...task("t1"), at: T0 });
+    const other = await hub.register("bo@example.com");
+    const answer = await hub.call("POST", "/api/sessions", { token: other.token, body: { ...task("t1"), at: T0 } });
+    expect(answer.status).toBe(201);
+    expect((await hub.call("GET", "/api/sessions/1", { token: other.token })).status).toBe(404);
+  });
+});
+
+describe("events", () => {
+  it("refuses what the validator refuses, in its words", async () => {
+    const { id } = (await start({ ...task("t1"), at: T0 })).body.data;
+    const answer = await event(id, { type: "resume", at: T0 + minute });
+    expect(answer.status).toBe(422);
+    expect(answer.body.message).toBe("The timer is not paused.");
+    const early = await event(id, { type: "pause", at: T0 - minute });
+    expect(early.body.message).toBe("Events must be in chronological order.");
+  });
+
+  it("answers 409 with the session once it has stopped", async () => {
+    const { id } = (await start({ ...task("t1"), mode: "open", at: T0 })).body.data;
+    const stopped = await event(id, { type: "stop", at: T0 + 10 * minute });
+    expect(stopped.body.data).toMatchObject({ status: "tracked", ended_at: T0 + 10 * minute, focus_seconds: 600, billable_minutes: 15 });
+    const late = await event(id, { type: "pause", at: T0 + 11 * minute });
+    expect(late.status).toBe(409);
+    expect(late.body.data).toMatchObject({ id, status: "tracked" });
+  });
+
+  it("stores billable minutes by the user's rounding unit", async () => {
+    await call("PUT", "/api/me/settings", { rounding_minutes: 6 });
+    const { id } = (await start({ ...task("t1"), mode: "open", at: T0 })).body.data;
+    const stopped = await event(id, { type: "stop", at: T0 + 6 * minute + 1000 });
+    expect(stopped.body.data).toMatchObject({ focus_seconds: 361, billable_minutes: 12, currency: "GBP", hourly_rate: 60 });
+  });
+});
+
+describe("runs", () => {
+  it("switches task in the same block: the old session stops, the new one carries the block's time", async () => {
+    const old = (await start({ ...task("t1"), at: T0 })).body.data;
+    await event(old.id, { type: "pause", at: T0 + 5 * minute });
+    await event(old.id, { type: "resume", at: T0 + 7 * minute });
+    const next = await call("POST", `/api/sessions/${old.id}/switch`, { ...task("t2"), at: T0 + 12 * minute });
+    expect(next.body.data).toMatchObject({
+      task_id: "t2", run_id: old.run_id, status: "running", events: [{ type: "start", at: T0 + 12 * minute, block: 1, carried_ms: 10 * minute }],
+    });
+    // The bell rings when it would have without the switch: 25 minutes of work after T0 plus the pause.
+    const s = next.body.data;
+    expect(SessionFold(s.events, s.work_minutes, T0 + 27 * minute + 1, s.mode, s.rhythm).bellAt).toBe(T0 + 27 * minute);
+    const run = (await call("GET", `/api/sessions?run_id=${old.run_id}`)).body.data;
+    expect(run.map((x: { task_id: string; status: string }) => [x.task_id, x.status])).toEqual([["t1", "tracked"], ["t2", "running"]]);
+    expect(run[0].focus_seconds).toBe(600);
+  });
+
+  it("holds a run, then resumes it on another task in a fresh block", async () => {
+    const old = (await start({ ...task("t1"), at: T0 })).body.data;
+    const heldAnswer = await call("POST", `/api/sessions/${old.id}/hold`, { at: T0 + 10 * minute });
+    expect(heldAnswer.body.data).toMatchObject({ status: "parked" });
+    expect((await call("GET", "/api/sessions/active")).body).toMatchObject({ data: null, held: { id: old.id } });
+    const next = await call("POST", `/api/sessions/${old.id}/switch`, { ...task("t2"), at: T0 + 20 * minute });
+    expect(next.body.data.events[0]).toEqual({ type: "start", at: T0 + 20 * minute, block: 2, carried_ms: 0 });
+    expect((await call("GET", "/api/sessions/active")).body).toMatchObject({ data: { id: next.body.data.id }, held: null });
+  });
+
+  it("refuses to hold a session outside a run", async () => {
+    const { id } = (await start({ ...task("t1"), mode: "open", at: T0 })).body.data;
+    expect((await call("POST", `/api/sessions/${id}/hold`, { at: T0 + minute })).status).toBe(422);
+  });
+
+  it("files the session on a next step, with nothing after it", async () => {
+    const { id } = (await start({ ...task("t1"), mode: "open", at: T0 })).body.data;
+    const answer = await call("POST", `/api/sessions/${id}/next`, { at: T0 + 3 * minute, complete: true });
+    expect(answer.body).toMatchObject({ data: null, finished: [{ id, status: "tracked", focus_seconds: 180 }] });
+  });
+});
+
+describe("breaks, updates and lists", () => {
+  it("keeps a standalone break until it ends or is skipped", async () => {
+    await hub.call("PUT", "/__test/clock", { body: { now: T0 } });
+    expect((await call("POST", "/api/break", { minutes: 10 })).body.data).toEqual({ minutes: 10, until: T0 + 10 * minute });
+    expect((await call("GET", "/api/sessions/active")).body.break).toEqual({ minutes: 10, until: T0 + 10 * minute });
+    await hub.call("PUT", "/__test/clock", { body: { advance_ms: 10 * minute } });
+    expect((await call("GET", "/api/sessions/active")).body.break).toBeNull();
+    await call("POST", "/api/break", { minutes: 5 });
+    expect((await call("DELETE", "/api/break")).status).toBe(204);
+    expect((await call("GET", "/api/sessions/active")).body.break).toBeNull();
+  });
+
+  it("updates privacy and side, and discards", async () => {
+    const { id } = (await start({ ...task("t1"), mode: "open", at: T0 })).body.data;
+    expect((await call("PATCH", `/api/sessions/${id}`, { private: true })).body.data.private).toBe(true);
+    expect((await call("PATCH", `/api/sessions/${id}`, { status: "unbilled" })).status).toBe(422);
+    await event(id, { type: "stop", at: T0 + minute });
+    expect((await call("PATCH", `/api/sessions/${id}`, { status: "unbilled" })).body.data.status).toBe("unbilled");
+    expect((await call("PATCH", `/api/sessions/${id}`, { amount: 5 })).status).toBe(422);
+    expect((await call("DELETE", `/api/sessions/${id}`)).status).toBe(204);
+    expect((await call("GET", "/api/sessions")).body.data).toEqual([]);
+    expect((await call("GET", "/api/sessions?status=discarded")).body.data.map((s: { id: number }) => s.id)).toEqual([id]);
+  });
+
+  it("lists sessions by status and by days in a time zone", async () => {
+    const day = (d: number, h: number) => Date.UTC(2026, 2, d, h, 0, 0);
+    for (const [d, h] of [[1, 23], [2, 1], [3, 12]]) {
+      const { id } = (await start({ ...task(`t${d}`), mode: "open", at: day(d, h) })).body.data;
+      await event(id, { type: "stop", at: day(d, h) + minute });
+    }
+    const ids = async (query: string) =>
+      (await call("GET", `/api/sessions?${query}`)).body.data.map((s: { task_id: string }) => s.task_id);
+    expect(await ids("status=tracked")).toEqual(["t3", "t2", "t1"]);
+    expect(await ids("from=2026-03-02&to=2026-03-02")).toEqual(["t2"]);
+    // In Berlin (UTC+1) the first session already falls on the 2nd.
+    expect(await ids("from=2026-03-02&to=2026-03-02&tz=Europe/Berlin")).toEqual(["t2", "t1"]);
+    expect(await ids("from=2026-03-03")).toEqual(["t3"]);
+  });
+});

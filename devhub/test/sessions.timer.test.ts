@@ -1,0 +1,72 @@
+/// <reference types="vite/client" />
+// The page's timer controller against the stand-in hub over real HTTP on 127.0.0.1: a day's work
+// from start to stop, with the hub's stored figures equal to the fold of its stored events.
+import { QueryClient } from "@tanstack/react-query";
+import { HubClient } from "../../ui/frame/hub/index.ts";
+import type { Session } from "../../ui/frame/hub/records.ts";
+import { useUiStore } from "../../ui/frame/stores/uiStore.ts";
+import { resetWriteChain } from "../../ui/sessions/chain.ts";
+import { cachedActiveSession, sendSessionEvent, startTimer, stopTimer, switchSessionTask } from "../../ui/sessions/index.ts";
+import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../../ui/sessions/links.ts";
+import { billableMinutes } from "../../ui/ledger/model/billing.ts";
+import { SessionFold } from "../../ui/sessions/model/fold.ts";
+import { testHub } from "./helpers.ts";
+
+let hub: Awaited<ReturnType<typeof testHub>>;
+beforeAll(async () => {
+  hub = await testHub();
+});
+afterAll(async () => {
+  resetTimerDeps();
+  await hub.close();
+});
+
+const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
+const minute = 60_000;
+
+it("starts, pauses, resumes, switches task and stops, and the hub stores the fold's figures", async () => {
+  await hub.call("POST", "/__test/reset");
+  const { token } = await hub.register();
+  let now = T0;
+  const client = new HubClient({ baseUrl: hub.url, getToken: () => token, now: () => now });
+  setTimerDeps({ hub: () => client, now: () => now, qc: new QueryClient() });
+  resetWriteChain();
+  resetTimerLinks();
+
+  expect(await startTimer({ connection_id: 1, board_id: "b1", board_name: "Client work", task_id: "t1", task_title: "Draft" })).toBe(true);
+  const first = cachedActiveSession()!;
+  now += 8 * minute;
+  await sendSessionEvent("pause", "Call");
+  now += 3 * minute;
+  await sendSessionEvent("resume");
+  now += 4 * minute + 20_000;
+  expect(await switchSessionTask({ connection_id: 1, board_id: "b1", board_name: "Client work", task_id: "t2", task_title: "Review" })).toBe(true);
+  const second = cachedActiveSession()!;
+  expect(second.run_id).toBe(first.run_id);
+  expect(second.events[0]).toMatchObject({ type: "start", block: 1, carried_ms: 12 * minute + 20_000 });
+  now += 7 * minute + 31_000;
+  let local: Session | null = null;
+  const unwatch = useUiStore.subscribe((ui) => {
+    const shown = ui.receipt as { session: Session; pending: boolean } | null;
+    if (shown?.pending && !local) local = shown.session;
+  });
+  await stopTimer();
+  unwatch();
+
+  for (const id of [first.id, second.id]) {
+    const stored = (await hub.call("GET", `/api/sessions/${id}`, { token })).body.data as Session;
+    const state = SessionFold(stored.events, stored.work_minutes, stored.ended_at!, stored.mode, stored.rhythm);
+    const focus = Math.round(state.focusMs / 1000);
+    const overtime = Math.round(state.overtimeMs / 1000);
+    expect(stored).toMatchObject({ status: "tracked", focus_seconds: focus, overtime_seconds: overtime, billable_minutes: billableMinutes(focus + overtime, 15) });
+  }
+  const last = (await hub.call("GET", `/api/sessions/${second.id}`, { token })).body.data as Session;
+  expect(last.events.map((e) => e.type)).toEqual(["start", "stop"]);
+  expect(last).toMatchObject({ focus_seconds: 7 * 60 + 31, ended_at: now });
+  // What the device showed at once is what the hub stored.
+  expect(local).toMatchObject({ focus_seconds: last.focus_seconds, overtime_seconds: last.overtime_seconds, billable_minutes: last.billable_minutes });
+  const firstStored = (await hub.call("GET", `/api/sessions/${first.id}`, { token })).body.data as Session;
+  expect(firstStored.events.map((e) => e.type)).toEqual(["start", "pause", "resume", "stop"]);
+  expect(firstStored.focus_seconds).toBe(12 * 60 + 20);
+  expect((useUiStore.getState().receipt as { session: Session; pending: boolean }).pending).toBe(false);
+});
