@@ -27,6 +27,8 @@ namespace vantle::app {
 
 struct Caller { std::string window; };   // label of the calling window
 
+// `Args` and `Caller` live only while the body runs: a body that hands work on to another thread
+// copies out the values that work needs.
 // A sync body runs on the main thread and returns its reply.
 using SyncBody = std::function<framework::Reply(const Args&, const Caller&)>;
 // An async body runs on the async runtime's worker threads; it answers through the Responder (once,

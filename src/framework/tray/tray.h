@@ -9,10 +9,16 @@
 // Use it on the main thread only: create it there, call its setters there, and its callbacks run
 // there (from the main loop). Usage:
 //
-//   auto created = tray::Tray::create({.id = "vantle", .icon_png = bytes_of(tray::builtin_icon_png()),
-//                                      .icon_is_template = true, .tooltip = "Vantle", .items = {...},
-//                                      .on_activate = ..., .on_menu = ...});
+//   const auto png = tray::builtin_icon_png();
+//   auto created = tray::Tray::create({.id = "vantle", .icon_png = {png.begin(), png.end()},
+//                                      .icon_is_template = true, .tooltip = "Vantle",
+//                                      .items = {tray::MenuItem::item("show", "Show Vantle"),
+//                                                tray::MenuItem::make_separator(), ...},
+//                                      .on_activate = [](int x, int y) { ... },
+//                                      .on_menu = [](const std::string& id) { ... }});
 //   if (!created.tray) fail(created.error);
+//
+// Link `vantle_tray`.
 
 #include <cstdint>
 #include <functional>
