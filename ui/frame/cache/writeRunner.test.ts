@@ -145,11 +145,12 @@ describe("optimisticWrite", () => {
     const shown = qc.getQueryData(LIST);
 
     const run = deferred();
+    const send = vi.fn<() => Promise<unknown>>().mockImplementationOnce(() => run.promise).mockResolvedValueOnce("moved");
     const write: WriteSpec<unknown> = {
       key: "task:1:b:1",
       qc,
       patches: [moveCard("1", "doing")],
-      run: () => run.promise,
+      run: send,
       failure: "Couldn't move the card",
     };
     const result = optimisticWrite(write);
@@ -167,12 +168,11 @@ describe("optimisticWrite", () => {
     expect(toasts()).toHaveLength(1);
     expect(toasts()[0]).toMatchObject({ kind: "error", message: "Couldn't move the card: Column is locked." });
 
-    const again = vi.fn(() => Promise.resolve("moved"));
     toasts()[0]!.action!.run();
-    write.run = again;
     await vi.advanceTimersByTimeAsync(0);
-    expect(again).toHaveBeenCalledTimes(1);
+    expect(send).toHaveBeenCalledTimes(2);
     expect(qc.getQueryData<Card[]>(LIST)![0]!.column_id).toBe("doing");
+    expect(toasts()).toHaveLength(1);
   });
 
   it.each([

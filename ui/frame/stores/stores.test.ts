@@ -246,3 +246,25 @@ describe("other windows", () => {
     expect([ui.boardKey, ui.allotment, ui.route]).toEqual(["from-quick", 25, "board"]);
   });
 });
+
+describe("toasts", () => {
+  it("forwards toasts and confirmations to the toast store and mirrors them without writing a record", async () => {
+    localStorage.setItem("vantle.auth", rec({ hubUrl: HUB, user: A }));
+    keyring.set(`hub:${HUB}`, "tok-a");
+    const w = await openWindow();
+    const toast = await import("../toast/store");
+    await w.settle();
+    const before = everyStoredValue();
+    w.ui.useUiStore.getState().toast("info", "Saved.");
+    toast.showToast("error", "Nope.");
+    w.ui.useUiStore.getState().ask({ title: "Sure?", body: "", confirmLabel: "Yes", onConfirm: () => {} });
+    const ui = w.ui.useUiStore.getState();
+    expect(ui.toasts.map((t) => t.message)).toEqual(["Saved.", "Nope."]);
+    expect(toast.useToastStore.getState().toasts).toBe(ui.toasts);
+    expect(ui.confirm?.title).toBe("Sure?");
+    w.ui.useUiStore.getState().dismissToast(ui.toasts[0]!.id);
+    expect(toast.useToastStore.getState().toasts.map((t) => t.message)).toEqual(["Nope."]);
+    await w.settle();
+    expect(everyStoredValue()).toBe(before);
+  });
+});
