@@ -254,7 +254,7 @@ describe("toasts", () => {
     const w = await openWindow();
     const toast = await import("../toast/store");
     await w.settle();
-    const before = everyStoredValue();
+    const writes = vi.spyOn(Storage.prototype, "setItem");
     w.ui.useUiStore.getState().toast("info", "Saved.");
     toast.showToast("error", "Nope.");
     w.ui.useUiStore.getState().ask({ title: "Sure?", body: "", confirmLabel: "Yes", onConfirm: () => {} });
@@ -265,6 +265,7 @@ describe("toasts", () => {
     w.ui.useUiStore.getState().dismissToast(ui.toasts[0]!.id);
     expect(toast.useToastStore.getState().toasts.map((t) => t.message)).toEqual(["Nope."]);
     await w.settle();
-    expect(everyStoredValue()).toBe(before);
+    expect(writes).not.toHaveBeenCalled();
+    writes.mockRestore();
   });
 });
