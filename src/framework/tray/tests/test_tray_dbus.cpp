@@ -387,16 +387,18 @@ TEST_F(TrayOverDBus, ChoosingAnEntryReachesTheMenuHandlerWithItsId) {
 
 TEST_F(TrayOverDBus, TitleShowsBesideTheIcon) {
   tray->set_title("24:59");
-  settle(host.conn());
   EXPECT_EQ(print(host.item_property(name, "XAyatanaLabel").get()), "'24:59'");
   EXPECT_EQ(print(host.item_property(name, "Title").get()), "'24:59'");
+  ASSERT_TRUE(spin_until([&] {
+    return !host.signals_named("XAyatanaNewLabel").empty() && !host.signals_named("NewTitle").empty();
+  }));
+  settle(host.conn());
   const auto labels = host.signals_named("XAyatanaNewLabel");
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(labels[0].args, "('24:59', '')");
   EXPECT_EQ(host.signals_named("NewTitle").size(), 1u);
 
   tray->set_title("");
-  settle(host.conn());
   EXPECT_EQ(print(host.item_property(name, "XAyatanaLabel").get()), "''");
 }
 
@@ -406,6 +408,7 @@ TEST_F(TrayOverDBus, ChangedEntriesReachTheHost) {
   EXPECT_TRUE(tray->set_item_enabled("stop", true));
   EXPECT_FALSE(tray->set_item_text("nope", "x"));
   EXPECT_FALSE(tray->set_item_enabled("nope", true));
+  ASSERT_TRUE(spin_until([&] { return host.signals_named("ItemsPropertiesUpdated").size() >= 3; }));
   settle(host.conn());
   const auto updates = host.signals_named("ItemsPropertiesUpdated");
   ASSERT_EQ(updates.size(), 3u);
