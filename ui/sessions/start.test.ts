@@ -65,7 +65,6 @@ describe("starting", () => {
   it("switches to the new task when the dialog's Switch task is chosen", async () => {
     const old = runSession({ started_at: T0 - 10 * minute });
     bed.hub.answer("startSession", () => Promise.reject(conflict(old)));
-    running(old);
     await startTimer(task2);
     const next = runSession({ id: 2, task_id: "t2" });
     bed.hub.answer("switchTask", () => next);

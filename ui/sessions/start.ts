@@ -132,6 +132,8 @@ function askAboutRunning(running: Session | null, input: StartInput): void {
       body: timerTexts.conflictSwitchOrStop(running.task_title ?? "", next, bills),
       confirmLabel: timerTexts.switchTask,
       onConfirm: async () => {
+        // The run may have been started elsewhere and not be cached here yet.
+        if (!cachedActiveSession() && !cachedHeldSession()) setRunning(running);
         if (await switchSessionTask(withoutModeAndLength(input))) routeToSession(cachedActiveSession());
       },
       other: { label: timerTexts.stopAndStart, onPick: stopAndStartIt },

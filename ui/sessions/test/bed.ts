@@ -2,6 +2,7 @@
 import { QueryClient } from "@tanstack/react-query";
 import { useWriteKeysStore } from "../../frame/cache/writeKeys.ts";
 import type { Board, Session } from "../../frame/hub/records.ts";
+import { useLiveStatusStore } from "../../frame/stores/liveStatusStore.ts";
 import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { cachedActiveSession, cachedHeldSession, resetWriteChain, setHeld, setRunning } from "../chain.ts";
@@ -25,6 +26,7 @@ export function timerBed(): Bed {
     resetToasts();
     useWriteKeysStore.setState({ keys: {} });
     useUiStore.setState({ ...uiDefaults() });
+    useLiveStatusStore.setState({ live: "off", lastEventAt: null, silent: false });
   });
   afterEach(() => {
     bed.qc.clear();

@@ -1,0 +1,144 @@
+import { HubError } from "../frame/hub/errors.ts";
+import { useLiveStatusStore } from "../frame/stores/liveStatusStore.ts";
+import { useUiStore } from "../frame/stores/uiStore.ts";
+import { activePollInterval, fetchActiveState, receiveActiveState } from "./activeSession.ts";
+import { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";
+import { cachedBreak } from "./chain.ts";
+import { sendSessionEvent } from "./events.ts";
+import { setTimerLinks } from "./links.ts";
+import { acceptTaskRequest, goToNextStep, nextInQueueSession } from "./steps.ts";
+import { flush, held, receipt, running, shownHeld, shownRunning, timerBed, toasts } from "./test/bed.ts";
+import { runSession, session, T0 } from "./test/recordingHub.ts";
+
+const bed = timerBed();
+const minute = 60_000;
+const aBreak = { until: T0 + 10 * minute, minutes: 10 };
+
+describe("reading the active state", () => {
+  it.each([
+    ["live updates proven", { live: "live", lastEventAt: T0, silent: false } as const, session(), 30_000],
+    ["live but silent, a session running", { live: "live", lastEventAt: T0, silent: true } as const, session(), 5_000],
+    ["no live link, nothing running", { live: "off", lastEventAt: null, silent: false } as const, null, 10_000],
+  ])("polls at the right pace with %s", (_name, live, data, interval) => {
+    useLiveStatusStore.setState(live);
+    expect(activePollInterval(data)).toBe(interval);
+  });
+
+  it("fills the break and held entries from a read", async () => {
+    const parked = runSession({ id: 3, status: "parked" });
+    bed.hub.answer("activeState", () => ({ session: null, break: aBreak, held: parked }));
+    expect(await fetchActiveState()).toBeNull();
+    expect(cachedBreak()).toEqual(aBreak);
+    expect(shownHeld()).toEqual(parked);
+  });
+
+  it("leaves the entries that local writes are changing alone when a state is pushed", async () => {
+    const s = session();
+    running(s);
+    vi.setSystemTime(T0 + minute);
+    void sendSessionEvent("pause");
+    await flush();
+    receiveActiveState({ session: null, break: aBreak, held: null });
+    expect(shownRunning()?.events).toHaveLength(2);
+    expect(cachedBreak()).toEqual(aBreak);
+  });
+});
+
+describe("standalone breaks", () => {
+  it("starts a break and keeps the hub's answer", async () => {
+    bed.hub.answer("startBreak", () => aBreak);
+    expect(await startStandaloneBreak({ minutes: 10 })).toBe(true);
+    expect(cachedBreak()).toEqual(aBreak);
+  });
+
+  it("does not let a poll bring back a break being skipped, and restores it when the skip fails", async () => {
+    running(null);
+    bed.hub.answer("startBreak", () => aBreak);
+    await startStandaloneBreak({ minutes: 10 });
+    const skipping = skipStandaloneBreak();
+    await flush();
+    bed.hub.answer("activeState", () => ({ session: null, break: aBreak, held: null }));
+    await fetchActiveState();
+    expect(cachedBreak()).toBeNull();
+    bed.hub.next("skipBreak").reject(new HubError(500, { message: "Nope." }));
+    await skipping;
+    expect(cachedBreak()).toEqual(aBreak);
+    expect(toasts()).toEqual([{ kind: "error", message: "Nope." }]);
+  });
+});
+
+describe("privacy", () => {
+  it("shows the change at once and restores it when the hub refuses", async () => {
+    running(session());
+    const changing = setSessionPrivate(true);
+    expect(shownRunning()?.private).toBe(true);
+    bed.hub.next("updateSession").reject(new HubError(403, { message: "Not yours." }));
+    await changing;
+    expect(shownRunning()?.private).toBe(false);
+    expect(bed.hub.of("updateSession")[0]!.args).toEqual([1, { private: true }]);
+  });
+
+  it("sends nothing when the privacy is already as asked", async () => {
+    running(session({ private: true }));
+    await setSessionPrivate(true);
+    expect(bed.hub.calls).toEqual([]);
+  });
+});
+
+describe("steps and requests", () => {
+  it("moves to the job's next step, files the old one and opens the job when it is done", async () => {
+    const old = session({ id: 1 });
+    running(old);
+    useUiStore.getState().setReceipt({ session: session({ id: 9 }), pending: false });
+    const next = session({ id: 2, task_id: "t2" });
+    const logged = vi.fn();
+    setTimerLinks({ logSessionsToCalendar: logged });
+    const finished = [{ ...old, status: "tracked" as const, focus_seconds: 600, overtime_seconds: 0 }];
+    bed.hub.answer("nextStep", () => ({ data: next, finished, job_done: true }));
+    expect(await goToNextStep()).toBe(true);
+    expect(shownRunning()).toEqual(next);
+    expect(receipt()).toBeNull();
+    expect(useUiStore.getState().steppedTo).toBe(2);
+    expect(useUiStore.getState().job).toEqual({ connection_id: 1, board_id: "b1" });
+    expect(toasts()).toEqual([{ kind: "success", message: "Filed: Write the report · 10 min" }]);
+    expect(logged).toHaveBeenCalledWith(finished);
+  });
+
+  it("answers false for a next step without a running session", async () => {
+    expect(await goToNextStep()).toBe(false);
+    expect(bed.hub.calls).toEqual([]);
+  });
+
+  it("clears the running session when a request queue ends with it", async () => {
+    const old = session();
+    running(old);
+    bed.hub.answer("nextInQueue", () => ({ data: { id: 4 }, session: null, finished: [{ ...old, status: "tracked" }] }));
+    const answer = await nextInQueueSession(4, { skip: true });
+    expect(bed.hub.of("nextInQueue")[0]!.args).toEqual([4, { skip: true, complete: false }]);
+    expect(answer.finished).toHaveLength(1);
+    expect(shownRunning()).toBeNull();
+  });
+
+  it("lets a failed queue step reach its caller", async () => {
+    bed.hub.answer("nextInQueue", () => Promise.reject(new HubError(422, { message: "Done already." })));
+    await expect(nextInQueueSession(4)).rejects.toMatchObject({ status: 422 });
+  });
+
+  it("accepts a request that starts a session, filing the one that ran", async () => {
+    vi.setSystemTime(T0 + 30 * minute);
+    running(session({ mode: "open" }));
+    const started = session({ id: 5, task_id: "t9", started_at: T0 + 30 * minute });
+    bed.hub.answer("answerTaskRequest", () => ({ data: { id: 4, status: "accepted" }, session: started }));
+    expect(await acceptTaskRequest(4)).toEqual({ id: 4, status: "accepted" });
+    expect(shownRunning()).toEqual(started);
+    expect(toasts()).toEqual([{ kind: "success", message: "Filed: Write the report · 30 min" }]);
+  });
+
+  it("keeps a held run when a request's answer starts nothing", async () => {
+    const parked = runSession({ id: 3, status: "parked" });
+    held(parked);
+    bed.hub.answer("answerTaskRequest", () => ({ data: { id: 4 } }));
+    await acceptTaskRequest(4);
+    expect(shownHeld()).toEqual(parked);
+  });
+});
