@@ -1,5 +1,6 @@
 // Cache keys of the running session, and the keys of other families the timer refreshes.
 import type { QueryKey } from "@tanstack/react-query";
+import { queryKeys } from "../frame/cache/queryKeys.ts";
 
 /** The running `Session` or null. */
 export const activeSessionKey = ["session", "active"] as const;
@@ -9,18 +10,18 @@ export const sessionBreakKey = ["session", "break"] as const;
 export const heldSessionKey = ["session", "held"] as const;
 
 type Id = number | string | null | undefined;
+type TableId = Parameters<typeof queryKeys.taskTime>[0];
 
-// The frame's key table names these too; they are spelled out here so that the timer only
-// depends on their shape.
+// Sessions without a task carry null ids; their keys simply match nothing.
+const id = (value: Id) => value as TableId;
+
 export const refreshKeys = {
   sessions: ["sessions"] as QueryKey,
-  runSessions: (runId: Id): QueryKey => ["sessions", "run", runId],
   todaySessions: (date: string): QueryKey => ["sessions", "today", date],
-  taskTime: (connectionId: Id, boardId: Id, taskId: Id): QueryKey => ["taskTime", connectionId, boardId, taskId],
-  tasks: (connectionId: Id, boardId: Id): QueryKey => ["tasks", connectionId, boardId],
-  doing: ["tasks", "doing"] as QueryKey,
+  taskTime: (connectionId: Id, boardId: Id, taskId: Id): QueryKey => queryKeys.taskTime(id(connectionId), id(boardId), id(taskId)),
+  tasks: (connectionId: Id, boardId: Id): QueryKey => queryKeys.tasks(id(connectionId), id(boardId)),
+  doing: queryKeys.doing as QueryKey,
   jobs: ["job"] as QueryKey,
-  boards: ["boards"] as QueryKey,
+  boards: queryKeys.boards as QueryKey,
   presence: ["presence"] as QueryKey,
-  me: ["me"] as QueryKey,
 } as const;

@@ -1,7 +1,6 @@
 // The receipt a stop hands on: worked out on the device at once, replaced by the hub's record.
-import { withSettingsDefaults } from "../frame/hub/settings.ts";
+import { currentSettings } from "../frame/cache/helpers.ts";
 import type { Board, Session, UserSettings } from "../frame/hub/records.ts";
-import { useAuthStore } from "../frame/stores/authStore.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
 import { showToast } from "../frame/toast/store.ts";
 import { billableMinutes } from "../ledger/model/billing.ts";
@@ -35,12 +34,8 @@ export function foldAt(session: Session, now: number): TimerState {
   return SessionFold(session.events, session.work_minutes, now, session.mode, session.rhythm);
 }
 
-/** The user's settings: defaults overlaid with the cached me, else with the stored user. */
-export function timerSettings(): UserSettings {
-  const me = timerDeps().qc.getQueryData<{ settings?: Partial<UserSettings> | null }>(refreshKeys.me);
-  const stored = me?.settings ?? (useAuthStore.getState().user?.settings as Partial<UserSettings> | null | undefined);
-  return withSettingsDefaults(stored ?? null);
-}
+/** The user's settings, over their defaults. */
+export const timerSettings = (): UserSettings => currentSettings(timerDeps().qc);
 
 export const cachedBoards = (): Board[] | undefined => timerDeps().qc.getQueryData<Board[]>(refreshKeys.boards);
 
