@@ -94,6 +94,5 @@ export function invalidateRunning(): void {
 
 /** The live link is told a write landed: an event should follow within its quiet limit. */
 export function expectLiveEvent(): void {
-  const store = useLiveStatusStore.getState() as { expectLiveEvent?: () => void };
-  store.expectLiveEvent?.();
+  useLiveStatusStore.getState().expectLiveEvent();
 }

@@ -142,3 +142,18 @@ describe("steps and requests", () => {
     expect(shownHeld()).toEqual(parked);
   });
 });
+
+describe("the live link after a write", () => {
+  it("counts as silent when no live event follows a session write within 6 s", async () => {
+    useLiveStatusStore.setState({ live: "live", lastEventAt: T0, silent: false });
+    const s = session();
+    running(s);
+    vi.setSystemTime(T0 + minute);
+    bed.hub.answer("sendEvent", () => ({ ...s, events: [...s.events, { type: "pause", at: T0 + minute }] }));
+    await sendSessionEvent("pause");
+    await vi.advanceTimersByTimeAsync(5_999);
+    expect(useLiveStatusStore.getState().silent).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(useLiveStatusStore.getState().silent).toBe(true);
+  });
+});

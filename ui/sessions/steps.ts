@@ -63,6 +63,7 @@ export async function nextInQueueSession(
   beginWrite();
   try {
     const answer = await inChain(() => hub().nextInQueue(requestId, { skip, complete: !skip }));
+    expectLiveEvent();
     const finished = answer.finished ?? [];
     callLink(timerLinks().logSessionsToCalendar, finished);
     if (answer.session) {
@@ -90,6 +91,7 @@ export async function acceptTaskRequest(requestId: number): Promise<TaskRequest>
   beginWrite();
   try {
     const answer = await inChain(() => hub().answerTaskRequest(requestId, "accept"));
+    expectLiveEvent();
     const session = answer.session ?? null;
     if (session) {
       setRunning(session);
