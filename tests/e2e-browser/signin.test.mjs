@@ -1,0 +1,90 @@
+// A person registers on the stand-in hub, confirms the e-mail with the mailed code, signs out, signs
+// in again and lands in the main layout — in a real browser against the built page.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+let hub;
+let page;
+let site;
+let browser;
+
+before(async () => {
+  hub = await startHub({ DEVHUB_REQUIRE_VERIFIED: "1" });
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  // The page's hub: the record the sign-in store reads at start.
+  await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) {
+      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+    }
+  }, hub.url);
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+async function mailedCode(to, kind) {
+  const answer = await fetch(`${hub.url}/__test/mail`).then((r) => r.json());
+  const mail = answer.data.filter((m) => m.to === to && m.kind === kind).at(-1);
+  assert.ok(mail, `no ${kind} mail to ${to}`);
+  return mail.code;
+}
+
+/** Runs a test body; on failure keeps a screenshot of the page for the report. */
+function withShot(name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
+      throw error;
+    }
+  };
+}
+
+test("register, confirm the e-mail, sign out, sign in and land in the layout", withShot("signin", async () => {
+  await page.goto(site.url);
+  await page.getByRole("radio", { name: "Create account" }).click();
+  await page.getByLabel("Hub URL").waitFor();
+  assert.equal(await page.getByLabel("Hub URL").inputValue(), hub.url);
+
+  // The checks run before anything is sent, and the first failing field takes the focus.
+  await page.getByRole("button", { name: "Create account" }).click();
+  await page.getByText("Enter your name.").waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("autocomplete")), "name");
+
+  await page.getByLabel("Name").fill("Ada Lovelace");
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-engine");
+  await page.getByRole("button", { name: "Create account" }).click();
+
+  await page.getByRole("heading", { name: "Confirm your email" }).waitFor();
+  const code = await mailedCode("ada@example.com", "verify");
+  await page.getByLabel("Digit 1 of 6").click();
+  await page.keyboard.type(code);
+  await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
+  await page.getByText("Email confirmed.").waitFor();
+  assert.equal(await page.getByText("Ada Lovelace").count() > 0, true);
+
+  await page.screenshot({ path: join(shots, "layout-after-verify.png") });
+
+  // Signing out from the account section goes back to the sign-in screen.
+  await page.getByRole("button", { name: "Settings" }).click();
+  await page.getByRole("button", { name: "Sign out" }).click();
+  await page.getByRole("button", { name: "Sign in" }).last().waitFor();
+
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-engine");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
+  assert.equal(await page.locator("[data-layout=full]").count(), 1);
+  await page.screenshot({ path: join(shots, "layout-signed-in.png") });
+}));

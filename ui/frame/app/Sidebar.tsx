@@ -1,0 +1,144 @@
+// The main window's left column: space switcher, navigation, timer pill and the user row.
+import { motion } from "framer-motion";
+import type { CSSProperties } from "react";
+import { classNames, springSnappy } from "../kit/index.ts";
+import { SpaceSwitcher } from "../spaces/SpaceSwitcher.tsx";
+import { useCurrentSpace, useShowTeamNav } from "../spaces/hooks.ts";
+import { workspaceColor } from "../spaces/model.ts";
+import { useAuthStore } from "../stores/authStore.ts";
+import { liveStatusTexts, liveStatusWord, useLiveStatusStore } from "../stores/liveStatusStore.ts";
+import { useUiStore } from "../stores/uiStore.ts";
+import { visibleRoutes } from "./navRoutes.ts";
+import { TimerPill } from "./TimerPill.tsx";
+import { UpdateBanner } from "./banners.tsx";
+
+export function useSpaceTint(): string | null {
+  const space = useCurrentSpace();
+  return space.kind === "team" ? workspaceColor(space.workspace) : null;
+}
+
+function LiveDot() {
+  const status = useLiveStatusStore();
+  const word = liveStatusWord(status);
+  const text = liveStatusTexts[word];
+  const style: CSSProperties =
+    word === "live"
+      ? { background: "var(--vt-flow)" }
+      : word === "unproven"
+        ? { boxShadow: "inset 0 0 0 1.5px var(--vt-flow)" }
+        : word === "silent"
+          ? { background: "var(--vt-amber)" }
+          : { boxShadow: "inset 0 0 0 1.5px var(--vt-text-3)" };
+  return (
+    <span
+      role="img"
+      title={text}
+      aria-label={text}
+      className="absolute -right-0.5 -bottom-0.5 h-2.5 w-2.5 rounded-full border-2 border-[var(--vt-surface)] bg-[var(--vt-surface)]"
+      style={style}
+    />
+  );
+}
+
+export function UserRow() {
+  const user = useAuthStore((s) => s.user);
+  const name = typeof user?.name === "string" ? user.name : "";
+  const email = typeof user?.email === "string" ? user.email : "";
+  return (
+    <div className="flex items-center gap-2.5 px-2 py-1.5">
+      <span className="relative inline-flex h-7 w-7 shrink-0 items-center justify-center rounded-full bg-raised text-[12px] font-semibold text-fg">
+        {name.trim() ? name.trim()[0].toUpperCase() : "·"}
+        <LiveDot />
+      </span>
+      <span className="flex min-w-0 flex-col">
+        <span className="truncate text-[12.5px] font-medium text-fg">{name}</span>
+        <span className="truncate text-[11px] text-fg-3">{email}</span>
+      </span>
+    </div>
+  );
+}
+
+export function Sidebar() {
+  const route = useUiStore((s) => s.route);
+  const go = useUiStore((s) => s.go);
+  const showTeam = useShowTeamNav();
+  const tint = useSpaceTint();
+  const column: CSSProperties = tint
+    ? {
+        background: `color-mix(in srgb, ${tint} 7%, var(--vt-surface))`,
+        boxShadow: `inset 3px 0 0 ${tint}`,
+        ["--vt-card" as string]: `color-mix(in srgb, ${tint} 12%, var(--vt-raised))`,
+        ["--vt-card-line" as string]: `color-mix(in srgb, ${tint} 35%, var(--vt-border))`,
+      }
+    : {};
+  const shown = route === "connections" ? "settings" : route;
+  return (
+    <aside className="flex h-full w-[212px] shrink-0 flex-col border-r border-line bg-surface" style={column}>
+      <div data-vantle-drag-region className="h-[52px] shrink-0" />
+      <div className="px-2.5">
+        <SpaceSwitcher />
+      </div>
+      <nav aria-label="Main" className="mt-3 flex flex-col gap-0.5 px-2.5">
+        {visibleRoutes(showTeam).map(({ route: r, label, icon: Icon }) => {
+          const current = shown === r;
+          return (
+            <button
+              key={r}
+              type="button"
+              aria-current={current ? "page" : undefined}
+              onClick={() => go(r)}
+              className={classNames(
+                "relative flex h-8 items-center gap-2.5 rounded-lg px-2.5 text-[13px] transition-colors",
+                current ? "text-fg" : "text-fg-2 hover:text-fg",
+              )}
+            >
+              {current && (
+                <motion.span
+                  layoutId="nav-pill"
+                  transition={springSnappy}
+                  className="absolute inset-0 rounded-lg"
+                  style={{ background: tint ? `color-mix(in srgb, ${tint} 18%, transparent)` : "var(--vt-raised)" }}
+                />
+              )}
+              <Icon size={15} aria-hidden className="relative" style={current && tint ? { color: tint } : undefined} />
+              <span className="relative">{label}</span>
+            </button>
+          );
+        })}
+      </nav>
+      <div className="mt-auto flex flex-col gap-2 p-2.5">
+        <TimerPill />
+        <UpdateBanner />
+        <UserRow />
+      </div>
+    </aside>
+  );
+}
+
+export function BottomNav() {
+  const route = useUiStore((s) => s.route);
+  const go = useUiStore((s) => s.go);
+  const showTeam = useShowTeamNav();
+  const tint = useSpaceTint();
+  const shown = route === "connections" ? "settings" : route;
+  return (
+    <nav
+      aria-label="Main"
+      className="flex shrink-0 items-stretch justify-around border-t border-line bg-surface px-2 pb-2"
+      style={tint ? { background: `color-mix(in srgb, ${tint} 8%, var(--vt-surface))`, boxShadow: `inset 0 -3px 0 ${tint}` } : undefined}
+    >
+      {visibleRoutes(showTeam).map(({ route: r, label, icon: Icon }) => (
+        <button
+          key={r}
+          type="button"
+          aria-current={shown === r ? "page" : undefined}
+          onClick={() => go(r)}
+          className={classNames("flex h-14 flex-1 flex-col items-center justify-center gap-1 text-[11px]", shown === r ? "text-fg" : "text-fg-3")}
+        >
+          <Icon size={20} aria-hidden />
+          {label}
+        </button>
+      ))}
+    </nav>
+  );
+}

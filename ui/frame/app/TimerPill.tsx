@@ -1,0 +1,93 @@
+// The sidebar's running-timer pill: a ring, the clock text and the task; a click goes to focus.
+import { useQuery } from "@tanstack/react-query";
+import { useEffect, useState } from "react";
+import { queryClient } from "../cache/queryClient.ts";
+import type { Break, Session } from "../hub/records.ts";
+import { classNames } from "../kit/index.ts";
+import { boardKeyOf, boardInSpace } from "../spaces/model.ts";
+import { useCurrentSpace } from "../spaces/hooks.ts";
+import { useUiStore } from "../stores/uiStore.ts";
+import { activeSessionKey, sessionBreakKey, useBoards } from "./queries.ts";
+import { pillView, ringDash, type PillTone } from "./pill.ts";
+
+const toneColor: Record<PillTone, string> = {
+  break: "var(--vt-break)",
+  coral: "var(--vt-coral)",
+  amber: "var(--vt-amber)",
+  flow: "var(--vt-flow)",
+  focus: "var(--vt-focus)",
+};
+
+/** Reads a cache entry kept by the timer, without fetching it here. */
+function useCacheEntry<T>(key: readonly unknown[]): T | null {
+  const { data } = useQuery<T | null>({
+    queryKey: key,
+    queryFn: () => (queryClient.getQueryData<T | null>(key) ?? null),
+    enabled: false,
+  });
+  return data ?? null;
+}
+
+function useNow(on: boolean): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!on) return;
+    const timer = setInterval(() => setNow(Date.now()), 1000);
+    return () => clearInterval(timer);
+  }, [on]);
+  return now;
+}
+
+export function TimerPill() {
+  const route = useUiStore((s) => s.route);
+  const go = useUiStore((s) => s.go);
+  const session = useCacheEntry<Session>(activeSessionKey);
+  const standalone = useCacheEntry<Break>(sessionBreakKey);
+  const running = route !== "focus" && (session !== null || standalone !== null);
+  const now = useNow(running);
+  const space = useCurrentSpace();
+  const boards = useBoards().data;
+  if (!running) return null;
+  const view = pillView(session, standalone, now);
+  if (!view) return null;
+  const color = toneColor[view.tone];
+  const board = session?.board_id ? boards?.find((b) => b.id === session.board_id && String(b.connection_id) === String(session.connection_id)) : undefined;
+  const elsewhere = board && !boardInSpace(board, space) ? board.shared?.workspace_name ?? "Personal" : null;
+  const title = view.title ?? session?.task_title ?? session?.description ?? null;
+  return (
+    <button
+      type="button"
+      onClick={() => go("focus")}
+      data-board={board ? boardKeyOf(board) : undefined}
+      className={classNames(
+        "flex w-full items-center gap-2.5 rounded-xl border bg-raised px-2.5 py-2 text-left transition-colors hover:brightness-110",
+        view.longPause ? "paused-long border-coral" : "border-line",
+      )}
+    >
+      <svg width="24" height="24" viewBox="0 0 24 24" aria-hidden className="shrink-0 -rotate-90">
+        <circle cx="12" cy="12" r="9" fill="none" stroke="var(--vt-track)" strokeWidth="3" />
+        <circle
+          cx="12"
+          cy="12"
+          r="9"
+          fill="none"
+          stroke={color}
+          strokeWidth="3"
+          strokeLinecap="round"
+          strokeDasharray={`${ringDash(view.progress)} 56.5`}
+        />
+      </svg>
+      <span className="flex min-w-0 flex-1 flex-col">
+        <span className="tnum text-[13px] font-medium" style={{ color }}>
+          {view.text}
+        </span>
+        {title && <span className="truncate text-[11.5px] text-fg-2">{title}</span>}
+      </span>
+      {elsewhere && (
+        <span title={`This timer is in ${elsewhere}`} className="shrink-0 rounded-full bg-track px-1.5 py-0.5 text-[10px] text-fg-3">
+          {elsewhere}
+        </span>
+      )}
+    </button>
+  );
+}

@@ -1,0 +1,46 @@
+// What the page does when its script starts, in order: stores, theme and size, window chrome,
+// links, storage sync (inside the stores' boot), then the root of this window's kind.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { MotionConfig } from "framer-motion";
+import { StrictMode, type ComponentType } from "react";
+import { createRoot } from "react-dom/client";
+import { queryClient } from "../cache/queryClient.ts";
+import { motionEnter } from "../kit/index.ts";
+import { bootStores } from "../stores/boot.ts";
+import { applyTheme, followSystemTheme, storedTheme } from "../theme/theme.ts";
+import { watchAppSize } from "../theme/appSize.ts";
+import { App } from "./App.tsx";
+import "./frameScreens.ts";
+import { installExternalLinks } from "./links.ts";
+import { installWindowDrag } from "./windowDrag.ts";
+import { windowKind, type WindowKind } from "./windows.ts";
+
+/** Roots of the other window kinds, registered by their features when they land. */
+const roots: Partial<Record<WindowKind["kind"], ComponentType>> = { main: App };
+
+export function registerWindowRoot(kind: Exclude<WindowKind["kind"], "main">, root: ComponentType): void {
+  roots[kind] = root;
+}
+
+export async function boot(element: HTMLElement | null = document.getElementById("root")): Promise<void> {
+  const kind = windowKind(window.location.hash);
+  const panel = kind.kind === "quick" || kind.kind === "mini";
+  await bootStores({ panel });
+  applyTheme(storedTheme());
+  followSystemTheme();
+  watchAppSize();
+  if (panel) document.documentElement.classList.add("quick-window");
+  else if (kind.kind !== "team") installWindowDrag();
+  installExternalLinks();
+  const Root = roots[kind.kind] ?? (() => null);
+  if (!element) return;
+  createRoot(element).render(
+    <StrictMode>
+      <QueryClientProvider client={queryClient}>
+        <MotionConfig reducedMotion="user" transition={motionEnter}>
+          <Root />
+        </MotionConfig>
+      </QueryClientProvider>
+    </StrictMode>,
+  );
+}

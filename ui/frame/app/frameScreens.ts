@@ -1,0 +1,6 @@
+// The frame's own screen: the account section stands in the settings route until the settings
+// screen, which hosts it among its sections, registers itself over it.
+import { AccountSection } from "../account/AccountSection.tsx";
+import { registerScreen } from "./screens.tsx";
+
+registerScreen("settings", AccountSection);

@@ -1,0 +1,72 @@
+// The app-wide effects the main layout runs while it is mounted.
+import { focusManager, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useRef } from "react";
+import { emitAppEvent, notify, onAppEvent, onWindowFocus, onWindowHidden, primeNotifications } from "../../bridge/index.ts";
+import { getHub } from "../hub/session.ts";
+import { useUiStore } from "../stores/uiStore.ts";
+import { reloadUiFromStorage } from "../stores/storageSync.ts";
+import { applyTheme, readThemeSetting, storedTheme } from "../theme/theme.ts";
+import { activeSessionKey, useMe } from "./queries.ts";
+
+export const HIDDEN_NOTICE_KEY = "vantle.hiddenNotice";
+export const hiddenNotice = {
+  title: "Vantle is still running",
+  body: "Find it in the menu bar. Quit from there when you want it gone.",
+} as const;
+
+/** The first close of the window ever tells the user where the app went. */
+export function noticeFirstHide(storage: Storage = localStorage, show = notify): void {
+  try {
+    if (storage.getItem(HIDDEN_NOTICE_KEY) !== null) return;
+    storage.setItem(HIDDEN_NOTICE_KEY, "1");
+  } catch {
+    return;
+  }
+  void show(hiddenNotice.title, hiddenNotice.body);
+}
+
+/** The user's settings theme wins over the stored one when they differ. */
+export function useSettingsTheme(): void {
+  const theme = useMe().data?.settings?.theme;
+  useEffect(() => {
+    if (theme === undefined) return;
+    const wanted = readThemeSetting(theme);
+    if (wanted !== storedTheme()) applyTheme(wanted);
+  }, [theme]);
+}
+
+/** Remembers the last board in the user's settings when it changes after the first render. */
+export function useLastBoard(): void {
+  const boardKey = useUiStore((s) => s.boardKey);
+  const first = useRef(true);
+  useEffect(() => {
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    if (boardKey !== null) getHub().updateSettings({ last_board: boardKey }).catch(() => {});
+  }, [boardKey]);
+}
+
+/** Window and host listeners, once per layout. */
+export function useWindowListeners(): void {
+  const qc = useQueryClient();
+  useEffect(() => {
+    void primeNotifications();
+    const stops = [
+      onAppEvent("quick-acted", () => {
+        reloadUiFromStorage();
+        void qc.invalidateQueries({ queryKey: activeSessionKey });
+        void qc.invalidateQueries({ queryKey: ["sessions"] });
+        void qc.invalidateQueries({ queryKey: ["tasks"] });
+      }),
+      onWindowFocus((focused) => focusManager.setFocused(focused)),
+      onWindowHidden(() => noticeFirstHide()),
+    ];
+    return () => {
+      for (const stop of stops) stop();
+    };
+  }, [qc]);
+}
+
+export { emitAppEvent };

@@ -1,0 +1,79 @@
+// The reads the frame itself waits on: me, the boards, the running session, the queue and the
+// sprint. The screens of each family own their hooks; the gate only needs the queries to exist.
+import { useQuery, type QueryClient } from "@tanstack/react-query";
+import { queryKeys } from "../cache/queryKeys.ts";
+import { queryClient } from "../cache/queryClient.ts";
+import { getHub } from "../hub/session.ts";
+import type { ActiveState, Board, Session, User } from "../hub/records.ts";
+import { useAuthStore } from "../stores/authStore.ts";
+import { liveUpdatesWorking, useLiveUpdatesWorking } from "../stores/liveStatusStore.ts";
+
+export const activeSessionKey = ["session", "active"] as const;
+export const sessionBreakKey = ["session", "break"] as const;
+export const heldSessionKey = ["session", "held"] as const;
+export const myQueueKey = ["myQueue"] as const;
+export const sprintKey = ["sprint"] as const;
+
+export function useSignedIn(): boolean {
+  return useAuthStore((s) => s.token !== null);
+}
+
+/** The signed-in user; starts from the stored user marked as old, so it fetches at once. */
+export function useMe() {
+  const signedIn = useSignedIn();
+  const stored = useAuthStore((s) => s.user) as User | null;
+  return useQuery({
+    queryKey: queryKeys.me,
+    queryFn: async () => {
+      const user = await getHub().me();
+      const auth = useAuthStore.getState();
+      if (auth.token) useAuthStore.setState({ user });
+      return user;
+    },
+    enabled: signedIn,
+    initialData: stored ?? undefined,
+    initialDataUpdatedAt: 0,
+  });
+}
+
+export function useBoards() {
+  const signedIn = useSignedIn();
+  return useQuery({ queryKey: queryKeys.boards, queryFn: () => getHub().boards(), enabled: signedIn });
+}
+
+/** Writes the three parts of the running state into their cache entries. */
+export function storeActiveState(qc: QueryClient, state: ActiveState): void {
+  qc.setQueryData(sessionBreakKey, state.break ?? null);
+  qc.setQueryData(heldSessionKey, state.held ?? null);
+}
+
+export function useActiveSessionQuery() {
+  const signedIn = useSignedIn();
+  const live = useLiveUpdatesWorking();
+  return useQuery<Session | null>({
+    queryKey: activeSessionKey,
+    queryFn: async () => {
+      const state = await getHub().activeState();
+      storeActiveState(queryClient, state);
+      return state.session ?? null;
+    },
+    enabled: signedIn,
+    refetchInterval: live ? 60_000 : 10_000,
+  });
+}
+
+export function useMyQueueQuery() {
+  const signedIn = useSignedIn();
+  return useQuery({ queryKey: myQueueKey, queryFn: () => getHub().queue(), enabled: signedIn });
+}
+
+export function useSprintQuery() {
+  const signedIn = useSignedIn();
+  return useQuery({ queryKey: sprintKey, queryFn: () => getHub().sprint(), enabled: signedIn });
+}
+
+export function cachedBoards(qc: QueryClient = queryClient): Board[] | undefined {
+  return qc.getQueryData<Board[]>(queryKeys.boards);
+}
+
+export { liveUpdatesWorking };
