@@ -42,7 +42,8 @@ export const DOUBLE_START_MS = 15_000;
 
 /** An input carries a held run on: no mode or "pomodoro", no length, not travel. */
 export function continuesRun(input: StartInput): boolean {
-  return (input.mode === undefined || input.mode === "pomodoro") && input.work_minutes === undefined && input.kind !== "travel";
+  const mode = input.mode ?? null;
+  return (mode === null || mode === "pomodoro") && (input.work_minutes ?? null) === null && input.kind !== "travel";
 }
 
 /** The input less its mode and length, for a switch. */
