@@ -282,6 +282,15 @@ RequestOutcome busy_http_request(asio::io_context& io, BarRequest request, Reque
   return future.get();
 }
 
+RequestOutcome busy_http_request(BarRequest request, RequestSettings settings) {
+  asio::io_context io;
+  RequestOutcome result;
+  busy_http_request_async(io, std::move(request), std::move(settings),
+                          [&result](RequestOutcome outcome) { result = std::move(outcome); });
+  io.run();
+  return result;
+}
+
 std::optional<AuthHeader> auth_header(std::string_view url, const std::optional<std::string>& token,
                                       std::string_view cloud_origin) {
   if (!token || token->empty()) return std::nullopt;

@@ -58,6 +58,9 @@ void busy_http_request_async(boost::asio::io_context& io, BarRequest request, Re
 // The same, waiting for the outcome. Never call it from a thread that runs `io`.
 RequestOutcome busy_http_request(boost::asio::io_context& io, BarRequest request, RequestSettings settings);
 
+// The same, driven to its end on the calling thread (the keeper's way: it needs no other thread).
+RequestOutcome busy_http_request(BarRequest request, RequestSettings settings);
+
 // --- pure pieces ---
 
 // "X-API-Token" for a local bar, "Authorization" for the cloud API, none for an absent or empty token.

@@ -18,6 +18,7 @@
 #include "framework/invoke_key.h"
 #include "framework/main_thread.h"
 #include "main/config.h"
+#include "main/busy_commands.h"
 #include "main/credentials.h"
 #include "main/dispatcher.h"
 #include "main/shell_commands.h"
@@ -80,6 +81,7 @@ void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime,
       if (framework::App* app = running_app()) app->exit(0);
     });
   });
+  register_busy_commands(dispatcher, runtime, emit);
 }
 
 // Step 5 to 7 of setup: the menu-bar item with its menu, and its managed state.

@@ -1,0 +1,138 @@
+// The BUSY Bar commands as the page reaches them: bound in the dispatcher under their table names,
+// against the stand-in bar on 127.0.0.1 and an ownership file under a temporary home.
+#include "main/busy_commands.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "busy/bar_request.h"
+#include "busy/tests/fake_bar.h"
+#include "busy/tests/pb_encode.h"
+#include "framework/async_runtime.h"
+#include "main/dispatcher.h"
+
+namespace vantle::app {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct Harness {
+  busy::testing::FakeBar bar;
+  framework::AsyncRuntime runtime{2, 1};
+  Dispatcher dispatcher{runtime};
+  fs::path home;
+  std::mutex mutex;
+  std::vector<json> events;
+  std::vector<std::string> lines;
+  std::optional<BusyLink> link;
+
+  Harness() {
+    char tmpl[] = "/tmp/vantle-busy-cmd-XXXXXX";
+    home = ::mkdtemp(tmpl);
+    busy::ListenerHooks hooks;
+    hooks.emit = [this](const std::string& name, const json& payload) {
+      std::lock_guard lock(mutex);
+      if (name == "busy-bar-input") events.push_back(payload);
+    };
+    hooks.log = [this](diag::LogLevel, const std::string& text) {
+      std::lock_guard lock(mutex);
+      lines.push_back(text);
+    };
+    busy::ListenerTimings fast;
+    fast.read_timeout = fast.write_timeout = 100ms;
+    fast.wait_step = 50ms;
+    link.emplace(busy::Ownership(busy::ownership_file_path(home.c_str()), busy::OwnerIdentity{}, ::getpid()),
+                 std::move(hooks), fast, 200ms);
+    bind_busy_commands(dispatcher, runtime, *link);
+  }
+  ~Harness() {
+    link.reset();
+    runtime.shutdown();
+    fs::remove_all(home);
+  }
+  // Sync bodies answer before handle() returns; async ones later, from a worker.
+  framework::Reply call(const std::string& command, json args) {
+    auto promise = std::make_shared<std::promise<framework::Reply>>();
+    auto future = promise->get_future();
+    framework::Request request{command, std::move(args), "main",
+                               [promise](framework::Reply r) { promise->set_value(std::move(r)); }};
+    EXPECT_TRUE(dispatcher.handle(request));
+    if (future.wait_for(10s) != std::future_status::ready) return framework::Reply::failure("no reply");
+    return future.get();
+  }
+};
+
+TEST(BusyCommandsTest, ClaimAndReleaseGoThroughTheOwnershipFile) {
+  Harness h;
+  const fs::path file = *busy::ownership_file_path(h.home.c_str());
+  framework::Reply claimed = h.call("busy_bar_claim", json{{"take", false}});
+  ASSERT_TRUE(claimed.ok);
+  EXPECT_EQ(claimed.value, json::parse(R"({"ok":true,"held_by":null})"));
+  EXPECT_TRUE(fs::exists(file));
+
+  framework::Reply released = h.call("busy_bar_release", json::object());
+  EXPECT_TRUE(released.ok);
+  EXPECT_TRUE(released.value.is_null());
+  EXPECT_FALSE(fs::exists(file));
+
+  EXPECT_FALSE(h.call("busy_bar_claim", json{{"take", "yes"}}).ok);  // refused by the decoder
+}
+
+TEST(BusyCommandsTest, RequestResolvesWithStatusAndBodyOrRejectsWithTheFailureText) {
+  Harness h;
+  h.bar.script(busy::testing::Scripted::reply(409, R"({"error":"busy"})"));
+  framework::Reply answered = h.call(
+      "busy_bar_request", json{{"method", "POST"}, {"url", h.bar.origin() + "/api/display/draw"}, {"token", "pw"},
+                               {"body", {{"a", 1}}}});
+  ASSERT_TRUE(answered.ok) << answered.value;
+  EXPECT_EQ(answered.value, json::parse(R"({"status":409,"body":{"error":"busy"}})"));
+  EXPECT_EQ(h.bar.requests().at(0).body, R"({"a":1})");
+
+  framework::Reply failed =
+      h.call("busy_bar_request", json{{"method", "PO ST"}, {"url", h.bar.origin()}, {"token", nullptr}, {"body", nullptr}});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.value, "invalid HTTP method");
+}
+
+TEST(BusyCommandsTest, KeepRepeatsTheDrawingUntilItIsCleared) {
+  Harness h;
+  const std::string url = h.bar.origin() + "/api/display/draw";
+  EXPECT_TRUE(h.call("busy_bar_keep", json{{"url", url}, {"token", nullptr}, {"body", {{"x", 1}}}}).ok);
+  ASSERT_GE(h.bar.wait_for_requests(1, 3s), 1u);
+  EXPECT_EQ(h.bar.requests().at(0).method, "POST");
+
+  EXPECT_TRUE(h.call("busy_bar_keep", json{{"url", url}}).ok);  // no body: the slot empties
+  EXPECT_EQ(h.link->keeper().kept(), std::nullopt);
+}
+
+TEST(BusyCommandsTest, ListenForwardsPressesAndHandledLogsTheirDelay) {
+  Harness h;
+  EXPECT_TRUE(h.call("busy_bar_listen", json{{"address", h.bar.origin()}}).ok);
+  ASSERT_TRUE(h.bar.wait_until([&] { return h.bar.streams_open() == 1; }, 3s));
+  h.bar.push(busy::testing::status_with(busy::testing::key_event(2, 1)));
+  ASSERT_TRUE(h.bar.wait_until(
+      [&] {
+        std::lock_guard lock(h.mutex);
+        return !h.events.empty();
+      },
+      3s));
+  {
+    std::lock_guard lock(h.mutex);
+    EXPECT_EQ(h.events.at(0), json::parse(R"({"kind":"key","key":2,"down":false,"step":null,"seq":1})"));
+  }
+  EXPECT_TRUE(h.call("busy_bar_handled", json{{"seq", 1}, {"outcome", "handled"}}).ok);
+  std::lock_guard lock(h.mutex);
+  EXPECT_EQ(h.lines.back().rfind("press #1 (key 2 up) reached the window after ", 0), 0u) << h.lines.back();
+}
+
+}  // namespace
+}  // namespace vantle::app
