@@ -106,6 +106,8 @@ App::App(AppConfig config, Options options, std::unique_ptr<StateRegistry> state
 App::~App() {
   alive_->app = nullptr;
   windows_.clear();
+  // GApplication complains when finalised while its bus name is held; the process is ending anyway.
+  (void)application_.release();
 }
 
 std::optional<std::string> App::start_loop() {
@@ -257,6 +259,12 @@ Window& App::create_window(const WindowConfig& wc) {
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &config_);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  // window.close() from the page (or an automation session closing the window) hides it, like the
+  // window's own close button.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                     static_cast<Window*>(data)->hide();
+                   }),
+                   &window);
   auto* target = new MessageTarget{this, &window};
   g_signal_connect_data(
       content.get(), ("script-message-received::" + std::string(kMessageHandlerName)).c_str(),

@@ -17,6 +17,7 @@
 #include "framework/core_plugins.h"
 #include "framework/invoke_key.h"
 #include "framework/main_thread.h"
+#include "framework/tray/tray.h"
 #include "main/config.h"
 #include "main/busy_commands.h"
 #include "main/credentials.h"
@@ -84,10 +85,52 @@ void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime,
   register_busy_commands(dispatcher, runtime, emit);
 }
 
-// Step 5 to 7 of setup: the menu-bar item with its menu, and its managed state.
+// A left click on the menu-bar icon: the mini timer's module opens or closes its window here.
+void tray_icon_handler(framework::App&, int /*x*/, int /*y*/) {}
+
+// A chosen entry of the menu-bar menu.
+void tray_menu_handler(framework::App& app, const std::string& id) {
+  if (id == "show") {
+    reveal_main_window(app);
+  } else if (id == "toggle") {
+    app.emit("tray-action", "toggle");
+  } else if (id == "stop") {
+    reveal_main_window(app);
+    app.emit("tray-action", "stop");
+  } else if (id == "quit") {
+    app.exit(0);
+  }
+}
+
+// The menu, in display order.
+std::vector<framework::tray::MenuItem> menu_bar_menu() {
+  using framework::tray::MenuItem;
+  return {
+      MenuItem::item("show", "Show Vantle"),
+      MenuItem::make_separator(),
+      MenuItem::item("toggle", "Pause", /*enabled=*/false),
+      MenuItem::item("stop", "Stop", /*enabled=*/false),
+      MenuItem::make_separator(),
+      MenuItem::item("quit", "Quit Vantle", /*enabled=*/true, "CmdOrCtrl+Q"),
+  };
+}
+
+// Steps 5 to 7 of setup: the menu-bar item with its menu, and its managed state.
 std::optional<std::string> build_menu_bar_item(framework::App& app) {
-  // The menu-bar item (StatusNotifierItem) lands with its own module; until then the state holds none.
-  app.state().place(TrayState{});
+  const auto png = framework::tray::builtin_icon_png();
+  framework::tray::TrayOptions options;
+  options.id = "vantle";
+  options.icon_png.assign(png.begin(), png.end());
+  options.icon_is_template = true;
+  options.tooltip = "Vantle";
+  options.items = menu_bar_menu();
+  options.on_activate = [&app](int x, int y) { tray_icon_handler(app, x, y); };
+  options.on_menu = [&app](const std::string& id) { tray_menu_handler(app, id); };
+  auto created = framework::tray::Tray::create(std::move(options));
+  if (!created.tray) return "the menu-bar item could not be created: " + created.error;
+  TrayState state;
+  state.tray = std::shared_ptr<framework::tray::Tray>(std::move(created.tray));
+  app.state().place(std::move(state));
   return std::nullopt;
 }
 
