@@ -17,6 +17,7 @@ export type SignInContext = { mode: SignInMode; hubShown: boolean; inviteMode: b
 
 /** The host name of a normalised hub URL, or "" when it has none. */
 function hubHost(text: string): string {
+  if (/^[a-z][a-z0-9+.-]*:\/*$/i.test(text.trim())) return "";
   const url = normalizeHubUrl(text);
   try {
     return new URL(url).hostname;

@@ -1,0 +1,196 @@
+// @vitest-environment jsdom
+// The loading gate, the space pick's settle, the compact width and the kit, with fake timers and a
+// hub that never answers (a slow hub) or answers from a table.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { queryClient } from "../cache/queryClient.ts";
+import { configureHub, resetHub } from "../hub/session.ts";
+import type { FetchLike } from "../hub/transport.ts";
+import { Button, Dialog } from "../kit/index.ts";
+import { useSpaceSettled } from "../spaces/hooks.ts";
+import { useAuthStore } from "../stores/authStore.ts";
+import { useUiStore } from "../stores/uiStore.ts";
+import { installExternalLinks } from "./links.ts";
+import { LoadingGate } from "./LoadingGate.tsx";
+import { MainLayout } from "./MainLayout.tsx";
+
+type Table = Record<string, unknown>;
+let table: Table | null;
+
+/** Answers "<METHOD> <path>" from the table; a hub without a table never answers. */
+const hubFetch: FetchLike = (input, init) => {
+  if (!table) return new Promise<Response>(() => {});
+  const path = new URL(String(input)).pathname.replace(/^\/api/, "");
+  const key = `${init.method ?? "GET"} ${path}`;
+  return Promise.resolve(key in table ? Response.json(table[key]) : Response.json({ message: "Not found." }, { status: 404 }));
+};
+
+const user = { id: 5, name: "Ada", email: "ada@example.com", email_verified_at: "2026-01-01", settings: { last_board: "1:b2" } };
+const workspace = (id: number) => ({ id, name: `Space ${id}`, role: "member", seats: { used: 1, limit: null } });
+
+function wrap(node: React.ReactNode) {
+  return render(<QueryClientProvider client={queryClient}>{node}</QueryClientProvider>);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ shouldAdvanceTime: false });
+  table = null;
+  queryClient.clear();
+  configureHub({ fetch: hubFetch, getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }) });
+  useAuthStore.setState({ hubUrl: "http://hub.test", token: "t", user, mustVerify: false });
+  useUiStore.setState({ spaceUser: null, spaceId: null, workspaceId: null, boardKey: null, route: "focus" });
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  resetHub();
+});
+
+describe("LoadingGate", () => {
+  it("holds a slow hub back until the space has settled at 4 s and the cap at 6 s", async () => {
+    wrap(
+      <LoadingGate>
+        <p>layout</p>
+      </LoadingGate>,
+    );
+    expect(screen.getByRole("status", { name: "Opening Vantle" })).toHaveTextContent("Opening your space…");
+    await act(() => vi.advanceTimersByTimeAsync(3999));
+    expect(screen.queryByText("layout")).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(screen.getByRole("status")).toHaveTextContent("Checking your timer…");
+    await act(() => vi.advanceTimersByTimeAsync(1999));
+    expect(screen.queryByText("layout")).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(screen.getByText("layout")).toBeInTheDocument();
+  });
+
+  it("opens as soon as every step is known, and stays open", async () => {
+    table = {
+      "GET /me": { user },
+      "GET /workspaces": { data: [workspace(3), workspace(8)] },
+      "GET /boards": { data: [{ connection_id: "1", id: "b2", shared: { workspace_id: 8, workspace_name: "Space 8", owner_name: "Bo", mine: false } }] },
+      "GET /sessions/active": { data: null, break: null, held: null },
+      "GET /me/queue": { data: [] },
+      "GET /me/sprint": { sprint: null },
+    };
+    wrap(
+      <LoadingGate>
+        <p>layout</p>
+      </LoadingGate>,
+    );
+    await act(() => vi.advanceTimersByTimeAsync(50));
+    expect(screen.getByText("layout")).toBeInTheDocument();
+    expect(useUiStore.getState()).toMatchObject({ spaceId: 8, spaceUser: 5 });
+    table = null;
+    await act(async () => {
+      void queryClient.invalidateQueries();
+      await vi.advanceTimersByTimeAsync(7000);
+    });
+    expect(screen.getByText("layout")).toBeInTheDocument();
+  });
+});
+
+describe("useSpaceSettled", () => {
+  function Probe() {
+    return <p>{useSpaceSettled() ? "settled" : "waiting"}</p>;
+  }
+
+  it("keeps the stored space of an account upgraded from single records", async () => {
+    useUiStore.setState({ spaceUser: -1, spaceId: 3 });
+    wrap(<Probe />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(screen.getByText("settled")).toBeInTheDocument();
+    expect(useUiStore.getState()).toMatchObject({ spaceUser: 5, spaceId: 3 });
+  });
+
+  it("does not wait for the space when the workspaces read fails", async () => {
+    table = { "GET /me": { user }, "GET /boards": { data: [] } };
+    wrap(<Probe />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(screen.getByText("settled")).toBeInTheDocument();
+  });
+});
+
+describe("MainLayout", () => {
+  it.each([
+    [639, "compact", 0],
+    [640, "full", 1],
+  ])("at %i px shows the %s form", async (width, form, navs) => {
+    table = { "GET /me": { user }, "GET /workspaces": { data: [] } };
+    Object.defineProperty(window, "innerWidth", { configurable: true, value: width });
+    const { container } = wrap(<MainLayout />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(container.querySelector(`[data-layout=${form}]`)).not.toBeNull();
+    expect(screen.queryAllByRole("navigation", { name: "Main" })).toHaveLength(navs);
+  });
+
+  it("shows the team entry while the user has no team spaces", async () => {
+    table = { "GET /me": { user }, "GET /workspaces": { data: [] } };
+    Object.defineProperty(window, "innerWidth", { configurable: true, value: 1000 });
+    wrap(<MainLayout />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(screen.getByRole("button", { name: "Team" })).toBeInTheDocument();
+  });
+
+  it("hides the team entry in personal when the user has team spaces", async () => {
+    table = { "GET /me": { user }, "GET /workspaces": { data: [workspace(3)] } };
+    Object.defineProperty(window, "innerWidth", { configurable: true, value: 1000 });
+    wrap(<MainLayout />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(screen.getByRole("button", { name: "Board" })).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Team" })).toBeNull();
+  });
+});
+
+describe("the kit", () => {
+  beforeEach(() => vi.useRealTimers());
+
+  it("closes a dialog on Escape and on a backdrop click, not on a click inside", async () => {
+    const onClose = vi.fn();
+    render(
+      <Dialog open onClose={onClose} title="Confirm">
+        <p>inside</p>
+      </Dialog>,
+    );
+    expect(screen.getByRole("dialog")).toHaveFocus();
+    await userEvent.click(screen.getByText("inside"));
+    expect(onClose).not.toHaveBeenCalled();
+    await userEvent.keyboard("{Escape}");
+    expect(onClose).toHaveBeenCalledTimes(1);
+    await userEvent.click(screen.getByRole("dialog").parentElement!);
+    expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  it("keeps a loading button from being clicked and shows no icon", async () => {
+    const click = vi.fn();
+    render(
+      <Button loading icon={<span data-testid="icon" />} onClick={click}>
+        Save
+      </Button>,
+    );
+    expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
+    expect(screen.queryByTestId("icon")).toBeNull();
+  });
+});
+
+describe("links to the outside", () => {
+  it("sends an outside link to the opener and leaves page links alone", async () => {
+    vi.useRealTimers();
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
+    const remove = installExternalLinks();
+    document.body.innerHTML = '<a href="MAILTO:ada@example.com">mail</a><a href="#board">board</a>';
+    const [mail, board] = Array.from(document.querySelectorAll("a"));
+    const outside = new MouseEvent("click", { bubbles: true, cancelable: true });
+    mail.dispatchEvent(outside);
+    const inside = new MouseEvent("click", { bubbles: true, cancelable: true });
+    board.dispatchEvent(inside);
+    remove();
+    expect(outside.defaultPrevented).toBe(true);
+    expect(inside.defaultPrevented).toBe(false);
+    await vi.waitFor(() => expect(open).toHaveBeenCalledExactlyOnceWith("mailto:ada@example.com", "_blank", "noopener"));
+    open.mockRestore();
+  });
+});
