@@ -1,0 +1,72 @@
+// Status columns: kinds, colours, and the columns rules look for on a board.
+import type { Board, Column, ColumnKind, Task } from "../../frame/hub/records.ts";
+import { boardKeyOf } from "./keys.ts";
+
+/** Kinds a user picks, with their labels, in this order; "other" is edited as doing. */
+export const columnKinds: readonly { kind: Exclude<ColumnKind, "other">; label: string }[] = [
+  { kind: "todo", label: "To do" },
+  { kind: "doing", label: "Doing" },
+  { kind: "done", label: "Done" },
+];
+
+export const kindColours: Record<ColumnKind, string> = {
+  todo: "var(--vt-text-3)",
+  doing: "var(--vt-focus)",
+  done: "var(--vt-flow)",
+  other: "var(--vt-border-strong)",
+};
+
+export function columnColor(column: Pick<Column, "kind" | "color">): string {
+  return column.color ?? kindColours[column.kind] ?? kindColours.other;
+}
+
+type WithColumns = Pick<Board, "columns">;
+
+export function columnById(board: WithColumns, columnId: string | null | undefined): Column | undefined {
+  return board.columns.find((c) => c.id === columnId);
+}
+
+export function kindOf(board: WithColumns, columnId: string | null | undefined): ColumnKind | null {
+  return columnById(board, columnId)?.kind ?? null;
+}
+
+export function isDoneColumn(board: WithColumns, columnId: string | null | undefined): boolean {
+  return kindOf(board, columnId) === "done";
+}
+
+/** A task is done when its column is of kind done; there is no flag of its own. */
+export function isTaskDone(board: WithColumns, task: Pick<Task, "column_id">): boolean {
+  return isDoneColumn(board, task.column_id);
+}
+
+export function firstTodoColumn(board: WithColumns): string {
+  return board.columns.find((c) => c.kind === "todo")?.id ?? board.columns[0]?.id ?? "";
+}
+
+export function firstDoneColumn(board: WithColumns): string | null {
+  return board.columns.find((c) => c.kind === "done")?.id ?? null;
+}
+
+export function firstDoingColumn(board: WithColumns): string | null {
+  return board.columns.find((c) => c.kind === "doing")?.id ?? null;
+}
+
+/** The columns of kind doing or other, in board order. */
+export function workingColumns(board: WithColumns): Column[] {
+  return board.columns.filter((c) => c.kind === "doing" || c.kind === "other");
+}
+
+export function cardsPerColumn(tasks: readonly Pick<Task, "column_id">[]): Map<string, number> {
+  const counts = new Map<string, number>();
+  for (const task of tasks) counts.set(task.column_id, (counts.get(task.column_id) ?? 0) + 1);
+  return counts;
+}
+
+/** The board the quick box adds to: the quick board, else the open board, else the first. */
+export function pickQuickBoard<B extends Pick<Board, "connection_id" | "id">>(
+  boards: readonly B[],
+  ui: { quickBoard: string | null; boardKey: string | null },
+): B | null {
+  const byKey = (key: string | null) => (key === null ? undefined : boards.find((b) => boardKeyOf(b) === key));
+  return byKey(ui.quickBoard) ?? byKey(ui.boardKey) ?? boards[0] ?? null;
+}
