@@ -1,7 +1,9 @@
 // The host end to end: the IPC road from a page, the invoke key, the permission table, the page's
 // content security policy, navigation, shared storage and full-rate timers in hidden windows.
 
+import { existsSync } from "node:fs";
 import { createServer, type Server } from "node:http";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { VantleApp } from "./harness";
 
@@ -169,6 +171,12 @@ describe("the page's policy and navigation", () => {
     expect(status).toBe(404);
     const page = await app.runAsync("const r = await fetch('vantle://app/index.html'); return [r.status, (await r.text()).includes('id=\"root\"')]");
     expect(page).toEqual([200, true]);
+  });
+});
+
+describe("start-up", () => {
+  it("makes the log folder under the XDG state folder", async () => {
+    expect(existsSync(join(app.home, "state", "com.vantle.desktop"))).toBe(true);
   });
 });
 
