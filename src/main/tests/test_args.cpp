@@ -227,23 +227,74 @@ TEST(ArgumentReading, RefusesKeysAndKindsOutsideTheCommandsRow) {
   EXPECT_THROW((void)r.args->json("title"), std::logic_error);
 }
 
+// Arguments the page would send for `spec`: one valid value per key.
+json valid_args(const CommandSpec& spec) {
+  json args = json::object();
+  for (const ArgSpec& a : spec.args) {
+    switch (a.kind) {
+      case ArgKind::String: case ArgKind::OptString: args[std::string(a.key)] = "x"; break;
+      case ArgKind::Boolean: args[std::string(a.key)] = true; break;
+      case ArgKind::U64: case ArgKind::U32: case ArgKind::Port: args[std::string(a.key)] = 1; break;
+      case ArgKind::Number: case ArgKind::OptNumber: args[std::string(a.key)] = 1.5; break;
+      case ArgKind::Json: case ArgKind::OptJson: args[std::string(a.key)] = {{"k", 1}}; break;
+      case ArgKind::OptStringList: args[std::string(a.key)] = {"x"}; break;
+    }
+  }
+  return args;
+}
+
 TEST(ArgumentDecoding, HandlesEveryKindOfTheTable) {
   // Every row decodes from values the page would send, so no kind lacks a decoder.
   for (const CommandSpec& spec : command_table()) {
-    json args = json::object();
-    for (const ArgSpec& a : spec.args) {
-      switch (a.kind) {
-        case ArgKind::String: case ArgKind::OptString: args[std::string(a.key)] = "x"; break;
-        case ArgKind::Boolean: args[std::string(a.key)] = true; break;
-        case ArgKind::U64: case ArgKind::U32: case ArgKind::Port: args[std::string(a.key)] = 1; break;
-        case ArgKind::Number: case ArgKind::OptNumber: args[std::string(a.key)] = 1.5; break;
-        case ArgKind::Json: case ArgKind::OptJson: args[std::string(a.key)] = {{"k", 1}}; break;
-        case ArgKind::OptStringList: args[std::string(a.key)] = {"x"}; break;
-      }
-    }
-    DecodeResult r = decode_args(spec.name, spec.args, args);
+    DecodeResult r = decode_args(spec.name, spec.args, valid_args(spec));
     EXPECT_TRUE(r.ok()) << spec.name << ": " << r.error;
     if (r.ok()) EXPECT_EQ(r.args->size(), spec.args.size()) << spec.name;
+  }
+}
+
+bool kind_accepts(ArgKind kind, const json& v) {
+  switch (kind) {
+    case ArgKind::String: return v.is_string();
+    case ArgKind::OptString: return v.is_string() || v.is_null();
+    case ArgKind::Boolean: return v.is_boolean();
+    case ArgKind::U64: case ArgKind::U32: case ArgKind::Port:
+      return v.is_number_integer() && v.get<std::int64_t>() >= 0;  // small probes only
+    case ArgKind::Number: return v.is_number();
+    case ArgKind::OptNumber: return v.is_number() || v.is_null();
+    case ArgKind::Json: case ArgKind::OptJson: return true;
+    case ArgKind::OptStringList: return v.is_null() || (v.is_array() && v.empty());
+  }
+  return false;
+}
+
+TEST(ArgumentDecoding, EveryArgumentRefusesOtherTypesNamingItsKeyAndCommand) {
+  const json probes[] = {nullptr, true, -1, 7, 3.5, "s", json::array(), json::object()};
+  for (const CommandSpec& spec : command_table()) {
+    for (const ArgSpec& a : spec.args) {
+      for (const json& probe : probes) {
+        json args = valid_args(spec);
+        args[std::string(a.key)] = probe;
+        DecodeResult r = decode_args(spec.name, spec.args, args);
+        SCOPED_TRACE(std::string(spec.name) + " " + std::string(a.key) + " = " + probe.dump());
+        if (kind_accepts(a.kind, probe)) {
+          EXPECT_TRUE(r.ok()) << r.error;
+          continue;
+        }
+        ASSERT_FALSE(r.ok());
+        const std::string head = invalid_arg_text(spec.name, a.key, "");
+        EXPECT_TRUE(r.error.starts_with(head + "invalid type: ") || r.error.starts_with(head + "invalid value: "))
+            << r.error;
+        EXPECT_NE(r.error.find(std::string(expected_text(a.kind))), std::string::npos) << r.error;
+      }
+      // Leaving the key out is refused exactly when the kind has no "or null".
+      json args = valid_args(spec);
+      args.erase(std::string(a.key));
+      DecodeResult r = decode_args(spec.name, spec.args, args);
+      const bool optional = a.kind == ArgKind::OptString || a.kind == ArgKind::OptNumber ||
+                            a.kind == ArgKind::OptJson || a.kind == ArgKind::OptStringList;
+      EXPECT_EQ(r.ok(), optional) << spec.name << " " << a.key;
+      if (!optional) EXPECT_EQ(r.error, missing_key_text(spec.name, a.key));
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "framework/app.h"
 #include "framework/async_runtime.h"
 #include "main/command_table.h"
 #include "main/dispatcher.h"
@@ -142,6 +143,8 @@ TEST_P(UnknownName, IsNotHandledAndLeftToTheFramework) {
   drain(rt);
   EXPECT_TRUE(replies.all().empty());
   EXPECT_EQ(not_found_text(GetParam()), "Command " + GetParam() + " not found");
+  // The framework answers with that same text.
+  EXPECT_EQ(framework::command_not_found(GetParam()), not_found_text(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnknownName,
