@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <thread>
 
 #include "busy/tests/fake_bar.h"
 #include "busy/tests/io_thread.h"
@@ -161,6 +167,52 @@ TEST_F(RequestFixture, ABarThatNeverAnswersFailsAtTheTimeLimit) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
   EXPECT_NE(text.find("operation timed out"), std::string::npos) << text;
   EXPECT_EQ(text.find("Privacy & Security"), std::string::npos) << text;
+}
+
+// A listening socket whose accept queue is full: further connection attempts are left unanswered.
+class FullBacklog {
+ public:
+  FullBacklog() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_, 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fillers_.push_back(fd);
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ~FullBacklog() {
+    for (int fd : fillers_) ::close(fd);
+    ::close(listener_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST_F(RequestFixture, ABarThatCannotBeConnectedFailsAtTheConnectionLimit) {
+  FullBacklog full;
+  settings.connect = 300ms;
+  settings.total = 5s;
+  const auto start = std::chrono::steady_clock::now();
+  const std::string text =
+      failure_of(send({"POST", "http://127.0.0.1:" + std::to_string(full.port()) + "/api/display/draw", std::nullopt,
+                       nlohmann::json::object()}));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 3s);  // well before the whole-request limit
+  EXPECT_NE(text.find("operation timed out"), std::string::npos) << text;
 }
 
 TEST_F(RequestFixture, ARefusedConnectionFailsWithoutTheLocalNetworkHint) {
