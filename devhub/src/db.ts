@@ -57,6 +57,34 @@ CREATE TABLE IF NOT EXISTS workspace_members (
   colour TEXT,
   PRIMARY KEY (workspace_id, user_id)
 );
+CREATE TABLE IF NOT EXISTS workspace_invites (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  workspace_id INTEGER NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  email TEXT NOT NULL COLLATE NOCASE,
+  role TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  UNIQUE (workspace_id, email)
+);
+CREATE TABLE IF NOT EXISTS workspace_logos (
+  workspace_id INTEGER PRIMARY KEY REFERENCES workspaces(id) ON DELETE CASCADE,
+  version INTEGER NOT NULL,
+  type TEXT NOT NULL,
+  bytes BLOB NOT NULL
+);
+CREATE TABLE IF NOT EXISTS board_shares (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  connection_id INTEGER NOT NULL,
+  board_id TEXT NOT NULL,
+  workspace_id INTEGER NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  space_owned INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (connection_id, board_id)
+);
+CREATE TABLE IF NOT EXISTS board_hidden (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  connection_id INTEGER NOT NULL,
+  board_id TEXT NOT NULL,
+  PRIMARY KEY (user_id, connection_id, board_id)
+);
 CREATE TABLE IF NOT EXISTS notifications (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
@@ -80,7 +108,8 @@ CREATE TABLE IF NOT EXISTS sprints (
 
 /** Tables in an order that deleting them one by one respects their references. */
 export const tables = [
-  "sprints", "queues", "notifications", "workspace_members", "workspaces", "connections", "codes", "tokens", "users",
+  "sprints", "queues", "notifications", "board_hidden", "board_shares", "workspace_logos", "workspace_invites",
+  "workspace_members", "workspaces", "connections", "codes", "tokens", "users",
 ];
 
 export function openDb(file: string): Db {

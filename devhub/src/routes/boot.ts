@@ -53,6 +53,7 @@ type WorkspaceRow = {
   settings: string;
   role: Workspace["role"];
   member_count: number;
+  invite_count?: number;
 };
 
 export function workspaceJson(row: WorkspaceRow): Workspace {
@@ -74,7 +75,8 @@ export function workspaceJson(row: WorkspaceRow): Workspace {
     member_requests: s.member_requests ?? false,
     team_sees_prices: s.team_sees_prices ?? false,
     job_changes_notify: s.job_changes_notify ?? false,
-    seats: { used: row.member_count, limit: null },
+    // Pending invites hold a seat until they are answered or withdrawn.
+    seats: { used: row.member_count + (row.invite_count ?? 0), limit: (s as { seat_limit?: number | null }).seat_limit ?? null },
   };
 }
 
@@ -82,7 +84,8 @@ export function userWorkspaces(hub: Hub, userId: number): Workspace[] {
   const rows = hub.db
     .prepare(
       `SELECT w.*, m.role AS role,
-         (SELECT COUNT(*) FROM workspace_members c WHERE c.workspace_id = w.id) AS member_count
+         (SELECT COUNT(*) FROM workspace_members c WHERE c.workspace_id = w.id) AS member_count,
+         (SELECT COUNT(*) FROM workspace_invites i WHERE i.workspace_id = w.id) AS invite_count
        FROM workspaces w JOIN workspace_members m ON m.workspace_id = w.id
        WHERE m.user_id = ? ORDER BY w.id`,
     )

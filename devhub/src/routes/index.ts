@@ -3,7 +3,8 @@ import type { Router } from "../router.ts";
 import { accountRoutes } from "./account.ts";
 import { bootRoutes } from "./boot.ts";
 import { queueRoutes } from "./queue.ts";
+import { spaceRoutes } from "./spaces.ts";
 import { sessionRoutes } from "./sessions.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, bootRoutes, queueRoutes, sessionRoutes, updateRoutes];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, bootRoutes, queueRoutes, spaceRoutes, sessionRoutes, updateRoutes];

@@ -1,0 +1,261 @@
+// Workspaces on the stand-in hub: membership and rights, invites and seats, join codes, presence
+// and board sharing. Every right is checked here; the page only hides controls.
+import { randomInt } from "node:crypto";
+import type { Invite, Member, MemberRole, PresenceRow, Session, Workspace } from "../../ui/frame/hub/records.ts";
+import { parseJson } from "./db.ts";
+import type { Hub } from "./hub.ts";
+import { forbidden, invalid, notFound } from "./http.ts";
+import { workspaceJson } from "./routes/boot.ts";
+import { readBreak, runningSession } from "./sessions.ts";
+
+export type WorkspaceSettings = Partial<Workspace> & { join_code?: string; seat_limit?: number | null };
+
+type Row = {
+  id: number;
+  name: string;
+  colour: string | null;
+  icon: string | null;
+  logo_url: string | null;
+  settings: string;
+  role: MemberRole;
+  member_count: number;
+  invite_count: number;
+};
+
+export const spaceTexts = {
+  notMember: "That space doesn’t exist or you’re not in it.",
+  managersOnly: "Only the owner and managers can do that.",
+  ownerOnly: "Only the owner can do that.",
+  noSeats: "This space has no free seats.",
+  badCode: "That code isn’t valid.",
+  ownerLeaves: "The owner can’t leave the space. Delete it instead, or make someone else the owner first.",
+} as const;
+
+const codeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+
+/** 20 letters and digits: the code a teammate types to join. */
+export function newJoinCode(): string {
+  let code = "";
+  for (let i = 0; i < 20; i++) code += codeAlphabet[randomInt(codeAlphabet.length)];
+  return code;
+}
+
+export const cleanCode = (text: string) => text.toUpperCase().replace(/[^A-Z0-9]/g, "");
+
+function row(hub: Hub, workspaceId: number, userId: number): Row | undefined {
+  return hub.db
+    .prepare(
+      `SELECT w.*, m.role AS role,
+         (SELECT COUNT(*) FROM workspace_members c WHERE c.workspace_id = w.id) AS member_count,
+         (SELECT COUNT(*) FROM workspace_invites i WHERE i.workspace_id = w.id) AS invite_count
+       FROM workspaces w JOIN workspace_members m ON m.workspace_id = w.id
+       WHERE w.id = ? AND m.user_id = ?`,
+    )
+    .get(workspaceId, userId) as Row | undefined;
+}
+
+export function settingsOf(hub: Hub, workspaceId: number): WorkspaceSettings {
+  const found = hub.db.prepare("SELECT settings FROM workspaces WHERE id = ?").get(workspaceId) as { settings: string } | undefined;
+  return parseJson<WorkspaceSettings>(found?.settings, {});
+}
+
+export function writeSettings(hub: Hub, workspaceId: number, patch: WorkspaceSettings): void {
+  const merged = { ...settingsOf(hub, workspaceId), ...patch };
+  hub.db.prepare("UPDATE workspaces SET settings = ? WHERE id = ?").run(JSON.stringify(merged), workspaceId);
+}
+
+/** The caller's role in a space; a space the caller is not in answers 404, as if it did not exist. */
+export function roleIn(hub: Hub, workspaceId: number, userId: number): MemberRole {
+  const found = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(workspaceId, userId) as
+    | { role: MemberRole }
+    | undefined;
+  if (!found) throw notFound(spaceTexts.notMember);
+  return found.role;
+}
+
+export function requireManager(hub: Hub, workspaceId: number, userId: number): MemberRole {
+  const role = roleIn(hub, workspaceId, userId);
+  if (role === "member") throw forbidden(spaceTexts.managersOnly);
+  return role;
+}
+
+export function requireOwner(hub: Hub, workspaceId: number, userId: number): void {
+  if (roleIn(hub, workspaceId, userId) !== "owner") throw forbidden(spaceTexts.ownerOnly);
+}
+
+export function members(hub: Hub, workspaceId: number): Member[] {
+  return hub.db
+    .prepare(
+      `SELECT m.user_id, u.name, m.role, m.colour FROM workspace_members m JOIN users u ON u.id = m.user_id
+       WHERE m.workspace_id = ? ORDER BY CASE m.role WHEN 'owner' THEN 0 WHEN 'manager' THEN 1 ELSE 2 END, u.name, m.user_id`,
+    )
+    .all(workspaceId) as Member[];
+}
+
+export function invites(hub: Hub, workspaceId: number): Invite[] {
+  return hub.db.prepare("SELECT id, email, role FROM workspace_invites WHERE workspace_id = ? ORDER BY id DESC").all(workspaceId) as Invite[];
+}
+
+/** The workspace with its members and invites, as the caller sees it; the join code for managers. */
+export function workspaceDetail(hub: Hub, workspaceId: number, userId: number): Workspace & { join_code?: string } {
+  const found = row(hub, workspaceId, userId);
+  if (!found) throw notFound(spaceTexts.notMember);
+  const detail: Workspace & { join_code?: string } = {
+    ...workspaceJson(found),
+    members: members(hub, workspaceId),
+    invites: found.role === "member" ? [] : invites(hub, workspaceId),
+  };
+  if (found.role !== "member") detail.join_code = settingsOf(hub, workspaceId).join_code;
+  return detail;
+}
+
+export function seatsFree(hub: Hub, workspaceId: number): boolean {
+  const limit = settingsOf(hub, workspaceId).seat_limit;
+  if (limit === null || limit === undefined) return true;
+  const { used } = hub.db
+    .prepare(
+      `SELECT (SELECT COUNT(*) FROM workspace_members WHERE workspace_id = ?) + (SELECT COUNT(*) FROM workspace_invites WHERE workspace_id = ?) AS used`,
+    )
+    .get(workspaceId, workspaceId) as { used: number };
+  return used < limit;
+}
+
+export function createWorkspace(hub: Hub, userId: number, name: string, blocks: boolean | null): number {
+  return hub.db.transaction(() => {
+    const settings: WorkspaceSettings = { join_code: newJoinCode() };
+    if (blocks !== null) settings.blocks = blocks;
+    const made = hub.db
+      .prepare("INSERT INTO workspaces (name, settings, created_at) VALUES (?, ?, ?)")
+      .run(name, JSON.stringify(settings), hub.clock.iso());
+    const id = Number(made.lastInsertRowid);
+    hub.db.prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, 'owner')").run(id, userId);
+    return id;
+  })();
+}
+
+/** Joins the space whose code this is; an invite for the caller's address sets the role and is used up. */
+export function joinWithCode(hub: Hub, userId: number, email: string, code: string): number {
+  const wanted = cleanCode(code);
+  if (wanted.length !== 20) throw invalid({ code: spaceTexts.badCode });
+  const all = hub.db.prepare("SELECT id, settings FROM workspaces").all() as { id: number; settings: string }[];
+  const target = all.find((w) => parseJson<WorkspaceSettings>(w.settings, {}).join_code === wanted);
+  if (!target) throw invalid({ code: spaceTexts.badCode });
+  const already = hub.db.prepare("SELECT 1 FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(target.id, userId);
+  if (already) return target.id;
+  const invite = hub.db.prepare("SELECT id, role FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(target.id, email) as
+    | { id: number; role: MemberRole }
+    | undefined;
+  // An invite already holds its seat; anyone else needs a free one.
+  if (!invite && !seatsFree(hub, target.id)) throw invalid({ code: spaceTexts.noSeats });
+  hub.db.transaction(() => {
+    hub.db
+      .prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, ?)")
+      .run(target.id, userId, invite?.role === "manager" ? "manager" : "member");
+    if (invite) hub.db.prepare("DELETE FROM workspace_invites WHERE id = ?").run(invite.id);
+  })();
+  return target.id;
+}
+
+/** The caller's running work as a teammate may see it. */
+export type Visibility = Workspace["timer_visibility"];
+
+/** Whether a viewer of some role sees the timer of a member of some role under the space's rule. */
+export function seesTimer(rule: Visibility, viewer: MemberRole, other: MemberRole, self: boolean): boolean {
+  if (self || rule === "everyone") return true;
+  if (viewer !== "member") return true;
+  if (rule === "members_see_members") return other === "member";
+  return false;
+}
+
+/** A private session reaches teammates without what it is about. */
+export function withoutTaskDetails(session: Session): Session {
+  return {
+    ...session,
+    connection_id: null,
+    board_id: null,
+    board_name: null,
+    task_id: null,
+    task_title: null,
+    description: null,
+  };
+}
+
+function presenceState(session: Session | null, breakUntil: number | null, now: number, fold: (s: Session) => string): PresenceRow["state"] {
+  if (!session) return breakUntil !== null && breakUntil > now ? "break" : "idle";
+  const phase = fold(session);
+  if (phase === "overtime") return "overtime";
+  if (phase === "paused") return "paused";
+  if (phase === "break" || phase === "break_over") return "break";
+  if (phase === "stopped" || phase === "idle" || phase === "parked") return "idle";
+  return "focus";
+}
+
+export function presence(hub: Hub, workspaceId: number, viewerId: number, fold: (s: Session, now: number) => string): PresenceRow[] {
+  const viewerRole = roleIn(hub, workspaceId, viewerId);
+  const rule = (settingsOf(hub, workspaceId).timer_visibility ?? "everyone") as Visibility;
+  const now = hub.clock.now();
+  const lastActive = hub.db.prepare("SELECT MAX(last_used_at) AS at FROM tokens WHERE user_id = ?");
+  return members(hub, workspaceId).map((m) => {
+    const visible = seesTimer(rule, viewerRole, m.role, m.user_id === viewerId);
+    const running = visible ? runningSession(hub, m.user_id) : null;
+    const session = running && running.private && m.user_id !== viewerId ? withoutTaskDetails(running) : running;
+    const pause = visible ? readBreak(hub, m.user_id) : null;
+    const breakUntil = pause && pause.until > now ? pause.until : null;
+    return {
+      user_id: m.user_id,
+      name: m.name,
+      colour: m.colour,
+      state: presenceState(session, breakUntil, now, (s) => fold(s, now)),
+      session,
+      break_until: breakUntil,
+      last_active_at: visible ? ((lastActive.get(m.user_id) as { at: string | null }).at ?? null) : null,
+    };
+  });
+}
+
+// ---- boards shared into spaces and boards hidden ---------------------------------------------------
+
+export type ShareRow = { user_id: number; connection_id: number; board_id: string; workspace_id: number; space_owned: number };
+
+export function shareOf(hub: Hub, connectionId: number, boardId: string): ShareRow | undefined {
+  return hub.db.prepare("SELECT * FROM board_shares WHERE connection_id = ? AND board_id = ?").get(connectionId, boardId) as ShareRow | undefined;
+}
+
+/** The `shared` field of a board as one user sees it. */
+export function sharedField(hub: Hub, share: ShareRow | undefined, viewerId: number): Record<string, unknown> | null {
+  if (!share) return null;
+  const space = hub.db.prepare("SELECT name FROM workspaces WHERE id = ?").get(share.workspace_id) as { name: string } | undefined;
+  const owner = hub.db.prepare("SELECT name FROM users WHERE id = ?").get(share.user_id) as { name: string } | undefined;
+  return {
+    workspace_id: share.workspace_id,
+    workspace_name: space?.name ?? "",
+    owner_name: owner?.name ?? "",
+    mine: share.user_id === viewerId,
+    space_owned: share.space_owned === 1,
+  };
+}
+
+/** Boards shared into the spaces a user is in, for the boards list of that user. */
+export function boardsSharedWith(hub: Hub, userId: number): ShareRow[] {
+  return hub.db
+    .prepare(
+      `SELECT s.* FROM board_shares s JOIN workspace_members m ON m.workspace_id = s.workspace_id WHERE m.user_id = ? AND s.user_id <> ?`,
+    )
+    .all(userId, userId) as ShareRow[];
+}
+
+export function hiddenBoards(hub: Hub, userId: number): Set<string> {
+  const rows = hub.db.prepare("SELECT connection_id, board_id FROM board_hidden WHERE user_id = ?").all(userId) as {
+    connection_id: number;
+    board_id: string;
+  }[];
+  return new Set(rows.map((r) => `${r.connection_id}:${r.board_id}`));
+}
+
+export function setHidden(hub: Hub, userId: number, connectionId: number, boardIds: string[], hidden: boolean): void {
+  const add = hub.db.prepare("INSERT OR IGNORE INTO board_hidden (user_id, connection_id, board_id) VALUES (?, ?, ?)");
+  const drop = hub.db.prepare("DELETE FROM board_hidden WHERE user_id = ? AND connection_id = ? AND board_id = ?");
+  hub.db.transaction(() => {
+    for (const id of boardIds) (hidden ? add : drop).run(userId, connectionId, id);
+  })();
+}
