@@ -1,7 +1,7 @@
 #pragma once
 // Managed state: values the app places once and command bodies look up by type.
 
-#include <any>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -10,14 +10,24 @@
 #include <unordered_map>
 #include <utility>
 
+#include <cxxabi.h>
+
 namespace vantle::framework {
 
 // Asking for a type that was never placed is a programming error; the framework answers the call
 // that asked with this error's text.
 class UnmanagedState : public std::logic_error {
  public:
-  explicit UnmanagedState(const char* type_name)
-      : std::logic_error(std::string("state not managed for type ") + type_name) {}
+  explicit UnmanagedState(const char* mangled) : std::logic_error("state not managed for type " + readable(mangled)) {}
+
+ private:
+  static std::string readable(const char* mangled) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : mangled;
+    std::free(name);
+    return out;
+  }
 };
 
 class StateRegistry {
