@@ -131,6 +131,23 @@ describe("the permission table", () => {
   });
 });
 
+describe("global shortcuts", () => {
+  it("registers, reports and releases a shortcut for the main window only", async () => {
+    await app.window("main");
+    const shortcut = "Alt+Meta+K";
+    expect(await app.invoke("plugin:global_shortcut|register", { shortcuts: [shortcut] })).toEqual({ ok: true, value: null });
+    expect(await app.invoke("plugin:global_shortcut|is_registered", { shortcut })).toEqual({ ok: true, value: true });
+    expect(await app.invoke("plugin:global_shortcut|unregister", { shortcuts: [shortcut] })).toEqual({ ok: true, value: null });
+    expect(await app.invoke("plugin:global_shortcut|is_registered", { shortcut })).toEqual({ ok: true, value: false });
+    expect(await app.invoke("plugin:global_shortcut|register", { shortcut: "Alt+Meta" })).toEqual({
+      ok: false,
+      value: "the shortcut Alt+Meta is not valid",
+    });
+    await app.window("quick");
+    expect((await app.invoke("plugin:global_shortcut|register", { shortcut })).ok).toBe(false);
+  });
+});
+
 describe("the page's policy and navigation", () => {
   it("blocks a script from http://127.0.0.1 while an image from there loads", async () => {
     await app.window("main");
