@@ -10,6 +10,7 @@ import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { HttpError, invalid, notFound } from "./http.ts";
 import { storedSettings, userRow } from "./users.ts";
+import { stoppedFigures } from "./billing.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS sessions (
@@ -144,8 +145,9 @@ export function withEvent(session: Session, event: SessionEvent): Session {
 }
 
 /**
- * A stopped session with its stored figures: focus and overtime from the fold, billable minutes
- * by the user's rounding unit. This hub has no billing boards, so every stop is kept as tracked time.
+ * A stopped session with its stored time figures: focus and overtime from the fold, billable minutes
+ * by the user's rounding unit, kept as tracked time. `stopSession` adds the money side (the board's
+ * billing link, status and amount) with `stoppedFigures`.
  */
 export function finished(session: Session, at: number, settings: UserSettings): Session {
   const state = foldAt(session, at);
@@ -171,7 +173,8 @@ export function finished(session: Session, at: number, settings: UserSettings): 
 export function stopSession(hub: Hub, userId: number, session: Session, at: number): Session {
   const last = session.events.length > 0 ? session.events[session.events.length - 1].at : at;
   const when = Math.max(at, last);
-  const stopped = finished(withEvent(session, { type: "stop", at: when }), when, settingsOf(hub, userId));
+  const settings = settingsOf(hub, userId);
+  const stopped = stoppedFigures(hub, userId, finished(withEvent(session, { type: "stop", at: when }), when, settings), settings);
   return saveSession(hub, userId, stopped);
 }
 

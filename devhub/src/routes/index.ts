@@ -1,10 +1,11 @@
 // Every family of routes. A new family is one file here and one line below.
 import type { Router } from "../router.ts";
 import { accountRoutes } from "./account.ts";
+import { billingRoutes } from "./billing.ts";
 import { bootRoutes } from "./boot.ts";
 import { queueRoutes } from "./queue.ts";
 import { spaceRoutes } from "./spaces.ts";
 import { sessionRoutes } from "./sessions.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, bootRoutes, queueRoutes, spaceRoutes, sessionRoutes, updateRoutes];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, queueRoutes, spaceRoutes, sessionRoutes, updateRoutes];

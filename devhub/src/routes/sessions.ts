@@ -9,6 +9,7 @@ import {
   findSession, foldAt, heldSession, listSessions, movedOn, readBreak, runRhythm, runningSession, saveSession,
   settingsOf, stopSession, withEvent, writeBreak, type SessionFilter,
 } from "../sessions.ts";
+import { changedFigures, checkBillableMinutes } from "../billing.ts";
 import { fields, type Fields } from "./input.ts";
 
 const modes = ["pomodoro", "open", "allotted"] as const;
@@ -131,7 +132,7 @@ const patchable = {
   private: (v: unknown) => typeof v === "boolean",
   description: (v: unknown) => v === null || typeof v === "string",
   status: (v: unknown) => v === "tracked" || v === "unbilled",
-  billable_minutes: (v: unknown) => typeof v === "number" && Number.isInteger(v) && v >= 0,
+  billable_minutes: (v: unknown) => checkBillableMinutes(v) === null,
   idle_decision: (v: unknown) => v === "removed" || v === "kept",
 } as const;
 
@@ -140,13 +141,14 @@ function update(hub: Hub, userId: number, session: Session, f: Fields): Session 
   for (const [key, value] of Object.entries(f)) {
     const check = patchable[key as keyof typeof patchable];
     if (!check) throw invalid({ [key]: "That can't be changed here." });
-    if (!check(value)) throw invalid({ [key]: "That value isn't allowed." });
+    if (!check(value)) throw invalid({ [key]: (key === "billable_minutes" && checkBillableMinutes(value)) || "That value isn't allowed." });
     patch[key] = value;
   }
   if ("status" in patch && (session.status === "running" || session.status === "parked" || session.status === "billed")) {
     throw invalid({ status: "Only a stopped, unbilled session can change side." });
   }
-  return saveSession(hub, userId, { ...session, ...patch });
+  if (session.status === "running" || session.status === "parked") return saveSession(hub, userId, { ...session, ...patch });
+  return saveSession(hub, userId, changedFigures(session, { ...session, ...patch }, settingsOf(hub, userId), hub, userId));
 }
 
 const one = (v: QueryValue | undefined): string | undefined => (typeof v === "string" ? v : undefined);

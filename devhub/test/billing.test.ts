@@ -1,0 +1,168 @@
+// Billing on the stand-in hub over real HTTP: stored money figures from the page's billing rule,
+// board links, billing clients, and sending to a fake invoicing service that can be told to fail.
+import { billableAmount, billableMinutes } from "../../ui/ledger/model/billing.ts";
+import { testHub } from "./helpers.ts";
+
+let hub: Awaited<ReturnType<typeof testHub>>;
+let token: string;
+let native: string;
+let billingConnection: string;
+let clients: { id: number; name: string }[];
+beforeAll(async () => {
+  hub = await testHub();
+});
+afterAll(() => hub.close());
+
+const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
+const minute = 60_000;
+const call = (method: string, path: string, body?: unknown) => hub.call(method, path, { token, body });
+const linkBody = (over: Record<string, unknown> = {}) => ({
+  billing_connection_id: billingConnection, client_id: clients[0].id, client_name: clients[0].name,
+  hourly_rate: null, currency: null, invoice_mode: "append", line_breakdown: true, ...over,
+});
+
+beforeEach(async () => {
+  await hub.call("POST", "/__test/reset");
+  ({ token } = await hub.register());
+  native = (await call("GET", "/api/connections")).body.data[0].id;
+  const made = (await call("POST", "/__test/billing/connections", { provider: "stripe", name: "Stripe" })).body.data;
+  billingConnection = made.id;
+  clients = made.clients;
+});
+
+/** An open timer on a board, stopped after `seconds`. */
+async function worked(board: string, seconds: number, extra: Record<string, unknown> = {}, events: Record<string, unknown>[] = []) {
+  const { id } = (await call("POST", "/api/sessions", {
+    connection_id: native, board_id: board, board_name: "Client work", task_id: "t1", task_title: "Task", mode: "open", at: T0, ...extra,
+  })).body.data;
+  for (const e of events) expect((await call("POST", `/api/sessions/${id}/events`, e)).status).toBe(200);
+  const stopped = await call("POST", `/api/sessions/${id}/events`, { type: "stop", at: T0 + seconds * 1000 });
+  expect(stopped.status).toBe(200);
+  return stopped.body.data;
+}
+
+describe("billing clients and board links", () => {
+  it("searches a billing connection's clients by name or e-mail", async () => {
+    const all = await call("GET", `/api/connections/${billingConnection}/clients`);
+    expect(all.body.data.map((c: { name: string }) => c.name)).toEqual(["Acme Ltd", "Globex", "Initech"]);
+    const hit = await call("GET", `/api/connections/${billingConnection}/clients?search=GLOBEX.test`);
+    expect(hit.body.data).toEqual([{ id: clients[1].id, name: "Globex", email: "billing@globex.test" }]);
+    expect((await call("GET", `/api/connections/${native}/clients`)).status).toBe(404);
+  });
+
+  it("stores a link with the currency upper-cased, and removes it", async () => {
+    const answer = await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody({ hourly_rate: 80, currency: "eur" }));
+    expect(answer.status).toBe(200);
+    expect(answer.body.data).toMatchObject({ client_id: clients[0].id, hourly_rate: 80, currency: "EUR", invoice_mode: "append" });
+    expect((await worked("b1", 30 * 60)).status).toBe("unbilled");
+    expect((await call("DELETE", `/api/connections/${native}/boards/b1/link`)).status).toBe(204);
+    expect((await worked("b1", 30 * 60)).status).toBe("tracked");
+  });
+
+  it.each([
+    ["a currency that is not three letters", { currency: "EU" }, "currency"],
+    ["a negative rate", { hourly_rate: -1 }, "hourly_rate"],
+    ["a client of no billing connection", { client_id: 999 }, "client_id"],
+    ["a connection that does not bill", { billing_connection_id: "1" }, "billing_connection_id"],
+    ["an unknown invoice mode", { invoice_mode: "weekly" }, "invoice_mode"],
+  ])("refuses %s with 422", async (_, over, field) => {
+    const answer = await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody(over));
+    expect(answer.status).toBe(422);
+    expect(Object.keys(answer.body.errors)).toEqual([field]);
+  });
+});
+
+describe("stored figures", () => {
+  it("stores minutes and amount with the page's rule at the board's rate and currency", async () => {
+    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody({ hourly_rate: 100, currency: "USD" }));
+    await call("PUT", "/api/me/settings", { rounding_minutes: 0 });
+    const s = await worked("b1", 7 * 60 + 20);
+    expect(s).toMatchObject({
+      status: "unbilled", billable_minutes: 7, hourly_rate: 100, currency: "USD", amount: 11.67,
+      billing: { connection_id: billingConnection, client_id: clients[0].id, client_name: "Acme Ltd" },
+    });
+  });
+
+  it("keeps a session on an unlinked board as time without an amount", async () => {
+    const s = await worked("b2", 20 * 60);
+    expect(s).toMatchObject({ status: "tracked", billable_minutes: 30, amount: null, billing: null });
+  });
+
+  it("recomputes the amount when minutes or status change, and refuses minutes above a day", async () => {
+    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
+    const s = await worked("b1", 20 * 60);
+    expect(s).toMatchObject({ billable_minutes: 30, amount: 30 });
+    const edited = await call("PATCH", `/api/sessions/${s.id}`, { billable_minutes: 45 });
+    expect(edited.body.data).toMatchObject({ billable_minutes: 45, amount: 45 });
+    const tooMany = await call("PATCH", `/api/sessions/${s.id}`, { billable_minutes: 1441 });
+    expect(tooMany.status).toBe(422);
+    expect(tooMany.body.errors.billable_minutes).toEqual(["Billable minutes are between 0 and 1440."]);
+    expect((await call("PATCH", `/api/sessions/${s.id}`, { billable_minutes: 1440 })).body.data.amount).toBe(1440);
+    const tracked = await call("PATCH", `/api/sessions/${s.id}`, { status: "tracked" });
+    expect(tracked.body.data).toMatchObject({ status: "tracked", amount: null });
+    expect((await call("PATCH", `/api/sessions/${s.id}`, { status: "unbilled" })).body.data.amount).toBe(1440);
+  });
+
+  it("takes the idle time out of the minutes when it is removed, and puts it back when kept", async () => {
+    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
+    await call("PUT", "/api/me/settings", { rounding_minutes: 1 });
+    const s = await worked("b1", 40 * 60, {}, [{ type: "idle", at: T0 + 30 * minute, seconds: 10 * 60, block: 1 }]);
+    expect(s.idle_seconds).toBeGreaterThan(0);
+    const worked_ = s.focus_seconds + s.overtime_seconds;
+    expect(s.billable_minutes).toBe(billableMinutes(worked_, 1));
+    const removed = (await call("PATCH", `/api/sessions/${s.id}`, { idle_decision: "removed" })).body.data;
+    const less = billableMinutes(worked_ - s.idle_seconds, 1);
+    expect(removed).toMatchObject({ billable_minutes: less, amount: billableAmount(less, 60) });
+    const kept = (await call("PATCH", `/api/sessions/${s.id}`, { idle_decision: "kept" })).body.data;
+    expect(kept.billable_minutes).toBe(s.billable_minutes);
+  });
+});
+
+describe("sending to billing", () => {
+  it("bills each session with its own result, and only what can be billed", async () => {
+    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
+    const a = await worked("b1", 20 * 60);
+    const b = await worked("b1", 10 * 60);
+    const untracked = await worked("b2", 10 * 60);
+    const short = await worked("b1", 30);
+    await call("POST", "/__test/billing/faults", { session_id: b.id, message: "Card declined." });
+    const answer = await call("POST", "/api/billing/send", { session_ids: [a.id, b.id, untracked.id, short.id, 999] });
+    expect(answer.body.data).toEqual([
+      { session_id: a.id, ok: true, error: null, invoice_id: expect.any(String) },
+      { session_id: b.id, ok: false, error: "Card declined.", invoice_id: null },
+      { session_id: untracked.id, ok: false, error: "Only an unbilled session can be billed.", invoice_id: null },
+      { session_id: short.id, ok: false, error: "This session has no billable minutes.", invoice_id: null },
+      { session_id: 999, ok: false, error: "That session doesn't exist.", invoice_id: null },
+    ]);
+    const billed = (await call("GET", `/api/sessions/${a.id}`)).body.data;
+    expect(billed).toMatchObject({ status: "billed", billing: { invoice_id: answer.body.data[0].invoice_id } });
+    expect((await call("GET", `/api/sessions/${b.id}`)).body.data.status).toBe("unbilled");
+    // The failure was used up: a second send bills it, on the same open invoice.
+    const again = await call("POST", "/api/billing/send", { session_ids: [b.id] });
+    expect(again.body.data[0]).toMatchObject({ ok: true, invoice_id: answer.body.data[0].invoice_id });
+    const invoices = (await call("GET", "/__test/billing/invoices")).body.data;
+    expect(invoices).toHaveLength(1);
+    expect(invoices[0].lines.map((l: { session_id: number; amount: number }) => [l.session_id, l.amount])).toEqual([[a.id, 30], [b.id, 15]]);
+    expect((await call("DELETE", `/api/sessions/${a.id}`)).status).toBe(422);
+  });
+
+  it("starts a fresh invoice each run on a board that asks for one", async () => {
+    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody({ invoice_mode: "new" }));
+    const a = await worked("b1", 20 * 60);
+    const b = await worked("b1", 20 * 60);
+    const c = await worked("b1", 20 * 60);
+    const first = (await call("POST", "/api/billing/send", { session_ids: [a.id, b.id] })).body.data;
+    const second = (await call("POST", "/api/billing/send", { session_ids: [c.id] })).body.data;
+    expect(first[0].invoice_id).toBe(first[1].invoice_id);
+    expect(second[0].invoice_id).not.toBe(first[0].invoice_id);
+  });
+
+  it("holds back a session whose idle time waits for a decision", async () => {
+    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
+    const s = await worked("b1", 40 * 60, {}, [{ type: "idle", at: T0 + 30 * minute, seconds: 10 * 60, block: 1 }]);
+    const answer = await call("POST", "/api/billing/send", { session_ids: [s.id] });
+    expect(answer.body.data[0]).toMatchObject({ ok: false, error: "Decide about the idle time first." });
+    await call("PATCH", `/api/sessions/${s.id}`, { idle_decision: "kept" });
+    expect((await call("POST", "/api/billing/send", { session_ids: [s.id] })).body.data[0].ok).toBe(true);
+  });
+});
