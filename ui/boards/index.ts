@@ -1,0 +1,14 @@
+// Boards and tasks: the model and every task operation. Other subsystems create tasks with
+// `addTask`, complete the running task with `completeActiveTask`, and change tasks through a
+// board's `useBoardActions`.
+export * from "./model/index.ts";
+export { addTask, type NewTaskFields } from "./create.ts";
+export { completeActiveTask, completeTaskOnBoard, completeTask } from "./complete.ts";
+export { boardActions, useBoardActions, type BoardActions } from "./actions.ts";
+export { useParentAutoFinish, useTaskTree, autoFinishHeadings } from "./hooks.ts";
+export { chainsNext, finishJobStep, nextJobStep, isUnneededStep } from "./jobs.ts";
+export { retryFailedWrite, discardFailedWrite, retryAllFailedWrites, dismissAllFailedWrites } from "./writeBack.ts";
+export { refreshTask } from "./cache.ts";
+export { autoFinishing } from "./parentRules.ts";
+export { setBoardLinks, setBoardDeps, resetBoardDeps, resetBoardLinks, type BoardLinks, type StartOptions } from "./links.ts";
+export { boardTexts, quoted } from "./texts.ts";

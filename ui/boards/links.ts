@@ -1,0 +1,80 @@
+// What the board operations reach outside themselves: the hub, the cache and the clock (replaceable
+// in tests), and the registration points through which queues, sprints and the start options hook
+// in, so that this folder never imports them.
+import type { QueryClient } from "@tanstack/react-query";
+import { queryClient } from "../frame/cache/queryClient.ts";
+import { getHub, type HubClient } from "../frame/hub/index.ts";
+import type { HubCore } from "../frame/hub/transport.ts";
+import type { Task } from "../frame/hub/records.ts";
+import { useUiStore } from "../frame/stores/uiStore.ts";
+import type { StartInput } from "../sessions/start.ts";
+import type { CardRef } from "./model/index.ts";
+
+export type BoardHub = Pick<
+  HubClient,
+  "createTask" | "updateTask" | "completeTask" | "task" | "tasks" | "job" | "failedWrites" | "discardWrite"
+> & { core: Pick<HubCore, "request"> };
+
+export interface BoardDeps {
+  hub: () => BoardHub;
+  qc: QueryClient;
+  now: () => number;
+}
+
+const defaults: BoardDeps = { hub: () => getHub(), qc: queryClient, now: () => Date.now() };
+let deps: BoardDeps = defaults;
+
+export const boardDeps = (): BoardDeps => deps;
+
+export function setBoardDeps(next: Partial<BoardDeps>): void {
+  deps = { ...deps, ...next };
+}
+
+export function resetBoardDeps(): void {
+  deps = defaults;
+}
+
+/** The parts of the start options a start takes: mode and lengths, travel, private. */
+export type StartOptions = Pick<StartInput, "mode" | "work_minutes" | "kind" | "private">;
+
+export interface BoardLinks {
+  /** Takes the card off the sprint and the shared queues; true when it came from a shared queue. */
+  dropFromSharedQueues: (ref: CardRef) => Promise<boolean> | boolean;
+  /** The running card changed column: the queue leaves it be. */
+  ignoreForQueue: (ref: CardRef) => void;
+  /** Whether the user's queue holds a card. */
+  queueHasCards: () => boolean;
+  /** Starts the first card of the user's queue. */
+  startQueueHead: () => void | Promise<void>;
+  /** Resolves false when the user cancels saving the task tray's unsaved edits. */
+  askToSaveChanges: (task: Task, why: "complete") => Promise<boolean> | boolean;
+  /** The start options the user has chosen. */
+  startOptions: () => StartOptions;
+}
+
+/** Until the queues and the start chooser register, only travel and private come from the UI store. */
+const emptyLinks: BoardLinks = {
+  dropFromSharedQueues: () => false,
+  ignoreForQueue: () => undefined,
+  queueHasCards: () => false,
+  startQueueHead: () => undefined,
+  askToSaveChanges: () => true,
+  startOptions: () => {
+    const ui = useUiStore.getState();
+    return { ...(ui.startTravel ? { kind: "travel" as const } : {}), ...(ui.startPrivate ? { private: true } : {}) };
+  },
+};
+let links: BoardLinks = { ...emptyLinks };
+
+export const boardLinks = (): BoardLinks => links;
+
+/** Installs one or more links; null puts a link back to its resting behaviour. */
+export function setBoardLinks(next: { [K in keyof BoardLinks]?: BoardLinks[K] | null }): void {
+  const merged = { ...links } as Record<string, unknown>;
+  for (const [key, value] of Object.entries(next)) merged[key] = value ?? emptyLinks[key as keyof BoardLinks];
+  links = merged as unknown as BoardLinks;
+}
+
+export function resetBoardLinks(): void {
+  links = { ...emptyLinks };
+}

@@ -1,0 +1,289 @@
+import { HubError, HubUnreachableError } from "../frame/hub/errors.ts";
+import type { Task } from "../frame/hub/records.ts";
+import { useUiStore } from "../frame/stores/uiStore.ts";
+import { boardActions } from "./actions.ts";
+import { listKey } from "./cache.ts";
+import { completeActiveTask } from "./complete.ts";
+import { addTask } from "./create.ts";
+import { autoFinishHeadings } from "./hooks.ts";
+import { setBoardLinks } from "./links.ts";
+import { boardBed, dialog, flush, lastToast, runningOn, T0, toasts } from "./test/bed.ts";
+import { board, cols, task } from "./test/fixtures.ts";
+import { discardFailedWrite, retryFailedWrite } from "./writeBack.ts";
+
+const bed = boardBed();
+const ids = (list: readonly Task[] | undefined) => (list ?? []).map((t) => t.id);
+const list = (b = board()) => bed.qc.getQueryData<Task[]>(listKey(b));
+const cache = (tasks: Task[], b = board()) => bed.qc.setQueryData(listKey(b), tasks);
+
+describe("creating a task", () => {
+  it("shows a temporary card at the top and swaps its tmp- id for the hub's", async () => {
+    cache([task("a")]);
+    const creating = addTask(board(), "Write the brief", "todo", { labels: ["ops"] });
+    await flush();
+    expect(ids(list())).toEqual([`tmp-${T0}`, "a"]);
+    expect(list()![0]).toMatchObject({ title: "Write the brief", labels: ["ops"], column_id: "todo" });
+    const call = bed.hub.next("createTask");
+    expect(call.args).toEqual(["1", "b1", { title: "Write the brief", column_id: "todo", labels: ["ops"] }]);
+    call.resolve(task("99", { title: "Write the brief", labels: ["ops"] }));
+    expect((await creating).id).toBe("99");
+    expect(ids(list())).toEqual(["99", "a"]);
+    expect(bed.hub.of("updateTask")).toHaveLength(0);
+  });
+
+  it("puts a subtask's temporary card last and sends dropped labels again", async () => {
+    cache([task("p"), task("a")]);
+    const creating = addTask(board(), "Sub", "todo", { parent_id: "p", labels: ["x"] });
+    await flush();
+    expect(ids(list())).toEqual(["p", "a", `tmp-${T0}`]);
+    bed.hub.next("createTask").resolve(task("7", { parent_id: "p", labels: [] }));
+    await flush();
+    expect(bed.hub.next("updateTask").args).toEqual(["1", "b1", "7", { labels: ["x"] }]);
+    bed.hub.next("updateTask").reject(new HubError(500, { message: "no" }));
+    expect((await creating).labels).toEqual([]);
+    expect(ids(list())).toEqual(["p", "a", "7"]);
+  });
+
+  it("takes the temporary card away and passes the hub's refusal on", async () => {
+    cache([task("a")]);
+    bed.hub.answer("createTask", () => Promise.reject(new HubError(422, { message: "Give it a title.", errors: { title: ["Give it a title."] } })));
+    await expect(addTask(board(), "", "todo")).rejects.toMatchObject({ status: 422 });
+    expect(ids(list())).toEqual(["a"]);
+    await boardActions(() => board()).create("", "todo");
+    expect(toasts()).toEqual([{ kind: "error", message: "Give it a title.", action: undefined }]);
+  });
+});
+
+describe("moving cards", () => {
+  it("rolls back a failed move and offers Retry", async () => {
+    cache([task("a"), task("b"), task("c", { column_id: "doing" })]);
+    const actions = boardActions(() => board());
+    const moving = actions.move(task("a"), "doing");
+    await flush();
+    expect(ids(list())).toEqual(["b", "c", "a"]);
+    expect(list()!.find((t) => t.id === "a")!.column_id).toBe("doing");
+    const call = bed.hub.next("updateTask");
+    expect(call.args).toEqual(["1", "b1", "a", { column_id: "doing", after_task_id: "c" }]);
+    call.reject(new HubError(409, { message: "The list changed." }));
+    expect(await moving).toBe(false);
+    expect(ids(list())).toEqual(["a", "b", "c"]);
+    expect(list()![0]!.column_id).toBe("todo");
+    const toast = lastToast()!;
+    expect(toast.message).toBe("Couldn’t move “Task a”: The list changed.");
+    expect(toast.action?.label).toBe("Retry");
+    bed.hub.answer("updateTask", () => task("a", { column_id: "doing" }));
+    toast.action!.run();
+    await flush();
+    expect(bed.hub.of("updateTask")).toHaveLength(2);
+    expect(bed.hub.of("updateTask")[1]!.args[3]).toEqual({ column_id: "doing", after_task_id: "c" });
+  });
+
+  it("answers true without a write when the card is already there", async () => {
+    cache([task("a"), task("tmp-5"), task("b")]);
+    expect(await boardActions(() => board()).place(task("b"), "todo", "a")).toBe(true);
+    expect(await boardActions(() => board()).place(task("tmp-5"), "doing", null)).toBe(false);
+    expect(bed.hub.calls).toHaveLength(0);
+  });
+
+  it("drops a card at the top of an empty column at the end of the list", async () => {
+    cache([task("a"), task("b")]);
+    bed.hub.answer("updateTask", (_c, _b, id, patch) => task(id, { column_id: patch.column_id ?? "todo" }));
+    expect(await boardActions(() => board()).place(task("a"), "review", null)).toBe(true);
+    expect(bed.hub.of("updateTask")[0]!.args[3]).toEqual({ column_id: "review", after_task_id: null });
+    expect(ids(list())).toEqual(["b", "a"]);
+  });
+
+  it("takes subtasks in the old column along, one after another behind their parent", async () => {
+    const family = [task("p"), task("s1", { parent_id: "p" }), task("s2", { parent_id: "p", column_id: "doing" }), task("s3", { parent_id: "p" })];
+    cache(family);
+    bed.hub.answer("updateTask", (_c, _b, id) => task(id));
+    await boardActions(() => board()).place(family[0]!, "review", null);
+    expect(bed.hub.of("updateTask").map((c) => [c.args[2], c.args[3]])).toEqual([
+      ["p", { column_id: "review", after_task_id: null }],
+      ["s1", { column_id: "review", after_task_id: "p" }],
+      ["s3", { column_id: "review", after_task_id: "s1" }],
+    ]);
+    expect(lastToast()).toMatchObject({ message: "Moved “Task p” with its 2 subtasks.", action: { label: "Undo" } });
+  });
+
+  it("moves a to-do parent to doing when its subtask gets under way", async () => {
+    cache([task("p"), task("s", { parent_id: "p" })]);
+    bed.hub.answer("updateTask", (_c, _b, id) => task(id));
+    await boardActions(() => board()).move(task("s", { parent_id: "p" }), "review");
+    expect(bed.hub.of("updateTask").map((c) => [c.args[2], c.args[3]])).toEqual([
+      ["s", { column_id: "review", after_task_id: null }],
+      ["p", { column_id: "doing" }],
+    ]);
+    expect(list()!.find((t) => t.id === "p")!.column_id).toBe("doing");
+    expect(toasts().at(-1)).toEqual({ kind: "info", message: "“Task p” is under way too.", action: "Undo" });
+  });
+
+  it("tells the user the timer stays on a running card that changed column", async () => {
+    cache([task("a")]);
+    runningOn(task("a"));
+    const ignored: unknown[] = [];
+    const head = vi.fn();
+    setBoardLinks({ ignoreForQueue: (ref) => void ignored.push(ref), queueHasCards: () => true, startQueueHead: head });
+    bed.hub.answer("updateTask", (_c, _b, id) => task(id));
+    await boardActions(() => board()).update(task("a"), { column_id: "review" });
+    expect(ignored).toEqual([{ connection_id: "1", board_id: "b1", task_id: "a" }]);
+    const toast = lastToast()!;
+    expect(toast.message).toBe("Moved to Review. The timer is still on it.");
+    toast.action!.run();
+    expect(head).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("completing", () => {
+  const five = () => [task("a"), task("b"), task("c"), task("d"), task("e", { column_id: "doing" })];
+
+  it("finishes the running timer's task: finished names the board, the task and what comes next", async () => {
+    cache(five());
+    runningOn(task("b"));
+    const dropped: unknown[] = [];
+    setBoardLinks({ dropFromSharedQueues: (ref) => (dropped.push(ref), true) });
+    const completing = boardActions(() => board()).complete(task("b"));
+    await flush();
+    expect(list()!.find((t) => t.id === "b")!.column_id).toBe("done");
+    bed.hub.next("completeTask").resolve(task("b", { column_id: "done" }));
+    expect(await completing).toBe(true);
+    expect(toasts()).toContainEqual({ kind: "success", message: "Completed “Task b”.", action: undefined });
+    expect(dropped).toEqual([{ connection_id: "1", board_id: "b1", task_id: "b" }]);
+    expect(useUiStore.getState().finished).toEqual({
+      connection_id: "1",
+      board_id: "b1",
+      board_name: "Client work",
+      task_id: "b",
+      title: "Task b",
+      from_shared: true,
+      next: [
+        { id: "c", title: "Task c" },
+        { id: "d", title: "Task d" },
+        { id: "a", title: "Task a" },
+      ],
+    });
+  });
+
+  it("leaves finished alone for a task the timer is not on, and ignores a second completion meanwhile", async () => {
+    cache(five());
+    runningOn(task("a"));
+    const actions = boardActions(() => board());
+    const first = actions.complete(task("b"));
+    await flush();
+    expect(await actions.complete(task("b"))).toBe(false);
+    bed.hub.next("completeTask").resolve(task("b", { column_id: "done" }));
+    expect(await first).toBe(true);
+    expect(bed.hub.of("completeTask")).toHaveLength(1);
+    expect(useUiStore.getState().finished).toBeNull();
+  });
+
+  it("counts a completion whose answer never came as done when the hub shows the task done", async () => {
+    cache(five());
+    bed.hub.answer("completeTask", () => Promise.reject(new HubUnreachableError("late")));
+    bed.hub.answer("task", () => task("b", { column_id: "done" }));
+    expect(await boardActions(() => board()).complete(task("b"))).toBe(true);
+    expect(toasts()).toContainEqual({ kind: "success", message: "Completed “Task b”.", action: undefined });
+  });
+
+  it("puts the card back and says it is still open when the hub shows it open", async () => {
+    cache(five());
+    bed.hub.answer("completeTask", () => Promise.reject(new HubUnreachableError("late")));
+    bed.hub.answer("task", () => task("b"));
+    expect(await boardActions(() => board()).complete(task("b"))).toBe(false);
+    expect(list()!.find((t) => t.id === "b")!.column_id).toBe("todo");
+    expect(lastToast()).toMatchObject({ message: "Couldn’t complete “Task b”: Vantle didn’t answer. It’s still open.", action: { label: "Retry" } });
+  });
+
+  it("counts a Trello card gone from a board without a done column after a silent archive as completed", async () => {
+    const trello = board({ provider: "trello", columns: cols.filter((c) => c.kind !== "done") });
+    cache(five(), trello);
+    bed.hub.answer("completeTask", () => Promise.reject(new HubUnreachableError("late")));
+    bed.hub.answer("task", () => Promise.reject(new HubError(404, { message: "Not found." })));
+    expect(await boardActions(() => trello).complete(task("b"))).toBe(true);
+    expect(ids(list(trello))).toEqual(["a", "c", "d", "e"]);
+  });
+
+  it("asks whether to complete a parent's open subtasks and moves them when confirmed", async () => {
+    cache([task("p", { column_id: "doing" }), task("s1", { parent_id: "p", column_id: "doing" }), task("s2", { parent_id: "p", column_id: "done" })]);
+    bed.hub.answer("completeTask", (_c, _b, id) => task(id, { column_id: "done" }));
+    bed.hub.answer("updateTask", (_c, _b, id) => task(id, { column_id: "done" }));
+    await boardActions(() => board()).complete(task("p", { column_id: "doing" }));
+    const question = dialog()!;
+    expect(question).toMatchObject({
+      title: "Complete its subtask too?",
+      body: "“Task p” is done, and one of its subtasks isn’t yet. Left, they stay where they are.",
+      confirmLabel: "Complete it",
+      other: { label: "Leave it" },
+    });
+    await question.onConfirm();
+    await flush();
+    expect(bed.hub.of("updateTask").map((c) => [c.args[2], c.args[3]])).toEqual([["s1", { column_id: "done" }]]);
+    expect(list()!.every((t) => t.column_id === "done")).toBe(true);
+  });
+
+  it("completes the running session's task once from the quick controls", async () => {
+    cache(five());
+    bed.qc.setQueryData(listKey(board()), five(), { updatedAt: T0 });
+    runningOn(task("c"));
+    bed.hub.answer("completeTask", () => Promise.reject(new HubError(503, { message: "Down." })));
+    expect(await completeActiveTask(board())).toBe(false);
+    expect(bed.hub.of("completeTask")).toHaveLength(1);
+    expect(list()!.find((t) => t.id === "c")!.column_id).toBe("todo");
+    expect(lastToast()!.message).toBe("Down.");
+    bed.hub.answer("completeTask", (_c, _b, id) => task(id, { column_id: "done" }));
+    expect(await completeActiveTask(board())).toBe(true);
+    expect(useUiStore.getState().finished).toMatchObject({ task_id: "c", next: [{ id: "d" }, { id: "a" }, { id: "b" }] });
+  });
+
+  it("finishes a heading whose subtasks are all done, once", async () => {
+    const headings = board({ parents_as_headings: true });
+    const tasks = [task("p", { column_id: "doing" }), task("s1", { parent_id: "p", column_id: "done" })];
+    cache(tasks, headings);
+    bed.hub.answer("updateTask", (_c, _b, id) => task(id, { column_id: "done" }));
+    autoFinishHeadings(headings, tasks);
+    autoFinishHeadings(headings, tasks);
+    await flush();
+    expect(bed.hub.of("updateTask").map((c) => [c.args[2], c.args[3]])).toEqual([["p", { column_id: "done" }]]);
+    expect(useUiStore.getState().autoFinished).toEqual({ "1:b1:p": true });
+  });
+});
+
+describe("write-back", () => {
+  const provider = board({ provider: "clickup", id: "list/9" });
+  const failed = (over: Partial<Task> = {}) =>
+    task("t1", { board_id: "list/9", sync_state: "failed", sync_error: "ClickUp said no.", sync_write_id: null, ...over });
+
+  it("retries a failed write by its encoded id, shows it pending, then dismisses it", async () => {
+    cache([failed()], provider);
+    bed.hub.answer("failedWrites", () => [{ id: "w/7", connection_id: "1", board_id: "list/9", task_id: "t1" }]);
+    bed.hub.answer("request", () => ({ data: { id: "w/7", state: "pending" } }));
+    expect(await retryFailedWrite(failed())).toBe(true);
+    expect(bed.hub.of("request")[0]!.args).toEqual(["POST", "/writes/w%2F7/retry"]);
+    expect(list(provider)![0]).toMatchObject({ sync_state: "pending", sync_error: null });
+    expect(bed.qc.getQueryState(listKey(provider))!.isInvalidated).toBe(false);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(bed.qc.getQueryState(listKey(provider))!.isInvalidated).toBe(true);
+
+    // The service refused again: the hub shows the write failed, and the user lets it go.
+    cache([failed({ sync_write_id: "w/7" })], provider);
+    bed.hub.answer("discardWrite", () => undefined);
+    expect(await discardFailedWrite(failed({ sync_write_id: "w/7" }))).toBe(true);
+    expect(bed.hub.of("discardWrite")[0]!.args).toEqual(["w/7"]);
+    expect(bed.hub.of("failedWrites")).toHaveLength(1);
+  });
+
+  it("says so when the hub no longer holds the failed change", async () => {
+    bed.hub.answer("failedWrites", () => []);
+    expect(await retryFailedWrite(failed())).toBe(false);
+    expect(toasts()).toEqual([{ kind: "error", message: "The hub has no failed change for this task any more. Refresh the board.", action: undefined }]);
+    expect(bed.hub.of("request")).toHaveLength(0);
+  });
+
+  it("shows a refused retry and keeps the task failed", async () => {
+    cache([failed({ sync_write_id: "w8" })], provider);
+    bed.hub.answer("request", () => Promise.reject(new HubError(409, { message: "Already written." })));
+    expect(await retryFailedWrite(failed({ sync_write_id: "w8" }))).toBe(false);
+    expect(lastToast()!.message).toBe("Already written.");
+    expect(list(provider)![0]!.sync_state).toBe("failed");
+  });
+});

@@ -1,0 +1,48 @@
+// Starting a timer on a card, and catching a parent up with its subtask.
+import type { Board, Task } from "../frame/hub/records.ts";
+import { useUiStore } from "../frame/stores/uiStore.ts";
+import { startTimer, type StartInput } from "../sessions/index.ts";
+import { cachedList, refreshTask } from "./cache.ts";
+import { boardLinks, type StartOptions } from "./links.ts";
+import { cardKey, isDoneColumn, isHeadingParent, isTempTask, refOf, subtasksOf } from "./model/index.ts";
+import { autoFinishing, moveTasks } from "./parentRules.ts";
+
+/** The card a start on `task` starts: a heading starts its first open subtask. */
+export function startTarget(board: Board, task: Task, list: readonly Task[]): Task {
+  if (!isHeadingParent(board, task, list)) return task;
+  return subtasksOf(task, list).find((t) => !isTempTask(t) && !isDoneColumn(board, t.column_id)) ?? task;
+}
+
+/** The session input: an explicit choice, else only travel and private for a card with its own timer. */
+export function startInputFor(board: Board, task: Task, choice?: StartOptions): StartInput {
+  const input: StartInput = {
+    connection_id: task.connection_id,
+    board_id: task.board_id,
+    board_name: board.name,
+    task_id: task.id,
+    task_title: task.title,
+  };
+  if (choice) return { ...input, ...choice };
+  const options = boardLinks().startOptions();
+  if (task.allotted_minutes || task.mode) {
+    const { kind, private: isPrivate } = options;
+    return { ...input, ...(kind ? { kind } : {}), ...(isPrivate ? { private: isPrivate } : {}) };
+  }
+  return { ...input, ...options };
+}
+
+export async function startTask(board: Board, task: Task, choice?: StartOptions): Promise<boolean> {
+  if (isTempTask(task)) return false;
+  const target = startTarget(board, task, cachedList(board) ?? []);
+  const started = await startTimer(startInputFor(board, target, choice));
+  if (started) refreshTask(target);
+  return started;
+}
+
+/** The parent goes to the subtask's column and is no longer marked as finished by itself. */
+export async function catchUpParent(board: Board, parent: Task, columnId: string): Promise<boolean> {
+  const key = cardKey(refOf(parent));
+  useUiStore.getState().setAutoFinished(key, false);
+  autoFinishing.add(key);
+  return moveTasks(board, [parent], columnId);
+}
