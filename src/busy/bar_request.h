@@ -23,7 +23,7 @@ inline constexpr std::string_view kLocalNetworkHint =
     ". macOS may be keeping Vantle off the local network: turn Vantle on in System Settings \u2192 Privacy & "
     "Security \u2192 Local Network, then reopen Vantle.";
 // The bar maker's cloud API; a request to this origin carries the token as a bearer token.
-inline constexpr std::string_view kDefaultCloudOrigin = "https://proxy.busy.app";
+inline constexpr std::string_view kDefaultCloudOrigin = "https://api.busy.app";
 
 struct BarRequest {
   std::string method;

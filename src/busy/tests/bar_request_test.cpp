@@ -303,3 +303,12 @@ TEST(Urls, ParseHostPortAndTarget) {
   EXPECT_FALSE(parse_url("http://bar:99999/x"));
   EXPECT_FALSE(parse_url("http:///x"));
 }
+
+TEST(AuthHeader, BearerOnlyForTheCloudOriginItself) {
+  const std::string cloud(kDefaultCloudOrigin);
+  EXPECT_EQ(auth_header(cloud + "/busybar/display/draw", "t", cloud), (AuthHeader{"Authorization", "Bearer t"}));
+  EXPECT_EQ(auth_header(cloud + ".evil.test/busybar/display/draw", "t", cloud), (AuthHeader{"X-API-Token", "t"}));
+  EXPECT_EQ(auth_header("http://10.0.4.20/api/display/draw", "t", cloud), (AuthHeader{"X-API-Token", "t"}));
+  EXPECT_EQ(auth_header(cloud + "/busybar/display/draw", "", cloud), std::nullopt);
+  EXPECT_EQ(auth_header(cloud + "/busybar/display/draw", std::nullopt, cloud), std::nullopt);
+}

@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ListenAddress,
                                            HostCase{"http://10.0.4.20:8080", "10.0.4.20:8080"},
                                            HostCase{"http://", std::nullopt},  // the slashes of "http://" go with the trailing ones
                                            HostCase{"https://10.0.4.20", std::nullopt},
-                                           HostCase{"https://proxy.busy.app", std::nullopt},
+                                           HostCase{"https://api.busy.app", std::nullopt},
                                            HostCase{"10.0.4.20", std::nullopt},
                                            HostCase{"   ", std::nullopt},
                                            HostCase{std::nullopt, std::nullopt}));
@@ -164,7 +164,7 @@ TEST_F(ListenerFixture, TwoListensLeaveOneConnection) {
 
 TEST_F(ListenerFixture, AnAddressThatIsNotHttpStopsTheListener) {
   connect();
-  listener->listen("https://proxy.busy.app");
+  listener->listen("https://api.busy.app");
   EXPECT_TRUE(bar.wait_until([&] { return bar.streams_open() == 0; }, 3s));
   std::lock_guard lock(mutex);
   EXPECT_EQ(listening, (std::vector<bool>{true, false}));
