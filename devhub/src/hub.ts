@@ -3,6 +3,7 @@ import { Clock } from "./clock.ts";
 import { openDb, type Db } from "./db.ts";
 import { FaultTable } from "./faults.ts";
 import { RateLimiter } from "./rateLimit.ts";
+import { Realtime } from "./realtime/channels.ts";
 import type { HubSettings } from "./settings.ts";
 
 export type Mail = { to: string; kind: string; code?: string };
@@ -15,9 +16,12 @@ export class Hub {
   readonly limits = new RateLimiter(this.clock);
   /** Mail the hub would have sent; kept for the test-control API, printed when asked to. */
   outbox: Mail[] = [];
+  /** The live channels; writes announce themselves through `realtime/events.ts`. */
+  readonly realtime: Realtime;
 
   constructor(readonly settings: HubSettings) {
     this.db = openDb(settings.database);
+    this.realtime = new Realtime(settings.realtime);
   }
 
   mail(message: Mail): void {

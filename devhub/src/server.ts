@@ -5,6 +5,7 @@ import { authenticate, unauthenticated } from "./auth.ts";
 import type { Fault } from "./faults.ts";
 import { Hub } from "./hub.ts";
 import { forbidden, HttpError, parseQuery, readBody, type Reply } from "./http.ts";
+import { realtimeRoutes, realtimeTestRoutes } from "./realtime/routes.ts";
 import { Router, type Caller } from "./router.ts";
 import { routeFamilies } from "./routes/index.ts";
 import { testControlRoutes } from "./routes/testControl.ts";
@@ -17,8 +18,11 @@ export const unverifiedText = "Confirm your email address to carry on.";
 
 export function buildRouter(settings: HubSettings, extra: Array<(router: Router) => void> = []): Router {
   const router = new Router();
-  for (const family of [...routeFamilies, ...extra]) family(router);
-  if (settings.testControl) testControlRoutes(router);
+  for (const family of [...routeFamilies, realtimeRoutes, ...extra]) family(router);
+  if (settings.testControl) {
+    testControlRoutes(router);
+    realtimeTestRoutes(router);
+  }
   return router;
 }
 
@@ -114,10 +118,12 @@ export function startHub(settings: HubSettings, extra: Array<(router: Router) =>
       }
     });
   });
+  hub.realtime.attach(server);
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(settings.port, "127.0.0.1", () => {
       const { port } = server.address() as AddressInfo;
+      hub.realtime.address = { host: "127.0.0.1", port };
       resolve({
         hub,
         server,
@@ -125,6 +131,7 @@ export function startHub(settings: HubSettings, extra: Array<(router: Router) =>
         url: `http://127.0.0.1:${port}`,
         close: () =>
           new Promise<void>((done) => {
+            hub.realtime.close();
             server.closeAllConnections();
             server.close(() => {
               hub.db.close();

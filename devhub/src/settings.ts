@@ -1,6 +1,8 @@
 // The stand-in hub's settings, read from the environment with defaults fit for `make run`.
+import { randomBytes } from "node:crypto";
 import { fileURLToPath } from "node:url";
 import type { RegistrationMode } from "../../ui/frame/hub/records.ts";
+import type { RealtimeSettings } from "./realtime/channels.ts";
 
 export type HubSettings = {
   /** Port on 127.0.0.1; 0 picks a free one (tests). */
@@ -19,11 +21,16 @@ export type HubSettings = {
   demo: { name: string; email: string; password: string } | null;
   /** scrypt cost for new password hashes (a power of two). */
   scryptCost: number;
+  /** The live channel: on or off, its public key and its signing secret. */
+  realtime: RealtimeSettings;
 };
 
 export const defaultDemoPassword = "vantle-demo";
 /** devhub/data/devhub.sqlite (the data folder is not committed). */
 export const defaultDatabase = fileURLToPath(new URL("../data/devhub.sqlite", import.meta.url));
+
+/** A signing secret for one run of the hub when none is configured: only the hub itself needs it. */
+const freshSecret = () => randomBytes(32).toString("hex");
 
 export function readSettings(env: NodeJS.ProcessEnv = process.env): HubSettings {
   const flag = (name: string) => env[name] === "1" || env[name] === "true";
@@ -37,6 +44,11 @@ export function readSettings(env: NodeJS.ProcessEnv = process.env): HubSettings 
     requireVerified: flag("DEVHUB_REQUIRE_VERIFIED"),
     printMail: !flag("DEVHUB_QUIET"),
     scryptCost: 16384,
+    realtime: {
+      enabled: env.DEVHUB_REALTIME !== "0" && env.DEVHUB_REALTIME !== "off",
+      key: env.DEVHUB_REALTIME_KEY || "vantle-devhub",
+      secret: env.DEVHUB_REALTIME_SECRET || freshSecret(),
+    },
     demo: flag("DEVHUB_NO_DEMO")
       ? null
       : {
@@ -60,6 +72,7 @@ export function testSettings(overrides: Partial<HubSettings> = {}): HubSettings 
     demo: null,
     // Cheap hashes keep tests quick; the format and the checks are the same.
     scryptCost: 1024,
+    realtime: { enabled: true, key: "devhub-test", secret: freshSecret() },
     ...overrides,
   };
 }

@@ -18,7 +18,6 @@ const item = (task: string) => ({ connection_id: "1", board_id: "b:1", board_nam
 describe("boot reads", () => {
   it.each([
     ["/api/workspaces", { data: [] }],
-    ["/api/realtime", { data: null }],
     ["/api/me/notifications", { data: [], unread: 0 }],
     ["/api/me/queue", { data: [], run: null }],
     ["/api/me/sprint", { sprint: null }],

@@ -1,4 +1,4 @@
-// What the frame reads at boot: spaces, the live channel, providers, connections, notifications.
+// What the frame reads at boot: spaces, providers, connections, notifications (the live channel: realtime/).
 import type { Connection, Provider, Workspace } from "../../../ui/frame/hub/records.ts";
 import { parseJson } from "../db.ts";
 import type { Hub } from "../hub.ts";
@@ -110,9 +110,6 @@ export function connectionJson(row: ConnectionRow): Connection {
 
 export function bootRoutes(router: Router): void {
   router.get("/api/workspaces", ({ hub, caller }) => json({ data: userWorkspaces(hub, caller.userId) }));
-
-  // No live channel on this hub yet: the page polls.
-  router.get("/api/realtime", () => json({ data: null }));
 
   router.get("/api/providers", () => json({ data: providers }));
 

@@ -3,6 +3,7 @@ import type { QueueItem, QueueRun, Sprint } from "../../../ui/frame/hub/records.
 import { parseJson } from "../db.ts";
 import type { Hub } from "../hub.ts";
 import { invalid, json } from "../http.ts";
+import { queueChanged, sprintChanged } from "../realtime/events.ts";
 import type { Router } from "../router.ts";
 import { fields } from "./input.ts";
 
@@ -40,6 +41,7 @@ export function queueRoutes(router: Router): void {
     hub.db
       .prepare("INSERT INTO queues (user_id, items) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET items = excluded.items")
       .run(caller.userId, JSON.stringify(unique));
+    queueChanged(hub, caller.userId);
     return json({ data: unique, run: readQueue(hub, caller.userId).run });
   });
 
@@ -50,6 +52,7 @@ export function queueRoutes(router: Router): void {
     hub.db
       .prepare("INSERT INTO queues (user_id, items, run) VALUES (?, '[]', ?) ON CONFLICT(user_id) DO UPDATE SET run = excluded.run")
       .run(caller.userId, run === null ? null : JSON.stringify(run));
+    queueChanged(hub, caller.userId);
     return json({ run });
   });
 
@@ -66,6 +69,7 @@ export function queueRoutes(router: Router): void {
     hub.db
       .prepare("INSERT INTO sprints (user_id, sprint) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET sprint = excluded.sprint")
       .run(caller.userId, sprint === null ? null : JSON.stringify(sprint));
+    sprintChanged(hub, caller.userId);
     return json({ sprint });
   });
 }
