@@ -2,10 +2,11 @@
 import type { Router } from "../router.ts";
 import { accountRoutes } from "./account.ts";
 import { billingRoutes } from "./billing.ts";
+import { boardFamilies } from "./boards.ts";
 import { bootRoutes } from "./boot.ts";
 import { queueRoutes } from "./queue.ts";
 import { spaceRoutes } from "./spaces.ts";
 import { sessionRoutes } from "./sessions.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, queueRoutes, spaceRoutes, sessionRoutes, updateRoutes];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, queueRoutes, spaceRoutes, sessionRoutes, updateRoutes, ...boardFamilies];

@@ -1,0 +1,181 @@
+// Boards: the list, new native boards, visibility, statuses, labels, people and board settings.
+import type { Column, ColumnKind } from "../../../ui/frame/hub/records.ts";
+import { canEditStatuses } from "../../../ui/boards/model/capabilities.ts";
+import { HttpError, invalid, json, noContent } from "../http.ts";
+import type { Router } from "../router.ts";
+import { userRow } from "../users.ts";
+import {
+  boardJson, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, ownBoard, ownConnection, recordOf,
+  saveBoardSettings, saveRecord, settingsOf, userBoards, type BoardRow, type BoardSettings,
+} from "./boardsStore.ts";
+import { fields, text } from "./input.ts";
+import { taskRoutes } from "./tasks.ts";
+import { boardTestRoutes, writeRoutes } from "./writes.ts";
+
+const B = "/api/connections/:connection_id/boards/:board_id";
+const kinds: ColumnKind[] = ["todo", "doing", "done", "other"];
+const colour = /^#[0-9a-fA-F]{6}$/;
+
+const notNative = () => new HttpError(422, { message: "This board's statuses are kept by its service." });
+
+function boardOf(ctx: { hub: Parameters<typeof ownBoard>[0]; caller: { userId: number }; params: Record<string, string> }): BoardRow {
+  return ownBoard(ctx.hub, ctx.caller.userId, ctx.params.connection_id, ctx.params.board_id);
+}
+
+/** The statuses as sent, checked: names, kinds, colours; ids kept for known columns, new ones made. */
+function readStatuses(value: unknown, old: Column[]): Column[] {
+  if (!Array.isArray(value) || value.length === 0) throw invalid({ statuses: "A board needs at least one status." });
+  const known = new Set(old.map((c) => c.id));
+  const used = new Set<string>();
+  let next = 1;
+  const freshId = () => {
+    while (known.has(`s${next}`) || used.has(`s${next}`)) next += 1;
+    return `s${next}`;
+  };
+  return value.map((raw) => {
+    const s = (raw ?? {}) as Record<string, unknown>;
+    const name = typeof s.name === "string" ? s.name.trim() : "";
+    if (name === "" || name.length > 40) throw invalid({ statuses: "Each status needs a name of at most 40 characters." });
+    const kind = s.kind as ColumnKind;
+    if (!kinds.includes(kind)) throw invalid({ statuses: "Each status is to do, doing or done." });
+    const color = s.color === undefined || s.color === null ? null : String(s.color);
+    if (color !== null && !colour.test(color)) throw invalid({ statuses: "A colour is # and six hex digits." });
+    const id = typeof s.id === "string" && known.has(s.id) && !used.has(s.id) ? s.id : freshId();
+    used.add(id);
+    return { id, name, kind, color };
+  });
+}
+
+function labelsOf(hub: Parameters<typeof boardTasks>[0], board: BoardRow) {
+  const colours = settingsOf(board).label_colors ?? {};
+  const names = new Map<string, string>();
+  for (const row of boardTasks(hub, board)) for (const label of recordOf(row).labels ?? []) names.set(label.toLowerCase(), names.get(label.toLowerCase()) ?? label);
+  for (const key of Object.keys(colours)) if (!names.has(key)) names.set(key, key);
+  return [...names.entries()].map(([key, name]) => ({ name, color: colours[key] ?? null }));
+}
+
+export function boardRoutes(router: Router): void {
+  router.get("/api/boards", ({ hub, caller, query }) => {
+    const boards = userBoards(hub, caller.userId, query.include_hidden === "1");
+    return json({ data: boards.map(boardJson) });
+  });
+
+  router.post("/api/connections/:connection_id/boards", ({ hub, caller, params, body }) => {
+    const connection = ownConnection(hub, caller.userId, params.connection_id);
+    if (connection.provider !== "native") throw new HttpError(422, { message: "Boards of this service are made in the service." });
+    const name = text(fields(body), "name").trim();
+    if (name === "" || name.length > 120) throw invalid({ name: "Give the board a name of at most 120 characters." });
+    return json({ data: boardJson(createBoardRow(hub, connection.id, null, name, defaultColumns)) }, 201);
+  });
+
+  router.get("/api/connections/:connection_id/board-locations", ({ hub, caller, params }) => {
+    ownConnection(hub, caller.userId, params.connection_id);
+    return json({ data: [] });
+  });
+
+  router.put("/api/connections/:connection_id/boards/visibility", ({ hub, caller, params, body }) => {
+    const connection = ownConnection(hub, caller.userId, params.connection_id);
+    const f = fields(body);
+    if (!Array.isArray(f.board_ids)) throw invalid({ board_ids: "Name the boards." });
+    const set = boardsDb(hub).prepare("UPDATE boards SET hidden = ? WHERE connection_id = ? AND id = ?");
+    hub.db.transaction(() => (f.board_ids as unknown[]).forEach((id) => set.run(f.hidden === true ? 1 : 0, connection.id, String(id))))();
+    return noContent();
+  });
+
+  router.delete(B, (ctx) => {
+    const board = boardOf(ctx);
+    if (board.provider !== "native") throw new HttpError(422, { message: "Boards of this service are deleted in the service." });
+    boardsDb(ctx.hub).prepare("DELETE FROM boards WHERE seq = ?").run(board.seq);
+    return noContent();
+  });
+
+  router.put(`${B}/visibility`, (ctx) => {
+    const board = boardOf(ctx);
+    const hidden = fields(ctx.body).hidden === true;
+    boardsDb(ctx.hub).prepare("UPDATE boards SET hidden = ? WHERE seq = ?").run(hidden ? 1 : 0, board.seq);
+    return json({ data: boardJson({ ...board, hidden: hidden ? 1 : 0 }) });
+  });
+
+  router.put(`${B}/statuses`, (ctx) => {
+    const board = boardOf(ctx);
+    if (!canEditStatuses(boardJson(board))) throw notNative();
+    const f = fields(ctx.body);
+    const old = columnsOf(board);
+    const statuses = readStatuses(f.statuses, old);
+    const ids = new Set(statuses.map((c) => c.id));
+    const moves = (f.moves && typeof f.moves === "object" ? f.moves : {}) as Record<string, unknown>;
+    const fallback = statuses[0]!.id;
+    const db = boardsDb(ctx.hub);
+    db.transaction(() => {
+      db.prepare("UPDATE boards SET columns = ? WHERE seq = ?").run(JSON.stringify(statuses), board.seq);
+      for (const row of boardTasks(ctx.hub, board, true)) {
+        const record = recordOf(row);
+        if (ids.has(record.column_id)) continue;
+        const target = typeof moves[record.column_id] === "string" && ids.has(moves[record.column_id] as string) ? (moves[record.column_id] as string) : fallback;
+        saveRecord(ctx.hub, row, { ...record, column_id: target });
+      }
+    })();
+    return json({ data: statuses });
+  });
+
+  const setting = (path: string, read: (f: Record<string, unknown>, board: BoardRow) => BoardSettings) =>
+    router.put(`${B}/${path}`, (ctx) => {
+      const board = boardOf(ctx);
+      const patch = read(fields(ctx.body), board);
+      saveBoardSettings(ctx.hub, board, patch);
+      return json({ data: patch });
+    });
+
+  setting("start", (f, board) => {
+    const start = f.start_column ?? null;
+    const ok = start === null || start === "none" || columnsOf(board).some((c) => c.id === start && c.kind !== "todo" && c.kind !== "done");
+    if (!ok) throw invalid({ start_column: "Pick a doing column, none, or the first doing column." });
+    return { start_column: start as string | null };
+  });
+  setting("subtasks", (f) => ({ parents_as_headings: f.parents_as_headings === true }));
+  setting("covers", (f) => ({ covers: f.covers === true }));
+  setting("tracking", (f) => ({ time_only: f.time_only === true }));
+  setting("rhythm", (f) => {
+    const rhythm: Record<string, number | null> = {};
+    for (const key of ["work_minutes", "short_break_minutes", "long_break_minutes", "long_break_every"]) {
+      const v = f[key];
+      if (v !== null && v !== undefined && (typeof v !== "number" || !Number.isInteger(v) || v < 0 || v > 180)) {
+        throw invalid({ [key]: "Give a whole number of minutes." });
+      }
+      rhythm[key] = (v as number | null | undefined) ?? null;
+    }
+    return { rhythm: rhythm as unknown as BoardSettings["rhythm"] };
+  });
+
+  router.get(`${B}/labels`, (ctx) => json({ data: labelsOf(ctx.hub, boardOf(ctx)) }));
+
+  router.put(`${B}/labels`, (ctx) => {
+    const board = boardOf(ctx);
+    if (!canEditStatuses(boardJson(board))) throw notNative();
+    const f = fields(ctx.body);
+    const name = text(f, "name").trim();
+    if (name === "") throw invalid({ name: "Name the label." });
+    const color = f.color === null || f.color === undefined ? null : String(f.color);
+    if (color !== null && !colour.test(color)) throw invalid({ color: "A colour is # and six hex digits." });
+    const colours = { ...(settingsOf(board).label_colors ?? {}) };
+    if (color === null) delete colours[name.toLowerCase()];
+    else colours[name.toLowerCase()] = color;
+    const saved = saveBoardSettings(ctx.hub, board, { label_colors: colours });
+    return json({ data: labelsOf(ctx.hub, saved) });
+  });
+
+  const people = (ctx: Parameters<typeof boardOf>[0] & { hub: Parameters<typeof boardTasks>[0] }) => {
+    const board = boardOf(ctx);
+    const me = userRow(ctx.hub, ctx.caller.userId);
+    const found = new Map<string, { id: string | number; name: string; me: boolean }>([[String(me.id), { id: me.id, name: me.name, me: true }]]);
+    for (const row of boardTasks(ctx.hub, board)) {
+      for (const a of recordOf(row).assignees ?? []) if (!found.has(String(a.id))) found.set(String(a.id), { id: a.id, name: a.name, me: false });
+    }
+    return json({ data: [...found.values()] });
+  };
+  router.get(`${B}/people`, people);
+  router.get(`${B}/mentionable`, people);
+}
+
+/** Every family of the boards: boards, tasks and the writes to the services. */
+export const boardFamilies: Array<(router: Router) => void> = [boardRoutes, taskRoutes, writeRoutes, boardTestRoutes];

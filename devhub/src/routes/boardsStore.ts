@@ -1,0 +1,318 @@
+// Boards, tasks and provider writes in storage. The tables are made on first use; every one of them
+// hangs off the user's connections, so emptying the users and connections empties them too.
+import type { Board, Column, FailedWrite, Task } from "../../../ui/frame/hub/records.ts";
+import { parseJson, type Db } from "../db.ts";
+import type { Hub } from "../hub.ts";
+import { notFound } from "../http.ts";
+
+const schema = `
+CREATE TABLE IF NOT EXISTS boards (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  connection_id INTEGER NOT NULL REFERENCES connections(id) ON DELETE CASCADE,
+  id TEXT NOT NULL,
+  name TEXT NOT NULL,
+  columns TEXT NOT NULL,
+  settings TEXT NOT NULL DEFAULT '{}',
+  hidden INTEGER NOT NULL DEFAULT 0,
+  UNIQUE (connection_id, id)
+);
+CREATE TABLE IF NOT EXISTS tasks (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  board_seq INTEGER NOT NULL REFERENCES boards(seq) ON DELETE CASCADE,
+  id TEXT NOT NULL,
+  record TEXT NOT NULL,
+  service TEXT,
+  position INTEGER NOT NULL,
+  archived INTEGER NOT NULL DEFAULT 0,
+  UNIQUE (board_seq, id)
+);
+CREATE TABLE IF NOT EXISTS provider_writes (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  board_seq INTEGER NOT NULL REFERENCES boards(seq) ON DELETE CASCADE,
+  task_id TEXT NOT NULL,
+  state TEXT NOT NULL,
+  change TEXT NOT NULL,
+  error TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS provider_write_faults (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  connection_id INTEGER NOT NULL REFERENCES connections(id) ON DELETE CASCADE,
+  board_id TEXT,
+  task_id TEXT,
+  message TEXT NOT NULL,
+  times INTEGER
+);
+`;
+
+const ready = new WeakSet<Db>();
+
+/** The hub's database with the boards' tables in place. */
+export function boardsDb(hub: Hub): Db {
+  if (!ready.has(hub.db)) {
+    hub.db.exec(schema);
+    ready.add(hub.db);
+  }
+  return hub.db;
+}
+
+export type BoardSettings = Partial<
+  Pick<
+    Board,
+    | "start_column" | "statuses_editable" | "order" | "creatable" | "assignable" | "subtasks" | "comments" | "mentions" | "files"
+    | "covers" | "dates" | "parents_as_headings" | "rhythm" | "time_only" | "url"
+  >
+> & { label_colors?: Record<string, string> };
+
+export type BoardRow = {
+  seq: number;
+  connection_id: number;
+  id: string;
+  name: string;
+  columns: string;
+  settings: string;
+  hidden: number;
+  provider: string;
+};
+
+export type TaskRow = { seq: number; board_seq: number; id: string; record: string; service: string | null; position: number; archived: number };
+
+/** A task's own fields as kept (ids and write-back state are added when answering). */
+export type TaskRecord = Omit<Task, "id" | "connection_id" | "board_id" | "sync_state" | "sync_error" | "sync_write_id">;
+
+export const defaultColumns: Column[] = [
+  { id: "todo", name: "To do", kind: "todo", color: null },
+  { id: "doing", name: "Doing", kind: "doing", color: null },
+  { id: "done", name: "Done", kind: "done", color: null },
+];
+
+const boardSelect = `SELECT b.*, c.provider AS provider FROM boards b JOIN connections c ON c.id = b.connection_id`;
+
+/** The connection's provider, when it is the caller's. */
+export function ownConnection(hub: Hub, userId: number, connectionId: string): { id: number; provider: string } {
+  const id = Number(connectionId);
+  const row = Number.isInteger(id)
+    ? (hub.db.prepare("SELECT id, provider FROM connections WHERE id = ? AND user_id = ?").get(id, userId) as { id: number; provider: string } | undefined)
+    : undefined;
+  if (!row) throw notFound("That connection doesn't exist.");
+  return row;
+}
+
+export function ownBoard(hub: Hub, userId: number, connectionId: string, boardId: string): BoardRow {
+  const connection = ownConnection(hub, userId, connectionId);
+  const row = boardsDb(hub).prepare(`${boardSelect} WHERE b.connection_id = ? AND b.id = ?`).get(connection.id, boardId) as BoardRow | undefined;
+  if (!row) throw notFound("That board doesn't exist.");
+  return row;
+}
+
+export function userBoards(hub: Hub, userId: number, includeHidden: boolean): BoardRow[] {
+  return boardsDb(hub)
+    .prepare(`${boardSelect} WHERE c.user_id = ? ${includeHidden ? "" : "AND b.hidden = 0"} ORDER BY b.seq`)
+    .all(userId) as BoardRow[];
+}
+
+export const columnsOf = (row: BoardRow): Column[] => parseJson<Column[]>(row.columns, []);
+export const settingsOf = (row: BoardRow): BoardSettings => parseJson<BoardSettings>(row.settings, {});
+
+export function boardJson(row: BoardRow): Board {
+  const s = settingsOf(row);
+  const native = row.provider === "native";
+  return {
+    connection_id: String(row.connection_id),
+    id: row.id,
+    name: row.name,
+    provider: row.provider,
+    columns: columnsOf(row),
+    start_column: s.start_column ?? null,
+    statuses_editable: s.statuses_editable ?? native,
+    order: s.order ?? (native ? "vantle" : "service"),
+    creatable: s.creatable ?? true,
+    assignable: s.assignable ?? native,
+    subtasks: s.subtasks ?? native,
+    comments: s.comments ?? false,
+    mentions: s.mentions ?? false,
+    files: s.files ?? false,
+    covers: s.covers ?? false,
+    ...(s.dates ? { dates: s.dates } : {}),
+    parents_as_headings: s.parents_as_headings ?? false,
+    hidden: row.hidden === 1,
+    shared: null,
+    rhythm: s.rhythm ?? null,
+    link: null,
+    time_only: s.time_only ?? false,
+    job: null,
+    url: s.url ?? null,
+  };
+}
+
+export function saveBoardSettings(hub: Hub, row: BoardRow, patch: BoardSettings): BoardRow {
+  const settings = { ...settingsOf(row), ...patch };
+  boardsDb(hub).prepare("UPDATE boards SET settings = ? WHERE seq = ?").run(JSON.stringify(settings), row.seq);
+  return { ...row, settings: JSON.stringify(settings) };
+}
+
+export function createBoardRow(hub: Hub, connectionId: number, id: string | null, name: string, columns: Column[], settings: BoardSettings = {}): BoardRow {
+  const db = boardsDb(hub);
+  const made = db.transaction(() => {
+    const result = db
+      .prepare("INSERT INTO boards (connection_id, id, name, columns, settings) VALUES (?, ?, ?, ?, ?)")
+      .run(connectionId, id ?? `pending-${Date.now()}-${Math.random()}`, name, JSON.stringify(columns), JSON.stringify(settings));
+    const seq = Number(result.lastInsertRowid);
+    if (id === null) db.prepare("UPDATE boards SET id = ? WHERE seq = ?").run(String(seq), seq);
+    return seq;
+  })();
+  return db.prepare(`${boardSelect} WHERE b.seq = ?`).get(made) as BoardRow;
+}
+
+// ---- tasks ------------------------------------------------------------------------------------
+
+export function boardTasks(hub: Hub, board: BoardRow, withArchived = false): TaskRow[] {
+  return boardsDb(hub)
+    .prepare(`SELECT * FROM tasks WHERE board_seq = ? ${withArchived ? "" : "AND archived = 0"} ORDER BY position, seq`)
+    .all(board.seq) as TaskRow[];
+}
+
+export function taskRow(hub: Hub, board: BoardRow, taskId: string): TaskRow {
+  const row = boardsDb(hub).prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ? AND archived = 0").get(board.seq, taskId) as TaskRow | undefined;
+  if (!row) throw notFound("That task doesn't exist.");
+  return row;
+}
+
+export const recordOf = (row: TaskRow): TaskRecord => parseJson<TaskRecord>(row.record, {} as TaskRecord);
+
+type WriteRow = { seq: number; board_seq: number; task_id: string; state: string; change: string; error: string | null };
+
+/** The task as answered: its record, its ids and the state of its last write to the service. */
+export function taskJson(hub: Hub, board: BoardRow, row: TaskRow): Task {
+  const last = boardsDb(hub)
+    .prepare("SELECT * FROM provider_writes WHERE board_seq = ? AND task_id = ? AND state IN ('pending', 'failed') ORDER BY seq DESC LIMIT 1")
+    .get(board.seq, row.id) as WriteRow | undefined;
+  const task: Task = { ...recordOf(row), id: row.id, connection_id: String(board.connection_id), board_id: board.id };
+  if (last?.state === "pending") task.sync_state = "pending";
+  if (last?.state === "failed") {
+    task.sync_state = "failed";
+    task.sync_error = last.error;
+    task.sync_write_id = String(last.seq);
+  }
+  return task;
+}
+
+export function saveRecord(hub: Hub, row: TaskRow, record: TaskRecord): TaskRow {
+  boardsDb(hub).prepare("UPDATE tasks SET record = ? WHERE seq = ?").run(JSON.stringify(record), row.seq);
+  return { ...row, record: JSON.stringify(record) };
+}
+
+export function insertTask(hub: Hub, board: BoardRow, id: string | null, record: TaskRecord, atTop: boolean): TaskRow {
+  const db = boardsDb(hub);
+  const seq = db.transaction(() => {
+    const bounds = db.prepare("SELECT MIN(position) AS lo, MAX(position) AS hi FROM tasks WHERE board_seq = ?").get(board.seq) as { lo: number | null; hi: number | null };
+    const position = atTop ? (bounds.lo ?? 0) - 1 : (bounds.hi ?? 0) + 1;
+    const service = board.provider === "native" ? null : JSON.stringify(record);
+    const result = db
+      .prepare("INSERT INTO tasks (board_seq, id, record, service, position) VALUES (?, ?, ?, ?, ?)")
+      .run(board.seq, id ?? `pending-${Math.random()}`, JSON.stringify(record), service, position);
+    const made = Number(result.lastInsertRowid);
+    if (id === null) db.prepare("UPDATE tasks SET id = ? WHERE seq = ?").run(String(made), made);
+    return made;
+  })();
+  return db.prepare("SELECT * FROM tasks WHERE seq = ?").get(seq) as TaskRow;
+}
+
+/**
+ * Puts the task into the column right after `afterId` (null: before the column's first card, or
+ * at the end of the board when the column is empty), renumbering the board's order.
+ */
+export function placeTask(hub: Hub, board: BoardRow, row: TaskRow, columnId: string, afterId: string | null): void {
+  const db = boardsDb(hub);
+  const others = boardTasks(hub, board, true).filter((t) => t.seq !== row.seq);
+  let at: number;
+  if (afterId !== null) {
+    const after = others.findIndex((t) => t.id === afterId);
+    at = after < 0 ? others.length : after + 1;
+  } else {
+    const first = others.findIndex((t) => t.archived === 0 && recordOf(t).column_id === columnId);
+    at = first < 0 ? others.length : first;
+  }
+  const order = [...others.slice(0, at), row, ...others.slice(at)];
+  const set = db.prepare("UPDATE tasks SET position = ? WHERE seq = ?");
+  db.transaction(() => order.forEach((t, i) => set.run(i, t.seq)))();
+}
+
+// ---- writes to the service ---------------------------------------------------------------------
+
+/** A change for the service: the hub shows it at once and writes it on later. */
+export function queueWrite(hub: Hub, board: BoardRow, taskId: string, change: Record<string, unknown>): void {
+  if (board.provider === "native") return;
+  boardsDb(hub)
+    .prepare("INSERT INTO provider_writes (board_seq, task_id, state, change, created_at) VALUES (?, ?, 'pending', ?, ?)")
+    .run(board.seq, taskId, JSON.stringify(change), hub.clock.iso());
+}
+
+/** The first fault that matches the write, counted used; its message, or null to write. */
+function takeFault(hub: Hub, board: BoardRow, taskId: string): string | null {
+  const db = boardsDb(hub);
+  const fault = db
+    .prepare(
+      `SELECT * FROM provider_write_faults WHERE connection_id = ? AND (board_id IS NULL OR board_id = ?) AND (task_id IS NULL OR task_id = ?)
+       ORDER BY seq LIMIT 1`,
+    )
+    .get(board.connection_id, board.id, taskId) as { seq: number; message: string; times: number | null } | undefined;
+  if (!fault) return null;
+  if (fault.times !== null) {
+    if (fault.times <= 1) db.prepare("DELETE FROM provider_write_faults WHERE seq = ?").run(fault.seq);
+    else db.prepare("UPDATE provider_write_faults SET times = times - 1 WHERE seq = ?").run(fault.seq);
+  }
+  return fault.message;
+}
+
+/** Writes the board's pending changes to its service (a stand-in: the service keeps a copy). */
+export function runWrites(hub: Hub, board: BoardRow): void {
+  const db = boardsDb(hub);
+  const pending = db.prepare("SELECT * FROM provider_writes WHERE board_seq = ? AND state = 'pending' ORDER BY seq").all(board.seq) as WriteRow[];
+  for (const write of pending) {
+    const failure = takeFault(hub, board, write.task_id);
+    if (failure !== null) {
+      db.prepare("UPDATE provider_writes SET state = 'failed', error = ? WHERE seq = ?").run(failure, write.seq);
+      continue;
+    }
+    const row = db.prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ?").get(board.seq, write.task_id) as TaskRow | undefined;
+    if (row) {
+      const service = { ...parseJson<Record<string, unknown>>(row.service, {}), ...parseJson<Record<string, unknown>>(write.change, {}) };
+      db.prepare("UPDATE tasks SET service = ? WHERE seq = ?").run(JSON.stringify(service), row.seq);
+    }
+    db.prepare("UPDATE provider_writes SET state = 'done', error = NULL WHERE seq = ?").run(write.seq);
+  }
+}
+
+export function addWriteFault(hub: Hub, connectionId: number, fault: { board_id?: string | null; task_id?: string | null; message: string; times?: number | null }): void {
+  boardsDb(hub)
+    .prepare("INSERT INTO provider_write_faults (connection_id, board_id, task_id, message, times) VALUES (?, ?, ?, ?, ?)")
+    .run(connectionId, fault.board_id ?? null, fault.task_id ?? null, fault.message, fault.times ?? null);
+}
+
+export type OwnedWrite = WriteRow & { connection_id: number; board_id: string; user_id: number };
+
+export function ownWrite(hub: Hub, userId: number, writeId: string): OwnedWrite {
+  const seq = Number(writeId);
+  const row = Number.isInteger(seq)
+    ? (boardsDb(hub)
+        .prepare(
+          `SELECT w.*, b.connection_id AS connection_id, b.id AS board_id, c.user_id AS user_id FROM provider_writes w
+           JOIN boards b ON b.seq = w.board_seq JOIN connections c ON c.id = b.connection_id WHERE w.seq = ? AND c.user_id = ?`,
+        )
+        .get(seq, userId) as OwnedWrite | undefined)
+    : undefined;
+  if (!row) throw notFound("That change doesn't exist.");
+  return row;
+}
+
+export function userWrites(hub: Hub, userId: number, state: string | null): (FailedWrite & { state: string; error: string | null })[] {
+  const rows = boardsDb(hub)
+    .prepare(
+      `SELECT w.*, b.connection_id AS connection_id, b.id AS board_id FROM provider_writes w
+       JOIN boards b ON b.seq = w.board_seq JOIN connections c ON c.id = b.connection_id
+       WHERE c.user_id = ? AND (? IS NULL OR w.state = ?) AND w.state != 'dismissed' ORDER BY w.seq`,
+    )
+    .all(userId, state, state) as OwnedWrite[];
+  return rows.map((w) => ({ id: String(w.seq), connection_id: String(w.connection_id), board_id: w.board_id, task_id: w.task_id, state: w.state, error: w.error }));
+}
