@@ -40,3 +40,10 @@ if(TARGET vantle-desktop)
     message(STATUS \"Linking: \${_bin}/vantle-desktop\")
   ")
 endif()
+
+# The layout of both copies, checked by ctest once everything is built.
+if(TARGET vantle-desktop AND TARGET vantle-apple)
+  add_test(NAME app_folder_layout
+           COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSCRATCH=${CMAKE_BINARY_DIR}/app-folder-check
+                   -P ${CMAKE_SOURCE_DIR}/cmake/CheckAppFolder.cmake)
+endif()

@@ -1,0 +1,32 @@
+# Test of the app folder's layout: the build tree's app/ folder, then an install into a scratch prefix.
+#   cmake -DBUILD=<build folder> -DSCRATCH=<empty folder> -P CheckAppFolder.cmake
+function(expect_file path)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "missing: ${path}")
+  endif()
+endfunction()
+
+foreach(name vantle-desktop vantle-apple sounds/bell.wav sounds/break.wav)
+  expect_file("${BUILD}/app/${name}")
+endforeach()
+
+file(REMOVE_RECURSE "${SCRATCH}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${SCRATCH}/prefix with space"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install failed:\n${out}")
+endif()
+set(folder "${SCRATCH}/prefix with space/lib/vantle")
+foreach(name vantle-desktop vantle-apple sounds/bell.wav sounds/break.wav)
+  expect_file("${folder}/${name}")
+endforeach()
+set(link "${SCRATCH}/prefix with space/bin/vantle-desktop")
+if(NOT IS_SYMLINK "${link}")
+  message(FATAL_ERROR "not a link: ${link}")
+endif()
+file(REAL_PATH "${link}" target)
+file(REAL_PATH "${folder}/vantle-desktop" expected)
+if(NOT target STREQUAL expected)
+  message(FATAL_ERROR "${link} leads to ${target}, not ${expected}")
+endif()
+file(REMOVE_RECURSE "${SCRATCH}")
