@@ -66,6 +66,14 @@ describe("native boards", () => {
     expect((await api("PATCH", `${B}/tasks/${a.id}`, patch)).status).toBe(status);
   });
 
+  it("refuses to put a task under its own subtask", async () => {
+    const { B } = await nativeBoard();
+    const a = (await api("POST", `${B}/tasks`, { title: "A" })).body.data;
+    const b = (await api("POST", `${B}/tasks`, { title: "B", parent_id: a.id })).body.data;
+    expect((await api("PATCH", `${B}/tasks/${a.id}`, { parent_id: b.id })).status).toBe(422);
+    expect((await api("PATCH", `${B}/tasks/${a.id}`, { parent_id: a.id })).status).toBe(422);
+  });
+
   it("keeps boards to their owner", async () => {
     const { B } = await nativeBoard();
     const other = (await hub.register("bo@example.com")).token;

@@ -11,11 +11,11 @@ import { showToast } from "../frame/toast/store.ts";
 import { cachedActiveSession } from "../sessions/index.ts";
 import { cachedList, listKey, listPatch, refreshTask, snapshotOf, taskPatch } from "./cache.ts";
 import { boardDeps, boardLinks } from "./links.ts";
-import { completeLockKey, firstDoneColumn, isDoneColumn, isSharedMissiveInbox, isTempTask, taskWriteKey } from "./model/index.ts";
+import { completeLockKey, firstDoneColumn, isDoneColumn, isTempTask, taskWriteKey } from "./model/index.ts";
 import { completionNotes } from "./notes.ts";
 import { runParentRules } from "./parentRules.ts";
 import { boardTexts } from "./texts.ts";
-import { confirmCloseForEveryone } from "./update.ts";
+import { askCloseForEveryone } from "./update.ts";
 
 /** The card goes to the board's first done column, or leaves the list when the board has none. */
 function completionPatches(board: Board, task: Task): CachePatch[] {
@@ -82,8 +82,7 @@ export async function completeTask(board: Board, task: Task, options: { asked?: 
   const current = before.find((t) => t.id === task.id) ?? task;
   if (!options.asked) {
     if (!(await boardLinks().askToSaveChanges(current, "complete"))) return false;
-    const done = firstDoneColumn(board);
-    if (isSharedMissiveInbox(board, current) && !(await confirmCloseForEveryone(board, current, done ?? undefined))) return false;
+    if (!isDoneColumn(board, current.column_id) && !(await askCloseForEveryone(board, current))) return false;
   }
   const result = await runIfFree(completeLockKey(current), () =>
     withWriteKeys(taskWriteKey(current), async () => {

@@ -1,6 +1,7 @@
 import { HubError, HubUnreachableError } from "../frame/hub/errors.ts";
 import type { Task } from "../frame/hub/records.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
+import { setTimerDeps } from "../sessions/links.ts";
 import { boardActions } from "./actions.ts";
 import { listKey } from "./cache.ts";
 import { completeActiveTask } from "./complete.ts";
@@ -285,5 +286,50 @@ describe("write-back", () => {
     expect(await retryFailedWrite(failed({ sync_write_id: "w8" }))).toBe(false);
     expect(lastToast()!.message).toBe("Already written.");
     expect(list(provider)![0]!.sync_state).toBe("failed");
+  });
+});
+
+describe("starting and closing conversations", () => {
+  it("starts a heading's first open subtask with the start options, and a card's own timer without them", async () => {
+    const headings = board({ parents_as_headings: true });
+    const family = [task("p"), task("s1", { parent_id: "p", column_id: "done" }), task("s2", { parent_id: "p" }), task("own", { allotted_minutes: 30 })];
+    cache(family, headings);
+    const started: unknown[] = [];
+    setTimerDeps({
+      hub: () =>
+        ({
+          startSession: (input: unknown) => (started.push(input), Promise.resolve({ ...(input as object), id: 5, events: [], status: "running", started_at: T0 })),
+        }) as never,
+    });
+    setBoardLinks({ startOptions: () => ({ mode: "open", private: true, kind: "travel" }) });
+    const actions = boardActions(() => headings);
+    expect(await actions.start(family[0]!)).toBe(true);
+    expect(started[0]).toMatchObject({ task_id: "s2", task_title: "Task s2", board_name: "Client work", mode: "open", private: true, kind: "travel" });
+    await actions.start(family[3]!);
+    expect(started[1]).toMatchObject({ task_id: "own", private: true, kind: "travel" });
+    expect(started[1]).not.toHaveProperty("mode");
+  });
+
+  it("asks before closing a shared Missive conversation for everyone, and stops when declined", async () => {
+    const inbox = board({ provider: "missive", id: "inbox" });
+    const convo = task("c1", { board_id: "inbox", labels: ["shared"], kind: "conversation" });
+    cache([convo], inbox);
+    const completing = boardActions(() => inbox).complete(convo);
+    await flush();
+    const question = dialog()!;
+    expect(question.title).toBe("Close it for everyone?");
+    expect(question.body).toBe("Other people can see “Task c1” in Missive. Closing it closes it for them too; a new reply reopens it.");
+    expect(question.confirmLabel).toBe("Close for everyone");
+    question.onCancel!();
+    expect(await completing).toBe(false);
+    expect(bed.hub.calls).toHaveLength(0);
+  });
+
+  it("notes the finished running task with the cards that followed it when a change moves it into done", async () => {
+    cache([task("a"), task("b"), task("c")]);
+    runningOn(task("a"));
+    bed.hub.answer("updateTask", (_c, _b, id) => task(id, { column_id: "done" }));
+    expect(await boardActions(() => board()).update(task("a"), { column_id: "done" })).toBe(true);
+    expect(useUiStore.getState().finished).toMatchObject({ task_id: "a", next: [{ id: "b" }, { id: "c" }] });
   });
 });

@@ -28,9 +28,11 @@ async function afterColumnChange(board: Board, task: Task, from: string, to: str
 }
 
 /** Moves the task into the column right after `afterId` (null: at the top). */
-export async function placeTask(board: Board, task: Task, columnId: string, afterId: string | null): Promise<boolean> {
-  if (isTempTask(task) || afterId === task.id) return false;
+export async function placeTask(board: Board, task: Task, columnId: string, target: string | null): Promise<boolean> {
+  if (isTempTask(task) || target === task.id) return false;
   const before = cachedList(board) ?? [];
+  // A card still being created is no place to go after: the card before it is.
+  const afterId = target !== null && isTempTask({ id: target }) ? previousCardId(before, { id: target }, columnId) : target;
   const current = before.find((t) => t.id === task.id) ?? task;
   const from = current.column_id;
   if (from === columnId && previousCardId(before, current, columnId) === afterId) return true;

@@ -2,8 +2,9 @@
 import type { Board, Task } from "../frame/hub/records.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
 import { startTimer, type StartInput } from "../sessions/index.ts";
-import { cachedList, refreshTask } from "./cache.ts";
-import { boardLinks, type StartOptions } from "./links.ts";
+import { queryKeys } from "../frame/cache/queryKeys.ts";
+import { cachedList } from "./cache.ts";
+import { boardDeps, boardLinks, type StartOptions } from "./links.ts";
 import { cardKey, isDoneColumn, isHeadingParent, isTempTask, refOf, subtasksOf } from "./model/index.ts";
 import { autoFinishing, moveTasks } from "./parentRules.ts";
 
@@ -35,7 +36,11 @@ export async function startTask(board: Board, task: Task, choice?: StartOptions)
   if (isTempTask(task)) return false;
   const target = startTarget(board, task, cachedList(board) ?? []);
   const started = await startTimer(startInputFor(board, target, choice));
-  if (started) refreshTask(target);
+  if (started) {
+    const { qc } = boardDeps();
+    void qc.invalidateQueries({ queryKey: queryKeys.task(target.connection_id, target.board_id, target.id) });
+    void qc.invalidateQueries({ queryKey: queryKeys.taskTime(target.connection_id, target.board_id, target.id) });
+  }
   return started;
 }
 

@@ -5,7 +5,7 @@ import { withRetry } from "../frame/cache/retry.ts";
 import { errorText } from "../frame/hub/errorText.ts";
 import type { Board, Task } from "../frame/hub/records.ts";
 import { askYesNo, showToast } from "../frame/toast/store.ts";
-import { refreshTask, snapshotOf, taskKey, taskPatch, taskPatches } from "./cache.ts";
+import { cachedList, refreshTask, snapshotOf, taskKey, taskPatch, taskPatches } from "./cache.ts";
 import { boardDeps } from "./links.ts";
 import { isDoneColumn, isSharedMissiveInbox, taskWriteKey } from "./model/index.ts";
 import { completionNotes, runningTaskNote } from "./notes.ts";
@@ -14,9 +14,8 @@ import { boardTexts } from "./texts.ts";
 export type TaskChange = Partial<Task> & Record<string, unknown>;
 
 /** Asks before closing a conversation others can see; true to go on. */
-export async function confirmCloseForEveryone(board: Board, task: Task, toColumn: string | undefined): Promise<boolean> {
-  if (toColumn === undefined || !isDoneColumn(board, toColumn) || isDoneColumn(board, task.column_id)) return true;
-  if (!isSharedMissiveInbox(board, task)) return true;
+export function askCloseForEveryone(board: Board, task: Task): Promise<boolean> {
+  if (!isSharedMissiveInbox(board, task)) return Promise.resolve(true);
   return askYesNo({
     title: boardTexts.closeForEveryoneTitle,
     body: boardTexts.closeForEveryoneBody(task.title),
@@ -24,10 +23,17 @@ export async function confirmCloseForEveryone(board: Board, task: Task, toColumn
   });
 }
 
+/** The same question for a move into done from a column that is not. */
+export async function confirmCloseForEveryone(board: Board, task: Task, toColumn: string | undefined): Promise<boolean> {
+  if (toColumn === undefined || !isDoneColumn(board, toColumn) || isDoneColumn(board, task.column_id)) return true;
+  return askCloseForEveryone(board, task);
+}
+
 export async function updateTask(board: Board, task: Task, patch: TaskChange): Promise<boolean> {
   const toColumn = typeof patch.column_id === "string" ? patch.column_id : undefined;
   if (!(await confirmCloseForEveryone(board, task, toColumn))) return false;
   const { qc, hub } = boardDeps();
+  const before = cachedList(board);
   const { assignees, ...shown } = patch;
   const result = await optimisticWrite<Task>({
     key: taskWriteKey(task),
@@ -42,7 +48,7 @@ export async function updateTask(board: Board, task: Task, patch: TaskChange): P
     },
   });
   if (result.status === "ok" && toColumn !== undefined && toColumn !== task.column_id) {
-    if (isDoneColumn(board, toColumn) && !isDoneColumn(board, task.column_id)) await completionNotes(board, task);
+    if (isDoneColumn(board, toColumn) && !isDoneColumn(board, task.column_id)) await completionNotes(board, task, before);
     else runningTaskNote(board, task, toColumn);
   }
   refreshTask(task);

@@ -67,7 +67,7 @@ function applyFields(hub: Hub, userId: number, board: BoardRow, record: TaskReco
     const parent = f.parent_id;
     if (parent !== null) {
       if (!b.subtasks) throw refused("This board takes no subtasks.");
-      if (typeof parent !== "string" || (!creating && parent === (f as { id?: string }).id)) throw invalid({ parent_id: "Pick another task as the parent." });
+      if (typeof parent !== "string") throw invalid({ parent_id: "Pick another task as the parent." });
       taskRow(hub, board, parent);
     }
     set("parent_id", (parent as string | null) ?? null);
@@ -252,7 +252,13 @@ export function taskRoutes(router: Router): void {
     const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
     const row = taskRow(hub, board, params.task_id);
     const f = fields(body);
-    if (f.parent_id === row.id) throw invalid({ parent_id: "Pick another task as the parent." });
+    if (typeof f.parent_id === "string") {
+      // A task can't end up under itself, however far up.
+      const rows = new Map(boardTasks(hub, board).map((t) => [t.id, recordOf(t).parent_id ?? null]));
+      for (let up: string | null = f.parent_id, steps = 0; up !== null && steps <= rows.size; up = rows.get(up) ?? null, steps++) {
+        if (up === row.id) throw invalid({ parent_id: "Pick another task as the parent." });
+      }
+    }
     const { record, change } = applyFields(hub, caller.userId, board, recordOf(row), f, false);
     let saved: TaskRow = saveRecord(hub, row, record);
     if ("after_task_id" in f) {
