@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <glib.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 namespace vantle::app {
@@ -85,6 +86,37 @@ TEST(ChimePlayerTest, AnswersTheMissingFileWhenTheResourceFolderHasNoSounds) {
 TEST(ChimePlayerTest, AnswersNoAudioOutputWhenTheOutputCannotBeMade) {
   auto error = ChimePlayer(kResources, "no-such-audio-sink").play("bell");
   ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, kNoAudioOutput);
+  EXPECT_EQ(ChimePlayer::playing(), 0);
+}
+
+// True when the desktop's audio auto-detection finds a real output on this machine.
+bool machine_has_audio_output() {
+  gst_init(nullptr, nullptr);
+  GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr);
+  if (!sink) return false;
+  gst_object_ref_sink(sink);
+  bool real = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+  if (real && GST_IS_BIN(sink)) {
+    GstIterator* it = gst_bin_iterate_elements(GST_BIN(sink));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+      GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+      if (f && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f)), "fakesink") == 0) real = false;
+      g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+  }
+  gst_element_set_state(sink, GST_STATE_NULL);
+  gst_object_unref(sink);
+  return real;
+}
+
+TEST(ChimePlayerTest, AnswersNoAudioOutputRatherThanPlayingIntoSilence) {
+  if (machine_has_audio_output()) GTEST_SKIP() << "this machine has a sound device; nothing to check";
+  auto error = ChimePlayer(kResources).play("bell");
+  ASSERT_TRUE(error.has_value()) << "a chime with no output must fail so the page plays its own";
   EXPECT_EQ(*error, kNoAudioOutput);
   EXPECT_EQ(ChimePlayer::playing(), 0);
 }
