@@ -262,11 +262,12 @@ int run_app(int argc, char** argv) {
   }
   g_app = built.app.get();
 
-  // 7. Run until the app ends.
+  // 7. Run until the app ends. The process ends with the loop: a helper run still holding a blocking
+  //    thread must not keep a quitting app alive, and its answer has nobody left to go to.
   const int code = built.app->run(run_event_handler);
   g_app = nullptr;
-  runtime.shutdown();
-  return code;
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace vantle::app

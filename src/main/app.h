@@ -44,8 +44,9 @@ void prepare_process();
 // The name this thread was given by prepare_process ("main"), or "" on other threads.
 std::string_view current_thread_name();
 
-// Runs the whole app; answers the process's exit code. Fatal start-up failures print their message
-// and end the process.
+// Runs the whole app and ends the process with the app's exit code when the loop ends. Returns (0)
+// only when another copy was already running and was asked to show its main window. Fatal start-up
+// failures print their message and end the process.
 int run_app(int argc, char** argv);
 
 // Once per launch, when the loop runs and the windows exist: plug-ins, log path, menu-bar item.
