@@ -142,8 +142,11 @@ std::optional<std::string> ChimePlayer::play(std::string_view kind) const {
   }
   g_playing.fetch_add(1);
   // The watch keeps the pipeline until the sound ends or fails; then release_pipeline frees it.
-  gst_bus_add_watch_full(bus.get(), G_PRIORITY_DEFAULT, on_bus_message, pipeline.release(),
-                         release_pipeline);
+  GstElement* playing = pipeline.release();
+  if (gst_bus_add_watch_full(bus.get(), G_PRIORITY_DEFAULT, on_bus_message, playing, release_pipeline) == 0) {
+    release_pipeline(playing);
+    return std::string("The chime could not be played: its end could not be watched.");
+  }
   return std::nullopt;
 }
 
