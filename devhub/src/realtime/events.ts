@@ -35,7 +35,7 @@ export function spaceMembers(hub: Hub, workspaceId: number): number[] {
   return rows.map((r) => r.user_id);
 }
 
-function spacesOf(hub: Hub, userId: number): number[] {
+export function spacesOf(hub: Hub, userId: number): number[] {
   const rows = hub.db.prepare("SELECT workspace_id FROM workspace_members WHERE user_id = ?").all(userId) as { workspace_id: number }[];
   return rows.map((r) => r.workspace_id);
 }
@@ -97,8 +97,8 @@ export function taskChanged(hub: Hub, connectionId: number | string, boardId: st
 }
 
 /** A task request was made or answered: its sender and its recipient hear of it. */
-export function taskRequestChanged(hub: Hub, request: { from_user_id?: number; to_user_id?: number; [key: string]: unknown }): void {
-  const users = [request.from_user_id, request.to_user_id].filter((id): id is number => typeof id === "number");
+export function taskRequestChanged(hub: Hub, request: { from?: { user_id: number }; to?: { user_id: number }; [key: string]: unknown }): void {
+  const users = [request.from?.user_id, request.to?.user_id].filter((id): id is number => typeof id === "number");
   publish(hub, users, "team.request", { request });
 }
 

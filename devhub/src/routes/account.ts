@@ -2,6 +2,7 @@
 import { hashPassword, issueToken, mailCode, takeCode, verifyPassword } from "../auth.ts";
 import type { Hub } from "../hub.ts";
 import { forbidden, invalid, json, noContent, notFound } from "../http.ts";
+import { presenceChanged, spacesOf, teamChanged } from "../realtime/events.ts";
 import type { Router } from "../router.ts";
 import { createUser, storedSettings, userByEmail, userJson, userRow } from "../users.ts";
 import { emailShape, fields, minPasswordLength, text, type Fields } from "./input.ts";
@@ -184,6 +185,7 @@ export function accountRoutes(router: Router): void {
       if (name === "") throw invalid({ name: "Enter your name." });
       if (name.length > 255) throw invalid({ name: "Names are at most 255 characters." });
       hub.db.prepare("UPDATE users SET name = ? WHERE id = ?").run(name, caller.userId);
+      presenceChanged(hub, caller.userId);
       return json({ user: userJson(userRow(hub, caller.userId)) });
     },
     "signed-in",
@@ -292,7 +294,9 @@ export function accountRoutes(router: Router): void {
       throwIf(errors);
       checkCurrentPassword(hub, caller.userId, f);
       const email = userRow(hub, caller.userId).email;
+      const spaces = spacesOf(hub, caller.userId);
       hub.db.prepare("DELETE FROM users WHERE id = ?").run(caller.userId);
+      for (const id of spaces) teamChanged(hub, id);
       hub.mail({ to: email, kind: "account-deleted" });
       return noContent();
     },

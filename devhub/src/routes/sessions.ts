@@ -10,6 +10,7 @@ import {
   settingsOf, stopSession, withEvent, writeBreak, type SessionFilter,
 } from "../sessions.ts";
 import { changedFigures, checkBillableMinutes } from "../billing.ts";
+import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
 import { fields, type Fields } from "./input.ts";
 
 const modes = ["pomodoro", "open", "allotted"] as const;
@@ -182,21 +183,31 @@ export function sessionRoutes(router: Router): void {
 
   router.get("/api/sessions/:id", ({ hub, caller, params }) => json({ data: findSession(hub, caller.userId, idParam(params.id)) }));
 
-  router.post("/api/sessions", ({ hub, caller, body }) => json({ data: start(hub, caller.userId, fields(body)) }, 201));
+  router.post("/api/sessions", ({ hub, caller, body }) => {
+    const data = start(hub, caller.userId, fields(body));
+    sessionChanged(hub, caller.userId, { list: true });
+    return json({ data }, 201);
+  });
 
   router.post("/api/sessions/:id/events", ({ hub, caller, params, body }) => {
     const session = findSession(hub, caller.userId, idParam(params.id));
-    return json({ data: addEvent(hub, caller.userId, session, fields(body)) });
+    const data = addEvent(hub, caller.userId, session, fields(body));
+    sessionChanged(hub, caller.userId, { list: data.status !== "running" });
+    return json({ data });
   });
 
   router.post("/api/sessions/:id/switch", ({ hub, caller, params, body }) => {
     const session = findSession(hub, caller.userId, idParam(params.id));
-    return json({ data: switchTask(hub, caller.userId, session, fields(body)) });
+    const data = switchTask(hub, caller.userId, session, fields(body));
+    sessionChanged(hub, caller.userId, { list: true });
+    return json({ data });
   });
 
   router.post("/api/sessions/:id/hold", ({ hub, caller, params, body }) => {
     const session = findSession(hub, caller.userId, idParam(params.id));
-    return json({ data: hold(hub, caller.userId, session, fields(body)) });
+    const data = hold(hub, caller.userId, session, fields(body));
+    sessionChanged(hub, caller.userId, { list: true });
+    return json({ data });
   });
 
   // No jobs live on this hub, so a session has no next step: it is filed and nothing follows.
@@ -204,18 +215,23 @@ export function sessionRoutes(router: Router): void {
     const session = findSession(hub, caller.userId, idParam(params.id));
     if (session.status !== "running") throw movedOn(session);
     const stopped = stopSession(hub, caller.userId, session, timeOf(hub, fields(body)));
+    sessionChanged(hub, caller.userId, { list: true });
     return json({ data: null, finished: [stopped], job_done: false });
   });
 
   router.patch("/api/sessions/:id", ({ hub, caller, params, body }) => {
     const session = findSession(hub, caller.userId, idParam(params.id));
-    return json({ data: update(hub, caller.userId, session, fields(body)) });
+    const data = update(hub, caller.userId, session, fields(body));
+    if (data.status === "running" || data.status === "parked") sessionChanged(hub, caller.userId);
+    sessionsChanged(hub, caller.userId);
+    return json({ data });
   });
 
   router.delete("/api/sessions/:id", ({ hub, caller, params }) => {
     const session = findSession(hub, caller.userId, idParam(params.id));
     if (session.status === "billed") throw invalid({ status: "A billed session can't be discarded." });
     saveSession(hub, caller.userId, { ...session, status: "discarded", ended_at: session.ended_at ?? hub.clock.now() });
+    sessionChanged(hub, caller.userId, { list: true });
     return noContent();
   });
 
@@ -229,11 +245,13 @@ export function sessionRoutes(router: Router): void {
     else if (until !== undefined && until > now) value = { until, minutes: Math.ceil((until - now) / 60_000) };
     else throw invalid({ minutes: "A break needs its minutes or a time to end." });
     writeBreak(hub, caller.userId, value);
+    sessionChanged(hub, caller.userId);
     return json({ data: value }, 201);
   });
 
   router.delete("/api/break", ({ hub, caller }) => {
     writeBreak(hub, caller.userId, null);
+    sessionChanged(hub, caller.userId);
     return noContent();
   });
 }

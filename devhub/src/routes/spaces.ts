@@ -9,6 +9,7 @@ import {
   boardsSharedWith, createWorkspace, joinWithCode, presence, requireManager, requireOwner, roleIn, seatsFree,
   setHidden, settingsOf, shareOf, sharedField, spaceTexts, workspaceDetail, writeSettings, type WorkspaceSettings,
 } from "../spaces.ts";
+import { boardAudience, boardsChanged, spaceMembers, teamChanged } from "../realtime/events.ts";
 import { userRow } from "../users.ts";
 import { emailShape, fields, text, type Fields } from "./input.ts";
 
@@ -85,11 +86,13 @@ export function spaceRoutes(router: Router): void {
     const f = fields(body);
     const blocks = f.blocks === undefined || f.blocks === null ? null : f.blocks === true;
     const id = createWorkspace(hub, caller.userId, checkName(f), blocks);
+    teamChanged(hub, id);
     return json({ data: workspaceDetail(hub, id, caller.userId) }, 201);
   });
 
   router.post("/api/workspaces/join", ({ hub, body, caller }) => {
     const id = joinWithCode(hub, caller.userId, userRow(hub, caller.userId).email, text(fields(body), "code"));
+    teamChanged(hub, id);
     return detail(hub, id, caller.userId);
   });
 
@@ -108,13 +111,16 @@ export function spaceRoutes(router: Router): void {
       }
       writeSettings(hub, id, settings);
     })();
+    teamChanged(hub, id);
     return detail(hub, id, caller.userId);
   });
 
   router.delete("/api/workspaces/:id", ({ hub, params, caller }) => {
     const id = idOf(params.id);
     requireOwner(hub, id, caller.userId);
+    const audience = spaceMembers(hub, id);
     hub.db.prepare("DELETE FROM workspaces WHERE id = ?").run(id);
+    teamChanged(hub, id, audience);
     return noContent();
   });
 
@@ -124,6 +130,7 @@ export function spaceRoutes(router: Router): void {
     const file = readLogo(body);
     const bytes = Buffer.from(await file.arrayBuffer());
     hub.db.prepare("UPDATE workspaces SET logo_url = ? WHERE id = ?").run(`data:${file.type};base64,${bytes.toString("base64")}`, id);
+    teamChanged(hub, id);
     return detail(hub, id, caller.userId);
   });
 
@@ -131,6 +138,7 @@ export function spaceRoutes(router: Router): void {
     const id = idOf(params.id);
     requireManager(hub, id, caller.userId);
     hub.db.prepare("UPDATE workspaces SET logo_url = NULL WHERE id = ?").run(id);
+    teamChanged(hub, id);
     return detail(hub, id, caller.userId);
   });
 
@@ -151,6 +159,7 @@ export function spaceRoutes(router: Router): void {
     }
     if ("locked" in f) next.locked = f.locked === true;
     writeSettings(hub, id, { rhythm: next });
+    teamChanged(hub, id);
     return detail(hub, id, caller.userId);
   });
 
@@ -179,6 +188,7 @@ export function spaceRoutes(router: Router): void {
     }
     const invite = hub.db.prepare("SELECT id, email, role FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(id, email);
     hub.mail({ to: email, kind: "invite", code: settingsOf(hub, id).join_code });
+    teamChanged(hub, id);
     return json({ data: invite }, existing ? 200 : 201);
   });
 
@@ -187,6 +197,7 @@ export function spaceRoutes(router: Router): void {
     requireManager(hub, id, caller.userId);
     const result = hub.db.prepare("DELETE FROM workspace_invites WHERE id = ? AND workspace_id = ?").run(idOf(params.invite_id), id);
     if (result.changes === 0) throw notFound("That invite is gone.");
+    teamChanged(hub, id);
     return noContent();
   });
 
@@ -214,6 +225,7 @@ export function spaceRoutes(router: Router): void {
       if (f.colour !== null && !(typeof f.colour === "string" && colourShape.test(f.colour))) throw invalid({ colour: "Pick a colour like #8B83F0." });
       hub.db.prepare("UPDATE workspace_members SET colour = ? WHERE workspace_id = ? AND user_id = ?").run(f.colour, id, target);
     }
+    teamChanged(hub, id);
     return detail(hub, id, caller.userId);
   });
 
@@ -232,6 +244,7 @@ export function spaceRoutes(router: Router): void {
       // Boards the person shared stay theirs and leave the space with them, unless the space owns them.
       hub.db.prepare("DELETE FROM board_shares WHERE workspace_id = ? AND user_id = ? AND space_owned = 0").run(id, target);
     })();
+    teamChanged(hub, id, [target]);
     return noContent();
   });
 
@@ -244,6 +257,7 @@ export function spaceRoutes(router: Router): void {
     if (!ownConnection(hub, caller.userId, params.connection_id)) throw notFound("That connection doesn’t exist.");
     const ids = Array.isArray(f.board_ids) ? f.board_ids.filter((b): b is string => typeof b === "string") : [];
     setHidden(hub, caller.userId, Number(params.connection_id), ids, f.hidden === true);
+    boardsChanged(hub, [caller.userId]);
     return noContent();
   });
 
@@ -254,6 +268,7 @@ export function spaceRoutes(router: Router): void {
     if (!reachable) throw notFound("That board doesn’t exist.");
     const hidden = fields(body).hidden === true;
     setHidden(hub, caller.userId, connectionId, [params.board_id], hidden);
+    boardsChanged(hub, [caller.userId]);
     return json({ data: { connection_id: params.connection_id, id: params.board_id, hidden } });
   });
 
@@ -277,7 +292,9 @@ export function spaceRoutes(router: Router): void {
         const allowed = existing.space_owned === 1 && (provider !== "native" || role === "owner");
         if (!allowed) throw forbidden("Only whoever shared this board can take it out of the space.");
       }
+      const audience = boardAudience(hub, connectionId, boardId);
       hub.db.prepare("DELETE FROM board_shares WHERE connection_id = ? AND board_id = ?").run(connectionId, boardId);
+      boardsChanged(hub, audience);
       return json({ data: { shared: null } });
     }
 
@@ -288,12 +305,14 @@ export function spaceRoutes(router: Router): void {
     if ((rule === "owner" && role !== "owner") || (rule === "managers" && role === "member")) {
       throw forbidden(rule === "owner" ? "Only the owner can add boards to this space." : "Only the owner and managers can add boards to this space.");
     }
+    const before = boardAudience(hub, connectionId, boardId);
     hub.db
       .prepare(
         `INSERT INTO board_shares (user_id, connection_id, board_id, workspace_id, space_owned) VALUES (?, ?, ?, ?, ?)
          ON CONFLICT (connection_id, board_id) DO UPDATE SET workspace_id = excluded.workspace_id, space_owned = excluded.space_owned, user_id = excluded.user_id`,
       )
       .run(caller.userId, connectionId, boardId, target, f.move === true ? 1 : 0);
+    boardsChanged(hub, new Set([...before, ...boardAudience(hub, connectionId, boardId)]));
     return json({ data: { shared: sharedField(hub, shareOf(hub, connectionId, boardId), caller.userId) } });
   });
 }
