@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { renderHook } from "@testing-library/react";
+import { render, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { useBoardActions } from "./actions.ts";
 import { listKey } from "./cache.ts";
 import { useParentAutoFinish } from "./hooks.ts";
+import { ProviderIcon } from "./ProviderIcon.tsx";
 import { boardBed, flush } from "./test/bed.ts";
 import { board, task } from "./test/fixtures.ts";
 
@@ -34,5 +35,16 @@ describe("board hooks", () => {
     rerender({ tasks: [task("p"), task("s", { parent_id: "p", column_id: "done" })] });
     await flush();
     expect(bed.hub.of("updateTask").map((c) => c.args[3])).toEqual([{ column_id: "done" }]);
+  });
+});
+
+describe("provider marks", () => {
+  it("draws a known provider and letters any other in its colour", () => {
+    const known = render(<ProviderIcon provider="native" />).container.querySelector("svg")!;
+    expect(known.getAttribute("width")).toBe("16");
+    const other = render(<ProviderIcon provider="jira" size={20} />).getByRole("img", { name: "jira" });
+    expect(other.textContent).toBe("J");
+    expect(other.style.borderRadius).toBe("5px");
+    expect(other.style.background).toBe("rgb(160, 159, 174)");
   });
 });

@@ -12,3 +12,5 @@ export { refreshTask } from "./cache.ts";
 export { autoFinishing } from "./parentRules.ts";
 export { setBoardLinks, setBoardDeps, resetBoardDeps, resetBoardLinks, type BoardLinks, type StartOptions } from "./links.ts";
 export { boardTexts, quoted } from "./texts.ts";
+export { pickQuickBoard } from "./quickBoard.ts";
+export { ProviderIcon, type ProviderIconProps } from "./ProviderIcon.tsx";

@@ -63,7 +63,7 @@ export function cardsPerColumn(tasks: readonly Pick<Task, "column_id">[]): Map<s
 }
 
 /** The board the quick box adds to: the quick board, else the open board, else the first. */
-export function pickQuickBoard<B extends Pick<Board, "connection_id" | "id">>(
+export function quickBoardOf<B extends Pick<Board, "connection_id" | "id">>(
   boards: readonly B[],
   ui: { quickBoard: string | null; boardKey: string | null },
 ): B | null {

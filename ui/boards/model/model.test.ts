@@ -2,7 +2,7 @@ import { board, cols, task } from "../test/fixtures.ts";
 import {
   applyParentHeadings, autoFinishPlan, boardDates, boardKeyOf, boardSortChoices, capabilitiesOf, cardKey, columnColor,
   completionArchives, firstTodoColumn, hashColor, isOverdue, isSharedMissiveInbox, isTempTask, nestSubtasks, nextCards,
-  orderBoard, parentPlan, pickQuickBoard, placeInList, previousCardId, providerName, sortTasks, subtasksMovingAlong,
+  orderBoard, parentPlan, quickBoardOf, placeInList, previousCardId, providerName, sortTasks, subtasksMovingAlong,
   taskWriteKey, completeLockKey, workingColumns, type Provider,
 } from "./index.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
@@ -78,10 +78,10 @@ describe("columns", () => {
 
   it("picks the quick board, else the open board, else the first", () => {
     const boards = [board({ id: "a" }), board({ id: "b" })];
-    expect(pickQuickBoard(boards, { quickBoard: "1:b", boardKey: "1:a" })?.id).toBe("b");
-    expect(pickQuickBoard(boards, { quickBoard: "1:gone", boardKey: "1:b" })?.id).toBe("b");
-    expect(pickQuickBoard(boards, { quickBoard: null, boardKey: null })?.id).toBe("a");
-    expect(pickQuickBoard([], { quickBoard: null, boardKey: null })).toBeNull();
+    expect(quickBoardOf(boards, { quickBoard: "1:b", boardKey: "1:a" })?.id).toBe("b");
+    expect(quickBoardOf(boards, { quickBoard: "1:gone", boardKey: "1:b" })?.id).toBe("b");
+    expect(quickBoardOf(boards, { quickBoard: null, boardKey: null })?.id).toBe("a");
+    expect(quickBoardOf([], { quickBoard: null, boardKey: null })).toBeNull();
   });
 });
 

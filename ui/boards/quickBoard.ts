@@ -1,0 +1,9 @@
+// The board the quick box adds to, by the UI store's choices.
+import type { Board } from "../frame/hub/records.ts";
+import { useUiStore } from "../frame/stores/uiStore.ts";
+import { quickBoardOf } from "./model/index.ts";
+
+export function pickQuickBoard<B extends Pick<Board, "connection_id" | "id">>(boards: readonly B[]): B | null {
+  const { quickBoard, boardKey } = useUiStore.getState();
+  return quickBoardOf(boards, { quickBoard, boardKey });
+}
