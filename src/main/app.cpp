@@ -22,6 +22,7 @@
 #include "main/busy_commands.h"
 #include "main/credentials.h"
 #include "main/dispatcher.h"
+#include "main/idle.h"
 #include "main/shell_commands.h"
 
 namespace vantle::app {
@@ -77,6 +78,7 @@ void window_event_handler(framework::App&, framework::Window&, const framework::
 void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, framework::Emitter emit) {
   (void)emit;
   register_credential_commands(dispatcher, runtime);
+  register_idle_commands(dispatcher);
   register_shell_commands(dispatcher, [] {
     framework::post_to_main([] {
       if (framework::App* app = running_app()) app->exit(0);
