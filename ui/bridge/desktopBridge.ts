@@ -27,7 +27,10 @@ const channel: BroadcastChannel | null =
 
 function openChannel(): BroadcastChannel | null {
   try {
-    return new BroadcastChannel("vantle");
+    const opened = new BroadcastChannel("vantle");
+    // Under Node (tests, tools) an open channel would keep the process alive; browsers have no unref.
+    (opened as { unref?: () => void }).unref?.();
+    return opened;
   } catch {
     return null;
   }
