@@ -133,6 +133,18 @@ describe("write-back to a service", () => {
     expect((await api("GET", "/writes?state=failed")).body.data).toEqual([]);
   });
 
+  it("drops a task the service never took when its failed creation is dismissed", async () => {
+    const { connection, B } = await trello();
+    await hub.call("POST", "/__test/write-faults", { body: { connection_id: Number(connection), message: "No room.", times: 1 } });
+    const made = (await api("POST", `${B}/tasks`, { title: "New card", column_id: "todo" })).body.data;
+    expect(made.sync_state).toBe("pending");
+    await hub.call("POST", "/__test/writes/run");
+    const failed = (await api("GET", `${B}/tasks/${encodeURIComponent(made.id)}`)).body.data;
+    expect(failed).toMatchObject({ sync_state: "failed", sync_error: "No room." });
+    expect((await api("DELETE", `/writes/${failed.sync_write_id}`)).status).toBe(204);
+    expect(titles((await api("GET", `${B}/tasks`)).body.data)).toEqual(["Ship it"]);
+  });
+
   it("archives a card on completion when the board has no done column", async () => {
     const seeded = await hub.call("POST", "/__test/boards", {
       body: {

@@ -1,6 +1,7 @@
 // Board hooks: the task tree of the board's cached list and the automatic finishing of headings.
 import { useEffect, useMemo } from "react";
 import { applyCachePatch } from "../frame/cache/patches.ts";
+import { withRetry } from "../frame/cache/retry.ts";
 import { useBoardTasks } from "../frame/cache/hooks.ts";
 import { errorText } from "../frame/hub/errorText.ts";
 import type { Board, Task } from "../frame/hub/records.ts";
@@ -28,8 +29,7 @@ export function autoFinishHeadings(board: Board, tasks: readonly Task[]): void {
     autoFinishing.add(key);
     for (const patch of taskPatches(board, parent, (t) => ({ ...t, column_id: done }))) applyCachePatch(qc, patch);
     useUiStore.getState().setAutoFinished(key, true);
-    hub()
-      .updateTask(String(parent.connection_id), parent.board_id, parent.id, { column_id: done })
+    withRetry(() => hub().updateTask(String(parent.connection_id), parent.board_id, parent.id, { column_id: done }), { retry: false })
       .catch((error: unknown) => showToast("error", errorText(error)))
       .finally(() => refreshTask(parent));
   }

@@ -202,12 +202,13 @@ export function saveRecord(hub: Hub, row: TaskRow, record: TaskRecord): TaskRow 
   return { ...row, record: JSON.stringify(record) };
 }
 
-export function insertTask(hub: Hub, board: BoardRow, id: string | null, record: TaskRecord, atTop: boolean): TaskRow {
+/** A new task; `atService` says whether the service already holds it (a card read from it) or is yet to. */
+export function insertTask(hub: Hub, board: BoardRow, id: string | null, record: TaskRecord, atTop: boolean, atService = false): TaskRow {
   const db = boardsDb(hub);
   const seq = db.transaction(() => {
     const bounds = db.prepare("SELECT MIN(position) AS lo, MAX(position) AS hi FROM tasks WHERE board_seq = ?").get(board.seq) as { lo: number | null; hi: number | null };
     const position = atTop ? (bounds.lo ?? 0) - 1 : (bounds.hi ?? 0) + 1;
-    const service = board.provider === "native" ? null : JSON.stringify(record);
+    const service = board.provider !== "native" && atService ? JSON.stringify(record) : null;
     const result = db
       .prepare("INSERT INTO tasks (board_seq, id, record, service, position) VALUES (?, ?, ?, ?, ?)")
       .run(board.seq, id ?? `pending-${Math.random()}`, JSON.stringify(record), service, position);
@@ -277,7 +278,10 @@ export function runWrites(hub: Hub, board: BoardRow): void {
     }
     const row = db.prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ?").get(board.seq, write.task_id) as TaskRow | undefined;
     if (row) {
-      const service = { ...parseJson<Record<string, unknown>>(row.service, {}), ...parseJson<Record<string, unknown>>(write.change, {}) };
+      const change = parseJson<Record<string, unknown>>(write.change, {});
+      const service = change.created === true ? { ...parseJson<Record<string, unknown>>(row.record, {}) } : { ...parseJson<Record<string, unknown>>(row.service, {}), ...change };
+      delete service.created;
+      delete service.after_task_id;
       db.prepare("UPDATE tasks SET service = ? WHERE seq = ?").run(JSON.stringify(service), row.seq);
     }
     db.prepare("UPDATE provider_writes SET state = 'done', error = NULL WHERE seq = ?").run(write.seq);

@@ -22,6 +22,11 @@ function boardOfWrite(hub: Hub, userId: number, write: { connection_id: number; 
 function revertToService(hub: Hub, board: BoardRow, taskId: string, change: Record<string, unknown>): void {
   const row = boardsDb(hub).prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ?").get(board.seq, taskId) as TaskRow | undefined;
   if (!row) return;
+  if (row.service === null) {
+    // The service never got the task: it is gone.
+    boardsDb(hub).prepare("DELETE FROM tasks WHERE seq = ?").run(row.seq);
+    return;
+  }
   const service = parseJson<Record<string, unknown>>(row.service, {});
   const record = recordOf(row) as unknown as Record<string, unknown>;
   for (const key of Object.keys(change)) {
@@ -111,7 +116,7 @@ export function boardTestRoutes(router: Router): void {
             updated_at: now,
             ...rest,
           } as TaskRecord;
-          insertTask(hub, board, id, record, false);
+          insertTask(hub, board, id, record, false, true);
         }
         return boardJson(board);
       });
