@@ -10,6 +10,7 @@ import { liveStatusTexts, liveStatusWord, useLiveStatusStore } from "../stores/l
 import { useUiStore } from "../stores/uiStore.ts";
 import { visibleRoutes } from "./navRoutes.ts";
 import { TimerPill } from "./TimerPill.tsx";
+import { useMe } from "./queries.ts";
 import { UpdateBanner } from "./banners.tsx";
 
 export function useSpaceTint(): string | null {
@@ -41,7 +42,8 @@ function LiveDot() {
 }
 
 export function UserRow() {
-  const user = useAuthStore((s) => s.user);
+  const stored = useAuthStore((s) => s.user);
+  const user = useMe().data ?? stored;
   const name = typeof user?.name === "string" ? user.name : "";
   const email = typeof user?.email === "string" ? user.email : "";
   return (

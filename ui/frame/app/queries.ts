@@ -4,7 +4,7 @@ import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { queryKeys } from "../cache/queryKeys.ts";
 import { queryClient } from "../cache/queryClient.ts";
 import { getHub } from "../hub/session.ts";
-import type { ActiveState, Board, Session, User } from "../hub/records.ts";
+import type { ActiveState, Board, Session } from "../hub/records.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { liveUpdatesWorking, useLiveUpdatesWorking } from "../stores/liveStatusStore.ts";
 
@@ -18,28 +18,8 @@ export function useSignedIn(): boolean {
   return useAuthStore((s) => s.token !== null);
 }
 
-/** The signed-in user; starts from the stored user marked as old, so it fetches at once. */
-export function useMe() {
-  const signedIn = useSignedIn();
-  const stored = useAuthStore((s) => s.user) as User | null;
-  return useQuery({
-    queryKey: queryKeys.me,
-    queryFn: async () => {
-      const user = await getHub().me();
-      const auth = useAuthStore.getState();
-      if (auth.token) useAuthStore.setState({ user });
-      return user;
-    },
-    enabled: signedIn,
-    initialData: stored ?? undefined,
-    initialDataUpdatedAt: 0,
-  });
-}
-
-export function useBoards() {
-  const signedIn = useSignedIn();
-  return useQuery({ queryKey: queryKeys.boards, queryFn: () => getHub().boards(), enabled: signedIn });
-}
+// The shared hooks of the cache: the frame reads the same queries as every screen.
+export { useBoards, useMe } from "../cache/hooks.ts";
 
 /** Writes the three parts of the running state into their cache entries. */
 export function storeActiveState(qc: QueryClient, state: ActiveState): void {
