@@ -6,7 +6,6 @@ import { queryClient } from "../frame/cache/queryClient.ts";
 import { getHub, type HubClient } from "../frame/hub/index.ts";
 import type { HubCore } from "../frame/hub/transport.ts";
 import type { Task } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
 import type { StartInput } from "../sessions/start.ts";
 import type { CardRef } from "./model/index.ts";
 
@@ -52,17 +51,14 @@ export interface BoardLinks {
   startOptions: () => StartOptions;
 }
 
-/** Until the queues and the start chooser register, only travel and private come from the UI store. */
+/** What each link does until its owner registers it: nothing, no queue, no unsaved edits, no options. */
 const emptyLinks: BoardLinks = {
   dropFromSharedQueues: () => false,
   ignoreForQueue: () => undefined,
   queueHasCards: () => false,
   startQueueHead: () => undefined,
   askToSaveChanges: () => true,
-  startOptions: () => {
-    const ui = useUiStore.getState();
-    return { ...(ui.startTravel ? { kind: "travel" as const } : {}), ...(ui.startPrivate ? { private: true } : {}) };
-  },
+  startOptions: () => ({}),
 };
 let links: BoardLinks = { ...emptyLinks };
 
