@@ -1,13 +1,10 @@
 // The sidebar's running-timer pill: a ring, the clock text and the task; a click goes to focus.
-import { useQuery } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
-import { queryClient } from "../cache/queryClient.ts";
-import type { Break, Session } from "../hub/records.ts";
 import { classNames } from "../kit/index.ts";
 import { boardKeyOf, boardInSpace } from "../spaces/model.ts";
 import { useCurrentSpace } from "../spaces/hooks.ts";
 import { useUiStore } from "../stores/uiStore.ts";
-import { activeSessionKey, sessionBreakKey, useBoards } from "./queries.ts";
+import { useActiveSessionQuery, useBoards, useSessionBreak } from "./queries.ts";
 import { pillView, ringDash, type PillTone } from "./pill.ts";
 
 const toneColor: Record<PillTone, string> = {
@@ -17,16 +14,6 @@ const toneColor: Record<PillTone, string> = {
   flow: "var(--vt-flow)",
   focus: "var(--vt-focus)",
 };
-
-/** Reads a cache entry kept by the timer, without fetching it here. */
-function useCacheEntry<T>(key: readonly unknown[]): T | null {
-  const { data } = useQuery<T | null>({
-    queryKey: key,
-    queryFn: () => (queryClient.getQueryData<T | null>(key) ?? null),
-    enabled: false,
-  });
-  return data ?? null;
-}
 
 function useNow(on: boolean): number {
   const [now, setNow] = useState(() => Date.now());
@@ -41,8 +28,8 @@ function useNow(on: boolean): number {
 export function TimerPill() {
   const route = useUiStore((s) => s.route);
   const go = useUiStore((s) => s.go);
-  const session = useCacheEntry<Session>(activeSessionKey);
-  const standalone = useCacheEntry<Break>(sessionBreakKey);
+  const session = useActiveSessionQuery().data ?? null;
+  const standalone = useSessionBreak();
   const running = route !== "focus" && (session !== null || standalone !== null);
   const now = useNow(running);
   const space = useCurrentSpace();

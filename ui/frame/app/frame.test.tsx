@@ -2,7 +2,7 @@
 // The loading gate, the space pick's settle, the compact width and the kit, with fake timers and a
 // hub that never answers (a slow hub) or answers from a table.
 import { QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { queryClient } from "../cache/queryClient.ts";
@@ -15,6 +15,7 @@ import { useUiStore } from "../stores/uiStore.ts";
 import { installExternalLinks } from "./links.ts";
 import { LoadingGate } from "./LoadingGate.tsx";
 import { MainLayout } from "./MainLayout.tsx";
+import { TimerPill } from "./TimerPill.tsx";
 
 type Table = Record<string, unknown>;
 let table: Table | null;
@@ -142,6 +143,35 @@ describe("MainLayout", () => {
     await act(() => vi.advanceTimersByTimeAsync(10));
     expect(screen.getByRole("button", { name: "Board" })).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Team" })).toBeNull();
+  });
+});
+
+describe("TimerPill", () => {
+  const started = Date.parse("2026-03-10T12:00:00Z");
+  const running = {
+    id: 1, mode: "pomodoro", work_minutes: 25, rhythm: null, events: [{ type: "start", at: started }], status: "running",
+    task_title: "Write the brief", connection_id: "1", board_id: "b1", private: false, started_at: started,
+  };
+
+  it.each([
+    ["board", true],
+    ["focus", false],
+  ] as const)("on the %s route shows the running timer: %s", async (route, shown) => {
+    vi.setSystemTime(started + 90_000);
+    useUiStore.setState({ route });
+    queryClient.setQueryData(["session", "active"], running);
+    queryClient.setQueryData(["session", "break"], null);
+    wrap(<TimerPill />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    if (!shown) {
+      expect(screen.queryByRole("button")).toBeNull();
+      return;
+    }
+    const pill = screen.getByRole("button");
+    expect(pill).toHaveTextContent("23:30");
+    expect(pill).toHaveTextContent("Write the brief");
+    fireEvent.click(pill);
+    expect(useUiStore.getState().route).toBe("focus");
   });
 });
 

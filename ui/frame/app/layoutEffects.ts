@@ -1,7 +1,8 @@
 // The app-wide effects the main layout runs while it is mounted.
 import { focusManager, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
-import { emitAppEvent, notify, onAppEvent, onWindowFocus, onWindowHidden, primeNotifications } from "../../bridge/index.ts";
+import { emitAppEvent, notify, onAppEvent, onTrayAction, onWindowFocus, onWindowHidden, primeNotifications } from "../../bridge/index.ts";
+import { stopTimer, toggleTimer } from "../../sessions/index.ts";
 import { getHub } from "../hub/session.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { reloadUiFromStorage } from "../stores/storageSync.ts";
@@ -54,6 +55,7 @@ export function useWindowListeners(): void {
   useEffect(() => {
     void primeNotifications();
     const stops = [
+      onTrayAction((action) => void (action === "toggle" ? toggleTimer() : stopTimer())),
       onAppEvent("quick-acted", () => {
         reloadUiFromStorage();
         void qc.invalidateQueries({ queryKey: activeSessionKey });
