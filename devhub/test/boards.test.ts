@@ -74,6 +74,16 @@ describe("native boards", () => {
     expect((await api("PATCH", `${B}/tasks/${a.id}`, { parent_id: a.id })).status).toBe(422);
   });
 
+  it("lists a board hidden by its user only when asked, and names the space it is shared into", async () => {
+    const { board, B } = await nativeBoard();
+    await api("PUT", `${B}/visibility`, { hidden: true });
+    expect((await api("GET", "/boards")).body.data).toEqual([]);
+    expect((await api("GET", "/boards?include_hidden=1")).body.data).toMatchObject([{ id: board.id, hidden: true }]);
+    const space = (await api("POST", "/workspaces", { name: "Studio" })).body.data;
+    expect((await api("PUT", `${B}/share`, { workspace_id: space.id })).status).toBe(200);
+    expect((await api("GET", "/boards?include_hidden=1")).body.data[0].shared).toMatchObject({ workspace_id: space.id, workspace_name: "Studio", mine: true });
+  });
+
   it("keeps boards to their owner", async () => {
     const { B } = await nativeBoard();
     const other = (await hub.register("bo@example.com")).token;

@@ -4,9 +4,10 @@ import { canEditStatuses } from "../../../ui/boards/model/capabilities.ts";
 import { HttpError, invalid, json, noContent } from "../http.ts";
 import type { Router } from "../router.ts";
 import { userRow } from "../users.ts";
+import { boardAudience, boardsChanged } from "../realtime/events.ts";
 import {
-  boardJson, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, ownBoard, ownConnection, recordOf,
-  saveBoardSettings, saveRecord, settingsOf, userBoards, type BoardRow, type BoardSettings,
+  boardFor, boardJson, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, ownBoard, ownConnection, ownedBoard,
+  recordOf, saveBoardSettings, saveRecord, settingsOf, userBoards, type BoardRow, type BoardSettings,
 } from "./boardsStore.ts";
 import { fields, text } from "./input.ts";
 import { taskRoutes } from "./tasks.ts";
@@ -57,7 +58,7 @@ function labelsOf(hub: Parameters<typeof boardTasks>[0], board: BoardRow) {
 export function boardRoutes(router: Router): void {
   router.get("/api/boards", ({ hub, caller, query }) => {
     const boards = userBoards(hub, caller.userId, query.include_hidden === "1");
-    return json({ data: boards.map(boardJson) });
+    return json({ data: boards.map((b) => boardFor(hub, b, caller.userId)) });
   });
 
   router.post("/api/connections/:connection_id/boards", ({ hub, caller, params, body }) => {
@@ -65,7 +66,9 @@ export function boardRoutes(router: Router): void {
     if (connection.provider !== "native") throw new HttpError(422, { message: "Boards of this service are made in the service." });
     const name = text(fields(body), "name").trim();
     if (name === "" || name.length > 120) throw invalid({ name: "Give the board a name of at most 120 characters." });
-    return json({ data: boardJson(createBoardRow(hub, connection.id, null, name, defaultColumns)) }, 201);
+    const board = createBoardRow(hub, connection.id, null, name, defaultColumns);
+    boardsChanged(hub, [caller.userId]);
+    return json({ data: boardFor(hub, board, caller.userId) }, 201);
   });
 
   router.get("/api/connections/:connection_id/board-locations", ({ hub, caller, params }) => {
@@ -73,31 +76,17 @@ export function boardRoutes(router: Router): void {
     return json({ data: [] });
   });
 
-  router.put("/api/connections/:connection_id/boards/visibility", ({ hub, caller, params, body }) => {
-    const connection = ownConnection(hub, caller.userId, params.connection_id);
-    const f = fields(body);
-    if (!Array.isArray(f.board_ids)) throw invalid({ board_ids: "Name the boards." });
-    const set = boardsDb(hub).prepare("UPDATE boards SET hidden = ? WHERE connection_id = ? AND id = ?");
-    hub.db.transaction(() => (f.board_ids as unknown[]).forEach((id) => set.run(f.hidden === true ? 1 : 0, connection.id, String(id))))();
-    return noContent();
-  });
-
   router.delete(B, (ctx) => {
-    const board = boardOf(ctx);
+    const board = ownedBoard(ctx.hub, ctx.caller.userId, ctx.params.connection_id, ctx.params.board_id);
     if (board.provider !== "native") throw new HttpError(422, { message: "Boards of this service are deleted in the service." });
+    const audience = boardAudience(ctx.hub, board.connection_id, board.id);
     boardsDb(ctx.hub).prepare("DELETE FROM boards WHERE seq = ?").run(board.seq);
+    boardsChanged(ctx.hub, audience);
     return noContent();
-  });
-
-  router.put(`${B}/visibility`, (ctx) => {
-    const board = boardOf(ctx);
-    const hidden = fields(ctx.body).hidden === true;
-    boardsDb(ctx.hub).prepare("UPDATE boards SET hidden = ? WHERE seq = ?").run(hidden ? 1 : 0, board.seq);
-    return json({ data: boardJson({ ...board, hidden: hidden ? 1 : 0 }) });
   });
 
   router.put(`${B}/statuses`, (ctx) => {
-    const board = boardOf(ctx);
+    const board = ownedBoard(ctx.hub, ctx.caller.userId, ctx.params.connection_id, ctx.params.board_id);
     if (!canEditStatuses(boardJson(board))) throw notNative();
     const f = fields(ctx.body);
     const old = columnsOf(board);
@@ -115,14 +104,16 @@ export function boardRoutes(router: Router): void {
         saveRecord(ctx.hub, row, { ...record, column_id: target });
       }
     })();
+    boardsChanged(ctx.hub, boardAudience(ctx.hub, board.connection_id, board.id));
     return json({ data: statuses });
   });
 
   const setting = (path: string, read: (f: Record<string, unknown>, board: BoardRow) => BoardSettings) =>
     router.put(`${B}/${path}`, (ctx) => {
-      const board = boardOf(ctx);
+      const board = ownedBoard(ctx.hub, ctx.caller.userId, ctx.params.connection_id, ctx.params.board_id);
       const patch = read(fields(ctx.body), board);
       saveBoardSettings(ctx.hub, board, patch);
+      boardsChanged(ctx.hub, boardAudience(ctx.hub, board.connection_id, board.id));
       return json({ data: patch });
     });
 

@@ -4,6 +4,7 @@ import type { Board, Column, FailedWrite, Task } from "../../../ui/frame/hub/rec
 import { parseJson, type Db } from "../db.ts";
 import type { Hub } from "../hub.ts";
 import { notFound } from "../http.ts";
+import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS boards (
@@ -13,7 +14,6 @@ CREATE TABLE IF NOT EXISTS boards (
   name TEXT NOT NULL,
   columns TEXT NOT NULL,
   settings TEXT NOT NULL DEFAULT '{}',
-  hidden INTEGER NOT NULL DEFAULT 0,
   UNIQUE (connection_id, id)
 );
 CREATE TABLE IF NOT EXISTS tasks (
@@ -71,7 +71,6 @@ export type BoardRow = {
   name: string;
   columns: string;
   settings: string;
-  hidden: number;
   provider: string;
 };
 
@@ -98,22 +97,52 @@ export function ownConnection(hub: Hub, userId: number, connectionId: string): {
   return row;
 }
 
+const ownedBy = (hub: Hub, row: BoardRow, userId: number) =>
+  !!hub.db.prepare("SELECT 1 FROM connections WHERE id = ? AND user_id = ?").get(row.connection_id, userId);
+
+/** A board the caller reaches: on their own connection, or shared into a space they are in. */
 export function ownBoard(hub: Hub, userId: number, connectionId: string, boardId: string): BoardRow {
-  const connection = ownConnection(hub, userId, connectionId);
-  const row = boardsDb(hub).prepare(`${boardSelect} WHERE b.connection_id = ? AND b.id = ?`).get(connection.id, boardId) as BoardRow | undefined;
-  if (!row) throw notFound("That board doesn't exist.");
+  const id = Number(connectionId);
+  const row = Number.isInteger(id)
+    ? (boardsDb(hub).prepare(`${boardSelect} WHERE b.connection_id = ? AND b.id = ?`).get(id, boardId) as BoardRow | undefined)
+    : undefined;
+  const shared = () => boardsSharedWith(hub, userId).some((s) => s.connection_id === id && s.board_id === boardId);
+  if (!row || !(ownedBy(hub, row, userId) || shared())) throw notFound("That board doesn't exist.");
   return row;
 }
 
+/** A board on the caller's own connection (making, deleting and reshaping it). */
+export function ownedBoard(hub: Hub, userId: number, connectionId: string, boardId: string): BoardRow {
+  const row = ownBoard(hub, userId, connectionId, boardId);
+  if (!ownedBy(hub, row, userId)) throw notFound("That board doesn't exist.");
+  return row;
+}
+
+/** The caller's boards and the boards shared into their spaces; hidden ones only when asked for. */
 export function userBoards(hub: Hub, userId: number, includeHidden: boolean): BoardRow[] {
-  return boardsDb(hub)
-    .prepare(`${boardSelect} WHERE c.user_id = ? ${includeHidden ? "" : "AND b.hidden = 0"} ORDER BY b.seq`)
-    .all(userId) as BoardRow[];
+  const db = boardsDb(hub);
+  const own = db.prepare(`${boardSelect} WHERE c.user_id = ? ORDER BY b.seq`).all(userId) as BoardRow[];
+  const seen = new Set(own.map((b) => b.seq));
+  const shared = boardsSharedWith(hub, userId)
+    .map((s) => db.prepare(`${boardSelect} WHERE b.connection_id = ? AND b.id = ?`).get(s.connection_id, s.board_id) as BoardRow | undefined)
+    .filter((b): b is BoardRow => !!b && !seen.has(b.seq));
+  const hidden = hiddenBoards(hub, userId);
+  return [...own, ...shared].filter((b) => includeHidden || !hidden.has(`${b.connection_id}:${b.id}`));
 }
 
 export const columnsOf = (row: BoardRow): Column[] => parseJson<Column[]>(row.columns, []);
 export const settingsOf = (row: BoardRow): BoardSettings => parseJson<BoardSettings>(row.settings, {});
 
+/** The board as one user sees it: hidden by them or not, shared into a space or not. */
+export function boardFor(hub: Hub, row: BoardRow, viewerId: number): Board {
+  return {
+    ...boardJson(row),
+    hidden: hiddenBoards(hub, viewerId).has(`${row.connection_id}:${row.id}`),
+    shared: sharedField(hub, shareOf(hub, row.connection_id, row.id), viewerId) as Board["shared"],
+  };
+}
+
+/** The board's own fields (`hidden` and `shared` depend on who looks: see `boardFor`). */
 export function boardJson(row: BoardRow): Board {
   const s = settingsOf(row);
   const native = row.provider === "native";
@@ -135,7 +164,7 @@ export function boardJson(row: BoardRow): Board {
     covers: s.covers ?? false,
     ...(s.dates ? { dates: s.dates } : {}),
     parents_as_headings: s.parents_as_headings ?? false,
-    hidden: row.hidden === 1,
+    hidden: false,
     shared: null,
     rhythm: s.rhythm ?? null,
     link: null,

@@ -6,6 +6,7 @@ import { boardDates, capabilitiesOf } from "../../../ui/boards/model/capabilitie
 import { firstDoneColumn, firstTodoColumn } from "../../../ui/boards/model/columns.ts";
 import type { Hub } from "../hub.ts";
 import { HttpError, invalid, json, type QueryValue } from "../http.ts";
+import { taskChanged } from "../realtime/events.ts";
 import type { Router } from "../router.ts";
 import { userRow } from "../users.ts";
 import {
@@ -244,6 +245,7 @@ export function taskRoutes(router: Router): void {
     const row = insertTask(hub, board, board.provider === "native" ? null : `${board.provider}-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 6)}`, record, !record.parent_id);
     if (board.provider === "native") saveRecord(hub, row, { ...record, public_id: `V-${row.id}` });
     queueWrite(hub, board, row.id, { ...change, created: true });
+    taskChanged(hub, board.connection_id, board.id, row.id);
     const saved = taskRow(hub, board, row.id);
     return json({ data: taskJson(hub, board, saved) }, 201);
   });
@@ -270,6 +272,7 @@ export function taskRoutes(router: Router): void {
       saved = taskRow(hub, board, row.id);
     }
     if (Object.keys(change).length > 0) queueWrite(hub, board, row.id, change);
+    taskChanged(hub, board.connection_id, board.id, row.id);
     return json({ data: taskJson(hub, board, saved) });
   });
 
@@ -288,6 +291,7 @@ export function taskRoutes(router: Router): void {
       boardsDb(hub).prepare("UPDATE tasks SET archived = 1 WHERE seq = ?").run(row.seq);
       queueWrite(hub, board, row.id, { archived: true });
     }
+    taskChanged(hub, board.connection_id, board.id, row.id);
     const after = boardsDb(hub).prepare("SELECT * FROM tasks WHERE seq = ?").get(row.seq) as TaskRow;
     return json({ data: taskJson(hub, board, after) });
   });

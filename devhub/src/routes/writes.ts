@@ -5,6 +5,7 @@ import type { Column } from "../../../ui/frame/hub/records.ts";
 import { parseJson } from "../db.ts";
 import type { Hub } from "../hub.ts";
 import { HttpError, invalid, json, noContent, notFound, type QueryValue } from "../http.ts";
+import { taskChanged } from "../realtime/events.ts";
 import type { Router } from "../router.ts";
 import {
   addWriteFault, boardJson, boardsDb, createBoardRow, defaultColumns, insertTask, ownBoard, ownWrite, recordOf, runWrites,
@@ -51,6 +52,7 @@ export function writeRoutes(router: Router): void {
     const write = ownWrite(hub, caller.userId, params.write_id);
     if (write.state !== "failed") throw new HttpError(409, { message: "That change isn't waiting for a retry." });
     boardsDb(hub).prepare("UPDATE provider_writes SET state = 'pending', error = NULL WHERE seq = ?").run(write.seq);
+    taskChanged(hub, write.connection_id, write.board_id, write.task_id);
     return json({ data: { id: String(write.seq), state: "pending" } });
   });
 
@@ -62,6 +64,7 @@ export function writeRoutes(router: Router): void {
       boardsDb(hub).prepare("UPDATE provider_writes SET state = 'dismissed' WHERE seq = ?").run(write.seq);
       revertToService(hub, board, write.task_id, parseJson<Record<string, unknown>>(write.change, {}));
     })();
+    taskChanged(hub, write.connection_id, write.board_id, write.task_id);
     return noContent();
   });
 }
