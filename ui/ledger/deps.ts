@@ -1,0 +1,30 @@
+// What the receipt and the billing screens reach outside themselves: the hub and the cache
+// (replaceable in tests), and the registration point through which queues hear of a closed task.
+import type { QueryClient } from "@tanstack/react-query";
+import { queryClient } from "../frame/cache/queryClient.ts";
+import { getHub, type HubClient } from "../frame/hub/index.ts";
+
+export type LedgerHub = Pick<
+  HubClient,
+  "updateSession" | "discardSession" | "sendToBilling" | "completeTask" | "billingClients" | "linkBoard" | "unlinkBoard" | "updateSettings"
+>;
+
+export interface LedgerDeps {
+  hub: () => LedgerHub;
+  qc: QueryClient;
+  /** After the receipt closed a task: takes it out of the sprint and the shared queues. */
+  taskClosed: (task: { connection_id: string; board_id: string; task_id: string; provider: string | null }) => Promise<unknown> | unknown;
+}
+
+const defaults: LedgerDeps = { hub: () => getHub(), qc: queryClient, taskClosed: () => undefined };
+let deps: LedgerDeps = defaults;
+
+export const ledgerDeps = (): LedgerDeps => deps;
+
+export function setLedgerDeps(next: Partial<LedgerDeps>): void {
+  deps = { ...deps, ...next };
+}
+
+export function resetLedgerDeps(): void {
+  deps = defaults;
+}

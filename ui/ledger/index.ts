@@ -1,0 +1,12 @@
+// Receipts and billing: the money rules, the receipt after a stop, the idle decision and the
+// billing settings.
+export * from "./model/billing.ts";
+export * from "./model/texts.ts";
+export { installBilling } from "./install.ts";
+export { ledgerDeps, setLedgerDeps, resetLedgerDeps, type LedgerDeps, type LedgerHub } from "./deps.ts";
+export { ReceiptCard, ReceiptStage, receiptLines, receiptLeaveMs } from "./receipt/ReceiptCard.tsx";
+export { SessionReceipt } from "./receipt/SessionReceipt.tsx";
+export { RunReceipt } from "./receipt/RunReceipt.tsx";
+export { IdleDecision } from "./receipt/IdleDecision.tsx";
+export { sessionWillBill } from "./sessionWillBill.ts";
+export { refreshJobs } from "../frame/cache/helpers.ts";

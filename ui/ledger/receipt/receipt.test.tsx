@@ -1,0 +1,233 @@
+// @vitest-environment jsdom
+// The receipt against a recording hub and a real cache: when "Bill now" may run, what a typed
+// minutes field means, billing and keeping one session, and a run's lines, totals and partial sends.
+import { QueryClient } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import type { BillingResult, Board, Session } from "../../frame/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
+import { parseMinutes } from "./model.ts";
+import { ReceiptCard } from "./ReceiptCard.tsx";
+import { RunReceipt } from "./RunReceipt.tsx";
+import { SessionReceipt } from "./SessionReceipt.tsx";
+
+const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
+const minute = 60_000;
+
+function session(id: number, over: Partial<Session> = {}): Session {
+  return {
+    id, connection_id: "1", board_id: "b1", board_name: "Client work", task_id: `t${id}`, task_title: `Task ${id}`, description: null,
+    mode: "open", work_minutes: 25, rhythm: null, run_id: null, events: [{ type: "start", at: T0, block: 1, carried_ms: 0 }, { type: "stop", at: T0 + 25 * minute }],
+    status: "unbilled", private: false, started_at: T0, ended_at: T0 + 25 * minute, focus_seconds: 1500, overtime_seconds: 0,
+    billable_minutes: 30, amount: 30, hourly_rate: 60, currency: "GBP", billing: { connection_id: "9", client_id: 1, client_name: "Acme" },
+    idle_seconds: 0, idle_decision: null, ...over,
+  };
+}
+
+type Calls = { method: string; args: unknown[] }[];
+let calls: Calls;
+let billingAnswers: BillingResult[][];
+let qc: QueryClient;
+let hub: LedgerHub;
+
+beforeEach(() => {
+  calls = [];
+  billingAnswers = [];
+  qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const record = <T,>(method: string, answer: (...args: any[]) => T) => async (...args: unknown[]) => {
+    calls.push({ method, args });
+    return answer(...args);
+  };
+  hub = {
+    updateSession: record("updateSession", (id: number, body: Record<string, unknown>) => {
+      const minutes = body.idle_decision === "removed" ? 20 : (body.billable_minutes as number | undefined) ?? 30;
+      return session(id, { ...body, billable_minutes: minutes } as Partial<Session>);
+    }),
+    discardSession: record("discardSession", () => undefined),
+    sendToBilling: record("sendToBilling", (ids: number[]) =>
+      billingAnswers.shift() ?? ids.map((id) => ({ session_id: id, ok: true, error: null, invoice_id: "7" })),
+    ),
+    completeTask: record("completeTask", () => ({})),
+  } as unknown as LedgerHub;
+  setLedgerDeps({ hub: () => hub, qc });
+  resetToasts();
+  useUiStore.setState({ ...uiDefaults() });
+});
+afterEach(() => {
+  cleanup();
+  resetLedgerDeps();
+});
+
+const toasts = () => useToastStore.getState().toasts.map((t) => [t.kind, t.message]);
+const billNow = () => screen.getByRole("button", { name: "Bill now" });
+const minutesField = () => screen.getByLabelText("Billable minutes");
+const leave = vi.fn();
+const changed = vi.fn();
+beforeEach(() => {
+  leave.mockReset();
+  changed.mockReset();
+});
+
+describe("minutes typed in the field", () => {
+  it.each([
+    ["", 0], ["  ", 0], ["abc", 0], ["-3", 0], ["12.4", 12], ["12.5", 13], ["1440", 1440], ["2000", 1440], [45, 45],
+  ] as const)("%j counts as %d minutes", (text, minutes) => {
+    expect(parseMinutes(text)).toBe(minutes);
+  });
+});
+
+describe("SessionReceipt", () => {
+  it.each([
+    ["a money session with billing, minutes and no idle question", {}, false, "30", true],
+    ["while the hub's record is pending", {}, true, "30", false],
+    ["without billing", { billing: null }, false, "30", false],
+    ["while the idle time waits for a decision", { idle_seconds: 400 }, false, "30", false],
+    ["after the idle time was decided", { idle_seconds: 400, idle_decision: "kept" as const }, false, "30", true],
+    ["with 0 minutes", {}, false, "0", false],
+    ["with the field blank", {}, false, "", false],
+    ["with negative minutes", {}, false, "-5", false],
+  ])("Bill now %s: enabled %s", (_, over, pending, typed, enabled) => {
+    render(<SessionReceipt session={session(1, over)} pending={pending} leave={leave} changed={changed} />);
+    fireEvent.change(minutesField(), { target: { value: typed } });
+    if (enabled) expect(billNow()).toBeEnabled();
+    else expect(billNow()).toBeDisabled();
+  });
+
+  it("shows the amount of the typed minutes, and 0 for a blank or negative field", () => {
+    render(<SessionReceipt session={session(1, { hourly_rate: 100 })} pending={false} leave={leave} changed={changed} />);
+    fireEvent.change(minutesField(), { target: { value: "7" } });
+    expect(screen.getByTestId("receipt-amount")).toHaveTextContent("11.67");
+    fireEvent.change(minutesField(), { target: { value: "-5" } });
+    expect(screen.getByTestId("receipt-amount")).toHaveTextContent("0.00");
+  });
+
+  it("sends the edited minutes and note, bills, and leaves as kept", async () => {
+    render(<SessionReceipt session={session(1)} pending={false} leave={leave} changed={changed} />);
+    fireEvent.change(minutesField(), { target: { value: "45" } });
+    fireEvent.change(screen.getByLabelText("Invoice line"), { target: { value: "  Fixed the header  " } });
+    fireEvent.click(billNow());
+    await waitFor(() => expect(leave).toHaveBeenCalledWith("kept"));
+    expect(calls.map((c) => [c.method, ...c.args])).toEqual([
+      ["updateSession", 1, { description: "Fixed the header", billable_minutes: 45 }],
+      ["sendToBilling", [1]],
+    ]);
+    expect(toasts()).toEqual([["success", "Billed to Acme — invoice #7."]]);
+  });
+
+  it("keeps the receipt with its buttons back when billing fails", async () => {
+    billingAnswers.push([{ session_id: 1, ok: false, error: "Card declined.", invoice_id: null }]);
+    render(<SessionReceipt session={session(1)} pending={false} leave={leave} changed={changed} />);
+    fireEvent.click(billNow());
+    await waitFor(() => expect(toasts()).toEqual([["error", "Card declined."]]));
+    expect(leave).not.toHaveBeenCalled();
+    expect(billNow()).toBeEnabled();
+  });
+
+  it("closes the task before keeping, and keeps even when closing fails", async () => {
+    hub.completeTask = async () => {
+      throw new Error("offline");
+    };
+    render(<SessionReceipt session={session(1)} pending={false} leave={leave} changed={changed} />);
+    fireEvent.click(screen.getByRole("switch", { name: "Close task" }));
+    fireEvent.click(screen.getByRole("button", { name: "Keep for later" }));
+    await waitFor(() => expect(leave).toHaveBeenCalledWith("kept"));
+    expect(toasts()[0][0]).toBe("error");
+    expect(toasts()[0][1]).toMatch(/^Couldn’t close the task: /);
+    expect(toasts()[1]).toEqual(["info", "Kept for later — it’s waiting in the Ledger."]);
+  });
+
+  it("takes the hub's minutes after the idle time is removed, even over an edit", async () => {
+    const s = session(1, { idle_seconds: 600, events: [...session(1).events.slice(0, 1), { type: "idle", at: T0 + 10 * minute, seconds: 600, block: 1 }, { type: "stop", at: T0 + 25 * minute }] });
+    render(<SessionReceipt session={s} pending={false} leave={leave} changed={changed} />);
+    expect(screen.getByText("Mac idle for 10 of 25 min")).toBeInTheDocument();
+    fireEvent.change(minutesField(), { target: { value: "50" } });
+    expect(billNow()).toBeDisabled();
+    fireEvent.click(screen.getByRole("button", { name: "Remove idle time" }));
+    await waitFor(() => expect(minutesField()).toHaveValue(20));
+    expect(calls[0].args).toEqual([1, { idle_decision: "removed" }]);
+    expect(changed).toHaveBeenCalledWith(expect.objectContaining({ idle_decision: "removed", billable_minutes: 20 }));
+  });
+
+  it("says a session taken out of billing on a linked board is time only, not unlinked", () => {
+    const board = { connection_id: "1", id: "b1", link: { client_name: "Acme" }, time_only: false, job: null } as unknown as Board;
+    qc.setQueryData(["boards"], [board]);
+    render(<SessionReceipt session={session(1, { status: "tracked" })} pending={false} leave={leave} changed={changed} />);
+    expect(screen.getByText("Time only, not billed")).toBeInTheDocument();
+    qc.setQueryData(["boards"], [{ ...board, link: null }]);
+    cleanup();
+    render(<SessionReceipt session={session(1, { status: "tracked", billing: null })} pending={false} leave={leave} changed={changed} />);
+    expect(screen.getByText("No customer linked, not billed")).toBeInTheDocument();
+  });
+});
+
+describe("RunReceipt", () => {
+  const run = (n: number, over: (i: number) => Partial<Session> = () => ({})) =>
+    Array.from({ length: n }, (_, i) => session(i + 1, { run_id: 1, started_at: T0 + i * 30 * minute, ...over(i) }));
+
+  it("shows 6 of 8 lines with a row for the rest, and totals all 8", () => {
+    const lines = run(8, (i) => ({ billable_minutes: 10 * (i + 1), currency: i === 7 ? "EUR" : "GBP" }));
+    render(<RunReceipt lines={lines} pending={false} leave={leave} changed={changed} />);
+    expect(screen.getAllByTestId("run-line")).toHaveLength(6);
+    expect(screen.getByText("8 tasks in one run")).toBeInTheDocument();
+    // 10 + 20 + … + 70 minutes at 60 an hour in pounds; the eighth line, 80 minutes, in euros.
+    expect(screen.getByTestId("run-total")).toHaveTextContent(/£280\.00 \+ €80\.00/);
+    expect(screen.getByText("All 8 lines will be billed, each to its own board’s client.")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "2 more lines, counted above" }));
+    expect(screen.getAllByTestId("run-line")).toHaveLength(8);
+    fireEvent.click(screen.getByRole("button", { name: "Show fewer" }));
+    expect(screen.getAllByTestId("run-line")).toHaveLength(6);
+  });
+
+  it("marks a failed line, keeps the receipt, and sends only the open billable lines again", async () => {
+    const lines = run(4, (i) => (i === 3 ? { status: "tracked", billing: null } : {}));
+    billingAnswers.push([
+      { session_id: 1, ok: true, error: null, invoice_id: "7" },
+      { session_id: 2, ok: false, error: "Client archived.", invoice_id: null },
+      { session_id: 3, ok: true, error: null, invoice_id: "7" },
+    ]);
+    render(<RunReceipt lines={lines} pending={false} leave={leave} changed={changed} />);
+    expect(screen.getByText("3 of 4 lines will be billed, each to its own board’s client. Time-only lines are not billed; any others wait in the Ledger.")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Send to billing" }));
+    await waitFor(() => expect(toasts()).toEqual([["error", "Billed 2 of 3 lines. The rest are marked below."]]));
+    expect(leave).not.toHaveBeenCalled();
+    const [first, second, third] = screen.getAllByTestId("run-line");
+    expect(within(first).getByText("Billed")).toBeInTheDocument();
+    expect(within(second).getByRole("alert")).toHaveTextContent("Client archived.");
+    expect(within(third).getByText("Billed")).toBeInTheDocument();
+    expect(within(first).getByLabelText("Billable minutes: Task 1")).toBeDisabled();
+
+    resetToasts();
+    fireEvent.click(screen.getByRole("button", { name: "Send to billing" }));
+    await waitFor(() => expect(leave).toHaveBeenCalledWith("kept"));
+    const sends = calls.filter((c) => c.method === "sendToBilling").map((c) => c.args[0]);
+    expect(sends).toEqual([[1, 2, 3], [2]]);
+    expect(toasts()).toEqual([["success", "Billed 1 line; 1 kept in the Ledger."]]);
+  });
+
+  it("leaves as kept when the only open line is discarded after others were billed", async () => {
+    const lines = run(3, (i) => (i < 2 ? { status: "billed" } : {}));
+    render(<RunReceipt lines={lines} pending={false} leave={leave} changed={changed} />);
+    fireEvent.click(screen.getByRole("button", { name: "Discard “Task 3”" }));
+    await act(async () => {
+      await useToastStore.getState().confirm?.onConfirm?.();
+    });
+    await waitFor(() => expect(leave).toHaveBeenCalledWith("kept"));
+    expect(calls.map((c) => [c.method, ...c.args])).toEqual([["discardSession", 3]]);
+  });
+});
+
+describe("ReceiptCard", () => {
+  it("shows one session's receipt, then its run's once read, and takes the hub's changed records in", () => {
+    const one = session(1, { run_id: 1 });
+    const receipt = { session: one, pending: true };
+    useUiStore.getState().setReceipt(receipt);
+    const { rerender } = render(<ReceiptCard receipt={receipt} />);
+    expect(screen.getByTestId("session-receipt")).toBeInTheDocument();
+    expect(screen.getByText("Saving to the hub…")).toBeInTheDocument();
+    const withRun = { session: one, run: [one, session(2, { run_id: 1 })], pending: false };
+    useUiStore.getState().setReceipt(withRun);
+    rerender(<ReceiptCard receipt={withRun} />);
+    expect(screen.getByTestId("run-receipt")).toBeInTheDocument();
+  });
+});

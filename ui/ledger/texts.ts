@@ -1,0 +1,160 @@
+// The receipt's and the billing settings' own words.
+import { formatDuration } from "../sessions/model/format.ts";
+
+const quoted = (title: string | null | undefined) => `“${title ?? ""}”`;
+const plural = (n: number, one: string, many = `${one}s`) => (n === 1 ? one : many);
+
+export const receiptTexts = {
+  receipt: "Receipt",
+  runTitle: "Receipt · pomodoro run",
+  tasksInRun: (n: number) => `${n} ${plural(n, "task")} in one run`,
+  modeTimer: (label: string) => `${label} timer`,
+  travel: "travel",
+  worked: "worked",
+  // Figures
+  allotted: "Allotted",
+  actual: "Actual",
+  overBy: "Over by",
+  underBy: "Under by",
+  travelRow: "Travel",
+  workedRow: "Worked",
+  focus: "Focus",
+  flowOvertime: "Flow overtime",
+  blocksCompleted: "Blocks completed",
+  breaks: "Breaks",
+  notBilled: "not billed",
+  interruption: "Interruption",
+  excluded: "excluded",
+  interruptionsInAll: "Interruptions in all",
+  interruptions: (n: number) => `${n} ${plural(n, "interruption")}`,
+  // Money
+  billable: "Billable",
+  roundedUpTo: (n: number) => `rounded up to ${n}m`,
+  exactMinutes: "exact minutes",
+  min: "min",
+  rate: "Rate",
+  perHour: (money: string) => `${money}/h`,
+  minAt: (money: string) => `min at ${money}/h`,
+  amount: "Amount",
+  total: "Total",
+  note: "Note",
+  invoiceLine: "Invoice line",
+  closeTask: "Close task",
+  movesToDone: "moves it to Done",
+  minutesLabel: "Billable minutes",
+  // Info box
+  saving: "Saving to the hub…",
+  decideIdleFirst: "Decide about the idle time first",
+  billsTo: (client: string) => `Bills to ${client}`,
+  notLinked: "This board isn’t linked to a billing client.",
+  linkBoard: "Link this board to a client",
+  // Buttons
+  done: "Done",
+  billNow: "Bill now",
+  keepForLater: "Keep for later",
+  discard: "Discard",
+  sendToBilling: "Send to billing",
+  discardAll: (n: number) => `Discard all ${n}`,
+  discardLine: (title: string | null) => `Discard ${quoted(title)}`,
+  billed: "Billed",
+  // Toasts
+  closeFailed: (error: string) => `Couldn’t close the task: ${error}`,
+  billingFailed: "Billing failed.",
+  billedTo: (client: string | null | undefined, invoice: string | null | undefined) =>
+    `Billed to ${client || "client"}${invoice ? ` — invoice #${invoice}` : ""}.`,
+  keptTimeOnly: "Kept as time only. Find it in the Ledger under Tracked.",
+  keptForLater: "Kept for later — it’s waiting in the Ledger.",
+  discardTitle: "Discard this session?",
+  discardBody: (worked: number, title: string | null, timeOnly: boolean) =>
+    `${formatDuration(worked)} on ${quoted(title)} ${timeOnly ? "won’t be kept." : "won’t be billed or kept in the Ledger."}`,
+  discarded: "Session discarded.",
+  // Run
+  onePerTask: "One line per task",
+  eachRounded: (n: number) => `, each rounded up to ${n}m`,
+  eachExact: ", exact minutes",
+  showAll: (n: number) => `Show all ${n}`,
+  showFewer: "Show fewer",
+  moreLines: (k: number) => `${k} more ${plural(k, "line")}, counted above`,
+  lineTimeOnly: "time only, not billed",
+  lineBillsTo: (client: string) => `bills to ${client}`,
+  lineNotLinked: "not linked to billing",
+  runWillBill: (k: number, n: number) =>
+    `${k === 1 && n === 1 ? "This line" : k === n ? `All ${n} lines` : `${k} of ${n} lines`} will be billed, each to its own board’s client.`,
+  runRestTimeOnly: " Time-only lines are not billed; any others wait in the Ledger.",
+  runRestWaits: " The rest will wait in the Ledger.",
+  runAllTimeOnly: (reason: string) => `${reason}. Convert a line to money to bill it.`,
+  runNotBilled: "Not billed",
+  runIdleFirst: "Decide about the idle time first. Kept lines wait in the Ledger.",
+  runNothing: "Nothing here can be billed yet: link a board to a client in Settings, or give a line some minutes. Kept lines wait in the Ledger.",
+  runPartlyBilled: (k: number, n: number) => `Billed ${k} of ${n} lines. The rest are marked below.`,
+  runBilled: (k: number, kept: number) => `Billed ${k} ${plural(k, "line")}${kept > 0 ? `; ${kept} kept in the Ledger` : ""}.`,
+  discardLineTitle: "Discard this line?",
+  discardAllTitle: (n: number) => `Discard all ${n} lines?`,
+  discardAllBody: (worked: number, n: number) =>
+    n === 1
+      ? `${formatDuration(worked)} across the line won’t be kept in the Ledger or billed. Lines already billed stay.`
+      : `${formatDuration(worked)} across ${n} tasks won’t be kept in the Ledger or billed. Lines already billed stay.`,
+  discardOneBody: (worked: number, title: string | null, timeOnly: boolean) =>
+    `${formatDuration(worked)} on ${quoted(title)} ${timeOnly ? "won’t be kept." : "won’t be billed or kept in the Ledger."} The rest of the run stays.`,
+  discardAllButton: "Discard all",
+  linesDiscarded: (n: number) => (n === 1 ? "Line discarded." : `${n} lines discarded.`),
+} as const;
+
+export const idleTexts = {
+  block: (index: number) => `Block ${index}: `,
+  idleFor: (idle: number, worked: number) => `Mac idle for ${idle} of ${worked} min`,
+  remove: "Remove idle time",
+  keep: "Keep it",
+  hint: "Decide about the idle time first",
+  removed: (n: number) => `Idle time removed · ${n} min`,
+  kept: "Idle time kept",
+  keepInstead: "Keep it instead",
+  removeInstead: "Remove it instead",
+} as const;
+
+export const billingSettingsTexts = {
+  section: "Billing",
+  rounding: "Round billable time up to",
+  roundingHint: "Applied when a block is stopped. Under a minute never bills.",
+  unit: (n: number) => (n === 0 ? "Exact" : `${n}m`),
+  hourlyRate: "Hourly rate",
+  currency: "Currency",
+  currencyHint: "ISO code, e.g. GBP, USD, EUR",
+  override: "A board linked to a client can override the rate and currency in Connections.",
+} as const;
+
+export const linkTexts = {
+  title: (board: string) => `Billing for “${board}”`,
+  description: "Choose the client this board’s time is invoiced to.",
+  emptyTitle: "No billing connection yet",
+  emptyBody: "Connect an invoicing app first (Stripe, Invoice Ninja or Paymenter), then pick the client this board bills to.",
+  addConnection: "Add billing connection",
+  connection: "Billing connection",
+  client: "Client",
+  search: "Search by name or email",
+  noClients: "No clients found.",
+  selected: (name: string) => `Selected: ${name}`,
+  hourlyRate: "Hourly rate",
+  rateHint: (rate: string) => `Blank = your default (${rate})`,
+  currency: "Currency",
+  currencyHint: (code: string) => `Blank = ${code}`,
+  invoices: "Invoices",
+  append: "Append to the open invoice",
+  appendHint: "Adds each session as a line on the client’s latest pending invoice, creating one only when none is open. Recommended.",
+  fresh: "New invoice every billing run",
+  freshHint: "Creates a fresh invoice each time you bill.",
+  paymenterNote:
+    "Paymenter emails the client whenever a new invoice is created, so appending keeps it to one email per invoice instead of one per session.",
+  breakdown: "Show hours and rate on invoice lines",
+  breakdownOn: "Each line shows the time and hourly rate.",
+  breakdownOff: "Each line shows only what was done and the amount.",
+  clickup: "Also log time to ClickUp",
+  clickupHint: "When a session stops, a billable time entry is added to the ClickUp task as well.",
+  save: "Save link",
+  unlink: "Unlink",
+  pickClient: "Pick the client this board bills to.",
+  badCurrency: "Use a three-letter code, such as GBP.",
+  badRate: "The rate can’t be below 0.",
+  linked: (board: string, client: string) => `“${board}” now bills to ${client}.`,
+  unlinked: (board: string) => `“${board}” unlinked.`,
+} as const;
