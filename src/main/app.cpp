@@ -23,6 +23,7 @@
 #include "main/credentials.h"
 #include "main/dispatcher.h"
 #include "main/idle.h"
+#include "main/main_window.h"
 #include "main/shell_commands.h"
 
 namespace vantle::app {
@@ -72,7 +73,9 @@ framework::AppConfig build_config_on_big_stack() {
 }
 
 // The window-event handler of the panels goes here; closing any window already hides it.
-void window_event_handler(framework::App&, framework::Window&, const framework::WindowEvent&) {}
+void window_event_handler(framework::App& app, framework::Window& window, const framework::WindowEvent& event) {
+  forward_window_event(app, window, event);
+}
 
 // Each owning module binds its command bodies here.
 void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, framework::Emitter emit) {
@@ -85,6 +88,7 @@ void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime,
     });
   });
   register_busy_commands(dispatcher, runtime, emit);
+  register_main_window_commands(dispatcher);
 }
 
 // A left click on the menu-bar icon: the mini timer's module opens or closes its window here.
