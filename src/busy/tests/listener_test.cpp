@@ -193,9 +193,13 @@ TEST_F(ListenerFixture, PingsEveryPeriodWhileTheBarIsQuiet) {
 TEST_F(ListenerFixture, ADroppedStreamIsLoggedAndConnectedAgain) {
   connect();
   bar.drop_streams();
-  ASSERT_TRUE(bar.wait_until([&] { return bar.streams_accepted() >= 2 && bar.streams_open() == 1; }, 4s));
-  EXPECT_GE(count_lines("stream closed: "), 1);
-  EXPECT_EQ(count_lines("connected to the bar's status stream"), 2);
+  ASSERT_TRUE(bar.wait_until(
+      [&] {
+        return bar.streams_accepted() == 2 && bar.streams_open() == 1 &&
+               count_lines("connected to the bar's status stream") == 2;
+      },
+      4s));
+  EXPECT_EQ(count_lines("stream closed: "), 1);
 }
 
 TEST_F(ListenerFixture, AnUnreachableBarIsLoggedOncePerStreak) {
