@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { inDesktopShell } from "../../bridge/index.ts";
 import { VerifyEmailBanner } from "../account/VerifyEmailScreen.tsx";
 import { motionEnter, motionExit } from "../kit/index.ts";
+import { useRealtime } from "../realtime/useRealtime.ts";
 import { SpaceSwitcher } from "../spaces/SpaceSwitcher.tsx";
 import { useSpaceCheck } from "../spaces/hooks.ts";
 import { useUiStore } from "../stores/uiStore.ts";
@@ -62,6 +63,7 @@ function Header({ touch }: { touch: boolean }) {
 export function MainLayout() {
   watchTouchMode();
   useLastBoard();
+  useRealtime();
   useSpaceCheck();
   useSettingsTheme();
   useWindowListeners();
