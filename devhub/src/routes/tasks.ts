@@ -2,7 +2,7 @@
 // the reads across boards (doing, search, starting). Changes on a service's board are shown at once
 // and written on to the service later (see writes.ts).
 import type { Task } from "../../../ui/frame/hub/records.ts";
-import { boardDates, capabilitiesOf } from "../../../ui/boards/model/capabilities.ts";
+import { boardStoresDate, capabilitiesOf } from "../../../ui/boards/model/capabilities.ts";
 import { firstDoneColumn, firstTodoColumn } from "../../../ui/boards/model/columns.ts";
 import type { Hub } from "../hub.ts";
 import { HttpError, invalid, json, type QueryValue } from "../http.ts";
@@ -40,7 +40,6 @@ function isoOrNull(f: Fields, key: string): string | null {
 function applyFields(hub: Hub, userId: number, board: BoardRow, record: TaskRecord, f: Fields, creating: boolean): { record: TaskRecord; change: Record<string, unknown> } {
   const b = boardJson(board);
   const can = capabilitiesOf(b);
-  const dates = boardDates(b);
   const columns = columnsOf(board);
   const next: TaskRecord = { ...record };
   const change: Record<string, unknown> = {};
@@ -105,12 +104,12 @@ function applyFields(hub: Hub, userId: number, board: BoardRow, record: TaskReco
     const hasTime = `${which}_has_time` as const;
     if (at in f && f[at] !== undefined) {
       const value = isoOrNull(f, at);
-      if (value !== null && !dates[which]) throw refused(`This board keeps no ${which} date.`);
+      if (value !== null && !boardStoresDate(b, which, false)) throw refused(`This board keeps no ${which} date.`);
       set(at, value);
     }
     if (hasTime in f && f[hasTime] !== undefined) {
       const timed = f[hasTime] === true;
-      if (timed && (!dates.time || (which === "start" && b.provider === "trello"))) throw refused(`This board keeps no time of day on a ${which} date.`);
+      if (timed && !boardStoresDate(b, which, true)) throw refused(`This board keeps no time of day on a ${which} date.`);
       set(hasTime, timed);
     }
   }

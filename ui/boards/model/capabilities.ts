@@ -124,6 +124,14 @@ export function boardDates(board: Pick<Board, "provider" | "dates">): BoardDates
   return board.dates ?? { start: false, due: board.provider === "native", time: false };
 }
 
+/** Whether the board keeps this date, and its time of day when there is one (Trello never keeps a start time). */
+export function boardStoresDate(board: Pick<Board, "provider" | "dates">, which: "start" | "due", withTime: boolean): boolean {
+  const dates = boardDates(board);
+  if (!dates[which]) return false;
+  if (!withTime) return true;
+  return dates.time && !(which === "start" && board.provider === "trello");
+}
+
 export function canEditStatuses(board: Pick<Board, "provider" | "statuses_editable">): boolean {
   return board.provider === "native" && board.statuses_editable === true;
 }

@@ -3,7 +3,7 @@ import {
   applyParentHeadings, autoFinishPlan, boardDates, boardKeyOf, boardSortChoices, capabilitiesOf, cardKey, columnColor,
   completionArchives, firstTodoColumn, hashColor, isOverdue, isSharedMissiveInbox, isTempTask, nestSubtasks, nextCards,
   orderBoard, parentPlan, quickBoardOf, placeInList, previousCardId, providerName, sortTasks, subtasksMovingAlong,
-  taskWriteKey, completeLockKey, workingColumns, type Provider,
+  taskWriteKey, completeLockKey, workingColumns, boardStoresDate, dateOnlyValue, type Provider,
 } from "./index.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
 
@@ -227,6 +227,26 @@ describe("placing cards", () => {
     const col = [task("1", { title: "d" }), task("2", { title: "a" }), task("tmp-9"), task("3", { title: "c" }), task("4", { title: "b" })];
     expect(nextCards(col, col[3]!, { by: "manual", reverse: false }).map((n) => n.id)).toEqual(["4", "1", "2"]);
     expect(nextCards(col, col[0]!, { by: "title", reverse: false }).map((n) => n.id)).toEqual(["2", "4", "3"]);
+  });
+});
+
+describe("date support", () => {
+  const all = { start: true, due: true, time: true };
+  it.each([
+    ["native", undefined, "due", false, true],
+    ["native", undefined, "start", false, false],
+    ["native", undefined, "due", true, false],
+    ["clickup", all, "start", true, true],
+    ["trello", all, "start", true, false],
+    ["trello", all, "due", true, true],
+    ["github", undefined, "due", false, false],
+  ] as const)("a %s board with dates %j keeps a %s date (time %s): %s", (provider, dates, which, withTime, kept) => {
+    expect(boardStoresDate(board({ provider, dates: dates as Board["dates"] }), which, withTime)).toBe(kept);
+  });
+
+  it("keeps a date-only value as the start of that day in the user's zone", () => {
+    expect(dateOnlyValue({ y: 2026, m: 3, d: 10 }, "Europe/Berlin")).toBe("2026-03-09T23:00:00.000Z");
+    expect(dateOnlyValue({ y: 2026, m: 7, d: 1 }, "America/New_York")).toBe("2026-07-01T04:00:00.000Z");
   });
 });
 
