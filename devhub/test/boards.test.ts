@@ -60,6 +60,8 @@ describe("native boards", () => {
     ["a label too long", { labels: ["x".repeat(25)] }, 422],
     ["a card to go after that is not there", { after_task_id: "404" }, 404],
     ["an allotment past a day", { allotted_minutes: 1441 }, 422],
+    ["a start date the board does not keep", { start_at: "2026-03-01T09:00:00Z" }, 422],
+    ["a due time the board does not keep", { due_at: "2026-03-01T09:00:00Z", due_has_time: true }, 422],
   ])("refuses %s", async (_name, patch, status) => {
     const { B } = await nativeBoard();
     const a = (await api("POST", `${B}/tasks`, { title: "A" })).body.data;
