@@ -5,6 +5,7 @@ import {
   addBillingConnection, addInvoicingFault, billingClients, invoicesOf, linkBoard, sendToBilling, unlinkBoard,
 } from "../billing.ts";
 import { badRequest, json, noContent, type QueryValue } from "../http.ts";
+import { boardAudience, boardsChanged, sessionsChanged } from "../realtime/events.ts";
 import type { Router } from "../router.ts";
 import { findSession, saveSession } from "../sessions.ts";
 import { fields } from "./input.ts";
@@ -16,12 +17,15 @@ export function billingRoutes(router: Router): void {
     json({ data: billingClients(hub, caller.userId, params.connection_id, one(query.search)) }),
   );
 
-  router.put("/api/connections/:connection_id/boards/:board_id/link", ({ hub, caller, params, body }) =>
-    json({ data: linkBoard(hub, caller.userId, params.connection_id, params.board_id, fields(body)) }),
-  );
+  router.put("/api/connections/:connection_id/boards/:board_id/link", ({ hub, caller, params, body }) => {
+    const data = linkBoard(hub, caller.userId, params.connection_id, params.board_id, fields(body));
+    boardsChanged(hub, boardAudience(hub, params.connection_id, params.board_id));
+    return json({ data });
+  });
 
   router.delete("/api/connections/:connection_id/boards/:board_id/link", ({ hub, caller, params }) => {
     unlinkBoard(hub, caller.userId, params.connection_id, params.board_id);
+    boardsChanged(hub, boardAudience(hub, params.connection_id, params.board_id));
     return noContent();
   });
 
@@ -38,7 +42,9 @@ export function billingRoutes(router: Router): void {
       },
       save: (session: Parameters<typeof saveSession>[2]) => saveSession(hub, caller.userId, session),
     };
-    return json({ data: sendToBilling(hub, caller.userId, ids as number[], store) });
+    const data = sendToBilling(hub, caller.userId, ids as number[], store);
+    sessionsChanged(hub, caller.userId);
+    return json({ data });
   });
 
   router.post("/__test/billing/connections", ({ hub, caller, body }) => {
