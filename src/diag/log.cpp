@@ -109,8 +109,4 @@ void write_log(LogLevel level, std::string_view message) {
   write_log_at(ms, level, message);
 }
 
-std::filesystem::path log_folder_under(const std::filesystem::path& home, std::string_view bundle_id) {
-  return home / "Library" / "Logs" / std::string(bundle_id);
-}
-
 }  // namespace vantle::diag

@@ -37,7 +37,4 @@ void write_log(LogLevel level, std::string_view message);
 // The same with the time given, for callers (and tests) that hold their own clock.
 void write_log_at(std::int64_t unix_ms, LogLevel level, std::string_view message);
 
-// The app's log folder under a home folder: "Library/Logs/<bundle identifier>".
-std::filesystem::path log_folder_under(const std::filesystem::path& home, std::string_view bundle_id);
-
 }  // namespace vantle::diag
