@@ -205,7 +205,7 @@ export function SessionReceipt({ session, pending, compact = false, leave, chang
         {session.rhythm && (
           <>
             <FigureRow label={T.blocksCompleted} value={fold.blocksCompleted} />
-            {breakSeconds >= 1 && <FigureRow label={T.breaks} tag={board?.time_only ? undefined : T.notBilled} value={clock(breakSeconds)} />}
+            {breakSeconds >= 1 && <FigureRow label={T.breaks} tag={timeOnly ? undefined : T.notBilled} value={clock(breakSeconds)} />}
           </>
         )}
         {interruptions.map((i, n) => (
