@@ -178,14 +178,17 @@ export function stopSession(hub: Hub, userId: number, session: Session, at: numb
   return saveSession(hub, userId, stopped);
 }
 
-/** The rhythm of a new pomodoro run: the user's, with the lengths the input overrides. */
-export function runRhythm(settings: UserSettings, input: Record<string, unknown>): Rhythm {
+/**
+ * The rhythm of a new pomodoro run: the user's, with the lengths the input overrides; `bills` tells
+ * whether the run starts on a board with a billing link.
+ */
+export function runRhythm(settings: UserSettings, input: Record<string, unknown>, bills = false): Rhythm {
   const pick = (key: string, fallback: number) => {
     const v = input[key];
     return typeof v === "number" && Number.isFinite(v) && v >= 0 ? v : fallback;
   };
-  // "smart" means tap on boards that bill and automatic elsewhere; no board bills on this hub.
-  const changeover = settings.changeover === "smart" ? "auto" : settings.changeover;
+  // "smart" means tap on boards that bill and automatic elsewhere.
+  const changeover = settings.changeover === "smart" ? (bills ? "tap" : "auto") : settings.changeover;
   return {
     work_minutes: pick("work_minutes", settings.work_minutes),
     short_break_minutes: pick("short_break_minutes", settings.short_break_minutes),

@@ -73,6 +73,15 @@ describe("billing clients and board links", () => {
 });
 
 describe("stored figures", () => {
+  it("changes over by tap on a board that bills when the user's changeover is smart", async () => {
+    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
+    const start = (board: string) => call("POST", "/api/sessions", { connection_id: native, board_id: board, task_id: "t1", at: T0 });
+    const onBilling = (await start("b1")).body.data;
+    expect(onBilling.rhythm.changeover).toBe("tap");
+    await call("POST", `/api/sessions/${onBilling.id}/events`, { type: "stop", at: T0 + minute });
+    expect((await start("b2")).body.data.rhythm.changeover).toBe("auto");
+  });
+
   it("stores minutes and amount with the page's rule at the board's rate and currency", async () => {
     await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody({ hourly_rate: 100, currency: "USD" }));
     await call("PUT", "/api/me/settings", { rounding_minutes: 0 });

@@ -9,7 +9,7 @@ import {
   findSession, foldAt, heldSession, listSessions, movedOn, readBreak, runRhythm, runningSession, saveSession,
   settingsOf, stopSession, withEvent, writeBreak, type SessionFilter,
 } from "../sessions.ts";
-import { changedFigures, checkBillableMinutes } from "../billing.ts";
+import { boardLink, changedFigures, checkBillableMinutes } from "../billing.ts";
 import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
 import { fields, type Fields } from "./input.ts";
 
@@ -66,7 +66,9 @@ function start(hub: Hub, userId: number, f: Fields): Session {
   writeBreak(hub, userId, null);
 
   const withRun = mode === "pomodoro" && f.rhythm !== null;
-  const rhythm = withRun ? runRhythm(settings, { ...((f.rhythm as Fields | undefined) ?? {}), ...f }) : null;
+  const task = taskOf(f);
+  const bills = boardLink(hub, userId, task.connection_id, task.board_id) !== null;
+  const rhythm = withRun ? runRhythm(settings, { ...((f.rhythm as Fields | undefined) ?? {}), ...f }, bills) : null;
   const session = saveSession(hub, userId, {
     ...taskOf(f),
     mode: mode as Session["mode"],
