@@ -3,9 +3,9 @@
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
 import { receiveActiveState } from "../../sessions/activeSession.ts";
 import { queryKeys } from "../cache/queryKeys.ts";
-import type { ActiveState, Notification, PresenceRow, TaskRequest } from "../hub/records.ts";
+import type { ActiveState, Notification, TaskRequest } from "../hub/records.ts";
 import { refreshSpace } from "../spaces/actions.ts";
-import { sortPresence } from "../spaces/model.ts";
+import { patchPresence } from "../spaces/presence.ts";
 import { hasLiveListeners, runLiveListeners, type LivePresenceRow } from "./links.ts";
 
 /** Bursts of "sessions.changed" (a stop writes several sessions) are folded into one refresh after this quiet. */
@@ -46,18 +46,6 @@ export function invalidatePrefix(qc: QueryClient, prefix: readonly unknown[]): v
   });
 }
 
-/** Puts the member's row into the cached presence of their space and sorts it again; nothing when not cached. */
-export function patchPresence(qc: QueryClient, row: LivePresenceRow): void {
-  const key = queryKeys.presence(row.workspace_id);
-  if (qc.getQueryData(key) === undefined) return;
-  const { workspace_id: _space, ...member } = row;
-  qc.setQueryData<PresenceRow[]>(key, (rows) => {
-    if (!rows) return rows;
-    const others = rows.filter((r) => r.user_id !== member.user_id);
-    return sortPresence([...others, member]);
-  });
-}
-
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const isId = (v: unknown): v is Id => typeof v === "string" || typeof v === "number";
 
@@ -91,10 +79,11 @@ const handlers: Record<LiveEventName, (payload: unknown, ctx: LiveContext) => vo
     invalidatePrefix(qc, queryKeys.doing);
   },
 
-  "team.presence": (payload, { qc }) => {
+  "team.presence": (payload) => {
     const member = isObject(payload) ? payload.member : null;
     if (!isObject(member) || typeof member.user_id !== "number" || typeof member.workspace_id !== "number") return;
-    patchPresence(qc, member as unknown as LivePresenceRow);
+    // The spaces' own patch, on the window's cache: replace the row, sort again, nothing when not cached.
+    patchPresence(member as unknown as LivePresenceRow);
     runLiveListeners("presence", member as unknown as LivePresenceRow);
   },
 
