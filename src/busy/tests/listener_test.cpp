@@ -224,3 +224,14 @@ TEST_F(ListenerFixture, WarnsAboutAPressTheWindowLeavesUnanswered) {
   EXPECT_EQ(got_lines().back().level, LogLevel::Warn);
   EXPECT_EQ(got_lines().back().text.rfind("press #1 (key 2 down) reached the window after ", 0), 0u);
 }
+
+TEST_F(ListenerFixture, ABarThatDropsEveryConnectionIsRetriedAfterTheErrorWait) {
+  bar.set_stream_mode(FakeBar::StreamMode::Dropping);
+  const auto start = std::chrono::steady_clock::now();
+  listener->listen(bar.origin());
+  ASSERT_TRUE(bar.wait_until([&] { return bar.streams_accepted() >= 3; }, 5s));
+  // Each retry waits ten steps (0.5 s here) after the stream closed.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 2 * 10 * 50ms);
+  EXPECT_GE(count_lines("stream closed: "), 2);
+  EXPECT_EQ(count_lines("can't reach the bar"), 0);
+}
