@@ -1,18 +1,8 @@
 // The hub's records as the page reads them (snake_case, as on the wire). The hub may send more
 // fields than these; only the ones the page reads are named.
 
-export type TimerMode = "pomodoro" | "open" | "allotted";
-export type Changeover = "manual" | "auto" | "tap" | "smart";
-
-export type Rhythm = {
-  work_minutes: number;
-  short_break_minutes: number;
-  long_break_minutes: number;
-  long_break_every: number;
-  flow_break_ratio: number;
-  changeover: Changeover;
-  locked?: boolean;
-};
+export type { TimerMode, Changeover, Rhythm } from "../../sessions/model/types.ts";
+import type { Changeover, Rhythm, Session, TimerMode } from "../../sessions/model/types.ts";
 
 export type UserSettings = {
   default_mode: TimerMode;
@@ -127,60 +117,9 @@ export type Workspace = {
   invites?: Invite[];
 };
 
-export type SessionStatus = "running" | "parked" | "tracked" | "unbilled" | "billed" | "discarded";
-export type SessionEventType =
-  | "start" | "pause" | "resume" | "label" | "overtime" | "break" | "focus"
-  | "kept_working" | "back_late" | "idle" | "park" | "unpark" | "stop";
-export type SessionEvent = {
-  type: SessionEventType | string;
-  at: number;
-  reason?: string | null;
-  block?: number;
-  carried_ms?: number;
-  seconds?: number;
-  back_at?: number;
-};
-export type Session = {
-  id: number;
-  connection_id: number | string | null;
-  board_id: string | null;
-  board_name: string | null;
-  task_id: string | null;
-  task_title: string | null;
-  description: string | null;
-  mode: TimerMode;
-  work_minutes: number;
-  rhythm: Rhythm | null;
-  run_id: string | number | null;
-  kind?: "travel" | null;
-  events: SessionEvent[];
-  status: SessionStatus;
-  private: boolean;
-  started_at: number;
-  ended_at: number | null;
-  focus_seconds?: number;
-  overtime_seconds?: number;
-  billable_minutes?: number | null;
-  amount?: number | string | null;
-  hourly_rate?: number | string | null;
-  currency?: string | null;
-  billing?: { connection_id?: string; client_id?: string | number; client_name: string; invoice_id?: string | null } | null;
-  billed_at?: number | null;
-  idle_seconds?: number;
-  idle_decision?: "removed" | "kept" | null;
-  covered?: { reason: string; invoiced_at: number | null } | null;
-  interruptions?: unknown[];
-};
-export type Break = {
-  until: number;
-  minutes: number;
-  connection_id?: string | null;
-  board_id?: string | null;
-  board_name?: string | null;
-  task_id?: string | null;
-  task_title?: string | null;
-};
-export type ActiveState = { session: Session | null; break: Break | null; held: Session | null };
+export type {
+  SessionStatus, SessionEventType, SessionEvent, SessionBilling, SessionCovered, Session, Break, ActiveState,
+} from "../../sessions/model/types.ts";
 export type NextStepAnswer = { data: Session | null; finished: Session[] };
 
 export type ColumnKind = "todo" | "doing" | "done" | "other";

@@ -56,30 +56,37 @@ export interface SessionEvent {
   /** ms since the epoch */
   at: number;
   reason?: string | null;
-  block?: number | null;
-  carried_ms?: number | null;
-  seconds?: number | null;
-  back_at?: number | null;
+  block?: number;
+  carried_ms?: number;
+  seconds?: number;
+  back_at?: number;
 }
 
+/** Where a billed session went: the billing connection, the client and the invoice. */
 export interface SessionBilling {
+  connection_id?: string;
+  client_id?: string | number;
   client_name: string;
+  invoice_id?: string | null;
 }
 
 export interface SessionCovered {
   reason: string;
-  invoiced_at: string | number | null;
+  invoiced_at: number | null;
 }
 
-/** A timed stretch on one task, as the hub stores it. */
+/**
+ * A timed stretch on one task, as the hub stores it (snake_case, as on the wire). The hub may send
+ * more fields than these; only the ones the page reads are named.
+ */
 export interface Session {
   id: number;
-  connection_id: number | null;
+  connection_id: number | string | null;
   board_id: string | null;
   board_name: string | null;
   task_id: string | null;
   task_title: string | null;
-  description?: string | null;
+  description: string | null;
   mode: TimerMode;
   /** Block length in pomodoro, allotment in allotted, ignored in open mode. */
   work_minutes: number;
@@ -88,27 +95,28 @@ export interface Session {
   kind?: "travel" | null;
   events: SessionEvent[];
   status: SessionStatus;
-  private?: boolean;
-  started_at: number | null;
+  private: boolean;
+  started_at: number;
   ended_at: number | null;
-  focus_seconds?: number | null;
-  overtime_seconds?: number | null;
+  focus_seconds?: number;
+  overtime_seconds?: number;
   billable_minutes?: number | null;
   amount?: number | string | null;
   hourly_rate?: number | string | null;
   currency?: string | null;
   billing?: SessionBilling | null;
-  idle_seconds?: number | null;
+  billed_at?: number | null;
+  idle_seconds?: number;
   idle_decision?: "removed" | "kept" | null;
   covered?: SessionCovered | null;
-  interruptions?: Interruption[] | null;
+  interruptions?: unknown[];
 }
 
 /** A standalone break between sessions. */
 export interface Break {
   until: number;
   minutes: number;
-  connection_id?: number | null;
+  connection_id?: string | null;
   board_id?: string | null;
   board_name?: string | null;
   task_id?: string | null;
