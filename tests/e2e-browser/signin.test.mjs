@@ -88,3 +88,34 @@ test("register, confirm the e-mail, sign out, sign in and land in the layout", w
   assert.equal(await page.locator("[data-layout=full]").count(), 1);
   await page.screenshot({ path: join(shots, "layout-signed-in.png") });
 }));
+
+test("opens in the team space made on the hub after signing in, and the team entry follows the space", withShot("space", async () => {
+  const login = await fetch(`${hub.url}/api/auth/login`, {
+    method: "POST",
+    headers: { "content-type": "application/json", accept: "application/json" },
+    body: JSON.stringify({ email: "ada@example.com", password: "analytical-engine", device_name: "Test runner" }),
+  }).then((r) => r.json());
+  const made = await fetch(`${hub.url}/api/workspaces`, {
+    method: "POST",
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${login.token}` },
+    body: JSON.stringify({ name: "Studio North" }),
+  });
+  assert.equal(made.status, 201);
+
+  // Outside the desktop shell the token lives in the window's memory only: a reload signs out.
+  await page.reload();
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-engine");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  // Signing in picks the space again: the first team space.
+  const nav = page.getByRole("navigation", { name: "Main" });
+  await page.getByRole("button", { name: "Studio North" }).waitFor({ timeout: 15_000 });
+  await nav.getByRole("button", { name: "Team" }).waitFor();
+  await page.screenshot({ path: join(shots, "layout-team-space.png") });
+
+  // In personal with a team space, the team entry is not offered.
+  await page.getByRole("button", { name: "Studio North" }).click();
+  await page.getByRole("menuitemradio", { name: "Personal" }).click();
+  await page.getByRole("button", { name: "Personal" }).waitFor();
+  assert.equal(await nav.getByRole("button", { name: "Team" }).count(), 0);
+}));

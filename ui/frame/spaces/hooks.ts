@@ -174,3 +174,8 @@ export function useSpaceCheck(): void {
     if (spaceId === null && data.length > 0 && route === "team") useUiStore.getState().go("focus");
   }, [data, spaceId, route]);
 }
+
+/** New timers start private: the user chose so and the current space is a team space. */
+export function startsPrivate(): boolean {
+  return useUiStore.getState().startPrivate && currentSpace().kind === "team";
+}
