@@ -146,6 +146,54 @@ describe("SignInScreen", () => {
   });
 });
 
+describe("resetting a password", () => {
+  it("sends the code, then signs in with six digits once the new password is long enough", async () => {
+    answer = (call) => {
+      if (call.url.endsWith("/auth/forgot")) return new Response(null, { status: 204 });
+      if (call.url.endsWith("/auth/reset"))
+        return Response.json({ token: "t-9", user: { id: 9, name: "Ada", email: "ada@example.com", email_verified_at: "x", settings: {} } });
+      return modeAnswer("open")(call);
+    };
+    renderSignIn();
+    await userEvent.type(screen.getByLabelText("Email"), "ada@example.com");
+    await userEvent.click(screen.getByRole("button", { name: "Forgot password?" }));
+    await userEvent.click(screen.getByRole("button", { name: "Send code" }));
+    expect(await screen.findByText("If ada@example.com has an account, we’ve sent a 6-digit code. Enter it with a new password.")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /Send again in \d+s/ })).toBeDisabled();
+
+    await userEvent.type(screen.getByLabelText("New password"), "brand-new-pw");
+    paste(boxes()[0], "123456");
+    await waitFor(() => expect(useAuthStore.getState().token).toBe("t-9"));
+    expect(calls.find((c) => c.url.endsWith("/auth/reset"))!.body).toEqual({
+      email: "ada@example.com", code: "123456", password: "brand-new-pw", device_name: "Vantle Desktop (Linux)",
+    });
+  });
+
+  it("moves to the password when the code is complete first, and empties the code the hub refuses", async () => {
+    answer = (call) => {
+      if (call.url.endsWith("/auth/forgot")) return new Response(null, { status: 204 });
+      if (call.url.endsWith("/auth/reset"))
+        return Response.json({ message: "That code is wrong or has expired.", errors: { code: ["That code is wrong or has expired."] } }, { status: 422 });
+      return modeAnswer("open")(call);
+    };
+    renderSignIn();
+    await userEvent.type(screen.getByLabelText("Email"), "ada@example.com");
+    await userEvent.click(screen.getByRole("button", { name: "Forgot password?" }));
+    await userEvent.click(screen.getByRole("button", { name: "Send code" }));
+    await screen.findByLabelText("New password");
+    paste(boxes()[0], "654321");
+    expect(screen.getByLabelText("New password")).toHaveFocus();
+    await userEvent.type(screen.getByLabelText("New password"), "short");
+    await userEvent.click(screen.getByRole("button", { name: "Set password and sign in" }));
+    expect(screen.getByText("Use at least 8 characters.")).toBeInTheDocument();
+    await userEvent.type(screen.getByLabelText("New password"), "-but-longer");
+    await userEvent.click(screen.getByRole("button", { name: "Set password and sign in" }));
+    expect(await screen.findByText("That code is wrong or has expired.")).toBeInTheDocument();
+    expect(boxes().map((b) => b.value).join("")).toBe("");
+    expect(useAuthStore.getState().token).toBeNull();
+  });
+});
+
 function Code({ onComplete }: { onComplete: (code: string) => void }) {
   const [value, setValue] = useState("");
   return <CodeInput value={value} onChange={setValue} onComplete={onComplete} />;
