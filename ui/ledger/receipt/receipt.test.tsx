@@ -8,7 +8,7 @@ import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { parseMinutes } from "./model.ts";
-import { ReceiptCard } from "./ReceiptCard.tsx";
+import { ReceiptCard, ReceiptStage } from "./ReceiptCard.tsx";
 import { RunReceipt } from "./RunReceipt.tsx";
 import { SessionReceipt } from "./SessionReceipt.tsx";
 
@@ -229,5 +229,20 @@ describe("ReceiptCard", () => {
     useUiStore.getState().setReceipt(withRun);
     rerender(<ReceiptCard receipt={withRun} />);
     expect(screen.getByTestId("run-receipt")).toBeInTheDocument();
+  });
+
+  it("puts a changed record in place of the session and its run line, and clears the receipt after leaving", async () => {
+    const one = session(1, { run_id: 1, status: "tracked", billing: null });
+    const two = session(2, { run_id: 1, status: "tracked", billing: null });
+    const receipt = { session: one, run: [one, two], pending: false };
+    useUiStore.getState().setReceipt(receipt);
+    render(<ReceiptStage />);
+    fireEvent.click(screen.getAllByRole("button", { name: "Convert to money" })[0]);
+    await waitFor(() => expect((useUiStore.getState().receipt as any).session.status).toBe("unbilled"));
+    expect((useUiStore.getState().receipt as any).run.map((s: Session) => s.status)).toEqual(["unbilled", "tracked"]);
+    fireEvent.click(screen.getByRole("button", { name: "Keep for later" }));
+    await waitFor(() => expect(toasts()).toContainEqual(["info", "Kept for later — it’s waiting in the Ledger."]));
+    expect(useUiStore.getState().receipt).not.toBeNull();
+    await waitFor(() => expect(useUiStore.getState().receipt).toBeNull(), { timeout: 2000 });
   });
 });
