@@ -1,0 +1,91 @@
+// @vitest-environment jsdom
+// The account section against a hub answered from a table.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { queryClient } from "../cache/queryClient.ts";
+import { queryKeys } from "../cache/queryKeys.ts";
+import { configureHub, resetHub } from "../hub/session.ts";
+import { useAuthStore } from "../stores/authStore.ts";
+import { resetToasts, useToastStore } from "../toast/store.ts";
+import { AccountSection } from "./AccountSection.tsx";
+
+const user = { id: 1, name: "Ada Lovelace", email: "Ada@Example.com", email_verified_at: "2026-01-01", settings: {} };
+let calls: string[];
+
+beforeEach(() => {
+  calls = [];
+  queryClient.clear();
+  resetToasts();
+  useAuthStore.setState({ hubUrl: "http://hub.test", token: "t", user });
+  queryClient.setQueryData(queryKeys.me, user);
+  configureHub({
+    getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }),
+    fetch: async (input, init) => {
+      const path = `${init.method} ${new URL(String(input)).pathname}`;
+      calls.push(path);
+      if (path === "GET /api/me") return Response.json({ user });
+      if (path === "GET /api/me/devices")
+        return Response.json({
+          data: [
+            { id: 1, name: "Vantle Desktop (Linux)", current: true, last_used_at: null },
+            { id: 2, name: "Ada's iPhone", current: false, last_used_at: new Date(Date.now() - 3 * 3_600_000).toISOString() },
+          ],
+        });
+      if (path === "DELETE /api/me/devices/2") return new Response(null, { status: 204 });
+      return Response.json({ message: "Not found." }, { status: 404 });
+    },
+  });
+});
+
+afterEach(() => {
+  cleanup();
+  resetHub();
+});
+
+const renderSection = () =>
+  render(
+    <QueryClientProvider client={queryClient}>
+      <AccountSection />
+    </QueryClientProvider>,
+  );
+
+describe("AccountSection", () => {
+  it("refuses the same address in other letters before sending anything", async () => {
+    renderSection();
+    await userEvent.click(screen.getByRole("button", { name: "Change" }));
+    const dialog = await screen.findByRole("dialog");
+    await userEvent.type(within(dialog).getByLabelText("New email"), "ada@example.COM");
+    await userEvent.type(within(dialog).getByLabelText("Current password"), "pw");
+    await userEvent.click(within(dialog).getByRole("button", { name: "Send code" }));
+    expect(within(dialog).getByText("That’s already your email.")).toBeInTheDocument();
+    expect(calls.filter((c) => c.startsWith("PUT"))).toEqual([]);
+  });
+
+  it("keeps Delete my account off until the password and the word in capitals are there", async () => {
+    renderSection();
+    await userEvent.click(screen.getByRole("button", { name: "Delete account" }));
+    const dialog = await screen.findByRole("dialog");
+    const button = within(dialog).getByRole("button", { name: "Delete my account" });
+    await userEvent.type(within(dialog).getByLabelText("Current password"), "pw");
+    await userEvent.type(within(dialog).getByLabelText("Type DELETE to confirm"), "delete");
+    expect(button).toBeDisabled();
+    await userEvent.clear(within(dialog).getByLabelText("Type DELETE to confirm"));
+    await userEvent.type(within(dialog).getByLabelText("Type DELETE to confirm"), "DELETE");
+    expect(button).toBeEnabled();
+  });
+
+  it("lists devices and signs out another one", async () => {
+    renderSection();
+    expect(await screen.findByText("Ada's iPhone")).toBeInTheDocument();
+    expect(screen.getByText("Last used 3 hours ago")).toBeInTheDocument();
+    expect(screen.getByText("This device")).toBeInTheDocument();
+    // The account's own "Sign out" comes first; the other device's follows in the list.
+    const [, deviceSignOut] = screen.getAllByRole("button", { name: "Sign out" });
+    await userEvent.click(deviceSignOut);
+    await waitFor(() => expect(screen.queryByText("Ada's iPhone")).toBeNull());
+    expect(calls).toContain("DELETE /api/me/devices/2");
+    expect(useToastStore.getState().toasts.map((t) => t.message)).toEqual(["Signed out Ada's iPhone."]);
+  });
+});
