@@ -2,6 +2,7 @@
 // and nobody else's: two teammates, each with a subscribed socket, and one write at a time.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { testHub } from "../../test/helpers.ts";
+import { notifyUser, taskRequestChanged } from "./events.ts";
 import { TestSocket, type Frame } from "./testSocket.ts";
 
 let hub: Awaited<ReturnType<typeof testHub>>;
@@ -111,5 +112,23 @@ describe("what a write announces, and to whom", () => {
     expect(answer.status).toBe(422);
     await settle();
     expect(heard(ada)).toEqual([]);
+  });
+
+  it("stores a notification for its user and announces only to them", async () => {
+    notifyUser(hub.hub, bo.id, { kind: "mention", title: "Ada mentioned you", body: "On Draft", path: "/task/1/b1/t1" });
+    await settle();
+    expect(heard(ada)).toEqual([]);
+    const [created] = heard(bo);
+    const stored = (await hub.call("GET", "/api/me/notifications", { token: bo.token })).body;
+    expect(stored.unread).toBe(1);
+    expect(created).toMatchObject({ event: "notification.created", data: { notification: stored.data[0] } });
+  });
+
+  it("tells a task request's sender and recipient", async () => {
+    const request = { id: 1, workspace_id: space, status: "open", from: { user_id: ada.id, name: "Ada" }, to: { user_id: bo.id, name: "Bo" } };
+    taskRequestChanged(hub.hub, request);
+    await settle();
+    expect(heard(ada).map((f) => f.data)).toEqual([{ request }]);
+    expect(heard(bo).map((f) => [f.event, f.data])).toEqual([["team.request", { request }]]);
   });
 });
