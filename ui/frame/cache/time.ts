@@ -1,5 +1,6 @@
 // Time zones and the date texts of the screens. Pure: every function that needs the current time
 // takes `now`. A zone is an IANA time-zone name; an unknown zone reads as the device's zone.
+import { isKnownZone, wallParts, type WallParts } from "../../sessions/model/dates.ts";
 
 const WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"] as const;
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;
@@ -13,57 +14,13 @@ export function deviceTimeZone(): string {
   }
 }
 
-const formatters = new Map<string, Intl.DateTimeFormat>();
-
-function formatterFor(zone: string): Intl.DateTimeFormat {
-  const known = formatters.get(zone);
-  if (known) return known;
-  const options: Intl.DateTimeFormatOptions = {
-    year: "numeric",
-    month: "2-digit",
-    day: "2-digit",
-    hour: "2-digit",
-    minute: "2-digit",
-    second: "2-digit",
-    hourCycle: "h23",
-  };
-  let made: Intl.DateTimeFormat;
-  try {
-    made = new Intl.DateTimeFormat("en-US", { ...options, timeZone: zone });
-  } catch {
-    made = new Intl.DateTimeFormat("en-US", { ...options, timeZone: deviceTimeZone() });
-  }
-  formatters.set(zone, made);
-  return made;
-}
-
-interface Wall {
-  year: number;
-  month: number;
-  day: number;
-  hour: number;
-  minute: number;
-  second: number;
-}
-
-/** The wall-clock reading of an instant in a zone. */
-function wallOf(ms: number, zone: string): Wall {
-  const parts: Record<string, number> = {};
-  for (const part of formatterFor(zone).formatToParts(new Date(ms))) {
-    if (part.type !== "literal") parts[part.type] = Number(part.value);
-  }
-  return {
-    year: parts.year!,
-    month: parts.month!,
-    day: parts.day!,
-    hour: parts.hour === 24 ? 0 : parts.hour!,
-    minute: parts.minute!,
-    second: parts.second!,
-  };
+/** The wall-clock reading of an instant in a zone; an unknown zone reads as the device's. */
+function wallOf(ms: number, zone: string): WallParts {
+  return wallParts(ms, isKnownZone(zone) ? zone : deviceTimeZone());
 }
 
 const pad = (n: number) => String(n).padStart(2, "0");
-const isoDate = (w: Pick<Wall, "year" | "month" | "day">) => `${String(w.year).padStart(4, "0")}-${pad(w.month)}-${pad(w.day)}`;
+const isoDate = (w: Pick<WallParts, "y" | "m" | "d">) => `${String(w.y).padStart(4, "0")}-${pad(w.m)}-${pad(w.d)}`;
 
 export type TimeInput = string | number | Date | null | undefined;
 
@@ -80,13 +37,13 @@ export function zonedParts(time: TimeInput, zone: string): { date: string; time:
   const ms = readTime(time);
   if (ms === null) return null;
   const w = wallOf(ms, zone);
-  return { date: isoDate(w), time: `${pad(w.hour)}:${pad(w.minute)}` };
+  return { date: isoDate(w), time: `${pad(w.h)}:${pad(w.mi)}` };
 }
 
 /** The offset of the zone at instant h: its wall time read as UTC, minus h floored to the minute. */
 function offsetAt(h: number, zone: string): number {
   const w = wallOf(h, zone);
-  const wallAsUtc = Date.UTC(w.year, w.month - 1, w.day, w.hour, w.minute);
+  const wallAsUtc = Date.UTC(w.y, w.m - 1, w.d, w.h, w.mi);
   return wallAsUtc - Math.floor(h / 60_000) * 60_000;
 }
 
@@ -167,7 +124,7 @@ export function localeDayFirst(locale?: string): boolean {
 
 const localDate = (ms: number) => {
   const d = new Date(ms);
-  return isoDate({ year: d.getFullYear(), month: d.getMonth() + 1, day: d.getDate() });
+  return isoDate({ y: d.getFullYear(), m: d.getMonth() + 1, d: d.getDate() });
 };
 
 /** How long ago: "now", "5m", "3h", "2d", then the local date ("12 Mar"); null when unreadable. */

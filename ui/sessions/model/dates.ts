@@ -69,16 +69,15 @@ export function isValidDate(y: number, m: number, d: number): boolean {
   return Number.isInteger(y) && Number.isInteger(d) && d >= 1 && d <= daysInMonth(y, m);
 }
 
-const formatters = new Map<string, Intl.DateTimeFormat>();
+/** One formatter per zone name; null for a name Intl does not know. */
+const formatters = new Map<string, Intl.DateTimeFormat | null>();
 
-function formatterFor(zone: string): Intl.DateTimeFormat {
+function knownFormatter(zone: string): Intl.DateTimeFormat | null {
   const known = formatters.get(zone);
   if (known !== undefined) return known;
-  let made: Intl.DateTimeFormat;
-  if (typeof zone !== "string" || zone === "") {
-    // No zone at all would read the machine's own zone; it reads as UTC like any unknown one.
-    made = formatterFor("UTC");
-  } else {
+  let made: Intl.DateTimeFormat | null = null;
+  // No zone at all would read the machine's own zone; it counts as unknown.
+  if (typeof zone === "string" && zone !== "") {
     try {
       made = new Intl.DateTimeFormat("en-US", {
         timeZone: zone,
@@ -91,15 +90,25 @@ function formatterFor(zone: string): Intl.DateTimeFormat {
         second: "2-digit",
       });
     } catch {
-      made = formatterFor("UTC");
+      made = null;
     }
   }
   formatters.set(zone, made);
   return made;
 }
 
-interface WallParts {
+/** Whether Intl knows the IANA zone name (an empty name is not a zone). */
+export function isKnownZone(zone: string): boolean {
+  return knownFormatter(zone) !== null;
+}
+
+function formatterFor(zone: string): Intl.DateTimeFormat {
+  return knownFormatter(zone) ?? knownFormatter("UTC")!;
+}
+
+export interface WallParts {
   y: number;
+  /** 1-12 */
   m: number;
   d: number;
   h: number;
@@ -107,7 +116,8 @@ interface WallParts {
   s: number;
 }
 
-function wallParts(instant: number, zone: string): WallParts {
+/** The wall-clock reading of an instant in an IANA zone, to the second (an unknown zone reads as UTC). */
+export function wallParts(instant: number, zone: string): WallParts {
   const out: WallParts = { y: 1970, m: 1, d: 1, h: 0, mi: 0, s: 0 };
   for (const p of formatterFor(zone).formatToParts(instant)) {
     switch (p.type) {
