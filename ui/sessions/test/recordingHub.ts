@@ -3,9 +3,8 @@
 import type { Session, SessionEvent } from "../../frame/hub/records.ts";
 import type { TimerHub } from "../links.ts";
 
-type Op = keyof TimerHub;
-
-export interface HubCall {
+/** One call the code under test made, open until the test (or an installed handler) settles it. */
+export interface HubCall<Op extends string = string> {
   op: Op;
   args: unknown[];
   resolve: (value: unknown) => void;
@@ -13,17 +12,61 @@ export interface HubCall {
   settled: boolean;
 }
 
-export type RecordingHub = TimerHub & {
-  calls: HubCall[];
+export interface Recorder<Op extends string> {
+  calls: HubCall<Op>[];
+  /** A stand-in for `op`: each call is recorded and answered by a handler or later by the test. */
+  record: (op: Op) => (...args: unknown[]) => Promise<unknown>;
   /** Answers every later call of `op` at once through the handler. */
   answer: (op: Op, handler: (...args: any[]) => unknown) => void;
   /** The calls of one operation, in order. */
-  of: (op: Op) => HubCall[];
+  of: (op: Op) => HubCall<Op>[];
   /** The oldest unsettled call of `op`. */
-  next: (op: Op) => HubCall;
-  /** "op:type" labels of the calls so far (the event type for sendEvent). */
-  log: () => string[];
-};
+  next: (op: Op) => HubCall<Op>;
+}
+
+/** The recording core of a hub stand-in, for any set of operation names. */
+export function recorder<Op extends string>(): Recorder<Op> {
+  const calls: HubCall<Op>[] = [];
+  const handlers = new Map<Op, (...args: any[]) => unknown>();
+  const record = (op: Op) => (...args: unknown[]) =>
+    new Promise((resolve, reject) => {
+      const call: HubCall<Op> = {
+        op,
+        args,
+        settled: false,
+        resolve: (v) => ((call.settled = true), resolve(v)),
+        reject: (e) => ((call.settled = true), reject(e)),
+      };
+      calls.push(call);
+      const handler = handlers.get(op);
+      if (handler) {
+        try {
+          Promise.resolve(handler(...args)).then(call.resolve, call.reject);
+        } catch (error) {
+          call.reject(error);
+        }
+      }
+    });
+  return {
+    calls,
+    record,
+    answer: (op, handler) => void handlers.set(op, handler),
+    of: (op) => calls.filter((c) => c.op === op),
+    next: (op) => {
+      const found = calls.find((c) => c.op === op && !c.settled);
+      if (!found) throw new Error(`no open ${op} call`);
+      return found;
+    },
+  };
+}
+
+type Op = keyof TimerHub;
+
+export type RecordingHub = TimerHub &
+  Omit<Recorder<Op>, "record"> & {
+    /** "op:type" labels of the calls so far (the event type for sendEvent). */
+    log: () => string[];
+  };
 
 const ops: Op[] = [
   "activeSession", "activeState", "session", "sessions", "runSessions", "startSession", "sendEvent", "switchTask",
@@ -31,38 +74,10 @@ const ops: Op[] = [
 ];
 
 export function recordingHub(): RecordingHub {
-  const calls: HubCall[] = [];
-  const handlers = new Map<Op, (...args: any[]) => unknown>();
-  const hub = { calls } as unknown as RecordingHub;
-  for (const op of ops) {
-    (hub as unknown as Record<string, unknown>)[op] = (...args: unknown[]) =>
-      new Promise((resolve, reject) => {
-        const call: HubCall = {
-          op,
-          args,
-          settled: false,
-          resolve: (v) => ((call.settled = true), resolve(v)),
-          reject: (e) => ((call.settled = true), reject(e)),
-        };
-        calls.push(call);
-        const handler = handlers.get(op);
-        if (handler) {
-          try {
-            Promise.resolve(handler(...args)).then(call.resolve, call.reject);
-          } catch (error) {
-            call.reject(error);
-          }
-        }
-      });
-  }
-  hub.answer = (op, handler) => void handlers.set(op, handler);
-  hub.of = (op) => calls.filter((c) => c.op === op);
-  hub.next = (op) => {
-    const found = calls.find((c) => c.op === op && !c.settled);
-    if (!found) throw new Error(`no open ${op} call`);
-    return found;
-  };
-  hub.log = () => calls.map((c) => (c.op === "sendEvent" ? `sendEvent:${c.args[1] as string}` : c.op));
+  const { record, ...rest } = recorder<Op>();
+  const hub = { ...rest } as unknown as RecordingHub;
+  for (const op of ops) (hub as unknown as Record<string, unknown>)[op] = record(op);
+  hub.log = () => hub.calls.map((c) => (c.op === "sendEvent" ? `sendEvent:${c.args[1] as string}` : c.op));
   return hub;
 }
 
