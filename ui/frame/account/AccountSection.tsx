@@ -18,6 +18,7 @@ import { isEmail, newPasswordCheck } from "./checks.ts";
 import { CodeInput } from "./CodeInput.tsx";
 import { deviceLastUsedText, isMobileDevice } from "./devices.ts";
 import { canSwitchHub, switchHub } from "./hubSwitch.ts";
+import { InputTest } from "./InputTest.tsx";
 import { ResendCodeButton } from "./ResendCodeButton.tsx";
 import { checkTexts } from "./texts.ts";
 import { setMe, useResendCooldown } from "./verify.ts";
@@ -425,6 +426,7 @@ export function AccountSection() {
         <DevicesSection />
         <ExportDataSection email={user.email} />
         <DeleteAccountSection />
+        <InputTest />
       </div>
       <ChangeEmailDialog key={dialog === "email" ? "open" : "closed"} user={user} open={dialog === "email"} onClose={() => setDialog(null)} />
       <ChangePasswordDialog key={dialog === "password" ? "p-open" : "p-closed"} open={dialog === "password"} onClose={() => setDialog(null)} />

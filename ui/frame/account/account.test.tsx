@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The account section against a hub answered from a table.
 import { QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { queryClient } from "../cache/queryClient.ts";
@@ -10,6 +10,7 @@ import { configureHub, resetHub } from "../hub/session.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { resetToasts, useToastStore } from "../toast/store.ts";
 import { AccountSection } from "./AccountSection.tsx";
+import { InputTest } from "./InputTest.tsx";
 
 const user = { id: 1, name: "Ada Lovelace", email: "Ada@Example.com", email_verified_at: "2026-01-01", settings: {} };
 let calls: string[];
@@ -87,5 +88,19 @@ describe("AccountSection", () => {
     await waitFor(() => expect(screen.queryByText("Ada's iPhone")).toBeNull());
     expect(calls).toContain("DELETE /api/me/devices/2");
     expect(useToastStore.getState().toasts.map((t) => t.message)).toEqual(["Signed out Ada's iPhone."]);
+  });
+});
+
+describe("InputTest", () => {
+  it("opens behind Show, counts presses in the small boxes and writes the results", async () => {
+    render(<InputTest />);
+    expect(screen.queryByText("Hold, then drag here")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Show" }));
+    fireEvent.pointerDown(screen.getByText("no touch scrolling"));
+    fireEvent.pointerDown(screen.getByText("no touch scrolling"));
+    expect(screen.getByText("2 presses")).toBeInTheDocument();
+    const results = screen.getByText(/^Vantle input test/);
+    expect(results.textContent).toContain("small boxes: plain 0, no text selection 0, no touch scrolling 2");
+    expect(results.textContent).toContain("sequence: nothing yet");
   });
 });
