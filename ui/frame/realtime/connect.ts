@@ -155,7 +155,12 @@ export function connectRealtime(overrides: Partial<RealtimeDeps> = {}): () => vo
     for (const name of liveEventNames) {
       channel.bind(name, (payload) => {
         noteLiveEvent(deps.now());
-        handleLiveEvent(name, payload, ctx);
+        // A fault in one event's handling must not reach the client's socket callbacks.
+        try {
+          handleLiveEvent(name, payload, ctx);
+        } catch (error) {
+          console.error(`live event ${name} failed`, error);
+        }
       });
     }
 
