@@ -99,7 +99,10 @@ TEST(IdleCommand, AnswersZeroWhenTheDisplayCannotBeOpened) {
 class IdleX11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
+    // Only on a virtual display of the test's own: nobody moves a pointer there while it waits.
+    if (std::getenv("DISPLAY") == nullptr || std::getenv("VANTLE_IDLE_XVFB") == nullptr) {
+      GTEST_SKIP() << "runs under its own Xvfb (ctest test idle.UnderXvfb)";
+    }
   }
 };
 
