@@ -64,6 +64,16 @@ describe("the live channel's handshake", () => {
     expect(await socket.whenClosed()).toBe(4001);
   });
 
+  it.each([
+    ["a path that is not an app", "/apps/x"],
+    ["an app key that is not properly encoded", "/app/%E0%A4%A"],
+  ])("refuses the upgrade for %s and keeps serving", async (_name, path) => {
+    const { WebSocket } = await import("ws");
+    const ws = new WebSocket(`ws://127.0.0.1:${hub.port}${path}`);
+    await expect(new Promise((resolve, reject) => (ws.once("open", resolve), ws.once("error", reject)))).rejects.toThrow(/40[04]/);
+    await connect();
+  });
+
   it("answers a frame that is not a protocol message with an error and stays open", async () => {
     const socket = await connect();
     socket.ws.send("not json");

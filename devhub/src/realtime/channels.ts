@@ -69,7 +69,14 @@ export class Realtime {
         socket.end("HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
         return;
       }
-      this.wss.handleUpgrade(req, socket, head, (ws) => this.open(ws, decodeURIComponent(match[1])));
+      let key: string;
+      try {
+        key = decodeURIComponent(match[1]);
+      } catch {
+        socket.end("HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+        return;
+      }
+      this.wss.handleUpgrade(req, socket, head, (ws) => this.open(ws, key));
     });
   }
 
