@@ -7,13 +7,14 @@ import type { Session } from "../../frame/hub/records.ts";
 import { Button, IconButton, TextInput, classNames } from "../../frame/kit/index.ts";
 import { ask, showToast } from "../../frame/toast/store.ts";
 import { SessionFold } from "../../sessions/model/fold.ts";
+import { formatClock } from "../../sessions/model/format.ts";
 import { ledgerDeps } from "../deps.ts";
 import { billableAmount, canConvertOnBoard, formatMoney } from "../model/billing.ts";
 import { sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
 import {
-  clockText, isTimeOnly, lineMinutes, lineState, parseMinutes, rateOf, runBilledText, runGroups, runInfo, runTotal, workedSeconds,
+  isTimeOnly, lineMinutes, lineState, parseMinutes, rateOf, runBilledText, runGroups, runInfo, runTotal, workedSeconds,
   type LineOutcome,
 } from "./model.ts";
 import { FigureRow, InfoBox, boardOf, refetchSessions, settingsNow } from "./parts.tsx";
@@ -57,8 +58,7 @@ export function RunReceipt({ lines, pending, compact = false, leave, changed, no
   const blocks = lines.reduce((sum, l) => sum + (folds.get(l.id)?.blocksCompleted ?? 0), 0);
   const allInterruptions = lines.flatMap((l) => folds.get(l.id)?.interruptions ?? []);
   const breakSeconds = Math.round(lines.reduce((sum, l) => sum + (folds.get(l.id)?.breakTakenMs ?? 0), 0) / 1000);
-  const long = Math.max(focus + overtime, focus, breakSeconds) >= 3600;
-  const clock = (s: number) => clockText(s, long);
+  const clock = (seconds: number) => formatClock(seconds * 1000);
   const noteOf = (l: Session) => notes[l.id] ?? l.description ?? l.task_title ?? "";
 
   const saveEdits = async (targets: Session[]) => {
