@@ -6,6 +6,7 @@ import { VerifyEmailBanner } from "../account/VerifyEmailScreen.tsx";
 import { motionEnter, motionExit } from "../kit/index.ts";
 import { useRealtime } from "../realtime/useRealtime.ts";
 import { SpaceSwitcher } from "../spaces/SpaceSwitcher.tsx";
+import { useTimeZoneSync } from "../cache/hooks.ts";
 import { useSpaceCheck } from "../spaces/hooks.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { useTouchMode, watchTouchMode } from "../theme/touchMode.ts";
@@ -64,6 +65,7 @@ export function MainLayout() {
   watchTouchMode();
   useLastBoard();
   useRealtime();
+  useTimeZoneSync();
   useSpaceCheck();
   useSettingsTheme();
   useWindowListeners();
