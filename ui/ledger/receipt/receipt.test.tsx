@@ -94,6 +94,18 @@ describe("SessionReceipt", () => {
     else expect(billNow()).toBeDisabled();
   });
 
+  const rowText = (label: string) => screen.getByText(label).parentElement!.textContent;
+
+  it.each([
+    ["over the allotment", { mode: "allotted" as const, work_minutes: 25, focus_seconds: 1500, overtime_seconds: 300 }, [["Allotted", "25:00"], ["Actual", "30:00"], ["Over by", "+05:00"]]],
+    ["under an hour's allotment, every row in hours", { mode: "allotted" as const, work_minutes: 60, focus_seconds: 1200 }, [["Allotted", "1:00:00"], ["Actual", "0:20:00"], ["Under by", "0:40:00"]]],
+    ["an open timer with flow overtime", { focus_seconds: 1500, overtime_seconds: 65 }, [["Worked", "25:00"], ["Flow overtime", "+01:05"]]],
+    ["travel", { kind: "travel" as const }, [["Travel", "25:00"]]],
+  ])("writes the figures of %s", (_, over, rows) => {
+    render(<SessionReceipt session={session(1, over)} pending={false} leave={leave} changed={changed} />);
+    for (const [label, value] of rows) expect(rowText(label)).toBe(`${label}${value}`);
+  });
+
   it("shows the amount of the typed minutes, and 0 for a blank or negative field", () => {
     render(<SessionReceipt session={session(1, { hourly_rate: 100 })} pending={false} leave={leave} changed={changed} />);
     fireEvent.change(minutesField(), { target: { value: "7" } });
