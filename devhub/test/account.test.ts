@@ -1,15 +1,8 @@
 // Accounts over real HTTP: registration, sign-in, tokens, codes, settings, devices, deletion.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { testHub } from "./helpers.ts";
+import { describe, expect, it } from "vitest";
+import { hubForFile, testHub } from "./helpers.ts";
 
-let hub: Awaited<ReturnType<typeof testHub>>;
-beforeAll(async () => {
-  hub = await testHub();
-});
-afterAll(() => hub.close());
-beforeEach(async () => {
-  await hub.call("POST", "/__test/reset");
-});
+const hub = await hubForFile();
 
 const lastCode = async (kind: string) => {
   const mail = (await hub.call("GET", "/__test/mail")).body.data as { kind: string; code?: string }[];

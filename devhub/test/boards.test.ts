@@ -1,16 +1,11 @@
 // Boards and tasks on the stand-in hub over HTTP: native boards for real, and the write-back of a
 // service's board with a refused write retried and dismissed.
-import { testHub } from "./helpers.ts";
+import { hubForFile } from "./helpers.ts";
 
-let hub: Awaited<ReturnType<typeof testHub>>;
+const hub = await hubForFile();
 let token: string;
 let userId: number;
-beforeAll(async () => {
-  hub = await testHub();
-});
-afterAll(() => hub.close());
 beforeEach(async () => {
-  await hub.call("POST", "/__test/reset");
   const made = await hub.register();
   token = made.token;
   userId = made.user.id;

@@ -1,15 +1,10 @@
 // What the frame reads at boot, the queue and sprint, and the update feed, over real HTTP.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { testHub } from "./helpers.ts";
+import { beforeEach, describe, expect, it } from "vitest";
+import { hubForFile } from "./helpers.ts";
 
-let hub: Awaited<ReturnType<typeof testHub>>;
+const hub = await hubForFile();
 let token: string;
-beforeAll(async () => {
-  hub = await testHub();
-});
-afterAll(() => hub.close());
 beforeEach(async () => {
-  await hub.call("POST", "/__test/reset");
   token = (await hub.register()).token;
 });
 

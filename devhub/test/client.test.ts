@@ -1,17 +1,10 @@
 // The page's own hub client against the stand-in hub over real HTTP on 127.0.0.1: each failure
 // reaches the user as the right sentence.
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { HubClient, HubError, errorText } from "../../ui/frame/hub/index.ts";
-import { testHub } from "./helpers.ts";
+import { hubForFile, testHub } from "./helpers.ts";
 
-let hub: Awaited<ReturnType<typeof testHub>>;
-beforeAll(async () => {
-  hub = await testHub();
-});
-afterAll(() => hub.close());
-beforeEach(async () => {
-  await hub.call("POST", "/__test/reset");
-});
+const hub = await hubForFile();
 
 const client = (token: string | null = null, timeoutMs?: number) =>
   new HubClient({ baseUrl: hub.url + "/", getToken: () => token, timeoutMs });

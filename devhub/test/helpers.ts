@@ -1,4 +1,5 @@
 // Starting a stand-in hub on a free port with an in-memory database, and calling it over HTTP.
+import { afterAll, beforeEach } from "vitest";
 import type { Router } from "../src/router.ts";
 import { startHub, type RunningHub } from "../src/server.ts";
 import { testSettings, type HubSettings } from "../src/settings.ts";
@@ -30,4 +31,19 @@ export async function testHub(overrides: Partial<HubSettings> = {}, extra: Array
     return answer.body as { token: string; user: { id: number; email: string } };
   };
   return { ...running, call, register };
+}
+
+export type TestHub = Awaited<ReturnType<typeof testHub>>;
+
+/**
+ * The one stand-in hub of a test file: started while the file loads, emptied before each of its
+ * tests (before the file's own beforeEach hooks) and closed after the last one.
+ */
+export async function hubForFile(overrides: Partial<HubSettings> = {}): Promise<TestHub> {
+  const hub = await testHub(overrides);
+  afterAll(() => hub.close());
+  beforeEach(async () => {
+    await hub.call("POST", "/__test/reset");
+  });
+  return hub;
 }

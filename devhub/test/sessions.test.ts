@@ -1,16 +1,11 @@
 // The stand-in hub's sessions over real HTTP: one running session per user, events checked by the
 // page's validator, switches that carry the block, holds, breaks, updates and the lists.
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
-import { testHub } from "./helpers.ts";
+import { hubForFile } from "./helpers.ts";
 
-let hub: Awaited<ReturnType<typeof testHub>>;
+const hub = await hubForFile();
 let token: string;
-beforeAll(async () => {
-  hub = await testHub();
-});
-afterAll(() => hub.close());
 beforeEach(async () => {
-  await hub.call("POST", "/__test/reset");
   ({ token } = await hub.register());
 });
 
