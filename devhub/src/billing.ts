@@ -3,11 +3,13 @@
 // itself (minutes and amounts) is the page's own billing module.
 import type { BillingResult, BoardLink, Session, UserSettings } from "../../ui/frame/hub/records.ts";
 import {
-  billableAmount, billableMinutes, maxBillableMinutes, needsIdleDecision,
+  billableAmount, billableMinutes, isBillableBoard, maxBillableMinutes, needsIdleDecision,
 } from "../../ui/ledger/model/billing.ts";
 import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
+import { boardAudience, boardsChanged } from "./realtime/events.ts";
+import { boardsDb, ownedBoard } from "./routes/boardsStore.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS board_links (
@@ -74,10 +76,6 @@ function billingConnection(hub: Hub, userId: number, connectionId: string | numb
   return parseJson<string[]>(row.kinds, []).includes("billing") ? row : null;
 }
 
-export function ownConnection(hub: Hub, userId: number, connectionId: string): boolean {
-  return !!hub.db.prepare("SELECT 1 FROM connections WHERE id = ? AND user_id = ?").get(Number(connectionId), userId);
-}
-
 /** Clients every new billing connection starts with, so the demo has someone to bill. */
 const demoClients = [
   { name: "Acme Ltd", email: "accounts@acme.test" },
@@ -119,19 +117,30 @@ export function billingClients(hub: Hub, userId: number, connectionId: string, s
 
 // ---- Board links ----------------------------------------------------------------------------
 
-export function boardLink(hub: Hub, userId: number, connectionId: string | number | null, boardId: string | null): BoardLink | null {
-  if (connectionId === null || connectionId === undefined || boardId === null) return null;
+/** A board's billing link (its owner's: whoever works on a shared board bills to the same client). */
+export function boardLink(hub: Hub, connectionId: string | number | null | undefined, boardId: string | null | undefined): BoardLink | null {
+  if (connectionId === null || connectionId === undefined || boardId === null || boardId === undefined) return null;
   const row = billingTables(hub.db)
-    .prepare("SELECT link FROM board_links WHERE user_id = ? AND connection_id = ? AND board_id = ?")
-    .get(userId, String(connectionId), boardId) as { link: string } | undefined;
+    .prepare("SELECT link FROM board_links WHERE connection_id = ? AND board_id = ?")
+    .get(String(connectionId), boardId) as { link: string } | undefined;
   return row ? parseJson<BoardLink | null>(row.link, null) : null;
+}
+
+/** Whether time on the board bills: it has a link and is not time only. */
+export function boardBills(hub: Hub, connectionId: string | number | null | undefined, boardId: string | null | undefined): boolean {
+  const link = boardLink(hub, connectionId, boardId);
+  if (!link) return false;
+  const row = boardsDb(hub)
+    .prepare("SELECT settings FROM boards WHERE connection_id = ? AND id = ?")
+    .get(Number(connectionId), boardId) as { settings: string } | undefined;
+  return isBillableBoard({ link, time_only: parseJson<{ time_only?: boolean }>(row?.settings, {}).time_only === true });
 }
 
 const currencyShape = /^[A-Za-z]{3}$/;
 
 /** Checks and stores a board's link; answers the stored link. */
 export function linkBoard(hub: Hub, userId: number, connectionId: string, boardId: string, f: Record<string, unknown>): BoardLink {
-  if (!ownConnection(hub, userId, connectionId)) throw notFound("That board doesn't exist.");
+  const board = ownedBoard(hub, userId, connectionId, boardId);
   const errors: Record<string, string> = {};
   const billingId = f.billing_connection_id;
   const connection =
@@ -174,15 +183,17 @@ export function linkBoard(hub: Hub, userId: number, connectionId: string, boardI
       "INSERT INTO board_links (user_id, connection_id, board_id, link) VALUES (?, ?, ?, ?) " +
         "ON CONFLICT(user_id, connection_id, board_id) DO UPDATE SET link = excluded.link",
     )
-    .run(userId, connectionId, boardId, JSON.stringify(link));
+    .run(userId, String(board.connection_id), board.id, JSON.stringify(link));
+  boardsChanged(hub, boardAudience(hub, board.connection_id, board.id));
   return link;
 }
 
 export function unlinkBoard(hub: Hub, userId: number, connectionId: string, boardId: string): void {
-  if (!ownConnection(hub, userId, connectionId)) throw notFound("That board doesn't exist.");
+  const board = ownedBoard(hub, userId, connectionId, boardId);
   billingTables(hub.db)
-    .prepare("DELETE FROM board_links WHERE user_id = ? AND connection_id = ? AND board_id = ?")
-    .run(userId, connectionId, boardId);
+    .prepare("DELETE FROM board_links WHERE connection_id = ? AND board_id = ?")
+    .run(String(board.connection_id), board.id);
+  boardsChanged(hub, boardAudience(hub, board.connection_id, board.id));
 }
 
 // ---- Stored figures -------------------------------------------------------------------------
@@ -209,9 +220,9 @@ export function withAmount(session: Session, settings: UserSettings): Session {
  * The money side of a session that just stopped: its board's link decides whether it is waiting to
  * be billed ("unbilled") or kept as time ("tracked"), and the rate and currency it bills at.
  */
-export function stoppedFigures(hub: Hub, userId: number, session: Session, settings: UserSettings): Session {
-  const link = boardLink(hub, userId, session.connection_id, session.board_id);
-  const bills = !!link;
+export function stoppedFigures(hub: Hub, session: Session, settings: UserSettings): Session {
+  const bills = boardBills(hub, session.connection_id, session.board_id);
+  const link = bills ? boardLink(hub, session.connection_id, session.board_id) : null;
   const next: Session = {
     ...session,
     status: bills ? "unbilled" : "tracked",
@@ -227,13 +238,13 @@ export function stoppedFigures(hub: Hub, userId: number, session: Session, setti
  * A change to a stopped session: a new idle decision recomputes the minutes from the worked time;
  * any change to status, minutes or the idle decision recomputes the amount.
  */
-export function changedFigures(before: Session, after: Session, settings: UserSettings, hub: Hub, userId: number): Session {
+export function changedFigures(hub: Hub, before: Session, after: Session, settings: UserSettings): Session {
   let next = after;
   if (after.idle_decision !== before.idle_decision) {
     next = { ...next, billable_minutes: billableMinutes(billableSeconds(next), settings.rounding_minutes) };
   }
   if (after.status === "unbilled" && before.status !== "unbilled" && !next.billing) {
-    const link = boardLink(hub, userId, next.connection_id, next.board_id);
+    const link = boardLink(hub, next.connection_id, next.board_id);
     if (link) {
       next = {
         ...next,
@@ -337,7 +348,7 @@ export function sendToBilling(hub: Hub, userId: number, ids: number[], store: Se
     if (!((session.billable_minutes ?? 0) > 0)) return fail(billingTexts.noMinutes);
     const fault = takeFault(hub, userId, id);
     if (fault !== null) return fail(fault);
-    const link = boardLink(hub, userId, session.connection_id, session.board_id);
+    const link = boardLink(hub, session.connection_id, session.board_id);
     const invoiceId = invoiceFor(hub, userId, session, link?.invoice_mode ?? "append", run);
     const row = hub.db.prepare("SELECT lines FROM invoices WHERE id = ?").get(invoiceId) as { lines: string };
     const lines = parseJson<InvoiceLine[]>(row.lines, []);

@@ -174,7 +174,7 @@ export function stopSession(hub: Hub, userId: number, session: Session, at: numb
   const last = session.events.length > 0 ? session.events[session.events.length - 1].at : at;
   const when = Math.max(at, last);
   const settings = settingsOf(hub, userId);
-  const stopped = stoppedFigures(hub, userId, finished(withEvent(session, { type: "stop", at: when }), when, settings), settings);
+  const stopped = stoppedFigures(hub, finished(withEvent(session, { type: "stop", at: when }), when, settings), settings);
   return saveSession(hub, userId, stopped);
 }
 

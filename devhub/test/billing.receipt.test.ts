@@ -48,12 +48,13 @@ it("bills a run line by line, marks the refused line, and sends only that one ag
   const call = (method: string, path: string, body?: unknown) => hub.call(method, path, { token, body });
   const native = (await call("GET", "/api/connections")).body.data[0].id;
   const billing = (await call("POST", "/__test/billing/connections", { provider: "stripe" })).body.data;
-  await call("PUT", `/api/connections/${native}/boards/b1/link`, {
+  const b1 = (await call("POST", `/api/connections/${native}/boards`, { name: "Client work" })).body.data.id;
+  await call("PUT", `/api/connections/${native}/boards/${b1}/link`, {
     billing_connection_id: billing.id, client_id: billing.clients[0].id, client_name: billing.clients[0].name, hourly_rate: 90, currency: "EUR",
   });
 
   // One block of work across three tasks, then a stop.
-  const task = (id: string) => ({ connection_id: native, board_id: "b1", board_name: "Client work", task_id: id, task_title: `Task ${id}` });
+  const task = (id: string) => ({ connection_id: native, board_id: b1, board_name: "Client work", task_id: id, task_title: `Task ${id}` });
   let current = (await call("POST", "/api/sessions", { ...task("a"), at: T0 })).body.data as Session;
   current = (await call("POST", `/api/sessions/${current.id}/switch`, { ...task("b"), at: T0 + 10 * minute })).body.data;
   current = (await call("POST", `/api/sessions/${current.id}/switch`, { ...task("c"), at: T0 + 17 * minute })).body.data;

@@ -8,6 +8,8 @@ let token: string;
 let native: string;
 let billingConnection: string;
 let clients: { id: number; name: string }[];
+let b1: string;
+let b2: string;
 beforeAll(async () => {
   hub = await testHub();
 });
@@ -28,6 +30,9 @@ beforeEach(async () => {
   const made = (await call("POST", "/__test/billing/connections", { provider: "stripe", name: "Stripe" })).body.data;
   billingConnection = made.id;
   clients = made.clients;
+  const board = async (name: string) => (await call("POST", `/api/connections/${native}/boards`, { name })).body.data.id as string;
+  b1 = await board("Client work");
+  b2 = await board("Own time");
 });
 
 /** An open timer on a board, stopped after `seconds`. */
@@ -51,12 +56,22 @@ describe("billing clients and board links", () => {
   });
 
   it("stores a link with the currency upper-cased, and removes it", async () => {
-    const answer = await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody({ hourly_rate: 80, currency: "eur" }));
+    const answer = await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody({ hourly_rate: 80, currency: "eur" }));
     expect(answer.status).toBe(200);
     expect(answer.body.data).toMatchObject({ client_id: clients[0].id, hourly_rate: 80, currency: "EUR", invoice_mode: "append" });
-    expect((await worked("b1", 30 * 60)).status).toBe("unbilled");
-    expect((await call("DELETE", `/api/connections/${native}/boards/b1/link`)).status).toBe(204);
-    expect((await worked("b1", 30 * 60)).status).toBe("tracked");
+    expect((await worked(b1, 30 * 60)).status).toBe("unbilled");
+    const listed = (await call("GET", "/api/boards")).body.data;
+    expect(listed.find((b: { id: string }) => b.id === b1).link).toMatchObject({ client_name: "Acme Ltd", currency: "EUR" });
+    expect(listed.find((b: { id: string }) => b.id === b2).link).toBeNull();
+    expect((await call("DELETE", `/api/connections/${native}/boards/${b1}/link`)).status).toBe(204);
+    expect((await worked(b1, 30 * 60)).status).toBe("tracked");
+    expect((await call("PUT", `/api/connections/${native}/boards/nope/link`, linkBody())).status).toBe(404);
+  });
+
+  it("keeps time on a linked board that is time only as tracked time", async () => {
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
+    await call("PUT", `/api/connections/${native}/boards/${b1}/tracking`, { time_only: true });
+    expect(await worked(b1, 30 * 60)).toMatchObject({ status: "tracked", amount: null, billing: null });
   });
 
   it.each([
@@ -66,7 +81,7 @@ describe("billing clients and board links", () => {
     ["a connection that does not bill", { billing_connection_id: "1" }, "billing_connection_id"],
     ["an unknown invoice mode", { invoice_mode: "weekly" }, "invoice_mode"],
   ])("refuses %s with 422", async (_, over, field) => {
-    const answer = await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody(over));
+    const answer = await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody(over));
     expect(answer.status).toBe(422);
     expect(Object.keys(answer.body.errors)).toEqual([field]);
   });
@@ -74,18 +89,18 @@ describe("billing clients and board links", () => {
 
 describe("stored figures", () => {
   it("changes over by tap on a board that bills when the user's changeover is smart", async () => {
-    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
     const start = (board: string) => call("POST", "/api/sessions", { connection_id: native, board_id: board, task_id: "t1", at: T0 });
-    const onBilling = (await start("b1")).body.data;
+    const onBilling = (await start(b1)).body.data;
     expect(onBilling.rhythm.changeover).toBe("tap");
     await call("POST", `/api/sessions/${onBilling.id}/events`, { type: "stop", at: T0 + minute });
-    expect((await start("b2")).body.data.rhythm.changeover).toBe("auto");
+    expect((await start(b2)).body.data.rhythm.changeover).toBe("auto");
   });
 
   it("stores minutes and amount with the page's rule at the board's rate and currency", async () => {
-    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody({ hourly_rate: 100, currency: "USD" }));
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody({ hourly_rate: 100, currency: "USD" }));
     await call("PUT", "/api/me/settings", { rounding_minutes: 0 });
-    const s = await worked("b1", 7 * 60 + 20);
+    const s = await worked(b1, 7 * 60 + 20);
     expect(s).toMatchObject({
       status: "unbilled", billable_minutes: 7, hourly_rate: 100, currency: "USD", amount: 11.67,
       billing: { connection_id: billingConnection, client_id: clients[0].id, client_name: "Acme Ltd" },
@@ -93,13 +108,13 @@ describe("stored figures", () => {
   });
 
   it("keeps a session on an unlinked board as time without an amount", async () => {
-    const s = await worked("b2", 20 * 60);
+    const s = await worked(b2, 20 * 60);
     expect(s).toMatchObject({ status: "tracked", billable_minutes: 30, amount: null, billing: null });
   });
 
   it("recomputes the amount when minutes or status change, and refuses minutes above a day", async () => {
-    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
-    const s = await worked("b1", 20 * 60);
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
+    const s = await worked(b1, 20 * 60);
     expect(s).toMatchObject({ billable_minutes: 30, amount: 30 });
     const edited = await call("PATCH", `/api/sessions/${s.id}`, { billable_minutes: 45 });
     expect(edited.body.data).toMatchObject({ billable_minutes: 45, amount: 45 });
@@ -113,9 +128,9 @@ describe("stored figures", () => {
   });
 
   it("takes the idle time out of the minutes when it is removed, and puts it back when kept", async () => {
-    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
     await call("PUT", "/api/me/settings", { rounding_minutes: 1 });
-    const s = await worked("b1", 40 * 60, {}, [{ type: "idle", at: T0 + 30 * minute, seconds: 10 * 60, block: 1 }]);
+    const s = await worked(b1, 40 * 60, {}, [{ type: "idle", at: T0 + 30 * minute, seconds: 10 * 60, block: 1 }]);
     expect(s.idle_seconds).toBeGreaterThan(0);
     const worked_ = s.focus_seconds + s.overtime_seconds;
     expect(s.billable_minutes).toBe(billableMinutes(worked_, 1));
@@ -129,11 +144,11 @@ describe("stored figures", () => {
 
 describe("sending to billing", () => {
   it("bills each session with its own result, and only what can be billed", async () => {
-    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
-    const a = await worked("b1", 20 * 60);
-    const b = await worked("b1", 10 * 60);
-    const untracked = await worked("b2", 10 * 60);
-    const short = await worked("b1", 30);
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
+    const a = await worked(b1, 20 * 60);
+    const b = await worked(b1, 10 * 60);
+    const untracked = await worked(b2, 10 * 60);
+    const short = await worked(b1, 30);
     await call("POST", "/__test/billing/faults", { session_id: b.id, message: "Card declined." });
     const answer = await call("POST", "/api/billing/send", { session_ids: [a.id, b.id, untracked.id, short.id, 999] });
     expect(answer.body.data).toEqual([
@@ -156,10 +171,10 @@ describe("sending to billing", () => {
   });
 
   it("starts a fresh invoice each run on a board that asks for one", async () => {
-    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody({ invoice_mode: "new" }));
-    const a = await worked("b1", 20 * 60);
-    const b = await worked("b1", 20 * 60);
-    const c = await worked("b1", 20 * 60);
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody({ invoice_mode: "new" }));
+    const a = await worked(b1, 20 * 60);
+    const b = await worked(b1, 20 * 60);
+    const c = await worked(b1, 20 * 60);
     const first = (await call("POST", "/api/billing/send", { session_ids: [a.id, b.id] })).body.data;
     const second = (await call("POST", "/api/billing/send", { session_ids: [c.id] })).body.data;
     expect(first[0].invoice_id).toBe(first[1].invoice_id);
@@ -167,8 +182,8 @@ describe("sending to billing", () => {
   });
 
   it("holds back a session whose idle time waits for a decision", async () => {
-    await call("PUT", `/api/connections/${native}/boards/b1/link`, linkBody());
-    const s = await worked("b1", 40 * 60, {}, [{ type: "idle", at: T0 + 30 * minute, seconds: 10 * 60, block: 1 }]);
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
+    const s = await worked(b1, 40 * 60, {}, [{ type: "idle", at: T0 + 30 * minute, seconds: 10 * 60, block: 1 }]);
     const answer = await call("POST", "/api/billing/send", { session_ids: [s.id] });
     expect(answer.body.data[0]).toMatchObject({ ok: false, error: "Decide about the idle time first." });
     await call("PATCH", `/api/sessions/${s.id}`, { idle_decision: "kept" });

@@ -5,6 +5,7 @@ import { parseJson, type Db } from "../db.ts";
 import type { Hub } from "../hub.ts";
 import { notFound } from "../http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces.ts";
+import { boardLink } from "../billing.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS boards (
@@ -139,6 +140,7 @@ export function boardFor(hub: Hub, row: BoardRow, viewerId: number): Board {
     ...boardJson(row),
     hidden: hiddenBoards(hub, viewerId).has(`${row.connection_id}:${row.id}`),
     shared: sharedField(hub, shareOf(hub, row.connection_id, row.id), viewerId) as Board["shared"],
+    link: boardLink(hub, row.connection_id, row.id),
   };
 }
 

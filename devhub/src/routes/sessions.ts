@@ -9,7 +9,7 @@ import {
   findSession, foldAt, heldSession, listSessions, movedOn, readBreak, runRhythm, runningSession, saveSession,
   settingsOf, stopSession, withEvent, writeBreak, type SessionFilter,
 } from "../sessions.ts";
-import { boardLink, changedFigures, checkBillableMinutes } from "../billing.ts";
+import { boardBills, changedFigures, checkBillableMinutes } from "../billing.ts";
 import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
 import { fields, type Fields } from "./input.ts";
 
@@ -67,7 +67,7 @@ function start(hub: Hub, userId: number, f: Fields): Session {
 
   const withRun = mode === "pomodoro" && f.rhythm !== null;
   const task = taskOf(f);
-  const bills = boardLink(hub, userId, task.connection_id, task.board_id) !== null;
+  const bills = boardBills(hub, task.connection_id, task.board_id);
   const rhythm = withRun ? runRhythm(settings, { ...((f.rhythm as Fields | undefined) ?? {}), ...f }, bills) : null;
   const session = saveSession(hub, userId, {
     ...taskOf(f),
@@ -151,7 +151,7 @@ function update(hub: Hub, userId: number, session: Session, f: Fields): Session 
     throw invalid({ status: "Only a stopped, unbilled session can change side." });
   }
   if (session.status === "running" || session.status === "parked") return saveSession(hub, userId, { ...session, ...patch });
-  return saveSession(hub, userId, changedFigures(session, { ...session, ...patch }, settingsOf(hub, userId), hub, userId));
+  return saveSession(hub, userId, changedFigures(hub, session, { ...session, ...patch }, settingsOf(hub, userId)));
 }
 
 const one = (v: QueryValue | undefined): string | undefined => (typeof v === "string" ? v : undefined);
