@@ -166,6 +166,11 @@ int App::run(RunEventHandler handler) {
 
 void App::on_ready() {
   for (const auto& window_config : config_.windows) create_window(window_config);
+  // Should the first page never finish (a load failure), the hidden pages load anyway soon after.
+  g_timeout_add_seconds(5, +[](gpointer self) -> gboolean {
+    static_cast<App*>(self)->load_deferred_pages();
+    return G_SOURCE_REMOVE;
+  }, this);
   if (setup_) {
     std::optional<std::string> error;
     try {
@@ -214,10 +219,12 @@ Window& App::create_window(const WindowConfig& wc) {
   webkit_settings_set_enable_developer_extras(settings.get(), options_.automation);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
+  // Every page of the app shares the first view's web process: one process instead of one per window.
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
                                             settings.get(), "user-content-manager", content.get(),
                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
-                                            nullptr));
+                                            "related-view", first_view_, nullptr));
+  if (!first_view_) first_view_ = view;
 
   GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(gtk_window);
@@ -276,7 +283,12 @@ Window& App::create_window(const WindowConfig& wc) {
   webkit_user_content_manager_register_script_message_handler(content.get(), std::string(kMessageHandlerName).c_str());
   attach_window_signals(window);
 
-  webkit_web_view_load_uri(view, page_url(config_, wc.page).c_str());
+  // A hidden window's page waits until the first visible page has loaded, so start-up puts the main
+  // window's page first.
+  const std::string url = page_url(config_, wc.page);
+  if (!wc.visible && !first_visible_loaded_ && waiting_for_visible_) deferred_loads_.emplace_back(view, url);
+  else webkit_web_view_load_uri(view, url.c_str());
+  if (wc.visible && !first_visible_loaded_) waiting_for_visible_ = true;
   gtk_widget_show(GTK_WIDGET(view));
   gtk_widget_realize(gtk_window);
   if (wc.visible) window.show();
@@ -322,10 +334,18 @@ void App::attach_window_signals(Window& window) {
   g_signal_connect(window.web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      auto* t = static_cast<MessageTarget*>(data);
                      if (event == WEBKIT_LOAD_COMMITTED) t->window->forget_listeners();
-                     if (event == WEBKIT_LOAD_FINISHED && t->app->options_.report_loads)
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     if (t->app->options_.report_loads)
                        std::fprintf(stderr, "vantle: page loaded %s\n", t->window->label().c_str());
+                     if (t->window->config().visible) t->app->load_deferred_pages();
                    }),
                    target);
+}
+
+void App::load_deferred_pages() {
+  first_visible_loaded_ = true;
+  for (auto& [view, url] : deferred_loads_) webkit_web_view_load_uri(view, url.c_str());
+  deferred_loads_.clear();
 }
 
 void App::notify_window_event(Window& window, WindowEventKind kind) {

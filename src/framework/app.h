@@ -107,6 +107,7 @@ class App {
   void serve(WebKitURISchemeRequest* request);
   void attach_window_signals(Window& window);
   void notify_window_event(Window& window, WindowEventKind kind);
+  void load_deferred_pages();
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
@@ -131,6 +132,10 @@ class App {
   bool running_ = false;
   bool exiting_ = false;
   bool automation_view_given_ = false;
+  WebKitWebView* first_view_ = nullptr;  // the web process every page shares; owned by its window
+  bool waiting_for_visible_ = false;     // a visible window's page is loading
+  bool first_visible_loaded_ = false;
+  std::vector<std::pair<WebKitWebView*, std::string>> deferred_loads_;  // hidden pages not yet loaded
   int exit_code_ = 0;
 };
 
