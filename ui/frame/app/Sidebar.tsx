@@ -10,7 +10,7 @@ import { liveStatusTexts, liveStatusWord, useLiveStatusStore } from "../stores/l
 import { useUiStore } from "../stores/uiStore.ts";
 import { visibleRoutes } from "./navRoutes.ts";
 import { TimerPill } from "./TimerPill.tsx";
-import { useMe } from "./queries.ts";
+import { useActiveSessionQuery, useMe } from "./queries.ts";
 import { UpdateBanner } from "./banners.tsx";
 
 export function useSpaceTint(): string | null {
@@ -123,6 +123,7 @@ export function BottomNav() {
   const showTeam = useShowTeamNav();
   const tint = useSpaceTint();
   const shown = route === "connections" ? "settings" : route;
+  const running = useActiveSessionQuery().data != null;
   return (
     <nav
       aria-label="Main"
@@ -137,7 +138,12 @@ export function BottomNav() {
           onClick={() => go(r)}
           className={classNames("flex h-14 flex-1 flex-col items-center justify-center gap-1 text-[11px]", shown === r ? "text-fg" : "text-fg-3")}
         >
-          <Icon size={20} aria-hidden />
+          <span className="relative">
+            <Icon size={20} aria-hidden />
+            {r === "focus" && running && shown !== "focus" && (
+              <span aria-hidden className="absolute -top-0.5 -right-1 h-2 w-2 rounded-full bg-focus" />
+            )}
+          </span>
           {label}
         </button>
       ))}
