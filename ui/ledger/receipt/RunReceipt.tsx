@@ -14,7 +14,7 @@ import { sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
 import {
-  isTimeOnly, lineMinutes, lineState, parseMinutes, rateOf, runBilledText, runGroups, runInfo, runTotal, workedSeconds,
+  capMinutesText, isTimeOnly, lineMinutes, lineState, parseMinutes, rateOf, runBilledText, runGroups, runInfo, runTotal, workedSeconds,
   type LineOutcome,
 } from "./model.ts";
 import { FigureRow, InfoBox, boardOf, refetchSessions, settingsNow } from "./parts.tsx";
@@ -273,6 +273,7 @@ export function RunReceipt({ lines, pending, compact = false, leave, changed, no
                     value={minutes[line.id] ?? String(line.billable_minutes ?? 0)}
                     disabled={lineLocked}
                     onChange={(e) => setMinutes((v) => ({ ...v, [line.id]: e.target.value }))}
+                    onBlur={() => setMinutes((v) => (v[line.id] === undefined ? v : { ...v, [line.id]: capMinutesText(v[line.id]) }))}
                   />
                   <span>{T.minAt(cash(rate))}</span>
                   <span className="tnum ml-auto text-fg">{cash(billableAmount(m, rate))}</span>

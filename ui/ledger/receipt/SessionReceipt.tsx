@@ -16,7 +16,7 @@ import { billableAmount, canConvertOnBoard, formatMoney, needsIdleDecision } fro
 import { notBilledTexts, sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
-import { canBillNow, clockText, isTimeOnly, parseMinutes, rateOf, receiptNotBilledReason, workedSeconds } from "./model.ts";
+import { canBillNow, capMinutesText, clockText, isTimeOnly, parseMinutes, rateOf, receiptNotBilledReason, workedSeconds } from "./model.ts";
 import { FigureRow, InfoBox, boardOf, cachedWorkspaces, refetchSessions, settingsNow } from "./parts.tsx";
 
 export type LeaveKind = "kept" | "discarded";
@@ -258,6 +258,7 @@ export function SessionReceipt({ session, pending, compact = false, leave, chang
                     edited.current.minutes = true;
                     setMinutesText(e.target.value);
                   }}
+                  onBlur={() => setMinutesText((text) => capMinutesText(text))}
                 />
                 {T.min}
               </span>

@@ -17,6 +17,12 @@ export function parseMinutes(text: string | number | null | undefined): number {
   return Math.min(maxBillableMinutes, Math.max(0, Math.round(n)));
 }
 
+/** A minutes text above a day is shown as a day, the most that is sent; anything else stays as typed. */
+export function capMinutesText(text: string): string {
+  const n = Number(text);
+  return text.trim() !== "" && Number.isFinite(n) && n > maxBillableMinutes ? String(maxBillableMinutes) : text;
+}
+
 export const rateOf = (session: Pick<Session, "hourly_rate">): number => moneyValue(session.hourly_rate);
 
 export const workedSeconds = (s: Pick<Session, "focus_seconds" | "overtime_seconds">): number =>

@@ -114,6 +114,17 @@ describe("SessionReceipt", () => {
     expect(screen.getByTestId("receipt-amount")).toHaveTextContent("0.00");
   });
 
+  it("caps minutes typed above a day at 1440, in the field and in what is sent", async () => {
+    render(<SessionReceipt session={session(1)} pending={false} leave={leave} changed={changed} />);
+    fireEvent.change(minutesField(), { target: { value: "2000" } });
+    expect(screen.getByTestId("receipt-amount")).toHaveTextContent("1,440.00");
+    fireEvent.blur(minutesField());
+    expect(minutesField()).toHaveValue(1440);
+    fireEvent.click(screen.getByRole("button", { name: "Keep for later" }));
+    await waitFor(() => expect(leave).toHaveBeenCalledWith("kept"));
+    expect(calls[0].args).toEqual([1, { description: "Task 1", billable_minutes: 1440 }]);
+  });
+
   it("sends the edited minutes and note, bills, and leaves as kept", async () => {
     render(<SessionReceipt session={session(1)} pending={false} leave={leave} changed={changed} />);
     fireEvent.change(minutesField(), { target: { value: "45" } });
