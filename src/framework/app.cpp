@@ -220,10 +220,15 @@ Window& App::create_window(const WindowConfig& wc) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
   // Every page of the app shares the first view's web process: one process instead of one per window.
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
-                                            settings.get(), "user-content-manager", content.get(),
-                                            "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
-                                            "related-view", first_view_, nullptr));
+  // (A related view takes its web context from the view it relates to.)
+  const gboolean automated = options_.automation ? TRUE : FALSE;
+  auto* view = first_view_
+                   ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "settings",
+                                                  settings.get(), "user-content-manager", content.get(),
+                                                  "is-controlled-by-automation", automated, nullptr))
+                   : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
+                                                  settings.get(), "user-content-manager", content.get(),
+                                                  "is-controlled-by-automation", automated, nullptr));
   if (!first_view_) first_view_ = view;
 
   GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
