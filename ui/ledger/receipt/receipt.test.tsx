@@ -9,6 +9,7 @@ import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { parseMinutes } from "./model.ts";
 import { ReceiptCard, ReceiptStage } from "./ReceiptCard.tsx";
+import { IdleDecision } from "./IdleDecision.tsx";
 import { RunReceipt } from "./RunReceipt.tsx";
 import { SessionReceipt } from "./SessionReceipt.tsx";
 
@@ -181,6 +182,26 @@ describe("SessionReceipt", () => {
     cleanup();
     render(<SessionReceipt session={session(1, { status: "tracked", billing: null })} pending={false} leave={leave} changed={changed} />);
     expect(screen.getByText("No customer linked, not billed")).toBeInTheDocument();
+  });
+});
+
+describe("IdleDecision", () => {
+  const idleEvents: Session["events"] = [
+    { type: "start", at: T0, block: 1, carried_ms: 0 },
+    { type: "idle", at: T0 + 10 * minute, seconds: 600, block: 1 },
+    { type: "stop", at: T0 + 25 * minute },
+  ];
+  it.each([
+    ["nothing without idle time", { idle_seconds: 0, events: session(1).events }, [], []],
+    ["the choice while an unbilled session waits", { idle_seconds: 600, events: idleEvents }, ["Mac idle for 10 of 25 min"], ["Remove idle time", "Keep it"]],
+    ["the decision and its switch", { idle_seconds: 600, idle_decision: "removed" as const, events: idleEvents }, ["Idle time removed · 10 min"], ["Keep it instead"]],
+    ["a plain line once billed", { status: "billed" as const, idle_seconds: 600, idle_decision: "kept" as const, events: idleEvents }, ["Idle time kept"], []],
+    ["block numbers in a run", { idle_seconds: 600, idle_decision: "kept" as const, events: idleEvents, rhythm: { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0, changeover: "auto" as const }, mode: "pomodoro" as const }, ["Block 1: Mac idle for 10 of 25 min", "Idle time kept"], ["Remove it instead"]],
+  ])("shows %s", (_, over, texts, buttons) => {
+    const { container } = render(<IdleDecision session={session(1, over)} />);
+    for (const text of texts) expect(screen.getByText(text, { normalizer: (t) => t.trim() })).toBeInTheDocument();
+    expect(screen.queryAllByRole("button").map((b) => b.textContent)).toEqual(buttons);
+    if (texts.length === 0) expect(container).toBeEmptyDOMElement();
   });
 });
 
