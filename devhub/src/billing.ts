@@ -8,7 +8,6 @@ import {
 import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
-import { boardAudience, boardsChanged } from "./realtime/events.ts";
 import { boardsDb, ownedBoard } from "./routes/boardsStore.ts";
 
 const schema = `
@@ -184,7 +183,6 @@ export function linkBoard(hub: Hub, userId: number, connectionId: string, boardI
         "ON CONFLICT(user_id, connection_id, board_id) DO UPDATE SET link = excluded.link",
     )
     .run(userId, String(board.connection_id), board.id, JSON.stringify(link));
-  boardsChanged(hub, boardAudience(hub, board.connection_id, board.id));
   return link;
 }
 
@@ -193,7 +191,6 @@ export function unlinkBoard(hub: Hub, userId: number, connectionId: string, boar
   billingTables(hub.db)
     .prepare("DELETE FROM board_links WHERE connection_id = ? AND board_id = ?")
     .run(String(board.connection_id), board.id);
-  boardsChanged(hub, boardAudience(hub, board.connection_id, board.id));
 }
 
 // ---- Stored figures -------------------------------------------------------------------------
