@@ -23,7 +23,7 @@ export function App() {
           className="absolute inset-0"
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
-          exit={{ opacity: 0, pointerEvents: "none" }}
+          exit={{ opacity: 0 }}
           transition={motionEnter}
         >
           {screen === "sign-in" ? (

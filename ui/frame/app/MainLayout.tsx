@@ -110,7 +110,7 @@ export function MainLayout() {
               className="absolute inset-0"
               initial={{ opacity: 0, y: 6 }}
               animate={{ opacity: 1, y: 0, transition: motionEnter }}
-              exit={{ opacity: 0, pointerEvents: "none", transition: motionExit }}
+              exit={{ opacity: 0, transition: motionExit }}
             >
               <ScreenErrorBoundary resetKey={screen}>
                 <RouteScreen route={screen} />
