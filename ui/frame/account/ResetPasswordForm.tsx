@@ -1,6 +1,6 @@
 // Resetting a forgotten password in two steps: the e-mail, then the mailed code and a new password.
 import { ArrowLeft } from "lucide-react";
-import { useRef, useState, type FormEvent } from "react";
+import { useMemo, useRef, useState, type FormEvent } from "react";
 import { errorText, featureErrorText } from "../hub/errorText.ts";
 import { HubError, isHubUnreachable } from "../hub/errors.ts";
 import { anonymousHub, deviceName } from "../hub/session.ts";
@@ -29,7 +29,7 @@ export function ResetPasswordForm({ hubUrl, ownServer, initialEmail, onBack }: R
   const codeShake = useShake();
   const passwordShake = useShake();
   const passwordInput = useRef<HTMLInputElement>(null);
-  const client = anonymousHub(hubUrl);
+  const client = useMemo(() => anonymousHub(hubUrl), [hubUrl]);
 
   const sendCode = async (event?: FormEvent) => {
     event?.preventDefault();
