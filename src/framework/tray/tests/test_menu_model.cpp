@@ -1,5 +1,6 @@
 // The menu as dbusmenu data: shortcuts, labels, properties and the layout tree.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct ShortcutCase {
   std::string accelerator;
   std::vector<std::string> keys;
 };
+
+// Names each case by its accelerator in the test list, instead of the case's raw bytes.
+void PrintTo(const ShortcutCase& c, std::ostream* os) { *os << '"' << c.accelerator << '"'; }
 
 class AcceleratorToShortcut : public ::testing::TestWithParam<ShortcutCase> {};
 
