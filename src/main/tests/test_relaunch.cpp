@@ -151,6 +151,20 @@ class RelaunchTest : public testing::Test {
     }
   }
 
+  struct Record {
+    std::string zero, count, watched;
+  };
+
+  // The stand-in's record, line by line.
+  Record read_record() const {
+    std::istringstream lines(read_file(record_));
+    Record r;
+    std::getline(lines, r.zero);
+    std::getline(lines, r.count);
+    std::getline(lines, r.watched);
+    return r;
+  }
+
   fs::path root_, folder_, program_, record_;
   pid_t watched_ = 0;
 };
@@ -169,11 +183,7 @@ TEST_F(RelaunchTest, StartsTheSameProgramOnlyAfterTheOldCopyHasEnded) {
   EXPECT_FALSE(wait_for_file(record_, std::chrono::milliseconds(1500)));
   end_watched(/*reap=*/true);
   ASSERT_TRUE(wait_for_file(record_, std::chrono::seconds(10)));
-  std::istringstream lines(read_file(record_));
-  std::string zero, count, watched;
-  std::getline(lines, zero);
-  std::getline(lines, count);
-  std::getline(lines, watched);
+  const auto [zero, count, watched] = read_record();
   EXPECT_EQ(zero, program_.string());  // the path reached the shell unchanged
   EXPECT_EQ(count, "0");
   EXPECT_EQ(watched, "gone");
@@ -186,11 +196,7 @@ TEST_F(RelaunchTest, TreatsAnOldCopyLeftUnreapedAsEnded) {
   ASSERT_EQ(start_detached(relaunch_command(program_, watched_)), std::nullopt);
   end_watched(/*reap=*/false);  // its parent has not collected it yet: a zombie, but no longer running
   ASSERT_TRUE(wait_for_file(record_, std::chrono::seconds(10)));
-  std::istringstream lines(read_file(record_));
-  std::string zero, count, watched;
-  std::getline(lines, zero);
-  std::getline(lines, count);
-  std::getline(lines, watched);
+  const auto [zero, count, watched] = read_record();
   EXPECT_EQ(zero, program_.string());
   EXPECT_EQ(watched, "Z");
 }
