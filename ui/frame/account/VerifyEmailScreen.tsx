@@ -18,7 +18,7 @@ export function VerifyEmailScreen() {
   const me = useQuery({ queryKey: queryKeys.me, queryFn: () => getHub().me(), refetchInterval: 15_000 });
 
   useEffect(() => {
-    if (me.data?.email_verified_at && me.dataUpdatedAt > shownAt.current) markVerified(me.data);
+    if (me.data?.email_verified_at && me.dataUpdatedAt >= shownAt.current) markVerified(me.data);
   }, [me.data, me.dataUpdatedAt]);
 
   return (
