@@ -8,6 +8,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
+#include "framework/gobj.h"
+
 namespace vantle::framework::tray {
 namespace {
 
@@ -104,14 +106,6 @@ constexpr const char* kMenuXml = R"xml(<node>
 
 // ---- small owners ------------------------------------------------------------------------------
 
-struct Unref {
-  void operator()(gpointer p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Unref>;
-
 struct NodeInfoUnref {
   void operator()(GDBusNodeInfo* n) const {
     if (n) g_dbus_node_info_unref(n);
@@ -155,7 +149,7 @@ struct Pixmap {
 bool decode_icon(const std::vector<std::uint8_t>& png, bool tint, std::uint32_t rgb, Pixmap& out,
                  std::string& error) {
   if (png.empty()) return true;
-  Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
   Error err;
   if (!gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), err.out()) ||
       !gdk_pixbuf_loader_close(loader.get(), err.out())) {
@@ -167,7 +161,7 @@ bool decode_icon(const std::vector<std::uint8_t>& png, bool tint, std::uint32_t 
     error = "the menu-bar icon is not a readable image";
     return false;
   }
-  Owned<GdkPixbuf> pixbuf(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+  GPtr<GdkPixbuf> pixbuf(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
   if (!pixbuf || gdk_pixbuf_get_bits_per_sample(pixbuf.get()) != 8 || gdk_pixbuf_get_n_channels(pixbuf.get()) != 4) {
     error = "the menu-bar icon has an unsupported pixel format";
     return false;
@@ -216,8 +210,8 @@ struct Tray::Impl {
   std::string title;
   std::string tooltip;
   std::string bus_name;
-  Owned<GDBusConnection> conn;
-  Owned<GCancellable> cancel{g_cancellable_new()};
+  GPtr<GDBusConnection> conn;
+  GPtr<GCancellable> cancel{g_cancellable_new()};
   NodeInfo item_info;
   NodeInfo menu_info;
   guint item_reg = 0;
