@@ -557,11 +557,14 @@ void App::serve(WebKitURISchemeRequest* request) {
 
 void App::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
   auto* app = static_cast<App*>(self);
-  GPtr<WebKitApplicationInfo> info(nullptr);
-  WebKitApplicationInfo* raw = webkit_application_info_new();
-  webkit_application_info_set_name(raw, app->config_.product_name.c_str());
-  webkit_automation_session_set_application_info(session, raw);
-  webkit_application_info_unref(raw);
+  std::unique_ptr<WebKitApplicationInfo, decltype(&webkit_application_info_unref)> info(
+      webkit_application_info_new(), &webkit_application_info_unref);
+  webkit_application_info_set_name(info.get(), app->config_.product_name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(app->config_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info.get(), static_cast<guint64>(major), static_cast<guint64>(minor),
+                                      static_cast<guint64>(micro));
+  webkit_automation_session_set_application_info(session, info.get());
   app->automation_view_given_ = false;
   g_signal_connect(session, "create-web-view", G_CALLBACK(&App::on_automation_create_view), app);
 }
