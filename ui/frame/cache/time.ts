@@ -1,6 +1,6 @@
 // Time zones and the date texts of the screens. Pure: every function that needs the current time
 // takes `now`. A zone is an IANA time-zone name; an unknown zone reads as the device's zone.
-import { isKnownZone, wallParts, type WallParts } from "../../sessions/model/dates.ts";
+import { isKnownZone, wallParts, zoneInstant, type WallParts } from "../../sessions/model/dates.ts";
 
 const WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"] as const;
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;
@@ -40,31 +40,20 @@ export function zonedParts(time: TimeInput, zone: string): { date: string; time:
   return { date: isoDate(w), time: `${pad(w.h)}:${pad(w.mi)}` };
 }
 
-/** The offset of the zone at instant h: its wall time read as UTC, minus h floored to the minute. */
-function offsetAt(h: number, zone: string): number {
-  const w = wallOf(h, zone);
-  const wallAsUtc = Date.UTC(w.y, w.m - 1, w.d, w.h, w.mi);
-  return wallAsUtc - Math.floor(h / 60_000) * 60_000;
-}
-
 /**
- * The instant (ISO text) of a wall time in a zone. Takes the wall time as if it were UTC, subtracts
- * the zone's offset there, then once more at the first guess: the second pass settles wall times next
- * to a change of clock offset. A wall time the zone skips gives the instant just past the gap.
+ * The instant (ISO text) of a wall time in a zone. A wall time the zone skips gives the instant
+ * just past the gap; one it passes twice gives the later instant.
  */
 export function zonedToIso(date: string, time: string, zone: string): string | null {
   const dm = /^(\d{1,6})-(\d{1,2})-(\d{1,2})$/.exec(date.trim());
   if (!dm) return null;
   const tm = time.trim() === "" ? ["", "0", "0"] : /^(\d{1,2}):(\d{2})$/.exec(time.trim());
   if (!tm) return null;
-  const [year, month, day] = [Number(dm[1]), Number(dm[2]), Number(dm[3])];
-  const [hour, minute] = [Number(tm[1]), Number(tm[2])];
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59) return null;
-  const g = Date.UTC(year, month - 1, day, hour, minute);
-  if (!Number.isFinite(g)) return null;
-  const first = g - offsetAt(g, zone);
-  const settled = g - offsetAt(first, zone);
-  const result = new Date(settled);
+  const [y, m, d] = [Number(dm[1]), Number(dm[2]), Number(dm[3])];
+  const [h, mi] = [Number(tm[1]), Number(tm[2])];
+  if (m < 1 || m > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return null;
+  if (!Number.isFinite(Date.UTC(y, m - 1, d, h, mi))) return null;
+  const result = new Date(zoneInstant({ y, m, d }, { h, mi }, isKnownZone(zone) ? zone : deviceTimeZone()));
   return Number.isFinite(result.getTime()) ? result.toISOString() : null;
 }
 
