@@ -11,20 +11,15 @@ import { HubClient } from "../../ui/frame/hub/index.ts";
 import type { Board, Task } from "../../ui/frame/hub/records.ts";
 import { useToastStore } from "../../ui/frame/toast/store.ts";
 import { resetTimerDeps, setTimerDeps } from "../../ui/sessions/links.ts";
-import { testHub } from "./helpers.ts";
+import { hubForFile } from "./helpers.ts";
 
-let hub: Awaited<ReturnType<typeof testHub>>;
-beforeAll(async () => {
-  hub = await testHub();
-});
-afterAll(async () => {
+const hub = await hubForFile();
+afterAll(() => {
   resetBoardDeps();
   resetTimerDeps();
-  await hub.close();
 });
 
 async function signedIn() {
-  await hub.call("POST", "/__test/reset");
   const { token, user } = await hub.register();
   const client = new HubClient({ baseUrl: hub.url, getToken: () => token });
   const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });

@@ -10,22 +10,17 @@ import { cachedActiveSession, sendSessionEvent, startTimer, stopTimer, switchSes
 import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../../ui/sessions/links.ts";
 import { billableMinutes } from "../../ui/ledger/model/billing.ts";
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
-import { testHub } from "./helpers.ts";
+import { hubForFile } from "./helpers.ts";
 
-let hub: Awaited<ReturnType<typeof testHub>>;
-beforeAll(async () => {
-  hub = await testHub();
-});
-afterAll(async () => {
+const hub = await hubForFile();
+afterAll(() => {
   resetTimerDeps();
-  await hub.close();
 });
 
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
 const minute = 60_000;
 
 it("starts, pauses, resumes, switches task and stops, and the hub stores the fold's figures", async () => {
-  await hub.call("POST", "/__test/reset");
   const { token } = await hub.register();
   let now = T0;
   const client = new HubClient({ baseUrl: hub.url, getToken: () => token, now: () => now });
