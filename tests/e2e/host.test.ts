@@ -115,9 +115,13 @@ describe("the permission table", () => {
     const refused = await app.invoke("plugin:window|set_size", { width: 500, height: 600 });
     expect(refused).toEqual({ ok: false, value: "Command plugin:window|set_size is not allowed for the window main" });
     expect(await app.invoke("plugin:window|inner_size")).toEqual(before);
+    expect(await app.invoke("plugin:window|set_cursor_icon", { value: "grab" })).toEqual({ ok: true, value: null });
+    expect(await app.invoke("plugin:window|set_cursor_icon", { value: "default" })).toEqual({ ok: true, value: null });
 
     await app.window("mini");
     expect(await app.invoke("plugin:window|set_size", { width: 330, height: 500 })).toEqual({ ok: true, value: null });
+    const cursor = await app.invoke("plugin:window|set_cursor_icon", { value: "grab" });
+    expect(cursor).toEqual({ ok: false, value: "Command plugin:window|set_cursor_icon is not allowed for the window mini" });
     const notify = await app.invoke("plugin:notification|notify", { title: "t", body: "b" });
     expect(notify).toEqual({ ok: false, value: "Command plugin:notification|notify is not allowed for the window mini" });
   });

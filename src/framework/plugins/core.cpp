@@ -108,6 +108,17 @@ class WindowPlugin final : public Plugin {
       if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
       gtk_window_begin_move_drag(gw, 1, x, y, GDK_CURRENT_TIME);
       ok();
+    } else if (command == "set_cursor_icon") {
+      // The page names cursors as CSS does ("grab", "pointer", "default"); GDK knows the same names.
+      const std::string icon = pa::string(args, cmd, "value");
+      if (gdk) {
+        GdkCursor* cursor = icon == "default"
+                                ? nullptr
+                                : gdk_cursor_new_from_name(gtk_widget_get_display(widget), icon.c_str());
+        gdk_window_set_cursor(gdk, cursor);
+        if (cursor) g_object_unref(cursor);
+      }
+      ok();
     } else if (command == "toggle_maximize") {
       if (gtk_window_is_maximized(gw)) gtk_window_unmaximize(gw);
       else gtk_window_maximize(gw);
