@@ -5,9 +5,11 @@ set -uo pipefail
 BUILD=${1:-build}
 cd "$(dirname "$0")/.."
 failed=()
+total=0
 
 run() {
   local name=$1; shift
+  total=$((total + 1))
   echo "=== $name"
   if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed+=("$name"); fi
 }
@@ -22,8 +24,8 @@ if [ -x tests/run-e2e.sh ]; then
   run "e2e" bash tests/run-e2e.sh "$BUILD"
 fi
 
+echo "suites: $((total - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed suites: ${failed[*]}"
   exit 1
 fi
-echo "All suites passed."
