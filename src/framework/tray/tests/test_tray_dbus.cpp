@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "framework/tray/tests/tray_test_support.h"
 #include "framework/tray/tray.h"
 
 namespace vantle::framework::tray {
@@ -18,61 +19,13 @@ namespace {
 
 // ---- a tray host on its own connection ---------------------------------------------------------
 
-struct VariantUnref {
-  void operator()(GVariant* v) const {
-    if (v) g_variant_unref(v);
-  }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
-
-std::string print(GVariant* v) {
-  gchar* s = g_variant_print(v, FALSE);
-  std::string out(s);
-  g_free(s);
-  return out;
-}
-
-// Runs the main loop until `done` holds or ten seconds pass (a bound for slow machines only).
-template <class Pred>
-bool spin_until(Pred done) {
-  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-  const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-  return done();
-}
+using tray_test::call;
+using tray_test::CallResult;
+using tray_test::print;
+using tray_test::spin_until;
+using tray_test::Variant;
 
 // Lets already queued messages arrive: a round trip to the bus daemon from the item's side and ours.
-void settle(GDBusConnection* conn);
-
-struct CallResult {
-  Variant value;
-  std::string error;
-};
-
-CallResult call(GDBusConnection* conn, const std::string& dest, const char* path, const char* iface,
-                const char* method, GVariant* params) {
-  struct State {
-    bool done = false;
-    CallResult result;
-  } state;
-  g_dbus_connection_call(
-      conn, dest.c_str(), path, iface, method, params, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-      [](GObject* src, GAsyncResult* res, gpointer data) {
-        auto* st = static_cast<State*>(data);
-        GError* err = nullptr;
-        st->result.value.reset(g_dbus_connection_call_finish(G_DBUS_CONNECTION(src), res, &err));
-        if (err) {
-          st->result.error = err->message;
-          g_error_free(err);
-        }
-        st->done = true;
-      },
-      &state);
-  spin_until([&] { return state.done; });
-  return std::move(state.result);
-}
-
 void settle(GDBusConnection* conn) {
   (void)call(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping", nullptr);
   g_dbus_connection_flush_sync(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr), nullptr, nullptr);
