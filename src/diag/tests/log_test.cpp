@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using vantle::diag::LogLevel;
@@ -77,10 +78,54 @@ INSTANTIATE_TEST_SUITE_P(Levels, LogLine,
                                            LineCase{LogLevel::Info, "2026-03-04 05:06:07.089Z INFO  hello\n"},
                                            LineCase{LogLevel::Debug, "2026-03-04 05:06:07.089Z DEBUG hello\n"}));
 
+namespace {
+
+// Every file and folder under `dir`, as paths relative to it.
+std::vector<std::string> files_under(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(fs::relative(e.path(), dir).string());
+  return out;
+}
+
+}  // namespace
+
+// With no path the log writes nowhere: not into the working folder, not under HOME or the state
+// folder, and not into the file it pointed at before the path was cleared.
 TEST(LogPath, WritesNothingBeforeAPathIsSet) {
+  char tmpl[] = "/tmp/vantle-diag-nopath-XXXXXX";
+  const fs::path root = ::mkdtemp(tmpl);
+  const fs::path work = root / "work", home = root / "home", state = root / "state", before = root / "before";
+  for (const auto& d : {work, home, state, before}) fs::create_directories(d);
+  const fs::path old_cwd = fs::current_path();
+  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* old_state = std::getenv("XDG_STATE_HOME");
+  const std::string old_state_value = old_state ? old_state : "";
+  fs::current_path(work);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+
+  // A path that was set and then cleared: the old file must not grow.
+  vantle::diag::set_log_path(before / "busy-bar.log");
+  vantle::diag::write_log_at(0, LogLevel::Info, "kept");
   vantle::diag::set_log_path({});
-  vantle::diag::write_log(LogLevel::Info, "dropped");  // must simply return
   EXPECT_TRUE(vantle::diag::log_path().empty());
+  EXPECT_NO_THROW(vantle::diag::write_log(LogLevel::Info, "dropped"));
+  EXPECT_NO_THROW(vantle::diag::write_log(LogLevel::Warn, "dropped"));
+  EXPECT_NO_THROW(vantle::diag::write_log_at(1772600767089, LogLevel::Debug, "dropped"));
+
+  EXPECT_EQ(files_under(work), std::vector<std::string>{});
+  EXPECT_EQ(files_under(home), std::vector<std::string>{});
+  EXPECT_EQ(files_under(state), std::vector<std::string>{});
+  EXPECT_EQ(files_under(before), std::vector<std::string>{"busy-bar.log"});
+  EXPECT_EQ(read_all(before / "busy-bar.log"), "1970-01-01 00:00:00.000Z INFO  kept\n");
+
+  fs::current_path(old_cwd);
+  ::setenv("HOME", old_home.c_str(), 1);
+  if (old_state)
+    ::setenv("XDG_STATE_HOME", old_state_value.c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
+  fs::remove_all(root);
 }
 
 TEST_F(LogFile, AppendsOneLinePerMessage) {
