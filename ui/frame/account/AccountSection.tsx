@@ -107,6 +107,17 @@ function ChangeEmailDialog({ user, open, onClose }: { user: User; open: boolean;
       setBusy(false);
     }
   };
+  // A new code asked for from the code step: the address fields are no longer shown, so their
+  // messages join the other failures under the code. Passed on so that no cooldown starts.
+  const resend = async () => {
+    setErrors({});
+    try {
+      await send();
+    } catch (failure) {
+      setErrors({ form: fieldError(failure, "email") ?? fieldError(failure, "current_password") ?? featureErrorText(failure) });
+      throw failure;
+    }
+  };
   const confirm = async (value: string) => {
     setBusy(true);
     try {
@@ -146,7 +157,7 @@ function ChangeEmailDialog({ user, open, onClose }: { user: User; open: boolean;
           <CodeInput value={code} onChange={setCode} onComplete={(v) => void confirm(v)} error={errors.code} shake={codeShake.controls} disabled={busy} autoFocus />
           {errors.form && <FieldError>{errors.form}</FieldError>}
           <div className="flex items-center justify-between">
-            <ResendCodeButton cooldown={cooldown} send={send} />
+            <ResendCodeButton cooldown={cooldown} send={resend} />
             <Button variant="ghost" size="sm" onClick={() => setStep("address")}>{t.differentAddress}</Button>
           </div>
         </div>

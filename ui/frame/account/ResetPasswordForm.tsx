@@ -47,13 +47,28 @@ export function ResetPasswordForm({ hubUrl, ownServer, initialEmail, onBack }: R
       cooldown.start();
       setStep("code");
     } catch (error) {
-      if (error instanceof HubError && error.status === 422 && error.field("email")) setEmailError(error.field("email")!);
-      else if (isHubUnreachable(error)) setFormError(signInTexts.hubUnreachable(hubUrl));
-      else setFormError(featureErrorText(error));
+      const emailMessage = emailFieldMessage(error);
+      if (emailMessage) setEmailError(emailMessage);
+      else setFormError(sendFailureText(error));
     } finally {
       setBusy(false);
     }
   };
+
+  // A new code asked for from the code step; its failure reads as it would on the e-mail step, shown
+  // under the form since the e-mail field is no longer there. It is passed on so that no cooldown starts.
+  const resend = async () => {
+    setFormError(null);
+    try {
+      await client.forgotPassword(email.trim());
+    } catch (error) {
+      setFormError(emailFieldMessage(error) ?? sendFailureText(error));
+      throw error;
+    }
+  };
+
+  const sendFailureText = (error: unknown): string =>
+    isHubUnreachable(error) ? signInTexts.hubUnreachable(hubUrl) : featureErrorText(error);
 
   const submit = async (codeValue: string = code) => {
     if (busy) return;
@@ -165,9 +180,13 @@ export function ResetPasswordForm({ hubUrl, ownServer, initialEmail, onBack }: R
         {t.submit}
       </Button>
       <div className="flex items-center justify-between">
-        <ResendCodeButton cooldown={cooldown} send={() => client.forgotPassword(email.trim())} />
+        <ResendCodeButton cooldown={cooldown} send={resend} />
         {back}
       </div>
     </form>
   );
+}
+
+function emailFieldMessage(error: unknown): string | null {
+  return error instanceof HubError && error.status === 422 ? (error.field("email") ?? null) : null;
 }

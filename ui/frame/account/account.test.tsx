@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 // The account section against a hub answered from a table.
 import { QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { queryClient } from "../cache/queryClient.ts";
 import { queryKeys } from "../cache/queryKeys.ts";
 import { configureHub, resetHub } from "../hub/session.ts";
@@ -14,9 +14,14 @@ import { InputTest } from "./InputTest.tsx";
 
 const user = { id: 1, name: "Ada Lovelace", email: "Ada@Example.com", email_verified_at: "2026-01-01", settings: {} };
 let calls: string[];
+/** Answers the hub gives to PUT /api/me/email, one per call; a function throws like a dead network. */
+let emailAnswers: Array<number | (() => never)>;
+let emailBodies: unknown[];
 
 beforeEach(() => {
   calls = [];
+  emailAnswers = [];
+  emailBodies = [];
   queryClient.clear();
   resetToasts();
   useAuthStore.setState({ hubUrl: "http://hub.test", token: "t", user });
@@ -35,6 +40,15 @@ beforeEach(() => {
           ],
         });
       if (path === "DELETE /api/me/devices/2") return new Response(null, { status: 204 });
+      if (path === "PUT /api/me/email") {
+        emailBodies.push(JSON.parse(String(init.body)));
+        const next = emailAnswers.shift() ?? 204;
+        if (typeof next === "function") next();
+        if (next === 204) return new Response(null, { status: 204 });
+        if (next === 422)
+          return Response.json({ message: "Invalid.", errors: { current_password: ["That password is not right."] } }, { status: 422 });
+        return Response.json({ message: "Mail is down." }, { status: next as number });
+      }
       return Response.json({ message: "Not found." }, { status: 404 });
     },
   });
@@ -62,6 +76,43 @@ describe("AccountSection", () => {
     await userEvent.click(within(dialog).getByRole("button", { name: "Send code" }));
     expect(within(dialog).getByText("That’s already your email.")).toBeInTheDocument();
     expect(calls.filter((c) => c.startsWith("PUT"))).toEqual([]);
+  });
+
+  describe("asking for a new e-mail code", () => {
+    afterEach(() => vi.useRealTimers());
+
+    const failures: Array<{ name: string; answer: number | (() => never); text: string }> = [
+      { name: "the hub fails", answer: 500, text: "Mail is down." },
+      { name: "the password stopped working", answer: 422, text: "That password is not right." },
+      {
+        name: "the hub is unreachable",
+        answer: () => {
+          throw new TypeError("Failed to fetch");
+        },
+        text: "Can't reach the hub. Check the hub URL and that it's running.",
+      },
+    ];
+
+    it.each(failures)("shows it when $name, sends the same values, and starts no cooldown", async ({ answer, text }) => {
+      vi.useFakeTimers({ shouldAdvanceTime: true });
+      emailAnswers = [204, answer];
+      renderSection();
+      const person = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+      await person.click(screen.getByRole("button", { name: "Change" }));
+      const dialog = await screen.findByRole("dialog");
+      await person.type(within(dialog).getByLabelText("New email"), "ada@new.example");
+      await person.type(within(dialog).getByLabelText("Current password"), "pw");
+      await person.click(within(dialog).getByRole("button", { name: "Send code" }));
+      expect(await within(dialog).findByRole("button", { name: /Send again in \d+s/ })).toBeDisabled();
+      await act(() => vi.advanceTimersByTimeAsync(30_000));
+
+      await person.click(within(dialog).getByRole("button", { name: "Send a new code" }));
+      expect(await within(dialog).findByText(text)).toBeInTheDocument();
+      const sent = { email: "ada@new.example", current_password: "pw" };
+      expect(emailBodies).toEqual([sent, sent]);
+      expect(emailAnswers).toEqual([]);
+      expect(within(dialog).getByRole("button", { name: "Send a new code" })).toBeEnabled();
+    });
   });
 
   it("keeps Delete my account off until the password and the word in capitals are there", async () => {

@@ -194,6 +194,77 @@ describe("resetting a password", () => {
   });
 });
 
+describe("asking for a new reset code", () => {
+  afterEach(() => vi.useRealTimers());
+
+  const failures: Array<{ name: string; fail: () => Response; text: string }> = [
+    {
+      name: "an unreachable hub",
+      fail: () => {
+        throw new TypeError("Failed to fetch");
+      },
+      text: "Can’t reach a hub at http://127.0.0.1:8000. Check the URL and that the hub is running.",
+    },
+    {
+      name: "too many tries",
+      fail: () => Response.json({ message: "Too Many Attempts." }, { status: 429, headers: { "Retry-After": "60" } }),
+      text: "Too many tries. Wait a minute and try again.",
+    },
+    {
+      name: "a refused address",
+      fail: () => Response.json({ message: "Invalid.", errors: { email: ["We can’t send mail to that address."] } }, { status: 422 }),
+      text: "We can’t send mail to that address.",
+    },
+  ];
+
+  it.each(failures)("shows why it failed after $name and starts no cooldown", async ({ fail, text }) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    let forgotCalls = 0;
+    answer = (call) => {
+      if (call.url.endsWith("/auth/forgot")) return ++forgotCalls === 1 ? new Response(null, { status: 204 }) : fail();
+      return modeAnswer("open")(call);
+    };
+    renderSignIn();
+    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+    await user.type(screen.getByLabelText("Email"), "ada@example.com");
+    await user.click(screen.getByRole("button", { name: "Forgot password?" }));
+    await user.click(screen.getByRole("button", { name: "Send code" }));
+    await screen.findByLabelText("New password");
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+
+    await user.click(screen.getByRole("button", { name: "Send a new code" }));
+    expect(await screen.findByText(text)).toBeInTheDocument();
+    expect(forgotCalls).toBe(2);
+    expect(screen.getByRole("button", { name: "Send a new code" })).toBeEnabled();
+  });
+
+  it("clears the shown failure when a later try goes through, and then waits out the cooldown", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const forgotAnswers = [204, 500, 204];
+    answer = (call) => {
+      if (call.url.endsWith("/auth/forgot")) {
+        const status = forgotAnswers.shift()!;
+        return status === 204 ? new Response(null, { status }) : Response.json({ message: "Mail is down." }, { status });
+      }
+      return modeAnswer("open")(call);
+    };
+    renderSignIn();
+    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+    await user.type(screen.getByLabelText("Email"), "ada@example.com");
+    await user.click(screen.getByRole("button", { name: "Forgot password?" }));
+    await user.click(screen.getByRole("button", { name: "Send code" }));
+    await screen.findByLabelText("New password");
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    await user.click(screen.getByRole("button", { name: "Send a new code" }));
+    expect(await screen.findByText("Mail is down.")).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Send a new code" }));
+    await waitFor(() => expect(screen.getByRole("button", { name: /Send again in \d+s/ })).toBeDisabled());
+    expect(screen.queryByText("Mail is down.")).toBeNull();
+    expect(forgotAnswers).toEqual([]);
+  });
+});
+
 function Code({ onComplete }: { onComplete: (code: string) => void }) {
   const [value, setValue] = useState("");
   return <CodeInput value={value} onChange={setValue} onComplete={onComplete} />;
