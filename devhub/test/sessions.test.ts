@@ -1,12 +1,16 @@
 // The stand-in hub's sessions over real HTTP: one running session per user, events checked by the
 // page's validator, switches that carry the block, holds, breaks, updates and the lists.
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
+import { saveSession } from "../src/sessions.ts";
 import { hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();
 let token: string;
+let userId: number;
 beforeEach(async () => {
-  ({ token } = await hub.register());
+  let user;
+  ({ token, user } = await hub.register());
+  userId = user.id;
 });
 
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
@@ -102,6 +106,78 @@ describe("runs", () => {
     const next = await call("POST", `/api/sessions/${old.id}/switch`, { ...task("t2"), at: T0 + 20 * minute });
     expect(next.body.data.events[0]).toEqual({ type: "start", at: T0 + 20 * minute, block: 2, carried_ms: 0 });
     expect((await call("GET", "/api/sessions/active")).body).toMatchObject({ data: { id: next.body.data.id }, held: null });
+  });
+
+  describe("a held session", () => {
+    const held = async () => {
+      const { id } = (await start({ ...task("t1"), at: T0 })).body.data;
+      expect((await call("POST", `/api/sessions/${id}/hold`, { at: T0 + 10 * minute })).status).toBe(200);
+      return id as number;
+    };
+    const activeState = async () => (await call("GET", "/api/sessions/active")).body;
+    const types = (s: { events: { type: string }[] }) => s.events.map((e) => e.type);
+
+    it("stops with the figures of its fold, and nothing is left running or held", async () => {
+      const id = await held();
+      const stopped = await event(id, { type: "stop", at: T0 + 30 * minute });
+      expect(stopped.status).toBe(200);
+      const expected = { id, status: "tracked", ended_at: T0 + 30 * minute, focus_seconds: 600, overtime_seconds: 0, billable_minutes: 15 };
+      expect(stopped.body.data).toMatchObject(expected);
+      expect(types(stopped.body.data)).toEqual(["start", "park", "stop"]);
+      const stored = (await call("GET", `/api/sessions/${id}`)).body.data;
+      expect(stored).toMatchObject(expected);
+      const fold = SessionFold(stored.events, stored.work_minutes, stored.ended_at, stored.mode, stored.rhythm);
+      expect(stored.focus_seconds).toBe(Math.round(fold.focusMs / 1000));
+      expect(await activeState()).toEqual({ data: null, break: null, held: null });
+    });
+
+    it.each([
+      ["resume", {}, "The timer is not paused."],
+      ["pause", {}, "Only a running timer can be paused."],
+      ["park", { reason: "hold" }, "Only an active session can be set aside."],
+      ["focus", {}, "The next block starts from a break."],
+      ["break", {}, "A break starts once the block is complete."],
+      ["stop", { at: T0 + 5 * minute }, "Events must be in chronological order."],
+    ])("refuses a %s in the validator's words and stays held", async (type, extra, message) => {
+      const id = await held();
+      const answer = await event(id, { type, at: T0 + 20 * minute, ...extra });
+      expect(answer.status).toBe(422);
+      expect(answer.body.message).toBe(message);
+      const state = await activeState();
+      expect(state).toMatchObject({ data: null, held: { id, status: "parked" } });
+      expect(types(state.held)).toEqual(["start", "park"]);
+    });
+
+    it("takes an idle report and stays held", async () => {
+      const id = await held();
+      const answer = await event(id, { type: "idle", at: T0 + 12 * minute, block: 1, seconds: 120 });
+      expect(answer.status).toBe(200);
+      expect(answer.body.data).toMatchObject({ status: "parked", ended_at: null });
+      expect(answer.body.data.events.at(-1)).toEqual({ type: "idle", at: T0 + 12 * minute, block: 1, seconds: 120 });
+      expect(await activeState()).toMatchObject({ data: null, held: { id, status: "parked" } });
+    });
+
+    it("carries on as the running session after an unpark, in the next block", async () => {
+      const id = await held();
+      const answer = await event(id, { type: "unpark", at: T0 + 20 * minute });
+      expect(answer.status).toBe(200);
+      expect(answer.body.data).toMatchObject({ id, status: "running" });
+      const s = answer.body.data;
+      expect(SessionFold(s.events, s.work_minutes, T0 + 21 * minute, s.mode, s.rhythm)).toMatchObject({ phase: "focus", block: 2 });
+      expect(await activeState()).toMatchObject({ data: { id, status: "running" }, held: null });
+    });
+
+    it("refuses an unpark while another session runs, answering 409 with that session", async () => {
+      const id = await held();
+      const other = saveSession(hub.hub, userId, {
+        ...task("t2"), description: null, kind: null, private: false, mode: "open", work_minutes: 25, rhythm: null, run_id: null,
+        events: [{ type: "start", at: T0 + 15 * minute }], status: "running", started_at: T0 + 15 * minute, ended_at: null,
+      } as Parameters<typeof saveSession>[2]);
+      const answer = await event(id, { type: "unpark", at: T0 + 20 * minute });
+      expect(answer.status).toBe(409);
+      expect(answer.body).toMatchObject({ message: "A timer is already running.", data: { id: other.id, status: "running" } });
+      expect(await activeState()).toMatchObject({ data: { id: other.id }, held: { id, status: "parked" } });
+    });
   });
 
   it("refuses to hold a session outside a run", async () => {

@@ -6,7 +6,10 @@ import { HubClient } from "../../ui/frame/hub/index.ts";
 import type { Session } from "../../ui/frame/hub/records.ts";
 import { useUiStore } from "../../ui/frame/stores/uiStore.ts";
 import { resetWriteChain } from "../../ui/sessions/chain.ts";
-import { cachedActiveSession, sendSessionEvent, startTimer, stopTimer, switchSessionTask } from "../../ui/sessions/index.ts";
+import { resetToasts, useToastStore } from "../../ui/frame/toast/store.ts";
+import {
+  cachedActiveSession, cachedHeldSession, holdSession, sendSessionEvent, startTimer, stopTimer, switchSessionTask,
+} from "../../ui/sessions/index.ts";
 import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../../ui/sessions/links.ts";
 import { billableMinutes } from "../../ui/ledger/model/billing.ts";
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
@@ -20,13 +23,21 @@ afterAll(() => {
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
 const minute = 60_000;
 
-it("starts, pauses, resumes, switches task and stops, and the hub stores the fold's figures", async () => {
+/** Signs a user in and points the page's timer at the hub, on the given clock. */
+async function timerOnHub(now: () => number): Promise<string> {
   const { token } = await hub.register();
-  let now = T0;
-  const client = new HubClient({ baseUrl: hub.url, getToken: () => token, now: () => now });
-  setTimerDeps({ hub: () => client, now: () => now, qc: new QueryClient() });
+  const client = new HubClient({ baseUrl: hub.url, getToken: () => token, now });
+  setTimerDeps({ hub: () => client, now, qc: new QueryClient() });
   resetWriteChain();
   resetTimerLinks();
+  resetToasts();
+  useUiStore.getState().setReceipt(null);
+  return token;
+}
+
+it("starts, pauses, resumes, switches task and stops, and the hub stores the fold's figures", async () => {
+  let now = T0;
+  const token = await timerOnHub(() => now);
 
   expect(await startTimer({ connection_id: 1, board_id: "b1", board_name: "Client work", task_id: "t1", task_title: "Draft" })).toBe(true);
   const first = cachedActiveSession()!;
@@ -64,4 +75,26 @@ it("starts, pauses, resumes, switches task and stops, and the hub stores the fol
   expect(firstStored.events.map((e) => e.type)).toEqual(["start", "pause", "resume", "stop"]);
   expect(firstStored.focus_seconds).toBe(12 * 60 + 20);
   expect((useUiStore.getState().receipt as { session: Session; pending: boolean }).pending).toBe(false);
+});
+
+it("stops a held run: the hub files it with the fold's figures and the device shows its receipt", async () => {
+  let now = T0;
+  const token = await timerOnHub(() => now);
+  expect(await startTimer({ connection_id: 1, board_id: "b1", board_name: "Client work", task_id: "t1", task_title: "Draft" })).toBe(true);
+  const session = cachedActiveSession()!;
+  now += 9 * minute + 40_000;
+  expect(await holdSession()).toBe(true);
+  expect(cachedHeldSession()).toMatchObject({ id: session.id, status: "parked" });
+  now += 20 * minute;
+  await stopTimer();
+
+  expect(useToastStore.getState().toasts.map((t) => t.message)).toEqual([]);
+  expect(cachedActiveSession()).toBeNull();
+  expect(cachedHeldSession()).toBeNull();
+  const stored = (await hub.call("GET", `/api/sessions/${session.id}`, { token })).body.data as Session;
+  expect(stored.events.map((e) => e.type)).toEqual(["start", "park", "stop"]);
+  expect(stored).toMatchObject({ status: "tracked", ended_at: now, focus_seconds: 9 * 60 + 40, overtime_seconds: 0, billable_minutes: 15 });
+  expect((await hub.call("GET", "/api/sessions/active", { token })).body).toEqual({ data: null, break: null, held: null });
+  const shown = useUiStore.getState().receipt as { session: Session; pending: boolean };
+  expect(shown).toMatchObject({ pending: false, session: { id: session.id, status: "tracked", focus_seconds: stored.focus_seconds } });
 });

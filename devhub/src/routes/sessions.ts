@@ -86,7 +86,9 @@ function start(hub: Hub, userId: number, f: Fields): Session {
 function addEvent(hub: Hub, userId: number, session: Session, f: Fields): Session {
   const type = f.type;
   if (typeof type !== "string" || !eventTypes.has(type)) throw invalid({ type: "Unknown event type." });
-  if (session.status !== "running") throw movedOn(session);
+  // A held session still takes what its fold allows (a stop, an idle report, a label, an unpark);
+  // the validator refuses the rest in its own words. A stopped one has moved on.
+  if (session.status !== "running" && session.status !== "parked") throw movedOn(session);
   const event: SessionEvent = { type, at: timeOf(hub, f) };
   if (["pause", "label", "park"].includes(type)) event.reason = textOrNull(f.reason);
   if (type === "idle" || type === "unpark" || type === "start") {
@@ -97,6 +99,12 @@ function addEvent(hub: Hub, userId: number, session: Session, f: Fields): Sessio
   if (type === "back_late") event.back_at = finite(f.back_at) as number;
   const next = withEvent(session, event);
   if (type === "stop") return stopSession(hub, userId, session, event.at);
+  if (type === "unpark" && session.status === "parked") {
+    // Carrying on makes the held session the running one, and there is only ever one of those.
+    const running = runningSession(hub, userId);
+    if (running) throw movedOn(running, "A timer is already running.");
+    return saveSession(hub, userId, { ...next, status: "running" });
+  }
   return saveSession(hub, userId, next);
 }
 
@@ -194,7 +202,7 @@ export function sessionRoutes(router: Router): void {
   router.post("/api/sessions/:id/events", ({ hub, caller, params, body }) => {
     const session = findSession(hub, caller.userId, idParam(params.id));
     const data = addEvent(hub, caller.userId, session, fields(body));
-    sessionChanged(hub, caller.userId, { list: data.status !== "running" });
+    sessionChanged(hub, caller.userId, { list: data.status !== session.status });
     return json({ data });
   });
 
