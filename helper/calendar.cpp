@@ -137,11 +137,12 @@ Outcome event_update_command(const Json& input, Context& context) {
   if (const Json* title = key(input, "title"); title != nullptr && title->is_string() && !title->get<std::string>().empty()) {
     event.title = title->get<std::string>();
   }
-  // Times change only as a pair in order; a pair that is half there, not times, or reversed is
-  // refused rather than answered as a success that quietly kept the old times.
+  // Times change only as a pair. Half a pair leaves both times as they were and the other changes
+  // still go through; a whole pair that is not two times, or ends before it starts, is refused
+  // rather than answered as a success that quietly kept the old times.
   const Json* start_at = key(input, "start_at");
   const Json* end_at = key(input, "end_at");
-  if (is_present(start_at) || is_present(end_at)) {
+  if (is_present(start_at) && is_present(end_at)) {
     const auto start = date(start_at);
     const auto end = date(end_at);
     if (!start || !end || *end < *start) return failed(kBadTimes);

@@ -343,32 +343,44 @@ TEST(EventCreate, ChecksCalendarTitleAndTimesInOrder) {
 struct TimePairCase {
   const char* name;
   Json input;
+  bool refused;  // false: half a pair, which keeps the times and saves the rest
   friend void PrintTo(const TimePairCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class BadTimePair : public ::testing::TestWithParam<TimePairCase> {};
+class TimePairTable : public ::testing::TestWithParam<TimePairCase> {};
 
-TEST_P(BadTimePair, EventUpdateRefusesAndChangesNothing) {
+TEST_P(TimePairTable, TimesStayUnlessAWholePairInOrderIsSent) {
   auto contents = granted_contents();
   contents.events = {event("a", "2026-12-16 09:00", "2026-12-16 10:00")};
   Harness h(contents);
   Json input = GetParam().input;
   input["event_id"] = "a";
   input["title"] = "Renamed";
-  auto failure = h.failure("event-update", input);
-  EXPECT_EQ(failure.code, "failed");
-  EXPECT_EQ(failure.message, "An event needs a start_at and an end_at that is not before it, in milliseconds.");
-  EXPECT_EQ(h.store.contents().events[0].title, "Meeting");
+  if (GetParam().refused) {
+    auto failure = h.failure("event-update", input);
+    EXPECT_EQ(failure.code, "failed");
+    EXPECT_EQ(failure.message, "An event needs a start_at and an end_at that is not before it, in milliseconds.");
+    EXPECT_EQ(h.store.contents().events[0].title, "Meeting");
+  } else {
+    auto record = h.data("event-update", input);
+    EXPECT_EQ(record["title"], "Renamed");
+    EXPECT_EQ(record["start_at"], local_ms("2026-12-16 09:00"));
+    EXPECT_EQ(record["end_at"], local_ms("2026-12-16 10:00"));
+    EXPECT_EQ(h.store.contents().events[0].title, "Renamed");
+  }
   EXPECT_EQ(h.store.contents().events[0].start, local_ms("2026-12-16 09:00"));
+  EXPECT_EQ(h.store.contents().events[0].end, local_ms("2026-12-16 10:00"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EventUpdate, BadTimePair,
-    ::testing::Values(TimePairCase{"only_start", {{"start_at", 1797408000000LL}}},
-                      TimePairCase{"only_end", {{"end_at", 1797408000000LL}}},
-                      TimePairCase{"reversed", {{"start_at", 1797408000001LL}, {"end_at", 1797408000000LL}}},
-                      TimePairCase{"text_start", {{"start_at", "1797408000000"}, {"end_at", 1797408000000LL}}},
-                      TimePairCase{"boolean_end", {{"start_at", 1797408000000LL}, {"end_at", true}}}),
+    EventUpdate, TimePairTable,
+    ::testing::Values(TimePairCase{"only_start", {{"start_at", 1797408000000LL}}, false},
+                      TimePairCase{"only_end", {{"end_at", 1797408000000LL}}, false},
+                      TimePairCase{"start_and_null_end", {{"start_at", 1797408000000LL}, {"end_at", nullptr}}, false},
+                      TimePairCase{"only_start_as_text", {{"start_at", "1797408000000"}}, false},
+                      TimePairCase{"reversed", {{"start_at", 1797408000001LL}, {"end_at", 1797408000000LL}}, true},
+                      TimePairCase{"text_start", {{"start_at", "1797408000000"}, {"end_at", 1797408000000LL}}, true},
+                      TimePairCase{"boolean_end", {{"start_at", 1797408000000LL}, {"end_at", true}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EventUpdate, ChangesOnlyWhatIsSentAndNamesTheEvent) {

@@ -371,9 +371,21 @@ TEST_F(Calendar, CreatesUpdatesAndDeletesOneEvent) {
   EXPECT_EQ(updated["event_id"], event_id);
   EXPECT_EQ(updated["start_at"], ms("2026-12-17 13:00"));
   EXPECT_EQ(updated["notes"], "Deep work");
-  EXPECT_EQ(store.call("event-update", {{"event_id", event_id}, {"start_at", ms("2026-12-17 15:00")}}),
+  // Half a pair: the times stay, the new title is saved.
+  auto half = store.data("event-update", {{"event_id", event_id}, {"title", "Focus, moved later"},
+                                          {"start_at", ms("2026-12-17 15:00")}});
+  EXPECT_EQ(half["title"], "Focus, moved later");
+  EXPECT_EQ(half["start_at"], ms("2026-12-17 13:00"));
+  EXPECT_EQ(half["end_at"], ms("2026-12-17 14:00"));
+  // A whole pair that ends before it starts is refused, and nothing of the request is saved.
+  EXPECT_EQ(store.call("event-update", {{"event_id", event_id}, {"title", "Backwards"},
+                                        {"start_at", ms("2026-12-17 15:00")}, {"end_at", ms("2026-12-17 14:59")}}),
             failure("failed", "An event needs a start_at and an end_at that is not before it, in milliseconds."));
-  EXPECT_EQ(range("2026-12-17 00:00", "2026-12-18 00:00")[0]["title"], "Focus block");
+  auto stored = range("2026-12-17 00:00", "2026-12-18 00:00");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]["title"], "Focus, moved later");
+  EXPECT_EQ(stored[0]["start_at"], ms("2026-12-17 13:00"));
+  EXPECT_EQ(stored[0]["end_at"], ms("2026-12-17 14:00"));
 
   EXPECT_EQ(store.data("event-delete", {{"event_id", event_id}}), (Json{{"deleted", true}}));
   EXPECT_EQ(store.data("event-delete", {{"event_id", event_id}}), (Json{{"deleted", false}}));
