@@ -180,9 +180,16 @@ describe("runs", () => {
     });
   });
 
-  it("refuses to hold a session outside a run", async () => {
-    const { id } = (await start({ ...task("t1"), mode: "open", at: T0 })).body.data;
-    expect((await call("POST", `/api/sessions/${id}/hold`, { at: T0 + minute })).status).toBe(422);
+  it.each([
+    ["an open", { mode: "open" }],
+    ["an allotted", { mode: "allotted", work_minutes: 30 }],
+    ["a pomodoro without a rhythm", { rhythm: null }],
+  ])("refuses to hold %s session, outside a run", async (_name, extra) => {
+    const { id } = (await start({ ...task("t1"), ...extra, at: T0 })).body.data;
+    const answer = await call("POST", `/api/sessions/${id}/hold`, { at: T0 + minute });
+    expect(answer.status).toBe(422);
+    expect(answer.body.message).toBe("Only a pomodoro run can switch task.");
+    expect((await call("GET", "/api/sessions/active")).body).toMatchObject({ data: { id, status: "running" }, held: null });
   });
 
   it("files the session on a next step, with nothing after it", async () => {
