@@ -150,6 +150,8 @@ Finished Helper::finish() {
   return done;
 }
 
+std::filesystem::path helper_path() { return VANTLE_APPLE_PATH; }
+
 Finished run_helper(const std::vector<std::string>& args, const std::string& input, const Env& env) {
   Helper helper(args, input, env);
   return helper.finish();

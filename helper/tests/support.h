@@ -57,6 +57,9 @@ class Helper {
   int in_ = -1, out_ = -1, err_ = -1;
 };
 
+// Where the built helper program is.
+std::filesystem::path helper_path();
+
 Finished run_helper(const std::vector<std::string>& args, const std::string& input = "", const Env& env = {});
 
 // The answer object of a run that must have printed exactly one LF-terminated line and exited 0.
