@@ -7,7 +7,7 @@ import { createRoot } from "react-dom/client";
 import { queryClient } from "../cache/queryClient.ts";
 import { motionEnter } from "../kit/index.ts";
 import { bootStores } from "../stores/boot.ts";
-import { applyTheme, followSystemTheme, storedTheme } from "../theme/theme.ts";
+import { applyTheme, followStoredTheme, followSystemTheme, storedTheme } from "../theme/theme.ts";
 import { watchAppSize } from "../theme/appSize.ts";
 import { App } from "./App.tsx";
 import "./frameScreens.ts";
@@ -28,6 +28,7 @@ export async function boot(element: HTMLElement | null = document.getElementById
   await bootStores({ panel });
   applyTheme(storedTheme());
   followSystemTheme();
+  followStoredTheme();
   watchAppSize();
   if (panel) document.documentElement.classList.add("quick-window");
   else if (kind.kind !== "team") installWindowDrag();

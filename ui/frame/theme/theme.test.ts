@@ -2,7 +2,8 @@
 // The theme setting and its tokens, the app size's factors and panel sizes, and touch detection.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appSizeFactor, panelSize } from "./appSize.ts";
-import { applyTheme, followSystemTheme, readThemeSetting, storedTheme } from "./theme.ts";
+import { installStorageSync } from "../stores/storageSync.ts";
+import { applyTheme, followStoredTheme, followSystemTheme, readThemeSetting, storedTheme } from "./theme.ts";
 import { isTouchScreen, readTouchSetting, touchInEffect } from "./touchMode.ts";
 
 let prefersLight = false;
@@ -51,6 +52,50 @@ describe("theme", () => {
     for (const listener of listeners) listener();
     expect(root.dataset.theme).toBe("dark");
     expect(root.style.getPropertyValue("--vt-bg")).toBe("#0E0E12");
+  });
+});
+
+describe("theme chosen in another window", () => {
+  // Another window wrote local storage; only the "storage" event tells this one.
+  const writtenElsewhere = (key: string | null, value: string | null) => {
+    if (key === null) localStorage.clear();
+    else if (value === null) localStorage.removeItem(key);
+    else localStorage.setItem(key, value);
+    window.dispatchEvent(new StorageEvent("storage", { key, newValue: value }));
+  };
+
+  let stop: Array<() => void> = [];
+  afterEach(() => {
+    for (const remove of stop) remove();
+    stop = [];
+  });
+
+  it.each([
+    { name: "light", key: "vantle.theme", value: "light", light: false, resolved: "light", bg: "#F6F5F2" },
+    { name: "system on a light system", key: "vantle.theme", value: "system", light: true, resolved: "light", bg: "#F6F5F2" },
+    { name: "a removed theme", key: "vantle.theme", value: null, light: true, resolved: "dark", bg: "#0E0E12" },
+    { name: "a cleared storage", key: null, value: null, light: true, resolved: "dark", bg: "#0E0E12" },
+  ])("applies $name here too", ({ key, value, light, resolved, bg }) => {
+    applyTheme(resolved === "dark" ? "light" : "dark");
+    stop = [installStorageSync(window), followStoredTheme()];
+    prefersLight = light;
+    writtenElsewhere(key, value);
+    const root = document.documentElement;
+    expect(root.dataset.theme).toBe(resolved);
+    expect(root.style.colorScheme).toBe(resolved);
+    expect(root.style.getPropertyValue("--vt-bg")).toBe(bg);
+  });
+
+  it("leaves the theme alone for other keys and once it stops following", () => {
+    applyTheme("dark");
+    const removeSync = installStorageSync(window);
+    const removeFollow = followStoredTheme();
+    stop = [removeSync];
+    writtenElsewhere("vantle.touch", "on");
+    expect(document.documentElement.dataset.theme).toBe("dark");
+    removeFollow();
+    writtenElsewhere("vantle.theme", "light");
+    expect(document.documentElement.dataset.theme).toBe("dark");
   });
 });
 

@@ -1,5 +1,6 @@
 // Choosing and applying the theme: stored per machine under "vantle.theme", resolved against the
 // system's preference for "system".
+import { onStoredKeyChange } from "../stores/storageSync.ts";
 import { sharedColors, themeColors, tokenProperties, type ResolvedTheme, type ThemeSetting } from "./palette.ts";
 
 export const THEME_KEY = "vantle.theme";
@@ -65,4 +66,12 @@ export function followSystemTheme(): void {
   query.addEventListener("change", () => {
     if (storedTheme() === "system") applyTheme("system");
   });
+}
+
+/**
+ * Applies the stored theme again whenever another window stores one (or the storage is cleared), so
+ * every open window follows a theme chosen in any of them. Answers the remover.
+ */
+export function followStoredTheme(): () => void {
+  return onStoredKeyChange(THEME_KEY, () => applyTheme(storedTheme()));
 }
