@@ -6,6 +6,7 @@ import { StrictMode, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 import { queryClient } from "../cache/queryClient.ts";
 import { motionEnter } from "../kit/index.ts";
+import { installSpaceTimerLinks } from "../spaces/timerLinks.ts";
 import { bootStores } from "../stores/boot.ts";
 import { applyTheme, followStoredTheme, followSystemTheme, storedTheme } from "../theme/theme.ts";
 import { watchAppSize } from "../theme/appSize.ts";
@@ -33,6 +34,7 @@ export async function boot(element: HTMLElement | null = document.getElementById
   if (panel) document.documentElement.classList.add("quick-window");
   else if (kind.kind !== "team") installWindowDrag();
   installExternalLinks();
+  installSpaceTimerLinks();
   const Root = roots[kind.kind] ?? (() => null);
   if (!element) return;
   createRoot(element).render(
