@@ -26,7 +26,7 @@ using vantle::tray_test::print;
 using vantle::tray_test::spin_until;
 using vantle::tray_test::Variant;
 
-// The panel's side: the watcher the item registers with, and every signal on the bus.
+// The panel's side: the watcher the item registers with.
 class Panel {
  public:
   Panel() {
@@ -67,12 +67,6 @@ class Panel {
     g_bus_own_name_on_connection(conn_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
                                  [](GDBusConnection*, const gchar*, gpointer d) { static_cast<Panel*>(d)->owned = true; },
                                  nullptr, this, nullptr);
-    g_dbus_connection_signal_subscribe(
-        conn_, nullptr, nullptr, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GVariant*, gpointer data) {
-          static_cast<Panel*>(data)->signals.emplace_back(name);
-        },
-        this, nullptr);
     spin_until([&] { return owned; });
   }
 
@@ -83,7 +77,6 @@ class Panel {
     std::string sender;
   };
   std::vector<Item> items;
-  std::vector<std::string> signals;
   bool owned = false;
 
  private:
@@ -218,17 +211,30 @@ TEST(MenuBarOfTheApp, ReadsAsAtStartAndTheIconHasNoTitle) {
   EXPECT_EQ(h, 64);
 }
 
+// The program's left-click handler has no effect a panel can see yet, so this holds the panel's side:
+// a left click goes to the program as Activate, which it accepts, and no menu opens; a right click on
+// the same item does open the menu. Both leave the program running.
 TEST(MenuBarOfTheApp, LeftClickGoesToTheIconHandlerAndOpensNoMenu) {
   RunningApp app;
   ASSERT_FALSE(app.service().empty());
-  panel().signals.clear();
-  CallResult r = call(panel().conn(), app.service(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
-                      g_variant_new("(ii)", 600, 12));
-  EXPECT_EQ(r.error, "");
-  // A round trip later the program still runs and asked no panel to show its menu.
-  (void)menu_lines(app.service());
-  EXPECT_FALSE(app.ended());
-  for (const std::string& s : panel().signals) EXPECT_NE(s, "ItemActivationRequested");
+  {
+    vantle::tray_test::ClickingPanel left(panel().conn(), app.service());
+    left.left_click(600, 12);
+    left.settle();
+    EXPECT_EQ(left.errors, std::vector<std::string>{});
+    EXPECT_EQ(left.sent, std::vector<std::string>{"Activate(600, 12)"});
+    EXPECT_EQ(left.menus_opened, 0);
+    EXPECT_FALSE(app.ended());
+  }
+  {
+    vantle::tray_test::ClickingPanel right(panel().conn(), app.service());
+    right.right_click(600, 12);
+    right.settle();
+    EXPECT_EQ(right.errors, std::vector<std::string>{});
+    EXPECT_EQ(right.sent, (std::vector<std::string>{"AboutToShow(0)", "GetLayout(0)", "Event(0, opened)"}));
+    EXPECT_EQ(right.menus_opened, 1);
+    EXPECT_FALSE(app.ended());
+  }
 }
 
 TEST(MenuBarOfTheApp, QuitVantleEndsTheProgramWithCodeZero) {

@@ -296,17 +296,37 @@ TEST_F(TrayOverDBus, ExportsTheMenuInOrderWithStatesSeparatorsAndShortcut) {
   EXPECT_EQ(print(version.value.get()), "(<uint32 3>,)");
 }
 
+// A panel's left and right click on the icon, each with what it sends, where it lands in the item,
+// and whether the panel ends up opening the menu.
 TEST_F(TrayOverDBus, LeftClickReachesTheIconHandlerAndOpensNoMenu) {
-  CallResult r = host.item(name, "Activate", g_variant_new("(ii)", 812, 4));
-  ASSERT_EQ(r.error, "");
-  ASSERT_EQ(clicks.activations.size(), 1u);
-  EXPECT_EQ(clicks.activations[0], std::make_pair(812, 4));
-  settle(host.conn());
-  EXPECT_TRUE(clicks.chosen.empty());
-  EXPECT_TRUE(clicks.context_menus.empty());
-  // The item asked no host to pop its menu up.
-  EXPECT_TRUE(host.signals_named("ItemActivationRequested").empty());
-  EXPECT_TRUE(host.signals_named("LayoutUpdated").empty());
+  struct Case {
+    const char* what;
+    bool left;
+    std::vector<std::string> sent;
+    std::vector<std::pair<int, int>> activations;
+    int menus_opened;
+  };
+  const Case cases[] = {
+      {"left click", true, {"Activate(812, 4)"}, {{812, 4}}, 0},
+      {"right click", false, {"AboutToShow(0)", "GetLayout(0)", "Event(0, opened)"}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicks = {};
+    tray_test::ClickingPanel panel(host.conn(), name);
+    if (c.left)
+      panel.left_click(812, 4);
+    else
+      panel.right_click(812, 4);
+    panel.settle();
+    EXPECT_EQ(panel.errors, std::vector<std::string>{});
+    EXPECT_EQ(panel.sent, c.sent);
+    EXPECT_EQ(clicks.activations, c.activations);
+    EXPECT_EQ(panel.menus_opened, c.menus_opened);
+    // The panel shows the menu itself: the item is never asked to, and opening it chooses nothing.
+    EXPECT_TRUE(clicks.context_menus.empty());
+    EXPECT_TRUE(clicks.chosen.empty());
+  }
 }
 
 TEST_F(TrayOverDBus, RightClickOnAHostWithoutMenusAsksTheItem) {
