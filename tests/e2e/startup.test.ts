@@ -1,34 +1,88 @@
 // Start-up with a state folder that cannot be written: the app starts, answers commands, and keeps
-// its diagnostics log silent.
+// its diagnostics log silent. The same steps with a writable state folder do write the log, so the
+// silence is the folder's doing.
 
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, beforeAll, expect, it } from "vitest";
-import { appPath, VantleApp } from "./harness";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { appPath, freePort, VantleApp } from "./harness";
 
-// Nothing can create folders under /proc, not even root.
-const UNWRITABLE = "/proc/vantle-no-such-folder";
+const IDENTIFIER = "com.vantle.desktop";
+const asRoot = process.getuid?.() === 0;
 
-let app: VantleApp;
+// A folder nobody can write into. Root ignores the mode bits, so for root it is made immutable too.
+function readOnlyFolder(): string {
+  const dir = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "read-only-"));
+  chmodSync(dir, 0o555);
+  if (asRoot) execFileSync("chattr", ["+i", dir]);
+  expect(() => writeFileSync(join(dir, "probe"), "x"), "the folder is still writable").toThrow();
+  return dir;
+}
 
-beforeAll(async () => {
-  app = await VantleApp.start({ env: { XDG_STATE_HOME: UNWRITABLE } });
+function releaseFolder(dir: string): void {
+  if (asRoot) execFileSync("chattr", ["-i", dir]);
+  chmodSync(dir, 0o755);
+  rmSync(dir, { recursive: true, force: true });
+}
+
+// Something the app writes to its log: pointing the BUSY Bar listener at an address logs
+// "listening to the bar at <host>" before the command answers. No bar listens there.
+async function somethingThatLogs(app: VantleApp): Promise<string> {
+  const host = `127.0.0.1:${await freePort()}`;
+  expect(await app.invoke("busy_bar_listen", { address: `http://${host}` })).toEqual({ ok: true, value: null });
+  expect(await app.invoke("busy_bar_listen", { address: null })).toEqual({ ok: true, value: null });
+  return host;
+}
+
+describe("with a writable state folder", () => {
+  let app: VantleApp;
+  beforeAll(async () => {
+    app = await VantleApp.start();
+  });
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it("writes the log into it", async () => {
+    const host = await somethingThatLogs(app);
+    const log = join(app.home, "state", IDENTIFIER, "busy-bar.log");
+    expect(existsSync(log)).toBe(true);
+    expect(readFileSync(log, "utf8")).toContain(`INFO  listening to the bar at ${host}\n`);
+  });
 });
 
-afterAll(async () => {
-  await app?.stop();
-});
+// The log folder comes from XDG_STATE_HOME, or from HOME when that is not set.
+describe.each([
+  { folders: "XDG_STATE_HOME and HOME read-only", env: (ro: string) => ({ HOME: ro, XDG_STATE_HOME: ro }) },
+  { folders: "no XDG_STATE_HOME, HOME read-only", env: (ro: string) => ({ HOME: ro, XDG_STATE_HOME: "" }) },
+])("with $folders", ({ env }) => {
+  let app: VantleApp;
+  let readOnly: string;
+  beforeAll(async () => {
+    readOnly = readOnlyFolder();
+    app = await VantleApp.start({ env: env(readOnly) });
+  });
+  afterAll(async () => {
+    await app?.stop();
+    if (readOnly) releaseFolder(readOnly);
+  });
 
-it("starts and answers commands when the log folder cannot be made", async () => {
-  await app.window("main");
-  expect(await app.invoke("plugin:app|identifier")).toEqual({ ok: true, value: "com.vantle.desktop" });
-  expect(existsSync(`${UNWRITABLE}/com.vantle.desktop`)).toBe(false);
-  for (const label of ["quick", "mini"]) {
-    await app.window(label);
-    expect(await app.run("return window.__VANTLE__.label")).toBe(label);
-  }
+  it("starts, answers commands and writes no log anywhere", async () => {
+    await app.window("main");
+    expect(await app.invoke("plugin:app|identifier")).toEqual({ ok: true, value: IDENTIFIER });
+    await somethingThatLogs(app);
+    for (const label of ["quick", "mini"]) {
+      await app.window(label);
+      expect(await app.run("return window.__VANTLE__.label")).toBe(label);
+    }
+    await app.window("main");
+    expect(await app.invoke("plugin:app|identifier")).toEqual({ ok: true, value: IDENTIFIER });
+    expect(readdirSync(readOnly, { recursive: true })).toEqual([]);
+    // Nor did the log fall back to the app's other folders.
+    expect(readdirSync(app.home, { recursive: true }).filter((f) => String(f).includes("busy-bar"))).toEqual([]);
+  });
 });
 
 it("hands a second launch over to the running copy, which keeps running", async () => {
