@@ -869,8 +869,18 @@ StoreError IcalFileStore::save(Event& event) {
   auto current = span_of(item);
   if (!current || current->start != event.start || current->end != event.end) {
     for (auto kind : {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DURATION_PROPERTY}) remove_all(item, kind);
-    icalcomponent_add_property(item, icalproperty_new_dtstart(utc_time(event.start)));
-    icalcomponent_add_property(item, icalproperty_new_dtend(utc_time(event.end)));
+    if (event.all_day) {
+      // An all-day event stays one: it takes the whole local days its new times touch, at least one.
+      const Millis first_day = start_of_day(event.start);
+      const Millis end_day = start_of_day(event.end);
+      Millis after_last = event.end > end_day ? add_days(end_day, 1) : end_day;
+      if (after_last <= first_day) after_last = add_days(first_day, 1);
+      icalcomponent_add_property(item, icalproperty_new_dtstart(local_date(first_day)));
+      icalcomponent_add_property(item, icalproperty_new_dtend(local_date(after_last)));
+    } else {
+      icalcomponent_add_property(item, icalproperty_new_dtstart(utc_time(event.start)));
+      icalcomponent_add_property(item, icalproperty_new_dtend(utc_time(event.end)));
+    }
   }
   remove_all(item, ICAL_LASTMODIFIED_PROPERTY);
   remove_all(item, ICAL_DTSTAMP_PROPERTY);

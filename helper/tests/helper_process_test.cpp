@@ -402,6 +402,77 @@ TEST_F(Calendar, RenamingAnAllDayEventKeepsItAllDay) {
   EXPECT_EQ(trip["end_at"], ms("2026-12-16 00:00"));
 }
 
+// New times for an event keep its kind: an all-day event takes the whole local days its new
+// times touch (at least one) and is stored with dates; a timed event keeps the exact instants.
+struct MoveCase {
+  const char* name;
+  const char* event_id;
+  const char* start;
+  const char* end;
+  bool all_day;
+  const char* start_at;  // what the record answers
+  const char* end_at;
+  const char* dtstart;  // what the calendar file then holds
+  const char* dtend;
+  friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MoveTable : public Calendar, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveTable, NewTimesKeepTheEventsKind) {
+  const MoveCase& c = GetParam();
+  auto moved = store.data("event-update", {{"event_id", c.event_id}, {"start_at", ms(c.start)}, {"end_at", ms(c.end)}});
+  EXPECT_EQ(moved["all_day"], c.all_day);
+  EXPECT_EQ(moved["start_at"], ms(c.start_at));
+  EXPECT_EQ(moved["end_at"], ms(c.end_at));
+  EXPECT_EQ(moved["id"], std::string(c.event_id) + "@" + std::to_string(ms(c.start_at)));
+
+  auto found = range(c.start_at, c.end_at, {"home"});
+  ASSERT_EQ(found.size(), 1u) << found.dump();
+  Json record = moved;
+  record.erase("event_id");
+  EXPECT_EQ(found[0], record);
+
+  const std::string file = read_file(store.calendar_path("home"));
+  EXPECT_NE(file.find(std::string(c.dtstart) + "\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find(std::string(c.dtend) + "\r\n"), std::string::npos) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, MoveTable,
+    ::testing::Values(
+        MoveCase{"all_day_to_whole_days", "trip", "2027-01-20 00:00", "2027-01-22 00:00", true, "2027-01-20 00:00",
+                 "2027-01-22 00:00", "DTSTART;VALUE=DATE:20270120", "DTEND;VALUE=DATE:20270122"},
+        MoveCase{"all_day_to_hours_of_one_day", "trip", "2027-01-20 10:00", "2027-01-20 12:00", true,
+                 "2027-01-20 00:00", "2027-01-21 00:00", "DTSTART;VALUE=DATE:20270120", "DTEND;VALUE=DATE:20270121"},
+        MoveCase{"all_day_ending_just_before_midnight", "trip", "2027-01-20 00:00", "2027-01-21 23:59:59", true,
+                 "2027-01-20 00:00", "2027-01-22 00:00", "DTSTART;VALUE=DATE:20270120", "DTEND;VALUE=DATE:20270122"},
+        MoveCase{"all_day_of_no_length", "trip", "2027-01-20 10:00", "2027-01-20 10:00", true, "2027-01-20 00:00",
+                 "2027-01-21 00:00", "DTSTART;VALUE=DATE:20270120", "DTEND;VALUE=DATE:20270121"},
+        MoveCase{"all_day_onto_the_short_day_of_summer_time", "trip", "2027-03-28 00:00", "2027-03-29 00:00", true,
+                 "2027-03-28 00:00", "2027-03-29 00:00", "DTSTART;VALUE=DATE:20270328", "DTEND;VALUE=DATE:20270329"},
+        MoveCase{"timed_keeps_its_instants", "long", "2027-01-20 10:15", "2027-01-20 10:45", false, "2027-01-20 10:15",
+                 "2027-01-20 10:45", "DTSTART:20270120T091500Z", "DTEND:20270120T094500Z"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Calendar, MovingOneDayOfARepeatingAllDayEventKeepsItAllDay) {
+  store.calendar("home", kHomeHeader,
+                 vevent("gym", "SUMMARY:Gym\r\nDTSTART;VALUE=DATE:20261202\r\nDTEND;VALUE=DATE:20261203\r\n"
+                               "RRULE:FREQ=WEEKLY;COUNT=3\r\n"));
+  auto moved = store.data("event-update", {{"event_id", "gym"}, {"start_at", ms("2026-12-03 08:00")},
+                                           {"end_at", ms("2026-12-03 09:00")}});
+  EXPECT_EQ(moved["all_day"], true);
+  EXPECT_EQ(moved["start_at"], ms("2026-12-03 00:00"));
+  EXPECT_EQ(moved["end_at"], ms("2026-12-04 00:00"));
+  auto days = range("2026-12-01 00:00", "2027-01-01 00:00", {"home"});
+  std::vector<std::pair<long long, bool>> spans;
+  for (const auto& e : days) spans.emplace_back(e["start_at"].get<long long>(), e["all_day"].get<bool>());
+  EXPECT_EQ(spans, (std::vector<std::pair<long long, bool>>{{ms("2026-12-03 00:00"), true},
+                                                            {ms("2026-12-09 00:00"), true},
+                                                            {ms("2026-12-16 00:00"), true}}));
+  EXPECT_EQ(days[0]["end_at"], ms("2026-12-04 00:00"));
+}
+
 TEST_F(Calendar, WritesToARepeatingEventTouchOneOccurrence) {
   auto renamed = store.data("event-update", {{"event_id", "standup"}, {"title", "Kick-off"}});
   EXPECT_EQ(renamed["id"], id_at("standup", "2026-12-01 09:00"));
