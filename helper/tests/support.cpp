@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -21,6 +22,12 @@ namespace {
 const bool kZoneFixed = [] {
   setenv("TZ", kZone, 1);
   tzset();
+  return true;
+}();
+// A helper that answers without reading its request (no command word) closes the pipe under our
+// write: that must end the write, not the test program.
+const bool kPipeSignalIgnored = [] {
+  std::signal(SIGPIPE, SIG_IGN);
   return true;
 }();
 }  // namespace
