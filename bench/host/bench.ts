@@ -3,7 +3,7 @@
 //   bash bench/host/run.sh [build folder]
 //
 // 1. cold start: from exec to the main page's load event (fresh home folder each run);
-// 2. the round trip of a sync command from the page (2,000 calls; see the note on the clock below);
+// 2. the round trip of sync commands from the page (2,000 calls each; see the note on the clock below);
 // 3. resident memory of the host and its web processes with the three windows loaded.
 
 import { spawn } from "node:child_process";
@@ -157,36 +157,78 @@ async function memory(): Promise<void> {
   await app.stop();
 }
 
-// The page's clock ticks in whole milliseconds, too coarse to time one call. Each sample therefore
-// times a batch of ten calls in a row and counts a tenth of it per call; the median and p99 are taken
-// over those per-call figures (2,000 calls, 200 samples), after 200 calls of warm-up.
+// The round trip of a sync command from the page, for a plug-in command and one of the app's own
+// commands with a body that does real work (the idle reading asks the X server each time). Each
+// call is timed on its own (2,000 calls after 200 of warm-up) when the page's clock is fine enough
+// for one call: its resolution is measured first and printed. When it is not, the median and p99
+// are taken over 10-call batches (a tenth of each batch per call), which hides the tail, and the
+// output says so; the longest single-call reading and the count of slow ones still bound the tail. A command whose first answer is a failure is reported as such and not timed.
+interface RoundTrip {
+  first: { ok: boolean; value: unknown };
+  resolution: number;
+  perCall: number[];
+  perBatch: number[];
+  mean: number;
+}
+
 async function roundTrip(): Promise<void> {
   const app = await VantleApp.start();
   try {
     for (const [command, args] of [
       ["plugin:app|version", {}],
-      ["set_timing", { active: false }],
+      ["system_idle_seconds", {}],
     ] as const) {
-      const out = await app.runAsync<{ perCall: number[]; mean: number }>(
-        `const call = () => window.__VANTLE__.invoke(args[0], args[1]).catch(() => null);
-         for (let i = 0; i < 200; i++) await call();
-         const perCall = [];
-         const t0 = performance.now();
-         for (let s = 0; s < 200; s++) {
-           const a = performance.now();
-           for (let i = 0; i < 10; i++) await call();
-           const took = (performance.now() - a) / 10;
-           perCall.push(took);
+      const out = await app.runAsync<RoundTrip>(
+        `const invoke = () => window.__VANTLE__.invoke(args[0], args[1]);
+         let first;
+         try { first = { ok: true, value: await invoke() }; } catch (e) { first = { ok: false, value: String(e && e.message || e) }; }
+         // The clock's resolution: the smallest step between successive readings over 50 ms.
+         let resolution = Infinity;
+         let last = performance.now();
+         const until = last + 50;
+         while (last < until) {
+           const t = performance.now();
+           if (t > last) { resolution = Math.min(resolution, t - last); last = t; }
          }
-         const mean = (performance.now() - t0) / 2000;
+         if (!first.ok) return { first, resolution, perCall: [], perBatch: [], mean: NaN };
+         const call = () => invoke().catch(() => null);
+         for (let i = 0; i < 200; i++) await call();
+         const stamps = new Array(2001);
+         stamps[0] = performance.now();
+         for (let i = 0; i < 2000; i++) {
+           await call();
+           stamps[i + 1] = performance.now();
+         }
+         const perCall = [];
+         for (let i = 0; i < 2000; i++) perCall.push(stamps[i + 1] - stamps[i]);
+         const perBatch = [];
+         for (let i = 0; i < 2000; i += 10) perBatch.push((stamps[i + 10] - stamps[i]) / 10);
          perCall.sort((x, y) => x - y);
-         return { perCall, mean };`,
+         perBatch.sort((x, y) => x - y);
+         return { first, resolution, perCall, perBatch, mean: (stamps[2000] - stamps[0]) / 2000 };`,
         command,
         args,
       );
+      const res = Number.isFinite(out.resolution) ? `${out.resolution.toFixed(4)} ms` : "none seen";
+      if (!out.first.ok) {
+        console.log(`sync round trip ${command}: not timed, it answers a failure: ${JSON.stringify(out.first.value)}`);
+        continue;
+      }
+      // One call is timed on its own when the clock steps at most a tenth of a mean call.
+      const fine = out.resolution <= out.mean / 10;
+      const figures = (xs: number[]) =>
+        `median ${quantile(xs, 0.5).toFixed(3)} ms, p99 ${quantile(xs, 0.99).toFixed(3)} ms, ` +
+        `max ${xs[xs.length - 1].toFixed(3)} ms, mean ${out.mean.toFixed(3)} ms`;
       console.log(
-        `sync round trip ${command} (2,000 calls): median ${quantile(out.perCall, 0.5).toFixed(3)} ms, ` +
-          `p99 ${quantile(out.perCall, 0.99).toFixed(3)} ms, mean ${out.mean.toFixed(3)} ms`,
+        fine
+          ? `sync round trip ${command} (2,000 calls, each timed on its own; page clock resolution ${res}): ` +
+              figures(out.perCall)
+          : `sync round trip ${command} (2,000 calls): page clock resolution ${res}, too coarse for one call of ` +
+              `${out.mean.toFixed(3)} ms on average, so these are over 10-call batches and hide the tail: ` +
+              figures(out.perBatch) +
+              `; single calls read on that clock (each reading within one step): longest ` +
+              `${out.perCall[out.perCall.length - 1].toFixed(3)} ms, ` +
+              `${out.perCall.filter((t) => t >= 3 * out.resolution).length} of 2,000 read three steps or more`,
       );
     }
   } finally {
