@@ -82,10 +82,9 @@ PageMessage read_page_message(std::string_view text, std::string_view invoke_key
   if (text.size() > kMaxMessageBytes) return unreadable(text, "request too large");
   if (!json_depth_within(text, kMaxJsonDepth)) return unreadable(text, "request nested too deeply");
   nlohmann::json message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded() || !message.is_object()) {
-    out.error = "request is not a JSON object";
-    return out;
-  }
+  // Text the parser refuses (a lone surrogate escape, say) is answered like any unreadable request.
+  if (message.is_discarded()) return unreadable(text, "request is not valid JSON");
+  if (!message.is_object()) return unreadable(text, "request is not a JSON object");
   out.ok_callback = callback_id(message, "ok");
   out.err_callback = callback_id(message, "err");
 

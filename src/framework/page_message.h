@@ -19,9 +19,10 @@ inline constexpr int kMaxJsonDepth = 128;
 struct PageMessage {
   enum class Outcome {
     Accepted,   // key matched and the request is well formed: dispatch it
-    Unreadable, // not a JSON object we can read at all; there is no one to answer
+    Unreadable, // not a JSON object we can read, and no leading callback ids: there is no one to answer
     BadKey,     // key missing or wrong: refused before dispatch (answered when callback ids are known)
-    BadRequest, // key matched but the request is malformed: answered with `error`
+    BadRequest, // key matched but the request is malformed, or it cannot be read at all (too large,
+                // too deep, not JSON) but leads with its callback ids: answered with `error`
   };
   Outcome outcome = Outcome::Unreadable;
   std::string error;

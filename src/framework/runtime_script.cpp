@@ -17,6 +17,15 @@ constexpr std::string_view kRuntime = R"JS((function () {
   const KEY = @KEY@;
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
   const stringify = JSON.stringify;
+  // A string cut in the middle of a surrogate pair (a title cut mid-emoji) is written by stringify as
+  // a lone escape the host cannot read; such strings go with U+FFFD in place of the lone half.
+  const toWellFormed = String.prototype.toWellFormed;
+  const wellFormed = typeof toWellFormed === "function"
+    ? function (s) { return toWellFormed.call(s); }
+    : function (s) {
+        return s.replace(/[\ud800-\udbff][\udc00-\udfff]|[\ud800-\udfff]/g, function (c) { return c.length === 2 ? c : "\ufffd"; });
+      };
+  function wellFormedStrings(_key, value) { return typeof value === "string" ? wellFormed(value) : value; }
   const callbacks = new Map();
   const listeners = new Map();
   const idBuffer = new Uint32Array(1);
@@ -41,7 +50,9 @@ constexpr std::string_view kRuntime = R"JS((function () {
       let text;
       try {
         // The callback ids lead, so even a request the host cannot read can still be answered.
-        text = stringify({ ok: ok, err: err, key: KEY, cmd: cmd, args: args === undefined || args === null ? {} : args });
+        // Keys go as they are: a request with a broken key is answered with a failure by the host.
+        text = stringify({ ok: ok, err: err, key: KEY, cmd: cmd, args: args === undefined || args === null ? {} : args },
+                         wellFormedStrings);
       } catch (e) {
         callbacks.delete(ok); callbacks.delete(err);
         reject("invalid args for command " + cmd + ": " + String(e));

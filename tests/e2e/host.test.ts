@@ -81,6 +81,38 @@ describe("commands from the page", () => {
   });
 });
 
+describe("strings cut in the middle of a surrogate pair", () => {
+  // A title cut mid-emoji holds a lone surrogate, which JSON.stringify writes as an escape the host
+  // cannot read. Every such call settles: a value reaches the host with U+FFFD in place of the lone
+  // half, and a request the host still cannot read (a broken key) is answered with a failure. The
+  // strings are made in the page, so nothing but the runtime and the host handles them.
+  const settle = (call: string) => `
+    const cut = "Lunch \\u{1F355}".slice(0, -1); // the emoji's first half only
+    const hung = new Promise((r) => setTimeout(() => r({ ok: "hung" }), 5000));
+    const call = ${call}.then((v) => ({ ok: true, value: v }), (e) => ({ ok: false, value: e }));
+    return await Promise.race([call, hung]);`;
+
+  it("carries a value holding a lone surrogate to the host as U+FFFD", async () => {
+    await app.window("main");
+    const heard = await app.runAsync(
+      settle(`new Promise((resolve) => {
+        window.__VANTLE__.listen("cut-title", (e) => resolve(e.payload)).then(() =>
+          window.__VANTLE__.emit("cut-title", { title: cut, low: "\\udc00 end", whole: "\\u{1F355}" }));
+      })`),
+    );
+    expect(heard).toEqual({ ok: true, value: { title: "Lunch \ufffd", low: "\ufffd end", whole: "\u{1F355}" } });
+  });
+
+  it("answers a request the host cannot read with a failure instead of leaving it pending", async () => {
+    await app.window("main");
+    expect(await app.runAsync(settle(`window.__VANTLE__.invoke("plugin:app|name", { [cut.slice(-1)]: 1 })`))).toEqual({
+      ok: false,
+      value: "request is not valid JSON",
+    });
+    expect(await app.invoke("plugin:app|name")).toEqual({ ok: true, value: "Vantle" });
+  });
+});
+
 describe("the invoke key", () => {
   it("refuses a request with a wrong or missing key before dispatch", async () => {
     await app.window("main");

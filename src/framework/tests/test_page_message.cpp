@@ -59,20 +59,67 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"HugeCallback", R"({"cmd":"x","ok":1e300,"err":2,"key":"0123456789abcdefghij"})", Outcome::BadRequest}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PageMessage, ARequestTooDeepToReadIsStillAnsweredThroughItsLeadingIds) {
-  const auto m = read_page_message(R"({"ok":17,"err":18,"key":"k","cmd":"x","args":{"a":)" + kDeep + "}}", kKey);
+// A request the host cannot read at all is still answered when the runtime's leading ids are there,
+// so the page's promise settles; without them there is no one to answer.
+struct UnreadableCase {
+  const char* name;
+  std::string body;  // what follows {"ok":17,"err":18, in the runtime's order
+  std::string error;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+class PageMessageUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(PageMessageUnreadable, IsAnsweredThroughItsLeadingIds) {
+  const auto m = read_page_message(R"({"ok":17,"err":18,)" + GetParam().body, kKey);
   EXPECT_EQ(m.outcome, Outcome::BadRequest);
+  EXPECT_EQ(m.ok_callback, 17u);
   EXPECT_EQ(m.err_callback, 18u);
-  EXPECT_EQ(m.error, "request nested too deeply");
+  EXPECT_EQ(m.error, GetParam().error);
+}
+
+TEST_P(PageMessageUnreadable, WithoutLeadingIdsHasNoOneToAnswer) {
+  const auto m = read_page_message(R"({"key":"k",)" + GetParam().body, kKey);
+  EXPECT_EQ(m.outcome, Outcome::Unreadable);
+  EXPECT_FALSE(m.err_callback.has_value());
+  EXPECT_EQ(m.error, GetParam().error);
+}
+
+const std::string kArgsHead = R"("key":"0123456789abcdefghij","cmd":"x","args":)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageMessageUnreadable,
+    ::testing::Values(
+        // JSON.stringify writes a title cut in the middle of an emoji as a lone surrogate escape.
+        UnreadableCase{"LoneHighSurrogate", kArgsHead + R"({"title":"Lunch \ud83d"}})", "request is not valid JSON"},
+        UnreadableCase{"LoneLowSurrogate", kArgsHead + R"({"title":"\ude00 end"}})", "request is not valid JSON"},
+        UnreadableCase{"SurrogateInAKey", kArgsHead + R"({"\ud83d":1}})", "request is not valid JSON"},
+        // Past the range of a double: JSON.stringify never writes one, the parser refuses it.
+        UnreadableCase{"NumberBeyondDouble", kArgsHead + R"({"n":1e400}})", "request is not valid JSON"},
+        UnreadableCase{"CutShort", kArgsHead + R"({"title":"abc)", "request is not valid JSON"},
+        UnreadableCase{"TooDeep", kArgsHead + R"({"a":)" + kDeep + "}}", "request nested too deeply"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageMessage, AWellFormedSurrogatePairIsRead) {
+  const auto m = read_page_message(
+      R"({"ok":1,"err":2,"key":")" + kKey + R"(","cmd":"x","args":{"title":"Lunch \ud83c\udf55"}})", kKey);
+  ASSERT_EQ(m.outcome, Outcome::Accepted) << m.error;
+  EXPECT_EQ(m.args["title"], "Lunch \xf0\x9f\x8d\x95");  // U+1F355 in UTF-8
 }
 
 TEST(PageMessage, HugeNumbersInArgumentsStayReadable) {
-  const auto m = read_page_message(
-      R"({"cmd":"x","args":{"n":1e400,"m":123456789012345678901234567890,"s":"\ud800"},"ok":1,"err":2,"key":")" + kKey + "\"}",
-      kKey);
-  // However the number parser takes these, the outcome is a value, and writing it back cannot throw.
-  if (m.outcome == Outcome::Accepted) EXPECT_NO_THROW(to_script_json(m.args));
-  else EXPECT_EQ(m.outcome, Outcome::Unreadable);
+  const auto m = read_page_message(R"({"ok":1,"err":2,"key":")" + kKey +
+                                       R"(","cmd":"x","args":{"m":123456789012345678901234567890,"f":1.7976931348623157e308}})",
+                                   kKey);
+  // Integers past 64 bits arrive as floating-point values, and writing them back cannot throw.
+  ASSERT_EQ(m.outcome, Outcome::Accepted) << m.error;
+  ASSERT_TRUE(m.args["m"].is_number_float());
+  EXPECT_DOUBLE_EQ(m.args["m"].get<double>(), 123456789012345678901234567890.0);
+  EXPECT_DOUBLE_EQ(m.args["f"].get<double>(), 1.7976931348623157e308);
+  std::string written;
+  ASSERT_NO_THROW(written = to_script_json(m.args));
+  EXPECT_EQ(nlohmann::json::parse(written), m.args);
 }
 
 TEST(PageMessage, DepthIsCountedOutsideStringsOnly) {
