@@ -12,17 +12,37 @@ import { appPath, freePort, VantleApp } from "./harness";
 const IDENTIFIER = "com.vantle.desktop";
 const asRoot = process.getuid?.() === 0;
 
-// A folder nobody can write into. Root ignores the mode bits, so for root it is made immutable too.
+// A folder nobody can write into. Root ignores the mode bits, so for root it is made immutable too;
+// where the file system or the machine does not allow that, the folder is named under a plain file,
+// where nothing can be made by anyone.
+const immutable = new Set<string>();
+
 function readOnlyFolder(): string {
   const dir = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "read-only-"));
   chmodSync(dir, 0o555);
-  if (asRoot) execFileSync("chattr", ["+i", dir]);
-  expect(() => writeFileSync(join(dir, "probe"), "x"), "the folder is still writable").toThrow();
-  return dir;
+  let folder = dir;
+  if (asRoot) {
+    try {
+      execFileSync("chattr", ["+i", dir], { stdio: "ignore" });
+      immutable.add(dir);
+    } catch {
+      chmodSync(dir, 0o755);
+      writeFileSync(join(dir, "file"), "");
+      folder = join(dir, "file", "home");
+    }
+  }
+  expect(() => writeFileSync(join(folder, "probe"), "x"), "the folder is still writable").toThrow();
+  return folder;
 }
 
-function releaseFolder(dir: string): void {
-  if (asRoot) execFileSync("chattr", ["-i", dir]);
+// What the folder holds; a folder named under a plain file holds nothing and never will.
+function contents(folder: string): string[] {
+  return existsSync(folder) ? readdirSync(folder, { recursive: true }).map(String) : [];
+}
+
+function releaseFolder(folder: string): void {
+  const dir = folder.endsWith(join("file", "home")) ? join(folder, "..", "..") : folder;
+  if (immutable.has(dir)) execFileSync("chattr", ["-i", dir]);
   chmodSync(dir, 0o755);
   rmSync(dir, { recursive: true, force: true });
 }
@@ -79,7 +99,7 @@ describe.each([
     }
     await app.window("main");
     expect(await app.invoke("plugin:app|identifier")).toEqual({ ok: true, value: IDENTIFIER });
-    expect(readdirSync(readOnly, { recursive: true })).toEqual([]);
+    expect(contents(readOnly)).toEqual([]);
     // Nor did the log fall back to the app's other folders.
     expect(readdirSync(app.home, { recursive: true }).filter((f) => String(f).includes("busy-bar"))).toEqual([]);
   });
