@@ -17,6 +17,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -111,7 +112,8 @@ std::optional<std::string> convert_to_utf8(std::string_view bytes, const std::st
   return out;
 }
 
-// Everything one request owns, shared with the watchdog that ends it at the time limit.
+// Everything one request owns, shared with the watchdog that ends it at the time limit. The request
+// runs on a strand of its own, so the watchdog and the request's steps never run at the same time.
 struct Exchange {
   explicit Exchange(const asio::any_io_executor& ex) : resolver(ex), watchdog(ex) {}
   tcp::resolver resolver;
@@ -258,7 +260,9 @@ void set_request_settings(RequestSettings settings) {
 
 void busy_http_request_async(asio::io_context& io, BarRequest request, RequestSettings settings,
                              std::function<void(RequestOutcome)> done) {
-  asio::co_spawn(io, run_request(std::move(request), std::move(settings)),
+  // Several threads run `io`: the request's strand keeps its own handlers (its steps, the watchdog, the
+  // stream's timer) one at a time; requests still run side by side.
+  asio::co_spawn(asio::make_strand(io), run_request(std::move(request), std::move(settings)),
                  [done = std::move(done)](std::exception_ptr error, RequestOutcome outcome) {
                    if (error) {
                      std::string text = "request failed";

@@ -51,7 +51,8 @@ using RequestOutcome = std::variant<BarAnswer, std::string>;
 RequestSettings request_settings();
 void set_request_settings(RequestSettings settings);
 
-// Runs the request on `io` (its worker threads) and calls `done` once, on one of them.
+// Runs the request on `io` (its worker threads), on a strand of its own, and calls `done` once, on one
+// of them.
 void busy_http_request_async(boost::asio::io_context& io, BarRequest request, RequestSettings settings,
                              std::function<void(RequestOutcome)> done);
 

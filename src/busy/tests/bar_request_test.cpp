@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "busy/tests/fake_bar.h"
 #include "busy/tests/io_thread.h"
@@ -226,6 +230,105 @@ TEST_F(RequestFixture, ARefusedConnectionFailsWithoutTheLocalNetworkHint) {
 TEST_F(RequestFixture, AMalformedUrlFails) {
   const std::string text = failure_of(send({"POST", "display/draw", std::nullopt, std::nullopt}));
   EXPECT_NE(text.find("relative URL without a base"), std::string::npos) << text;
+}
+
+// --- many at once ---
+
+// Requests sharing an io_context that four threads run, as the app's async runtime does: the bar
+// answers some, stalls in the body of some, never answers some and refuses the rest. Each request ends
+// once, with the outcome of its own kind; those left unanswered end at the time limit and not before.
+TEST(ConcurrentRequests, EachEndsOnceWithItsOwnOutcomeOnAManyThreadedContext) {
+  enum Kind { Answered, Stalled, Silent, Refused, Kinds };
+  constexpr int kEach = 24;
+  FakeBar answering, stalling, silent;
+  for (int i = 0; i < kEach; ++i) {
+    stalling.script(Scripted::stall_body(202));
+    silent.script(Scripted::no_answer());
+  }
+  const std::string refused = "http://127.0.0.1:" + std::to_string(FakeBar::closed_port());
+  const std::string origins[Kinds] = {answering.origin(), stalling.origin(), silent.origin(), refused};
+
+  RequestSettings settings;
+  settings.cloud_origin = refused;
+  settings.total = 300ms;
+  settings.connect = 300ms;
+
+  struct Ended {
+    int calls = 0;
+    RequestOutcome outcome;
+    std::chrono::steady_clock::duration after{};
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Ended> ended(Kinds * kEach);
+  int finished = 0;
+
+  IoThread io(4);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < Kinds * kEach; ++i) {
+    const std::string url = origins[i % Kinds] + "/api/display/draw?n=" + std::to_string(i);
+    busy_http_request_async(io.io(), {"POST", url, "secret", json{{"n", i}}}, settings, [&, i](RequestOutcome o) {
+      std::lock_guard lock(mutex);
+      ended[i].calls += 1;
+      ended[i].outcome = std::move(o);
+      ended[i].after = std::chrono::steady_clock::now() - start;
+      ++finished;
+      changed.notify_all();
+    });
+  }
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 15s, [&] { return finished >= Kinds * kEach; }))
+        << finished << " of " << Kinds * kEach << " requests ended";
+  }
+  std::this_thread::sleep_for(100ms);  // room for a second call that should never come
+
+  std::lock_guard lock(mutex);
+  for (int i = 0; i < Kinds * kEach; ++i) {
+    SCOPED_TRACE("request " + std::to_string(i) + " to " + origins[i % Kinds]);
+    const Ended& e = ended[i];
+    EXPECT_EQ(e.calls, 1);
+    switch (i % Kinds) {
+      case Answered: {
+        const auto& a = answer_of(e.outcome);
+        EXPECT_EQ(a.status, 200u);
+        EXPECT_EQ(a.body, json::parse(R"({"result":"OK"})"));
+        break;
+      }
+      case Stalled: {
+        const auto& a = answer_of(e.outcome);
+        EXPECT_EQ(a.status, 202u);
+        EXPECT_EQ(a.body, "");
+        EXPECT_GE(e.after, 300ms);
+        break;
+      }
+      case Silent: {
+        const std::string text = failure_of(e.outcome);
+        EXPECT_EQ(text.rfind("error sending request for url (" + origins[Silent] + "/api/display/draw?n=" +
+                                 std::to_string(i) + "): ",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find("operation timed out"), std::string::npos) << text;
+        EXPECT_GE(e.after, 300ms);
+        break;
+      }
+      case Refused:
+        EXPECT_NE(failure_of(e.outcome).find("Connection refused"), std::string::npos);
+        break;
+    }
+  }
+  // Every request reached its bar once, with its own body.
+  for (FakeBar* bar : {&answering, &stalling, &silent}) {
+    const auto reqs = bar->requests();
+    EXPECT_EQ(reqs.size(), static_cast<std::size_t>(kEach));
+    std::set<std::string> seen;
+    for (const auto& r : reqs) {
+      EXPECT_EQ(r.body, json({{"n", std::stoi(r.target.substr(r.target.find("n=") + 2))}}).dump()) << r.target;
+      seen.insert(r.target);
+    }
+    EXPECT_EQ(seen.size(), reqs.size());
+  }
 }
 
 struct HintCase {
