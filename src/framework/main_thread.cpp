@@ -28,6 +28,15 @@ void post_to_main(std::function<void()> fn) {
                              new std::function<void()>(std::move(fn)), destroy_closure);
 }
 
+void post_to_main_later(std::function<void()> fn) {
+  // A source of its own rather than g_main_context_invoke, which runs inline on the owning thread.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_closure, new std::function<void()>(std::move(fn)), destroy_closure);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
 void run_on_main_and_wait(std::function<void()> fn) {
   if (g_main_context_is_owner(g_main_context_default())) {
     fn();

@@ -83,9 +83,7 @@ void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime,
   register_credential_commands(dispatcher, runtime);
   register_idle_commands(dispatcher);
   register_shell_commands(dispatcher, [] {
-    framework::post_to_main([] {
-      if (framework::App* app = running_app()) app->exit(0);
-    });
+    if (framework::App* app = running_app()) app->exit(0);
   });
   register_busy_commands(dispatcher, runtime, emit);
   register_main_window_commands(dispatcher);

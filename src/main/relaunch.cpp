@@ -6,6 +6,8 @@
 
 #include <glib.h>
 
+#include "framework/main_thread.h"
+
 namespace vantle::app {
 
 namespace fs = std::filesystem;
@@ -55,7 +57,9 @@ framework::Reply relaunch_fresh(const RelaunchContext& context) {
   if (auto error = start_detached(relaunch_command(program.path, self, context.shell))) {
     return framework::Reply::failure(*error);
   }
-  if (context.request_exit) context.request_exit();
+  // Not at once: the dispatcher sends this body's reply after it returns, and it must reach the page
+  // before the loop ends.
+  if (context.request_exit) framework::post_to_main_later(context.request_exit);
   return framework::Reply::success();
 }
 

@@ -53,12 +53,13 @@ struct RelaunchContext {
   std::function<PathResult()> program = running_program;  // the running program's full path
   pid_t wait_for = 0;                                     // this process (0: getpid())
   std::string shell = "/bin/sh";
-  // Asks the app to end with exit code 0 once the current event is done (the reply goes out first).
+  // Ends the app with exit code 0. relaunch_fresh calls it on a later turn of the main loop, so the
+  // reply goes out first.
   std::function<void()> request_exit;
 };
 
-// The `relaunch_fresh` body: starts the relauncher and asks the app to end, answering null; any step
-// that fails answers its text and the app keeps running.
+// The `relaunch_fresh` body (main thread): starts the relauncher, answers null and ends the app on a
+// later turn of the main loop; any step that fails answers its text and the app keeps running.
 framework::Reply relaunch_fresh(const RelaunchContext& context);
 
 }  // namespace vantle::app

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 namespace vantle::app {
@@ -90,6 +91,12 @@ std::string read_file(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Runs whatever is queued on the main loop, as the app's loop would once the current event is done.
+void run_pending_main_loop_turns() {
+  while (g_main_context_iteration(nullptr, /*may_block=*/FALSE)) {
+  }
 }
 
 bool wait_for_file(const fs::path& p, std::chrono::milliseconds limit) {
@@ -177,6 +184,9 @@ TEST_F(RelaunchTest, StartsTheSameProgramOnlyAfterTheOldCopyHasEnded) {
   framework::Reply reply = relaunch_fresh(context);
   ASSERT_TRUE(reply.ok) << reply.value.dump();
   EXPECT_TRUE(reply.value.is_null());
+  // The reply goes out before the app is asked to end: the exit waits for a later turn of the loop.
+  EXPECT_FALSE(exit_asked);
+  run_pending_main_loop_turns();
   EXPECT_TRUE(exit_asked);
 
   // While the old copy lives, nothing starts: not after a moment, and not after a fixed second either.
@@ -206,6 +216,7 @@ TEST_F(RelaunchTest, AnswersASpawnFailureAndKeepsTheAppRunning) {
   RelaunchContext context{[&] { return PathResult{program_, {}}; }, getpid(),
                           (root_ / "no-such-shell").string(), [&] { exit_asked = true; }};
   framework::Reply reply = relaunch_fresh(context);
+  run_pending_main_loop_turns();
   ASSERT_FALSE(reply.ok);
   ASSERT_TRUE(reply.value.is_string());
   EXPECT_NE(reply.value.get<std::string>().find("no-such-shell"), std::string::npos) << reply.value;
@@ -217,6 +228,7 @@ TEST_F(RelaunchTest, AnswersWhenTheProgramIsNotInAnAppFolder) {
   RelaunchContext context{[&] { return PathResult{root_ / "test_relaunch", {}}; }, getpid(), "/bin/sh",
                           [&] { exit_asked = true; }};
   framework::Reply reply = relaunch_fresh(context);
+  run_pending_main_loop_turns();
   ASSERT_FALSE(reply.ok);
   EXPECT_EQ(reply.value, kNotInstalled);
   EXPECT_FALSE(exit_asked);
@@ -227,6 +239,7 @@ TEST_F(RelaunchTest, AnswersTheSystemsTextWhenTheProgramPathIsUnavailable) {
   RelaunchContext context{[] { return PathResult{{}, "No such file or directory"}; }, getpid(),
                           "/bin/sh", [&] { exit_asked = true; }};
   framework::Reply reply = relaunch_fresh(context);
+  run_pending_main_loop_turns();
   ASSERT_FALSE(reply.ok);
   EXPECT_EQ(reply.value, "No such file or directory");
   EXPECT_FALSE(exit_asked);
