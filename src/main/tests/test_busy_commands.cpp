@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -103,15 +104,57 @@ TEST(BusyCommandsTest, RequestResolvesWithStatusAndBodyOrRejectsWithTheFailureTe
   EXPECT_EQ(failed.value, "invalid HTTP method");
 }
 
-TEST(BusyCommandsTest, KeepRepeatsTheDrawingUntilItIsCleared) {
+// How the page can empty the keep slot: the clear sends all three null; a missing url or body does too.
+struct ClearCase {
+  const char* name;
+  json args;  // "URL" stands for the bar's draw URL
+};
+
+class KeepClearing : public ::testing::TestWithParam<ClearCase> {};
+
+TEST_P(KeepClearing, KeepRepeatsTheDrawingUntilTheSlotIsEmptied) {
+  Harness h;  // the keeper repeats every 200 ms here
+  const std::string url = h.bar.origin() + "/api/display/draw";
+  EXPECT_TRUE(h.call("busy_bar_keep", json{{"url", url}, {"token", "pw"}, {"body", {{"x", 1}}}}).ok);
+  ASSERT_GE(h.bar.wait_for_requests(2, 3s), 2u);  // repeated, not just sent once
+  for (const auto& r : h.bar.requests()) {
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/api/display/draw");
+    EXPECT_EQ(r.body, R"({"x":1})");
+  }
+
+  json args = GetParam().args;
+  if (args.contains("url") && args["url"] == "URL") args["url"] = url;
+  const framework::Reply cleared = h.call("busy_bar_keep", args);
+  ASSERT_TRUE(cleared.ok) << cleared.value;
+  EXPECT_TRUE(cleared.value.is_null());
+  EXPECT_EQ(h.link->keeper().kept(), std::nullopt);
+
+  std::this_thread::sleep_for(100ms);  // a repeat already under way still completes
+  const std::size_t sent = h.bar.requests().size();
+  std::this_thread::sleep_for(700ms);  // three and a half periods
+  EXPECT_EQ(h.bar.requests().size(), sent) << "the keeper went on repeating a cleared drawing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clears, KeepClearing,
+    ::testing::Values(ClearCase{"AllThreeNull", {{"url", nullptr}, {"token", nullptr}, {"body", nullptr}}},
+                      ClearCase{"UrlWithoutBody", {{"url", "URL"}}},
+                      ClearCase{"UrlWithNullBody", {{"url", "URL"}, {"token", "pw"}, {"body", nullptr}}},
+                      ClearCase{"BodyWithoutUrl", {{"body", {{"x", 1}}}}},
+                      ClearCase{"NoArguments", json::object()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BusyCommandsTest, AKeepThatDoesNotDecodeLeavesTheDrawingKept) {
   Harness h;
   const std::string url = h.bar.origin() + "/api/display/draw";
   EXPECT_TRUE(h.call("busy_bar_keep", json{{"url", url}, {"token", nullptr}, {"body", {{"x", 1}}}}).ok);
-  ASSERT_GE(h.bar.wait_for_requests(1, 3s), 1u);
-  EXPECT_EQ(h.bar.requests().at(0).method, "POST");
-
-  EXPECT_TRUE(h.call("busy_bar_keep", json{{"url", url}}).ok);  // no body: the slot empties
-  EXPECT_EQ(h.link->keeper().kept(), std::nullopt);
+  const busy::KeepRequest kept{url, std::nullopt, {{"x", 1}}};
+  EXPECT_FALSE(h.call("busy_bar_keep", json{{"url", 5}, {"token", nullptr}, {"body", nullptr}}).ok);
+  EXPECT_FALSE(h.call("busy_bar_keep", json{{"url", nullptr}, {"token", 5}, {"body", nullptr}}).ok);
+  EXPECT_EQ(h.link->keeper().kept(), kept);
+  const std::size_t before = h.bar.requests().size();
+  EXPECT_GT(h.bar.wait_for_requests(before + 1, 3s), before);  // still repeated
 }
 
 TEST(BusyCommandsTest, ListenForwardsPressesAndHandledLogsTheirDelay) {
