@@ -136,8 +136,4 @@ void set_busy_listening_switch(std::function<void(bool)> on_switch) {
   listening_switch() = std::move(on_switch);
 }
 
-void forget_kept_drawing() {
-  if (g_link && g_link->keeper().kept()) g_link->keeper().keep(std::nullopt);
-}
-
 }  // namespace vantle::app

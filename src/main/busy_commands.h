@@ -44,7 +44,4 @@ void register_busy_commands(Dispatcher& dispatcher, framework::AsyncRuntime& run
 // runs); whoever owns that activity installs it. Until then switching does nothing.
 void set_busy_listening_switch(std::function<void(bool)> on_switch);
 
-// Empties the keep slot, so the keeper stops repeating the drawing of a page that is gone.
-void forget_kept_drawing();
-
 }  // namespace vantle::app
