@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
 
 #include <glib-unix.h>
@@ -12,6 +13,7 @@
 #include "framework/main_thread.h"
 #include "framework/page_message.h"
 #include "framework/runtime_script.h"
+#include "framework/start_after_exit.h"
 
 namespace vantle::framework {
 
@@ -493,13 +495,14 @@ std::optional<std::string> App::restart() {
   if (exe.empty()) return std::string("cannot find the program to restart");
   if (args.empty()) args.push_back(exe);
   args[0] = exe;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ErrorOut error;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, error.out()))
-    return error.message();
-  exit(0);
+  // The new copy starts once this process has ended: meeting this one, it would find the app's name
+  // still held, hand over to a copy about to end, and end too.
+  if (auto error = start_detached(start_after_exit_command(args, getpid()))) return error;
+  // Not at once: the caller's reply goes out in this turn of the loop.
+  std::weak_ptr<Alive> weak = alive_;
+  post_to_main_later([weak] {
+    if (auto alive = weak.lock(); alive && alive->app) alive->app->exit(0);
+  });
   return std::nullopt;
 }
 

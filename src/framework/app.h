@@ -91,7 +91,9 @@ class App {
 
   // Ends the loop with this exit code (after the Exit run event and the plug-ins' exit).
   void exit(int code);
-  // Starts a new copy of the program with the same command line, then exits with code 0.
+  // Starts a new copy of the program with the same command line once this process has ended, and
+  // ends this one with code 0 on a later turn of the main loop (a reply sent now goes out first).
+  // Main thread; the system's text when the new copy cannot be set going (the app then runs on).
   std::optional<std::string> restart();
 
  private:

@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#include <memory>
-
-#include <glib.h>
-
 #include "framework/main_thread.h"
 
 namespace vantle::app {
@@ -28,25 +24,7 @@ std::optional<fs::path> find_app_folder(const fs::path& program) {
 
 std::vector<std::string> relaunch_command(const fs::path& program, pid_t wait_for,
                                           std::string_view shell) {
-  return {std::string(shell), "-c", std::string(kRelaunchScript), program.string(),
-          std::to_string(wait_for)};
-}
-
-std::optional<std::string> start_detached(const std::vector<std::string>& argv) {
-  std::vector<char*> raw;
-  raw.reserve(argv.size() + 1);
-  for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
-  raw.push_back(nullptr);
-  // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the child through an intermediate process, so it
-  // is nobody's zombie here and lives on after the app ends.
-  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                              G_SPAWN_STDERR_TO_DEV_NULL);
-  GError* raw_error = nullptr;
-  if (!g_spawn_async(nullptr, raw.data(), nullptr, flags, nullptr, nullptr, nullptr, &raw_error)) {
-    std::unique_ptr<GError, decltype(&g_error_free)> error(raw_error, &g_error_free);
-    return error ? std::string(error->message) : std::string("The relauncher could not be started.");
-  }
-  return std::nullopt;
+  return framework::start_after_exit_command({program.string()}, wait_for, shell);
 }
 
 framework::Reply relaunch_fresh(const RelaunchContext& context) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/ipc.h"
+#include "framework/start_after_exit.h"
 #include "main/app_paths.h"
 
 namespace vantle::app {
@@ -29,24 +30,16 @@ std::optional<std::filesystem::path> find_app_bundle(const std::filesystem::path
 // folder, in the build tree or under the install prefix). Nothing for any other program. Pure.
 std::optional<std::filesystem::path> find_app_folder(const std::filesystem::path& program);
 
-// The shell script of the relauncher. The program arrives as $0 and the pid to outlive as $1, so no
-// path is ever part of the script's text. It polls until that process is gone (or left unreaped as a
-// zombie, which has ended all the same) and then replaces itself with the program.
-inline constexpr std::string_view kRelaunchScript =
-    "while kill -0 \"$1\" 2>/dev/null; do "
-    "s=$(cat \"/proc/$1/stat\" 2>/dev/null); "
-    "case \"${s##*) }\" in Z*) break;; esac; "
-    "sleep 0.05; "
-    "done; "
-    "exec \"$0\"";
+// The shell script of the relauncher: the framework's waiting shell. The program arrives as $0 and
+// the pid to outlive as $1, so no path is ever part of the script's text.
+inline constexpr std::string_view kRelaunchScript = framework::kStartAfterExitScript;
 
 // The relauncher's command line: `shell` -c <script> <program> <pid>. Pure.
 std::vector<std::string> relaunch_command(const std::filesystem::path& program, pid_t wait_for,
                                           std::string_view shell = "/bin/sh");
 
-// Starts `argv` detached (standard streams on the null device, no descriptors of ours inherited,
-// never waited for). nullopt once it runs, else the system's description of why it did not start.
-std::optional<std::string> start_detached(const std::vector<std::string>& argv);
+// Starts `argv` detached (the framework's start_detached).
+using framework::start_detached;
 
 // What the `relaunch_fresh` body needs from the running app.
 struct RelaunchContext {

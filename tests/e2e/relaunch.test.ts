@@ -1,5 +1,6 @@
-// relaunch_fresh end to end: the running app answers, ends with code 0, and a new copy of the same
-// program starts from the app folder once the old one has gone.
+// relaunch_fresh and the process plug-in's restart end to end: the running app answers, ends, and a
+// new copy of the same program starts once the old one has gone, and stays: it must not find the old
+// copy still holding the app's single-instance name and hand over to it.
 
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { createServer, type Server } from "node:http";
@@ -7,19 +8,20 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 import { appPath, VantleApp, waitFor } from "./harness";
 
 let app: VantleApp;
+let restarted: VantleApp | undefined;
 let server: Server;
 let base = "";
-/** How the old copy's page saw its call settle, as it reported it. */
+/** How an old copy's page saw its call settle, as it reported it, by path. */
 const reports: string[] = [];
 
-/** The running vantle-desktop processes started for this app (its home folder tags their environment). */
-function copiesOfTheApp(): number[] {
+/** The running vantle-desktop processes started for an app (its home folder tags their environment). */
+function copiesOfTheApp(of: VantleApp = app): number[] {
   const found: number[] = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const env = readFileSync(`/proc/${entry}/environ`, "latin1");
-      if (!env.includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
+      if (!env.includes(`VANTLE_E2E_TAG=${of.home}\0`)) continue;
       if (readlinkSync(`/proc/${entry}/exe`) !== appPath()) continue;
       const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
       if (stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z")) continue;
@@ -37,7 +39,7 @@ beforeAll(async () => {
     let body = "";
     req.on("data", (b: Buffer) => (body += b.toString()));
     req.on("end", () => {
-      reports.push(body);
+      reports.push(`${req.url} ${body}`);
       res.writeHead(204, { "access-control-allow-origin": "*" }).end();
     });
   });
@@ -49,6 +51,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.stop(); // also ends the new copy, which carries the same tag
+  await restarted?.stop();
   await new Promise((r) => server?.close(r));
 });
 
@@ -56,16 +59,7 @@ it("ends the running copy and starts the same program again once it has gone", a
   const before = copiesOfTheApp();
   expect(before).toHaveLength(1);
   const [old] = before;
-  // The app ends right after answering, so the call goes out once this script has returned; the page
-  // reports how it settled with a synchronous request, which holds the page until the server has it.
-  await app.run(
-    `const url = arguments[0];
-     const report = (r) => { const x = new XMLHttpRequest(); x.open("POST", url, false); x.send(JSON.stringify(r)); };
-     setTimeout(() => window.__VANTLE__.invoke("relaunch_fresh").then(
-       (v) => report({ ok: true, value: v }), (e) => report({ ok: false, value: e })), 50);
-     return true;`,
-    `${base}/settled`,
-  );
+  await callAndReport(app, "relaunch_fresh", "/relaunch");
   const fresh = await waitFor(
     "a new copy of the app",
     async () => {
@@ -78,5 +72,66 @@ it("ends the running copy and starts the same program again once it has gone", a
   expect(copiesOfTheApp()).toEqual([fresh]);
   // The reply reached the old copy's page before it went: its call resolved with null.
   await waitFor("the page's report", async () => (reports.length > 0 ? true : undefined), 10_000);
-  expect(reports).toEqual([JSON.stringify({ ok: true, value: null })]);
+  expect(reports).toEqual([`/relaunch ${JSON.stringify({ ok: true, value: null })}`]);
+});
+
+/**
+ * Calls `command` from the main window's page. The app ends right after answering, so the call goes
+ * out once this script has returned; the page reports how it settled to `path` on the loopback server
+ * with a synchronous request, which holds the page until the server has it.
+ */
+async function callAndReport(of: VantleApp, command: string, path: string): Promise<void> {
+  await of.window("main");
+  await of.run(
+    `const [url, command] = arguments;
+     const report = (r) => { const x = new XMLHttpRequest(); x.open("POST", url, false); x.send(JSON.stringify(r)); };
+     setTimeout(() => window.__VANTLE__.invoke(command).then(
+       (v) => report({ ok: true, value: v }), (e) => report({ ok: false, value: e })), 50);
+     return true;`,
+    `${base}${path}`,
+    command,
+  );
+}
+
+function threads(pid: number): number {
+  try {
+    return Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+function commandLine(pid: number): string[] {
+  return readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0").slice(0, -1);
+}
+
+it("restarts through the process plug-in: the old copy ends and a new one with its command line stays", async () => {
+  restarted = await VantleApp.start();
+  const before = copiesOfTheApp(restarted);
+  expect(before).toHaveLength(1);
+  const [old] = before;
+  const oldCommandLine = commandLine(old);
+  // Watched closely from the call on: the new copy may not start while the old one still runs.
+  const overlaps: number[][] = [];
+  let fresh = 0;
+  const watch = setInterval(() => {
+    const now = copiesOfTheApp(restarted);
+    // The old copy's own children between fork and exec run its program too, on one thread only.
+    const running = now.filter((pid) => pid === old || threads(pid) > 1);
+    if (running.length > 1) overlaps.push(running);
+    if (now.length === 1 && now[0] !== old) fresh = now[0];
+  }, 5);
+  try {
+    await callAndReport(restarted, "plugin:process|restart", "/restart");
+    await waitFor("a new copy of the app", async () => (fresh !== 0 ? true : undefined), 30_000);
+  } finally {
+    clearInterval(watch);
+  }
+  expect(overlaps).toEqual([]);
+  expect(commandLine(fresh)).toEqual(oldCommandLine);
+  // A copy that found the name taken would hand over and end within moments; this one stays.
+  await new Promise((r) => setTimeout(r, 2_000));
+  expect(copiesOfTheApp(restarted)).toEqual([fresh]);
+  await waitFor("the page's report", async () => (reports.some((r) => r.startsWith("/restart ")) ? true : undefined), 10_000);
+  expect(reports.filter((r) => r.startsWith("/restart "))).toEqual([`/restart ${JSON.stringify({ ok: true, value: null })}`]);
 });
