@@ -123,7 +123,9 @@ std::optional<std::string> App::start_loop() {
   }
   g_signal_connect(application_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                      auto* app = static_cast<App*>(self);
-                     if (app->running_ && app->run_handler_) app->run_handler_(*app, RunEvent{RunEventKind::Reopen});
+                     if (!app->running_) return;
+                     if (app->run_handler_) app->run_handler_(*app, RunEvent{RunEventKind::Reopen});
+                     app->emit(std::string(kReopenEvent), nullptr);
                    }),
                    this);
 

@@ -41,6 +41,10 @@ struct RunEvent {
   int exit_code = 0;  // for Exit
 };
 
+// The host event every listening window hears when the app is launched again while it runs (the
+// Reopen run event); pages register for it through the app plug-in's register_listener "reopen".
+inline constexpr std::string_view kReopenEvent = "vantle://reopen";
+
 enum class WindowEventKind { CloseRequested, Focused, Blurred, Moved, Resized };
 struct WindowEvent {
   WindowEventKind kind;

@@ -10,11 +10,17 @@
 //                   is_fullscreen · inner_size / outer_size -> {width, height} (physical) ·
 //                   inner_position / outer_position -> {x, y} (physical) · scale_factor · title ·
 //                   theme · current_monitor / primary_monitor -> monitor · available_monitors ·
-//                   cursor_position; a monitor is {name, size: {width, height}, position: {x, y},
+//                   cursor_position · monitor_from_point {x, y} (physical) -> monitor or null ·
+//                   get_all_windows -> [label] · activity_name / scene_identifier -> null (mobile
+//                   notions); a monitor is {name, size: {width, height}, position: {x, y},
 //                   scaleFactor}. The page hears "vantle://move" {x, y} and "vantle://resize"
 //                   {width, height} when it listens to them.
-//   webview         set_zoom {value} · webview_size · webview_position · get_all_webviews
-//   app             name · version · identifier
+//   webview         set_zoom {value} · webview_size · webview_position · get_all_webviews ·
+//                   internal_toggle_devtools (the calling view's inspector)
+//   app             name · version · identifier · framework_version · supports_multiple_windows ·
+//                   bundle_type -> null · register_listener {event: "reopen"} -> id ·
+//                   remove_listener {event, id}; a registered window hears "vantle://reopen" when
+//                   the app is launched again while it runs.
 //   opener          open_url {url} (within the caller's URL patterns) · reveal_item_in_dir {path}
 //   notification    notify {title, body} · is_permission_granted · request_permission ·
 //                   permission_state

@@ -1,9 +1,11 @@
 // The host end to end: the IPC road from a page, the invoke key, the permission table, the page's
 // content security policy, navigation, shared storage and full-rate timers in hidden windows.
 
-import { existsSync } from "node:fs";
+import { execFile } from "node:child_process";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { join } from "node:path";
+import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { VantleApp } from "./harness";
 
@@ -166,6 +168,114 @@ describe("the permission table", () => {
     expect(clickup).toEqual({ ok: false, value: "Not allowed to open url clickup://task/1" });
   });
 });
+
+describe("the framework's answers about windows, monitors and itself", () => {
+  type Monitor = { size: { width: number; height: number }; position: { x: number; y: number } };
+
+  it("answers each getter the main window is granted as a Linux desktop does", async () => {
+    await app.window("main");
+    const primary = await app.invoke("plugin:window|primary_monitor");
+    expect(primary.ok).toBe(true);
+    const { size, position } = primary.value as Monitor;
+    const [right, bottom] = [position.x + size.width, position.y + size.height];
+    const cases: [string, Record<string, unknown>, { ok: boolean; value: unknown }][] = [
+      ["plugin:window|get_all_windows", {}, { ok: true, value: ["main", "mini", "quick"] }],
+      ["plugin:window|monitor_from_point", position, primary],
+      ["plugin:window|monitor_from_point", { x: right - 1, y: bottom - 1 }, primary],
+      ["plugin:window|monitor_from_point", { x: right, y: bottom - 1 }, { ok: true, value: null }],
+      ["plugin:window|monitor_from_point", { x: position.x, y: position.y - 1 }, { ok: true, value: null }],
+      ["plugin:window|monitor_from_point", { y: 0 }, { ok: false, value: "command plugin:window|monitor_from_point missing required key x" }],
+      ["plugin:window|activity_name", {}, { ok: true, value: null }],
+      ["plugin:window|scene_identifier", {}, { ok: true, value: null }],
+      ["plugin:app|supports_multiple_windows", {}, { ok: true, value: true }],
+      ["plugin:app|bundle_type", {}, { ok: true, value: null }],
+      ["plugin:app|framework_version", {}, { ok: true, value: "1.4.0" }],
+      ["plugin:app|register_listener", { event: "resumed" }, { ok: false, value: "invalid args `event` for command `plugin:app|register_listener`: the app has no event resumed" }],
+      ["plugin:app|remove_listener", { event: "reopen" }, { ok: false, value: "command plugin:app|remove_listener missing required key id" }],
+    ];
+    for (const [command, args, expected] of cases)
+      expect([command, args, await app.invoke(command, args)]).toEqual([command, args, expected]);
+
+    await app.window("mini");
+    expect(await app.invoke("plugin:window|get_all_windows")).toEqual({
+      ok: false,
+      value: "Command plugin:window|get_all_windows is not allowed for the window mini",
+    });
+  });
+
+  it("opens the calling view's inspector docked in its window, and closes it on the next toggle", async () => {
+    await app.window("main");
+    // The docked inspector takes part of the window's height from the page.
+    const settledHeight = (other: string) => `
+      for (let i = 0; i < 100 && innerHeight ${other}; i++) await new Promise((r) => setTimeout(r, 50));
+      return innerHeight;`;
+    const before = await app.run<number>("return innerHeight");
+    expect(await app.invoke("plugin:webview|internal_toggle_devtools")).toEqual({ ok: true, value: null });
+    expect(await app.runAsync<number>(settledHeight(`=== ${before}`))).toBeLessThan(before);
+    expect(await app.invoke("plugin:webview|internal_toggle_devtools")).toEqual({ ok: true, value: null });
+    expect(await app.runAsync<number>(settledHeight(`!== ${before}`))).toBe(before);
+  });
+
+  it("delivers the app's reopen event to a window registered through the app plug-in, until it removes the listener", async () => {
+    await app.window("main");
+    // The page's handler stays while every host listener but the app plug-in's is dropped, so what
+    // the handler hears came through register_listener's registration alone.
+    const id = await app.runAsync<number>(`
+      window.__reopened = [];
+      await window.__VANTLE__.listen("vantle://reopen", (e) => window.__reopened.push(e.payload));
+      const id = await window.__VANTLE__.invoke("plugin:app|register_listener", { event: "reopen" });
+      await Promise.all(Array.from({ length: id - 1 }, (_, i) =>
+        window.__VANTLE__.invoke("plugin:event|unlisten", { event: "vantle://reopen", id: i + 1 })));
+      return id;`);
+    expect(typeof id).toBe("number");
+
+    // Launching the app again reaches it as GApplication's activate, on its own bus connection.
+    await activateApp();
+    const heard = await app.runAsync(`
+      for (let i = 0; i < 100 && window.__reopened.length === 0; i++) await new Promise((r) => setTimeout(r, 50));
+      return window.__reopened;`);
+    expect(heard).toEqual([null]);
+
+    expect(await app.invoke("plugin:app|remove_listener", { event: "reopen", id })).toEqual({ ok: true, value: null });
+    await activateApp();
+    // The sentinel event follows the reopen event through the same queue.
+    const after = await app.runAsync(`
+      const sentinel = new Promise((r) => window.__VANTLE__.listen("after-reopen", r));
+      await window.__VANTLE__.emit("after-reopen", null);
+      await sentinel;
+      return window.__reopened;`);
+    expect(after).toEqual([null]);
+  });
+});
+
+const run = promisify(execFile);
+
+/** Calls org.gtk.Application.Activate on the app's own bus connection, as a second launch does. */
+async function activateApp(): Promise<void> {
+  const tag = `VANTLE_E2E_TAG=${app.home}\0`;
+  const ours = new Set(
+    readdirSync("/proc").filter((pid) => {
+      try {
+        return /^\d+$/.test(pid) && readFileSync(`/proc/${pid}/environ`, "latin1").includes(tag);
+      } catch {
+        return false;
+      }
+    }).map(Number),
+  );
+  const bus = ["--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus"];
+  const { stdout } = await run("gdbus", ["call", ...bus, "--method", "org.freedesktop.DBus.ListNames"]);
+  for (const name of stdout.match(/':[0-9.]+'/g) ?? []) {
+    const unique = name.slice(1, -1);
+    const pid = await run("gdbus", ["call", ...bus, "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", unique])
+      .then((r) => Number(/\d+/.exec(r.stdout.replace(/^\(uint32 /, ""))?.[0]))
+      .catch(() => 0);
+    if (!ours.has(pid)) continue;
+    const called = await run("gdbus", ["call", "--session", "--dest", unique, "--object-path", "/com/vantle/desktop",
+      "--method", "org.gtk.Application.Activate", "{}"]).then(() => true, () => false);
+    if (called) return;
+  }
+  throw new Error("no bus connection of the app answers org.gtk.Application.Activate");
+}
 
 describe("global shortcuts", () => {
   it("registers, reports and releases a shortcut for the main window only", async () => {

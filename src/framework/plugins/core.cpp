@@ -7,6 +7,7 @@
 #include "framework/app.h"
 #include "framework/core_plugins.h"
 #include "framework/plugins/args.h"
+#include "framework/version.h"
 
 namespace vantle::framework {
 namespace {
@@ -69,6 +70,19 @@ json monitor_json(GdkMonitor* monitor) {
           {"size", {{"width", geometry.width * scale}, {"height", geometry.height * scale}}},
           {"position", {{"x", geometry.x * scale}, {"y", geometry.y * scale}}},
           {"scaleFactor", scale}};
+}
+
+// The monitor whose area holds the point, in the physical coordinates monitor_json reports; null
+// when the point lies on none (GDK's own lookup would answer the nearest one instead).
+GdkMonitor* monitor_holding(GdkDisplay* display, double x, double y) {
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle g{};
+    gdk_monitor_get_geometry(monitor, &g);
+    const double s = gdk_monitor_get_scale_factor(monitor);
+    if (x >= g.x * s && x < (g.x + g.width) * s && y >= g.y * s && y < (g.y + g.height) * s) return monitor;
+  }
+  return nullptr;
 }
 
 class WindowPlugin final : public Plugin {
@@ -190,6 +204,17 @@ class WindowPlugin final : public Plugin {
       for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
         list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
       ok(std::move(list));
+    } else if (command == "monitor_from_point") {
+      const double x = pa::number(args, cmd, "x");
+      const double y = pa::number(args, cmd, "y");
+      ok(monitor_json(monitor_holding(gtk_widget_get_display(widget), x, y)));
+    } else if (command == "get_all_windows") {
+      json labels = json::array();
+      for (Window* other : app.windows()) labels.push_back(other->label());
+      ok(std::move(labels));
+    } else if (command == "activity_name" || command == "scene_identifier") {
+      // A mobile system's activity and scene; a desktop window belongs to neither.
+      ok(nullptr);
     } else if (command == "cursor_position") {
       GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
       int x = 0, y = 0;
@@ -226,6 +251,18 @@ class WebviewPlugin final : public Plugin {
       nlohmann::json labels = nlohmann::json::array();
       for (Window* w : app.windows()) labels.push_back({{"label", w->label()}, {"windowLabel", w->label()}});
       request.respond(Reply::success(std::move(labels)));
+    } else if (command == "internal_toggle_devtools") {
+      // The inspector of the calling view: open it, or close it when it is open. Developer extras
+      // are switched on here only, so the context menu offers "Inspect Element" no sooner.
+      WebKitWebView* view = caller(app, request).web_view();
+      WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+      if (webkit_web_inspector_get_web_view(inspector)) {
+        webkit_web_inspector_close(inspector);
+      } else {
+        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
+        webkit_web_inspector_show(inspector);
+      }
+      request.respond(Reply::success());
     } else {
       return false;
     }
@@ -235,15 +272,54 @@ class WebviewPlugin final : public Plugin {
 
 // --------------------------------------------------------------------------------------------- app
 
+// The app-level events a page may register for, and the host event each arrives as.
+struct AppEvent {
+  std::string_view name;
+  std::string_view host_event;
+};
+constexpr AppEvent kAppEvents[] = {{"reopen", kReopenEvent}};
+
 class AppInfoPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "app"; }
   bool handle(App& app, std::string_view command, Request& request) override {
-    if (command == "name") request.respond(Reply::success(app.config().product_name));
-    else if (command == "version") request.respond(Reply::success(app.config().version));
-    else if (command == "identifier") request.respond(Reply::success(app.config().identifier));
-    else return false;
+    const std::string cmd = qualified(name(), command);
+    const json& args = request.args;
+    if (command == "name") {
+      request.respond(Reply::success(app.config().product_name));
+    } else if (command == "version") {
+      request.respond(Reply::success(app.config().version));
+    } else if (command == "identifier") {
+      request.respond(Reply::success(app.config().identifier));
+    } else if (command == "framework_version") {
+      request.respond(Reply::success(std::string(kFrameworkVersion)));
+    } else if (command == "supports_multiple_windows") {
+      request.respond(Reply::success(true));
+    } else if (command == "bundle_type") {
+      // Which package format this copy came in; a build run from its folder has none.
+      request.respond(Reply::success());
+    } else if (command == "register_listener") {
+      // The calling window starts listening to the event's host event, as event|listen does.
+      const std::string host_event(app_event(args, cmd));
+      request.respond(Reply::success(caller(app, request).add_listener(host_event)));
+    } else if (command == "remove_listener") {
+      const std::string host_event(app_event(args, cmd));
+      const auto id = pa::number(args, cmd, "id");
+      if (id >= 0 && id <= 9007199254740992.0)
+        caller(app, request).remove_listener(host_event, static_cast<std::uint64_t>(id));
+      request.respond(Reply::success());
+    } else {
+      return false;
+    }
     return true;
+  }
+
+ private:
+  static std::string_view app_event(const json& args, const std::string& cmd) {
+    const auto event = pa::string(args, cmd, "event");
+    for (const auto& known : kAppEvents)
+      if (known.name == event) return known.host_event;
+    throw pa::ArgError("invalid args `event` for command `" + cmd + "`: the app has no event " + event);
   }
 };
 
