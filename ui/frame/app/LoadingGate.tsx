@@ -1,7 +1,7 @@
 // Holds the main layout back until the space, timer, boards and queue are known, or 6 s have passed.
 import { motion } from "framer-motion";
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { useSpaceSettled } from "../spaces/hooks.ts";
+import { useSpaceSettled, useWorkspaces } from "../spaces/hooks.ts";
 import { useActiveSessionQuery, useBoards, useMyQueueQuery, useSprintQuery } from "./queries.ts";
 import { gateCapMs, gateLabel, gateOpens, gateShare } from "./gate.ts";
 
@@ -9,6 +9,7 @@ const known = (q: { data: unknown; isError: boolean }) => q.data !== undefined |
 
 export function LoadingGate({ children }: { children: ReactNode }) {
   const spaceDone = useSpaceSettled();
+  const workspaces = useWorkspaces();
   const session = useActiveSessionQuery();
   const boards = useBoards();
   const queue = useMyQueueQuery();
@@ -21,7 +22,9 @@ export function LoadingGate({ children }: { children: ReactNode }) {
     return () => clearTimeout(timer);
   }, []);
 
-  const done: [boolean, boolean, boolean, boolean] = [spaceDone, known(session), known(boards), known(queue)];
+  // The first step is the spaces read the pick starts from; the pick itself may take longer to settle,
+  // and the gate says "Almost there" while every read is in but the space is not.
+  const done: [boolean, boolean, boolean, boolean] = [known(workspaces), known(session), known(boards), known(queue)];
   if (!opened.current && gateOpens({ spaceDone, done, capped })) opened.current = true;
   if (opened.current) return <>{children}</>;
 

@@ -19,12 +19,15 @@ import { TimerPill } from "./TimerPill.tsx";
 
 type Table = Record<string, unknown>;
 let table: Table | null;
+/** A table entry the hub never answers. */
+const silent = Symbol("silent");
 
 /** Answers "<METHOD> <path>" from the table; a hub without a table never answers. */
 const hubFetch: FetchLike = (input, init) => {
   if (!table) return new Promise<Response>(() => {});
   const path = new URL(String(input)).pathname.replace(/^\/api/, "");
   const key = `${init.method ?? "GET"} ${path}`;
+  if (table[key] === silent) return new Promise<Response>(() => {});
   return Promise.resolve(key in table ? Response.json(table[key]) : Response.json({ message: "Not found." }, { status: 404 }));
 };
 
@@ -58,11 +61,49 @@ describe("LoadingGate", () => {
       </LoadingGate>,
     );
     expect(screen.getByRole("status", { name: "Opening Vantle" })).toHaveTextContent("Opening your space…");
-    await act(() => vi.advanceTimersByTimeAsync(3999));
+    await act(() => vi.advanceTimersByTimeAsync(5999));
     expect(screen.queryByText("layout")).toBeNull();
+    expect(screen.getByRole("status")).toHaveTextContent("Opening your space…");
     await act(() => vi.advanceTimersByTimeAsync(1));
-    expect(screen.getByRole("status")).toHaveTextContent("Checking your timer…");
-    await act(() => vi.advanceTimersByTimeAsync(1999));
+    expect(screen.getByText("layout")).toBeInTheDocument();
+  });
+
+  const answered: Table = {
+    "GET /me": { user },
+    "GET /workspaces": { data: [workspace(3)] },
+    "GET /boards": { data: [] },
+    "GET /sessions/active": { data: null, break: null, held: null },
+    "GET /me/queue": { data: [] },
+    "GET /me/sprint": { sprint: null },
+  };
+
+  it.each([
+    ["GET /workspaces", "Opening your space…"],
+    ["GET /sessions/active", "Checking your timer…"],
+    ["GET /boards", "Loading your boards…"],
+    ["GET /me/queue", "Lining up your queue…"],
+    // Every read is in, but the pick still waits for the account's own record.
+    ["GET /me", "Almost there…"],
+  ])("with %s unanswered it says %s", async (key, label) => {
+    table = { ...answered, [key]: silent };
+    wrap(
+      <LoadingGate>
+        <p>layout</p>
+      </LoadingGate>,
+    );
+    await act(() => vi.advanceTimersByTimeAsync(50));
+    expect(screen.getByRole("status")).toHaveTextContent(label);
+    expect(screen.queryByText("layout")).toBeNull();
+  });
+
+  it("opens when the space pick settles at 4 s with every read in", async () => {
+    table = { ...answered, "GET /me": silent };
+    wrap(
+      <LoadingGate>
+        <p>layout</p>
+      </LoadingGate>,
+    );
+    await act(() => vi.advanceTimersByTimeAsync(3999));
     expect(screen.queryByText("layout")).toBeNull();
     await act(() => vi.advanceTimersByTimeAsync(1));
     expect(screen.getByText("layout")).toBeInTheDocument();
