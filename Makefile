@@ -25,6 +25,7 @@ test: build
 	bash scripts/test-all.sh $(BUILD)
 
 bench: build
+	node_modules/.bin/tsx bench/fold/run.ts
 	bash bench/host/run.sh $(BUILD)
 
 run: build
