@@ -1,4 +1,6 @@
 // The modal dialog: portal, blurred backdrop, Escape and backdrop click close it, focus moves in.
+// Dialogs can sit on top of one another (a confirmation over a form): Escape answers only the
+// one opened last.
 import { AnimatePresence, motion } from "framer-motion";
 import { X } from "lucide-react";
 import { useEffect, useId, useRef, type ReactNode } from "react";
@@ -15,9 +17,36 @@ export type DialogProps = {
   accent?: string;
   children?: ReactNode;
   className?: string;
+  // "alertdialog" for a dialog that asks the user to decide before going on.
+  role?: "dialog" | "alertdialog";
 };
 
-export function Dialog({ open, onClose, title, description, width = 440, accent, children, className }: DialogProps) {
+// The open dialogs, oldest first, and the one Escape listener they share while any is open.
+type OpenDialog = { close: () => void };
+const openDialogs: OpenDialog[] = [];
+
+function onEscape(event: KeyboardEvent) {
+  if (event.key !== "Escape") return;
+  const top = openDialogs[openDialogs.length - 1];
+  if (!top) return;
+  event.stopPropagation();
+  top.close();
+}
+
+function addOpenDialog(dialog: OpenDialog) {
+  if (openDialogs.length === 0) window.addEventListener("keydown", onEscape, true);
+  openDialogs.push(dialog);
+}
+
+function removeOpenDialog(dialog: OpenDialog) {
+  const at = openDialogs.indexOf(dialog);
+  if (at >= 0) openDialogs.splice(at, 1);
+  if (openDialogs.length === 0) window.removeEventListener("keydown", onEscape, true);
+}
+
+export function Dialog({
+  open, onClose, title, description, width = 440, accent, children, className, role = "dialog",
+}: DialogProps) {
   const panel = useRef<HTMLDivElement>(null);
   const titleId = useId();
   const descriptionId = useId();
@@ -26,19 +55,14 @@ export function Dialog({ open, onClose, title, description, width = 440, accent,
 
   useEffect(() => {
     if (!open) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        event.stopPropagation();
-        close.current();
-      }
-    };
-    window.addEventListener("keydown", onKey, true);
+    const self: OpenDialog = { close: () => close.current() };
+    addOpenDialog(self);
     const node = panel.current;
     if (node && !node.contains(document.activeElement)) {
       const first = node.querySelector<HTMLElement>("[autofocus], input, textarea, select");
       (first ?? node).focus();
     }
-    return () => window.removeEventListener("keydown", onKey, true);
+    return () => removeOpenDialog(self);
   }, [open]);
 
   if (typeof document === "undefined") return null;
@@ -58,7 +82,7 @@ export function Dialog({ open, onClose, title, description, width = 440, accent,
         >
           <motion.div
             ref={panel}
-            role="dialog"
+            role={role}
             aria-modal="true"
             aria-labelledby={title ? titleId : undefined}
             aria-describedby={description ? descriptionId : undefined}

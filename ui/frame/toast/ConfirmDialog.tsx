@@ -1,21 +1,20 @@
 // The one app-wide confirmation dialog: shows the open `ConfirmRequest` and settles it.
 import { TriangleAlert } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { Button } from "../kit/Button.tsx";
+import { Dialog } from "../kit/Dialog.tsx";
+import type { ConfirmRequest } from "./store.ts";
 import { useToastStore } from "./store.ts";
-
-const buttonBase = "inline-flex items-center gap-1.5 rounded-md px-3 py-1.5 text-sm font-medium disabled:opacity-50";
-const variants = {
-  ghost: "text-[var(--vt-text-2,#b8b8c6)] hover:bg-white/5",
-  secondary: "border border-[var(--vt-border,#2a2a33)] text-[var(--vt-text,#e8e8ee)] hover:bg-white/5",
-  primary: "bg-[var(--vt-focus,#8b83f0)] text-white hover:brightness-110",
-  danger: "bg-[var(--vt-danger,#ef4444)] text-white hover:brightness-110",
-} as const;
 
 export function ConfirmDialog() {
   const request = useToastStore((s) => s.confirm);
   const ask = useToastStore((s) => s.ask);
   const [busy, setBusy] = useState(false);
   const confirmRef = useRef<HTMLButtonElement>(null);
+  // The last request stays on show while the dialog fades out.
+  const shown = useRef<ConfirmRequest | null>(null);
+  if (request) shown.current = request;
+  const view = request ?? shown.current;
 
   // A new request starts idle, with the confirm button focused.
   useEffect(() => {
@@ -23,28 +22,16 @@ export function ConfirmDialog() {
     if (request) confirmRef.current?.focus();
   }, [request]);
 
+  // Cancel, Escape, the backdrop and the close button all land here.
   const cancel = () => {
     if (!request || busy) return;
     request.onCancel?.();
     ask(null);
   };
 
-  useEffect(() => {
-    if (!request) return;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        event.preventDefault();
-        cancel();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  });
-
-  if (!request) return null;
-
   // Runs a choice, then closes whether it succeeded or failed (unless another request took over).
   const settle = async (run: () => void | Promise<void>) => {
+    if (!request || busy) return;
     setBusy(true);
     try {
       await run();
@@ -57,59 +44,35 @@ export function ConfirmDialog() {
   };
 
   return (
-    <div
-      className="fixed inset-0 z-[90] flex items-center justify-center bg-black/50"
-      data-testid="confirm-backdrop"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) cancel();
-      }}
+    <Dialog
+      open={request !== null}
+      onClose={cancel}
+      role="alertdialog"
+      width={400}
+      title={view?.title}
+      description={view?.body ? <span className="whitespace-pre-line">{view.body}</span> : undefined}
     >
-      <div
-        role="alertdialog"
-        aria-modal="true"
-        aria-labelledby="confirm-title"
-        aria-describedby="confirm-body"
-        className="rounded-xl border border-[var(--vt-border,#2a2a33)] bg-[var(--vt-surface,#15151b)] p-5 text-[var(--vt-text,#e8e8ee)] shadow-2xl"
-        style={{ width: 400, maxWidth: "calc(100vw - 32px)" }}
-      >
-        <h2 id="confirm-title" className="text-base font-semibold">
-          {request.title}
-        </h2>
-        <p id="confirm-body" className="mt-2 whitespace-pre-line text-sm text-[var(--vt-text-2,#b8b8c6)]">
-          {request.body}
-        </p>
-        <div className="mt-5 flex justify-end gap-2">
-          <button type="button" className={`${buttonBase} ${variants.ghost}`} disabled={busy} onClick={cancel}>
+      {view && (
+        <div className="flex justify-end gap-2">
+          <Button variant="ghost" disabled={busy} onClick={cancel}>
             Cancel
-          </button>
-          {request.other && (
-            <button
-              type="button"
-              className={`${buttonBase} ${variants.secondary}`}
-              disabled={busy}
-              onClick={() => void settle(request.other!.onPick)}
-            >
-              {request.other.label}
-            </button>
+          </Button>
+          {view.other && (
+            <Button variant="secondary" disabled={busy} onClick={() => request?.other && void settle(request.other.onPick)}>
+              {view.other.label}
+            </Button>
           )}
-          <button
+          <Button
             ref={confirmRef}
-            type="button"
-            aria-busy={busy}
-            className={`${buttonBase} ${request.danger ? variants.danger : variants.primary}`}
-            onClick={() => {
-              if (!busy) void settle(request.onConfirm);
-            }}
+            variant={view.danger ? "danger" : "primary"}
+            loading={busy}
+            icon={view.danger ? <TriangleAlert size={14} aria-hidden /> : undefined}
+            onClick={() => request && void settle(request.onConfirm)}
           >
-            {busy ? (
-              <span role="progressbar" aria-label="Working" className="h-3.5 w-3.5 animate-spin rounded-full border-2 border-white/40 border-t-white" />
-            ) : (
-              request.danger && <TriangleAlert size={14} aria-hidden />
-            )}
-            {request.confirmLabel}
-          </button>
+            {view.confirmLabel}
+          </Button>
         </div>
-      </div>
-    </div>
+      )}
+    </Dialog>
   );
 }
