@@ -1,4 +1,5 @@
 import { HubError } from "../frame/hub/errors.ts";
+import type { Board, Session } from "../frame/hub/records.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
 import { reportIdle, sendSessionEvent } from "./events.ts";
 import { onSessionStopped, setBeforeTimerAction } from "./links.ts";
@@ -51,15 +52,35 @@ describe("starting", () => {
     expect(dialog()?.other?.label).toBe(other);
   });
 
-  it.each([
-    ["a board that bills", [{ connection_id: "1", id: "b1", link: {} as never, time_only: false }], "it will wait unbilled in the Ledger"],
-    ["a time-only board", [{ connection_id: "1", id: "b1", link: {} as never, time_only: true }], "it will be kept in the Ledger as tracked time"],
-    ["a board without a client", [{ connection_id: "1", id: "b1", link: null, time_only: false }], "it will be kept in the Ledger as tracked time"],
-  ])("tells where a stopped session of %s goes", async (_name, boards, words) => {
-    cacheBoards(bed.qc, boards);
-    bed.hub.answer("startSession", () => Promise.reject(conflict(session({ started_at: T0 - 10 * minute }))));
+  const acme = { client_name: "Acme" };
+  const unbilled = "it will wait unbilled in the Ledger";
+  const tracked = "it will be kept in the Ledger as tracked time";
+  const whereTheStopGoes: [string, Partial<Board>[] | null, Partial<Session>, string][] = [
+    ["a board that bills", [{ connection_id: "1", id: "b1", link: {} as never, time_only: false }], {}, unbilled],
+    ["a time-only board", [{ connection_id: "1", id: "b1", link: {} as never, time_only: true }], { billing: acme }, tracked],
+    ["a board without a client", [{ connection_id: "1", id: "b1", link: null, time_only: false }], { billing: acme }, tracked],
+    ["a board missing from the list", [{ connection_id: "1", id: "b9", link: {} as never, time_only: false }], { billing: acme }, tracked],
+    ["a billed session with no boards read yet", null, { billing: acme }, unbilled],
+    ["an unbilled session with no boards read yet", null, { billing: null }, tracked],
+  ];
+
+  it.each(whereTheStopGoes)("tells where a stopped session of %s goes", async (_name, boards, over, words) => {
+    if (boards) cacheBoards(bed.qc, boards);
+    bed.hub.answer("startSession", () => Promise.reject(conflict(session({ started_at: T0 - 10 * minute, ...over }))));
     await startTimer({ ...task2, mode: "open" });
     expect(dialog()?.body).toBe(`“Write the report” is still running. Stop it — ${words} — and start “Call the client”?`);
+  });
+
+  it.each(whereTheStopGoes)("offers to switch a run of %s, or to stop it and say where it goes", async (_name, boards, over, words) => {
+    if (boards) cacheBoards(bed.qc, boards);
+    bed.hub.answer("startSession", () => Promise.reject(conflict(runSession({ started_at: T0 - 10 * minute, ...over }))));
+    await startTimer(task2);
+    expect(dialog()).toMatchObject({
+      title: "A timer is already running",
+      body: `“Write the report” is still running. Switch to “Call the client” and carry on in the same block, or stop it (${words}) and start afresh?`,
+      confirmLabel: "Switch task",
+      other: { label: "Stop it & start" },
+    });
   });
 
   it("switches to the new task when the dialog's Switch task is chosen", async () => {
@@ -92,25 +113,36 @@ describe("starting", () => {
 describe("a held run", () => {
   const parked = () => runSession({ id: 3, status: "parked", events: [{ type: "start", at: T0 }, { type: "park", at: T0 + 10 * minute, reason: "hold" }] });
 
-  it("carries on on the new task when the input has no mode or length", async () => {
+  it.each<[string, Partial<StartInput>]>([
+    ["the mode left out", {}],
+    ["the pomodoro mode", { mode: "pomodoro" }],
+  ])("carries on on the new task when the input has %s and no length", async (_name, extra) => {
     held(parked());
     vi.setSystemTime(T0 + 20 * minute);
     bed.hub.answer("switchTask", () => runSession({ id: 4, task_id: "t2" }));
-    expect(await startTimer({ ...task2, mode: "pomodoro" })).toBe(true);
+    expect(await startTimer({ ...task2, ...extra })).toBe(true);
     expect(bed.hub.log()).toEqual(["switchTask"]);
     const [id, body] = bed.hub.of("switchTask")[0]!.args as [number, Record<string, unknown>];
     expect(id).toBe(3);
     expect(body).not.toHaveProperty("mode");
+    expect(body).not.toHaveProperty("work_minutes");
     expect(body).toMatchObject({ task_id: "t2", at: T0 + 20 * minute });
     expect(shownRunning()?.id).toBe(4);
     expect(shownHeld()).toBeNull();
   });
 
-  it("gives way to a new session when the input has a length", async () => {
+  it.each<[string, Partial<StartInput>]>([
+    ["a length", { work_minutes: 50 }],
+    ["a pomodoro length", { mode: "pomodoro", work_minutes: 50 }],
+    ["the open mode", { mode: "open" }],
+    ["the travel kind", { kind: "travel" }],
+  ])("gives way to a new session when the input has %s", async (_name, extra) => {
     held(parked());
     bed.hub.answer("startSession", () => session({ id: 5, task_id: "t2" }));
-    expect(await startTimer({ ...task2, work_minutes: 50 })).toBe(true);
+    expect(await startTimer({ ...task2, ...extra })).toBe(true);
     expect(bed.hub.log()).toEqual(["startSession"]);
+    expect(bed.hub.of("startSession")[0]!.args[0]).toMatchObject(extra);
+    expect(shownRunning()?.id).toBe(5);
     expect(shownHeld()).toBeNull();
   });
 });
