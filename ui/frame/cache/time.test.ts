@@ -12,6 +12,18 @@ describe("zonedToIso", () => {
     ["a wall time that happens twice (New York) is one of its two instants", "2024-11-03", "01:30", "America/New_York", "2024-11-03T05:30:00.000Z"],
     ["a half-hour change (Lord Howe)", "2024-10-06", "02:15", "Australia/Lord_Howe", "2024-10-05T15:45:00.000Z"],
     ["a date without a time is midnight", "2024-02-29", "", "Asia/Tokyo", "2024-02-28T15:00:00.000Z"],
+    ["29 February of a leap year", "2024-02-29", "12:00", "UTC", "2024-02-29T12:00:00.000Z"],
+    ["29 February of a century leap year", "2000-02-29", "12:00", "UTC", "2000-02-29T12:00:00.000Z"],
+    ["29 February of a year that is not leap", "2023-02-29", "12:00", "UTC", null],
+    ["29 February of a century that is not leap", "1900-02-29", "12:00", "Europe/London", null],
+    ["31 February", "2024-02-31", "09:30", "Europe/London", null],
+    ["31 April", "2024-04-31", "", "Asia/Tokyo", null],
+    ["31 December", "2024-12-31", "23:59", "UTC", "2024-12-31T23:59:00.000Z"],
+    ["month 13", "2024-13-01", "09:30", "UTC", null],
+    ["month 0", "2024-00-10", "09:30", "UTC", null],
+    ["day 0", "2024-03-00", "09:30", "UTC", null],
+    ["day 32", "2024-01-32", "09:30", "UTC", null],
+    ["hour 24", "2024-01-15", "24:00", "UTC", null],
     ["an unknown zone reads as the device's", "2024-01-15", "09:30", "Not/AZone", zonedToIso("2024-01-15", "09:30", Intl.DateTimeFormat().resolvedOptions().timeZone)],
   ])("%s", (_name, date, time, zone, expected) => {
     expect(zonedToIso(date, time, zone)).toBe(expected);

@@ -1,6 +1,6 @@
 // Time zones and the date texts of the screens. Pure: every function that needs the current time
 // takes `now`. A zone is an IANA time-zone name; an unknown zone reads as the device's zone.
-import { isKnownZone, wallParts, zoneInstant, type WallParts } from "../../sessions/model/dates.ts";
+import { isKnownZone, isValidDate, wallParts, zoneInstant, type WallParts } from "../../sessions/model/dates.ts";
 
 const WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"] as const;
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;
@@ -42,7 +42,8 @@ export function zonedParts(time: TimeInput, zone: string): { date: string; time:
 
 /**
  * The instant (ISO text) of a wall time in a zone. A wall time the zone skips gives the instant
- * just past the gap; one it passes twice gives the later instant.
+ * just past the gap; one it passes twice gives the later instant. A date the calendar does not
+ * have (30 February) gives null rather than rolling over into the next month.
  */
 export function zonedToIso(date: string, time: string, zone: string): string | null {
   const dm = /^(\d{1,6})-(\d{1,2})-(\d{1,2})$/.exec(date.trim());
@@ -51,7 +52,7 @@ export function zonedToIso(date: string, time: string, zone: string): string | n
   if (!tm) return null;
   const [y, m, d] = [Number(dm[1]), Number(dm[2]), Number(dm[3])];
   const [h, mi] = [Number(tm[1]), Number(tm[2])];
-  if (m < 1 || m > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return null;
+  if (!isValidDate(y, m, d) || h > 23 || mi > 59) return null;
   if (!Number.isFinite(Date.UTC(y, m - 1, d, h, mi))) return null;
   const result = new Date(zoneInstant({ y, m, d }, { h, mi }, isKnownZone(zone) ? zone : deviceTimeZone()));
   return Number.isFinite(result.getTime()) ? result.toISOString() : null;
