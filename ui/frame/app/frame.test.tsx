@@ -216,6 +216,76 @@ describe("TimerPill", () => {
   });
 });
 
+describe("TimerPill texts by phase", () => {
+  const at = Date.parse("2026-03-10T12:00:00Z");
+  const min = 60_000;
+  const rhythm = {
+    work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0,
+    changeover: "manual",
+  };
+  const session = (mode: string, events: { type: string; at: number }[], withRhythm = false) => ({
+    id: 1, mode, work_minutes: 25, rhythm: withRhythm ? rhythm : null, events, status: "running",
+    task_title: "Write the brief", connection_id: "1", board_id: "b1", private: false, started_at: at,
+  });
+  const start = { type: "start", at };
+  // The block's 25 minutes end at 12:25; a break is taken at once.
+  const onBreak = [start, { type: "break", at: at + 25 * min }];
+  // Block 1 ran 3 minutes over before its break; block 2 is now 1 minute over.
+  const secondBlockOver = [
+    start, { type: "overtime", at: at + 25 * min }, { type: "break", at: at + 28 * min },
+    { type: "focus", at: at + 33 * min }, { type: "overtime", at: at + 58 * min },
+  ];
+
+  // [name, session, standalone break, minutes after 12:00, text, second line, colour, ring dash]
+  it.each([
+    ["focus counts down the block", session("pomodoro", [start]), null, 1, "24:00", "Write the brief", "focus", 2.26],
+    ["focus in open mode counts up", session("open", [start]), null, 1, "↑ 01:00", "Write the brief", "focus", 0.94],
+    ["focus of an allotment counts down", session("allotted", [start]), null, 5, "20:00", "Write the brief", "focus", 11.3],
+    [
+      "paused counts from the pause", session("pomodoro", [start, { type: "pause", at: at + 5 * min }]), null, 7,
+      "Paused 02:00", "Write the brief", "coral", 11.3,
+    ],
+    ["the bell", session("pomodoro", [start]), null, 26, "Block complete", "Write the brief", "focus", 56.5],
+    [
+      "overtime", session("pomodoro", [start, { type: "overtime", at: at + 25 * min }]), null, 27,
+      "+02:00", "Write the brief", "flow", 56.5,
+    ],
+    ["overtime of an allotment", session("allotted", [start]), null, 27, "+02:00 over", "Write the brief", "amber", 56.5],
+    ["overtime in a rhythm is the block's own", session("pomodoro", secondBlockOver, true), null, 59, "+01:00", "Write the brief", "flow", 56.5],
+    ["a break counts down", session("pomodoro", onBreak, true), null, 27, "☕ 03:00", "Write the brief", "break", 33.9],
+    ["a break past its end", session("pomodoro", onBreak, true), null, 31, "Break over", "Write the brief", "break", 0.01],
+    ["a standalone break", null, { until: at + 2 * min, minutes: 5 }, 0, "☕ 02:00", "Break", "break", 22.6],
+  ] as const)("%s", async (_name, running, standalone, minutes, text, second, tone, dash) => {
+    vi.setSystemTime(at + minutes * min);
+    useUiStore.setState({ route: "board" });
+    queryClient.setQueryData(["session", "active"], running);
+    queryClient.setQueryData(["session", "break"], standalone);
+    wrap(<TimerPill />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    const pill = screen.getByRole("button");
+    const [line, title] = pill.querySelectorAll<HTMLElement>(".tnum ~ span, .tnum");
+    expect(line.textContent).toBe(text);
+    expect(title.textContent).toBe(second);
+    expect(line.style.color).toBe(`var(--vt-${tone})`);
+    const ring = pill.querySelectorAll("circle")[1]!;
+    expect(ring.getAttribute("stroke")).toBe(`var(--vt-${tone})`);
+    expect(Number.parseFloat(ring.getAttribute("stroke-dasharray")!)).toBeCloseTo(dash, 2);
+  });
+
+  it.each([
+    ["nothing runs", null, null],
+    ["a standalone break has ended", null, { until: at, minutes: 5 }],
+  ])("shows nothing when %s", async (_name, running, standalone) => {
+    vi.setSystemTime(at);
+    useUiStore.setState({ route: "board" });
+    queryClient.setQueryData(["session", "active"], running);
+    queryClient.setQueryData(["session", "break"], standalone);
+    wrap(<TimerPill />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(screen.queryByRole("button")).toBeNull();
+  });
+});
+
 describe("the kit", () => {
   beforeEach(() => vi.useRealTimers());
 
