@@ -22,6 +22,8 @@ export interface StartOptions {
   args?: string[];
   /** Extra environment for the app. */
   env?: Record<string, string>;
+  /** The program to start, in place of the built one (VANTLE_APP). */
+  program?: string;
 }
 
 export interface Reply {
@@ -120,7 +122,10 @@ export class VantleApp {
       const created = await driver.request<{ sessionId: string }>("POST", "/session", {
         capabilities: {
           alwaysMatch: {
-            "webkitgtk:browserOptions": { binary: appPath(), args: ["--automation", ...(options.args ?? [])] },
+            "webkitgtk:browserOptions": {
+              binary: options.program ?? appPath(),
+              args: ["--automation", ...(options.args ?? [])],
+            },
           },
         },
       });
