@@ -3,14 +3,14 @@ import type { Task } from "../frame/hub/records.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
 import { setTimerDeps } from "../sessions/links.ts";
 import { boardActions } from "./actions.ts";
-import { listKey } from "./cache.ts";
+import { listKey, taskKey } from "./cache.ts";
 import { completeActiveTask } from "./complete.ts";
 import { addTask } from "./create.ts";
 import { autoFinishHeadings } from "./hooks.ts";
 import { setBoardLinks } from "./links.ts";
 import { boardBed, dialog, flush, lastToast, runningOn, T0, toasts } from "./test/bed.ts";
 import { board, cols, task } from "./test/fixtures.ts";
-import { discardFailedWrite, retryFailedWrite } from "./writeBack.ts";
+import { discardFailedWrite, dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "./writeBack.ts";
 
 const bed = boardBed();
 const ids = (list: readonly Task[] | undefined) => (list ?? []).map((t) => t.id);
@@ -249,6 +249,166 @@ describe("completing", () => {
   });
 });
 
+describe("custom fields", () => {
+  const estimate = { id: "cf-9", name: "Estimate", type: "number", value: 3 };
+  const card = () => task("a", { fields: { Estimate: 3, Owner: "Ana" }, editable_fields: [estimate, { id: "cf-2", name: "Owner", type: "text", value: "Ana" }] });
+  const shown = () => bed.qc.getQueryData<Task>(taskKey(card()));
+  const answered = (over: Partial<Task>) => () => ({ ...card(), ...over });
+
+  it("shows the new value at once and sends it under the field's id", async () => {
+    bed.qc.setQueryData(taskKey(card()), card());
+    const saving = boardActions(() => board()).setField(card(), estimate, 5);
+    await flush();
+    expect(shown()!.fields).toEqual({ Estimate: 5, Owner: "Ana" });
+    expect(shown()!.editable_fields!.map((f) => f.value)).toEqual([5, "Ana"]);
+    expect(bed.hub.next("updateTask").args).toEqual(["1", "b1", "a", { custom_fields: { "cf-9": 5 } }]);
+    bed.hub.next("updateTask").resolve({ ...card(), sync_state: "pending" });
+    expect(await saving).toBe(true);
+    expect(shown()!.fields!.Estimate).toBe(5);
+  });
+
+  it.each<[string, () => unknown, boolean]>([
+    ["still being written to the service keeps the task as it is", answered({ sync_state: "pending" }), false],
+    ["already in step reads the task again", answered({ sync_state: undefined }), true],
+  ])("an answer %s", async (_name, answer, reread) => {
+    bed.qc.setQueryData(taskKey(card()), card());
+    bed.hub.answer("updateTask", answer);
+    expect(await boardActions(() => board()).setField(card(), estimate, 5)).toBe(true);
+    expect(shown()!.fields!.Estimate).toBe(5);
+    expect(bed.qc.getQueryState(taskKey(card()))!.isInvalidated).toBe(reread);
+    expect(toasts()).toEqual([]);
+  });
+
+  it.each<[string, () => unknown, string]>([
+    ["a write the service refused", answered({ sync_state: "failed", sync_error: "ClickUp wants a whole number." }), "ClickUp wants a whole number."],
+    ["a refused write without a reason", answered({ sync_state: "failed", sync_error: null }), "Estimate could not be saved."],
+    ["the hub's refusal", () => Promise.reject(new HubError(422, { message: "Invalid.", errors: { custom_fields: ["Estimate is too big."] } })), "Estimate is too big."],
+    ["a hub that did not answer, sent once", () => Promise.reject(new HubError(503, { message: "Down for a moment." })), "Down for a moment."],
+  ])("puts the old value back after %s and says why", async (_name, answer, message) => {
+    bed.qc.setQueryData(taskKey(card()), card());
+    bed.hub.answer("updateTask", answer);
+    expect(await boardActions(() => board()).setField(card(), estimate, 5)).toBe(false);
+    expect(shown()).toEqual(card());
+    expect(toasts()).toEqual([{ kind: "error", message, action: undefined }]);
+    expect(bed.hub.of("updateTask")).toHaveLength(1);
+    expect(bed.qc.getQueryState(taskKey(card()))!.isInvalidated).toBe(true);
+  });
+});
+
+describe("moving many cards", () => {
+  const actions = () => boardActions(() => board());
+  const writes = () => bed.hub.of("updateTask").map((c) => [c.args[2], c.args[3]]);
+
+  it("places the picked cards in the picked order, one write after another, and holds their places meanwhile", async () => {
+    const before = [task("a"), task("b"), task("tmp-3"), task("c", { column_id: "doing" }), task("d", { column_id: "doing" })];
+    cache(before);
+    const moving = actions().placeMany([task("b"), task("tmp-3"), task("a")], "doing", "c");
+    await flush();
+    expect(ids(list())).toEqual(["tmp-3", "c", "b", "a", "d"]);
+    expect(writes()).toEqual([["b", { column_id: "doing", after_task_id: "c" }]]);
+
+    // A read of the board that lands meanwhile does not put the cards back.
+    await bed.qc.fetchQuery({ queryKey: listKey(board()), queryFn: () => before, staleTime: 0 });
+    expect(ids(list())).toEqual(["tmp-3", "c", "b", "a", "d"]);
+
+    bed.hub.next("updateTask").resolve(task("b", { column_id: "doing" }));
+    await flush();
+    expect(writes()).toEqual([
+      ["b", { column_id: "doing", after_task_id: "c" }],
+      ["a", { column_id: "doing", after_task_id: "b" }],
+    ]);
+    bed.hub.next("updateTask").resolve(task("a", { column_id: "doing" }));
+    await moving;
+    expect(toasts()).toEqual([]);
+    expect(bed.qc.getQueryState(listKey(board()))!.isInvalidated).toBe(true);
+  });
+
+  it("goes on past a refusal, shows the last one, and reads the board again instead of undoing the rest", async () => {
+    cache([task("a"), task("b"), task("c"), task("d")]);
+    bed.qc.setQueryData(["tasks", "doing"], []);
+    const refusals: Record<string, string> = { b: "B is locked.", c: "C is archived." };
+    bed.hub.answer("updateTask", (_c, _b, id) =>
+      refusals[id] ? Promise.reject(new HubError(409, { message: refusals[id] })) : task(id, { column_id: "review" }),
+    );
+    await actions().placeMany([task("a"), task("b"), task("c"), task("d")], "review", null);
+    expect(writes()).toEqual([
+      ["a", { column_id: "review", after_task_id: null }],
+      ["b", { column_id: "review", after_task_id: "a" }],
+      ["c", { column_id: "review", after_task_id: "b" }],
+      ["d", { column_id: "review", after_task_id: "c" }],
+    ]);
+    expect(toasts()).toEqual([{ kind: "error", message: "C is archived.", action: undefined }]);
+    expect(list()!.map((t) => t.column_id)).toEqual(["review", "review", "review", "review"]);
+    expect(bed.qc.getQueryState(listKey(board()))!.isInvalidated).toBe(true);
+    expect(bed.qc.getQueryState(["tasks", "doing"])!.isInvalidated).toBe(true);
+  });
+
+  it.each([
+    ["in the parent's column", "todo"],
+    ["in another column", "doing"],
+  ])("takes the subtasks of a picked parent along behind it, and a picked subtask %s once, leaving the parent where it was put", async (_name, s2Column) => {
+    const family = [task("p"), task("s1", { parent_id: "p" }), task("s2", { parent_id: "p", column_id: s2Column }), task("x", { column_id: "doing" })];
+    cache(family);
+    bed.hub.answer("updateTask", (_c, _b, id) => task(id, { column_id: "review" }));
+    await actions().placeMany([family[0]!, family[2]!], "review", null);
+    expect(writes()).toEqual([
+      ["p", { column_id: "review", after_task_id: null }],
+      ["s1", { column_id: "review", after_task_id: "p" }],
+      ["s2", { column_id: "review", after_task_id: "s1" }],
+    ]);
+    expect(list()!.map((t) => `${t.id}:${t.column_id}`)).toEqual(["x:doing", "p:review", "s1:review", "s2:review"]);
+    expect(toasts()).toEqual([{ kind: "success", message: "Moved “Task p” with its subtask.", action: "Undo" }]);
+  });
+
+  it.each<[string, boolean, string, string]>([
+    ["sets a to-do parent under way once", false, "review", "“Task p” is under way too."],
+    ["finishes a heading once all its subtasks are done", true, "done", "Everything under “Task p” is done, so it is too."],
+  ])("moving several subtasks %s", async (_name, headings, to, said) => {
+    const b = board({ parents_as_headings: headings });
+    const family = [task("p", { column_id: headings ? "doing" : "todo" }), task("s1", { parent_id: "p" }), task("s2", { parent_id: "p" })];
+    cache(family, b);
+    bed.hub.answer("updateTask", (_c, _b, id, patch) => task(id, { column_id: patch.column_id }));
+    await boardActions(() => b).placeMany([family[1]!, family[2]!], to, null);
+    const parentWrites = bed.hub.of("updateTask").filter((c) => c.args[2] === "p");
+    expect(parentWrites.map((c) => c.args[3])).toEqual([{ column_id: headings ? "done" : "doing" }]);
+    expect(toasts().map((t) => t.message)).toEqual([said]);
+  });
+
+  it("drops cards moved into done from the shared queues, and not those already done", async () => {
+    cache([task("a"), task("b", { column_id: "done" }), task("c", { column_id: "doing" })]);
+    const dropped: string[] = [];
+    setBoardLinks({ dropFromSharedQueues: (ref) => (dropped.push(ref.task_id), false) });
+    bed.hub.answer("updateTask", (_c, _b, id) => task(id, { column_id: "done" }));
+    await actions().placeMany([task("a"), task("b", { column_id: "done" }), task("c", { column_id: "doing" })], "done", null);
+    expect(dropped).toEqual(["a", "c"]);
+    expect(writes()[1]).toEqual(["b", { after_task_id: "a" }]);
+  });
+});
+
+describe("catching a parent up", () => {
+  const headings = board({ parents_as_headings: true });
+  const family = () => [task("p"), task("s", { parent_id: "p", column_id: "review" })];
+
+  it("moves the parent to its subtask's column and forgets that it finished by itself", async () => {
+    cache(family(), headings);
+    useUiStore.getState().setAutoFinished("1:b1:p", true);
+    bed.hub.answer("updateTask", (_c, _b, id) => task(id, { column_id: "review" }));
+    expect(await boardActions(() => headings).catchUp(family()[0]!, "review")).toBe(true);
+    expect(bed.hub.of("updateTask").map((c) => [c.args[2], c.args[3]])).toEqual([["p", { column_id: "review" }]]);
+    expect(list(headings)!.find((t) => t.id === "p")!.column_id).toBe("review");
+    expect(useUiStore.getState().autoFinished).toEqual({});
+  });
+
+  it("puts the parent back and shows the refusal, sending it once", async () => {
+    cache(family(), headings);
+    bed.hub.answer("updateTask", () => Promise.reject(new HubError(503, { message: "Down for a moment." })));
+    expect(await boardActions(() => headings).catchUp(family()[0]!, "review")).toBe(false);
+    expect(bed.hub.of("updateTask")).toHaveLength(1);
+    expect(list(headings)!.find((t) => t.id === "p")!.column_id).toBe("todo");
+    expect(toasts()).toEqual([{ kind: "error", message: "Down for a moment.", action: undefined }]);
+  });
+});
+
 describe("write-back", () => {
   const provider = board({ provider: "clickup", id: "list/9" });
   const failed = (over: Partial<Task> = {}) =>
@@ -278,6 +438,43 @@ describe("write-back", () => {
     expect(await retryFailedWrite(failed())).toBe(false);
     expect(toasts()).toEqual([{ kind: "error", message: "The hub has no failed change for this task any more. Refresh the board.", action: undefined }]);
     expect(bed.hub.of("request")).toHaveLength(0);
+  });
+
+  it.each<[string, string[], string[]]>([
+    ["two of three", ["w2"], ["Re-queued 2 changes."]],
+    ["one of three", ["w1", "w3"], ["Re-queued 1 change."]],
+    ["none", ["w1", "w2", "w3"], []],
+  ])("retries all failed tasks one after another and counts %s re-queued", async (_name, refused, said) => {
+    const tasks = ["1", "2", "3"].map((n) => failed({ id: `t${n}`, sync_write_id: `w${n}` }));
+    cache(tasks, provider);
+    const retrying = retryAllFailedWrites(tasks);
+    for (const n of [1, 2, 3]) {
+      await flush();
+      expect(bed.hub.of("request")).toHaveLength(n);
+      const call = bed.hub.next("request");
+      if (refused.includes(`w${n}`)) call.reject(new HubError(409, { message: `w${n} is gone.` }));
+      else call.resolve({ data: {} });
+    }
+    expect(await retrying).toBe(3 - refused.length);
+    expect(bed.hub.of("request").map((c) => c.args[1])).toEqual(["/writes/w1/retry", "/writes/w2/retry", "/writes/w3/retry"]);
+    expect(list(provider)!.map((t) => t.sync_state)).toEqual(tasks.map((t) => (refused.includes(String(t.sync_write_id)) ? "failed" : "pending")));
+    expect(toasts().filter((t) => t.kind === "success").map((t) => t.message)).toEqual(said);
+  });
+
+  it("dismisses all failed tasks one after another, going on past a refusal", async () => {
+    const tasks = ["1", "2", "3"].map((n) => failed({ id: `t${n}`, sync_write_id: `w${n}` }));
+    cache(tasks, provider);
+    const dismissing = dismissAllFailedWrites(tasks);
+    for (const n of [1, 2, 3]) {
+      await flush();
+      expect(bed.hub.of("discardWrite")).toHaveLength(n);
+      const call = bed.hub.next("discardWrite");
+      if (n === 2) call.reject(new HubError(500, { message: "Could not forget w2." }));
+      else call.resolve(undefined);
+    }
+    await dismissing;
+    expect(bed.hub.of("discardWrite").map((c) => c.args[0])).toEqual(["w1", "w2", "w3"]);
+    expect(toasts()).toEqual([{ kind: "error", message: "Could not forget w2.", action: undefined }]);
   });
 
   it("shows a refused retry and keeps the task failed", async () => {

@@ -123,7 +123,14 @@ export async function placeTasks(board: Board, tasks: readonly Task[], columnId:
       previous = task.id;
     }
     if (lastError !== null) showToast("error", errorText(lastError));
-    for (const { task, along } of order) await runParentRules(board, task, task.column_id, columnId, before, along);
+    for (const { task, along } of order) {
+      // Each task's rules see the board as this move and the rules run so far left it, with only the
+      // task and the subtasks it took along back where they were: a parent picked with its subtask is
+      // not sent back to doing, and a parent is moved once for several of its subtasks.
+      const from = new Map([task, ...along].map((t) => [t.id, t.column_id]));
+      const seen = (cachedList(board) ?? before).map((t) => (from.has(t.id) ? { ...t, column_id: from.get(t.id)! } : t));
+      await runParentRules(board, task, task.column_id, columnId, seen, along);
+    }
   } finally {
     release();
   }
