@@ -1,13 +1,16 @@
 // @vitest-environment jsdom
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { render, renderHook } from "@testing-library/react";
+import { act, render, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { useBoardActions } from "./actions.ts";
 import { listKey } from "./cache.ts";
-import { useParentAutoFinish } from "./hooks.ts";
+import { useParentAutoFinish, useTaskTree } from "./hooks.ts";
+import { pickQuickBoard } from "./quickBoard.ts";
+import { useUiStore } from "../frame/stores/uiStore.ts";
+import type { Board } from "../frame/hub/records.ts";
 import { ProviderIcon } from "./ProviderIcon.tsx";
 import { boardBed, flush } from "./test/bed.ts";
-import { board, task } from "./test/fixtures.ts";
+import { board, cols, task } from "./test/fixtures.ts";
 
 const bed = boardBed();
 
@@ -46,5 +49,49 @@ describe("provider marks", () => {
     expect(other.textContent).toBe("J");
     expect(other.style.borderRadius).toBe("5px");
     expect(other.style.background).toBe("rgb(160, 159, 174)");
+  });
+});
+
+describe("reading a board", () => {
+  it("builds the task tree from the board's cached list and follows it as it changes", async () => {
+    // The done column's id is no hint: done is the column's kind.
+    const shipping = board({ columns: [cols[0]!, cols[2]!, { id: "c9", name: "Shipped", kind: "done", color: null }] });
+    const qc = new QueryClient({ defaultOptions: { queries: { staleTime: Infinity } } });
+    const family = [
+      task("p"),
+      task("s1", { parent_id: "p", column_id: "c9" }),
+      task("x", { title: "Loose end" }),
+      task("s2", { parent_id: "p", column_id: "review" }),
+      task("o", { parent_id: "elsewhere" }),
+    ];
+    qc.setQueryData(listKey(shipping), family);
+    const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={qc}>{children}</QueryClientProvider>;
+    const { result, rerender } = renderHook(({ b }: { b: Board | null }) => useTaskTree(b), { wrapper, initialProps: { b: shipping as Board | null } });
+
+    const tree = result.current;
+    expect([...tree.childrenOf].map(([id, subs]) => [id, subs.map((t) => t.id)])).toEqual([["p", ["s1", "s2"]]]);
+    expect(tree.titleOf.get("x")).toBe("Loose end");
+    expect(tree.columnOf.get("s2")).toBe("review");
+    expect(["s1", "s2", "p", "unknown"].map(tree.isDone)).toEqual([true, false, false, false]);
+
+    await act(async () => {
+      qc.setQueryData(listKey(shipping), family.map((t) => (t.id === "s2" ? { ...t, column_id: "c9" } : t)));
+      await flush();
+    });
+    expect(result.current.isDone("s2")).toBe(true);
+
+    rerender({ b: null });
+    expect(result.current.childrenOf.size).toBe(0);
+    expect(result.current.isDone("s1")).toBe(false);
+  });
+
+  it.each<[string, string | null, string | null, string]>([
+    ["the quick board", "1:b", "1:c", "b"],
+    ["the open board when the quick board is gone", "1:gone", "1:c", "c"],
+    ["the open board when no quick board is set", null, "1:c", "c"],
+    ["the first board with neither", null, null, "a"],
+  ])("the quick box adds to %s", (_name, quickBoard, boardKey, picked) => {
+    useUiStore.setState({ quickBoard, boardKey });
+    expect(pickQuickBoard([board({ id: "a" }), board({ id: "b" }), board({ id: "c" })])?.id).toBe(picked);
   });
 });

@@ -1,6 +1,6 @@
 import { board, cols, task } from "../test/fixtures.ts";
 import {
-  applyParentHeadings, autoFinishPlan, boardDates, boardKeyOf, boardSortChoices, capabilitiesOf, cardKey, columnColor,
+  applyParentHeadings, autoFinishPlan, boardDates, cardsPerColumn, boardKeyOf, boardSortChoices, capabilitiesOf, cardKey, columnColor,
   completionArchives, firstTodoColumn, hashColor, isOverdue, isSharedMissiveInbox, isTempTask, nestSubtasks, nextCards,
   orderBoard, parentPlan, quickBoardOf, placeInList, previousCardId, providerName, sortTasks, subtasksMovingAlong,
   taskWriteKey, completeLockKey, workingColumns, boardStoresDate, dateOnlyValue, type Provider,
@@ -74,6 +74,12 @@ describe("columns", () => {
   it("colours a column by its own colour, else its kind", () => {
     expect(cols.map(columnColor)).toEqual(["var(--vt-text-3)", "var(--vt-focus)", "#123456", "var(--vt-flow)"]);
     expect(workingColumns(board()).map((c) => c.id)).toEqual(["doing", "review"]);
+  });
+
+  it("counts the cards in each column, temporary ones too", () => {
+    const tasks = [task("a"), task("b", { column_id: "doing" }), task("tmp-1"), task("c", { column_id: "gone" })];
+    expect(Object.fromEntries(cardsPerColumn(tasks))).toEqual({ todo: 2, doing: 1, gone: 1 });
+    expect(cardsPerColumn([]).size).toBe(0);
   });
 
   it("picks the quick board, else the open board, else the first", () => {
