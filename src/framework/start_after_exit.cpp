@@ -15,6 +15,14 @@ std::vector<std::string> start_after_exit_command(const std::vector<std::string>
   return command;
 }
 
+std::string program_from_link_text(std::string_view link_text) {
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (link_text.size() > kDeleted.size() && link_text.ends_with(kDeleted)) {
+    link_text.remove_suffix(kDeleted.size());
+  }
+  return std::string(link_text);
+}
+
 std::optional<std::string> start_detached(const std::vector<std::string>& argv) {
   std::vector<char*> raw;
   raw.reserve(argv.size() + 1);

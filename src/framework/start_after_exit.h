@@ -30,6 +30,11 @@ inline constexpr std::string_view kStartAfterExitScript =
 std::vector<std::string> start_after_exit_command(const std::vector<std::string>& argv, pid_t wait_for,
                                                   std::string_view shell = "/bin/sh");
 
+// The text of a program link as the system reports it (/proc/self/exe), turned into the program's
+// path. When the program file was replaced while the process ran (an installed update), the system
+// appends " (deleted)"; that marker is dropped, so the path names the new file at the same place. Pure.
+std::string program_from_link_text(std::string_view link_text);
+
 // Starts `argv` detached (standard streams on the null device, no descriptors of ours inherited,
 // never waited for), so it outlives this process. nullopt once it runs, else the system's
 // description of why it did not start.

@@ -20,12 +20,8 @@ struct PathResult {
   bool ok() const { return error.empty(); }
 };
 
-// The text of the program link as the system reports it, turned into the program's path. When the
-// program file was replaced while this copy ran (an installed update), the system appends
-// " (deleted)"; that marker is dropped, so the path names the new file at the same place. Pure.
-std::filesystem::path program_from_link_text(std::string_view link_text);
-
 // The full path of the running program, or the system's description of why it is not available.
+// A program file replaced by an update while this copy runs gives the path of the new file.
 PathResult running_program();
 
 // The app's resource folder: the folder holding the running program.

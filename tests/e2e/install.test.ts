@@ -1,9 +1,21 @@
 // An installed copy end to end: the build installed with `cmake --install` into a prefix whose path
 // holds a space, started through its bin link. Its resources come from the installed folder, not the
 // build tree, and relaunch_fresh brings up the installed program again once the old copy has gone.
+// An update that puts a new program file in place while a copy runs leaves that copy's program link
+// pointing at a deleted file; restarting and relaunching still start the program at the same path.
 
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, readlinkSync, realpathSync, rmSync } from "node:fs";
+import {
+  copyFileSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  realpathSync,
+  renameSync,
+  rmSync,
+  statSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -19,16 +31,22 @@ let prefix = "";
 let folder = "";
 let program = "";
 let app: VantleApp;
+/** Apps started for the update cases. */
+const updated: VantleApp[] = [];
 
-/** The running copies of `exe` started for the app (its home folder tags their environment). */
-function copiesOf(exe: string): number[] {
+/**
+ * The running copies of `exe` started for `of` (its home folder tags their environment), including
+ * those whose program file has since been replaced.
+ */
+function copiesOf(exe: string, of: VantleApp = app): number[] {
   const found: number[] = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const env = readFileSync(`/proc/${entry}/environ`, "latin1");
-      if (!env.includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
-      if (readlinkSync(`/proc/${entry}/exe`) !== exe) continue;
+      if (!env.includes(`VANTLE_E2E_TAG=${of.home}\0`)) continue;
+      const link = readlinkSync(`/proc/${entry}/exe`);
+      if (link !== exe && link !== `${exe} (deleted)`) continue;
       const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
       if (stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z")) continue;
       found.push(Number(entry));
@@ -61,6 +79,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.stop(); // also ends the new copy, which carries the same tag
+  for (const each of updated) await each.stop();
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -86,34 +105,39 @@ it("plays its chimes from the installed folder", async () => {
   );
 });
 
-it("relaunches the installed program once the old copy has ended", async () => {
-  const before = copiesOf(program);
+/**
+ * Calls `command` from `of`'s main window and waits for the copy to end and a new copy of the
+ * installed program to start once it has gone and stay. Answers the new copy's pid.
+ */
+async function expectStartedAgain(of: VantleApp, command: string): Promise<number> {
+  const before = copiesOf(program, of);
   expect(before).toHaveLength(1);
   const [old] = before;
   const overlaps: number[][] = [];
   let fresh = 0;
   const watch = setInterval(() => {
-    const now = copiesOf(program);
+    const now = copiesOf(program, of);
     // The old copy's own children between fork and exec run its program too, on one thread only.
     const running = now.filter((pid) => pid === old || threads(pid) > 1);
     if (running.length > 1) overlaps.push(running);
     if (now.length === 1 && now[0] !== old) fresh = now[0];
   }, 5);
   try {
-    await app.window("main");
+    await of.window("main");
     // The app ends right after answering, so the call goes out once this script has returned.
-    await app.run(
-      `setTimeout(() => window.__VANTLE__.invoke("relaunch_fresh").then(
-         (v) => { window.relaunchReply = { ok: true, value: v }; },
-         (e) => { window.relaunchReply = { ok: false, value: e }; }), 50);
+    await of.run(
+      `setTimeout(() => window.__VANTLE__.invoke(arguments[0]).then(
+         (v) => { window.startAgainReply = { ok: true, value: v }; },
+         (e) => { window.startAgainReply = { ok: false, value: e }; }), 50);
        return true;`,
+      command,
     );
     try {
       await waitFor("a new copy of the installed program", async () => (fresh !== 0 ? true : undefined), 30_000);
     } catch (e) {
-      // A copy that refused to relaunch is still there to say why.
-      const reply = await app.run("return window.relaunchReply ?? null").catch(() => "(the old copy is gone)");
-      throw new Error(`${String(e)}; relaunch_fresh answered ${JSON.stringify(reply)}`);
+      // A copy that refused to start again is still there to say why.
+      const reply = await of.run("return window.startAgainReply ?? null").catch(() => "(the old copy is gone)");
+      throw new Error(`${String(e)}; ${command} answered ${JSON.stringify(reply)}`);
     }
   } finally {
     clearInterval(watch);
@@ -122,5 +146,29 @@ it("relaunches the installed program once the old copy has ended", async () => {
   expect(readlinkSync(`/proc/${fresh}/exe`)).toBe(program);
   // A copy that found the name still taken would hand over and end within moments; this one stays.
   await new Promise((r) => setTimeout(r, 2_000));
-  expect(copiesOf(program)).toEqual([fresh]);
+  expect(copiesOf(program, of)).toEqual([fresh]);
+  return fresh;
+}
+
+it("relaunches the installed program once the old copy has ended", async () => {
+  await expectStartedAgain(app, "relaunch_fresh");
 });
+
+it.each(["relaunch_fresh", "plugin:process|restart"])(
+  "%s after an update replaced the running program starts the new program file",
+  async (command) => {
+    // Copies left by the cases before would hold the app's single-instance name for the new copy.
+    await app.stop();
+    for (const each of updated) await each.stop();
+    const update = `${program}.update`;
+    copyFileSync(program, update);
+    const of = await VantleApp.start({ program: join(prefix, "bin", "vantle-desktop") });
+    updated.push(of);
+    const [old] = copiesOf(program, of);
+    // As a package manager does: the new file takes the old one's name; the running copy keeps the old.
+    renameSync(update, program);
+    expect(readlinkSync(`/proc/${old}/exe`)).toBe(`${program} (deleted)`);
+    const fresh = await expectStartedAgain(of, command);
+    expect(statSync(`/proc/${fresh}/exe`).ino).toBe(statSync(program).ino);
+  },
+);

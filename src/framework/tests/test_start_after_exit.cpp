@@ -1,5 +1,6 @@
-// Starting a program once a process has ended, through the real /bin/sh, with a harmless stand-in
-// program that writes down how it was started and whether the watched process was still there.
+// The program's path from its link, and starting a program once a process has ended, through the real
+// /bin/sh, with a harmless stand-in program that writes down how it was started and whether the
+// watched process was still there.
 #include "framework/start_after_exit.h"
 
 #include <signal.h>
@@ -28,6 +29,12 @@ TEST(StartAfterExitCommand, PassesProgramPidAndArgumentsOutsideTheScript) {
                                       "/opt/$(touch x)/vantle-desktop", "4242", "--automation", "a b", ""}));
   EXPECT_EQ(start_after_exit_command({"/p"}, 7, "/usr/bin/dash"),
             (std::vector<std::string>{"/usr/bin/dash", "-c", std::string(kStartAfterExitScript), "/p", "7"}));
+}
+
+TEST(ProgramFromLinkText, DropsTheMarkOfAProgramReplacedByAnUpdate) {
+  EXPECT_EQ(program_from_link_text("/opt/vantle/vantle-desktop (deleted)"), "/opt/vantle/vantle-desktop");
+  EXPECT_EQ(program_from_link_text("/opt/vantle/vantle-desktop"), "/opt/vantle/vantle-desktop");
+  EXPECT_EQ(program_from_link_text("/opt/my (deleted) dir/vantle-desktop"), "/opt/my (deleted) dir/vantle-desktop");
 }
 
 std::string read_file(const fs::path& p) {

@@ -65,14 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "/x/My \"$(id)\" App.app"}),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
-TEST(ProgramPathTest, DropsTheMarkOfAProgramReplacedByAnUpdate) {
-  EXPECT_EQ(program_from_link_text("/opt/vantle/vantle-desktop (deleted)").string(),
-            "/opt/vantle/vantle-desktop");
-  EXPECT_EQ(program_from_link_text("/opt/vantle/vantle-desktop").string(), "/opt/vantle/vantle-desktop");
-  EXPECT_EQ(program_from_link_text("/opt/my (deleted) dir/vantle-desktop").string(),
-            "/opt/my (deleted) dir/vantle-desktop");
-}
-
 TEST(RelaunchCommandTest, PassesTheProgramAsDollarZeroAndNeverInTheScript) {
   const fs::path program = "/opt/$(touch x)/vantle-desktop";
   auto argv = relaunch_command(program, 4242);
