@@ -45,6 +45,12 @@ void switch_off_throttling(WebKitSettings* settings) {
   webkit_feature_list_unref(features);
 }
 
+// By type name: the X11 header's macros (BadRequest, …) would clash with our own names.
+bool on_x11() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkX11Display") == 0;
+}
+
 // The page's origin prefix, "vantle://app/".
 std::string origin_prefix(const AppConfig& config) { return config.scheme + "://" + config.host + "/"; }
 
@@ -222,6 +228,10 @@ Window& App::create_window(const WindowConfig& wc) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   webkit_settings_set_enable_developer_extras(settings.get(), options_.automation);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  // Under X11 the pages are drawn in software: the GL compositor costs the web process over 100 MB of
+  // layer buffers and about 100 ms before the first page starts, for small pages that barely animate.
+  if (on_x11())
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // Every page of the app shares the first view's web process: one process instead of one per window.
   // (A related view takes its web context from the view it relates to.)
