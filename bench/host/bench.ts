@@ -4,7 +4,10 @@
 //
 // 1. cold start: from exec to the main page's load event (fresh home folder each run);
 // 2. the round trip of sync commands from the page (2,000 calls each; see the note on the clock below);
-// 3. resident memory of the host and its web processes with the three windows loaded.
+// 3. resident memory of the host and its web processes with the three windows loaded. The RSS sum
+//    counts the pages the processes share (WebKit's, JavaScriptCore's and Mesa's libraries, mapped by
+//    all three) once per process; the PSS sum splits each shared page among the processes mapping it,
+//    so it is the figure to compare against a memory budget.
 
 import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
@@ -147,12 +150,12 @@ async function memory(): Promise<void> {
       const m = memoryKb(pid);
       rss += m.rss;
       pss += m.pss;
-      parts.push(`${m.name} ${(m.rss / 1024).toFixed(0)}`);
+      parts.push(`${m.name} ${(m.rss / 1024).toFixed(0)}/${(m.pss / 1024).toFixed(0)}`);
     } catch {}
   }
   console.log(
     `memory, host and web processes with three windows loaded: RSS ${(rss / 1024).toFixed(0)} MB, ` +
-      `PSS ${(pss / 1024).toFixed(0)} MB (RSS MB by process: ${parts.join(", ")})`,
+      `PSS ${(pss / 1024).toFixed(0)} MB (RSS/PSS MB by process: ${parts.join(", ")})`,
   );
   await app.stop();
 }
