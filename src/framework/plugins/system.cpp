@@ -9,6 +9,7 @@
 #include "framework/app.h"
 #include "framework/core_plugins.h"
 #include "framework/gobj.h"
+#include "framework/notification.h"
 #include "framework/plugins/args.h"
 #include "framework/shortcut_accel.h"
 
@@ -45,13 +46,9 @@ class NotificationPlugin final : public Plugin {
       const auto title = pa::string(request.args, cmd, "title");
       std::string body;
       if (auto it = request.args.find("body"); it != request.args.end() && it->is_string()) body = it->get<std::string>();
-      // Notification servers read the body as markup: the page's text is shown as it is written.
-      const std::string summary = take_string(g_markup_escape_text(title.c_str(), -1));
-      const std::string text = take_string(g_markup_escape_text(body.c_str(), -1));
-      GPtr<NotifyNotification> note(notify_notification_new(summary.c_str(), text.empty() ? nullptr : text.c_str(), nullptr));
-      ErrorOut error;
-      if (!notify_notification_show(note.get(), error.out()))
-        request.respond(Reply::failure("the notification could not be shown: " + error.message()));
+      // The page's text is shown as it is written, whether or not the server reads markup.
+      if (auto failed = show_notification(title, body))
+        request.respond(Reply::failure(*failed));
       else
         request.respond(Reply::success());
     } else {
