@@ -17,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/tests/stand_in_program.h"
+
 namespace vantle::framework {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
 
 TEST(StartAfterExitCommand, PassesProgramPidAndArgumentsOutsideTheScript) {
   const std::vector<std::string> argv{"/opt/$(touch x)/vantle-desktop", "--automation", "a b", ""};
@@ -37,13 +40,6 @@ TEST(ProgramFromLinkText, DropsTheMarkOfAProgramReplacedByAnUpdate) {
   EXPECT_EQ(program_from_link_text("/opt/my (deleted) dir/vantle-desktop"), "/opt/my (deleted) dir/vantle-desktop");
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The record is complete once its last line, the watched process's state, is there.
 bool wait_for_record(const fs::path& p, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -55,49 +51,14 @@ bool wait_for_record(const fs::path& p, std::chrono::milliseconds limit) {
   return false;
 }
 
-// A folder whose name the shell would act on if it were ever part of a script's text, holding a
-// stand-in program that records $0, each argument and the watched process's state.
-class StartAfterExitTest : public testing::Test {
+// The stand-in records $0, each argument and the watched process's state.
+class StartAfterExitTest : public test::StandInProgramTest {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("vantle-start-after-exit-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    folder_ = root_ / ("it's \"odd\" $(touch " + (root_ / "INJECTED").string() + "); dir");
-    fs::create_directories(folder_);
-    program_ = folder_ / "program";
-    record_ = root_ / "record.txt";
-    std::ofstream(program_) << "#!/bin/sh\n"
-                               "w=gone\n"
-                               "if [ -r \"/proc/$VANTLE_TEST_WATCHED/stat\" ]; then\n"
-                               "  s=$(cat \"/proc/$VANTLE_TEST_WATCHED/stat\"); w=${s##*) }; w=${w%% *}\n"
-                               "fi\n"
-                               "{ printf '0=%s\\n' \"$0\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done;\n"
-                               "  printf 'watched=%s\\n' \"$w\"; } > \"$VANTLE_TEST_RECORD\"\n";
-    fs::permissions(program_, fs::perms::owner_all);
-    setenv("VANTLE_TEST_RECORD", record_.c_str(), 1);
+    make_stand_in("vantle-start-after-exit-", "program",
+                  "{ printf '0=%s\\n' \"$0\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done;\n"
+                  "  printf 'watched=%s\\n' \"$w\"; } > \"$VANTLE_TEST_RECORD\"");
   }
-
-  void TearDown() override {
-    if (watched_ > 0) {
-      kill(watched_, SIGKILL);
-      waitpid(watched_, nullptr, 0);
-    }
-    fs::remove_all(root_);
-  }
-
-  // A process standing in for the copy that is ending.
-  void start_watched() {
-    watched_ = fork();
-    ASSERT_GE(watched_, 0);
-    if (watched_ == 0) {
-      for (;;) pause();
-    }
-    setenv("VANTLE_TEST_WATCHED", std::to_string(watched_).c_str(), 1);
-  }
-
-  fs::path root_, folder_, program_, record_;
-  pid_t watched_ = 0;
 };
 
 TEST_F(StartAfterExitTest, StartsTheProgramWithItsArgumentsOnlyOnceTheProcessHasEnded) {
@@ -107,9 +68,7 @@ TEST_F(StartAfterExitTest, StartsTheProgramWithItsArgumentsOnlyOnceTheProcessHas
 
   // While the process lives, nothing starts.
   EXPECT_FALSE(wait_for_record(record_, std::chrono::milliseconds(1000)));
-  kill(watched_, SIGKILL);
-  waitpid(watched_, nullptr, 0);
-  watched_ = 0;
+  end_watched(/*reap=*/true);
   ASSERT_TRUE(wait_for_record(record_, std::chrono::seconds(10)));
   EXPECT_EQ(read_file(record_), "0=" + program_.string() +
                                     "\narg=--automation\narg=two words\narg=$(touch nope)\narg=\nwatched=gone\n");

@@ -16,10 +16,13 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "framework/tests/stand_in_program.h"
+
 namespace vantle::app {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
 
 // ---- where the app is installed -------------------------------------------------------------
 
@@ -78,13 +81,6 @@ TEST(RelaunchCommandTest, PassesTheProgramAsDollarZeroAndNeverInTheScript) {
 
 // ---- the relauncher through the real shell ----------------------------------------------------
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Runs whatever is queued on the main loop, as the app's loop would once the current event is done.
 void run_pending_main_loop_turns() {
   while (g_main_context_iteration(nullptr, /*may_block=*/FALSE)) {
@@ -100,54 +96,12 @@ bool wait_for_file(const fs::path& p, std::chrono::milliseconds limit) {
   return false;
 }
 
-// A folder whose name the shell would act on if it were ever part of a script's text, holding a
-// stand-in `vantle-desktop` that records its $0, its argument count and the watched process's state.
-class RelaunchTest : public testing::Test {
+// The stand-in `vantle-desktop` records its $0, its argument count and the watched process's state.
+class RelaunchTest : public test::StandInProgramTest {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("vantle-relaunch-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    const std::string odd = "it's \"odd\" $(touch " + (root_ / "INJECTED").string() + ") `touch " +
-                            (root_ / "TICKED").string() + "`; dir";
-    folder_ = root_ / odd;
-    fs::create_directories(folder_);
-    program_ = folder_ / "vantle-desktop";
-    record_ = root_ / "record.txt";
-    std::ofstream(program_) << "#!/bin/sh\n"
-                               "w=gone\n"
-                               "if [ -r \"/proc/$VANTLE_TEST_WATCHED/stat\" ]; then\n"
-                               "  s=$(cat \"/proc/$VANTLE_TEST_WATCHED/stat\"); w=${s##*) }; w=${w%% *}\n"
-                               "fi\n"
-                               "printf '%s\\n%s\\n%s\\n' \"$0\" \"$#\" \"$w\" > \"$VANTLE_TEST_RECORD\"\n";
-    fs::permissions(program_, fs::perms::owner_all);
-    setenv("VANTLE_TEST_RECORD", record_.c_str(), 1);
-  }
-
-  void TearDown() override {
-    if (watched_ > 0) {
-      kill(watched_, SIGKILL);
-      waitpid(watched_, nullptr, 0);
-    }
-    fs::remove_all(root_);
-  }
-
-  // A process standing in for the old copy of the app.
-  void start_watched() {
-    watched_ = fork();
-    ASSERT_GE(watched_, 0);
-    if (watched_ == 0) {
-      for (;;) pause();
-    }
-    setenv("VANTLE_TEST_WATCHED", std::to_string(watched_).c_str(), 1);
-  }
-
-  void end_watched(bool reap) {
-    kill(watched_, SIGKILL);
-    if (reap) {
-      waitpid(watched_, nullptr, 0);
-      watched_ = 0;
-    }
+    make_stand_in("vantle-relaunch-", "vantle-desktop",
+                  "printf '%s\\n%s\\n%s\\n' \"$0\" \"$#\" \"$w\" > \"$VANTLE_TEST_RECORD\"");
   }
 
   struct Record {
@@ -164,8 +118,6 @@ class RelaunchTest : public testing::Test {
     return r;
   }
 
-  fs::path root_, folder_, program_, record_;
-  pid_t watched_ = 0;
 };
 
 TEST_F(RelaunchTest, StartsTheSameProgramOnlyAfterTheOldCopyHasEnded) {
