@@ -11,7 +11,7 @@
 // and VANTLE_APP (the program). Each app gets a home folder of its own, so suites do not share storage.
 
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -76,6 +76,55 @@ function processesTagged(tag: string): number[] {
     }
   }
   return found;
+}
+
+/**
+ * The running copies of `exe` started for `of` (its home folder tags their environment), including
+ * those whose program file has since been replaced; zombies left out.
+ */
+export function copiesOf(of: VantleApp, exe: string = appPath()): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const env = readFileSync(`/proc/${entry}/environ`, "latin1");
+      if (!env.includes(`VANTLE_E2E_TAG=${of.home}\0`)) continue;
+      const link = readlinkSync(`/proc/${entry}/exe`);
+      if (link !== exe && link !== `${exe} (deleted)`) continue;
+      const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
+      if (stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z")) continue;
+      found.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return found;
+}
+
+function threads(pid: number): number {
+  try {
+    return Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+/**
+ * Watches `of`'s copies of `exe` closely from now on, while the copy `old` hands over to a new one:
+ * `overlaps` collects every moment two copies ran side by side, `fresh()` is the copy that replaced
+ * `old` (0 until there is one). Call `stop()` when done.
+ */
+export function watchHandOver(of: VantleApp, exe: string, old: number) {
+  const overlaps: number[][] = [];
+  let fresh = 0;
+  const timer = setInterval(() => {
+    const now = copiesOf(of, exe);
+    // The old copy's own children between fork and exec run its program too, on one thread only.
+    const running = now.filter((pid) => pid === old || threads(pid) > 1);
+    if (running.length > 1) overlaps.push(running);
+    if (now.length === 1 && now[0] !== old) fresh = now[0];
+  }, 5);
+  return { overlaps, fresh: () => fresh, stop: () => clearInterval(timer) };
 }
 
 export class VantleApp {

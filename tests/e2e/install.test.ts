@@ -8,8 +8,6 @@ import { spawnSync } from "node:child_process";
 import {
   copyFileSync,
   mkdtempSync,
-  readFileSync,
-  readdirSync,
   readlinkSync,
   realpathSync,
   renameSync,
@@ -19,7 +17,7 @@ import {
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { appPath, VantleApp, waitFor } from "./harness";
+import { appPath, copiesOf, VantleApp, waitFor, watchHandOver } from "./harness";
 
 const NO_AUDIO = "No audio output is available.";
 /** How a chime whose sound file is not there answers. */
@@ -33,37 +31,6 @@ let program = "";
 let app: VantleApp;
 /** Apps started for the update cases. */
 const updated: VantleApp[] = [];
-
-/**
- * The running copies of `exe` started for `of` (its home folder tags their environment), including
- * those whose program file has since been replaced.
- */
-function copiesOf(exe: string, of: VantleApp = app): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const env = readFileSync(`/proc/${entry}/environ`, "latin1");
-      if (!env.includes(`VANTLE_E2E_TAG=${of.home}\0`)) continue;
-      const link = readlinkSync(`/proc/${entry}/exe`);
-      if (link !== exe && link !== `${exe} (deleted)`) continue;
-      const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
-      if (stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z")) continue;
-      found.push(Number(entry));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return found;
-}
-
-function threads(pid: number): number {
-  try {
-    return Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
-}
 
 beforeAll(async () => {
   // The build folder whose app/ folder the other suites run.
@@ -86,8 +53,8 @@ afterAll(async () => {
 it("runs the installed program, started through its bin link", () => {
   expect(prefix).toContain(" ");
   expect(realpathSync(join(prefix, "bin", "vantle-desktop"))).toBe(program);
-  expect(copiesOf(program)).toHaveLength(1);
-  expect(copiesOf(appPath())).toEqual([]);
+  expect(copiesOf(app, program)).toHaveLength(1);
+  expect(copiesOf(app, appPath())).toEqual([]);
 });
 
 it("plays its chimes from the installed folder", async () => {
@@ -110,18 +77,10 @@ it("plays its chimes from the installed folder", async () => {
  * installed program to start once it has gone and stay. Answers the new copy's pid.
  */
 async function expectStartedAgain(of: VantleApp, command: string): Promise<number> {
-  const before = copiesOf(program, of);
+  const before = copiesOf(of, program);
   expect(before).toHaveLength(1);
   const [old] = before;
-  const overlaps: number[][] = [];
-  let fresh = 0;
-  const watch = setInterval(() => {
-    const now = copiesOf(program, of);
-    // The old copy's own children between fork and exec run its program too, on one thread only.
-    const running = now.filter((pid) => pid === old || threads(pid) > 1);
-    if (running.length > 1) overlaps.push(running);
-    if (now.length === 1 && now[0] !== old) fresh = now[0];
-  }, 5);
+  const watch = watchHandOver(of, program, old);
   try {
     await of.window("main");
     // The app ends right after answering, so the call goes out once this script has returned.
@@ -133,20 +92,21 @@ async function expectStartedAgain(of: VantleApp, command: string): Promise<numbe
       command,
     );
     try {
-      await waitFor("a new copy of the installed program", async () => (fresh !== 0 ? true : undefined), 30_000);
+      await waitFor("a new copy of the installed program", async () => (watch.fresh() !== 0 ? true : undefined), 30_000);
     } catch (e) {
       // A copy that refused to start again is still there to say why.
       const reply = await of.run("return window.startAgainReply ?? null").catch(() => "(the old copy is gone)");
       throw new Error(`${String(e)}; ${command} answered ${JSON.stringify(reply)}`);
     }
   } finally {
-    clearInterval(watch);
+    watch.stop();
   }
-  expect(overlaps).toEqual([]);
+  expect(watch.overlaps).toEqual([]);
+  const fresh = watch.fresh();
   expect(readlinkSync(`/proc/${fresh}/exe`)).toBe(program);
   // A copy that found the name still taken would hand over and end within moments; this one stays.
   await new Promise((r) => setTimeout(r, 2_000));
-  expect(copiesOf(program, of)).toEqual([fresh]);
+  expect(copiesOf(of, program)).toEqual([fresh]);
   return fresh;
 }
 
@@ -164,7 +124,7 @@ it.each(["relaunch_fresh", "plugin:process|restart"])(
     copyFileSync(program, update);
     const of = await VantleApp.start({ program: join(prefix, "bin", "vantle-desktop") });
     updated.push(of);
-    const [old] = copiesOf(program, of);
+    const [old] = copiesOf(of, program);
     // As a package manager does: the new file takes the old one's name; the running copy keeps the old.
     renameSync(update, program);
     expect(readlinkSync(`/proc/${old}/exe`)).toBe(`${program} (deleted)`);

@@ -2,10 +2,10 @@
 // new copy of the same program starts once the old one has gone, and stays: it must not find the old
 // copy still holding the app's single-instance name and hand over to it.
 
-import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { appPath, VantleApp, waitFor } from "./harness";
+import { appPath, copiesOf, VantleApp, waitFor, watchHandOver } from "./harness";
 
 let app: VantleApp;
 let restarted: VantleApp | undefined;
@@ -13,25 +13,6 @@ let server: Server;
 let base = "";
 /** How an old copy's page saw its call settle, as it reported it, by path. */
 const reports: string[] = [];
-
-/** The running vantle-desktop processes started for an app (its home folder tags their environment). */
-function copiesOfTheApp(of: VantleApp = app): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const env = readFileSync(`/proc/${entry}/environ`, "latin1");
-      if (!env.includes(`VANTLE_E2E_TAG=${of.home}\0`)) continue;
-      if (readlinkSync(`/proc/${entry}/exe`) !== appPath()) continue;
-      const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
-      if (stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z")) continue;
-      found.push(Number(entry));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return found;
-}
 
 beforeAll(async () => {
   // The page reports how its call settled to this loopback server, the only witness that outlives it.
@@ -56,20 +37,20 @@ afterAll(async () => {
 });
 
 it("ends the running copy and starts the same program again once it has gone", async () => {
-  const before = copiesOfTheApp();
+  const before = copiesOf(app);
   expect(before).toHaveLength(1);
   const [old] = before;
   await callAndReport(app, "relaunch_fresh", "/relaunch");
   const fresh = await waitFor(
     "a new copy of the app",
     async () => {
-      const now = copiesOfTheApp();
+      const now = copiesOf(app);
       return now.length === 1 && now[0] !== old ? now[0] : undefined;
     },
     30_000,
   );
   expect(fresh).not.toBe(old);
-  expect(copiesOfTheApp()).toEqual([fresh]);
+  expect(copiesOf(app)).toEqual([fresh]);
   // The reply reached the old copy's page before it went: its call resolved with null.
   await waitFor("the page's report", async () => (reports.length > 0 ? true : undefined), 10_000);
   expect(reports).toEqual([`/relaunch ${JSON.stringify({ ok: true, value: null })}`]);
@@ -93,45 +74,30 @@ async function callAndReport(of: VantleApp, command: string, path: string): Prom
   );
 }
 
-function threads(pid: number): number {
-  try {
-    return Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
-}
-
 function commandLine(pid: number): string[] {
   return readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0").slice(0, -1);
 }
 
 it("restarts through the process plug-in: the old copy ends and a new one with its command line stays", async () => {
   restarted = await VantleApp.start();
-  const before = copiesOfTheApp(restarted);
+  const before = copiesOf(restarted!);
   expect(before).toHaveLength(1);
   const [old] = before;
   const oldCommandLine = commandLine(old);
   // Watched closely from the call on: the new copy may not start while the old one still runs.
-  const overlaps: number[][] = [];
-  let fresh = 0;
-  const watch = setInterval(() => {
-    const now = copiesOfTheApp(restarted);
-    // The old copy's own children between fork and exec run its program too, on one thread only.
-    const running = now.filter((pid) => pid === old || threads(pid) > 1);
-    if (running.length > 1) overlaps.push(running);
-    if (now.length === 1 && now[0] !== old) fresh = now[0];
-  }, 5);
+  const watch = watchHandOver(restarted!, appPath(), old);
   try {
     await callAndReport(restarted, "plugin:process|restart", "/restart");
-    await waitFor("a new copy of the app", async () => (fresh !== 0 ? true : undefined), 30_000);
+    await waitFor("a new copy of the app", async () => (watch.fresh() !== 0 ? true : undefined), 30_000);
   } finally {
-    clearInterval(watch);
+    watch.stop();
   }
-  expect(overlaps).toEqual([]);
+  expect(watch.overlaps).toEqual([]);
+  const fresh = watch.fresh();
   expect(commandLine(fresh)).toEqual(oldCommandLine);
   // A copy that found the name taken would hand over and end within moments; this one stays.
   await new Promise((r) => setTimeout(r, 2_000));
-  expect(copiesOfTheApp(restarted)).toEqual([fresh]);
+  expect(copiesOf(restarted!)).toEqual([fresh]);
   await waitFor("the page's report", async () => (reports.some((r) => r.startsWith("/restart ")) ? true : undefined), 10_000);
   expect(reports.filter((r) => r.startsWith("/restart "))).toEqual([`/restart ${JSON.stringify({ ok: true, value: null })}`]);
 });
