@@ -137,13 +137,7 @@ class RunningApp {
 };
 
 Variant item_property(const std::string& service, const char* name) {
-  CallResult r = call(panel().conn(), service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                      g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
-  EXPECT_EQ(r.error, "") << name;
-  if (!r.value) return nullptr;
-  GVariant* inner = nullptr;
-  g_variant_get(r.value.get(), "(v)", &inner);
-  return Variant(inner);
+  return vantle::tray_test::item_property(panel().conn(), service, "/StatusNotifierItem", name);
 }
 
 std::string menu_path(const std::string& service) {

@@ -70,13 +70,7 @@ class Host {
   GDBusConnection* conn() const { return conn_; }
 
   Variant item_property(const std::string& dest, const char* name) {
-    CallResult r = call(conn_, dest, Tray::kItemPath, "org.freedesktop.DBus.Properties", "Get",
-                        g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
-    EXPECT_EQ(r.error, "") << name;
-    if (!r.value) return nullptr;
-    GVariant* inner = nullptr;
-    g_variant_get(r.value.get(), "(v)", &inner);
-    return Variant(inner);
+    return tray_test::item_property(conn_, dest, Tray::kItemPath, name);
   }
 
   CallResult item(const std::string& dest, const char* method, GVariant* params) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 
 namespace vantle::tray_test {
 
@@ -156,5 +157,16 @@ class ClickingPanel {
   std::string service_;
   guint sub_ = 0;
 };
+
+// Reads one property of the status notifier item at `path`; a failed read is a test failure.
+inline Variant item_property(GDBusConnection* conn, const std::string& dest, const char* path, const char* name) {
+  CallResult r = call(conn, dest, path, "org.freedesktop.DBus.Properties", "Get",
+                      g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+  EXPECT_EQ(r.error, "") << name;
+  if (!r.value) return nullptr;
+  GVariant* inner = nullptr;
+  g_variant_get(r.value.get(), "(v)", &inner);
+  return Variant(inner);
+}
 
 }  // namespace vantle::tray_test
