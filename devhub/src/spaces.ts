@@ -5,22 +5,12 @@ import type { Invite, Member, MemberRole, PresenceRow, Session, Workspace } from
 import { parseJson } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, invalid, notFound } from "./http.ts";
-import { workspaceJson } from "./routes/boot.ts";
+import { workspaceJson, type WorkspaceRow } from "./routes/boot.ts";
 import { readBreak, runningSession } from "./sessions.ts";
 
 export type WorkspaceSettings = Partial<Workspace> & { join_code?: string; seat_limit?: number | null };
 
-type Row = {
-  id: number;
-  name: string;
-  colour: string | null;
-  icon: string | null;
-  logo_url: string | null;
-  settings: string;
-  role: MemberRole;
-  member_count: number;
-  invite_count: number;
-};
+type Row = WorkspaceRow & { invite_count: number };
 
 export const spaceTexts = {
   notMember: "That space doesn’t exist or you’re not in it.",

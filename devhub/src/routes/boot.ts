@@ -44,7 +44,8 @@ export const providers: Provider[] = [
   },
 ];
 
-type WorkspaceRow = {
+/** A workspace as the spaces query reads it, with the reader's role. */
+export type WorkspaceRow = {
   id: number;
   name: string;
   colour: string | null;
