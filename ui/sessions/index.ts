@@ -18,3 +18,4 @@ export {
   type TimerLinks,
 } from "./links.ts";
 export { timerTexts } from "./texts.ts";
+export { TimerRing, ringGeometry, type TimerRingProps, type RingGeometry } from "./focus/index.ts";

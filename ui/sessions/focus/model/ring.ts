@@ -1,0 +1,200 @@
+// The ring's drawing as numbers: every arc, notch, spiral and tick of one folded timer state, in a
+// 360-unit square. Pure: the SVG component draws what this returns, the benchmark and tests read it.
+import { hourMs } from "../../model/fold.ts";
+import type { Interruption, TimerState } from "../../model/types.ts";
+
+export const RING_BOX = 360;
+export const RING_STROKE = 14;
+/** 360 / 2 − 14 − 10. */
+export const RING_RADIUS = RING_BOX / 2 - RING_STROKE - 10;
+export const RING_CENTRE = RING_BOX / 2;
+/** The hairlines either side of the track. */
+export const HAIRLINE_OFFSET = 7;
+/** Interruption marks sit this far outside the track. */
+export const NOTCH_OFFSET = 13;
+export const NOTCH_GAP_DEG = 1.6;
+export const NOTCH_MIN_DEG = 6;
+export const NOTCH_MAX_DEG = 120;
+/** The focus arc's head dot shows from this angle on. */
+export const HEAD_DOT_FROM_DEG = 2;
+export const SPIRAL_MAX_DEG = 720;
+export const SPIRAL_SHRINK_PER_TURN = 16;
+export const SPIRAL_STEP_DEG = 3;
+/** The spiral starts just inside the track. */
+export const SPIRAL_INSET = RING_STROKE / 2 + 4;
+/** The outer dotted circle of an allotment's overrun. */
+export const OVERRUN_OFFSET = 22;
+/** An arc of a full turn or more is drawn a hair short of it, or the path would vanish. */
+export const FULL_TURN_DEG = 359.99;
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+export interface Tick {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+  long: boolean;
+}
+
+export interface Notch {
+  /** Where the interruption began on the ring, degrees clockwise from 12 o'clock. */
+  atDeg: number;
+  /** The gap cut into the track and the focus arc. */
+  gapPath: string;
+  /** The coral mark outside the track and its length in degrees. */
+  markDeg: number;
+  markPath: string;
+  dot: Point;
+  open: boolean;
+  reason: string | null;
+  /** The interruption's length so far, ms. */
+  lengthMs: number;
+}
+
+export interface RingGeometry {
+  focus: { deg: number; path: string; head: Point | null; dimmed: boolean };
+  notches: Notch[];
+  spiral: { deg: number; path: string } | null;
+  overrun: { deg: number; path: string; radius: number } | null;
+  breakArc: { deg: number; path: string } | null;
+}
+
+const rad = Math.PI / 180;
+const round = (n: number) => Math.round(n * 100) / 100;
+
+/** A finite number, else 0. */
+const num = (n: unknown): number => (typeof n === "number" && Number.isFinite(n) ? n : 0);
+
+/** An angle for drawing: not below 0, a full turn or more as 359.99°. */
+export function clampTurn(deg: number): number {
+  const d = num(deg);
+  if (d <= 0) return 0;
+  return d >= 360 ? FULL_TURN_DEG : d;
+}
+
+/** The point at `deg` clockwise from 12 o'clock on a circle of radius `r` around the centre. */
+export function polar(deg: number, r: number): Point {
+  return { x: round(RING_CENTRE + r * Math.sin(deg * rad)), y: round(RING_CENTRE - r * Math.cos(deg * rad)) };
+}
+
+/** An SVG arc on radius `r` from `from` over `over` degrees clockwise; empty for no length. */
+export function arcPath(from: number, over: number, r: number): string {
+  const sweep = clampTurn(over);
+  if (sweep <= 0) return "";
+  const a = polar(from, r);
+  const b = polar(from + sweep, r);
+  return `M ${a.x} ${a.y} A ${r} ${r} 0 ${sweep > 180 ? 1 : 0} 1 ${b.x} ${b.y}`;
+}
+
+function makeTicks(): Tick[] {
+  const ticks: Tick[] = [];
+  for (let i = 0; i < 60; i++) {
+    const long = i % 5 === 0;
+    const outer = RING_RADIUS - HAIRLINE_OFFSET - 4;
+    const inner = outer - (long ? 9 : 4);
+    const a = polar(i * 6, outer);
+    const b = polar(i * 6, inner);
+    ticks.push({ x1: a.x, y1: a.y, x2: b.x, y2: b.y, long });
+  }
+  return ticks;
+}
+
+/** The 60 ticks, every 6°, every fifth longer. The same for every ring. */
+export const RING_TICKS: readonly Tick[] = makeTicks();
+
+/** The spiral of `deg` degrees (at most 720), its radius shrinking 16 units a turn, in 3° steps. */
+export function spiralPath(deg: number): string {
+  const total = Math.min(SPIRAL_MAX_DEG, Math.max(0, num(deg)));
+  if (total <= 0) return "";
+  const start = RING_RADIUS - SPIRAL_INSET;
+  const parts: string[] = [];
+  for (let a = 0; ; a += SPIRAL_STEP_DEG) {
+    const at = Math.min(a, total);
+    const p = polar(at, start - (at / 360) * SPIRAL_SHRINK_PER_TURN);
+    parts.push(`${parts.length === 0 ? "M" : "L"} ${p.x} ${p.y}`);
+    if (at >= total) break;
+  }
+  return parts.join(" ");
+}
+
+/** Which interruptions the ring shows: the current block's with a rhythm, the current hour's in open mode, else all. */
+function shownInterruptions(state: TimerState): { list: Interruption[]; hourStart: number } {
+  const all = Array.isArray(state.interruptions) ? state.interruptions : [];
+  if (state.rhythm) return { list: all.filter((i) => i.block === state.block), hourStart: 0 };
+  if (state.mode === "open") {
+    const hourStart = Math.floor(num(state.activeMs) / hourMs) * hourMs;
+    return { list: all.filter((i) => num(i.offset_seconds) * 1000 >= hourStart), hourStart };
+  }
+  return { list: all, hourStart: 0 };
+}
+
+/**
+ * The ring of one timer state. `breakFraction` is the share of a break still to run (0 without one);
+ * `now` gives an open interruption its length so far.
+ */
+export function ringGeometry(state: TimerState, breakFraction: number, now: number): RingGeometry {
+  const open = state.mode === "open";
+  const allotted = state.mode === "allotted";
+  const blockMs = open ? hourMs : num(state.workMs);
+  const perDeg = blockMs > 0 ? 360 / blockMs : 0;
+
+  let focusMs: number;
+  if (open) focusMs = num(state.activeMs) % hourMs;
+  else if (state.rhythm) focusMs = num(state.blockFocusMs);
+  else focusMs = num(state.focusMs);
+  const focusDeg = clampTurn(focusMs * perDeg);
+  const r = RING_RADIUS;
+  const paused = state.phase === "paused";
+  const focus = {
+    deg: focusDeg,
+    path: arcPath(0, focusDeg, r),
+    head: state.phase === "focus" && focusDeg > HEAD_DOT_FROM_DEG ? polar(focusDeg, r) : null,
+    dimmed: paused,
+  };
+
+  const { list, hourStart } = shownInterruptions(state);
+  const notches: Notch[] = [];
+  for (const i of list) {
+    const isOpen = i.end_at === null || i.end_at === undefined;
+    const lengthMs = isOpen ? Math.max(0, num(now) - num(i.start_at)) : Math.max(0, num(i.end_at) - num(i.start_at));
+    const offsetMs = num(i.offset_seconds) * 1000 - hourStart;
+    const atDeg = (((offsetMs * perDeg) % 360) + 360) % 360;
+    const markDeg = Math.min(NOTCH_MAX_DEG, Math.max(NOTCH_MIN_DEG, lengthMs * perDeg));
+    notches.push({
+      atDeg,
+      gapPath: arcPath(atDeg - NOTCH_GAP_DEG, 2 * NOTCH_GAP_DEG, r),
+      markDeg,
+      markPath: arcPath(atDeg, markDeg, r + NOTCH_OFFSET),
+      dot: polar(atDeg, r + NOTCH_OFFSET),
+      open: isOpen,
+      reason: typeof i.reason === "string" && i.reason !== "" ? i.reason : null,
+      lengthMs,
+    });
+  }
+
+  let spiral: RingGeometry["spiral"] = null;
+  let overrun: RingGeometry["overrun"] = null;
+  if (allotted) {
+    const over = num(state.overtimeMs);
+    if (over > 0 && blockMs > 0) {
+      const deg = clampTurn(over * perDeg);
+      overrun = { deg, path: arcPath(0, deg, r + OVERRUN_OFFSET), radius: r + OVERRUN_OFFSET };
+    }
+  } else if (!open) {
+    const over = state.rhythm ? num(state.blockOvertimeMs) : num(state.overtimeMs);
+    if (over > 0 && perDeg > 0) {
+      const deg = Math.min(SPIRAL_MAX_DEG, over * perDeg);
+      spiral = { deg, path: spiralPath(deg) };
+    }
+  }
+
+  const fraction = Math.min(1, Math.max(0, num(breakFraction)));
+  const breakDeg = clampTurn(fraction * 360);
+  const breakArc = breakDeg > 0 ? { deg: breakDeg, path: arcPath(0, breakDeg, r) } : null;
+
+  return { focus, notches, spiral, overrun, breakArc };
+}
