@@ -10,7 +10,7 @@ import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { HttpError, invalid, notFound } from "./http.ts";
 import { storedSettings, userRow } from "./users.ts";
-import { stoppedFigures } from "./billing.ts";
+import { boardBills, stoppedFigures } from "./billing.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS sessions (
@@ -198,3 +198,59 @@ export function runRhythm(settings: UserSettings, input: Record<string, unknown>
     changeover,
   };
 }
+
+const modes = ["pomodoro", "open", "allotted"] as const;
+const finite = (v: unknown): number | undefined => (typeof v === "number" && Number.isFinite(v) ? v : undefined);
+const textOrNull = (v: unknown): string | null => (typeof v === "string" ? v : typeof v === "number" ? String(v) : null);
+
+/** The task fields of a start or switch input. */
+export function taskOf(f: Record<string, unknown>) {
+  const connection = f.connection_id;
+  return {
+    connection_id: typeof connection === "number" || typeof connection === "string" ? connection : null,
+    board_id: textOrNull(f.board_id),
+    board_name: textOrNull(f.board_name),
+    task_id: textOrNull(f.task_id),
+    task_title: textOrNull(f.task_title),
+    description: textOrNull(f.description),
+    kind: f.kind === "travel" ? ("travel" as const) : null,
+    private: f.private === true,
+  };
+}
+
+/**
+ * Starts a session for the user at `at` from a start input (task ids and names, mode, lengths); a
+ * running one answers 409 with it. A new start ends the held run and any standalone break.
+ */
+export function startSession(hub: Hub, userId: number, f: Record<string, unknown>, at: number): Session {
+  const running = runningSession(hub, userId);
+  if (running) throw new HttpError(409, { message: "A timer is already running.", data: running });
+  const settings = settingsOf(hub, userId);
+  const mode = f.mode === undefined || f.mode === null ? settings.default_mode : f.mode;
+  if (!modes.includes(mode as (typeof modes)[number])) throw invalid({ mode: "Pick pomodoro, open or allotted." });
+  const length = finite(f.work_minutes);
+  if (length !== undefined && length <= 0) throw invalid({ work_minutes: "A timer needs at least a minute." });
+
+  // A new start ends the held run and any standalone break.
+  const held = heldSession(hub, userId);
+  if (held) stopSession(hub, userId, held, at);
+  writeBreak(hub, userId, null);
+
+  const withRun = mode === "pomodoro" && f.rhythm !== null;
+  const task = taskOf(f);
+  const bills = boardBills(hub, task.connection_id, task.board_id);
+  const rhythm = withRun ? runRhythm(settings, { ...((f.rhythm as Record<string, unknown> | undefined) ?? {}), ...f }, bills) : null;
+  const session = saveSession(hub, userId, {
+    ...taskOf(f),
+    mode: mode as Session["mode"],
+    work_minutes: length ?? rhythm?.work_minutes ?? settings.work_minutes,
+    rhythm,
+    run_id: null,
+    events: [{ type: "start", at, block: 1, carried_ms: 0 }],
+    status: "running",
+    started_at: at,
+    ended_at: null,
+  });
+  return withRun ? saveSession(hub, userId, { ...session, run_id: session.id }) : session;
+}
+

@@ -4,8 +4,11 @@ import { hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();
 let token: string;
+let userId: number;
 beforeEach(async () => {
-  token = (await hub.register()).token;
+  const made = await hub.register();
+  token = made.token;
+  userId = made.user.id;
 });
 
 const item = (task: string) => ({ connection_id: "1", board_id: "b:1", board_name: "Inbox", task_id: task, task_title: `Task ${task}` });
@@ -69,6 +72,17 @@ describe("queue and sprint", () => {
     const many = Array.from({ length: 501 }, (_, i) => item(String(i)));
     expect((await hub.call("PUT", "/api/me/queue", { token, body: { items: many } })).status).toBe(422);
     expect((await hub.call("PUT", "/api/me/queue", { token, body: { items: [{ title: "x" }] } })).status).toBe(422);
+  });
+
+  it("saves a queue already above 500 that does not grow, and refuses one that does", async () => {
+    const stored = Array.from({ length: 510 }, (_, i) => item(String(i)));
+    hub.hub.db.prepare("INSERT INTO queues (user_id, items) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET items = excluded.items").run(userId, JSON.stringify(stored));
+    const shorter = await hub.call("PUT", "/api/me/queue", { token, body: { items: stored.slice(0, 499) } });
+    expect(shorter.status).toBe(200);
+    expect(shorter.body.data).toHaveLength(499);
+    const grown = await hub.call("PUT", "/api/me/queue", { token, body: { items: Array.from({ length: 501 }, (_, i) => item(`n${i}`)) } });
+    expect(grown.status).toBe(422);
+    expect((await hub.call("GET", "/api/me/queue", { token })).body.data).toHaveLength(499);
   });
 
   it("keeps the run next to the queue", async () => {

@@ -5,8 +5,9 @@ import { billingRoutes } from "./billing.ts";
 import { boardFamilies } from "./boards.ts";
 import { bootRoutes } from "./boot.ts";
 import { queueRoutes } from "./queue.ts";
+import { requestRoutes } from "./requests.ts";
 import { spaceRoutes } from "./spaces.ts";
 import { sessionRoutes } from "./sessions.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, queueRoutes, spaceRoutes, sessionRoutes, updateRoutes, ...boardFamilies];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, updateRoutes, ...boardFamilies];

@@ -34,7 +34,10 @@ export function queueRoutes(router: Router): void {
   router.put("/api/me/queue", ({ hub, body, caller }) => {
     const items = fields(body).items;
     if (!Array.isArray(items) || !items.every(isQueueItem)) throw invalid({ items: "The queue must be a list of cards." });
-    if (items.length > queueLimit) throw invalid({ items: `A queue holds at most ${queueLimit} cards.` });
+    // A queue already above the limit may be saved as long as it does not grow.
+    if (items.length > queueLimit && items.length > readQueue(hub, caller.userId).items.length) {
+      throw invalid({ items: `A queue holds at most ${queueLimit} cards.` });
+    }
     // The same card once only, first place kept.
     const seen = new Set<string>();
     const unique = items.filter((item) => (seen.has(keyOf(item)) ? false : (seen.add(keyOf(item)), true)));

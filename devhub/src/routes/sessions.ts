@@ -6,14 +6,13 @@ import type { Hub } from "../hub.ts";
 import { HttpError, invalid, json, noContent, type QueryValue } from "../http.ts";
 import type { Router } from "../router.ts";
 import {
-  findSession, foldAt, heldSession, listSessions, movedOn, readBreak, runRhythm, runningSession, saveSession,
-  settingsOf, stopSession, withEvent, writeBreak, type SessionFilter,
+  findSession, foldAt, heldSession, listSessions, movedOn, readBreak, runningSession, saveSession, settingsOf,
+  startSession, stopSession, taskOf, withEvent, writeBreak, type SessionFilter,
 } from "../sessions.ts";
-import { boardBills, changedFigures, checkBillableMinutes } from "../billing.ts";
+import { changedFigures, checkBillableMinutes } from "../billing.ts";
 import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
 import { fields, type Fields } from "./input.ts";
 
-const modes = ["pomodoro", "open", "allotted"] as const;
 const eventTypes = new Set([
   "start", "pause", "resume", "label", "overtime", "break", "focus", "kept_working", "back_late", "idle", "park", "unpark", "stop",
 ]);
@@ -31,56 +30,12 @@ const timeOf = (hub: Hub, f: Fields): number => Math.round(finite(f.at) ?? hub.c
 
 const lastAt = (s: Session): number => (s.events.length > 0 ? s.events[s.events.length - 1].at : 0);
 
-/** The task fields of a start or switch input. */
-function taskOf(f: Fields) {
-  const connection = f.connection_id;
-  return {
-    connection_id: typeof connection === "number" || typeof connection === "string" ? connection : null,
-    board_id: textOrNull(f.board_id),
-    board_name: textOrNull(f.board_name),
-    task_id: textOrNull(f.task_id),
-    task_title: textOrNull(f.task_title),
-    description: textOrNull(f.description),
-    kind: f.kind === "travel" ? ("travel" as const) : null,
-    private: f.private === true,
-  };
-}
-
 function activeState(hub: Hub, userId: number) {
   return { data: runningSession(hub, userId), break: readBreak(hub, userId), held: heldSession(hub, userId) };
 }
 
 function start(hub: Hub, userId: number, f: Fields): Session {
-  const running = runningSession(hub, userId);
-  if (running) throw new HttpError(409, { message: "A timer is already running.", data: running });
-  const settings = settingsOf(hub, userId);
-  const mode = f.mode === undefined || f.mode === null ? settings.default_mode : f.mode;
-  if (!modes.includes(mode as (typeof modes)[number])) throw invalid({ mode: "Pick pomodoro, open or allotted." });
-  const length = finite(f.work_minutes);
-  if (length !== undefined && length <= 0) throw invalid({ work_minutes: "A timer needs at least a minute." });
-  const at = timeOf(hub, f);
-
-  // A new start ends the held run and any standalone break.
-  const held = heldSession(hub, userId);
-  if (held) stopSession(hub, userId, held, at);
-  writeBreak(hub, userId, null);
-
-  const withRun = mode === "pomodoro" && f.rhythm !== null;
-  const task = taskOf(f);
-  const bills = boardBills(hub, task.connection_id, task.board_id);
-  const rhythm = withRun ? runRhythm(settings, { ...((f.rhythm as Fields | undefined) ?? {}), ...f }, bills) : null;
-  const session = saveSession(hub, userId, {
-    ...taskOf(f),
-    mode: mode as Session["mode"],
-    work_minutes: length ?? rhythm?.work_minutes ?? settings.work_minutes,
-    rhythm,
-    run_id: null,
-    events: [{ type: "start", at, block: 1, carried_ms: 0 }],
-    status: "running",
-    started_at: at,
-    ended_at: null,
-  });
-  return withRun ? saveSession(hub, userId, { ...session, run_id: session.id }) : session;
+  return startSession(hub, userId, f, timeOf(hub, f));
 }
 
 function addEvent(hub: Hub, userId: number, session: Session, f: Fields): Session {
