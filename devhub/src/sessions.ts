@@ -6,6 +6,7 @@ import { billableMinutes } from "../../ui/ledger/model/billing.ts";
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
 import type { TimerState } from "../../ui/sessions/model/types.ts";
 import { SessionEventError, validateSessionEvent } from "../../ui/sessions/model/validate.ts";
+import { addDays, isKnownZone, pad2, zoneClock, zoneInstant } from "../../ui/sessions/model/dates.ts";
 import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { HttpError, invalid, notFound } from "./http.ts";
@@ -28,15 +29,44 @@ CREATE TABLE IF NOT EXISTS session_breaks (
 );
 `;
 
+// Columns the time rollups read, kept beside the record so a year of sessions is summed from the
+// index alone. Added to a table made before they existed.
+const rollupColumns = [
+  ["worked_seconds", "INTEGER NOT NULL DEFAULT 0"],
+  ["connection_id", "TEXT"],
+  ["board_id", "TEXT"],
+] as const;
+
 const ready = new WeakSet<Db>();
 
 /** Creates the session tables on first use (their rows go with their user on a reset). */
 export function sessionTables(db: Db): Db {
   if (!ready.has(db)) {
     db.exec(schema);
+    const have = new Set((db.prepare("PRAGMA table_info(sessions)").all() as { name: string }[]).map((c) => c.name));
+    for (const [name, type] of rollupColumns) if (!have.has(name)) db.exec(`ALTER TABLE sessions ADD COLUMN ${name} ${type}`);
+    if (!have.has("worked_seconds")) {
+      // Rows stored before the column: fill it (and the board) from their records once.
+      const rows = db.prepare("SELECT id, record FROM sessions").all() as Row[];
+      const fill = db.prepare("UPDATE sessions SET worked_seconds = ?, connection_id = ?, board_id = ? WHERE id = ?");
+      for (const row of rows) {
+        const s = parseJson<Session>(row.record, {} as Session);
+        fill.run(...indexedOf(s), row.id);
+      }
+    }
+    db.exec(
+      "CREATE INDEX IF NOT EXISTS sessions_by_day ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id)",
+    );
     ready.add(db);
   }
   return db;
+}
+
+/** The indexed copies of a record's fields: worked seconds (focus and overtime) and its board. */
+function indexedOf(s: Partial<Session>): [number, string | null, string | null] {
+  const worked = Math.round((Number(s.focus_seconds) || 0) + (Number(s.overtime_seconds) || 0));
+  const connection = s.connection_id === null || s.connection_id === undefined ? null : String(s.connection_id);
+  return [worked, connection, s.board_id ?? null];
 }
 
 type Row = { id: number; record: string };
@@ -51,12 +81,15 @@ export function saveSession(hub: Hub, userId: number, session: Omit<Session, "id
   const runId = record.run_id === null || record.run_id === undefined ? null : Number(record.run_id);
   if (id === undefined) {
     const result = db
-      .prepare("INSERT INTO sessions (user_id, status, run_id, started_at, record) VALUES (?, ?, ?, ?, ?)")
-      .run(userId, record.status, runId, record.started_at, JSON.stringify(record));
+      .prepare(
+        "INSERT INTO sessions (user_id, status, run_id, started_at, record, worked_seconds, connection_id, board_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      )
+      .run(userId, record.status, runId, record.started_at, JSON.stringify(record), ...indexedOf(record));
     return { ...record, id: Number(result.lastInsertRowid) } as Session;
   }
-  db.prepare("UPDATE sessions SET status = ?, run_id = ?, started_at = ?, record = ? WHERE id = ? AND user_id = ?")
-    .run(record.status, runId, record.started_at, JSON.stringify(record), id, userId);
+  db.prepare(
+    "UPDATE sessions SET status = ?, run_id = ?, started_at = ?, record = ?, worked_seconds = ?, connection_id = ?, board_id = ? WHERE id = ? AND user_id = ?",
+  ).run(record.status, runId, record.started_at, JSON.stringify(record), ...indexedOf(record), id, userId);
   return { ...record, id } as Session;
 }
 
@@ -100,10 +133,59 @@ export function listSessions(hub: Hub, userId: number, filter: SessionFilter): S
     args.push(filter.to);
   }
   const order = filter.runId !== undefined ? "started_at ASC, id ASC" : "started_at DESC, id DESC";
+  // Money waiting to be billed and time kept for the record are answered whole, as is a run; the
+  // history (billed and discarded sessions, or every status at once) is the newest 1,000.
+  const whole = filter.runId !== undefined || (!!filter.status && filter.status.length > 0 && filter.status.every((s) => wholeLists.has(s)));
   const rows = sessionTables(hub.db)
-    .prepare(`SELECT id, record FROM sessions WHERE ${where.join(" AND ")} ORDER BY ${order} LIMIT 1000`)
+    .prepare(`SELECT id, record FROM sessions WHERE ${where.join(" AND ")} ORDER BY ${order}${whole ? "" : ` LIMIT ${historyLimit}`}`)
     .all(...args) as Row[];
   return rows.map(fromRow);
+}
+
+const wholeLists = new Set(["unbilled", "tracked", "running", "parked"]);
+export const historyLimit = 1000;
+
+export type DayBucket = { key: string; worked_seconds: number; entries: number; boards?: { connection_id: string; board_id: string }[] };
+
+/**
+ * Worked seconds and entries per zoned day of `started_at`, newest first, from the indexed columns
+ * only; with `byBoard`, each day also lists its boards in order of first appearance.
+ */
+export function dayRollups(hub: Hub, userId: number, statuses: readonly string[], zone: string, byBoard: boolean): DayBucket[] {
+  const rows = sessionTables(hub.db)
+    .prepare(
+      `SELECT started_at, worked_seconds, connection_id, board_id FROM sessions INDEXED BY sessions_by_day
+       WHERE user_id = ? AND status IN (${statuses.map(() => "?").join(", ")}) ORDER BY started_at DESC`,
+    )
+    .raw()
+    .all(userId, ...statuses) as [number, number, string | null, string | null][];
+  const buckets: DayBucket[] = [];
+  let bucket: DayBucket | null = null;
+  let dayStart = Infinity;
+  let dayEnd = -Infinity;
+  let seen = new Set<string>();
+  for (const [at, worked, connection, board] of rows) {
+    if (at < dayStart || at >= dayEnd) {
+      // Sorted newest first, so a new day is found once per day, not once per row.
+      const date = zoneClock(at, zone).date;
+      dayStart = zoneInstant(date, { h: 0, mi: 0 }, zone);
+      dayEnd = zoneInstant(addDays(date, 1), { h: 0, mi: 0 }, zone);
+      bucket = { key: `${String(date.y).padStart(4, "0")}-${pad2(date.m)}-${pad2(date.d)}`, worked_seconds: 0, entries: 0 };
+      if (byBoard) bucket.boards = [];
+      seen = new Set();
+      buckets.push(bucket);
+    }
+    bucket!.worked_seconds += worked;
+    bucket!.entries += 1;
+    if (byBoard && connection !== null && board !== null) {
+      const key = `${connection}:${board}`;
+      if (!seen.has(key)) {
+        seen.add(key);
+        bucket!.boards!.push({ connection_id: connection, board_id: board });
+      }
+    }
+  }
+  return buckets;
 }
 
 export function readBreak(hub: Hub, userId: number): Break | null {
@@ -254,3 +336,56 @@ export function startSession(hub: Hub, userId: number, f: Record<string, unknown
   return withRun ? saveSession(hub, userId, { ...session, run_id: session.id }) : session;
 }
 
+
+export const sessionStatuses = ["running", "parked", "tracked", "unbilled", "billed", "discarded"] as const;
+
+/** A query's time zone: an IANA name the hub knows, else a 422 on `tz`. */
+export function zoneOf(value: unknown, fallback = "UTC"): string {
+  if (value === undefined || value === "") return fallback;
+  if (typeof value !== "string" || !isKnownZone(value)) throw invalid({ tz: "That time zone isn't known." });
+  return value;
+}
+
+/** A query's statuses (one or a list), each one the hub knows, else a 422 on `status`. */
+export function statusesOf(value: unknown): string[] {
+  if (value === undefined) return [];
+  const list = Array.isArray(value) ? value : [value];
+  if (!list.every((s): s is string => typeof s === "string" && (sessionStatuses as readonly string[]).includes(s))) {
+    throw invalid({ status: "That status isn't known." });
+  }
+  return list;
+}
+
+/**
+ * A stopped session's events moved to new times: the start and the stop take the new times, the
+ * events strictly between them are kept in order (a pause inside stays, one outside goes) and any
+ * that no longer make sense on their own (a resume whose pause went) are dropped.
+ */
+export function retimedEvents(session: Session, start: number, end: number): SessionEvent[] {
+  const first = session.events.find((e) => e.type === "start");
+  let events: SessionEvent[] = [{ ...(first ?? { type: "start", block: 1, carried_ms: 0 }), at: start }];
+  for (const event of session.events) {
+    if (event === first || event.type === "stop" || event.type === "start" || !(event.at > start && event.at < end)) continue;
+    try {
+      events = validateSessionEvent(events, event, session.work_minutes, session.mode, session.rhythm);
+    } catch {
+      // Left out: it only made sense with an event outside the new times.
+    }
+  }
+  try {
+    return validateSessionEvent(events, { type: "stop", at: end }, session.work_minutes, session.mode, session.rhythm);
+  } catch {
+    return [...events, { type: "stop", at: end }];
+  }
+}
+
+/** The time figures of a stopped session from its events: focus, overtime, idle and interruptions. */
+export function timeFigures(session: Session, end: number): Pick<Session, "focus_seconds" | "overtime_seconds" | "idle_seconds" | "interruptions"> {
+  const state = foldAt(session, end);
+  return {
+    focus_seconds: Math.round(state.focusMs / 1000),
+    overtime_seconds: Math.round(state.overtimeMs / 1000),
+    idle_seconds: Math.round(state.idleMs / 1000),
+    interruptions: state.interruptions,
+  };
+}

@@ -8,6 +8,7 @@ import { queueRoutes } from "./queue.ts";
 import { requestRoutes } from "./requests.ts";
 import { spaceRoutes } from "./spaces.ts";
 import { sessionRoutes } from "./sessions.ts";
+import { timeRoutes } from "./time.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, updateRoutes, ...boardFamilies];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, timeRoutes, updateRoutes, ...boardFamilies];

@@ -6,10 +6,12 @@ import type { Hub } from "../hub.ts";
 import { HttpError, invalid, json, noContent, type QueryValue } from "../http.ts";
 import type { Router } from "../router.ts";
 import {
-  findSession, foldAt, heldSession, listSessions, movedOn, readBreak, runningSession, saveSession, settingsOf,
-  startSession, stopSession, taskOf, withEvent, writeBreak, type SessionFilter,
+  findSession, foldAt, heldSession, listSessions, movedOn, readBreak, retimedEvents, runningSession, saveSession, settingsOf,
+  startSession, statusesOf, stopSession, taskOf, timeFigures, withEvent, writeBreak, zoneOf, type SessionFilter,
 } from "../sessions.ts";
-import { changedFigures, checkBillableMinutes } from "../billing.ts";
+import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, withAmount } from "../billing.ts";
+import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
+import { ownBoard, recordOf, taskRow } from "./boardsStore.ts";
 import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
 import { fields, type Fields } from "./input.ts";
 
@@ -94,54 +96,216 @@ function hold(hub: Hub, userId: number, session: Session, f: Fields): Session {
   return saveSession(hub, userId, { ...withEvent(session, { type: "park", at, reason: "hold" }), status: "parked" });
 }
 
-const patchable = {
-  private: (v: unknown) => typeof v === "boolean",
-  description: (v: unknown) => v === null || typeof v === "string",
-  status: (v: unknown) => v === "tracked" || v === "unbilled",
-  billable_minutes: (v: unknown) => checkBillableMinutes(v) === null,
-  idle_decision: (v: unknown) => v === "removed" || v === "kept",
+// What a session patch may carry, each with its check; looked up as own entries only, so no key
+// reaches a prototype's members.
+type Check = (v: unknown) => string | null;
+const notAllowed = "That value isn't allowed.";
+const timeCheck: Check = (v) => (readTime(v) === null ? "Times are milliseconds since 1970 or ISO dates." : null);
+const patchable = new Map<string, Check>([
+  ["private", (v) => (typeof v === "boolean" ? null : notAllowed)],
+  ["description", (v) => (v === null || typeof v === "string" ? ([...(v ?? "")].length > maxNote ? entryTexts.longNote : null) : notAllowed)],
+  ["status", (v) => (v === "tracked" || v === "unbilled" ? null : notAllowed)],
+  ["billable_minutes", (v) => checkBillableMinutes(v)],
+  ["idle_decision", (v) => (v === "removed" || v === "kept" ? null : notAllowed)],
+  ["started_at", timeCheck],
+  ["ended_at", timeCheck],
+  ["task", (v) => (taskOfPatch(v) ? null : entryTexts.badTask)],
+]);
+
+export const maxNote = 255;
+export const entryTexts = {
+  longNote: `A note is at most ${maxNote} characters.`,
+  badTask: "Pick a card with its connection, board and task.",
+  unreachable: "That card isn't one you can reach.",
+  rhythm: "This entry is part of a pomodoro run, so its times stay as they are.",
+  order: "The end has to come after the start.",
+  notStopped: "Only a stopped entry's times or card can change.",
+  billed: "A billed entry can't change.",
+  side: "Only a stopped, unbilled session can change side.",
 } as const;
 
+/** A time as ms since 1970: a number, or a text that reads as a date and time; else null. */
+function readTime(v: unknown): number | null {
+  if (typeof v === "number") return Number.isFinite(v) && Math.abs(v) < 8.64e15 ? Math.round(v) : null;
+  if (typeof v !== "string" || !/^\d{4}-\d{2}-\d{2}T/.test(v)) return null;
+  const ms = Date.parse(v);
+  return Number.isFinite(ms) ? ms : null;
+}
+
+type TaskPatch = { connection_id: string; board_id: string; board_name: string | null; task_id: string; task_title: string | null };
+
+function taskOfPatch(v: unknown): TaskPatch | null {
+  if (typeof v !== "object" || v === null || Array.isArray(v)) return null;
+  const get = (key: string) => (Object.hasOwn(v, key) ? (v as Record<string, unknown>)[key] : undefined);
+  const id = (x: unknown) => (typeof x === "string" && x !== "" ? x : typeof x === "number" && Number.isFinite(x) ? String(x) : null);
+  const connection = id(get("connection_id"));
+  const board = id(get("board_id"));
+  const task = id(get("task_id"));
+  if (connection === null || board === null || task === null) return null;
+  return { connection_id: connection, board_id: board, board_name: textOrNull(get("board_name")), task_id: task, task_title: textOrNull(get("task_title")) };
+}
+
+/** The card a patch moves an entry to, when the caller reaches its board and the task is on it. */
+function reachableCard(hub: Hub, userId: number, card: TaskPatch): TaskPatch {
+  try {
+    const board = ownBoard(hub, userId, card.connection_id, card.board_id);
+    const task = recordOf(taskRow(hub, board, card.task_id));
+    return { ...card, board_name: board.name, task_title: typeof task.title === "string" ? task.title : card.task_title };
+  } catch {
+    throw invalid({ task: entryTexts.unreachable });
+  }
+}
+
 function update(hub: Hub, userId: number, session: Session, f: Fields): Session {
-  const patch: Record<string, unknown> = {};
-  for (const [key, value] of Object.entries(f)) {
-    const check = patchable[key as keyof typeof patchable];
+  const patch: Map<string, unknown> = new Map();
+  for (const key of Object.keys(f)) {
+    const check = patchable.get(key);
     if (!check) throw invalid({ [key]: "That can't be changed here." });
-    if (!check(value)) throw invalid({ [key]: (key === "billable_minutes" && checkBillableMinutes(value)) || "That value isn't allowed." });
-    patch[key] = value;
+    const value = f[key];
+    const problem = check(value);
+    if (problem) throw invalid({ [key]: problem });
+    patch.set(key, value);
   }
-  if ("status" in patch && (session.status === "running" || session.status === "parked" || session.status === "billed")) {
-    throw invalid({ status: "Only a stopped, unbilled session can change side." });
+  const stopped = session.status !== "running" && session.status !== "parked";
+  if (patch.has("status") && (!stopped || session.status === "billed")) throw invalid({ status: entryTexts.side });
+
+  const entryKeys = ["started_at", "ended_at", "task"].filter((k) => patch.has(k));
+  if (entryKeys.length > 0 && !stopped) throw invalid({ [entryKeys[0]]: entryTexts.notStopped });
+  if (entryKeys.length > 0 && session.status === "billed") throw invalid({ [entryKeys[0]]: entryTexts.billed });
+  const timed = patch.has("started_at") || patch.has("ended_at");
+  if (timed && session.rhythm) throw invalid({ [patch.has("started_at") ? "started_at" : "ended_at"]: entryTexts.rhythm });
+
+  let next: Session = { ...session };
+  for (const key of ["private", "status", "billable_minutes", "idle_decision"] as const) {
+    if (patch.has(key)) (next as unknown as Record<string, unknown>)[key] = patch.get(key);
   }
-  if (session.status === "running" || session.status === "parked") return saveSession(hub, userId, { ...session, ...patch });
-  return saveSession(hub, userId, changedFigures(hub, session, { ...session, ...patch }, settingsOf(hub, userId)));
+  if (patch.has("description")) {
+    const note = patch.get("description") as string | null;
+    next.description = note === null || note.trim() === "" ? null : note.trim();
+  }
+  if (!stopped) return saveSession(hub, userId, next);
+
+  const settings = settingsOf(hub, userId);
+  if (timed) {
+    const start = patch.has("started_at") ? readTime(patch.get("started_at"))! : session.started_at;
+    const end = patch.has("ended_at") ? readTime(patch.get("ended_at"))! : (session.ended_at ?? session.started_at);
+    if (!(end > start)) throw invalid({ ended_at: entryTexts.order });
+    const events = retimedEvents(session, start, end);
+    next = { ...next, events, started_at: start, ended_at: end };
+    next = { ...next, ...timeFigures(next, end) };
+    if (!patch.has("billable_minutes")) next.billable_minutes = billableMinutes(billableSeconds(next), settings.rounding_minutes);
+  }
+  if (patch.has("task")) {
+    const card = reachableCard(hub, userId, taskOfPatch(patch.get("task"))!);
+    next = { ...next, ...card, covered: null };
+    // Filed by the new card's board: its client, rate and currency. Money stays money and time
+    // stays time; an unbilled entry on a board with no client waits under "Not linked".
+    const link = boardBills(hub, card.connection_id, card.board_id) ? boardLink(hub, card.connection_id, card.board_id) : null;
+    next.billing =
+      next.status === "unbilled" && link
+        ? { connection_id: link.billing_connection_id, client_id: link.client_id, client_name: link.client_name, invoice_id: null }
+        : null;
+    next.hourly_rate = link?.hourly_rate ?? settings.hourly_rate;
+    next.currency = link?.currency ?? settings.currency;
+  }
+  next = changedFigures(hub, session, next, settings);
+  if (timed || patch.has("task")) next = withAmount(next, settings);
+  return saveSession(hub, userId, next);
 }
 
 const one = (v: QueryValue | undefined): string | undefined => (typeof v === "string" ? v : undefined);
 
-/** A day's start in the zone for "YYYY-MM-DD", or a time in ms. */
-function dayStart(text: string | undefined, zone: string, after = false): number | undefined {
+/** A day's start in the zone for "YYYY-MM-DD", or a time in ms; a malformed text is a 422 on its field. */
+function dayStart(text: string | undefined, zone: string, field: "from" | "to", after = false): number | undefined {
   if (text === undefined || text === "") return undefined;
   if (/^\d+$/.test(text)) return Number(text);
-  const date = parseDateText(text);
-  if (!date) throw invalid({ from: "Dates are YYYY-MM-DD." });
+  const date = /^\d{4}-\d{2}-\d{2}$/.test(text) ? parseDateText(text) : null;
+  if (!date) throw invalid({ [field]: "Dates are YYYY-MM-DD." });
   return zoneInstant(after ? addDays(date, 1) : date, { h: 0, mi: 0 }, zone);
 }
 
 function filterOf(query: Record<string, QueryValue>): SessionFilter {
-  const zone = one(query.tz) ?? "UTC";
-  const status = query.status ?? query["status[]"];
-  const statuses = Array.isArray(status) ? status.filter((s): s is string => typeof s === "string") : one(status) ? [one(status)!] : [];
+  const zone = zoneOf(query.tz);
+  const statuses = statusesOf(query.status ?? query["status[]"]);
   const run = one(query.run_id);
+  if (run !== undefined && !/^\d+$/.test(run)) throw invalid({ run_id: "That run doesn't exist." });
   return {
     status: statuses,
     runId: run !== undefined ? Number(run) : undefined,
-    from: dayStart(one(query.from), zone),
-    to: dayStart(one(query.to), zone, true),
+    from: dayStart(one(query.from), zone, "from"),
+    to: dayStart(one(query.to), zone, "to", true),
   };
 }
 
+type SeedSession = Partial<Session> & { started_at: number };
+
+/**
+ * A stopped session as a test seeds it: the given fields over figures worked out as a stop would
+ * (worked time from the times, minutes by the user's rounding, the board's client and the amount
+ * for money).
+ */
+function seeded(hub: Hub, userId: number, input: SeedSession): Omit<Session, "id"> {
+  const settings = settingsOf(hub, userId);
+  const status = input.status ?? "tracked";
+  const start = input.started_at;
+  const focus = input.focus_seconds ?? Math.max(0, Math.round(((input.ended_at ?? start) - start) / 1000));
+  const end = input.ended_at ?? start + focus * 1000;
+  const link = boardLink(hub, input.connection_id, input.board_id);
+  const money = status === "unbilled" || status === "billed";
+  const base: Omit<Session, "id"> = {
+    connection_id: input.connection_id ?? null,
+    board_id: input.board_id ?? null,
+    board_name: input.board_name ?? null,
+    task_id: input.task_id ?? null,
+    task_title: input.task_title ?? null,
+    description: input.description ?? null,
+    mode: input.mode ?? "open",
+    work_minutes: input.work_minutes ?? settings.work_minutes,
+    rhythm: input.rhythm ?? null,
+    run_id: input.run_id ?? null,
+    kind: input.kind ?? null,
+    events: input.events ?? [{ type: "start", at: start, block: 1, carried_ms: 0 }, { type: "stop", at: end }],
+    status,
+    private: false,
+    started_at: start,
+    ended_at: end,
+    focus_seconds: focus,
+    overtime_seconds: input.overtime_seconds ?? 0,
+    idle_seconds: input.idle_seconds ?? 0,
+    idle_decision: input.idle_decision ?? null,
+    covered: input.covered ?? null,
+    interruptions: input.interruptions ?? [],
+    hourly_rate: input.hourly_rate ?? link?.hourly_rate ?? settings.hourly_rate,
+    currency: input.currency ?? link?.currency ?? settings.currency,
+    billing:
+      input.billing !== undefined
+        ? input.billing
+        : money && link
+          ? { connection_id: link.billing_connection_id, client_id: link.client_id, client_name: link.client_name, invoice_id: null }
+          : null,
+    billed_at: input.billed_at ?? null,
+    amount: null,
+  };
+  const minutes = input.billable_minutes ?? billableMinutes(billableSeconds(base as Session), settings.rounding_minutes);
+  const withMinutes = { ...base, billable_minutes: minutes } as Session;
+  const figured = input.amount !== undefined ? { ...withMinutes, amount: input.amount } : withAmount(withMinutes, settings);
+  const { id: _id, ...record } = figured;
+  return record;
+}
+
 export function sessionRoutes(router: Router): void {
+  // Test control: stopped sessions for the caller, many at once.
+  router.post("/__test/sessions", ({ hub, caller, body }) => {
+    if (!hub.settings.testControl) return json({ message: "Not found." }, 404);
+    const list = fields(body).sessions;
+    if (!Array.isArray(list) || list.some((s) => typeof s !== "object" || s === null || typeof s.started_at !== "number")) {
+      throw invalid({ sessions: "Send a list of sessions, each with its started_at." });
+    }
+    const ids = hub.db.transaction(() => (list as SeedSession[]).map((s) => saveSession(hub, caller.userId, seeded(hub, caller.userId, s)).id))();
+    sessionsChanged(hub, caller.userId);
+    return json({ data: { ids } }, 201);
+  }, "signed-in");
+
   router.get("/api/sessions/active", ({ hub, caller }) => json(activeState(hub, caller.userId)));
 
   router.get("/api/sessions", ({ hub, caller, query }) => json({ data: listSessions(hub, caller.userId, filterOf(query)) }));
