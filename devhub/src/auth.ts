@@ -2,7 +2,7 @@
 import { createHash, randomBytes, randomInt, scryptSync, timingSafeEqual } from "node:crypto";
 import type { IncomingMessage } from "node:http";
 import type { Hub } from "./hub.ts";
-import { HttpError } from "./http.ts";
+import { header, HttpError } from "./http.ts";
 import type { Caller } from "./router.ts";
 
 export const defaultScryptCost = 16384;
@@ -38,8 +38,7 @@ export const unauthenticated = () => new HttpError(401, { message: "Unauthentica
 
 /** The caller of a request from its bearer token; null without a usable token. */
 export function authenticate(hub: Hub, req: IncomingMessage): Caller | null {
-  const header = req.headers.authorization ?? "";
-  const match = /^Bearer\s+(\S+)$/i.exec(header);
+  const match = /^Bearer\s+(\S+)$/i.exec(header(req, "authorization"));
   if (!match) return null;
   const row = hub.db.prepare("SELECT id, user_id FROM tokens WHERE token_hash = ?").get(sha256(match[1])) as
     | { id: number; user_id: number }

@@ -33,18 +33,43 @@ export type QueryValue = string | QueryValue[] | { [key: string]: QueryValue };
 export type ParsedQuery = Record<string, QueryValue>;
 
 /**
+ * The one key a client may never send, at any depth of a query or a body: copied onto an ordinary
+ * object it replaces that object's prototype. Refused whether it comes bracketed, dotted or nested.
+ */
+const prototypeKey = "__proto__";
+
+function refuseKey(key: string): never {
+  throw badRequest(`The key “${key}” is not accepted.`);
+}
+
+function checkKey(key: string): void {
+  if (key.split(".").includes(prototypeKey)) refuseKey(key);
+}
+
+/** An empty record that inherits nothing, so no key a client sends can reach a prototype. */
+export const bareRecord = <T = unknown>(): Record<string, T> => Object.create(null) as Record<string, T>;
+
+/** The own value of a record under a client-given key; never one inherited from a prototype. */
+export function own<T>(record: Record<string, T>, key: string): T | undefined {
+  return Object.hasOwn(record, key) ? record[key] : undefined;
+}
+
+/**
  * Query pairs to nested values: "k[]=1&k[]=2" gives {k: ["1", "2"]}, and
  * "boards[0][board_id]=x" gives {boards: [{board_id: "x"}]}. Brackets may arrive percent-encoded.
+ * Every record is prototype-free.
  */
 export function parseQuery(search: URLSearchParams): ParsedQuery {
-  const root: Record<string, unknown> = {};
+  const root = bareRecord();
   for (const [rawKey, value] of search) {
     const match = /^([^[\]]+)((?:\[[^[\]]*\])*)$/.exec(rawKey);
     if (!match) {
+      checkKey(rawKey);
       root[rawKey] = value;
       continue;
     }
     const path = [match[1], ...[...match[2].matchAll(/\[([^[\]]*)\]/g)].map((m) => m[1])];
+    path.forEach(checkKey);
     let node: Record<string, unknown> | unknown[] = root;
     for (let i = 0; i < path.length; i++) {
       const seg = path[i];
@@ -57,9 +82,9 @@ export function parseQuery(search: URLSearchParams): ParsedQuery {
       }
       const nextSeg = path[i + 1];
       const wantArray = nextSeg === "" || /^\d+$/.test(nextSeg);
-      let child = seg === "" && Array.isArray(node) ? undefined : container[seg];
+      let child = seg === "" && Array.isArray(node) ? undefined : own(container, seg);
       if (typeof child !== "object" || child === null) {
-        child = wantArray ? [] : {};
+        child = wantArray ? [] : bareRecord();
         if (seg === "" && Array.isArray(node)) node.push(child);
         else container[seg] = child;
       }
@@ -70,11 +95,61 @@ export function parseQuery(search: URLSearchParams): ParsedQuery {
   const compact = (value: unknown): unknown => {
     if (Array.isArray(value)) return value.filter((v) => v !== undefined).map(compact);
     if (value && typeof value === "object") {
-      return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, compact(v)]));
+      const out = bareRecord();
+      for (const [k, v] of Object.entries(value)) out[k] = compact(v);
+      return out;
     }
     return value;
   };
   return compact(root) as ParsedQuery;
+}
+
+/** How deep a JSON body may nest objects and arrays; the page's deepest write is a handful. */
+export const maxJsonDepth = 32;
+
+/** The nesting depth of a JSON text, read without parsing it (so a deep one cannot exhaust the stack). */
+export function jsonDepth(text: string): number {
+  let depth = 0;
+  let deepest = 0;
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (inString) {
+      if (c === 92) i++; // backslash: skip the escaped character
+      else if (c === 34) inString = false;
+    } else if (c === 34) {
+      inString = true;
+    } else if (c === 123 || c === 91) {
+      depth++;
+      if (depth > deepest) deepest = depth;
+    } else if (c === 125 || c === 93) {
+      depth--;
+    }
+  }
+  return deepest;
+}
+
+/** Parses a JSON body into prototype-free records, refusing the prototype key and deep nesting. */
+export function parseJsonBody(text: string): unknown {
+  if (jsonDepth(text) > maxJsonDepth) throw badRequest(`That body nests deeper than ${maxJsonDepth} levels.`);
+  let value: unknown;
+  try {
+    value = JSON.parse(text, (key, v: unknown) => {
+      if (key === prototypeKey) refuseKey(key);
+      if (v && typeof v === "object" && !Array.isArray(v)) return Object.assign(bareRecord(), v);
+      return v;
+    });
+  } catch (error) {
+    if (error instanceof HttpError) throw error;
+    throw badRequest("That body is not valid JSON.");
+  }
+  return value;
+}
+
+/** A request header as the client sent it; never a value inherited from a prototype. */
+export function header(req: IncomingMessage, name: string): string {
+  const value = own(req.headers as Record<string, string | string[] | undefined>, name.toLowerCase());
+  return typeof value === "string" ? value : "";
 }
 
 export type Body =
@@ -98,11 +173,12 @@ async function readRaw(req: IncomingMessage, limit: number): Promise<Buffer> {
 
 /** Reads a JSON or multipart body, whatever the method (DELETE may carry one too). */
 export async function readBody(req: IncomingMessage): Promise<Body> {
-  const type = (req.headers["content-type"] ?? "").toLowerCase();
+  const contentType = header(req, "content-type");
+  const type = contentType.toLowerCase();
   if (type.startsWith("multipart/form-data")) {
     const raw = await readRaw(req, maxUploadBytes);
     try {
-      const value = await new Response(new Uint8Array(raw), { headers: { "content-type": req.headers["content-type"]! } }).formData();
+      const value = await new Response(new Uint8Array(raw), { headers: { "content-type": contentType } }).formData();
       return { kind: "form", value };
     } catch {
       throw badRequest("That form could not be read.");
@@ -111,9 +187,5 @@ export async function readBody(req: IncomingMessage): Promise<Body> {
   const raw = await readRaw(req, maxJsonBytes);
   if (raw.length === 0) return { kind: "none" };
   if (!type.startsWith("application/json")) throw new HttpError(415, { message: "Send JSON." });
-  try {
-    return { kind: "json", value: JSON.parse(raw.toString("utf8")) };
-  } catch {
-    throw badRequest("That body is not valid JSON.");
-  }
+  return { kind: "json", value: parseJsonBody(raw.toString("utf8")) };
 }

@@ -40,7 +40,8 @@ const preflightHeaders: Record<string, string> = {
 };
 
 function send(res: ServerResponse, reply: Reply): void {
-  const headers: Record<string, string> = { ...corsHeaders, ...reply.headers };
+  // Only the reply's own headers: nothing a prototype might hold.
+  const headers: Record<string, string> = { ...corsHeaders, ...(Object.hasOwn(reply, "headers") ? reply.headers : {}) };
   if (reply.status === 204 || reply.body === undefined) {
     res.writeHead(reply.status, headers).end();
     return;

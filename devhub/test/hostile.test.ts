@@ -1,0 +1,134 @@
+// Hostile keys in queries and bodies, over real HTTP. Each case runs on a fresh hub, and the read
+// after it must be unaffected: no header nobody set, no caller made up from nowhere, 401 without a
+// token. The hub runs in this process, so a key that reached Object.prototype would show here too.
+import { afterEach, describe, expect, it } from "vitest";
+import { testHub, type TestHub } from "./helpers.ts";
+
+const prototypeKeys = () => Object.getOwnPropertyNames(Object.prototype).sort();
+const cleanPrototype = prototypeKeys();
+
+afterEach(() => {
+  // A failing case must not poison the cases after it.
+  for (const key of prototypeKeys()) {
+    if (!cleanPrototype.includes(key)) delete (Object.prototype as Record<string, unknown>)[key];
+  }
+});
+
+type Hostile = {
+  name: string;
+  method: string;
+  path: string;
+  /** Raw JSON text: an object literal would swallow a "__proto__" key before it was sent. */
+  body?: string;
+  signedIn?: boolean;
+  status: number;
+};
+
+// T stands for the signed-in user's token; a key that planted it would sign in every caller.
+const cases: Hostile[] = [
+  { name: "bracketed __proto__ headers in a query", method: "GET", path: "/api/auth/registration?__proto__[headers][x-polluted]=1", status: 400 },
+  { name: "bracketed __proto__ authorization in a query", method: "GET", path: "/api/auth/registration?__proto__[authorization]=Bearer%20T", status: 400 },
+  { name: "percent-encoded brackets and name", method: "GET", path: "/api/auth/registration?%5F%5Fproto%5F%5F%5Bheaders%5D%5Bx-polluted%5D=1", status: 400 },
+  { name: "__proto__ nested under another key", method: "GET", path: "/api/auth/registration?a[__proto__][authorization]=Bearer%20T", status: 400 },
+  { name: "__proto__ inside an array entry", method: "GET", path: "/api/auth/registration?boards[0][__proto__][headers][x-polluted]=1", status: 400 },
+  { name: "dotted __proto__ in a query", method: "GET", path: "/api/auth/registration?__proto__.headers.x-polluted=1", status: 400 },
+  { name: "dotted __proto__ inside brackets", method: "GET", path: "/api/auth/registration?a[__proto__.authorization]=Bearer%20T", status: 400 },
+  { name: "constructor.prototype bracketed in a query", method: "GET", path: "/api/auth/registration?constructor[prototype][authorization]=Bearer%20T", status: 200 },
+  { name: "constructor.prototype nested in a query", method: "GET", path: "/api/auth/registration?a[constructor][prototype][headers][x-polluted]=1", status: 200 },
+  { name: "__proto__ at the top of a body", method: "POST", path: "/api/auth/login", body: '{"__proto__":{"authorization":"Bearer T"},"email":"a@b.c","password":"x"}', status: 400 },
+  { name: "__proto__ deep in a body", method: "POST", path: "/api/auth/login", body: '{"email":"a@b.c","password":"x","x":[{"y":{"__proto__":{"headers":{"x-polluted":"1"}}}}]}', status: 400 },
+  { name: "__proto__ in a settings write", method: "PUT", path: "/api/me/settings", body: '{"__proto__":{"headers":{"x-polluted":"1"}}}', signedIn: true, status: 400 },
+  { name: "constructor.prototype in a settings write", method: "PUT", path: "/api/me/settings", body: '{"constructor":{"prototype":{"authorization":"Bearer T"}}}', signedIn: true, status: 200 },
+  { name: "toString and valueOf in a settings write", method: "PUT", path: "/api/me/settings", body: '{"toString":1,"valueOf":{"headers":{"x-polluted":"1"}}}', signedIn: true, status: 200 },
+];
+
+async function send(hub: TestHub, c: Hostile, token: string) {
+  const headers: Record<string, string> = { Accept: "application/json" };
+  if (c.body !== undefined) headers["Content-Type"] = "application/json";
+  if (c.signedIn) headers.Authorization = `Bearer ${token}`;
+  const path = c.path.replace("Bearer%20T", `Bearer%20${token}`);
+  const body = c.body?.replace("Bearer T", `Bearer ${token}`);
+  const response = await fetch(hub.url + path, { method: c.method, headers, body });
+  return { status: response.status, body: (await response.json()) as { message?: string } };
+}
+
+describe("hostile keys reach no prototype", () => {
+  it.each(cases)("$name", async (c) => {
+    const hub = await testHub();
+    try {
+      const { token } = await hub.register();
+      const answer = await send(hub, c, token);
+      expect(answer.status).toBe(c.status);
+      if (c.status === 400) expect(answer.body.message).toMatch(/__proto__/);
+
+      expect(prototypeKeys()).toEqual(cleanPrototype);
+      // The reads after it: no planted header, no caller without a token, the real caller intact.
+      const open = await hub.call("GET", "/api/auth/registration");
+      expect(open.headers.get("x-polluted")).toBeNull();
+      const anonymous = await hub.call("GET", "/api/me");
+      expect(anonymous.status).toBe(401);
+      expect(anonymous.headers.get("x-polluted")).toBeNull();
+      const me = await hub.call("GET", "/api/me", { token });
+      expect(me.status).toBe(200);
+      expect(me.body.user.settings.work_minutes).toEqual(expect.any(Number));
+    } finally {
+      await hub.close();
+    }
+  });
+
+  it("keeps constructor and toString as plain settings keys, read back as sent", async () => {
+    const hub = await testHub();
+    try {
+      const { token } = await hub.register();
+      const body = '{"constructor":{"prototype":{"a":1}},"toString":"x"}';
+      const put = await fetch(`${hub.url}/api/me/settings`, {
+        method: "PUT",
+        headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+        body,
+      });
+      expect(put.status).toBe(200);
+      const me = await hub.call("GET", "/api/me", { token });
+      expect(me.body.user.settings.constructor).toEqual({ prototype: { a: 1 } });
+      expect(me.body.user.settings.toString).toBe("x");
+    } finally {
+      await hub.close();
+    }
+  });
+
+  it("reads a query's nested records without a prototype, so inherited names read as absent", async () => {
+    const { parseQuery } = await import("../src/http.ts");
+    const query = parseQuery(new URLSearchParams("boards[0][board_id]=x&a[b]=1"));
+    expect(Object.getPrototypeOf(query)).toBeNull();
+    expect(Object.getPrototypeOf((query.boards as Record<string, unknown>[])[0])).toBeNull();
+    expect((query as Record<string, unknown>).toString).toBeUndefined();
+    expect((query.a as Record<string, unknown>).constructor).toBeUndefined();
+  });
+});
+
+describe("deep bodies", () => {
+  it.each([
+    ["an object nested 10,000 deep", `${'{"a":'.repeat(10_000)}1${"}".repeat(10_000)}`],
+    ["an array nested 33 deep", `{"a":${"[".repeat(33)}${"]".repeat(33)}}`],
+  ])("refuses %s with 400 before parsing it, and the hub answers on", async (_name, body) => {
+    const hub = await testHub();
+    try {
+      const { token } = await hub.register();
+      const put = await fetch(`${hub.url}/api/me/settings`, {
+        method: "PUT",
+        headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+        body,
+      });
+      expect(put.status).toBe(400);
+      expect(((await put.json()) as { message: string }).message).toMatch(/deeper than 32/);
+      expect((await hub.call("GET", "/api/me", { token })).status).toBe(200);
+    } finally {
+      await hub.close();
+    }
+  });
+
+  it("counts brackets inside texts as text", async () => {
+    const { jsonDepth } = await import("../src/http.ts");
+    expect(jsonDepth('{"a":"[[[[{{{{\\"]]"}')).toBe(1);
+    expect(jsonDepth('[{"a":[1,{"b":[]}]}]')).toBe(5);
+  });
+});
