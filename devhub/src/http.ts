@@ -38,8 +38,9 @@ export type ParsedQuery = Record<string, QueryValue>;
  */
 const prototypeKey = "__proto__";
 
+/** Refused as a validation answer naming the key, like any other field the hub does not take. */
 function refuseKey(key: string): never {
-  throw badRequest(`The key “${key}” is not accepted.`);
+  throw invalid({ [key]: `The key “${key}” is not accepted.` });
 }
 
 function checkKey(key: string): void {

@@ -26,18 +26,18 @@ type Hostile = {
 
 // T stands for the signed-in user's token; a key that planted it would sign in every caller.
 const cases: Hostile[] = [
-  { name: "bracketed __proto__ headers in a query", method: "GET", path: "/api/auth/registration?__proto__[headers][x-polluted]=1", status: 400 },
-  { name: "bracketed __proto__ authorization in a query", method: "GET", path: "/api/auth/registration?__proto__[authorization]=Bearer%20T", status: 400 },
-  { name: "percent-encoded brackets and name", method: "GET", path: "/api/auth/registration?%5F%5Fproto%5F%5F%5Bheaders%5D%5Bx-polluted%5D=1", status: 400 },
-  { name: "__proto__ nested under another key", method: "GET", path: "/api/auth/registration?a[__proto__][authorization]=Bearer%20T", status: 400 },
-  { name: "__proto__ inside an array entry", method: "GET", path: "/api/auth/registration?boards[0][__proto__][headers][x-polluted]=1", status: 400 },
-  { name: "dotted __proto__ in a query", method: "GET", path: "/api/auth/registration?__proto__.headers.x-polluted=1", status: 400 },
-  { name: "dotted __proto__ inside brackets", method: "GET", path: "/api/auth/registration?a[__proto__.authorization]=Bearer%20T", status: 400 },
+  { name: "bracketed __proto__ headers in a query", method: "GET", path: "/api/auth/registration?__proto__[headers][x-polluted]=1", status: 422 },
+  { name: "bracketed __proto__ authorization in a query", method: "GET", path: "/api/auth/registration?__proto__[authorization]=Bearer%20T", status: 422 },
+  { name: "percent-encoded brackets and name", method: "GET", path: "/api/auth/registration?%5F%5Fproto%5F%5F%5Bheaders%5D%5Bx-polluted%5D=1", status: 422 },
+  { name: "__proto__ nested under another key", method: "GET", path: "/api/auth/registration?a[__proto__][authorization]=Bearer%20T", status: 422 },
+  { name: "__proto__ inside an array entry", method: "GET", path: "/api/auth/registration?boards[0][__proto__][headers][x-polluted]=1", status: 422 },
+  { name: "dotted __proto__ in a query", method: "GET", path: "/api/auth/registration?__proto__.headers.x-polluted=1", status: 422 },
+  { name: "dotted __proto__ inside brackets", method: "GET", path: "/api/auth/registration?a[__proto__.authorization]=Bearer%20T", status: 422 },
   { name: "constructor.prototype bracketed in a query", method: "GET", path: "/api/auth/registration?constructor[prototype][authorization]=Bearer%20T", status: 200 },
   { name: "constructor.prototype nested in a query", method: "GET", path: "/api/auth/registration?a[constructor][prototype][headers][x-polluted]=1", status: 200 },
-  { name: "__proto__ at the top of a body", method: "POST", path: "/api/auth/login", body: '{"__proto__":{"authorization":"Bearer T"},"email":"a@b.c","password":"x"}', status: 400 },
-  { name: "__proto__ deep in a body", method: "POST", path: "/api/auth/login", body: '{"email":"a@b.c","password":"x","x":[{"y":{"__proto__":{"headers":{"x-polluted":"1"}}}}]}', status: 400 },
-  { name: "__proto__ in a settings write", method: "PUT", path: "/api/me/settings", body: '{"__proto__":{"headers":{"x-polluted":"1"}}}', signedIn: true, status: 400 },
+  { name: "__proto__ at the top of a body", method: "POST", path: "/api/auth/login", body: '{"__proto__":{"authorization":"Bearer T"},"email":"a@b.c","password":"x"}', status: 422 },
+  { name: "__proto__ deep in a body", method: "POST", path: "/api/auth/login", body: '{"email":"a@b.c","password":"x","x":[{"y":{"__proto__":{"headers":{"x-polluted":"1"}}}}]}', status: 422 },
+  { name: "__proto__ in a settings write", method: "PUT", path: "/api/me/settings", body: '{"__proto__":{"headers":{"x-polluted":"1"}}}', signedIn: true, status: 422 },
   { name: "constructor.prototype in a settings write", method: "PUT", path: "/api/me/settings", body: '{"constructor":{"prototype":{"authorization":"Bearer T"}}}', signedIn: true, status: 200 },
   { name: "toString and valueOf in a settings write", method: "PUT", path: "/api/me/settings", body: '{"toString":1,"valueOf":{"headers":{"x-polluted":"1"}}}', signedIn: true, status: 200 },
 ];
@@ -49,7 +49,7 @@ async function send(hub: TestHub, c: Hostile, token: string) {
   const path = c.path.replace("Bearer%20T", `Bearer%20${token}`);
   const body = c.body?.replace("Bearer T", `Bearer ${token}`);
   const response = await fetch(hub.url + path, { method: c.method, headers, body });
-  return { status: response.status, body: (await response.json()) as { message?: string } };
+  return { status: response.status, body: (await response.json()) as { message?: string; errors?: Record<string, string[]> } };
 }
 
 describe("hostile keys reach no prototype", () => {
@@ -59,7 +59,10 @@ describe("hostile keys reach no prototype", () => {
       const { token } = await hub.register();
       const answer = await send(hub, c, token);
       expect(answer.status).toBe(c.status);
-      if (c.status === 400) expect(answer.body.message).toMatch(/__proto__/);
+      if (c.status === 422) {
+        expect(answer.body.message).toMatch(/__proto__/);
+        expect(Object.keys(answer.body.errors ?? {})).toHaveLength(1);
+      }
 
       expect(prototypeKeys()).toEqual(cleanPrototype);
       // The reads after it: no planted header, no caller without a token, the real caller intact.
