@@ -24,6 +24,9 @@
 #include "main/dispatcher.h"
 #include "main/idle.h"
 #include "main/main_window.h"
+#include "main/panels.h"
+#include "main/timer_sync.h"
+#include "main/app_activity.h"
 #include "main/shell_commands.h"
 
 namespace vantle::app {
@@ -72,9 +75,10 @@ framework::AppConfig build_config_on_big_stack() {
   return std::move(job.config);
 }
 
-// The window-event handler of the panels goes here; closing any window already hides it.
+// Closing any window already hides it (framework); a panel that loses focus is settled.
 void window_event_handler(framework::App& app, framework::Window& window, const framework::WindowEvent& event) {
   forward_window_event(app, window, event);
+  panel_window_event(app, window, event);
 }
 
 // Each owning module binds its command bodies here.
@@ -87,10 +91,9 @@ void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime,
   });
   register_busy_commands(dispatcher, runtime, emit);
   register_main_window_commands(dispatcher);
+  register_timer_sync_commands(dispatcher);
+  register_panel_commands(dispatcher);
 }
-
-// A left click on the menu-bar icon: the mini timer's module opens or closes its window here.
-void tray_icon_handler(framework::App&, int /*x*/, int /*y*/) {}
 
 // A chosen entry of the menu-bar menu.
 void tray_menu_handler(framework::App& app, const std::string& id) {
@@ -177,7 +180,7 @@ std::optional<std::filesystem::path> log_folder(const char* xdg_state_home, cons
 void reveal_main_window(framework::App& app) {
   if (framework::Window* main = app.window("main")) {
     gtk_window_deiconify(main->gtk());
-    main->focus();
+    present_window(*main);
   }
 }
 
@@ -193,6 +196,8 @@ std::optional<std::string> setup_app(framework::App& app) {
   }
   // 4. The main window's page keeps running while covered: every window's web view is made with
   //    background throttling off (framework), so there is nothing more to switch here.
+  // The activity locks are closed while the system sleeps.
+  watch_app_sleep();
   // 5.-7. The menu-bar item, its menu and TrayState.
   return build_menu_bar_item(app);
 }

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/app.h"
 
@@ -17,17 +19,53 @@ class Tray;
 
 namespace vantle::app {
 
-// Managed state of the quick entry panel; every field empty at start. Main thread only.
-struct QuickPanel {
-  std::optional<std::chrono::steady_clock::time_point> last_shown;
-  std::optional<std::string> previous_app;  // the window that had the focus before the panel opened
+// One value behind a lock of its own, held only for one read or write.
+template <class T>
+class Guarded {
+ public:
+  Guarded() = default;
+  Guarded(Guarded&& other) noexcept : value_(other.get()) {}
+  Guarded& operator=(Guarded&&) = delete;
+  Guarded(const Guarded&) = delete;
+  T get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void set(T value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+  // Reads the value and leaves an empty one behind.
+  T take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(value_, T{});
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  T value_{};
 };
 
-// Managed state of the mini timer window; every field empty at start. Main thread only.
+using Instant = std::chrono::steady_clock::time_point;
+
+// The application that was in front before a panel opened: its process id and the window of it
+// that had the focus (another window of the process is brought back when that one is gone).
+struct PreviousApp {
+  long pid = 0;
+  unsigned long window = 0;
+};
+
+// Managed state of the quick entry panel; every field empty at start, each behind its own lock.
+struct QuickPanel {
+  Guarded<std::optional<Instant>> shown_at;
+  Guarded<std::optional<PreviousApp>> previous_app;
+};
+
+// Managed state of the mini timer window; every field empty at start, each behind its own lock.
 struct MiniTimer {
-  std::optional<std::chrono::steady_clock::time_point> last_shown;
-  std::optional<std::chrono::steady_clock::time_point> last_hidden;
-  std::optional<std::string> previous_app;
+  Guarded<std::optional<Instant>> shown_at;
+  Guarded<std::optional<Instant>> hidden_at;
+  Guarded<std::optional<PreviousApp>> previous_app;
 };
 
 // Managed state of the menu-bar item: the item itself and the ids of its two changing entries.

@@ -3,25 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "main/app.h"
+#include "main/panels.h"
 
 namespace vantle::app {
-
-namespace {
-
-// The panels' own hide operations bring back the previously active application only on the user's
-// own close; here they are hidden as a side effect of opening the main window, so they are simply
-// hidden.
-void hide_panel(framework::App& app, std::string_view label) {
-  if (framework::Window* panel = app.window(label)) panel->hide();
-}
-
-}  // namespace
 
 void register_main_window_commands(Dispatcher& dispatcher) {
   dispatcher.bind_sync("show_main_window", [](const Args&, const Caller&) {
     if (framework::App* app = running_app()) {
-      hide_panel(*app, "quick");
-      hide_panel(*app, "mini");
+      // Opening the main window is not the user's own close of a panel: nothing is brought back.
+      hide_quick_panel(*app, false);
+      hide_mini_window(*app, false);
       reveal_main_window(*app);
     }
     return framework::Reply::success(nullptr);
