@@ -8,3 +8,6 @@ export * from "./tree.ts";
 export * from "./dates.ts";
 export * from "./placement.ts";
 export * from "./parents.ts";
+export * from "./page.ts";
+export * from "./tray.ts";
+export * from "./statuses.ts";

@@ -1,0 +1,150 @@
+import type { SprintCard } from "../../frame/hub/records.ts";
+import {
+  chooseWalk, dateOrderProblem, formatDay, labelProblem, readAllotted, readTypedDate, sprintCardState, sprintWalkPlace,
+  tickChecklistLine, walkPlace, type CardRef, type ReadTyped,
+} from "./index.ts";
+
+describe("tickChecklistLine", () => {
+  const text = ["Steps", "- [ ] call", "- [ ] call", "  * [x] send", "3. [X] pay", "4) [ ] file", "[ ] loose", "- [] broken"].join("\n");
+  it.each<[string, number, boolean, string | null]>([
+    ["ticks the first of two identical lines only", 2, true, "- [x] call"],
+    ["ticks the second of two identical lines only", 3, true, "- [x] call"],
+    ["clears an indented star item", 4, false, "  * [ ] send"],
+    ["clears a numbered item with a capital X", 5, false, "3. [ ] pay"],
+    ["ticks a numbered item with a bracket", 6, true, "4) [x] file"],
+    ["leaves a box that is not a list item", 7, true, null],
+    ["leaves a malformed box", 8, true, null],
+    ["leaves a heading line", 1, true, null],
+    ["leaves a line past the end", 99, true, null],
+  ])("%s", (_name, line, checked, newLine) => {
+    const out = tickChecklistLine(text, line, checked);
+    if (newLine === null) {
+      expect(out).toBeNull();
+      return;
+    }
+    const lines = text.split("\n");
+    lines[line - 1] = newLine;
+    expect(out).toBe(lines.join("\n"));
+  });
+});
+
+describe("walking the tray", () => {
+  const ref = (id: string): CardRef => ({ connection_id: "1", board_id: "b", task_id: id });
+  const sprintCard = (id: string, state: SprintCard["state"]): SprintCard => ({
+    connection_id: "1", board_id: "b", board_name: "B", task_id: id, task_title: id, allotted_minutes: null, state,
+  });
+  const sprint = [sprintCard("a", "done"), sprintCard("b", "on"), sprintCard("c", "waiting"), sprintCard("d", "done"), sprintCard("e", "skipped")];
+  const queue = { kind: "queue" as const, name: "Your queue", refs: [ref("q1"), ref("c")] };
+
+  it.each<[string, Parameters<typeof chooseWalk>[0], string, ReturnType<typeof chooseWalk>]>([
+    ["the stored sprint when the card is in it", { kind: "sprint" }, "c", "sprint"],
+    ["the column when the stored sprint lacks the card", { kind: "sprint" }, "q1", "column"],
+    ["the stored queue when the card is in its refs", queue, "c", "queue"],
+    ["the sprint when the stored queue lacks the card", queue, "b", "sprint"],
+    ["the stored column", { kind: "column" }, "c", "column"],
+    ["the sprint with nothing stored", null, "e", "sprint"],
+    ["the column with nothing stored and no sprint card", null, "zz", "column"],
+  ])("%s", (_name, stored, id, kind) => {
+    expect(chooseWalk(stored, ref(id), sprint, queue)).toBe(kind);
+  });
+
+  it("has no next card after the last card of a column", () => {
+    const column = ["x", "y", "z"];
+    expect(walkPlace(column, (i) => i === "z")).toEqual({ index: 3, total: 3, previous: "y", next: null });
+    expect(walkPlace(column, (i) => i === "x")).toEqual({ index: 1, total: 3, previous: null, next: "y" });
+  });
+
+  it("skips finished sprint cards when stepping", () => {
+    const place = sprintWalkPlace(sprint, ref("c"));
+    expect([place.index, place.total, place.previous?.task_id, place.next?.task_id]).toEqual([3, 5, "b", "e"]);
+    expect(sprintWalkPlace(sprint, ref("b")).previous).toBeNull();
+  });
+
+  it.each<[string, string, string | null, SprintCard[], ReturnType<typeof sprintCardState>]>([
+    ["the running card", "c", "c", sprint, "running"],
+    ["no sprint card is on", "c", null, [sprintCard("c", "waiting")], "start"],
+    ["the card that is on", "b", null, sprint, "backToCurrent"],
+    ["a waiting card while the card on runs", "c", "b", sprint, "skipTo"],
+    ["a skipped card while the card on is not running", "e", null, sprint, "backTo"],
+    ["a card outside the sprint while the card on runs", "zz", "b", sprint, "startPauses"],
+    ["a card outside the sprint while nothing runs", "zz", null, sprint, "start"],
+  ])("sprint state of %s", (_name, id, running, cards, state) => {
+    expect(sprintCardState(ref(id), cards, running ? ref(running) : null)).toBe(state);
+  });
+});
+
+describe("typed dates", () => {
+  const zone = "Europe/Berlin";
+  const now = Date.parse("2026-03-10T09:00:00Z"); // Tue 10 Mar, 10:00 in Berlin
+  // A tiny reader for the table: "fri" → next Friday at midnight, "9am" → 09:00 today,
+  // "fri 9am" → both, "5 oct" → that day of the reading year; "mar 1" → the next 1 March after `at`.
+  const read: ReadTyped = (text, at) => {
+    const t = text.trim().toLowerCase();
+    const base = new Date(at);
+    const day = (y: number, m: number, d: number, h = 0) => Date.UTC(y, m - 1, d, h - 1);
+    if (t === "fri") return { at: day(2026, 3, 13), hasDay: true, hasTime: false };
+    if (t === "9am") return { at: day(2026, 3, 10, 9), hasDay: false, hasTime: true };
+    if (t === "fri 9am") return { at: day(2026, 3, 13, 9), hasDay: true, hasTime: true };
+    if (t === "in a month") return { at: at + 30 * 86_400_000, hasDay: true, hasTime: false };
+    if (t === "mar 1") return { at: day(base.getUTCFullYear() + (base.getUTCMonth() >= 2 ? 1 : 0), 3, 1), hasDay: true, hasTime: false };
+    return null;
+  };
+  const berlin = (iso: string) => new Date(Date.parse(iso)).toISOString();
+
+  it.each<[string, string, boolean, { at: string; timed: boolean } | null, number | null, object | null]>([
+    ["a day in a field without times", "fri", false, null, null, { value: { at: berlin("2026-03-12T23:00:00Z"), timed: false }, hint: null }],
+    ["a time in a field without times keeps the day only", "fri 9am", false, null, null, { value: { at: berlin("2026-03-12T23:00:00Z"), timed: false }, hint: "day only here, time left off" }],
+    ["a time alone keeps the value's day", "9am", true, { at: "2026-03-20T16:00:00Z", timed: true }, null, { value: { at: berlin("2026-03-20T08:00:00Z"), timed: true }, hint: "keeps Fri 20 Mar" }],
+    ["a day alone keeps a timed value's time", "fri", true, { at: "2026-03-20T16:30:00Z", timed: true }, null, { value: { at: berlin("2026-03-13T16:30:00Z"), timed: true }, hint: "keeps 17:30" }],
+    ["a day and time in a timed field", "fri 9am", true, null, null, { value: { at: berlin("2026-03-13T08:00:00Z"), timed: true }, hint: null }],
+    ["the later reading wins within 180 days", "in a month", false, null, Date.parse("2026-06-01T10:00:00Z"), { value: { at: berlin("2026-06-30T22:00:00Z"), timed: false } }],
+    ["the later reading loses beyond 180 days", "mar 1", false, null, Date.parse("2027-04-10T00:00:00Z"), { value: { at: berlin("2027-02-28T23:00:00Z"), timed: false } }],
+    ["an earlier read-from time is ignored", "in a month", false, null, Date.parse("2025-01-01T00:00:00Z"), { value: { at: berlin("2026-04-08T22:00:00Z"), timed: false } }],
+    ["text that reads as nothing", "blorp", true, null, null, null],
+  ])("%s", (_name, text, timed, current, readFrom, expected) => {
+    const reading = readTypedDate(text, { read, now, readFrom, timed, current, zone });
+    if (expected === null) expect(reading).toBeNull();
+    else expect(reading).toMatchObject(expected);
+  });
+
+  it.each<[string, "start" | "due", { at: string; timed: boolean }, { at: string; timed: boolean }, string | null]>([
+    ["a start after the due day", "start", { at: "2026-03-20T23:00:00Z", timed: false }, { at: "2026-03-18T23:00:00Z", timed: false },
+      "That is after the due date (Thu 19 Mar). Give the start an earlier day or time, or change the due date first."],
+    ["a due time before a timed start", "due", { at: "2026-03-19T08:00:00Z", timed: true }, { at: "2026-03-19T13:30:00Z", timed: true },
+      "That is before the start (Thu 19 Mar, 14:30). Give the due date a later day or time, or change the start first."],
+    ["a start next year shows the year", "due", { at: "2026-03-19T08:00:00Z", timed: false }, { at: "2027-01-04T23:00:00Z", timed: false },
+      "That is before the start (Tue 5 Jan 2027). Give the due date a later day or time, or change the start first."],
+    ["the same day is in order", "start", { at: "2026-03-19T10:00:00Z", timed: true }, { at: "2026-03-18T23:00:00Z", timed: false }, null],
+    ["no other date", "start", { at: "2026-03-19T10:00:00Z", timed: true }, null as never, null],
+  ])("%s", (_name, which, value, other, problem) => {
+    expect(dateOrderProblem(which, value, other, zone, now)).toBe(problem);
+  });
+
+  it("formats a day for the user's zone", () => {
+    expect(formatDay("2026-10-05T12:00:00Z", true, zone, now)).toBe("Mon 5 Oct, 14:00");
+  });
+});
+
+describe("small field rules", () => {
+  it.each([
+    ["", null],
+    [" 45 ", 45],
+    ["1440", 1440],
+    ["0", undefined],
+    ["1441", undefined],
+    ["1.5", undefined],
+    ["ten", undefined],
+  ])("allotted %j reads %j", (text, value) => {
+    expect(readAllotted(text)).toBe(value);
+  });
+
+  const limits = { maxLength: 24, max: 3 };
+  it.each([
+    ["x".repeat(25), ["a"], "24 characters at most."],
+    ["Urgent", ["Urgent"], "“Urgent” is already on this task."],
+    ["urgent", ["Urgent"], null],
+    ["new", ["a", "b", "c"], "3 labels at most."],
+  ])("label %j on %j", (label, labels, problem) => {
+    expect(labelProblem(label, labels, limits)).toBe(problem);
+  });
+});
