@@ -2,9 +2,9 @@ import { board, cols, task } from "../test/fixtures.ts";
 import {
   ageGroupOf, autoScrollSpeed, boardViewOf, columnItems, columnsInView, comingUpPick, deleteBoardBody, dropAfter, dropIndex,
   hiddenColumnsOf, keyboardMoveAfter, menuPlacement, neighbourBoard, rangePick, sheetGeometry, shownTasks, splitBoardName,
-  toggleHiddenColumn, togglePick, type DropItem, type Picks,
+  toggleHiddenColumn, togglePick, type DropItem, type Picks, type ShownOptions,
 } from "./index.ts";
-import type { Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../frame/hub/records.ts";
 
 const ids = (list: readonly Pick<Task, "id">[]) => list.map((t) => t.id);
 
@@ -109,8 +109,8 @@ describe("tasks shown", () => {
     task("d", { title: "Old thing", column_id: "done", updated_at: "2026-03-02T00:00:00Z" }),
     task("x", { title: "Budget", column_id: "doing", updated_at: "2026-02-01T00:00:00Z" }),
   ];
-  const base = { search: "", hideSubtasks: false, sort: null, hidden: [] as string[] };
-  it.each<[string, Partial<typeof base>, object, string[]]>([
+  const base: ShownOptions = { search: "", hideSubtasks: false, sort: null, hidden: [] };
+  it.each<[string, Partial<ShownOptions>, Partial<Board>, string[]]>([
     ["everything in the hub's order, parents before their subtasks", {}, {}, ["p", "s", "d", "x"]],
     ["search over titles", { search: "  BUDG " }, {}, ["x"]],
     ["search over assignees' names", { search: "hopper" }, {}, ["s"]],
