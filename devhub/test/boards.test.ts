@@ -91,12 +91,13 @@ describe("native boards", () => {
     const { B } = await nativeBoard();
     const a = (await api("POST", `${B}/tasks`, { title: "A", column_id: "doing" })).body.data;
     const answer = await api("PUT", `${B}/statuses`, {
-      statuses: [{ id: "todo", name: "Backlog", kind: "todo" }, { name: "Shipped", kind: "done", color: "#22AA66" }],
+      statuses: [{ id: "todo", name: "Backlog", kind: "todo" }, { name: "Working", kind: "doing" }, { name: "Shipped", kind: "done", color: "#22AA66" }],
       moves: { doing: "todo" },
     });
     expect(answer.body.data).toEqual([
       { id: "todo", name: "Backlog", kind: "todo", color: null },
-      { id: "s1", name: "Shipped", kind: "done", color: "#22AA66" },
+      { id: "s1", name: "Working", kind: "doing", color: null },
+      { id: "s2", name: "Shipped", kind: "done", color: "#22AA66" },
     ]);
     expect((await api("GET", `${B}/tasks/${a.id}`)).body.data.column_id).toBe("todo");
   });

@@ -1,13 +1,13 @@
 // Boards: the list, new native boards, visibility, statuses, labels, people and board settings.
 import type { Column, ColumnKind } from "../../../ui/frame/hub/records.ts";
-import { canEditStatuses } from "../../../ui/boards/model/capabilities.ts";
+import { statusProblems } from "../../../ui/boards/model/statuses.ts";
 import { HttpError, invalid, json, noContent } from "../http.ts";
 import type { Router } from "../router.ts";
 import { userRow } from "../users.ts";
 import { boardAudience, boardsChanged } from "../realtime/events.ts";
 import {
-  boardFor, boardJson, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, ownBoard, ownConnection, ownedBoard,
-  recordOf, saveBoardSettings, saveRecord, settingsOf, userBoards, type BoardRow, type BoardSettings,
+  boardFor, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, mayEditStatuses, ownBoard, ownConnection, ownedBoard,
+  recordOf, saveBoardSettings, saveRecord, saveStartColumn, settingsOf, userBoards, type BoardRow, type BoardSettings,
 } from "./boardsStore.ts";
 import { fields, text } from "./input.ts";
 import { taskRoutes } from "./tasks.ts";
@@ -17,23 +17,27 @@ const B = "/api/connections/:connection_id/boards/:board_id";
 const kinds: ColumnKind[] = ["todo", "doing", "done", "other"];
 const colour = /^#[0-9a-fA-F]{6}$/;
 
-const notNative = () => new HttpError(422, { message: "This board's statuses are kept by its service." });
+const cannotEditStatuses = (board: BoardRow) =>
+  board.provider !== "native"
+    ? new HttpError(422, { message: "This board's statuses are kept by its service." })
+    : new HttpError(403, { message: "Only the board's owner, or the space's owner and managers, can change its statuses." });
 
 function boardOf(ctx: { hub: Parameters<typeof ownBoard>[0]; caller: { userId: number }; params: Record<string, string> }): BoardRow {
   return ownBoard(ctx.hub, ctx.caller.userId, ctx.params.connection_id, ctx.params.board_id);
 }
 
-/** The statuses as sent, checked: names, kinds, colours; ids kept for known columns, new ones made. */
+/** The statuses as sent, checked: names, kinds, colours and the limits; ids kept for known columns, new ones made. */
 function readStatuses(value: unknown, old: Column[]): Column[] {
   if (!Array.isArray(value) || value.length === 0) throw invalid({ statuses: "A board needs at least one status." });
   const known = new Set(old.map((c) => c.id));
   const used = new Set<string>();
   let next = 1;
+  // New ids are never kind words, so a move value names a kept status or a kind, not both.
   const freshId = () => {
     while (known.has(`s${next}`) || used.has(`s${next}`)) next += 1;
     return `s${next}`;
   };
-  return value.map((raw) => {
+  const statuses = value.map((raw) => {
     const s = (raw ?? {}) as Record<string, unknown>;
     const name = typeof s.name === "string" ? s.name.trim() : "";
     if (name === "" || name.length > 40) throw invalid({ statuses: "Each status needs a name of at most 40 characters." });
@@ -45,6 +49,30 @@ function readStatuses(value: unknown, old: Column[]): Column[] {
     used.add(id);
     return { id, name, kind, color };
   });
+  const problems = statusProblems(statuses.map((c) => ({ name: c.name, kind: c.kind === "other" ? "doing" : c.kind })));
+  if (problems.length > 0) throw invalid({ statuses: problems[0]! });
+  return statuses;
+}
+
+/**
+ * Where the cards of each removed status go: a kept status named by its id, else the first new
+ * status of the kind named. A removed status holding cards without such a move refuses the change.
+ */
+function readMoves(value: unknown, old: Column[], statuses: Column[], cards: Map<string, number>): Map<string, string> {
+  if (value !== undefined && value !== null && (typeof value !== "object" || Array.isArray(value))) throw invalid({ moves: "Send the moves by status id." });
+  const moves = (value ?? {}) as Record<string, unknown>;
+  const keptIds = new Set(statuses.map((c) => c.id).filter((id) => old.some((o) => o.id === id)));
+  const fresh = statuses.filter((c) => !keptIds.has(c.id));
+  const out = new Map<string, string>();
+  for (const column of old) {
+    if (keptIds.has(column.id) || (cards.get(column.id) ?? 0) === 0) continue;
+    const wanted = moves[column.id];
+    const target =
+      typeof wanted !== "string" ? undefined : keptIds.has(wanted) ? wanted : fresh.find((c) => c.kind === wanted)?.id;
+    if (target === undefined) throw invalid({ moves: `Say where the cards in ${column.name} go.` });
+    out.set(column.id, target);
+  }
+  return out;
 }
 
 function labelsOf(hub: Parameters<typeof boardTasks>[0], board: BoardRow) {
@@ -86,26 +114,40 @@ export function boardRoutes(router: Router): void {
   });
 
   router.put(`${B}/statuses`, (ctx) => {
-    const board = ownedBoard(ctx.hub, ctx.caller.userId, ctx.params.connection_id, ctx.params.board_id);
-    if (!canEditStatuses(boardJson(board))) throw notNative();
+    const board = boardOf(ctx);
+    if (!mayEditStatuses(ctx.hub, board, ctx.caller.userId)) throw cannotEditStatuses(board);
     const f = fields(ctx.body);
     const old = columnsOf(board);
     const statuses = readStatuses(f.statuses, old);
-    const ids = new Set(statuses.map((c) => c.id));
-    const moves = (f.moves && typeof f.moves === "object" ? f.moves : {}) as Record<string, unknown>;
-    const fallback = statuses[0]!.id;
+    const rows = boardTasks(ctx.hub, board, true);
+    const cards = new Map<string, number>();
+    for (const row of rows) {
+      const column = recordOf(row).column_id;
+      cards.set(column, (cards.get(column) ?? 0) + 1);
+    }
+    const moves = readMoves(f.moves, old, statuses, cards);
     const db = boardsDb(ctx.hub);
     db.transaction(() => {
       db.prepare("UPDATE boards SET columns = ? WHERE seq = ?").run(JSON.stringify(statuses), board.seq);
-      for (const row of boardTasks(ctx.hub, board, true)) {
+      for (const row of rows) {
         const record = recordOf(row);
-        if (ids.has(record.column_id)) continue;
-        const target = typeof moves[record.column_id] === "string" && ids.has(moves[record.column_id] as string) ? (moves[record.column_id] as string) : fallback;
-        saveRecord(ctx.hub, row, { ...record, column_id: target });
+        const target = moves.get(record.column_id);
+        if (target !== undefined) saveRecord(ctx.hub, row, { ...record, column_id: target });
       }
     })();
     boardsChanged(ctx.hub, boardAudience(ctx.hub, board.connection_id, board.id));
     return json({ data: statuses });
+  });
+
+  // Where a timer start moves a to-do card: each user's own choice, on any board they see.
+  router.put(`${B}/start`, (ctx) => {
+    const board = boardOf(ctx);
+    const f = fields(ctx.body);
+    const start = f.start_column ?? null;
+    const ok = start === null || start === "none" || columnsOf(board).some((c) => c.id === start && c.kind !== "todo" && c.kind !== "done");
+    if (!ok) throw invalid({ start_column: "Pick a doing column, none, or the first doing column." });
+    saveStartColumn(ctx.hub, board, ctx.caller.userId, start as string | null);
+    return json({ data: { start_column: start } });
   });
 
   const setting = (path: string, read: (f: Record<string, unknown>, board: BoardRow) => BoardSettings) =>
@@ -117,12 +159,6 @@ export function boardRoutes(router: Router): void {
       return json({ data: patch });
     });
 
-  setting("start", (f, board) => {
-    const start = f.start_column ?? null;
-    const ok = start === null || start === "none" || columnsOf(board).some((c) => c.id === start && c.kind !== "todo" && c.kind !== "done");
-    if (!ok) throw invalid({ start_column: "Pick a doing column, none, or the first doing column." });
-    return { start_column: start as string | null };
-  });
   setting("subtasks", (f) => ({ parents_as_headings: f.parents_as_headings === true }));
   setting("covers", (f) => ({ covers: f.covers === true }));
   setting("tracking", (f) => ({ time_only: f.time_only === true }));
@@ -142,7 +178,7 @@ export function boardRoutes(router: Router): void {
 
   router.put(`${B}/labels`, (ctx) => {
     const board = boardOf(ctx);
-    if (!canEditStatuses(boardJson(board))) throw notNative();
+    if (!mayEditStatuses(ctx.hub, board, ctx.caller.userId)) throw cannotEditStatuses(board);
     const f = fields(ctx.body);
     const name = text(f, "name").trim();
     if (name === "") throw invalid({ name: "Name the label." });

@@ -5,6 +5,7 @@ import { parseJson, type Db } from "../db.ts";
 import type { Hub } from "../hub.ts";
 import { notFound } from "../http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces.ts";
+import type { MemberRole } from "../../../ui/frame/hub/records.ts";
 import { boardLink } from "../billing.ts";
 
 const schema = `
@@ -63,7 +64,7 @@ export type BoardSettings = Partial<
     | "start_column" | "statuses_editable" | "order" | "creatable" | "assignable" | "subtasks" | "comments" | "mentions" | "files"
     | "covers" | "dates" | "parents_as_headings" | "rhythm" | "time_only" | "url"
   >
-> & { label_colors?: Record<string, string> };
+> & { label_colors?: Record<string, string>; start_columns?: Record<string, string | null> };
 
 export type BoardRow = {
   seq: number;
@@ -134,10 +135,40 @@ export function userBoards(hub: Hub, userId: number, includeHidden: boolean): Bo
 export const columnsOf = (row: BoardRow): Column[] => parseJson<Column[]>(row.columns, []);
 export const settingsOf = (row: BoardRow): BoardSettings => parseJson<BoardSettings>(row.settings, {});
 
-/** The board as one user sees it: hidden by them or not, shared into a space or not. */
+/**
+ * Whether the user may change the board's statuses and label colours: a native board's owner, or
+ * the owner and managers of the space it is shared into.
+ */
+export function mayEditStatuses(hub: Hub, row: BoardRow, userId: number): boolean {
+  if (row.provider !== "native" || settingsOf(row).statuses_editable === false) return false;
+  if (ownedBy(hub, row, userId)) return true;
+  const share = shareOf(hub, row.connection_id, row.id);
+  if (!share) return false;
+  const member = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(share.workspace_id, userId) as
+    | { role: MemberRole }
+    | undefined;
+  return member?.role === "owner" || member?.role === "manager";
+}
+
+/** The user's own choice of where a timer start moves a to-do card on this board. */
+export function startColumnFor(row: BoardRow, userId: number): string | null {
+  const own = settingsOf(row).start_columns ?? {};
+  return String(userId) in own ? (own[String(userId)] ?? null) : (settingsOf(row).start_column ?? null);
+}
+
+export function saveStartColumn(hub: Hub, row: BoardRow, userId: number, value: string | null): void {
+  const fresh = boardsDb(hub).prepare("SELECT settings FROM boards WHERE seq = ?").get(row.seq) as { settings: string };
+  const settings = parseJson<BoardSettings>(fresh.settings, {});
+  settings.start_columns = { ...(settings.start_columns ?? {}), [String(userId)]: value };
+  boardsDb(hub).prepare("UPDATE boards SET settings = ? WHERE seq = ?").run(JSON.stringify(settings), row.seq);
+}
+
+/** The board as one user sees it: hidden by them or not, shared into a space or not, their rights and start column. */
 export function boardFor(hub: Hub, row: BoardRow, viewerId: number): Board {
   return {
     ...boardJson(row),
+    statuses_editable: mayEditStatuses(hub, row, viewerId),
+    start_column: startColumnFor(row, viewerId),
     hidden: hiddenBoards(hub, viewerId).has(`${row.connection_id}:${row.id}`),
     shared: sharedField(hub, shareOf(hub, row.connection_id, row.id), viewerId) as Board["shared"],
     link: boardLink(hub, row.connection_id, row.id),

@@ -88,6 +88,12 @@ describe("removed statuses with cards", () => {
       { value: "done", label: "New status" },
     ]);
   });
+
+  it("offers no new status whose kind word is a kept status's id", () => {
+    const drafts = [draft("Waiting", "doing", "todo"), draft("Inbox", "todo"), draft("Done", "done", "done")];
+    expect(moveChoices(drafts).map((c) => c.value)).toEqual(["todo", "done"]);
+    expect(removedStatusesWithCards(columns, drafts, new Map([["review", 1]]))[0]!.suggested).toBe("todo");
+  });
 });
 
 describe("statusProblems", () => {

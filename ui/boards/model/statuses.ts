@@ -84,28 +84,36 @@ export function moveValueOf(draft: StatusDraft | undefined): string {
   return draft?.id ?? draft?.kind ?? "todo";
 }
 
+/**
+ * Whether cards can be sent to this draft: a kept status always; a new one by its kind, so only as
+ * the first of its kind, and not when a kept status has that kind word as its id (the hub reads a
+ * move value as a kept id first).
+ */
+function movable(drafts: readonly StatusDraft[]): StatusDraft[] {
+  const kept = new Set(drafts.map((d) => d.id).filter((id): id is string => id !== null));
+  const seenKinds = new Set<DraftKind>();
+  return drafts.filter((d) => {
+    const first = !seenKinds.has(d.kind);
+    seenKinds.add(d.kind);
+    return d.id !== null || (first && !kept.has(d.kind));
+  });
+}
+
 /** Current columns left out of the drafts that still hold cards, with where their cards should go. */
 export function removedStatusesWithCards(columns: readonly Column[], drafts: readonly StatusDraft[], cards: ReadonlyMap<string, number>): RemovedStatus[] {
   const kept = new Set(drafts.map((d) => d.id).filter((id): id is string => id !== null));
+  const targets = movable(drafts);
   return columns
     .filter((c) => !kept.has(c.id) && (cards.get(c.id) ?? 0) > 0)
     .map((c) => {
-      const sameKind = drafts.find((d) => d.kind === editKind(c.kind)) ?? drafts[0];
+      const sameKind = targets.find((d) => d.kind === editKind(c.kind)) ?? targets[0];
       return { id: c.id, name: c.name, cards: cards.get(c.id) ?? 0, suggested: moveValueOf(sameKind) };
     });
 }
 
-/** The drafts a removed status's cards may go to: kept ones, and a new one only as the first of its kind. */
+/** The drafts a removed status's cards may go to, each named by its trimmed name. */
 export function moveChoices(drafts: readonly StatusDraft[]): { value: string; label: string }[] {
-  const out: { value: string; label: string }[] = [];
-  const seenKinds = new Set<DraftKind>();
-  for (const d of drafts) {
-    const firstOfKind = !seenKinds.has(d.kind);
-    seenKinds.add(d.kind);
-    if (d.id === null && !firstOfKind) continue;
-    out.push({ value: moveValueOf(d), label: d.name.trim() || "New status" });
-  }
-  return out;
+  return movable(drafts).map((d) => ({ value: moveValueOf(d), label: d.name.trim() || "New status" }));
 }
 
 /** What blocks a save, in the order shown. */
