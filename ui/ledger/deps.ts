@@ -6,7 +6,8 @@ import { getHub, type HubClient } from "../frame/hub/index.ts";
 
 export type LedgerHub = Pick<
   HubClient,
-  "updateSession" | "discardSession" | "sendToBilling" | "completeTask" | "billingClients" | "linkBoard" | "unlinkBoard" | "updateSettings"
+  | "updateSession" | "discardSession" | "sendToBilling" | "completeTask" | "billingClients" | "linkBoard" | "unlinkBoard" | "updateSettings"
+  | "sessions" | "timeRollups" | "searchTasks"
 >;
 
 export interface LedgerDeps {
