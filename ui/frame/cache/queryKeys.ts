@@ -28,6 +28,7 @@ export const queryKeys = {
   presence: (id: Id) => ["presence", id] as const,
   requests: (workspace: Id, box: string) => ["requests", workspace, box] as const,
   sharedQueues: (workspace: Id) => ["sharedQueues", workspace] as const,
+  myQueue: ["myQueue"] as const,
 } as const;
 
 /** The key of a query switched off for want of its input: its family followed by "none". */

@@ -1,0 +1,14 @@
+// The user's queue: its rules, the one writer `saveQueue`, working it (start, move on, skip, put
+// back, end the run), adding and removing by hand, the quick box's commands and the queue window.
+export * from "./rules.ts";
+export { queueTexts } from "./texts.ts";
+export { useQueueRunStore } from "./store.ts";
+export { cachedMyQueue, fetchMyQueue, myQueueKey, saveQueue, useMyQueue, writeRun } from "./save.ts";
+export {
+  addTaskToQueue, autoQueueNext, cardIsDone, cardOfSession, clearQueue, dropDoneFromQueue, ignoreForQueue, moveCardToFront,
+  moveOnInQueue, queueColumn, queueFromTask, queueSessionStopped, queueWholeBoard, removeFromQueue, removeTaskFromQueue,
+  runQueueCommand, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard, workQueueFor,
+} from "./operations.ts";
+export { askToSaveChanges, hasDrafts, setDraftField, type DraftField } from "./drafts.ts";
+export { queueLinks, queueMemory, resetQueueMemory, setQueueDeps, setQueueLinks, resetQueueDeps, resetQueueLinks } from "./links.ts";
+export { installQueue } from "./install.ts";

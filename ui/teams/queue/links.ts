@@ -1,0 +1,109 @@
+// What the queue reaches outside itself: the hub, the cache, the clock and the timer (replaceable in
+// tests), the links to parts that own sprints, shared queues and followed columns (answering "none"
+// until they register), and the window's own memory of ignored and pinned cards.
+import type { QueryClient } from "@tanstack/react-query";
+import { queryClient } from "../../frame/cache/queryClient.ts";
+import { getHub, type HubClient } from "../../frame/hub/index.ts";
+import type { Session, Task } from "../../frame/hub/records.ts";
+import { cachedActiveSession, startTimer, stopAndStart, switchSessionTask, type StartInput } from "../../sessions/index.ts";
+import type { QueueItem } from "./rules.ts";
+
+export type QueueHub = Pick<HubClient, "queueWithRun" | "setQueue" | "setQueueRun">;
+
+export interface QueueDeps {
+  hub: () => QueueHub;
+  qc: QueryClient;
+  now: () => number;
+  running: () => Session | null;
+  startTimer: (input: StartInput) => Promise<boolean>;
+  stopAndStart: (input: StartInput) => Promise<boolean>;
+  /** Moves the running rhythm to another task in the same block. */
+  switchTask: (input: StartInput) => Promise<boolean>;
+}
+
+const defaults: QueueDeps = {
+  hub: () => getHub(),
+  qc: queryClient,
+  now: () => Date.now(),
+  running: () => cachedActiveSession(),
+  startTimer,
+  stopAndStart,
+  switchTask: switchSessionTask,
+};
+let deps: QueueDeps = defaults;
+
+export const queueDeps = (): QueueDeps => deps;
+
+export function setQueueDeps(next: Partial<QueueDeps>): void {
+  deps = { ...deps, ...next };
+}
+
+export function resetQueueDeps(): void {
+  deps = defaults;
+}
+
+type CardIds = { connection_id: string | number; board_id: string; task_id: string };
+
+/** Parts of other subsystems the queue consults; each answers "none" until its owner registers it. */
+export interface QueueLinks {
+  /** The sprint's card on, when a sprint runs. */
+  sprintCardOn: () => CardIds | null;
+  /** Whether a sprint runs. */
+  sprintRunning: () => boolean;
+  /** Moves the sprint on (skipping the card on). */
+  advanceSprint: (options: { skip: boolean }) => Promise<void> | void;
+  /** Marks a card out of its followed column, so the column does not bring it back. */
+  markOut: (card: CardIds) => void;
+  /** Takes the out mark off. */
+  unmarkOut: (card: CardIds) => void;
+  /** Whether the user follows any column. */
+  following: () => boolean;
+  /** Follows the open columns of a board (board page). */
+  followOpenColumns: (boardKey: string) => void;
+  /** The starting of a card with the task's own allotment and mode (the start UI's `startCard`). */
+  startCard: ((card: QueueItem, task: Task | null) => Promise<boolean>) | null;
+}
+
+const emptyLinks: QueueLinks = {
+  sprintCardOn: () => null,
+  sprintRunning: () => false,
+  advanceSprint: () => undefined,
+  markOut: () => undefined,
+  unmarkOut: () => undefined,
+  following: () => false,
+  followOpenColumns: () => undefined,
+  startCard: null,
+};
+let links: QueueLinks = { ...emptyLinks };
+
+export const queueLinks = (): QueueLinks => links;
+
+export function setQueueLinks(next: { [K in keyof QueueLinks]?: QueueLinks[K] | null }): void {
+  const merged = { ...links } as Record<string, unknown>;
+  for (const [key, value] of Object.entries(next)) merged[key] = value ?? emptyLinks[key as keyof QueueLinks];
+  links = merged as unknown as QueueLinks;
+}
+
+export function resetQueueLinks(): void {
+  links = { ...emptyLinks };
+}
+
+// ---- the window's memory (not stored) --------------------------------------------------------
+
+const memory = {
+  /** Cards the user said should not come round again in this window's life. */
+  ignored: new Set<string>(),
+  /** A card just put back at the front. */
+  pinned: null as string | null,
+  /** A queue start is under way. */
+  starting: false,
+};
+
+export const queueMemory = memory;
+
+/** Forgets the ignored and pinned cards and the start flag (tests, account change). */
+export function resetQueueMemory(): void {
+  memory.ignored.clear();
+  memory.pinned = null;
+  memory.starting = false;
+}

@@ -1,0 +1,123 @@
+// The queue in the cache and on the hub: the query, the cached list, and `saveQueue`, the one way
+// the queue is written. Saves run one at a time, each on the latest cached list.
+import { useQuery } from "@tanstack/react-query";
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import { errorText } from "../../frame/hub/errorText.ts";
+import type { QueueRun, Task } from "../../frame/hub/records.ts";
+import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { showToast } from "../../frame/toast/store.ts";
+import { queueDeps } from "./links.ts";
+import { isQueueItem, mergeQueue, queueItemOf, queueTooLong, sameQueueCard, type ParentOf, type QueueItem } from "./rules.ts";
+import { useQueueRunStore } from "./store.ts";
+import { queueTexts } from "./texts.ts";
+
+export const myQueueKey = queryKeys.myQueue;
+export const myQueueStaleMs = 60_000;
+
+const cleanList = (list: unknown): QueueItem[] => (Array.isArray(list) ? list.filter(isQueueItem).map(queueItemOf) : []);
+
+async function readQueue(): Promise<QueueItem[]> {
+  const answer = await queueDeps().hub().queueWithRun();
+  useQueueRunStore.getState().setRun(isRun(answer.run) ? answer.run : null);
+  return cleanList(answer.queue);
+}
+
+function isRun(run: unknown): run is QueueRun {
+  const r = run as QueueRun | null;
+  return !!r && typeof r === "object" && Array.isArray(r.taken) && Array.isArray(r.skipped);
+}
+
+/** The user's queue (stale after 60 s); reading it also stores the run. */
+export function useMyQueue() {
+  const signedIn = useAuthStore((s) => s.token !== null);
+  return useQuery({ queryKey: myQueueKey, queryFn: readQueue, enabled: signedIn, staleTime: myQueueStaleMs }, queueDeps().qc);
+}
+
+/** Reads the queue and run from the hub into the cache (errors reach the caller). */
+export async function fetchMyQueue(): Promise<QueueItem[]> {
+  const list = await readQueue();
+  queueDeps().qc.setQueryData(myQueueKey, list);
+  return list;
+}
+
+export function cachedMyQueue(): QueueItem[] {
+  return queueDeps().qc.getQueryData<QueueItem[]>(myQueueKey) ?? [];
+}
+
+/** A card's task in its board's cached list. */
+export function cachedTask(card: { connection_id: string | number; board_id: string; task_id: string }): Task | null {
+  const list = queueDeps().qc.getQueryData<Task[]>(queryKeys.tasks(card.connection_id, card.board_id));
+  return list?.find((t) => String(t.id) === String(card.task_id)) ?? null;
+}
+
+/** Parents read from the cached task lists, one lookup table per board. */
+export function cachedParents(lists: (connectionId: string, boardId: string) => readonly Task[] | undefined): ParentOf {
+  const byBoard = new Map<string, Map<string, string | null>>();
+  return (item) => {
+    const board = `${item.connection_id}:${item.board_id}`;
+    let table = byBoard.get(board);
+    if (!table) {
+      table = new Map();
+      for (const t of lists(item.connection_id, item.board_id) ?? []) table.set(String(t.id), t.parent_id ?? null);
+      byBoard.set(board, table);
+    }
+    const parent = table.get(String(item.task_id));
+    return parent ? `${board}:${parent}` : null;
+  };
+}
+
+/** The queue task, while its session runs. */
+export function queueTaskRunning(): boolean {
+  const task = useUiStore.getState().queueTask as QueueItem | null;
+  const running = queueDeps().running();
+  return !!task && !!running && running.task_id !== null && sameQueueCard(task, running as unknown as QueueItem);
+}
+
+/** Sets the run at once and sends it; a failed send is ignored. */
+export function writeRun(run: QueueRun | null): void {
+  useQueueRunStore.getState().setRun(run);
+  void queueDeps()
+    .hub()
+    .setQueueRun(run)
+    .catch(() => undefined);
+}
+
+let chain: Promise<unknown> = Promise.resolve();
+
+/**
+ * Writes the queue: a list, or a change applied to the latest cached list when its turn comes.
+ * True when the hub took it; false when it was refused as too long or the write failed.
+ */
+export function saveQueue(next: readonly QueueItem[] | ((current: QueueItem[]) => readonly QueueItem[])): Promise<boolean> {
+  const result = chain.then(() => saveNow(next));
+  chain = result.catch(() => undefined);
+  return result;
+}
+
+async function saveNow(next: readonly QueueItem[] | ((current: QueueItem[]) => readonly QueueItem[])): Promise<boolean> {
+  const { qc, hub } = queueDeps();
+  const old = cachedMyQueue();
+  const wanted = cleanList(typeof next === "function" ? next(old) : next);
+  const lists = (c: string, b: string) => qc.getQueryData<Task[]>(queryKeys.tasks(c, b));
+  const merged = mergeQueue(old, wanted, cachedParents(lists));
+  if (queueTooLong(old.length, merged.length)) {
+    showToast("info", queueTexts.full, { label: queueTexts.openQueue, run: () => useUiStore.getState().setQueueWindow("mine") });
+    return false;
+  }
+  await qc.cancelQueries({ queryKey: myQueueKey });
+  const put = qc.setQueryData(myQueueKey, merged);
+  try {
+    const answer = await hub().setQueue(merged);
+    const saved = Array.isArray(answer) ? cleanList(answer) : merged;
+    qc.setQueryData(myQueueKey, saved);
+    const run = useQueueRunStore.getState().run;
+    if (saved.length === 0 && run && run.skipped.length === 0 && !queueTaskRunning()) writeRun(null);
+    return true;
+  } catch (error) {
+    // Put back what this save replaced, unless something newer has taken its place since.
+    if (qc.getQueryData(myQueueKey) === put) qc.setQueryData(myQueueKey, old);
+    showToast("error", errorText(error));
+    return false;
+  }
+}
