@@ -13,6 +13,7 @@ export interface EntryFields {
   due_has_time?: boolean;
   labels?: string[];
   allotted_minutes?: number;
+  assignees?: (string | number)[];
 }
 
 export type FieldsBoard = Pick<Board, "provider" | "dates">;
