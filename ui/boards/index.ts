@@ -13,4 +13,5 @@ export { autoFinishing } from "./parentRules.ts";
 export { setBoardLinks, setBoardDeps, resetBoardDeps, resetBoardLinks, type BoardLinks, type StartOptions } from "./links.ts";
 export { boardTexts, quoted } from "./texts.ts";
 export { pickQuickBoard } from "./quickBoard.ts";
+export { startTask, startInputFor } from "./start.ts";
 export { ProviderIcon, type ProviderIconProps } from "./ProviderIcon.tsx";

@@ -1,0 +1,102 @@
+// The Focus route: exactly one of the running session, the held run, the receipt, the standalone
+// break, a dimmed loading ring or the start view; the quick box, request banners and start prompts
+// sit above it. It keeps no timer state of its own: every figure folds the cached session at now.
+import { AnimatePresence, motion, useReducedMotion } from "framer-motion";
+import { useEffect } from "react";
+import { ReceiptStage } from "../../ledger/index.ts";
+import { motionEnter, motionExit } from "../../frame/kit/index.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useActiveSession, useHeldSession, useSessionBreak } from "../activeSession.ts";
+import { SessionFold } from "../model/fold.ts";
+import type { Session } from "../model/types.ts";
+import { useNow } from "../ticking.ts";
+import { BreakView } from "./BreakView.tsx";
+import { HeldView } from "./HeldView.tsx";
+import { focusLinks } from "./links.ts";
+import { focusMode, type FocusMode } from "./model/rules.ts";
+import { SessionView } from "./SessionView.tsx";
+import { StartView } from "./StartView.tsx";
+import { TimerRing } from "./TimerRing.tsx";
+
+const emptyState = SessionFold([], 0, 0);
+
+function LoadingRing({ compact }: { compact: boolean }) {
+  const now = useNow();
+  return (
+    <div className="flex h-full items-center justify-center" data-testid="focus-loading" aria-busy>
+      <TimerRing state={emptyState} now={now} size={compact ? 200 : 280} dim />
+    </div>
+  );
+}
+
+/** Which view shows, and the key its motion follows. */
+export function useFocusMode(): { mode: FocusMode; session: Session | null; held: Session | null } {
+  const active = useActiveSession();
+  const held = useHeldSession();
+  const pause = useSessionBreak();
+  const receipt = useUiStore((s) => s.receipt) as { session?: Session } | null;
+  const session = active.data ?? null;
+  const mode = focusMode({
+    running: !!session,
+    held: !!held,
+    receipt: !!receipt?.session,
+    standaloneBreak: !!pause,
+    loading: active.isPending,
+  });
+  return { mode, session, held };
+}
+
+export function FocusScreen({ compact = false }: { compact?: boolean }) {
+  const { mode, session, held } = useFocusMode();
+  const pause = useSessionBreak();
+  const receipt = useUiStore((s) => s.receipt) as { session?: Session } | null;
+  const steppedTo = useUiStore((s) => s.steppedTo);
+  const reduced = useReducedMotion();
+  const links = focusLinks();
+  const { QuickBox, RequestBanners, StartPrompts } = links;
+
+  // A receipt belongs to the session that stopped: a different one running now clears it.
+  useEffect(() => {
+    if (session && receipt?.session && receipt.session.id !== session.id) useUiStore.getState().setReceipt(null);
+  }, [session, receipt]);
+
+  const key = mode === "timer" ? `timer:${session?.id}` : mode === "held" ? `held:${held?.id}` : mode;
+  const slide = mode === "timer" && steppedTo !== null && session?.id === steppedTo && !reduced;
+  const variants = slide
+    ? { initial: { opacity: 0, x: 48 }, animate: { opacity: 1, x: 0 }, exit: { opacity: 0, x: -48 } }
+    : { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
+
+  return (
+    <div className="flex h-full w-full flex-col" data-testid="focus-screen" data-mode={mode} data-compact={compact || undefined}>
+      {(QuickBox || RequestBanners || StartPrompts) && (
+        <div className="flex shrink-0 flex-col gap-2 px-4 pt-3">
+          {QuickBox && <QuickBox compact={compact} />}
+          {RequestBanners && <RequestBanners compact={compact} />}
+          {StartPrompts && <StartPrompts />}
+        </div>
+      )}
+      <div className="relative min-h-0 flex-1">
+        <AnimatePresence mode="wait" initial={false}>
+          <motion.div
+            key={key}
+            className="absolute inset-0"
+            initial={variants.initial}
+            animate={{ ...variants.animate, transition: motionEnter }}
+            exit={{ ...variants.exit, transition: motionExit }}
+          >
+            {mode === "timer" && session && <SessionView session={session} compact={compact} />}
+            {mode === "held" && held && <HeldView session={held} />}
+            {mode === "receipt" && (
+              <div className="flex h-full justify-center overflow-y-auto p-6">
+                <ReceiptStage compact={compact} />
+              </div>
+            )}
+            {mode === "break" && pause && <BreakView pause={pause} compact={compact} />}
+            {mode === "loading" && <LoadingRing compact={compact} />}
+            {mode === "idle" && <StartView compact={compact} />}
+          </motion.div>
+        </AnimatePresence>
+      </div>
+    </div>
+  );
+}

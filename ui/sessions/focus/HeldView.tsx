@@ -1,0 +1,41 @@
+// The held run: no time counts until the user picks the next card; the block carries on with it.
+import { useBoards } from "../../frame/cache/hooks.ts";
+import { Button } from "../../frame/kit/index.ts";
+import { formatClock } from "../model/format.ts";
+import { sessionStateAt } from "../model/fold.ts";
+import type { Session } from "../model/types.ts";
+import { stopTimer } from "../stop.ts";
+import { useNow } from "../ticking.ts";
+import { QueueButton } from "./QueueWidgets.tsx";
+import { boardOf } from "./SessionView.tsx";
+import { SwitchTaskDialog } from "./SwitchTaskDialog.tsx";
+import { focusTexts as T } from "./texts.ts";
+
+/** The held run's heading: held outside focus the next block starts with the card, else it carries on. */
+export function heldHeading(session: Session, now: number): string {
+  const last = session.events[session.events.length - 1];
+  const parked = last && last.type === "park";
+  const before = parked ? { ...session, events: session.events.slice(0, -1) } : session;
+  const state = sessionStateAt(before, parked ? last.at : now);
+  if (state.phase === "focus" || state.phase === "paused") return T.heldInto(state.block, formatClock(state.blockFocusMs));
+  return T.heldOutsideFocus(state.block + 1);
+}
+
+export function HeldView({ session }: { session: Session }) {
+  const now = useNow();
+  const board = boardOf(useBoards().data, session);
+  return (
+    <div className="mx-auto flex h-full w-full max-w-[560px] flex-col gap-3 overflow-y-auto px-4 py-6" data-testid="held-view">
+      <p className="text-[12px] tracking-[0.08em] text-fg-3 uppercase">{heldHeading(session, now)}</p>
+      <h2 className="text-[20px] font-semibold text-fg">{T.pickWhatsNext}</h2>
+      <p className="text-[13px] text-fg-2">{T.heldDone(session.task_title)}</p>
+      <QueueButton />
+      <SwitchTaskDialog session={session} board={board} open inline onClose={() => undefined} />
+      <div>
+        <Button variant="ghost" onClick={() => void stopTimer()}>
+          {T.stopRun}
+        </Button>
+      </div>
+    </div>
+  );
+}

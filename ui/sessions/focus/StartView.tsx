@@ -1,0 +1,128 @@
+// Nothing runs: a dim ring previewing the timer to start, the way back into the queue or sprint, the
+// mode chooser and the picks to start from.
+import { Play } from "lucide-react";
+import { useState } from "react";
+import { useSettings } from "../../frame/cache/hooks.ts";
+import { Button, EmptyState, SectionLabel, TextInput } from "../../frame/kit/index.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { minuteMs, SessionFold } from "../model/fold.ts";
+import { formatClock } from "../model/format.ts";
+import { useNow } from "../ticking.ts";
+import { CalendarRows } from "./CalendarRows.tsx";
+import { focusLinks, type StartPick } from "./links.ts";
+import { filterPicks, type TaskPick } from "./model/picks.ts";
+import { ringCaptionStyle, ringFontSize } from "./model/rules.ts";
+import { startPick, useStartPicks } from "./picks.ts";
+import { QueueOrSprintButton } from "./QueueWidgets.tsx";
+import { RingBox } from "./RingBox.tsx";
+import { TimerRing } from "./TimerRing.tsx";
+import { focusTexts as T } from "./texts.ts";
+
+/** The preview's clock: "00:00" for open and travel, else the allotment or the block length. */
+export function previewClock(options: { mode: string | null; allotment: number; travel: boolean }, blockMinutes: number): string {
+  if (options.travel || options.mode === "open") return "00:00";
+  const minutes = options.mode === "allotted" && options.allotment > 0 ? options.allotment : blockMinutes;
+  return formatClock(minutes * minuteMs);
+}
+
+const emptyState = SessionFold([], 0, 0);
+
+interface Row {
+  key: string;
+  title: string;
+  hint: string;
+  start: () => unknown;
+  open?: () => void;
+}
+
+function PickList({ label, rows }: { label: string; rows: Row[] }) {
+  if (rows.length === 0) return null;
+  return (
+    <section className="flex flex-col gap-1" aria-label={label}>
+      <SectionLabel>{label}</SectionLabel>
+      <ul className="flex flex-col">
+        {rows.map((r) => (
+          <li key={r.key} className="group flex items-center gap-2 rounded-lg px-2 py-1.5 hover:bg-raised">
+            <button type="button" className="min-w-0 flex-1 text-left" onClick={r.open}>
+              <span className="block truncate text-[13px] text-fg">{r.title}</span>
+              <span className="block truncate text-[11.5px] text-fg-3">{r.hint}</span>
+            </button>
+            <Button variant="ghost" size="sm" aria-label={`${T.start} ${r.title}`} icon={<Play size={13} />} onClick={() => void r.start()} />
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+const openTask = (p: TaskPick) => () =>
+  useUiStore.getState().showTask({ connection_id: p.connection_id, board_id: p.board_id, task_id: p.task_id, title: p.title });
+
+const sharedRow = (p: StartPick): Row => ({ key: p.key, title: p.title, hint: p.hint, start: p.start, open: p.open });
+const taskRow = (p: TaskPick): Row => ({ key: p.key, title: p.title, hint: p.hint, start: () => startPick(p), open: openTask(p) });
+
+export function StartView({ compact = false }: { compact?: boolean }) {
+  const now = useNow();
+  const settings = useSettings();
+  const ui = useUiStore();
+  const [filter, setFilter] = useState("");
+  const picks = useStartPicks();
+  const links = focusLinks();
+  const ModePicker = links.ModePicker;
+  const queue = links.useQueue();
+  const travel = ui.startTravel;
+  const largest = compact ? 200 : 280;
+
+  const shared = filterPicks(picks.shared.map(sharedRow), filter);
+  const doing = filterPicks(picks.doing.map(taskRow), filter);
+  const recent = filterPicks(picks.recent.map(taskRow), filter);
+  const nothing = shared.length + doing.length + recent.length === 0;
+  const clock = previewClock({ mode: ui.startMode, allotment: ui.allotment, travel }, settings.work_minutes);
+
+  return (
+    <div className="mx-auto flex h-full w-full max-w-[560px] flex-col items-center gap-3 overflow-y-auto px-4 py-4" data-testid="start-view">
+      <RingBox largest={largest} giveWay>
+        {(size) => (
+          <TimerRing state={emptyState} now={now} size={size} dim>
+            <span className="tnum font-semibold text-fg" style={{ fontSize: ringFontSize(58, size, largest) }}>
+              {clock}
+            </span>
+            <span className="text-fg-3" style={ringCaptionStyle(size)}>
+              {travel ? T.travelPickJob : T.readyWhenYouAre}
+            </span>
+          </TimerRing>
+        )}
+      </RingBox>
+      <CalendarRows />
+      <QueueOrSprintButton />
+      <div className="flex w-full items-center justify-between gap-2">
+        <h2 className="text-[15px] font-semibold text-fg">{T.pickATask}</h2>
+        {queue?.next && queue.showNext && (
+          <Button variant="ghost" size="sm" onClick={queue.showNext}>
+            {T.showOnBoard}
+          </Button>
+        )}
+      </div>
+      {ModePicker && <ModePicker />}
+      <TextInput aria-label={T.filterTasks} placeholder={T.filterTasks} value={filter} onChange={(e) => setFilter(e.target.value)} />
+      <div className="flex w-full flex-col gap-3" data-testid="start-picks">
+        <PickList label={picks.shared[0]?.section ?? ""} rows={shared} />
+        <PickList label={T.doing} rows={doing} />
+        <PickList label={T.recent} rows={recent} />
+        {nothing && !picks.loading &&
+          (filter.trim() ? (
+            <p className="py-4 text-center text-[12.5px] text-fg-3">{T.noMatching}</p>
+          ) : (
+            <EmptyState
+              title={T.nothingInProgress}
+              action={
+                <Button variant="primary" onClick={() => useUiStore.getState().go("board")}>
+                  {T.browseBoards}
+                </Button>
+              }
+            />
+          ))}
+      </div>
+    </div>
+  );
+}

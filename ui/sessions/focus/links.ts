@@ -1,0 +1,128 @@
+// What the Focus screen shows of other areas (queues and sprints, task requests, up next, today's
+// calendar, an extra's customer answer, the start UI, shortcuts). Each area fills its slot here when it
+// loads, so this folder never imports it; an empty slot shows nothing.
+import type { ComponentType } from "react";
+import type { Session } from "../model/types.ts";
+
+/** The queue or sprint the user is working, as the header button, the strip and the start view show it. */
+export interface QueueSummary {
+  kind: "queue" | "sprint";
+  /** Items or cards left. */
+  left: number;
+  next: { title: string } | null;
+  /** The sprint's place: card `index` of `total`. */
+  index?: number;
+  total?: number;
+  /** The sprint card that is paused. */
+  paused?: string | null;
+  /** A followed column being watched while the queue is empty. */
+  watching?: string | null;
+  skipped?: number;
+  /** Moves on in the queue (or back to the sprint). */
+  takeNext: () => void | Promise<void>;
+  /** Shows the next card on its board. */
+  showNext?: () => void;
+}
+
+/** One row of the start view's or the switch dialog's picks. */
+export interface StartPick {
+  key: string;
+  title: string;
+  hint: string;
+  /** The section it shows under ("Next in <queue>"). */
+  section?: string;
+  /** Starts it (a shared item is taken). */
+  start: () => void | Promise<unknown>;
+  /** Opens the task. */
+  open?: () => void;
+}
+
+/** The step the job chain or a request would move on to. */
+export interface UpNext {
+  title: string;
+  clear: () => void;
+}
+
+/** One event of today's calendar. */
+export interface CalendarEvent {
+  id: string;
+  title: string;
+  start: number;
+  end: number | null;
+  allDay: boolean;
+  colour: string | null;
+  /** The task made from it, when there is one. */
+  task?: { connection_id: string | number; board_id: string; task_id: string; title: string } | null;
+}
+
+export interface CalendarToday {
+  events: CalendarEvent[];
+  /** Events left today in calendars the user has not ticked. */
+  unticked: number;
+  error: string | null;
+  /** Adds the event as a task to a board; answers the board's name. */
+  addAsTask?: (event: CalendarEvent, board: { connection_id: string | number; id: string }) => Promise<string>;
+  /** Makes the event a task (once) and starts a timer to its end. */
+  start?: (event: CalendarEvent, board: { connection_id: string | number; id: string } | null) => Promise<void>;
+}
+
+/** The calendar line of the running session's event. */
+export interface CalendarLine {
+  start: number;
+  end: number;
+  lateMinutes: number;
+}
+
+export interface FocusLinks {
+  QuickBox: ComponentType<{ compact?: boolean }> | null;
+  RequestBanners: ComponentType<{ compact?: boolean }> | null;
+  StartPrompts: ComponentType | null;
+  ModePicker: ComponentType | null;
+  TimerPicker: ComponentType | null;
+  /** The customer's answer control of an extra not agreed yet. */
+  ExtraAnswer: ComponentType<{ session: Session }> | null;
+  useQueue: () => QueueSummary | null;
+  useSharedPicks: () => StartPick[];
+  useUpNext: () => UpNext | null;
+  /** Whether task requests wait for the user. */
+  useRequestsWaiting: () => boolean;
+  useCalendarToday: () => CalendarToday | null;
+  useCalendarLine: (session: Session) => CalendarLine | null;
+  /** Whether the running task is an extra its customer has not agreed to. */
+  useUnagreedExtra: (session: Session) => boolean;
+  /** The default key text of each shortcut action. */
+  shortcutDefaults: Readonly<Record<string, string>>;
+}
+
+const none = () => null;
+const emptyLinks: FocusLinks = {
+  QuickBox: null,
+  RequestBanners: null,
+  StartPrompts: null,
+  ModePicker: null,
+  TimerPicker: null,
+  ExtraAnswer: null,
+  useQueue: none,
+  useSharedPicks: () => [],
+  useUpNext: none,
+  useRequestsWaiting: () => false,
+  useCalendarToday: none,
+  useCalendarLine: none,
+  useUnagreedExtra: () => false,
+  shortcutDefaults: {},
+};
+
+let links: FocusLinks = { ...emptyLinks };
+
+export const focusLinks = (): FocusLinks => links;
+
+/** Fills one or more slots; null empties a slot again. Call at load, before the screen first renders. */
+export function setFocusLinks(next: { [K in keyof FocusLinks]?: FocusLinks[K] | null }): void {
+  const merged = { ...links } as Record<string, unknown>;
+  for (const [key, value] of Object.entries(next)) merged[key] = value ?? emptyLinks[key as keyof FocusLinks];
+  links = merged as unknown as FocusLinks;
+}
+
+export function resetFocusLinks(): void {
+  links = { ...emptyLinks };
+}

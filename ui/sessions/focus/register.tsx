@@ -1,0 +1,20 @@
+// The Focus route and idle watching, registered with the app frame once at start-up.
+import { useEffect } from "react";
+import { registerAppMount, registerScreen } from "../../frame/app/screens.tsx";
+import { useWindowWidth } from "../../frame/app/MainLayout.tsx";
+import { isCompactWidth } from "../../frame/app/windows.ts";
+import { startIdleWatch } from "../idle/index.ts";
+import { FocusScreen } from "./FocusScreen.tsx";
+
+function FocusRoute() {
+  return <FocusScreen compact={isCompactWidth(useWindowWidth())} />;
+}
+
+/** Mounted in the main window once signed in: idle watching starts there, and only there. */
+function IdleWatch() {
+  useEffect(() => startIdleWatch(), []);
+  return null;
+}
+
+registerScreen("focus", FocusRoute);
+registerAppMount("signedIn", IdleWatch);

@@ -1,0 +1,149 @@
+// Idle watching: while a timer runs and nobody touches the computer, the focus and overtime the timer
+// counts meanwhile is reported to the hub as idle time of its block, so the receipt can offer to take
+// it out. Runs in the main window of the desktop shell only, once per window.
+import { inDesktopShell, systemIdleSeconds } from "../../bridge/index.ts";
+import { cachedActiveSession } from "../chain.ts";
+import { reportIdle } from "../events.ts";
+import { setBeforeTimerAction, timerDeps } from "../links.ts";
+import { blockTimeBetween, sessionStateAt } from "../model/fold.ts";
+import type { Session } from "../model/types.ts";
+import { useBackLateHint, type BackLateHint } from "./hint.ts";
+
+/** Seconds without input after which a span of absence opens. */
+export const SPAN_THRESHOLD_S = 120;
+export const POLL_MS = 15_000;
+/** A block's idle is reported only from this much on. */
+export const MIN_REPORT_MS = 60_000;
+/** A back-late hint needs the user to have come back at least this long after the block began. */
+export const MIN_BACK_LATE_MS = 60_000;
+
+interface Seen {
+  session: Session;
+  seen: number;
+}
+
+interface Span {
+  /** The last input before the span. */
+  start: number;
+  sessions: Map<number, Seen>;
+}
+
+export interface IdleDeps {
+  /** The seconds since the last input, or null when they cannot be read. */
+  idleSeconds: () => Promise<number | null>;
+  inShell: () => boolean;
+}
+
+const defaults: IdleDeps = { idleSeconds: systemIdleSeconds, inShell: () => inDesktopShell };
+let deps: IdleDeps = defaults;
+let span: Span | null = null;
+let timer: ReturnType<typeof setInterval> | null = null;
+
+export function setIdleDeps(next: Partial<IdleDeps>): void {
+  deps = { ...deps, ...next };
+}
+
+/** Back to a fresh window (tests): no span, no poll, the real bridge. */
+export function resetIdleWatch(): void {
+  if (timer !== null) clearInterval(timer);
+  timer = null;
+  span = null;
+  deps = defaults;
+  setBeforeTimerAction(null);
+  useBackLateHint.getState().set(null);
+}
+
+export const idleSpanOpen = (): boolean => span !== null;
+
+function record(s: Span, now: number): void {
+  const running = cachedActiveSession();
+  if (running) s.sessions.set(running.id, { session: running, seen: now });
+}
+
+/**
+ * The back-late hint for a session whose current block began by itself while the user was away
+ * (the span started no later than the block), or null.
+ */
+export function backLateHint(session: Session, spanStart: number, spanEnd: number, now: number): BackLateHint | null {
+  const state = sessionStateAt(session, now);
+  if (state.phase !== "focus" || state.autoStartedAt === null || spanStart > state.autoStartedAt) return null;
+  let earliest = state.autoStartedAt;
+  for (const i of state.interruptions) {
+    if (i.block !== state.block) continue;
+    if (i.end_at === null) return null;
+    earliest = Math.max(earliest, i.end_at);
+  }
+  const back = Math.min(now, Math.max(earliest, spanEnd));
+  if (back - state.autoStartedAt < MIN_BACK_LATE_MS) return null;
+  return { sessionId: session.id, block: state.block, since: spanStart, back };
+}
+
+/** Closes the span at `end`: reports each recorded session's idle per block and sets the hint. */
+function closeSpan(s: Span, end: number, now: number): Promise<void>[] {
+  span = null;
+  if (!(end > s.start)) return [];
+  record(s, now);
+  const running = cachedActiveSession();
+  const reports: Promise<void>[] = [];
+  for (const [id, { session, seen }] of s.sessions) {
+    const until = running?.id === id ? end : Math.min(end, seen);
+    const gains = blockTimeBetween(session.events ?? [], session.work_minutes, s.start, until, session.mode, session.rhythm ?? null);
+    for (const gain of gains) {
+      if (gain.ms >= MIN_REPORT_MS) reports.push(reportIdle(id, gain.block, Math.round(gain.ms / 1000)));
+    }
+  }
+  if (running && running.status === "running") {
+    const hint = backLateHint(running, s.start, end, now);
+    if (hint) useBackLateHint.getState().set(hint);
+  }
+  return reports;
+}
+
+/**
+ * One reading of the seconds since the last input, at `now`. Answers the idle reports it sent (they
+ * are already in the session write chain when this returns).
+ */
+export function trackIdleSpan(now: number, idleSeconds: number): Promise<void>[] {
+  if (!Number.isFinite(idleSeconds) || idleSeconds < 0) return [];
+  const lastInput = now - idleSeconds * 1000;
+  if (idleSeconds >= SPAN_THRESHOLD_S) {
+    span ??= { start: lastInput, sessions: new Map() };
+    record(span, now);
+    return [];
+  }
+  if (span === null) return [];
+  return closeSpan(span, Math.min(now, lastInput), now);
+}
+
+/** Asks the host for the seconds since the last input and tracks them; a failed reading skips the poll. */
+export async function pollSystemIdle(): Promise<Promise<void>[]> {
+  let seconds: number | null;
+  try {
+    seconds = await deps.idleSeconds();
+  } catch {
+    return [];
+  }
+  if (typeof seconds !== "number" || !Number.isFinite(seconds) || seconds < 0) return [];
+  return trackIdleSpan(timerDeps().now(), seconds);
+}
+
+/**
+ * Before a timer action: with a span open, poll once. An action taken while the keyboard is still
+ * untouched (the menu-bar "Stop", a BUSY Bar key) is the user's return too: the span closes at the
+ * action, so the idle of the session it stops or pauses reaches the hub before the action's event.
+ */
+async function beforeAction(): Promise<void> {
+  if (span === null) return;
+  await pollSystemIdle();
+  if (span !== null) {
+    const now = timerDeps().now();
+    closeSpan(span, now, now);
+  }
+}
+
+/** Starts the watch once per window, inside the desktop shell only. */
+export function startIdleWatch(): void {
+  if (timer !== null || !deps.inShell()) return;
+  timer = setInterval(() => void pollSystemIdle(), POLL_MS);
+  setBeforeTimerAction(beforeAction);
+}
