@@ -2,5 +2,6 @@ import "./styles.css";
 import { boot } from "./app/boot.tsx";
 import "../ledger/register.tsx";
 import "../sessions/focus/register.tsx";
+import "../sessions/sync/register.tsx";
 
 void boot();

@@ -19,3 +19,4 @@ export {
 } from "./links.ts";
 export { timerTexts } from "./texts.ts";
 export { TimerRing, ringGeometry, type TimerRingProps, type RingGeometry } from "./focus/index.ts";
+export { playChime, trayTitle, useTimerSync } from "./sync/index.ts";

@@ -1,0 +1,47 @@
+// The main window's timer sync: while signed in, the desktop follows the timer (menu bar, chimes,
+// notices, the sleep guard). Mounted once by the signed-in main window; no other window runs it.
+import { useEffect, useRef } from "react";
+import { notify, setTiming, setTrayState } from "../../bridge/index.ts";
+import { useActiveSession, useSessionBreak } from "../activeSession.ts";
+import { timerDeps } from "../links.ts";
+import { useRhythmTick } from "../ticking.ts";
+import { playChime } from "./chime.ts";
+import { announceBreakEnd, freshMemory, syncTick, type SyncMemory, type SyncOutlets } from "./sync.ts";
+
+const outlets = (): SyncOutlets => ({
+  storage: localStorage,
+  chime: (kind) => void playChime(kind),
+  notify: (title, body) => void notify(title, body),
+  setTiming,
+  setTrayState: (payload) => void setTrayState(payload),
+});
+
+export function useTimerSync(): void {
+  const session = useActiveSession().data ?? null;
+  const brk = useSessionBreak();
+  const now = useRhythmTick(session);
+  const memory = useRef<SyncMemory>(freshMemory());
+
+  useEffect(() => {
+    syncTick(session, brk, now, memory.current, outlets());
+  }, [session, brk, now]);
+
+  // A standalone break's end still ahead is announced by a timer at its end; a new session or break
+  // cancels it.
+  useEffect(() => {
+    if (session || !brk) return;
+    const until = brk.until;
+    const wait = until - timerDeps().now();
+    if (!(wait > 0) || until === memory.current.announcedBreakEnd) return;
+    const timer = setTimeout(() => {
+      if (memory.current.announcedBreakEnd !== until) announceBreakEnd(brk, memory.current, outlets());
+    }, wait);
+    return () => clearTimeout(timer);
+  }, [session, brk]);
+}
+
+/** Renders nothing; mounts the sync. */
+export function TimerSync() {
+  useTimerSync();
+  return null;
+}
