@@ -270,18 +270,3 @@ export function idleMinutes(session: Pick<Session, "idle_seconds">): number {
   return Math.max(1, Math.round((session.idle_seconds ?? 0) / 60));
 }
 
-/**
- * The idle line of a session's entry: "Mac idle <m> min", with " · removed" or " · kept" once decided
- * (not on tracked time); none without idle time, while it runs or is parked, or while it waits for
- * the decision.
- */
-export function idleNote(session: Pick<Session, "status" | "idle_seconds" | "idle_decision">): string | null {
-  const seconds = session.idle_seconds ?? 0;
-  if (!(seconds > 0)) return null;
-  if (session.status === "running" || session.status === "parked" || needsIdleDecision(session)) return null;
-  const head = `Mac idle ${idleMinutes(session)} min`;
-  if (session.status === "tracked") return head;
-  if (session.idle_decision === "removed") return `${head} · removed`;
-  if (session.idle_decision === "kept") return `${head} · kept`;
-  return head;
-}
