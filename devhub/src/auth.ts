@@ -1,5 +1,6 @@
 // Passwords (scrypt), bearer tokens and mailed codes. Only hashes of tokens and codes are stored.
-import { createHash, randomBytes, randomInt, scryptSync, timingSafeEqual } from "node:crypto";
+import { createHash, randomBytes, randomInt, scrypt, timingSafeEqual, type ScryptOptions } from "node:crypto";
+import { promisify } from "node:util";
 import type { IncomingMessage } from "node:http";
 import type { Hub } from "./hub.ts";
 import { header, HttpError } from "./http.ts";
@@ -7,19 +8,22 @@ import type { Caller } from "./router.ts";
 
 export const defaultScryptCost = 16384;
 
+// The async form runs on the thread pool: hashing never holds the one thread that answers requests.
+const scryptAsync = promisify(scrypt) as (password: string, salt: Buffer, length: number, options: ScryptOptions) => Promise<Buffer>;
+
 /** "scrypt$<cost>$<salt>$<hash>": the cost travels with the hash, so a later change keeps old ones valid. */
-export function hashPassword(password: string, cost = defaultScryptCost): string {
+export async function hashPassword(password: string, cost = defaultScryptCost): Promise<string> {
   const salt = randomBytes(16);
-  const hash = scryptSync(password, salt, 32, { N: cost, r: 8, p: 1 });
+  const hash = await scryptAsync(password, salt, 32, { N: cost, r: 8, p: 1 });
   return `scrypt$${cost}$${salt.toString("base64")}$${hash.toString("base64")}`;
 }
 
-export function verifyPassword(password: string, stored: string): boolean {
+export async function verifyPassword(password: string, stored: string): Promise<boolean> {
   const [scheme, costText, saltText, hashText] = stored.split("$");
   const cost = Number(costText);
   if (scheme !== "scrypt" || !Number.isInteger(cost) || cost < 2 || !saltText || !hashText) return false;
   const expected = Buffer.from(hashText, "base64");
-  const actual = scryptSync(password, Buffer.from(saltText, "base64"), expected.length, { N: cost, r: 8, p: 1 });
+  const actual = await scryptAsync(password, Buffer.from(saltText, "base64"), expected.length, { N: cost, r: 8, p: 1 });
   return timingSafeEqual(actual, expected);
 }
 

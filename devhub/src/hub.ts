@@ -12,8 +12,13 @@ export class Hub {
   readonly db: Db;
   readonly clock = new Clock();
   readonly faults = new FaultTable();
-  /** Failed sign-ins and code attempts, per e-mail address. */
+  /** Failed sign-ins and code attempts, per e-mail address (and password checks per user). */
   readonly limits = new RateLimiter(this.clock);
+  /** Per client address: registrations (every one counts) and failed sign-ins (to any address). */
+  readonly clientLimits = {
+    register: new RateLimiter(this.clock, 10, 10 * 60_000),
+    signIn: new RateLimiter(this.clock, 20, 60_000),
+  };
   /** Mail the hub would have sent; kept for the test-control API, printed when asked to. */
   outbox: Mail[] = [];
   /** The live channels; writes announce themselves through `realtime/events.ts`. */

@@ -12,8 +12,8 @@ if (settings.demo) {
   const { demo } = settings;
   const existing = userByEmail(running.hub, demo.email);
   // The printed password always works: an existing demo account takes the configured one again.
-  if (existing) running.hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(hashPassword(demo.password, settings.scryptCost), existing.id);
-  else createUser(running.hub, { ...demo, verified: true });
+  if (existing) running.hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(await hashPassword(demo.password, settings.scryptCost), existing.id);
+  else await createUser(running.hub, { ...demo, verified: true });
   console.log(`devhub demo account: ${demo.email} / password ${demo.password}`);
 }
 

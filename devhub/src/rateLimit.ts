@@ -1,4 +1,5 @@
-// Failed-attempt limits: after too many failures inside the window, answer 429 with retry-after.
+// Attempt limits: after too many failures (or attempts) inside the window, answer 429 with retry-after.
+import type { IncomingMessage } from "node:http";
 import type { Clock } from "./clock.ts";
 import { HttpError } from "./http.ts";
 
@@ -25,6 +26,20 @@ export class RateLimiter {
     }
   }
 
+  /**
+   * Checks and counts one attempt at once, before any awaited work, so attempts sent together are
+   * counted together; `forgive` takes back one that succeeded, `clear` all of a key.
+   */
+  attempt(key: string): void {
+    this.check(key);
+    this.fail(key);
+  }
+
+  forgive(key: string): void {
+    const entry = this.failures.get(key);
+    if (entry && entry.count > 0) entry.count -= 1;
+  }
+
   fail(key: string): void {
     const entry = this.failures.get(key);
     if (!entry || entry.since + this.windowMs <= this.clock.now()) this.failures.set(key, { count: 1, since: this.clock.now() });
@@ -36,3 +51,6 @@ export class RateLimiter {
     else this.failures.delete(key);
   }
 }
+
+/** The client a request comes from, as auth limits count it: its network address. */
+export const clientOf = (req: IncomingMessage): string => req.socket.remoteAddress ?? "unknown";

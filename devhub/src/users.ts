@@ -40,16 +40,17 @@ export function userJson(row: UserRow): User {
   };
 }
 
-/** Creates a user with their own "native" connection. */
-export function createUser(
+/** Creates a user with their own "native" connection; the password is hashed off the request thread. */
+export async function createUser(
   hub: Hub,
   input: { name: string; email: string; password: string; verified?: boolean },
-): UserRow {
+): Promise<UserRow> {
+  const passwordHash = await hashPassword(input.password, hub.settings.scryptCost);
   const now = hub.clock.iso();
   const make = hub.db.transaction(() => {
     const result = hub.db
       .prepare("INSERT INTO users (name, email, password_hash, email_verified_at, settings, created_at) VALUES (?, ?, ?, ?, '{}', ?)")
-      .run(input.name.trim(), input.email.trim(), hashPassword(input.password, hub.settings.scryptCost), input.verified ? now : null, now);
+      .run(input.name.trim(), input.email.trim(), passwordHash, input.verified ? now : null, now);
     const id = Number(result.lastInsertRowid);
     hub.db
       .prepare("INSERT INTO connections (user_id, provider, name, kinds, status) VALUES (?, 'native', 'Vantle', ?, 'ok')")

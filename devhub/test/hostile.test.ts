@@ -135,3 +135,32 @@ describe("deep bodies", () => {
     expect(jsonDepth('[{"a":[1,{"b":[]}]}]')).toBe(5);
   });
 });
+
+describe("settings caps", () => {
+  const nested = (levels: number): unknown => (levels === 0 ? 1 : { a: nested(levels - 1) });
+  const big = (kb: number) => "x".repeat(kb * 1024);
+
+  type Case = { name: string; writes: Record<string, unknown>[]; statuses: number[]; kept: Record<string, unknown> };
+  it.each<Case>([
+    { name: "a setting nested 9 levels", writes: [{ deep: nested(9) }], statuses: [422], kept: {} },
+    { name: "a setting nested 8 levels", writes: [{ deep: nested(8) }], statuses: [200], kept: { deep: nested(8) } },
+    { name: "one 70 KB value", writes: [{ note: big(70) }], statuses: [413], kept: {} },
+    { name: "two 40 KB keys, one write each", writes: [{ one: big(40) }, { two: big(40) }], statuses: [200, 413], kept: { one: big(40) } },
+    { name: "a 40 KB key replaced by a 50 KB one", writes: [{ one: big(40) }, { one: big(50) }], statuses: [200, 200], kept: { one: big(50) } },
+  ])("$name: answered $statuses, and the account reads back what was kept", async ({ writes, statuses, kept }) => {
+    const hub = await testHub();
+    try {
+      const { token } = await hub.register();
+      const answers = [];
+      for (const body of writes) answers.push(await hub.call("PUT", "/api/me/settings", { token, body }));
+      expect(answers.map((a) => a.status)).toEqual(statuses);
+      for (const answer of answers.filter((a) => a.status === 422)) expect(Object.keys(answer.body.errors)).toEqual(["deep"]);
+      for (const answer of answers.filter((a) => a.status === 413)) expect(answer.body.message).toMatch(/64 KB.*nothing was saved/);
+      const me = await hub.call("GET", "/api/me", { token });
+      expect(me.status).toBe(200);
+      for (const key of ["deep", "note", "one", "two"]) expect(me.body.user.settings[key]).toEqual(kept[key]);
+    } finally {
+      await hub.close();
+    }
+  });
+});

@@ -2,10 +2,11 @@
 import { hashPassword, issueToken, mailCode, takeCode, verifyPassword } from "../auth.ts";
 import type { Hub } from "../hub.ts";
 import { forbidden, invalid, json, noContent, notFound } from "../http.ts";
+import { clientOf } from "../rateLimit.ts";
 import { presenceChanged, spacesOf, teamChanged } from "../realtime/events.ts";
 import type { Router } from "../router.ts";
 import { createUser, storedSettings, userByEmail, userJson, userRow } from "../users.ts";
-import { emailShape, fields, minPasswordLength, text, type Fields } from "./input.ts";
+import { depthOf, emailShape, fields, minPasswordLength, storedText, text, type Fields } from "./input.ts";
 
 const texts = {
   closed: "This hub isn’t accepting new accounts.",
@@ -15,6 +16,10 @@ const texts = {
   badPassword: "The password is incorrect.",
   badInvite: "That invite code isn’t valid.",
 } as const;
+
+/** Every user's settings are sent with every read of the account, so they stay small and shallow. */
+export const maxSettingsBytes = 64 * 1024;
+export const maxSettingDepth = 8;
 
 function checkNewPassword(f: Fields, errors: Record<string, string>, key = "password"): void {
   const password = text(f, key);
@@ -33,18 +38,24 @@ function throwIf(errors: Record<string, string>): void {
   if (Object.keys(errors).length > 0) throw invalid(errors);
 }
 
-function checkCurrentPassword(hub: Hub, userId: number, f: Fields): void {
-  if (!verifyPassword(text(f, "current_password"), userRow(hub, userId).password_hash)) {
+/** A signed-in user's own password check: limited per user like the codes, since each costs a hash. */
+async function checkCurrentPassword(hub: Hub, userId: number, f: Fields): Promise<void> {
+  const key = `password:${userId}`;
+  hub.limits.attempt(key);
+  if (!(await verifyPassword(text(f, "current_password"), userRow(hub, userId).password_hash))) {
     throw invalid({ current_password: texts.badPassword });
   }
+  hub.limits.clear(key);
 }
+
+const isUniqueClash = (error: unknown) => (error as { code?: string } | null)?.code === "SQLITE_CONSTRAINT_UNIQUE";
 
 export function accountRoutes(router: Router): void {
   router.get("/api/auth/registration", ({ hub }) => json({ mode: hub.settings.registration }), "public");
 
   router.post(
     "/api/auth/register",
-    ({ hub, body }) => {
+    async ({ hub, body, req }) => {
       const f = fields(body);
       if (hub.settings.registration === "closed") throw forbidden(texts.closed);
       const errors: Record<string, string> = {};
@@ -60,7 +71,16 @@ export function accountRoutes(router: Router): void {
       if (!errors.email && userByEmail(hub, email)) errors.email = texts.taken;
       checkNewPassword(f, errors);
       throwIf(errors);
-      const user = createUser(hub, { name, email, password: text(f, "password") });
+      // Every registration a client makes counts, counted before the hash is awaited.
+      hub.clientLimits.register.attempt(clientOf(req));
+      let user;
+      try {
+        user = await createUser(hub, { name, email, password: text(f, "password") });
+      } catch (error) {
+        // The same address registered by another request while this one was hashing.
+        if (isUniqueClash(error)) throw invalid({ email: texts.taken });
+        throw error;
+      }
       mailCode(hub, user.id, user.email, "verify");
       const token = issueToken(hub, user.id, text(f, "device_name"));
       return json({ token, user: userJson(user) }, 201);
@@ -70,21 +90,26 @@ export function accountRoutes(router: Router): void {
 
   router.post(
     "/api/auth/login",
-    ({ hub, body }) => {
+    async ({ hub, body, req }) => {
       const f = fields(body);
       const email = text(f, "email").trim();
       const errors: Record<string, string> = {};
       if (email === "") errors.email = "Enter your email.";
       if (text(f, "password") === "") errors.password = "Enter your password.";
       throwIf(errors);
+      // Counted per address and per client before the hash is awaited, so tries sent at once are
+      // limited as tries sent one by one; a success takes its count back.
       const key = `login:${email.toLowerCase()}`;
-      hub.limits.check(key);
+      const client = clientOf(req);
+      hub.clientLimits.signIn.check(client);
+      hub.limits.attempt(key);
+      hub.clientLimits.signIn.attempt(client);
       const user = userByEmail(hub, email);
-      if (!user || !verifyPassword(text(f, "password"), user.password_hash)) {
-        hub.limits.fail(key);
+      if (!user || !(await verifyPassword(text(f, "password"), user.password_hash))) {
         throw invalid({ email: texts.badLogin });
       }
       hub.limits.clear(key);
+      hub.clientLimits.signIn.forgive(client);
       return json({ token: issueToken(hub, user.id, text(f, "device_name")), user: userJson(user) });
     },
     "public",
@@ -115,7 +140,7 @@ export function accountRoutes(router: Router): void {
 
   router.post(
     "/api/auth/reset",
-    ({ hub, body }) => {
+    async ({ hub, body }) => {
       const f = fields(body);
       const errors: Record<string, string> = {};
       const email = checkEmail(f, errors);
@@ -130,8 +155,9 @@ export function accountRoutes(router: Router): void {
         throw invalid({ code: texts.badCode });
       }
       hub.limits.clear(key);
+      const passwordHash = await hashPassword(text(f, "password"), hub.settings.scryptCost);
       hub.db.transaction(() => {
-        hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(hashPassword(text(f, "password"), hub.settings.scryptCost), user.id);
+        hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(passwordHash, user.id);
         hub.db.prepare("DELETE FROM tokens WHERE user_id = ?").run(user.id);
         // Receiving the mailed code proves the address too.
         hub.db.prepare("UPDATE users SET email_verified_at = COALESCE(email_verified_at, ?) WHERE id = ?").run(hub.clock.iso(), user.id);
@@ -173,8 +199,12 @@ export function accountRoutes(router: Router): void {
 
   router.put("/api/me/settings", ({ hub, body, caller }) => {
     const patch = fields(body);
+    for (const [key, value] of Object.entries(patch)) {
+      if (depthOf(value) > maxSettingDepth) throw invalid({ [key]: `A setting nests at most ${maxSettingDepth} levels.` });
+    }
     const merged = { ...storedSettings(userRow(hub, caller.userId)), ...patch };
-    hub.db.prepare("UPDATE users SET settings = ? WHERE id = ?").run(JSON.stringify(merged), caller.userId);
+    const stored = storedText(merged, maxSettingsBytes, "Settings");
+    hub.db.prepare("UPDATE users SET settings = ? WHERE id = ?").run(stored, caller.userId);
     return json({ settings: userJson(userRow(hub, caller.userId)).settings });
   });
 
@@ -193,14 +223,15 @@ export function accountRoutes(router: Router): void {
 
   router.put(
     "/api/me/password",
-    ({ hub, body, caller }) => {
+    async ({ hub, body, caller }) => {
       const f = fields(body);
-      checkCurrentPassword(hub, caller.userId, f);
+      await checkCurrentPassword(hub, caller.userId, f);
       const errors: Record<string, string> = {};
       checkNewPassword(f, errors);
       throwIf(errors);
+      const passwordHash = await hashPassword(text(f, "password"), hub.settings.scryptCost);
       hub.db.transaction(() => {
-        hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(hashPassword(text(f, "password"), hub.settings.scryptCost), caller.userId);
+        hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(passwordHash, caller.userId);
         hub.db.prepare("DELETE FROM tokens WHERE user_id = ? AND id <> ?").run(caller.userId, caller.tokenId);
       })();
       return noContent();
@@ -210,12 +241,12 @@ export function accountRoutes(router: Router): void {
 
   router.put(
     "/api/me/email",
-    ({ hub, body, caller }) => {
+    async ({ hub, body, caller }) => {
       const f = fields(body);
       const errors: Record<string, string> = {};
       const email = checkEmail(f, errors);
       throwIf(errors);
-      checkCurrentPassword(hub, caller.userId, f);
+      await checkCurrentPassword(hub, caller.userId, f);
       const other = userByEmail(hub, email);
       if (other && other.id !== caller.userId) throw invalid({ email: texts.taken });
       mailCode(hub, caller.userId, email, "email", email);
@@ -286,13 +317,13 @@ export function accountRoutes(router: Router): void {
 
   router.delete(
     "/api/me",
-    ({ hub, body, caller }) => {
+    async ({ hub, body, caller }) => {
       const f = fields(body);
       const errors: Record<string, string> = {};
       if (text(f, "current_password") === "") errors.current_password = "Enter your current password.";
       if (text(f, "confirm") !== "DELETE") errors.confirm = "Type DELETE in capitals to confirm.";
       throwIf(errors);
-      checkCurrentPassword(hub, caller.userId, f);
+      await checkCurrentPassword(hub, caller.userId, f);
       const email = userRow(hub, caller.userId).email;
       const spaces = spacesOf(hub, caller.userId);
       hub.db.prepare("DELETE FROM users WHERE id = ?").run(caller.userId);

@@ -1,5 +1,5 @@
 // Reading fields of a JSON body: shapes checked, messages in the hub's own words.
-import { badRequest, type Body } from "../http.ts";
+import { badRequest, HttpError, type Body } from "../http.ts";
 
 export type Fields = Record<string, unknown>;
 
@@ -16,3 +16,23 @@ export const text = (f: Fields, key: string): string => (typeof f[key] === "stri
 
 export const emailShape = /^\S+@\S+\.\S+$/;
 export const minPasswordLength = 8;
+
+/** How many levels of objects and arrays a value holds (0 for a plain value). */
+export function depthOf(value: unknown): number {
+  if (typeof value !== "object" || value === null) return 0;
+  let deepest = 0;
+  for (const inner of Object.values(value)) deepest = Math.max(deepest, depthOf(inner));
+  return deepest + 1;
+}
+
+/**
+ * A record a client grows piece by piece, as the JSON text to store: refused with 413 when it would
+ * pass `maxBytes`, so nothing is stored and every later read of it stays small.
+ */
+export function storedText(record: unknown, maxBytes: number, what: string): string {
+  const textOf = JSON.stringify(record);
+  if (Buffer.byteLength(textOf) > maxBytes) {
+    throw new HttpError(413, { message: `${what} are kept up to ${Math.round(maxBytes / 1024)} KB; that change would pass it, so nothing was saved.` });
+  }
+  return textOf;
+}

@@ -18,6 +18,8 @@ export function testControlRoutes(router: Router): void {
       hub.faults.clear();
       hub.clock.set(null);
       hub.limits.clear();
+      hub.clientLimits.register.clear();
+      hub.clientLimits.signIn.clear();
       hub.outbox = [];
       return noContent();
     },
@@ -26,13 +28,14 @@ export function testControlRoutes(router: Router): void {
 
   router.post(
     "/__test/seed",
-    ({ hub, body }) => {
+    async ({ hub, body }) => {
       const users = (fields(body).users ?? []) as SeedUser[];
       if (!Array.isArray(users)) throw badRequest("users must be a list.");
-      const made = users.map((u) => {
-        const row = createUser(hub, { name: u.name ?? u.email.split("@")[0], email: u.email, password: u.password, verified: u.verified ?? true });
-        return { id: row.id, email: row.email, token: issueToken(hub, row.id, "Seed") };
-      });
+      const made = [];
+      for (const u of users) {
+        const row = await createUser(hub, { name: u.name ?? u.email.split("@")[0], email: u.email, password: u.password, verified: u.verified ?? true });
+        made.push({ id: row.id, email: row.email, token: issueToken(hub, row.id, "Seed") });
+      }
       return json({ users: made });
     },
     "public",
