@@ -25,7 +25,7 @@ describe("password hashing", () => {
 });
 
 describe("a registration storm from one client", () => {
-  it("makes the client's first 10 accounts, refuses the rest with 429, and answers a signed-in read while they hash", async () => {
+  it("makes the client's first 10 accounts, refuses the rest with 429, and answers a signed-in read while they hash", { timeout: 30_000 }, async () => {
     // Real-cost hashes, so the accounts being made take long enough to overlap the read.
     const hub = await testHub({ scryptCost: 16384 });
     try {
@@ -77,7 +77,7 @@ describe("a registration storm from one client", () => {
 });
 
 describe("sign-in limits", () => {
-  it("counts wrong passwords sent at once like ones sent in turn: five tries, then 429 for that address", async () => {
+  it("counts wrong passwords sent at once like ones sent in turn: five tries, then 429 for that address", { timeout: 30_000 }, async () => {
     const hub = await testHub({ scryptCost: 16384 });
     try {
       await hub.register("ada@example.com", "correct horse");
