@@ -12,11 +12,20 @@ deps:
 npm: deps
 	@if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then npm ci --no-audit --no-fund; fi
 
-ui: npm
-	npm run build -w ui
+# The page is built again only when one of its sources (or the installed packages) changed.
+UI_SOURCES := $(shell find ui -path ui/dist -prune -o -path ui/node_modules -prune -o -type f \
+	\( -name '*.ts' -o -name '*.tsx' -o -name '*.css' -o -name '*.html' -o -name '*.json' -o -name '*.svg' \
+	-o -name '*.woff2' -o -name '*.png' \) ! -name '*.test.ts' ! -name '*.test.tsx' -print)
 
+ui: npm ui/dist/index.html
+
+ui/dist/index.html: $(UI_SOURCES) package-lock.json
+	npm run build -w ui
+	@touch $@
+
+# Ninja re-runs CMake itself when a CMakeLists.txt changes; the configure step runs once per build folder.
 host: deps ui
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@if [ ! -f $(BUILD)/build.ninja ]; then cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
 	cmake --build $(BUILD) -j $(JOBS)
 
 build: host

@@ -28,6 +28,28 @@ foreach(_program vantle-desktop vantle-apple)
     install(TARGETS ${_program} RUNTIME DESTINATION ${VANTLE_INSTALL_APP_DIR})
   endif()
 endforeach()
+# The installed programs carry no debug information: the folder is what an update downloads. The debug
+# information goes to BUILD/debug/<program>.debug instead, which the installed program names through a
+# debug link (gdb: `set debug-file-directory` or `symbol-file`).
+foreach(_program vantle-desktop vantle-apple)
+  if(TARGET ${_program})
+    install(CODE "
+      set(_installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VANTLE_INSTALL_APP_DIR}/${_program}\")
+      set(_debug \"${CMAKE_BINARY_DIR}/debug/${_program}.debug\")
+      file(MAKE_DIRECTORY \"${CMAKE_BINARY_DIR}/debug\")
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"\${_installed}\" \"\${_debug}\" RESULT_VARIABLE _kept)
+      if(NOT _kept EQUAL 0)
+        message(FATAL_ERROR \"Could not keep the debug information of ${_program}\")
+      endif()
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-debug --strip-unneeded \"--add-gnu-debuglink=\${_debug}\" \"\${_installed}\"
+                      RESULT_VARIABLE _stripped)
+      if(NOT _stripped EQUAL 0)
+        message(FATAL_ERROR \"Could not strip ${_program}\")
+      endif()
+      message(STATUS \"Stripped: \${_installed} (debug information in \${_debug})\")
+    ")
+  endif()
+endforeach()
 install(FILES ${VANTLE_SOUNDS} DESTINATION ${VANTLE_INSTALL_APP_DIR}/sounds)
 if(EXISTS ${CMAKE_SOURCE_DIR}/icons)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/icons/ DESTINATION ${VANTLE_INSTALL_APP_DIR}/icons)

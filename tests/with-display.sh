@@ -8,6 +8,20 @@
 # (VANTLE_E2E_WORK), NO_AT_BRIDGE=1. Used by run-e2e.sh and bench/host.
 set -uo pipefail
 
+if [ "${1:-}" = "--keyring" ]; then
+  # Inside the private bus: a Secret Service whose login keyring is created and unlocked at once,
+  # so nothing asks to create one; what the daemon says goes to the work folder's log, not the terminal.
+  shift
+  eval "$(printf 'vantle-test-keyring' | gnome-keyring-daemon --unlock --components=secrets 2>>"$VANTLE_E2E_WORK/keyring.log")"
+  export GNOME_KEYRING_CONTROL
+  for _ in $(seq 1 200); do
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true && break
+    sleep 0.05
+  done
+  exec "$@"
+fi
+
 if [ "${1:-}" = "--inner" ]; then
   shift
   displayfile="$VANTLE_E2E_WORK/display"
@@ -22,11 +36,11 @@ if [ "${1:-}" = "--inner" ]; then
     exit 1
   fi
   export DISPLAY=":$(head -n1 "$displayfile")"
-  exec timeout --kill-after=10 "${VANTLE_TIME_LIMIT:-600}" dbus-run-session -- "$@"
+  exec timeout --kill-after=10 "${VANTLE_TIME_LIMIT:-600}" dbus-run-session -- bash "$0" --keyring "$@"
 fi
 
 missing=()
-for tool in Xvfb dbus-run-session setsid timeout; do
+for tool in Xvfb dbus-run-session setsid timeout gnome-keyring-daemon gdbus; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -150,7 +150,8 @@ TEST_P(MalformedId, APresentIdThatIsNotTextFailsAndCreatesNothing) {
   EXPECT_TRUE(h.store.contents().reminders.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(ReminderSave, MalformedId, ::testing::Values(Json(5), Json(true), Json::object(), Json::array()));
+INSTANTIATE_TEST_SUITE_P(ReminderSave, MalformedId, ::testing::Values(Json(5), Json(true), Json::object(), Json::array()),
+                         [](const ::testing::TestParamInfo<Json>& info) { return std::string(info.param.type_name()); });
 
 TEST(ReminderSave, ANullIdCreatesANewReminder) {
   Harness h;

@@ -214,7 +214,7 @@ Window& App::create_window(const WindowConfig& wc) {
 
   // Each window gets its own content manager: its runtime carries its own label.
   GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  const std::string script = runtime_script(wc.label, invoke_key_);
+  const std::string script = runtime_script(wc.label, invoke_key_, to_script_json(options_.page_settings));
   const std::string allow = origin_prefix(config_) + "*";
   const char* allow_list[] = {allow.c_str(), nullptr};
   WebKitUserScript* user_script =

@@ -59,6 +59,8 @@ struct Options {
   bool automation = false;   // hand the web views to a WebDriver automation session
   bool report_loads = false; // print "vantle: page loaded <label>" to stderr when a window's page loads
   std::vector<std::string> argv;  // the command line, for a restart
+  // Facts every page reads at start as window.__VANTLE__.settings (a JSON object; no secrets).
+  nlohmann::json page_settings = nlohmann::json::object();
 };
 
 class App {

@@ -14,6 +14,7 @@ constexpr std::string_view kRuntime = R"JS((function () {
   "use strict";
   if (window.__VANTLE__) return;
   const LABEL = @LABEL@;
+  const SETTINGS = Object.freeze(@SETTINGS@);
   const KEY = @KEY@;
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
   const stringify = JSON.stringify;
@@ -109,7 +110,7 @@ constexpr std::string_view kRuntime = R"JS((function () {
     Object.defineProperty(window, name, { value: Object.freeze(value), writable: false, configurable: false, enumerable: false });
   };
   seal("__VANTLE_IPC__", { settle: settle, event: deliver });
-  seal("__VANTLE__", { label: LABEL, invoke: invoke, listen: listen, emit: emit, emitTo: emitTo });
+  seal("__VANTLE__", { label: LABEL, settings: SETTINGS, invoke: invoke, listen: listen, emit: emit, emitTo: emitTo });
 })();
 )JS";
 
@@ -120,11 +121,21 @@ void replace(std::string& text, std::string_view what, std::string_view with) {
 
 }  // namespace
 
-std::string runtime_script(std::string_view label, std::string_view invoke_key) {
+std::string runtime_script(std::string_view label, std::string_view invoke_key, std::string_view settings_json) {
   std::string script(kRuntime);
-  // The key goes in last, so nothing in it can be mistaken for a placeholder.
+  // Values go in after the fixed placeholders and the key goes in last, so nothing in a value can be
+  // mistaken for a placeholder.
+  nlohmann::json settings = nlohmann::json::parse(settings_json, nullptr, false);
+  if (!settings.is_object()) settings = nlohmann::json::object();
   replace(script, "@HANDLER@", kMessageHandlerName);
   replace(script, "@LABEL@", to_script_json(std::string(label)));
+  // "@" only occurs inside JSON strings, where \u0040 reads the same: no value can spell a placeholder.
+  std::string settings_text;
+  for (const char c : to_script_json(settings)) {
+    if (c == '@') settings_text += "\\u0040";
+    else settings_text += c;
+  }
+  replace(script, "@SETTINGS@", settings_text);
   replace(script, "@KEY@", to_script_json(std::string(invoke_key)));
   return script;
 }

@@ -11,7 +11,8 @@ namespace vantle::framework {
 inline constexpr std::string_view kMessageHandlerName = "vantle";
 
 // The runtime's source for one window, with its label and this launch's invoke key sealed in.
-std::string runtime_script(std::string_view label, std::string_view invoke_key);
+// `settings_json` is a JSON object the app hands every page as window.__VANTLE__.settings (frozen).
+std::string runtime_script(std::string_view label, std::string_view invoke_key, std::string_view settings_json = "{}");
 
 // Script that settles one pending callback of the runtime with a JSON value.
 std::string settle_script(std::uint64_t callback, const std::string& json_value);

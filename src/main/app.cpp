@@ -19,6 +19,7 @@
 #include "framework/main_thread.h"
 #include "framework/tray/tray.h"
 #include "main/config.h"
+#include "main/page_settings.h"
 #include "main/busy_commands.h"
 #include "main/credentials.h"
 #include "main/dispatcher.h"
@@ -223,6 +224,7 @@ int run_app(int argc, char** argv) {
     if (arg == "--automation") options.automation = true;
     if (arg == "--report-load") options.report_loads = true;
   }
+  options.page_settings = page_settings(std::getenv("VANTLE_HUB_URL"));
 
   // 1. The invoke key.
   auto key = framework::make_invoke_key();

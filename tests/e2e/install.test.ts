@@ -57,6 +57,20 @@ it("runs the installed program, started through its bin link", () => {
   expect(copiesOf(app, appPath())).toEqual([]);
 });
 
+it("installs both programs without debug sections, their debug information kept beside the build", () => {
+  const build = resolve(dirname(appPath()), "..");
+  for (const name of ["vantle-desktop", "vantle-apple"]) {
+    const sections = spawnSync("readelf", ["-S", "-W", join(folder, name)], { encoding: "utf8" });
+    expect(sections.status).toBe(0);
+    expect(sections.stdout).toContain(".text");
+    expect(sections.stdout).not.toMatch(/\.debug_|\.zdebug_|\.symtab/);
+    expect(sections.stdout).toContain(".gnu_debuglink");
+    const kept = spawnSync("readelf", ["-S", "-W", join(build, "debug", `${name}.debug`)], { encoding: "utf8" });
+    expect(kept.status).toBe(0);
+    expect(kept.stdout).toContain(".debug_info");
+  }
+});
+
 it("plays its chimes from the installed folder", async () => {
   await app.window("main");
   const bell = await app.invoke("play_chime", { kind: "bell" });

@@ -4,6 +4,8 @@
 /** The object the framework injects into every window at document start. */
 export interface VantleRuntime {
   readonly label: string;
+  /** What the host hands every page at start (for example the hub a fresh sign-in offers). */
+  readonly settings?: Readonly<Record<string, unknown>>;
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(
     event: string,
@@ -21,6 +23,14 @@ export function hostRuntime(): VantleRuntime | undefined {
     return undefined;
   }
   return runtime as VantleRuntime;
+}
+
+/** A text setting the host handed the page at start, or undefined (also outside the desktop shell). */
+export function hostSetting(name: string): string | undefined {
+  const settings = hostRuntime()?.settings;
+  if (!settings || typeof settings !== "object" || !Object.hasOwn(settings, name)) return undefined;
+  const value = settings[name];
+  return typeof value === "string" ? value : undefined;
 }
 
 /** Thrown by the host-only interfaces when the page runs outside the desktop shell. */

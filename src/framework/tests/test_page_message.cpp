@@ -146,5 +146,17 @@ TEST(RuntimeScript, SealsLabelAndKeyAsLiterals) {
   EXPECT_EQ(settle_script(42, "\"ok\""), "window.__VANTLE_IPC__.settle(42,\"ok\");");
 }
 
+TEST(RuntimeScript, SealsTheAppsPageSettingsWithoutSpellingAPlaceholder) {
+  const std::string script = runtime_script("main", "k3y", R"({"hubUrl":"http://127.0.0.1:8055","x":"@KEY@"})");
+  EXPECT_NE(script.find(R"(const SETTINGS = Object.freeze({"hubUrl":"http://127.0.0.1:8055","x":"\u0040KEY\u0040"});)"),
+            std::string::npos);
+  EXPECT_NE(script.find(R"(const KEY = "k3y";)"), std::string::npos);
+  EXPECT_NE(script.find("settings: SETTINGS"), std::string::npos);
+  // Anything but a JSON object is no settings at all.
+  for (const char* bad : {"[1]", "\"text\"", "not json", ""}) {
+    EXPECT_NE(runtime_script("main", "k", bad).find("const SETTINGS = Object.freeze({});"), std::string::npos) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace vantle::framework

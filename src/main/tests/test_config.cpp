@@ -10,6 +10,7 @@
 #include "framework/permissions.h"
 #include "main/app.h"
 #include "main/config.h"
+#include "main/page_settings.h"
 
 namespace vantle::app {
 namespace {
@@ -145,6 +146,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogFolder,
                                            FolderCase{"", "/home/u", "/home/u/.local/state/com.vantle.desktop"},
                                            FolderCase{"relative", "/home/u", "/home/u/.local/state/com.vantle.desktop"},
                                            FolderCase{nullptr, nullptr, nullptr}, FolderCase{nullptr, "", nullptr}));
+
+}  // namespace
+}  // namespace vantle::app
+
+namespace vantle::app {
+namespace {
+
+TEST(PageSettings, OffersOnlyAUsableHubUrl) {
+  struct Case { const char* env; const char* hub; };
+  const Case cases[] = {
+      {"http://127.0.0.1:8055", "http://127.0.0.1:8055"},
+      {"https://hub.example.com/", "https://hub.example.com/"},
+      {nullptr, nullptr},
+      {"", nullptr},
+      {"127.0.0.1:8055", nullptr},              // no scheme
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"http://", nullptr},
+      {"http:///path", nullptr},
+      {"http://a b", nullptr},
+      {"http://x\"};alert(1);//", nullptr},
+      {"http://h\xc3\xa9", nullptr},             // not ASCII
+  };
+  for (const auto& c : cases) {
+    const auto settings = page_settings(c.env);
+    ASSERT_TRUE(settings.is_object());
+    if (c.hub) EXPECT_EQ(settings.value("hubUrl", ""), c.hub) << c.env;
+    else EXPECT_FALSE(settings.contains("hubUrl")) << (c.env ? c.env : "(unset)");
+  }
+  EXPECT_FALSE(page_settings(std::string("http://") .append(2050, 'a').c_str()).contains("hubUrl"));
+}
 
 }  // namespace
 }  // namespace vantle::app

@@ -1,4 +1,5 @@
-// Naming the signed-in account and the hub it lives on. Pure: no stores, no storage.
+// Naming the signed-in account and the hub it lives on. No stores, no storage.
+import { hostSetting } from "../../bridge/index.ts";
 
 /** The part of the sign-in state that names an account. */
 export interface AccountState {
@@ -57,8 +58,14 @@ export function normalizeHubUrl(text: string): string {
   return `${isLoopbackHost(typedHost(url)) ? "http" : "https"}://${url}`;
 }
 
-/** The hub URL the build carries; a plain-HTTP hub on this machine when it carries none. */
+/**
+ * The hub a fresh sign-in offers: the one the host was started with (VANTLE_HUB_URL, as `make run`
+ * hands over its own stand-in hub), else the one the build carries, else a plain-HTTP hub on this
+ * machine.
+ */
 export function builtInHubUrl(): string {
+  const fromHost = trimHubUrl(hostSetting("hubUrl") ?? "");
+  if (fromHost !== "") return fromHost;
   const fromBuild = (import.meta.env?.VITE_HUB_URL as string | undefined) ?? "";
   const trimmed = trimHubUrl(fromBuild);
   return trimmed !== "" ? trimmed : "http://127.0.0.1:8000";

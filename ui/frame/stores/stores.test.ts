@@ -153,6 +153,26 @@ describe("sign-in", () => {
   });
 });
 
+describe("the hub a fresh window offers", () => {
+  it.each([
+    ["the host's hub", { hubUrl: "http://127.0.0.1:8055/" }, "http://127.0.0.1:8055"],
+    ["the built-in hub without host settings", undefined, "http://127.0.0.1:8000"],
+    ["the built-in hub when the setting is not text", { hubUrl: 8055 }, "http://127.0.0.1:8000"],
+    ["the built-in hub when the setting is blank", { hubUrl: "  " }, "http://127.0.0.1:8000"],
+  ])("offers %s", async (_name, settings, expected) => {
+    Object.assign((globalThis as unknown as { __VANTLE__: Record<string, unknown> }).__VANTLE__, { settings });
+    const w = await openWindow();
+    expect(w.auth.useAuthStore.getState().hubUrl).toBe(expected);
+  });
+
+  it("keeps a stored hub over the host's", async () => {
+    localStorage.setItem("vantle.auth", rec({ hubUrl: HUB, user: null }));
+    Object.assign((globalThis as unknown as { __VANTLE__: Record<string, unknown> }).__VANTLE__, { settings: { hubUrl: "http://127.0.0.1:8055" } });
+    const w = await openWindow();
+    expect(w.auth.useAuthStore.getState().hubUrl).toBe(HUB);
+  });
+});
+
 describe("account switch", () => {
   it("A→B→A leaves A's record byte-identical and keeps the shared choices", async () => {
     localStorage.setItem("vantle.auth", rec({ hubUrl: HUB, user: A }));
