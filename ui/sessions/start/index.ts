@@ -6,3 +6,9 @@ export {
   offerQuickBoxFocus, quickCommandRows, quickCommandSlots, registerQuickCommands, setQuickBoxFocusLink,
   type QuickCommandContext, type QuickCommandRow, type QuickCommandSlot, type QuickCommandSource,
 } from "./commands.ts";
+export {
+  cardKeyOfRef, currentStartOptions, hasStartMode, installStartOptionsLink, setStartChoice, useCardChoice, useStartLengths,
+  useStartOptions, type StartOptionsView,
+} from "./options.ts";
+export { LengthField, ModeChooser, ModePicker, type ModeChooserProps } from "./ModeChooser.tsx";
+export { TimerPicker, pickerAbove, pickerStartText, PICKER_WIDTH, type TimerPickerProps } from "./TimerPicker.tsx";

@@ -1,0 +1,113 @@
+// The start options the user has chosen, read in components and outside them, and handed to the
+// boards so a card started there uses them too.
+import { useCallback, useMemo } from "react";
+import { create } from "zustand";
+import { queryClient } from "../../frame/cache/queryClient.ts";
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import { useSettings } from "../../frame/cache/hooks.ts";
+import type { User, UserSettings } from "../../frame/hub/records.ts";
+import { withSettingsDefaults } from "../../frame/hub/settings.ts";
+import { currentSpace, useCurrentSpace } from "../../frame/spaces/hooks.ts";
+import type { Space } from "../../frame/records.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { setBoardLinks } from "../../boards/links.ts";
+import { allowedModes, focusBlocksOn } from "../model/modes.ts";
+import type { TimerMode } from "../model/types.ts";
+import type { Lengths, StartChoice, TaskRef } from "./model/choice.ts";
+import { choiceOf, defaultMode } from "./model/lengths.ts";
+
+/** Length overrides for the next pomodoro run: this window only, never stored. */
+export const useStartLengths = create<{ lengths: Lengths; setLengths: (l: Lengths) => void }>((set) => ({
+  lengths: {},
+  setLengths: (lengths) => set({ lengths }),
+}));
+
+/** Which card the user last touched the chooser for, and the card under the quick box's selection. */
+export const useCardChoice = create<{
+  card: { key: string; mode: TimerMode | null; allotted_minutes: number | null } | null;
+  touchedFor: string | null;
+  setCard: (card: { key: string; mode: TimerMode | null; allotted_minutes: number | null } | null) => void;
+  touch: () => void;
+}>((set, get) => ({
+  card: null,
+  touchedFor: null,
+  setCard: (card) => set({ card }),
+  touch: () => set({ touchedFor: get().card?.key ?? null }),
+}));
+
+export const cardKeyOfRef = (ref: Pick<TaskRef, "connection_id" | "board_id" | "task_id">) => `${ref.connection_id}:${ref.board_id}:${ref.task_id}`;
+
+function modesFor(settings: UserSettings, space: Space): TimerMode[] {
+  return allowedModes(focusBlocksOn(settings, space.kind === "team" ? space.workspace : null));
+}
+
+function choiceFrom(settings: UserSettings, space: Space): { choice: StartChoice; fallback: TimerMode; allowed: TimerMode[] } {
+  const allowed = modesFor(settings, space);
+  const fallback = defaultMode(settings.default_mode, allowed);
+  const ui = useUiStore.getState();
+  const state = { startMode: ui.startMode, allotment: ui.allotment, startPrivate: ui.startPrivate, startTravel: ui.startTravel, lengths: useStartLengths.getState().lengths };
+  return { choice: choiceOf(state, fallback, allowed, space.kind === "team"), fallback, allowed };
+}
+
+/** The choice now, outside components. */
+export function currentStartOptions(): StartChoice {
+  const me = queryClient.getQueryData<User>(queryKeys.me);
+  return choiceFrom(withSettingsDefaults(me?.settings ?? null), currentSpace()).choice;
+}
+
+/** A start mode is set: the user chose one other than the default. */
+export function hasStartMode(): boolean {
+  return useUiStore.getState().startMode !== null;
+}
+
+/** Stores a choice: a mode equal to the default is kept as none. */
+export function setStartChoice(next: Partial<StartChoice>, fallback: TimerMode): void {
+  const ui = useUiStore.getState();
+  if (next.mode !== undefined) ui.setStartMode(next.mode === fallback ? null : next.mode);
+  if (next.minutes !== undefined) ui.setAllotment(next.minutes);
+  if (next.private !== undefined) ui.setStartPrivate(next.private);
+  if ("kind" in next) ui.setStartTravel(next.kind === "travel");
+  if (next.lengths !== undefined) useStartLengths.getState().setLengths(next.lengths);
+}
+
+export interface StartOptionsView {
+  choice: StartChoice;
+  fallback: TimerMode;
+  allowed: TimerMode[];
+  teamSpace: boolean;
+}
+
+/** [the choice with what it is made of, set the choice]. */
+export function useStartOptions(): [StartOptionsView, (next: Partial<StartChoice>) => void] {
+  const settings = useSettings();
+  const space = useCurrentSpace();
+  const startMode = useUiStore((s) => s.startMode);
+  const allotment = useUiStore((s) => s.allotment);
+  const startPrivate = useUiStore((s) => s.startPrivate);
+  const startTravel = useUiStore((s) => s.startTravel);
+  const lengths = useStartLengths((s) => s.lengths);
+  const view = useMemo(() => {
+    const allowed = modesFor(settings, space);
+    const fallback = defaultMode(settings.default_mode, allowed);
+    const choice = choiceOf({ startMode, allotment, startPrivate, startTravel, lengths }, fallback, allowed, space.kind === "team");
+    return { choice, fallback, allowed, teamSpace: space.kind === "team" };
+  }, [settings, space, startMode, allotment, startPrivate, startTravel, lengths]);
+  const set = useCallback((next: Partial<StartChoice>) => setStartChoice(next, view.fallback), [view.fallback]);
+  return [view, set];
+}
+
+/** A card started on a board uses the start options chosen here. */
+export function installStartOptionsLink(): void {
+  setBoardLinks({
+    startOptions: () => {
+      const choice = currentStartOptions();
+      if (choice.kind === "travel") return { mode: "open", kind: "travel", ...(choice.private ? { private: true } : {}) };
+      return {
+        mode: choice.mode,
+        ...(choice.mode === "allotted" ? { work_minutes: choice.minutes } : {}),
+        ...(choice.mode === "pomodoro" && choice.lengths?.work_minutes ? { work_minutes: choice.lengths.work_minutes } : {}),
+        ...(choice.private ? { private: true } : {}),
+      };
+    },
+  });
+}
