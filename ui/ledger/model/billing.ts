@@ -253,6 +253,18 @@ export function needsIdleDecision(session: Pick<Session, "status" | "idle_second
   return session.status === "unbilled" && (session.idle_seconds ?? 0) > 0 && !session.idle_decision;
 }
 
+/**
+ * The note about idle time once it is settled: "Mac idle <n> min", with " · removed" or " · kept"
+ * for money; nothing while the timer runs, while a decision waits, or without idle time.
+ */
+export function idleNote(session: Pick<Session, "status" | "idle_seconds" | "idle_decision">): string | null {
+  if (!((session.idle_seconds ?? 0) > 0)) return null;
+  if (session.status === "running" || session.status === "parked" || needsIdleDecision(session)) return null;
+  const head = `Mac idle ${idleMinutes(session)} min`;
+  if (session.status === "tracked" || !session.idle_decision) return head;
+  return `${head} · ${session.idle_decision}`;
+}
+
 /** The idle minutes shown: at least 1. */
 export function idleMinutes(session: Pick<Session, "idle_seconds">): number {
   return Math.max(1, Math.round((session.idle_seconds ?? 0) / 60));
