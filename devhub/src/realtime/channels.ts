@@ -13,7 +13,27 @@ export type RealtimeSettings = {
   key: string;
   /** Signs channel authorisations; never leaves the hub. */
   secret: string;
+  /** Socket limits; the defaults below when left out. */
+  limits?: Partial<SocketLimits>;
 };
+
+/**
+ * What one client can hold. A socket counts toward the hub's cap only once it has subscribed to a
+ * channel it may hear; until then it is pending, a client may keep only a few pending at once, and
+ * one that has not subscribed in time is closed. So nobody can fill the hub without signing in.
+ */
+export type SocketLimits = {
+  /** Subscribed sockets on the whole hub. */
+  sockets: number;
+  /** Subscribed sockets on one user's channel (the app opens one per window). */
+  perUser: number;
+  /** Sockets not yet subscribed, per client address. */
+  pendingPerClient: number;
+  /** How long a socket may stay without a subscription. */
+  subscribeWithinMs: number;
+};
+
+export const defaultSocketLimits: SocketLimits = { sockets: 1000, perUser: 20, pendingPerClient: 20, subscribeWithinMs: 10_000 };
 
 /** The channel of one user's live updates. */
 export const userChannel = (userId: number): string => `private-user.${userId}`;
@@ -25,7 +45,7 @@ export function channelUser(channel: string): number | null {
 }
 
 /** Protocol error codes sent before a socket is closed. */
-export const closeCodes = { unknownApp: 4001, overQuota: 4004 } as const;
+export const closeCodes = { unknownApp: 4001, overQuota: 4004, notSubscribed: 4100 } as const;
 
 /** A frame as the protocol writes it: the data of a server event is a JSON text. */
 type Frame = { event: string; channel?: string; data?: unknown };
@@ -34,10 +54,15 @@ type Frame = { event: string; channel?: string; data?: unknown };
 const activityTimeoutS = 120;
 /** The largest frame a client may send. */
 const maxPayload = 16 * 1024;
-/** Sockets held at once, so a runaway client cannot exhaust the hub. */
-const maxSockets = 1000;
-
-type Connection = { socket: WebSocket; socketId: string; channels: Set<string> };
+type Connection = {
+  socket: WebSocket;
+  socketId: string;
+  channels: Set<string>;
+  /** The client's address, for its pending allowance. */
+  client: string;
+  /** Closes the socket unless it subscribes in time; null once it has. */
+  deadline: ReturnType<typeof setTimeout> | null;
+};
 
 export class Realtime {
   private readonly wss = new WebSocketServer({ noServer: true, maxPayload });
@@ -45,7 +70,11 @@ export class Realtime {
   /** Where the hub listens, set once it does; the answer at /realtime names it. */
   address: { host: string; port: number } | null = null;
 
-  constructor(readonly settings: RealtimeSettings) {}
+  readonly limits: SocketLimits;
+
+  constructor(readonly settings: RealtimeSettings) {
+    this.limits = { ...defaultSocketLimits, ...settings.limits };
+  }
 
   /** The signature a client presents to subscribe: "<key>:<hex HMAC-SHA256 of socket id:channel>". */
   sign(socketId: string, channel: string): string {
@@ -76,22 +105,30 @@ export class Realtime {
         socket.end("HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
         return;
       }
-      this.wss.handleUpgrade(req, socket, head, (ws) => this.open(ws, key));
+      const client = req.socket.remoteAddress ?? "unknown";
+      this.wss.handleUpgrade(req, socket, head, (ws) => this.open(ws, key, client));
     });
   }
 
-  private open(socket: WebSocket, key: string): void {
+  private open(socket: WebSocket, key: string, client: string): void {
     if (key !== this.settings.key) {
       refuse(socket, closeCodes.unknownApp, `App key ${key} does not exist on this hub.`);
       return;
     }
-    if (this.connections.size >= maxSockets) {
-      refuse(socket, closeCodes.overQuota, "Too many connections to this hub.");
+    if (this.count((c) => c.deadline !== null && c.client === client) >= this.limits.pendingPerClient) {
+      refuse(socket, closeCodes.overQuota, "Too many connections from this client are waiting to subscribe.");
       return;
     }
-    const connection: Connection = { socket, socketId: `${randomInt(1, 2 ** 40)}.${randomInt(1, 2 ** 40)}`, channels: new Set() };
+    const connection: Connection = {
+      socket,
+      socketId: `${randomInt(1, 2 ** 40)}.${randomInt(1, 2 ** 40)}`,
+      channels: new Set(),
+      client,
+      deadline: null,
+    };
     this.connections.add(connection);
-    socket.on("close", () => this.connections.delete(connection));
+    this.awaitSubscription(connection);
+    socket.on("close", () => this.forget(connection));
     socket.on("error", () => socket.terminate());
     socket.on("message", (raw, isBinary) => this.receive(connection, raw, isBinary));
     send(socket, {
@@ -118,6 +155,8 @@ export class Realtime {
         return;
       case "pusher:unsubscribe":
         if (typeof data.channel === "string") connection.channels.delete(data.channel);
+        // A socket that hears nothing any more is pending again.
+        if (connection.channels.size === 0) this.awaitSubscription(connection);
         return;
       default:
         if (frame.event.startsWith("client-")) {
@@ -135,8 +174,39 @@ export class Realtime {
       send(connection.socket, { event: "pusher:subscription_error", channel, data: { type: "AuthError", error, status: 401 } });
     if (channelUser(channel) === null) return refused("Only private user channels exist on this hub.");
     if (!this.signatureHolds(connection.socketId, channel, auth)) return refused("The connection is not authorised for this channel.");
+    if (connection.channels.size === 0) {
+      if (this.count((c) => c.deadline === null) >= this.limits.sockets) {
+        return refuse(connection.socket, closeCodes.overQuota, "Too many connections to this hub.");
+      }
+      if (this.count((c) => c.deadline === null && c.channels.has(channel)) >= this.limits.perUser) {
+        return refuse(connection.socket, closeCodes.overQuota, "Too many connections for this account.");
+      }
+    }
     connection.channels.add(channel);
+    if (connection.deadline !== null) clearTimeout(connection.deadline);
+    connection.deadline = null;
     send(connection.socket, { event: "pusher_internal:subscription_succeeded", channel, data: "{}" });
+  }
+
+  private count(match: (c: Connection) => boolean): number {
+    let n = 0;
+    for (const c of this.connections) if (match(c)) n++;
+    return n;
+  }
+
+  /** Marks the socket pending: closed unless it subscribes within the allowed time. */
+  private awaitSubscription(connection: Connection): void {
+    if (connection.deadline !== null) clearTimeout(connection.deadline);
+    connection.deadline = setTimeout(() => {
+      refuse(connection.socket, closeCodes.notSubscribed, "No channel was subscribed in time.");
+      this.forget(connection);
+    }, this.limits.subscribeWithinMs);
+    connection.deadline.unref();
+  }
+
+  private forget(connection: Connection): void {
+    if (connection.deadline !== null) clearTimeout(connection.deadline);
+    this.connections.delete(connection);
   }
 
   /** Sends an event to every socket subscribed to the channels of these users. */
@@ -165,7 +235,7 @@ export class Realtime {
     for (const c of [...this.connections]) {
       if (userId !== undefined && !c.channels.has(userChannel(userId))) continue;
       c.socket.terminate();
-      this.connections.delete(c);
+      this.forget(c);
       dropped++;
     }
     return dropped;

@@ -35,9 +35,14 @@ export class TestSocket {
     });
   }
 
-  /** Connects to ws://127.0.0.1:<port>/app/<key> and waits for the connection to be established. */
-  static async open(port: number, key: string): Promise<TestSocket> {
-    const ws = new WebSocket(`ws://127.0.0.1:${port}/app/${encodeURIComponent(key)}?protocol=7&client=test&version=1`);
+  /**
+   * Connects to ws://127.0.0.1:<port>/app/<key> and waits for the connection to be established;
+   * `from` picks the loopback address the socket comes from (127.0.0.2 is another client).
+   */
+  static async open(port: number, key: string, from?: string): Promise<TestSocket> {
+    const ws = new WebSocket(`ws://127.0.0.1:${port}/app/${encodeURIComponent(key)}?protocol=7&client=test&version=1`, {
+      localAddress: from,
+    });
     const socket = new TestSocket(ws);
     await new Promise<void>((resolve, reject) => {
       ws.once("open", () => resolve());
