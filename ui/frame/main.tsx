@@ -3,5 +3,6 @@ import { boot } from "./app/boot.tsx";
 import "../ledger/register.tsx";
 import "../sessions/focus/register.tsx";
 import "../sessions/sync/register.tsx";
+import "../sessions/panels/register.tsx";
 
 void boot();

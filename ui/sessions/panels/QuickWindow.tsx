@@ -1,0 +1,107 @@
+// The quick entry panel window ("#quick"): the quick box in panel form for a signed-in user, else the
+// way to sign in. It calls the timer operations itself and tells the main window when it has acted.
+import { useQueryClient } from "@tanstack/react-query";
+import { motion } from "framer-motion";
+import { useEffect, useRef, useState, type ComponentType } from "react";
+import { closeQuickPanel, emitAppEvent, inDesktopShell, onAppEvent, onWindowFocus, showMainWindow } from "../../bridge/index.ts";
+import { Button, motionEnter } from "../../frame/kit/index.ts";
+import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { reloadAuthFromStorage, reloadUiFromStorage } from "../../frame/stores/storageSync.ts";
+import { ConfirmDialog, Toasts, useToastStore } from "../../frame/toast/index.ts";
+import { activeSessionKey } from "../keys.ts";
+import { setQuickBoxFocusLink } from "../start/commands.ts";
+import { panelTexts as T } from "./texts.ts";
+
+/** The quick box as the panel hosts it: it says when it has acted and when it closes itself. */
+export type QuickPanelBox = ComponentType<{ onActed: () => void; onClose: () => void }>;
+
+let quickBox: QuickPanelBox | null = null;
+
+/** Where the start UI puts its quick box; while empty the panel offers only "Open Vantle". */
+export function registerQuickPanelBox(box: QuickPanelBox | null): void {
+  quickBox = box;
+}
+
+/** The box takes the focus this long after the panel was shown (the window manager may be slow). */
+export const focusBoxAfterMs = [60, 200, 400] as const;
+
+export function QuickWindow() {
+  const qc = useQueryClient();
+  const signedIn = useAuthStore((s) => s.token !== null && !s.mustVerify);
+  const [shown, setShown] = useState(!inDesktopShell);
+  const [entrance, setEntrance] = useState(0);
+  const focusBox = useRef<(() => void) | null>(null);
+
+  useEffect(() => {
+    setQuickBoxFocusLink((focus) => {
+      focusBox.current = focus;
+      return () => {
+        if (focusBox.current === focus) focusBox.current = null;
+      };
+    });
+    let timers: ReturnType<typeof setTimeout>[] = [];
+    const focusSoon = () => {
+      for (const t of timers) clearTimeout(t);
+      timers = focusBoxAfterMs.map((ms) => setTimeout(() => focusBox.current?.(), ms));
+    };
+    const stops = [
+      onAppEvent("quick-shown", () => {
+        void reloadAuthFromStorage();
+        reloadUiFromStorage();
+        void qc.invalidateQueries({ queryKey: activeSessionKey });
+        setEntrance((n) => n + 1);
+        setShown(true);
+        focusSoon();
+      }),
+      onWindowFocus((focused) => {
+        setShown(focused);
+        if (focused) focusBox.current?.();
+      }),
+    ];
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || e.defaultPrevented || useToastStore.getState().confirm) return;
+      closeQuickPanel();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => {
+      for (const stop of stops) stop();
+      for (const t of timers) clearTimeout(t);
+      window.removeEventListener("keydown", onKey);
+      setQuickBoxFocusLink(null);
+    };
+  }, [qc]);
+
+  const Box = quickBox;
+  const acted = () => {
+    void emitAppEvent("quick-acted");
+    closeQuickPanel();
+  };
+  return (
+    <>
+      {shown && (
+        <div className="flex h-full w-full items-start justify-center pt-3" data-testid="quick-window">
+          <motion.div
+            key={entrance}
+            className="w-[600px] rounded-2xl border border-line bg-bg p-4 shadow-xl"
+            initial={{ opacity: 0, y: -8, scale: 0.98 }}
+            animate={{ opacity: 1, y: 0, scale: 1 }}
+            transition={motionEnter}
+          >
+            {signedIn && Box ? (
+              <Box onActed={acted} onClose={() => closeQuickPanel()} />
+            ) : (
+              <div className="flex flex-col items-center gap-3 py-6 text-center" data-testid="quick-signed-out">
+                {!signedIn && <p className="text-[15px] font-semibold text-fg">{T.signInFirst}</p>}
+                <Button variant="primary" onClick={() => showMainWindow()}>
+                  {T.openVantle}
+                </Button>
+              </div>
+            )}
+          </motion.div>
+        </div>
+      )}
+      <Toasts />
+      <ConfirmDialog />
+    </>
+  );
+}
