@@ -1,0 +1,176 @@
+// @vitest-environment jsdom
+// The Focus screen over a real cache and the timer's recording hub: which view shows, the receipt a
+// new start files, and the back-late prompts that send "back_late".
+import { QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import type { ReactNode } from "react";
+import type { User } from "../../frame/hub/records.ts";
+import { userSettingsDefaults } from "../../frame/hub/settings.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useBackLateHint } from "../idle/hint.ts";
+import { activeSessionKey, heldSessionKey, sessionBreakKey } from "../keys.ts";
+import type { Rhythm, Session } from "../model/types.ts";
+import { startTimer } from "../start.ts";
+import { flush, timerBed, toasts } from "../test/bed.ts";
+import { runSession, session, T0, withEvent } from "../test/recordingHub.ts";
+import { FocusScreen } from "./FocusScreen.tsx";
+import { clockTime } from "./model/rules.ts";
+import { resetFocusLinks } from "./links.ts";
+
+const bed = timerBed();
+const M = 60_000;
+const me: User = { id: 1, name: "Ada", email: "ada@example.com", email_verified_at: null, settings: { ...userSettingsDefaults } };
+const auto: Rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "auto" };
+
+beforeEach(() => {
+  bed.qc.setDefaultOptions({ queries: { retry: false, staleTime: Infinity } });
+  bed.qc.setQueryData(["me"], me);
+  bed.qc.setQueryData(["boards"], []);
+  bed.qc.setQueryData(["tasks", "doing"], []);
+  resetFocusLinks();
+  useBackLateHint.getState().set(null);
+});
+afterEach(() => cleanup());
+
+const wrap = ({ children }: { children: ReactNode }) => <QueryClientProvider client={bed.qc}>{children}</QueryClientProvider>;
+const show = () => render(<FocusScreen />, { wrapper: wrap });
+const mode = () => screen.getByTestId("focus-screen").getAttribute("data-mode");
+const sent = () => bed.hub.of("sendEvent").map((c) => [c.args[1], c.args[2]]);
+
+function seed({ active, held, pause, receipt }: { active?: Session | null; held?: Session | null; pause?: boolean; receipt?: Session }) {
+  if (active !== undefined) bed.qc.setQueryData(activeSessionKey, active);
+  bed.qc.setQueryData(heldSessionKey, held ?? null);
+  bed.qc.setQueryData(sessionBreakKey, pause ? { until: T0 + 5 * M, minutes: 5 } : null);
+  if (receipt) useUiStore.getState().setReceipt({ session: receipt, pending: false });
+}
+
+describe("Focus screen modes", () => {
+  const stopped = session({ id: 9, status: "tracked", ended_at: T0, focus_seconds: 600, overtime_seconds: 0 });
+  it.each([
+    ["timer", { active: session(), held: runSession({ id: 2, status: "parked" }), pause: true, receipt: stopped }, "session-view"],
+    ["held", { active: null, held: runSession({ id: 2, status: "parked" }), pause: true, receipt: stopped }, "held-view"],
+    ["receipt", { active: null, pause: true, receipt: stopped }, "receipt-card"],
+    ["break", { active: null, pause: true }, "break-view"],
+    ["loading", {}, "focus-loading"],
+    ["idle", { active: null }, "start-view"],
+  ] as const)("shows %s", (want, seeds, testId) => {
+    seed(seeds);
+    show();
+    expect(mode()).toBe(want);
+    expect(screen.getByTestId(testId)).toBeInTheDocument();
+  });
+
+  it("renders sessions the hub may send without a crash: no events, unknown types, a zero block, 500 interruptions", () => {
+    const many = [{ type: "start", at: T0 - 60 * M }];
+    for (let i = 0; i < 500; i++) many.push({ type: "pause", at: T0 - 59 * M + i * 6000 }, { type: "resume", at: T0 - 59 * M + i * 6000 + 3000 });
+    for (const s of [
+      session({ events: [] }),
+      session({ events: [{ type: "start", at: T0 }, { type: "teleport", at: T0 + 1000 }] }),
+      session({ work_minutes: 0 }),
+      session({ mode: "open", events: many }),
+    ]) {
+      seed({ active: s });
+      const view = show();
+      expect(screen.getByTestId("session-view")).toBeInTheDocument();
+      view.unmount();
+    }
+  });
+});
+
+describe("a receipt on screen", () => {
+  it("is filed with its toast when another task starts, and the view turns to the timer", async () => {
+    const stopped = session({ id: 9, status: "tracked", ended_at: T0, focus_seconds: 600, overtime_seconds: 0, task_title: "Draft the brief" });
+    seed({ active: null, receipt: stopped });
+    show();
+    expect(mode()).toBe("receipt");
+    bed.hub.answer("startSession", () => session({ id: 10, task_title: "Write the report" }));
+    await act(async () => {
+      await startTimer({ connection_id: 1, board_id: "b1", task_id: "t2", task_title: "Write the report" });
+      await flush();
+    });
+    expect(toasts()).toContainEqual({ kind: "success", message: "Filed: Draft the brief · 10 min. It’s in the Ledger." });
+    expect(useUiStore.getState().receipt).toBeNull();
+    expect(mode()).toBe("timer");
+  });
+
+  it("is cleared when another session starts running elsewhere", async () => {
+    seed({ active: null, receipt: session({ id: 9, status: "tracked", ended_at: T0 }) });
+    show();
+    await act(async () => {
+      bed.qc.setQueryData(activeSessionKey, session({ id: 11 }));
+      await flush();
+    });
+    expect(useUiStore.getState().receipt).toBeNull();
+  });
+});
+
+describe("back late", () => {
+  // Block 1 rang at 25 minutes, its break ran to 30, block 2 began by itself; now it is 35 minutes in.
+  const autoRun = () => runSession({ rhythm: auto, events: [{ type: "start", at: T0 }] });
+  beforeEach(() => {
+    vi.setSystemTime(T0 + 35 * M);
+    bed.hub.answer("sendEvent", (_id: number, type: string, o: { at: number; back_at?: number }) =>
+      withEvent(autoRun(), { type, at: o.at, ...(o.back_at ? { back_at: o.back_at } : {}) }),
+    );
+  });
+
+  it("refuses a back time that is no time or out of range and sends nothing", async () => {
+    seed({ active: autoRun() });
+    show();
+    fireEvent.click(screen.getByRole("button", { name: "I was back late" }));
+    expect(screen.getByText(`Block 2 began by itself at ${clockTime(T0 + 30 * M)}. When did you get back?`)).toBeInTheDocument();
+    for (const typed of ["25:99", ""]) {
+      fireEvent.change(screen.getByLabelText("Time you got back"), { target: { value: typed } });
+      fireEvent.click(screen.getByRole("button", { name: "Back then" }));
+      expect(screen.getByRole("alert")).toHaveTextContent(`Pick a time between ${clockTime(T0 + 30 * M)} and now.`);
+    }
+    await act(flush);
+    expect(sent()).toEqual([]);
+  });
+
+  it("sends the quick choice's back time", async () => {
+    seed({ active: autoRun() });
+    show();
+    fireEvent.click(screen.getByRole("button", { name: "I was back late" }));
+    expect(screen.queryByRole("button", { name: "10 min ago" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "5 min ago" }));
+    await act(flush);
+    expect(sent()).toEqual([["back_late", { at: T0 + 35 * M, reason: null, back_at: T0 + 30 * M }]]);
+  });
+
+  it("offers the idle hint for this session and block, and sends its back time", async () => {
+    useBackLateHint.getState().set({ sessionId: 1, block: 2, since: T0 + 20 * M, back: T0 + 34 * M });
+    seed({ active: autoRun() });
+    show();
+    expect(screen.getByText(`Untouched since ${clockTime(T0 + 20 * M)}. Back late?`)).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: `Yes, back at ${clockTime(T0 + 34 * M)}` }));
+    await act(flush);
+    expect(sent()).toEqual([["back_late", { at: T0 + 35 * M, reason: null, back_at: T0 + 34 * M }]]);
+    expect(useBackLateHint.getState().hint).toBeNull();
+  });
+
+  it("hides the hint of another block, and No clears it", () => {
+    useBackLateHint.getState().set({ sessionId: 1, block: 1, since: T0, back: T0 + M });
+    seed({ active: autoRun() });
+    const view = show();
+    expect(screen.queryByTestId("idle-hint")).toBeNull();
+    view.unmount();
+    useBackLateHint.getState().set({ sessionId: 1, block: 2, since: T0 + 20 * M, back: T0 + 34 * M });
+    show();
+    fireEvent.click(screen.getByTestId("idle-hint").querySelector("button:last-child") as HTMLElement);
+    expect(useBackLateHint.getState().hint).toBeNull();
+  });
+});
+
+describe("paused", () => {
+  it("offers forgot-to-resume choices and resumes at the chosen time", async () => {
+    vi.setSystemTime(T0 + 17 * M);
+    seed({ active: session({ events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 5 * M }] }) });
+    bed.hub.answer("sendEvent", (_id: number, type: string, o: { at: number }) => withEvent(session(), { type, at: o.at }));
+    show();
+    expect(screen.getByTestId("forgot-to-resume")).toHaveTextContent("Forgot to resume? I was back2 min ago5 min ago10 min ago");
+    fireEvent.click(screen.getByRole("button", { name: "10 min ago" }));
+    await act(flush);
+    expect(sent()).toEqual([["resume", { at: T0 + 7 * M, reason: null }]]);
+  });
+});
