@@ -29,6 +29,12 @@ export function storedSettings(row: UserRow): Partial<UserSettings> {
   return parseJson<Partial<UserSettings>>(row.settings, {});
 }
 
+/** Settings over their defaults; `blocks` is null until the user has answered it. */
+function answeredSettings(stored: Partial<UserSettings>): UserSettings {
+  const settings = withSettingsDefaults(stored);
+  return { ...settings, blocks: typeof stored.blocks === "boolean" ? stored.blocks : null };
+}
+
 /** The user record: settings always read over their defaults. */
 export function userJson(row: UserRow): User {
   return {
@@ -36,7 +42,7 @@ export function userJson(row: UserRow): User {
     name: row.name,
     email: row.email,
     email_verified_at: row.email_verified_at,
-    settings: withSettingsDefaults(storedSettings(row)),
+    settings: answeredSettings(storedSettings(row)),
   };
 }
 

@@ -5,7 +5,8 @@ import { forbidden, invalid, json, noContent, notFound } from "../http.ts";
 import { clientOf } from "../rateLimit.ts";
 import { presenceChanged, spacesOf, teamChanged } from "../realtime/events.ts";
 import type { Router } from "../router.ts";
-import { createUser, storedSettings, userByEmail, userJson, userRow } from "../users.ts";
+import { createUser, userByEmail, userJson, userRow } from "../users.ts";
+import { updateSettings } from "../userSettings.ts";
 import { depthOf, emailShape, fields, minPasswordLength, storedText, text, type Fields } from "./input.ts";
 
 const texts = {
@@ -202,10 +203,8 @@ export function accountRoutes(router: Router): void {
     for (const [key, value] of Object.entries(patch)) {
       if (depthOf(value) > maxSettingDepth) throw invalid({ [key]: `A setting nests at most ${maxSettingDepth} levels.` });
     }
-    const merged = { ...storedSettings(userRow(hub, caller.userId)), ...patch };
-    const stored = storedText(merged, maxSettingsBytes, "Settings");
-    hub.db.prepare("UPDATE users SET settings = ? WHERE id = ?").run(stored, caller.userId);
-    return json({ settings: userJson(userRow(hub, caller.userId)).settings });
+    const settings = updateSettings(hub, caller.userId, patch, (merged) => storedText(merged, maxSettingsBytes, "Settings"));
+    return json({ settings });
   });
 
   router.put(

@@ -12,6 +12,7 @@ export const providers: Provider[] = [
     name: "Trello",
     description: "Boards, lists and cards from Trello.",
     docs_url: "https://trello.com/app-key",
+    kinds: ["tasks"],
     oauth: false,
     fields: [
       { key: "key", label: "API key", type: "text", placeholder: null, help: null, required: true },
@@ -23,7 +24,8 @@ export const providers: Provider[] = [
     name: "ClickUp",
     description: "Lists and tasks from ClickUp.",
     docs_url: "https://clickup.com/api",
-    oauth: false,
+    kinds: ["tasks"],
+    oauth: true,
     fields: [{ key: "token", label: "Personal API token", type: "password", placeholder: "pk_…", help: null, required: true }],
   },
   {
@@ -31,7 +33,8 @@ export const providers: Provider[] = [
     name: "GitHub",
     description: "Issues and projects from GitHub.",
     docs_url: "https://github.com/settings/tokens",
-    oauth: false,
+    kinds: ["tasks"],
+    oauth: true,
     fields: [{ key: "token", label: "Personal access token", type: "password", placeholder: "ghp_…", help: null, required: true }],
   },
   {
@@ -39,6 +42,7 @@ export const providers: Provider[] = [
     name: "Missive",
     description: "Conversations from your Missive inboxes.",
     docs_url: "https://missiveapp.com/help/api-documentation",
+    kinds: ["tasks"],
     oauth: false,
     fields: [{ key: "token", label: "API token", type: "password", placeholder: null, help: null, required: true }],
   },

@@ -1,8 +1,8 @@
-// The frame's own screen and dialog: the account section stands in the settings route until the settings
-// screen, which hosts it among its sections, registers itself over it.
-import { AccountSection } from "../account/AccountSection.tsx";
+// The frame's own screen and dialog: the settings screen (which hosts the account section among its
+// sections) and the board chooser.
+import { SettingsScreen } from "../settings/SettingsScreen.tsx";
 import { BoardChooser } from "../spaces/BoardChooser.tsx";
 import { registerAppMount, registerScreen } from "./screens.tsx";
 
-registerScreen("settings", AccountSection);
+registerScreen("settings", SettingsScreen);
 registerAppMount("signedIn", BoardChooser);

@@ -67,6 +67,7 @@ export type Provider = {
   name: string;
   description: string;
   docs_url: string | null;
+  kinds: ConnectionKind[];
   oauth: boolean;
   fields: ProviderField[];
 };

@@ -1,25 +1,12 @@
-// Saving billing settings: the cached me takes the change at once, the hub's answer is written
-// back, and a failure puts the settings shown before it back with the error text.
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { User, UserSettings } from "../../frame/hub/records.ts";
-import { showToast } from "../../frame/toast/store.ts";
+// Saving billing settings through the one settings saver: the cached me takes the change at once,
+// the hub's answer is written back, and a failure puts back what no later save has changed.
+import type { UserSettings } from "../../frame/hub/records.ts";
+import { saveUserSettings } from "../../frame/settings/save.ts";
 import { ledgerDeps } from "../deps.ts";
 
-export async function saveSettings(patch: Partial<UserSettings>): Promise<boolean> {
+export function saveSettings(patch: Partial<UserSettings>): Promise<boolean> {
   const { qc, hub } = ledgerDeps();
-  const before = qc.getQueryData<User>(queryKeys.me);
-  if (before) qc.setQueryData<User>(queryKeys.me, { ...before, settings: { ...before.settings, ...patch } });
-  try {
-    const answer = await hub().updateSettings(patch);
-    const now = qc.getQueryData<User>(queryKeys.me);
-    if (now && answer && typeof answer === "object") qc.setQueryData<User>(queryKeys.me, { ...now, settings: { ...now.settings, ...answer } });
-    return true;
-  } catch (error) {
-    if (before) qc.setQueryData<User>(queryKeys.me, before);
-    showToast("error", errorText(error));
-    return false;
-  }
+  return saveUserSettings(qc, hub(), patch);
 }
 
 /** An hourly rate typed by the user: null when blank or not a number, else rounded to cents within 0 to 100000. */

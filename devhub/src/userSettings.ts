@@ -1,0 +1,38 @@
+// A user's settings: each known key checked before anything is stored, the patch laid over what is
+// kept.
+import { roundingUnits } from "../../ui/ledger/model/billing.ts";
+import { settingsProblems } from "../../ui/frame/settings/model/rules.ts";
+import type { UserSettings } from "../../ui/frame/hub/records.ts";
+import type { Hub } from "./hub.ts";
+import { invalid } from "./http.ts";
+import { storedSettings, userJson, userRow } from "./users.ts";
+
+/** Billing keys are the ledger's; checked here with the same limits its screen uses. */
+function billingProblems(patch: Record<string, unknown>): Record<string, string> {
+  const problems: Record<string, string> = {};
+  if ("rounding_minutes" in patch && !(roundingUnits as readonly unknown[]).includes(patch.rounding_minutes)) {
+    problems.rounding_minutes = `Choose one of ${roundingUnits.join(", ")} minutes.`;
+  }
+  const rate = patch.hourly_rate;
+  if ("hourly_rate" in patch && !(typeof rate === "number" && Number.isFinite(rate) && rate >= 0 && rate <= 100000)) {
+    problems.hourly_rate = "Give a rate from 0 to 100000.";
+  }
+  if ("currency" in patch && !(typeof patch.currency === "string" && /^[A-Z]{3}$/.test(patch.currency))) {
+    problems.currency = "Give a three-letter currency code.";
+  }
+  return problems;
+}
+
+/** Stores a settings patch when every known key in it passes; a 422 names each key that doesn't. */
+export function updateSettings(
+  hub: Hub,
+  userId: number,
+  patch: Record<string, unknown>,
+  serialise: (merged: Record<string, unknown>) => string = (merged) => JSON.stringify(merged),
+): UserSettings {
+  const problems = { ...settingsProblems(patch), ...billingProblems(patch) };
+  if (Object.keys(problems).length > 0) throw invalid(problems);
+  const merged = { ...storedSettings(userRow(hub, userId)), ...patch };
+  hub.db.prepare("UPDATE users SET settings = ? WHERE id = ?").run(serialise(merged), userId);
+  return userJson(userRow(hub, userId)).settings;
+}

@@ -1,0 +1,108 @@
+// The settings route: the user's own sections and the space's, and the chosen one beside them.
+import { motion } from "framer-motion";
+import { useMemo } from "react";
+import { AccountSection } from "../account/AccountSection.tsx";
+import { Surface, classNames, motionEnter } from "../kit/index.ts";
+import { SpaceBadge } from "../spaces/SpaceSwitcher.tsx";
+import { useCurrentSpace } from "../spaces/hooks.ts";
+import { spaceTexts } from "../spaces/texts.ts";
+import { openSettingsSection, useUiStore } from "../stores/uiStore.ts";
+import type { Workspace } from "../hub/records.ts";
+import { useAppleAvailable } from "./apple.ts";
+import { AppearanceSection } from "./AppearanceSection.tsx";
+import { ConnectionDetail, ConnectionsList, PersonalBoardsSection, SpaceBoardsSection } from "./Connections.tsx";
+import { FocusBlocksSection } from "./FocusBlocksSection.tsx";
+import { GeneralSection } from "./GeneralSection.tsx";
+import { personalSections, shownSection, spaceSections, type SectionEntry } from "./model/sections.ts";
+import { sectionContent, SettingsPiece } from "./registry.tsx";
+import { SettingsBlock } from "./Section.tsx";
+import { SettingsDialogs } from "./SettingsDialogs.tsx";
+import { settingsTexts as T } from "./texts.ts";
+
+function NavGroup({ title, entries, shown }: { title: React.ReactNode; entries: SectionEntry[]; shown: string }) {
+  return (
+    <div className="flex flex-col gap-0.5">
+      <div className="mb-1 flex items-center gap-2 px-2 text-[11px] font-medium tracking-wide text-fg-3 uppercase">{title}</div>
+      {entries.map((e) => (
+        <button
+          key={e.id}
+          type="button"
+          aria-current={e.id === shown ? "page" : undefined}
+          onClick={() => openSettingsSection(e.id)}
+          className={classNames(
+            "rounded-[8px] px-2 py-1.5 text-left text-[13px] transition-colors",
+            e.id === shown ? "bg-raised text-fg" : "text-fg-2 hover:bg-raised hover:text-fg",
+          )}
+        >
+          {e.label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+/** The content of one section: this screen's own, else what its owning area registered. */
+function SectionBody({ id, workspace, connection }: { id: string; workspace: Workspace | null; connection: string | number | null }) {
+  if (id === "general") return <GeneralSection />;
+  if (id === "focus") return <FocusBlocksSection />;
+  if (id === "appearance") return <AppearanceSection />;
+  if (id === "account") return <AccountSection />;
+  if (id === "connections") return connection === null ? <ConnectionsList /> : <ConnectionDetail connectionId={String(connection)} />;
+  if (id === "space.boards") return workspace ? <SpaceBoardsSection workspace={workspace} /> : <PersonalBoardsSection />;
+  if (id === "calendar") {
+    return (
+      <div className="flex flex-col gap-8">
+        <SettingsPiece name="appleCalendarCard" />
+        <SettingsBlock title={T.reminders}>
+          <SettingsPiece name="remindersCard" />
+        </SettingsBlock>
+      </div>
+    );
+  }
+  const Owned = sectionContent(id) ?? (id.startsWith("space.") && workspace ? sectionContent("space.*") : null);
+  return Owned ? <Owned section={id} workspace={workspace} /> : null;
+}
+
+export function SettingsContent() {
+  const stored = useUiStore((s) => s.settingsSection);
+  const connection = useUiStore((s) => s.settingsConnection);
+  const space = useCurrentSpace();
+  const workspace = space.kind === "team" ? space.workspace : null;
+  const apple = useAppleAvailable();
+  const personal = useMemo(() => personalSections(apple), [apple]);
+  const ofSpace = useMemo(() => spaceSections(workspace), [workspace]);
+  const shown = shownSection(stored, personal, ofSpace);
+  // Rebuilt whenever the section changes; for connections also per connection, for space sections per space.
+  const contentKey = `${shown}|${shown === "connections" ? String(connection) : ""}|${shown.startsWith("space.") ? String(workspace?.id ?? "personal") : ""}`;
+
+  return (
+    <div className="flex h-full min-h-0 gap-6 p-6">
+      <nav aria-label="Settings" className="flex w-52 shrink-0 flex-col gap-5 overflow-y-auto">
+        <NavGroup title={T.you} entries={personal} shown={shown} />
+        <NavGroup
+          title={
+            <>
+              <SpaceBadge workspace={workspace} size={16} />
+              <span className="normal-case">{workspace?.name ?? spaceTexts.personal}</span>
+            </>
+          }
+          entries={ofSpace}
+          shown={shown}
+        />
+      </nav>
+      <Surface className="min-h-0 min-w-0 flex-1 overflow-y-auto p-6">
+        <motion.div key={contentKey} initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={motionEnter} className="mx-auto max-w-[720px]">
+          <SectionBody id={shown} workspace={workspace} connection={connection} />
+        </motion.div>
+      </Surface>
+    </div>
+  );
+}
+
+export function SettingsScreen() {
+  return (
+    <SettingsDialogs>
+      <SettingsContent />
+    </SettingsDialogs>
+  );
+}

@@ -1,0 +1,58 @@
+// What other areas put into Settings: the content of a section they own ("billing", "keyboard",
+// "space.presets", …) and the pieces sections mount (the mode picker, the billing-link editor, the
+// new-board dialog, the BUSY Bar and Reminders cards). A section or piece whose owner has not
+// registered it renders nothing.
+import type { ComponentType } from "react";
+import type { Board, TimerMode, Workspace } from "../hub/records.ts";
+
+export type SectionProps = {
+  /** The shown section id. */
+  section: string;
+  /** The team space being worked in, or null for the personal space. */
+  workspace: Workspace | null;
+};
+
+export type SettingsPieces = {
+  /** Picks the default timer mode among the offered ones. */
+  modePicker: { value: TimerMode; modes: TimerMode[]; onChange: (mode: TimerMode) => void };
+  /** Edits one board's billing link; "Add billing connection" asks for `onAddConnection`. */
+  billingLinkEditor: { board: Board; onClose: () => void; onAddConnection: () => void };
+  /** Makes a board: blank or from a preset, on a connection. */
+  newBoardDialog: { open: boolean; start: "blank" | "preset"; connectionId: string | null; onClose: () => void };
+  /** The BUSY Bar card of Integrations (inside the desktop shell). */
+  busyBarCard: { [key: string]: unknown };
+  /** The Reminders card of the calendar section. */
+  remindersCard: { [key: string]: unknown };
+  /** The mark of a board that tracks time only. */
+  notBilledBadge: { [key: string]: unknown };
+  /** The team a board of a team space belongs to. */
+  teamPicker: { board: Board; workspace: Workspace };
+  /** The Apple Calendar card of the calendar section. */
+  appleCalendarCard: { [key: string]: unknown };
+};
+
+const sections = new Map<string, ComponentType<SectionProps>>();
+const pieces = new Map<keyof SettingsPieces, ComponentType<never>>();
+
+/** An area's content for a settings section id. */
+export function registerSettingsSection(id: string, component: ComponentType<SectionProps>): void {
+  sections.set(id, component);
+}
+
+export function sectionContent(id: string): ComponentType<SectionProps> | null {
+  return sections.get(id) ?? null;
+}
+
+export function registerSettingsPiece<K extends keyof SettingsPieces>(name: K, component: ComponentType<SettingsPieces[K]>): void {
+  pieces.set(name, component as ComponentType<never>);
+}
+
+export function hasSettingsPiece(name: keyof SettingsPieces): boolean {
+  return pieces.has(name);
+}
+
+/** Mounts a registered piece, or nothing while its owner has not registered one. */
+export function SettingsPiece<K extends keyof SettingsPieces>({ name, ...props }: { name: K } & SettingsPieces[K]) {
+  const Piece = pieces.get(name) as ComponentType<SettingsPieces[K]> | undefined;
+  return Piece ? <Piece {...(props as unknown as SettingsPieces[K])} /> : null;
+}

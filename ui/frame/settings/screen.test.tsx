@@ -1,0 +1,227 @@
+// @vitest-environment jsdom
+// The settings screen against the stand-in hub over HTTP: sections, saving, refusals, board rows.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { queryClient } from "../cache/queryClient.ts";
+import { queryKeys } from "../cache/queryKeys.ts";
+import type { Board, User } from "../hub/records.ts";
+import { configureHub, getHub, resetHub } from "../hub/session.ts";
+import { useAuthStore } from "../stores/authStore.ts";
+import { useUiStore } from "../stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../toast/store.ts";
+import { SettingsScreen } from "./SettingsScreen.tsx";
+import { registerUser, startStandInHub, type StandInHub } from "./test/standInHub.ts";
+
+let running: StandInHub;
+let token: string;
+let user: User;
+/** Makes the hub refuse the next request to a path with a status. */
+let refuseNext: { method: string; path: string; status: number } | null = null;
+/** Holds the next request to a path until the test lets it go on. */
+let held: { method: string; path: string; go: Promise<void> } | null = null;
+function holdNext(method: string, path: string): () => void {
+  let release = () => {};
+  held = { method, path, go: new Promise<void>((r) => (release = r)) };
+  return () => release();
+}
+
+beforeAll(async () => {
+  running = await startStandInHub();
+}, 30_000);
+afterAll(() => running.close());
+
+beforeEach(async () => {
+  await fetch(`${running.url}/__test/reset`, { method: "POST" });
+  const answer = await registerUser(running.url);
+  token = answer.token;
+  user = answer.user as unknown as User;
+  refuseNext = null;
+  held = null;
+  queryClient.clear();
+  resetToasts();
+  useAuthStore.setState({ hubUrl: running.url, token, user });
+  useUiStore.setState({ settingsSection: "general", settingsConnection: null, spaceId: null });
+  configureHub({
+    getAuth: () => ({ hubUrl: running.url, token }),
+    fetch: async (input, init) => {
+      const url = new URL(String(input));
+      if (held && held.method === init.method && held.path === url.pathname) {
+        const { go } = held;
+        held = null;
+        await go;
+      }
+      if (refuseNext && refuseNext.method === init.method && refuseNext.path === url.pathname) {
+        const status = refuseNext.status;
+        refuseNext = null;
+        return Response.json({ message: "The hub said no." }, { status });
+      }
+      return fetch(input, init);
+    },
+  });
+  queryClient.setQueryData(queryKeys.me, await getHub().me());
+});
+
+afterEach(() => {
+  cleanup();
+  resetHub();
+});
+
+const renderScreen = () =>
+  render(
+    <QueryClientProvider client={queryClient}>
+      <SettingsScreen />
+    </QueryClientProvider>,
+  );
+const storedSettings = async () => (await getHub().me()).settings;
+const toasts = () => useToastStore.getState().toasts.map((t) => [t.kind, t.message]);
+const nav = () => within(screen.getByRole("navigation", { name: "Settings" }));
+
+describe("the shell", () => {
+  it("falls back to General for a calendar section where the Apple helper is unavailable", async () => {
+    useUiStore.setState({ settingsSection: "calendar" });
+    renderScreen();
+    expect(nav().getByRole("button", { name: "General" })).toHaveAttribute("aria-current", "page");
+    expect(nav().queryByRole("button", { name: "Calendar & reminders" })).toBeNull();
+    expect(screen.getByText("Default timer mode")).toBeInTheDocument();
+  });
+
+  it("opens a section from the navigation and keeps it in the UI store", async () => {
+    renderScreen();
+    fireEvent.click(nav().getByRole("button", { name: "Appearance" }));
+    expect(useUiStore.getState().settingsSection).toBe("appearance");
+    expect(await screen.findByText("Vantle is designed dark-first.")).toBeInTheDocument();
+    expect(nav().getByRole("button", { name: "Boards" })).toBeInTheDocument();
+    expect(nav().getByText("Personal")).toBeInTheDocument();
+  });
+});
+
+describe("focus blocks", () => {
+  it("turning blocks off while the default is pomodoro saves both keys in one request", async () => {
+    await getHub().updateSettings({ blocks: true });
+    queryClient.setQueryData(queryKeys.me, await getHub().me());
+    useUiStore.setState({ settingsSection: "focus" });
+    renderScreen();
+    fireEvent.click(screen.getByRole("radio", { name: "Off" }));
+    await waitFor(async () => expect(await storedSettings()).toMatchObject({ blocks: false, default_mode: "open" }));
+    expect(screen.getByText(/^Off: pomodoro is out of the pickers/)).toBeInTheDocument();
+    fireEvent.click(nav().getByRole("button", { name: "General" }));
+    expect(await screen.findByText(/Blocks are off \(You → Focus blocks\)/)).toBeInTheDocument();
+    expect(screen.getByText("Open").closest("li")).toHaveAttribute("aria-current", "true");
+    expect(screen.queryByText("Pomodoro")).toBeNull();
+  });
+
+  it.each([
+    ["200", 180],
+    ["25.6", 26],
+  ])("typing %s into Focus saves %s", async (typed, saved) => {
+    useUiStore.setState({ settingsSection: "focus" });
+    renderScreen();
+    const focus = screen.getByLabelText("Focus");
+    fireEvent.change(focus, { target: { value: typed } });
+    fireEvent.blur(focus);
+    expect(focus).toHaveValue(String(saved));
+    await waitFor(async () => expect((await storedSettings()).work_minutes).toBe(saved));
+  });
+
+  it("typing letters puts the old value back without saving", async () => {
+    useUiStore.setState({ settingsSection: "focus" });
+    renderScreen();
+    const focus = screen.getByLabelText("Focus");
+    fireEvent.change(focus, { target: { value: "soon" } });
+    fireEvent.keyDown(focus, { key: "Enter" });
+    fireEvent.blur(focus);
+    expect(focus).toHaveValue("25");
+    expect((await storedSettings()).work_minutes).toBe(25);
+  });
+
+  it("a refused change returns the control to the old value with an error toast", async () => {
+    useUiStore.setState({ settingsSection: "focus" });
+    renderScreen();
+    refuseNext = { method: "PUT", path: "/api/me/settings", status: 500 };
+    const release = holdNext("PUT", "/api/me/settings");
+    fireEvent.click(screen.getByRole("radio", { name: /^Fully manual/ }));
+    await waitFor(() => expect(screen.getByRole("radio", { name: /^Fully manual/ })).toHaveAttribute("aria-checked", "true"));
+    release();
+    await waitFor(() => expect(screen.getByRole("radio", { name: /^Recommended/ })).toHaveAttribute("aria-checked", "true"));
+    expect(toasts()[0]?.[0]).toBe("error");
+    expect((await storedSettings()).changeover).toBe("smart");
+  });
+
+  it("a preset chip saves all three lengths", async () => {
+    useUiStore.setState({ settingsSection: "focus" });
+    renderScreen();
+    expect(screen.getByRole("button", { name: "25 / 5" })).toHaveAttribute("aria-pressed", "true");
+    fireEvent.click(screen.getByRole("button", { name: "50 / 10" }));
+    await waitFor(async () => expect(await storedSettings()).toMatchObject({ work_minutes: 50, short_break_minutes: 10, long_break_minutes: 30 }));
+  });
+});
+
+describe("interruption reasons", () => {
+  const addReason = (text: string) => {
+    fireEvent.change(screen.getByRole("textbox", { name: "Add a reason" }), { target: { value: text } });
+    fireEvent.click(screen.getByRole("button", { name: "Add" }));
+  };
+
+  it("adds a reason cut to 24 characters, ignores one already there and removes one", async () => {
+    renderScreen();
+    // The field itself stops at 24, and the rule cuts anything longer that arrives another way.
+    addReason("Waiting on the client's reply");
+    await waitFor(async () => expect((await storedSettings()).interruption_reasons).toEqual(["Call", "Slack", "Client", "Coffee", "Waiting on the client's "]));
+    addReason("Call");
+    expect(screen.getByRole("textbox", { name: "Add a reason" })).toHaveValue("Call");
+    fireEvent.click(screen.getByRole("button", { name: "Remove Slack" }));
+    await waitFor(async () => expect((await storedSettings()).interruption_reasons).toEqual(["Call", "Client", "Coffee", "Waiting on the client's "]));
+  });
+
+  it("stops taking reasons at 12", async () => {
+    await getHub().updateSettings({ interruption_reasons: Array.from({ length: 12 }, (_, i) => `R${i}`) });
+    queryClient.setQueryData(queryKeys.me, await getHub().me());
+    renderScreen();
+    expect(screen.getByRole("textbox", { name: "Add a reason" })).toBeDisabled();
+    expect(screen.getByRole("textbox", { name: "Add a reason" })).toHaveAttribute("placeholder", "Up to 12 reasons");
+    expect(screen.getByRole("button", { name: "Add" })).toBeDisabled();
+  });
+});
+
+describe("track time only", () => {
+  async function boardOnNative(): Promise<Board> {
+    const connections = await getHub().connections();
+    const native = connections.find((c) => c.provider === "native")!;
+    return getHub().createBoard(native.id, "Site");
+  }
+
+  it("flips at once, is kept by the hub, and a second flip while one is in flight is ignored", async () => {
+    const board = await boardOnNative();
+    useUiStore.setState({ settingsSection: "space.boards" });
+    renderScreen();
+    await screen.findByText("Site");
+    const release = holdNext("PUT", `/api/connections/${board.connection_id}/boards/${board.id}/tracking`);
+    fireEvent.click(screen.getByRole("button", { name: "More for Site" }));
+    fireEvent.click(screen.getByRole("menuitemcheckbox", { name: "Track time only" }));
+    expect(await screen.findByText("Recorded for your own figures, never sent to billing")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "More for Site" }));
+    fireEvent.click(screen.getByRole("menuitemcheckbox", { name: "Track time only" }));
+    release();
+    await waitFor(() => expect(toasts()).toEqual([["info", "“Site” now tracks time only. Nothing from it goes to billing."]]));
+    const boards = await getHub().boards();
+    expect(boards.find((b) => b.id === board.id)?.time_only).toBe(true);
+    expect(screen.getByText("Recorded for your own figures, never sent to billing")).toBeInTheDocument();
+  });
+
+  it("puts the old value back when the hub refuses", async () => {
+    const board = await boardOnNative();
+    useUiStore.setState({ settingsSection: "space.boards" });
+    renderScreen();
+    await screen.findByText("Site");
+    refuseNext = { method: "PUT", path: `/api/connections/${board.connection_id}/boards/${board.id}/tracking`, status: 500 };
+    fireEvent.click(screen.getByRole("button", { name: "More for Site" }));
+    fireEvent.click(screen.getByRole("menuitemcheckbox", { name: "Track time only" }));
+    await waitFor(() => expect(toasts()[0]?.[0]).toBe("error"));
+    expect(screen.getByText("Not linked to a client")).toBeInTheDocument();
+    await act(async () => {
+      await queryClient.refetchQueries({ queryKey: queryKeys.boards });
+    });
+    expect((await getHub().boards()).find((b) => b.id === board.id)?.time_only).toBe(false);
+  });
+});
