@@ -17,7 +17,10 @@ export async function dontBill(qc: QueryClient, session: Session): Promise<void>
   if (!answered) return;
   showToast("info", L.nowTimeOnly(title), {
     label: L.undo,
-    run: () => void moveSessions(qc, { sessions: answered, to: "unbilled", show: [session], label: L.movingBack, failure: L.cantMoveBack(title) }),
+    run: () =>
+      void moveSessions(qc, {
+        sessions: answered, to: "unbilled", show: [session], label: L.movingBack, failure: L.cantMoveBack(title), remember: false,
+      }),
   });
 }
 

@@ -16,6 +16,11 @@ export interface MoveInput {
   show?: readonly Session[];
   label?: string | null;
   failure: string;
+  /**
+   * Whether a move to money counts as a conversion that "Undo convert" may take back (default
+   * yes); putting back a session the user had just taken out of billing does not.
+   */
+  remember?: boolean;
 }
 
 const otherSide = (to: SideStatus): SideStatus => (to === "unbilled" ? "tracked" : "unbilled");
@@ -76,7 +81,9 @@ export async function moveSessions(qc: QueryClient, input: MoveInput): Promise<S
         },
         onSuccess: (answered) => {
           insertIntoCached(qc, to, answered);
-          if (to === "unbilled") rememberConverted(answered);
+          if (to === "unbilled") {
+            if (input.remember !== false) rememberConverted(answered);
+          }
           else forgetConverted(answered.map((s) => s.id));
         },
       }),

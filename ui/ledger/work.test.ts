@@ -104,6 +104,14 @@ describe("moveSessions", () => {
     expect(readConverted()).toEqual({});
     expect(toasts()).toEqual([["info", "“Task 4” is now time only. It won’t be billed.", "Undo"]]);
     expect(useWriteKeysStore.getState().keys).toEqual({});
+
+    // Undo puts it back among the money without counting it as a conversion to undo later.
+    const undo = useToastStore.getState().toasts[0]!.action!.run();
+    await settle();
+    expect(ids(["sessions", "unbilled"])).toEqual([5, 4]);
+    await answer("updateSession", (args: unknown[]) => s(args[0] as number, { status: "unbilled" }));
+    await undo;
+    expect(readConverted()).toEqual({});
   });
 
   it("skips a move already under way and answers nothing", async () => {

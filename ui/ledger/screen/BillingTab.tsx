@@ -135,7 +135,7 @@ export function BillingTab({ state }: { state: BillingState }) {
   };
 
   return (
-    <div className="flex flex-col gap-6 pb-24">
+    <div className="flex flex-col gap-6 pb-4">
       {failures.length > 0 && (
         <Surface className="flex flex-col gap-2 border-danger p-4" >
           <div className="flex items-center gap-2">
@@ -212,7 +212,7 @@ export function BillingTab({ state }: { state: BillingState }) {
         <div
           role="region"
           aria-label="Selection"
-          className="fixed bottom-6 left-1/2 z-20 flex -translate-x-1/2 items-center gap-3 rounded-2xl bg-raised px-4 py-2 shadow-lg hairline border-line-strong"
+          className="sticky bottom-4 z-20 mx-auto flex w-fit items-center gap-3 rounded-2xl bg-raised px-4 py-2 shadow-lg hairline border-line-strong"
         >
           <span className="tnum text-[13px] text-fg">{L.selected(chosen.length, sumByCurrency(chosen))}</span>
           <Button size="sm" variant="ghost" onClick={() => setSelection([])}>

@@ -57,6 +57,7 @@ export function LedgerScreen() {
   return (
     <div className="scroll h-full overflow-y-auto">
       <div className="mx-auto flex max-w-3xl flex-col gap-5 px-5 py-5">
+        <div>
         <Segmented<Tab>
           layoutId="ledger-tab"
           value={tab}
@@ -65,8 +66,8 @@ export function LedgerScreen() {
             { value: "billing", label: L.billing },
             { value: "tracked", label: count > 0 ? `${L.tracked} ${count}` : L.tracked },
           ]}
-          className="self-start"
         />
+        </div>
         {tab === "billing" ? (
           <BillingTab state={{ selection, setSelection, results, setResults, settled }} />
         ) : (
