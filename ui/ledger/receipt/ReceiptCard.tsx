@@ -6,6 +6,7 @@ import type { Session } from "../../frame/hub/records.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { SessionFold } from "../../sessions/model/fold.ts";
 import { formatClock } from "../../sessions/model/format.ts";
+import { TimerRing } from "../../sessions/focus/TimerRing.tsx";
 import type { ReceiptState } from "../../sessions/receipt.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { RunReceipt } from "./RunReceipt.tsx";
@@ -30,20 +31,13 @@ export function withChangedSession(receipt: ReceiptState, next: Session): Receip
 
 function DimRing({ session, centre, label, now }: { session: Session; centre: string; label: string; now?: number }) {
   const at = session.ended_at ?? now ?? Date.now();
-  const progress = SessionFold(session.events, session.work_minutes, at, session.mode, session.rhythm).progress;
-  const r = 54;
-  const c = 2 * Math.PI * r;
-  const p = Number.isFinite(progress) ? Math.min(1, Math.max(0, progress)) : 0;
+  const state = SessionFold(session.events ?? [], session.work_minutes, at, session.mode, session.rhythm);
   return (
-    <div className="relative flex h-[132px] w-[132px] items-center justify-center opacity-45" aria-hidden>
-      <svg width="132" height="132" viewBox="0 0 132 132" className="absolute inset-0 -rotate-90">
-        <circle cx="66" cy="66" r={r} fill="none" stroke="var(--vt-track, #2a2a33)" strokeWidth="6" />
-        <circle cx="66" cy="66" r={r} fill="none" stroke="var(--vt-focus, #7cf)" strokeWidth="6" strokeLinecap="round" strokeDasharray={c} strokeDashoffset={c * (1 - p)} />
-      </svg>
-      <div className="flex flex-col items-center">
+    <div aria-hidden>
+      <TimerRing state={state} now={at} size={132} dim>
         <span className="tnum text-[22px] font-semibold text-fg">{centre}</span>
         <span className="text-[11px] text-fg-3">{label}</span>
-      </div>
+      </TimerRing>
     </div>
   );
 }

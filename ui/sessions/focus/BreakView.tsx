@@ -6,9 +6,9 @@ import { formatClock } from "../model/format.ts";
 import type { Break } from "../model/types.ts";
 import { startTimer } from "../start.ts";
 import { useFrameNow } from "../ticking.ts";
-import { focusLinks } from "./links.ts";
+import { applyStartChoice, TimerPicker } from "../start/index.ts";
 import { clockTime, ringCaptionStyle, ringFontSize } from "./model/rules.ts";
-import { startOptionsNow } from "./picks.ts";
+import { withStartOptions } from "./picks.ts";
 import { RingBox } from "./RingBox.tsx";
 import { TimerRing } from "./TimerRing.tsx";
 import { focusTexts as T } from "./texts.ts";
@@ -20,18 +20,16 @@ export function BreakView({ pause, compact = false }: { pause: Break; compact?: 
   const left = Math.max(0, pause.until - now);
   const over = left <= 0;
   const total = Math.max(1, pause.minutes) * minuteMs;
-  const TimerPicker = focusLinks().TimerPicker;
   const hasTask = !!(pause.task_id && pause.board_id && pause.connection_id);
+  const ref = {
+    connection_id: pause.connection_id as string,
+    board_id: pause.board_id as string,
+    board_name: pause.board_name,
+    task_id: pause.task_id as string,
+    task_title: pause.task_title,
+  };
   const next = async () => {
-    if (!hasTask) return;
-    await startTimer({
-      connection_id: pause.connection_id as string,
-      board_id: pause.board_id as string,
-      board_name: pause.board_name,
-      task_id: pause.task_id as string,
-      task_title: pause.task_title,
-      ...startOptionsNow(),
-    });
+    if (hasTask) await startTimer(withStartOptions(ref));
   };
   return (
     <div className="flex h-full w-full flex-col items-center gap-3 overflow-y-auto px-4 py-6" data-testid="break-view">
@@ -54,7 +52,7 @@ export function BreakView({ pause, compact = false }: { pause: Break; compact?: 
           <Button variant="primary" onClick={() => void next()}>
             {T.nextBlockOn(pause.task_title)}
           </Button>
-          {TimerPicker && <TimerPicker />}
+          <TimerPicker onStart={(choice) => void startTimer({ ...ref, ...applyStartChoice(ref, choice) })} />
         </div>
       )}
       {over ? (

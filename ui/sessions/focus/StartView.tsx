@@ -8,6 +8,7 @@ import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { minuteMs, SessionFold } from "../model/fold.ts";
 import { formatClock } from "../model/format.ts";
 import { useNow } from "../ticking.ts";
+import { ModeChooser, useStartOptions, type StartChoice } from "../start/index.ts";
 import { CalendarRows } from "./CalendarRows.tsx";
 import { focusLinks, type StartPick } from "./links.ts";
 import { filterPicks, type TaskPick } from "./model/picks.ts";
@@ -19,9 +20,9 @@ import { TimerRing } from "./TimerRing.tsx";
 import { focusTexts as T } from "./texts.ts";
 
 /** The preview's clock: "00:00" for open and travel, else the allotment or the block length. */
-export function previewClock(options: { mode: string | null; allotment: number; travel: boolean }, blockMinutes: number): string {
-  if (options.travel || options.mode === "open") return "00:00";
-  const minutes = options.mode === "allotted" && options.allotment > 0 ? options.allotment : blockMinutes;
+export function previewClock(choice: Pick<StartChoice, "mode" | "minutes" | "lengths" | "kind">, blockMinutes: number): string {
+  if (choice.kind === "travel" || choice.mode === "open") return "00:00";
+  const minutes = choice.mode === "allotted" && choice.minutes > 0 ? choice.minutes : (choice.lengths?.work_minutes ?? blockMinutes);
   return formatClock(minutes * minuteMs);
 }
 
@@ -64,20 +65,19 @@ const taskRow = (p: TaskPick): Row => ({ key: p.key, title: p.title, hint: p.hin
 export function StartView({ compact = false }: { compact?: boolean }) {
   const now = useNow();
   const settings = useSettings();
-  const ui = useUiStore();
+  const [{ choice }] = useStartOptions();
   const [filter, setFilter] = useState("");
   const picks = useStartPicks();
   const links = focusLinks();
-  const ModePicker = links.ModePicker;
   const queue = links.useQueue();
-  const travel = ui.startTravel;
+  const travel = choice.kind === "travel";
   const largest = compact ? 200 : 280;
 
   const shared = filterPicks(picks.shared.map(sharedRow), filter);
   const doing = filterPicks(picks.doing.map(taskRow), filter);
   const recent = filterPicks(picks.recent.map(taskRow), filter);
   const nothing = shared.length + doing.length + recent.length === 0;
-  const clock = previewClock({ mode: ui.startMode, allotment: ui.allotment, travel }, settings.work_minutes);
+  const clock = previewClock(choice, settings.work_minutes);
 
   return (
     <div className="mx-auto flex h-full w-full max-w-[560px] flex-col items-center gap-3 overflow-y-auto px-4 py-4" data-testid="start-view">
@@ -103,7 +103,7 @@ export function StartView({ compact = false }: { compact?: boolean }) {
           </Button>
         )}
       </div>
-      {ModePicker && <ModePicker />}
+      <ModeChooser />
       <TextInput aria-label={T.filterTasks} placeholder={T.filterTasks} value={filter} onChange={(e) => setFilter(e.target.value)} />
       <div className="flex w-full flex-col gap-3" data-testid="start-picks">
         <PickList label={picks.shared[0]?.section ?? ""} rows={shared} />

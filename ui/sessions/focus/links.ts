@@ -77,8 +77,6 @@ export interface FocusLinks {
   QuickBox: ComponentType<{ compact?: boolean }> | null;
   RequestBanners: ComponentType<{ compact?: boolean }> | null;
   StartPrompts: ComponentType | null;
-  ModePicker: ComponentType | null;
-  TimerPicker: ComponentType | null;
   /** The customer's answer control of an extra not agreed yet. */
   ExtraAnswer: ComponentType<{ session: Session }> | null;
   useQueue: () => QueueSummary | null;
@@ -99,8 +97,6 @@ const emptyLinks: FocusLinks = {
   QuickBox: null,
   RequestBanners: null,
   StartPrompts: null,
-  ModePicker: null,
-  TimerPicker: null,
   ExtraAnswer: null,
   useQueue: none,
   useSharedPicks: () => [],

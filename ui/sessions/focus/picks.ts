@@ -3,24 +3,25 @@ import { useQuery } from "@tanstack/react-query";
 import { useBoards, useDoingTasks, useMe } from "../../frame/cache/hooks.ts";
 import { getHub } from "../../frame/hub/index.ts";
 import type { Task } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { startTask } from "../../boards/index.ts";
 import { startTimer, type StartInput } from "../start.ts";
+import { applyStartChoice, currentStartOptions, hasStartMode } from "../start/index.ts";
 import { useNow } from "../ticking.ts";
 import { focusLinks, type StartPick } from "./links.ts";
 import { doingPicks, recentPicks, SHARED_MAX, type TaskPick } from "./model/picks.ts";
 
 export const recentSessionsKey = ["sessions", "recent"] as const;
 
-/** The start options the user picked (mode and length, travel, private). */
+/** A task's session input with the start options the user picked (mode and length, travel, private). */
+export function withStartOptions(ref: StartInput): StartInput {
+  return { ...ref, ...applyStartChoice(ref, currentStartOptions()) } as StartInput;
+}
+
+/** The start options the user picked, as session input fields (mode and length, travel, private). */
 export function startOptionsNow(): Pick<StartInput, "mode" | "work_minutes" | "kind" | "private"> {
-  const ui = useUiStore.getState();
-  const out: Pick<StartInput, "mode" | "work_minutes" | "kind" | "private"> = {};
-  if (ui.startMode === "pomodoro" || ui.startMode === "open" || ui.startMode === "allotted") out.mode = ui.startMode;
-  if (ui.startMode === "allotted" && ui.allotment > 0) out.work_minutes = ui.allotment;
-  if (ui.startTravel) out.kind = "travel";
-  if (ui.startPrivate) out.private = true;
-  return out;
+  const ref = { connection_id: "", board_id: "", task_id: "" };
+  const { connection_id: _c, board_id: _b, task_id: _t, ...options } = applyStartChoice(ref, currentStartOptions());
+  return options as Pick<StartInput, "mode" | "work_minutes" | "kind" | "private">;
 }
 
 /** The session input of a pick, without start options. */
@@ -28,13 +29,16 @@ export function pickInput(p: TaskPick): StartInput {
   return { connection_id: p.connection_id, board_id: p.board_id, board_name: p.board_name, task_id: p.task_id, task_title: p.title };
 }
 
-/** Starts a pick: a board card through the board (its own timer unless a mode is picked), else with the start options. */
+/**
+ * Starts a pick: a board card through the board, keeping its own timer unless the user picked a mode
+ * (travel always applies); anything else with the start options.
+ */
 export async function startPick(p: TaskPick): Promise<boolean> {
   if (p.board && p.task) {
-    const options = startOptionsNow();
-    return startTask(p.board, p.task, options.mode ? options : undefined);
+    const { connection_id: _c, board_id: _b, task_id: _t, board_name: _n, task_title: _title, ...options } = withStartOptions(pickInput(p));
+    return startTask(p.board, p.task, hasStartMode() || options.kind === "travel" ? options : undefined);
   }
-  return startTimer({ ...pickInput(p), ...startOptionsNow() });
+  return startTimer(withStartOptions(pickInput(p)));
 }
 
 export interface StartPicks {
