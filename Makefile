@@ -35,6 +35,7 @@ test: build
 
 bench: build
 	node_modules/.bin/tsx bench/fold/run.ts
+	node_modules/.bin/tsx bench/ledger/run.ts
 	bash bench/host/run.sh $(BUILD)
 
 run: build

@@ -85,8 +85,37 @@ const utc = (d: CalendarDate) => new Date(Date.UTC(d.y, d.m - 1, d.d, 12));
 
 export const monthLabel = (d: CalendarDate, locale?: string) => format(locale, { month: "long" }, "month").format(utc(d));
 const shortMonth = (d: CalendarDate, locale?: string) => format(locale, { month: "short" }, "short").format(utc(d));
-export const dayLabel = (d: CalendarDate, locale?: string) =>
-  format(locale, { weekday: "short", day: "numeric", month: "short" }, "day").format(utc(d));
+
+type Labeler = (d: CalendarDate, weekday: number) => string;
+const labelers = new Map<string, Labeler>();
+
+/**
+ * "Mon 28 Apr" in the locale's own order and words. The pattern, the names and the day numbers are
+ * read from the locale once; each label is then put together without asking Intl again.
+ */
+function dayLabeler(locale?: string): Labeler {
+  const key = locale ?? "";
+  const known = labelers.get(key);
+  if (known) return known;
+  const f = format(locale, { weekday: "short", day: "numeric", month: "short" }, "day");
+  const pattern = f.formatToParts(utc({ y: 2025, m: 4, d: 28 })).map((p) => [p.type, p.value] as const);
+  const part = (type: string, d: CalendarDate) => f.formatToParts(utc(d)).find((p) => p.type === type)?.value ?? "";
+  // 2023-01-01 was a Sunday: its week gives the weekday names, in the order of weekdayOf.
+  const weekdays = Array.from({ length: 7 }, (_, i) => part("weekday", { y: 2023, m: 1, d: 1 + i }));
+  const months = Array.from({ length: 12 }, (_, i) => part("month", { y: 2023, m: i + 1, d: 1 }));
+  const numbers = Array.from({ length: 32 }, (_, i) => (i === 0 ? "" : part("day", { y: 2023, m: 1, d: i })));
+  const made: Labeler = (d, weekday) => {
+    let out = "";
+    for (const [type, value] of pattern) {
+      out += type === "weekday" ? weekdays[weekday] : type === "day" ? numbers[d.d] : type === "month" ? months[d.m - 1] : value;
+    }
+    return out;
+  };
+  labelers.set(key, made);
+  return made;
+}
+
+export const dayLabel = (d: CalendarDate, locale?: string) => dayLabeler(locale)(d, weekdayOf(d));
 
 /** The week a date falls in, cut to its month: key "YYYY-MM:w:<Monday>", its first and last day and its label. */
 export function weekOf(date: CalendarDate, locale?: string): { key: string; from: string; to: string; label: string } {
@@ -112,11 +141,23 @@ function node(kind: NodeKind, key: string, label: string, from: string, to: stri
 }
 
 /** Years, months, weeks and days, newest first, every node adding up the days under it. */
+/** Days since 1970-01-01 of a calendar date, in plain arithmetic (the tree runs this for every day). */
+function dayIndex(y: number, m: number, d: number): number {
+  const yy = m <= 2 ? y - 1 : y;
+  const era = Math.floor(yy / 400);
+  const yoe = yy - era * 400;
+  const doy = Math.floor((153 * ((m + 9) % 12) + 2) / 5) + d - 1;
+  return era * 146097 + yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy - 719468;
+}
+
+/** Years, months, weeks and days, newest first, every node adding up the days under it. */
 export function buildTrackedTree(days: readonly DayFigures[], locale?: string): TreeNode[] {
+  const label = dayLabeler(locale);
   const years: TreeNode[] = [];
   let year: TreeNode | null = null;
   let month: TreeNode | null = null;
   let week: TreeNode | null = null;
+  let weekMonday = NaN;
   const sorted = [...days].sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
   for (const day of sorted) {
     const date = parseDateText(day.date);
@@ -127,18 +168,22 @@ export function buildTrackedTree(days: readonly DayFigures[], locale?: string): 
       years.push(year);
       month = null;
     }
-    const monthKey = `${date.y}-${pad(date.m)}`;
+    const monthKey = day.date.slice(0, 7);
     if (month?.key !== monthKey) {
       month = node("month", monthKey, monthLabel(date, locale), `${monthKey}-01`, `${monthKey}-${pad(daysInMonth(date.y, date.m))}`);
       year.children.push(month);
       week = null;
     }
-    const w = weekOf(date, locale);
-    if (week?.key !== w.key) {
+    const index = dayIndex(date.y, date.m, date.d);
+    const weekday = (((index + 4) % 7) + 7) % 7;
+    const monday = index - ((weekday + 6) % 7);
+    if (week === null || weekMonday !== monday) {
+      const w = weekOf(date, locale);
       week = node("week", w.key, w.label, w.from, w.to);
+      weekMonday = monday;
       month.children.push(week);
     }
-    const leaf = node("day", day.date, dayLabel(date, locale), day.date, day.date);
+    const leaf = node("day", day.date, label(date, weekday), day.date, day.date);
     week.children.push(leaf);
     for (const n of [year, month, week, leaf]) {
       n.worked += day.worked;
