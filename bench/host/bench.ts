@@ -4,6 +4,8 @@
 //
 // 1. cold start: from exec to the main page's load event (fresh home folder each run);
 // 2. the round trip of sync commands from the page (2,000 calls each; see the note on the clock below);
+//    set_tray_state among them, as the timer sync sends it each second;
+//    and the timer sync's tick for a 300-event run, timed in this process;
 // 3. resident memory of the host and its web processes with the three windows loaded. The RSS sum
 //    counts the pages the processes share (WebKit's, JavaScriptCore's and Mesa's libraries, mapped by
 //    all three) once per process; the PSS sum splits each shared page among the processes mapping it,
@@ -13,6 +15,9 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { VantleApp, appPath } from "../../tests/e2e/harness";
+import type { Session } from "../../ui/frame/hub/records.ts";
+import type { Rhythm, SessionEvent } from "../../ui/sessions/model/types.ts";
+import { freshMemory, syncTick, type SyncOutlets } from "../../ui/sessions/sync/sync.ts";
 
 const work = process.env.VANTLE_E2E_WORK ?? "/tmp";
 
@@ -180,6 +185,8 @@ async function roundTrip(): Promise<void> {
     for (const [command, args] of [
       ["plugin:app|version", {}],
       ["system_idle_seconds", {}],
+      // What the timer sync sends each second while a timer runs: the title and the menu's entries.
+      ["set_tray_state", { title: "● 24:59", toggleLabel: "Pause (interruption)", toggleEnabled: true, stopEnabled: true }],
     ] as const) {
       const out = await app.runAsync<RoundTrip>(
         `const invoke = () => window.__VANTLE__.invoke(args[0], args[1]);
@@ -239,7 +246,49 @@ async function roundTrip(): Promise<void> {
   }
 }
 
+// The timer sync's tick (fold, bells, menu-bar payload) for a 300-event run, in this process: the
+// page's own code over a stand-in storage and outlets that drop what they are given.
+function syncTickCost(): void {
+  const M = 60_000;
+  const t0 = Date.UTC(2026, 0, 5, 8, 0, 0);
+  const rhythm: Rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "tap" };
+  const events: SessionEvent[] = [{ type: "start", at: t0 }];
+  for (let s = t0; events.length < 300; s += 33 * M) {
+    events.push(
+      { type: "pause", at: s + 5 * M, reason: "Call" },
+      { type: "resume", at: s + 7 * M },
+      { type: "idle", at: s + 10 * M, seconds: 60 },
+      { type: "focus", at: s + 33 * M },
+    );
+  }
+  events.length = 300;
+  const session = { id: 1, events, mode: "pomodoro", work_minutes: 25, rhythm, task_title: "Write the report", status: "running" } as unknown as Session;
+  const store = new Map<string, string>();
+  const out: SyncOutlets = {
+    storage: { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => void store.set(k, v) },
+    chime: () => {},
+    notify: () => {},
+    setTiming: () => {},
+    setTrayState: () => {},
+  };
+  const memory = freshMemory();
+  let now = events[events.length - 1].at + 60_000;
+  for (let i = 0; i < 200; i++) syncTick(session, null, (now += 1000), memory, out);
+  const times: number[] = [];
+  for (let i = 0; i < 2000; i++) {
+    const began = performance.now();
+    syncTick(session, null, (now += 1000), memory, out);
+    times.push(performance.now() - began);
+  }
+  times.sort((a, b) => a - b);
+  console.log(
+    `sync tick, 300-event run (2,000 ticks a second apart): median ${quantile(times, 0.5).toFixed(4)} ms, ` +
+      `p99 ${quantile(times, 0.99).toFixed(4)} ms, max ${times[times.length - 1].toFixed(4)} ms`,
+  );
+}
+
 async function main(): Promise<void> {
+  syncTickCost();
   await coldStart(5);
   await roundTrip();
   await memory();

@@ -1,0 +1,234 @@
+// The menu bar, the mini timer and the quick entry panel in the real host, under a real window
+// manager (openbox): signed in to the stand-in hub with a pomodoro 24:55 into its block, the label
+// counts down to the bell, the menu pauses and stops, and the panels open where the user is and
+// bring back the application that was in front on the user's own close. Another application (a GTK
+// window that also serves notifications on the suite's bus) plays the app in front.
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { afterAll, beforeAll, expect, it } from "vitest";
+import { startHub } from "../e2e-browser/harness.mjs";
+import { appPath, VantleApp, waitFor } from "./harness";
+
+let app: VantleApp;
+let hub: { url: string; close: () => Promise<void> };
+let wm: ChildProcess;
+let peer: ChildProcess;
+let peerWindow = "";
+let item = "";
+let token = "";
+const notices = join(process.env.VANTLE_E2E_WORK ?? "/tmp", "notices.jsonl");
+const task = "Write the report";
+const user = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
+
+const sh = (cmd: string, ...args: string[]) => execFileSync(cmd, args, { encoding: "utf8" }).trim();
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const gdbus = (dest: string, path: string, method: string, ...args: string[]) =>
+  sh("gdbus", "call", "--session", "--dest", dest, "--object-path", path, "--method", method, ...args);
+
+// ---- the panel's side of the menu-bar item ---------------------------------------------------------
+
+const title = () => {
+  const out = gdbus(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "XAyatanaLabel");
+  return /<'(.*)'>/.exec(out)?.[1] ?? "";
+};
+// The menu's entries by their dbusmenu ids: 3 is the toggle, 4 is stop.
+const entry = (id: number) => {
+  const out = gdbus(item, "/MenuBar", "com.canonical.dbusmenu.GetProperty", String(id), "label");
+  return /<'(.*)'>/.exec(out)?.[1] ?? "";
+};
+const click = (id: number) => gdbus(item, "/MenuBar", "com.canonical.dbusmenu.Event", String(id), "clicked", "<0>", "0");
+const activate = (x: number, y: number) => gdbus(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", String(x), String(y));
+
+// ---- the window manager's side ---------------------------------------------------------------------
+
+const activeWindow = () => sh("xdotool", "getactivewindow");
+const visibleWindow = (name: string) => {
+  try {
+    return sh("xdotool", "search", "--onlyvisible", "--name", name).split("\n")[0] ?? "";
+  } catch {
+    return "";
+  }
+};
+const position = (id: string) => {
+  const out = sh("xdotool", "getwindowgeometry", id);
+  const m = /Position: (-?\d+),(-?\d+)/.exec(out);
+  return m ? { x: Number(m[1]), y: Number(m[2]) } : null;
+};
+const noticesSaid = (): Array<{ summary: string; body: string }> =>
+  existsSync(notices) ? readFileSync(notices, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : [];
+const until = <T>(what: string, probe: () => T | undefined | false | "", ms = 20_000) =>
+  waitFor(what, async () => probe() || undefined, ms);
+
+// ---- the hub ---------------------------------------------------------------------------------------
+
+async function api(path: string, init: { method?: string; token?: string; body?: unknown } = {}) {
+  const res = await fetch(`${hub.url}${path}`, {
+    method: init.method ?? "GET",
+    headers: { "content-type": "application/json", ...(init.token ? { authorization: `Bearer ${init.token}` } : {}) },
+    body: init.body === undefined ? undefined : JSON.stringify(init.body),
+  });
+  return { status: res.status, body: (await res.json().catch(() => null)) as any };
+}
+
+const typeInto = `
+  const typeInto = (selector, value) => {
+    const input = document.querySelector(selector);
+    if (!input) throw new Error("no " + selector);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  };`;
+
+/** Signs in from the main window's form when it shows, pointed at this run's hub. */
+async function signIn() {
+  await app.window("main");
+  const state = await waitFor("the sign-in form or the layout", async () =>
+    (await app.run<string>(`return document.querySelector("nav[aria-label=Main]") ? "in" : document.querySelector("input[type=password]") ? "form" : ""`)) || undefined,
+  30_000);
+  if (state === "in") return;
+  if ((await app.run(`return document.querySelector("input[autocomplete=url]")?.value`)) !== hub.url) {
+    // Point the page at this run's hub, as a user who chose their own server would have.
+    await app.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`, hub.url);
+    await app.window("main");
+    await waitFor("the sign-in form", async () => ((await app.run(`return !!document.querySelector("input[type=password]")`)) ? true : undefined));
+  }
+  await app.run(`${typeInto}
+    typeInto("input[type=email]", arguments[0]);
+    typeInto("input[type=password]", arguments[1]);
+    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`, user.email, user.password);
+  await waitFor("the main layout", async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined), 30_000);
+}
+
+beforeAll(async () => {
+  wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
+  peer = spawn(join(dirname(appPath()), "vantle-e2e-peer"), [notices], { stdio: ["ignore", "pipe", "inherit"] });
+  peerWindow = await new Promise<string>((done, fail) => {
+    let out = "";
+    peer.stdout?.on("data", (b: Buffer) => {
+      out += b.toString();
+      const m = /ready (\d+)/.exec(out);
+      if (m) done(m[1]);
+    });
+    peer.once("exit", (code) => fail(new Error(`the other application ended (${code})`)));
+  });
+
+  hub = await startHub();
+  expect((await api("/__test/seed", { method: "POST", body: { users: [user] } })).status).toBe(200);
+  token = (await api("/api/auth/login", { method: "POST", body: { email: user.email, password: user.password } })).body.token as string;
+  expect((await api("/api/me/settings", { method: "PUT", token, body: { changeover: "manual" } })).status).toBe(200);
+  const started = await api("/api/sessions", {
+    method: "POST",
+    token,
+    body: { mode: "pomodoro", work_minutes: 25, task_title: task, task_id: "t1", board_id: "b1", board_name: "Client work", connection_id: "native", at: Date.now() - (24 * 60 + 55) * 1000 },
+  });
+  expect(started.status).toBe(201);
+
+  app = await VantleApp.start();
+  const names = await until("the menu-bar item on the bus", () =>
+    gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames").match(/org\.kde\.StatusNotifierItem-[\d-]+/)?.[0],
+  );
+  item = names;
+  await signIn();
+});
+
+afterAll(async () => {
+  await app?.stop();
+  await hub?.close();
+  peer?.kill("SIGTERM");
+  wm?.kill("SIGTERM");
+});
+
+it("counts down to the bell in the menu bar and announces it once, also after a restart", async () => {
+  await until("the countdown", () => /^● 00:0\d$/.test(title()), 30_000);
+  await until("the bell", () => title() === "◎ Block done", 30_000);
+  await until("the notice", () => noticesSaid().length > 0);
+  expect(noticesSaid()).toEqual([{ summary: "Block 1 complete", body: `“${task}”: take your break or ride the wave.` }]);
+  expect(entry(3)).toBe("Pause (interruption)");
+
+  await app.run("location.reload()");
+  await signIn();
+  await until("the title after the restart", () => title() === "◎ Block done");
+  await sleep(2500);
+  expect(noticesSaid()).toHaveLength(1);
+});
+
+it("pauses from the menu, and the hub holds the pause", async () => {
+  click(3);
+  await until("the pause in the title", () => title().startsWith("❚❚ 00:0"));
+  expect(entry(3)).toBe("Resume");
+  const active = await api("/api/sessions/active", { token });
+  expect(active.body.data.events.at(-1).type).toBe("pause");
+});
+
+it("opens the mini timer under the icon's point with the task, and closes it bringing the other window back", async () => {
+  sh("xdotool", "windowactivate", "--sync", peerWindow);
+  sh("xdotool", "mousemove", "--sync", "900", "12");
+  activate(900, 12);
+  const mini = await until("the mini timer", () => visibleWindow("^Vantle mini timer$"));
+  // The point is no icon bottom inside 20 to 60: the top is the display's top + 28, centred on x 900.
+  expect(position(mini)).toEqual({ x: 900 - 162, y: 28 });
+  await until("the mini timer in front", () => activeWindow() === mini);
+  await app.window("mini");
+  await waitFor("the task in the mini timer", async () => ((await app.run<string>(`return document.querySelector("[data-testid=mini-task]")?.textContent ?? ""`)) === task ? true : undefined));
+
+  await sleep(500); // past the 400 ms guard
+  activate(900, 12);
+  await until("the mini timer hidden", () => !visibleWindow("^Vantle mini timer$"));
+  await until("the other window back in front", () => activeWindow() === peerWindow);
+});
+
+it("switching task in the mini timer opens the quick panel without bringing the other window back", async () => {
+  await sleep(500);
+  activate(900, 12);
+  const mini = await until("the mini timer", () => visibleWindow("^Vantle mini timer$"));
+  await until("the mini timer in front", () => activeWindow() === mini);
+  await app.window("mini");
+  await waitFor("Switch task", async () =>
+    (await app.run<boolean>(`const b = [...document.querySelectorAll("button")].find((x) => x.textContent === "Switch task"); if (b) b.click(); return !!b;`)) || undefined,
+  );
+  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
+  expect(visibleWindow("^Vantle mini timer$")).toBe("");
+  await until("the quick panel in front", () => activeWindow() === quick);
+  await app.window("main");
+  await app.invoke("close_quick");
+  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+});
+
+it("the shortcut's toggle places the quick panel near the top of the display and restores the other window", async () => {
+  sh("xdotool", "windowactivate", "--sync", peerWindow);
+  sh("xdotool", "mousemove", "--sync", "200", "500");
+  await app.window("main");
+  await app.invoke("toggle_quick");
+  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
+  // 1280 x 800 display, 640 wide: centred, its top at 20 % of the height.
+  expect(position(quick)).toEqual({ x: 320, y: 160 });
+  await until("the quick panel in front", () => activeWindow() === quick);
+  await app.invoke("toggle_quick");
+  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+  await until("the other window back in front", () => activeWindow() === peerWindow);
+});
+
+it("a panel that loses focus after 2 s hides without bringing the other window back", async () => {
+  sh("xdotool", "windowactivate", "--sync", peerWindow);
+  await app.invoke("toggle_quick");
+  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
+  await until("the quick panel in front", () => activeWindow() === quick);
+  await sleep(2000);
+  const main = visibleWindow("^Vantle$");
+  sh("xdotool", "windowactivate", "--sync", main);
+  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+  await sleep(300);
+  expect(activeWindow()).toBe(main);
+});
+
+it("Stop in the menu shows the hidden main window and stops the timer", async () => {
+  const main = visibleWindow("^Vantle$");
+  sh("xdotool", "windowactivate", "--sync", main, "key", "alt+F4");
+  await until("the main window hidden", () => !visibleWindow("^Vantle$"));
+  click(4);
+  await until("the main window shown", () => visibleWindow("^Vantle$"));
+  await until("the menu bar cleared", () => title() === "" && entry(3) === "Pause (interruption)" ? true : undefined);
+  expect((await api("/api/sessions/active", { token })).body.data).toBeNull();
+  await app.window("main");
+  await waitFor("the receipt", async () => ((await app.run<boolean>(`return document.body.textContent.includes(arguments[0])`, task)) ? true : undefined));
+});
