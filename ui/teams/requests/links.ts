@@ -1,0 +1,47 @@
+// What the requests reach outside themselves: the hub, the cache, the system notification, the
+// window kind and local storage (replaceable in tests).
+import type { QueryClient } from "@tanstack/react-query";
+import { isTeamWindow, isMiniWindow, isQuickWindow, notify } from "../../bridge/index.ts";
+import { queryClient } from "../../frame/cache/queryClient.ts";
+import { getHub, type HubClient } from "../../frame/hub/index.ts";
+
+export type RequestHub = Pick<
+  HubClient,
+  "taskRequests" | "sendTaskRequest" | "editQueue" | "answerTaskRequest" | "withdrawTaskRequest" | "skipQueueItem"
+>;
+
+export interface RequestDeps {
+  hub: () => RequestHub;
+  qc: QueryClient;
+  notify: (title: string, body: string) => void;
+  /** Only the main window announces requests and marks them seen. */
+  isMainWindow: () => boolean;
+  storage: () => Pick<Storage, "getItem" | "setItem"> | null;
+}
+
+const browserStorage = () => {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+};
+
+const defaults: RequestDeps = {
+  hub: () => getHub(),
+  qc: queryClient,
+  notify: (title, body) => void notify(title, body),
+  isMainWindow: () => !isTeamWindow && !isQuickWindow && !isMiniWindow,
+  storage: browserStorage,
+};
+let deps: RequestDeps = defaults;
+
+export const requestDeps = (): RequestDeps => deps;
+
+export function setRequestDeps(next: Partial<RequestDeps>): void {
+  deps = { ...deps, ...next };
+}
+
+export function resetRequestDeps(): void {
+  deps = defaults;
+}
