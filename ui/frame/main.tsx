@@ -4,5 +4,6 @@ import "../ledger/register.tsx";
 import "../sessions/focus/register.tsx";
 import "../sessions/sync/register.tsx";
 import "../sessions/panels/register.tsx";
+import "../teams/register.tsx";
 
 void boot();

@@ -12,3 +12,4 @@ export {
 export { askToSaveChanges, hasDrafts, setDraftField, type DraftField } from "./drafts.ts";
 export { queueLinks, queueMemory, resetQueueMemory, setQueueDeps, setQueueLinks, resetQueueDeps, resetQueueLinks } from "./links.ts";
 export { installQueue } from "./install.ts";
+export { MyQueueWindow } from "./MyQueueWindow.tsx";

@@ -40,7 +40,7 @@ export function RequestBanners() {
 
 function Initials({ name }: { name: string }) {
   return (
-    <span aria-hidden className="grid h-8 w-8 shrink-0 place-items-center rounded-full bg-raised text-[12px] font-medium text-fg-2">
+    <span aria-hidden className="flex h-[32px] w-[32px] shrink-0 items-center justify-center rounded-full bg-raised text-[12px] font-medium text-fg-2">
       {nameInitials(name)}
     </span>
   );

@@ -1,0 +1,192 @@
+// Task requests and the queue in a real browser: two teammates, each in their own browser context,
+// on one stand-in hub. Ada asks Bo to pick up a task; Bo's banner arrives live, Bo accepts and his
+// timer runs while Ada's Requests section follows; a queue of two is worked through to "done".
+// Then Bo alone works his own queue: start the first card, move on ("Yes, back of the queue").
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { chromium } from "playwright-core";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+let hub;
+let site;
+let browser;
+let second;
+let ada;
+let bo;
+let adaPage;
+let boPage;
+let space;
+let connection;
+
+async function api(token, method, path, body) {
+  const answer = await fetch(`${hub.url}/api${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  return { status: answer.status, body: text ? JSON.parse(text) : null };
+}
+
+async function signIn(page, email, password) {
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password").fill(password);
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+}
+
+function prepare(page) {
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  return page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) {
+      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+    }
+  }, hub.url);
+}
+
+before(async () => {
+  hub = await startHub();
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  second = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({
+      users: [
+        { name: "Ada Lovelace", email: "ada@example.com", password: "engine-1843" },
+        { name: "Bo Brown", email: "bo@example.com", password: "engine-1843" },
+      ],
+    }),
+  }).then((r) => r.json());
+  [ada, bo] = seeded.users;
+  const made = (await api(ada.token, "POST", "/workspaces", { name: "Studio" })).body.data;
+  space = made.id;
+  assert.equal((await api(bo.token, "POST", "/workspaces/join", { code: made.join_code })).status, 200);
+  connection = (await api(ada.token, "GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+  const board = (await api(ada.token, "POST", `/connections/${connection}/boards`, { name: "Website" })).body.data;
+  for (const title of ["Fix the footer", "Write the launch post", "Check the contact form"]) {
+    assert.equal((await api(ada.token, "POST", `/connections/${connection}/boards/${board.id}/tasks`, { title })).status, 201);
+  }
+  assert.equal((await api(ada.token, "PUT", `/connections/${connection}/boards/${board.id}/share`, { workspace_id: space })).status, 200);
+  ada.board = board.id;
+  ada.tasks = (await api(ada.token, "GET", `/connections/${connection}/boards/${board.id}/tasks`)).body.data;
+
+  adaPage = await browser.context.newPage();
+  await prepare(adaPage);
+  const boContext = await second.newContext({ viewport: { width: 1100, height: 720 } });
+  boPage = await boContext.newPage();
+  await prepare(boPage);
+});
+
+after(async () => {
+  await second?.close();
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+function withShot(name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      await adaPage?.screenshot({ path: join(shots, `${name}-ada-failed.png`) }).catch(() => {});
+      await boPage?.screenshot({ path: join(shots, `${name}-bo-failed.png`) }).catch(() => {});
+      throw error;
+    }
+  };
+}
+
+const taskId = (title) => ada.tasks.find((t) => t.title === title).id;
+
+test("Ada asks Bo; Bo's banner arrives live, he accepts and his timer runs; a queue of two reads done for Ada", withShot("requests", async () => {
+  await signIn(boPage, "bo@example.com", "engine-1843");
+  await boPage.getByTestId("start-picks").waitFor({ timeout: 20_000 });
+  await signIn(adaPage, "ada@example.com", "engine-1843");
+  await adaPage.getByTestId("start-picks").waitFor({ timeout: 20_000 });
+
+  // Ada asks from the card's action, which sends this request.
+  const asked = await api(ada.token, "POST", `/workspaces/${space}/requests`, {
+    to_user_id: bo.id, board_id: ada.board, task_id: taskId("Fix the footer"), kind: "now", note: "The client saw it",
+  });
+  assert.equal(asked.status, 201);
+
+  // Bo's Focus screen shows it without a reload, and between things offers to start it.
+  const banners = boPage.getByTestId("request-banners");
+  await banners.getByText("Ada Lovelace asks you to pick up Fix the footer on Website").waitFor({ timeout: 15_000 });
+  await banners.getByText("As soon as you can · “The client saw it”").waitFor();
+  await boPage.screenshot({ path: join(shots, "requests-banner.png") });
+  await banners.getByRole("button", { name: "Start on “Fix the footer” — asked by Ada" }).click();
+  await boPage.getByTestId("session-view").waitFor({ timeout: 15_000 });
+  await boPage.getByTestId("session-title").getByText("Fix the footer").waitFor();
+
+  // Ada's Requests section follows live.
+  await adaPage.getByRole("link", { name: /Team/ }).or(adaPage.getByRole("button", { name: /^Team$/ })).first().click();
+  const section = adaPage.getByTestId("requests-section");
+  await section.getByTestId("request-status").filter({ hasText: /^Accepted/ }).waitFor({ timeout: 15_000 });
+
+  // A queue of two, while Bo's timer runs: he accepts, then works it through.
+  const queued = await api(ada.token, "POST", `/workspaces/${space}/requests`, {
+    to_user_id: bo.id,
+    tasks: [{ board_id: ada.board, task_id: taskId("Write the launch post") }, { board_id: ada.board, task_id: taskId("Check the contact form") }],
+    kind: "next",
+    append: true,
+  });
+  assert.equal(queued.status, 201);
+  await banners.getByText("Ada Lovelace has lined up 2 tasks for you").waitFor({ timeout: 15_000 });
+  await banners.getByRole("button", { name: "Accept" }).click();
+  await boPage.getByTestId("session-title").getByText("Write the launch post").waitFor({ timeout: 15_000 });
+  await banners.getByText("Queue from Ada: 1 of 2").waitFor();
+  await boPage.screenshot({ path: join(shots, "requests-queue.png") });
+  await banners.getByRole("button", { name: "Done, start next" }).click();
+  await boPage.getByTestId("session-title").getByText("Check the contact form").waitFor({ timeout: 15_000 });
+  await banners.getByRole("button", { name: "Done, finish queue" }).click();
+  await boPage.getByText("That’s the queue from Ada done.", { exact: false }).first().waitFor({ timeout: 15_000 });
+
+  await section.getByTestId("request-status").filter({ hasText: /^Done/ }).waitFor({ timeout: 15_000 });
+  await adaPage.screenshot({ path: join(shots, "requests-sent.png") });
+
+  // The hub finished both tasks of the queue.
+  const tasks = (await api(ada.token, "GET", `/connections/${connection}/boards/${ada.board}/tasks`)).body.data;
+  assert.equal(tasks.find((t) => t.title === "Write the launch post").column_id, "done");
+  assert.equal(tasks.find((t) => t.title === "Check the contact form").column_id, "done");
+}));
+
+test("alone: three cards queued, the first started from Focus, stopped, put back first and taken out", withShot("queue", async () => {
+  const active = (await api(bo.token, "GET", "/sessions/active")).body.data;
+  if (active) await api(bo.token, "POST", `/sessions/${active.id}/events`, { type: "stop" });
+  const own = (await api(bo.token, "GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+  const board = (await api(bo.token, "POST", `/connections/${own}/boards`, { name: "Errands" })).body.data;
+  const items = [];
+  for (const title of ["Book the venue", "Order the cake", "Send invitations"]) {
+    const t = (await api(bo.token, "POST", `/connections/${own}/boards/${board.id}/tasks`, { title })).body.data;
+    items.push({ connection_id: String(own), board_id: board.id, board_name: "Errands", task_id: t.id, task_title: title });
+  }
+  assert.equal((await api(bo.token, "PUT", "/me/queue", { items })).status, 200);
+
+
+  await boPage.getByRole("button", { name: "Next in your queue: Book the venue · 3 left" }).click({ timeout: 20_000 });
+  await boPage.getByTestId("session-title").getByText("Book the venue").waitFor({ timeout: 15_000 });
+  let queue = (await api(bo.token, "GET", "/me/queue")).body;
+  assert.deepEqual(queue.data.map((i) => i.task_title), ["Order the cake", "Send invitations"]);
+  assert.deepEqual(queue.run.taken.map((i) => i.task_title), ["Book the venue"]);
+
+  // Stopping the queue's card puts it back first and offers to take it out.
+  await boPage.getByRole("button", { name: "End session" }).click();
+  const toast = boPage.getByText("“Book the venue” is still first in your queue.");
+  await toast.waitFor({ timeout: 15_000 });
+  await boPage.screenshot({ path: join(shots, "queue-still-first.png") });
+  queue = (await api(bo.token, "GET", "/me/queue")).body;
+  assert.deepEqual(queue.data.map((i) => i.task_title), ["Book the venue", "Order the cake", "Send invitations"]);
+  await boPage.getByRole("button", { name: "Take it out" }).click();
+  await boPage.waitForFunction(async () => true);
+  for (let i = 0; i < 50; i++) {
+    queue = (await api(bo.token, "GET", "/me/queue")).body;
+    if (queue.data.length === 2) break;
+    await new Promise((go) => setTimeout(go, 100));
+  }
+  assert.deepEqual(queue.data.map((i) => i.task_title), ["Order the cake", "Send invitations"]);
+}));

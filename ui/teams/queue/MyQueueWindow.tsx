@@ -1,0 +1,207 @@
+// "Your queue": the run strip, what is followed, the cards in order with their actions, Clear
+// queue and Start next. Shown while the UI store's `queueWindow` is "mine".
+import { useEffect, useMemo, useState } from "react";
+import { Button, Dialog } from "../../frame/kit/index.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { ask } from "../../frame/toast/store.ts";
+import { queueLinks } from "./links.ts";
+import {
+  clearQueue, moveCardToFront, removeFromQueue, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard,
+} from "./operations.ts";
+import { queueKey, queueLimit, runView, type QueueItem } from "./rules.ts";
+import { useMyQueue } from "./save.ts";
+import { useQueueRunStore } from "./store.ts";
+import { queueTexts as t } from "./texts.ts";
+
+/** Above this many cards the strip is one bar instead of a segment per card. */
+export const stripSegmentsUpTo = 20;
+
+export function MyQueueWindow() {
+  const shown = useUiStore((s) => s.queueWindow === "mine");
+  const queue = useMyQueue().data ?? [];
+  const run = useQueueRunStore((s) => s.run);
+  const following = queueLinks().following();
+  const open = shown && (queue.length > 0 || following || (run?.skipped.length ?? 0) > 0);
+  const close = () => useUiStore.getState().setQueueWindow(null);
+  // Closing on a queue that has emptied: the window is not left standing open behind nothing.
+  useEffect(() => {
+    if (shown && !open) close();
+  }, [shown, open]);
+  return (
+    <Dialog
+      open={open}
+      onClose={() => {
+        if (!useUiStore.getState().confirm) close();
+      }}
+      width={520}
+      title={
+        <span className="inline-flex items-center gap-2">
+          <span aria-hidden className="inline-block h-2 w-2 rounded-full bg-focus" />
+          {t.windowTitle}
+        </span>
+      }
+      description={t.windowDescription}
+    >
+      {open && <QueueBody queue={queue} onClose={close} />}
+    </Dialog>
+  );
+}
+
+function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void }) {
+  const run = useQueueRunStore((s) => s.run);
+  const queueTask = useUiStore((s) => s.queueTask) as QueueItem | null;
+  const [fresh] = useState(() => {
+    const ui = useUiStore.getState();
+    const marked = new Set(ui.myQueueNew);
+    ui.clearMyQueueNew();
+    return marked;
+  });
+  useEffect(() => () => useUiStore.getState().clearMyQueueNew(), []);
+  const [busy, setBusy] = useState(false);
+  const following = queueLinks().following();
+  const view = useMemo(() => runView(run, queue, queueTask), [run, queue, queueTask]);
+  const done = view.filter((v) => v.state === "done");
+  const skipped = view.filter((v) => v.state === "skipped");
+  const go = (work: () => Promise<unknown>) => {
+    if (busy) return;
+    setBusy(true);
+    void work().finally(() => setBusy(false));
+  };
+
+  return (
+    <div className="flex flex-col gap-3">
+      {run && (
+        <section className="flex flex-col gap-1.5" aria-label={t.runDone(done.length, view.length)} data-testid="queue-run">
+          <RunStrip states={view.map((v) => v.state)} />
+          <div className="flex items-center gap-2 text-[12.5px] text-fg-2">
+            <span className="flex-1">{t.runDone(done.length, view.length)}</span>
+            <Button size="sm" variant="ghost" title={skipped.length > 0 ? t.endRunSkipped : t.endRunPlain} onClick={() => go(syncQueueRun)}>
+              {t.endRun}
+            </Button>
+          </div>
+          {done.length > 0 && <p className="text-[12px] text-fg-3 line-through">{done.map((d) => d.item.task_title).join(" · ")}</p>}
+          {skipped.map((s) => (
+            <div key={queueKey(s.item)} className="flex items-center gap-2 text-[12.5px] text-fg-2">
+              <span className="min-w-0 flex-1 truncate">{s.item.task_title}</span>
+              <span className="text-fg-3">{t.skipped}</span>
+              <Button size="sm" variant="ghost" onClick={() => go(() => unskipQueueCard(s.item))}>
+                {t.putBack}
+              </Button>
+            </div>
+          ))}
+        </section>
+      )}
+      {!following && <p className="text-[12px] text-fg-3">{t.notFollowing}</p>}
+      {queue.length >= queueLimit && <p className="text-[12px] text-amber">{t.fullNote + t.fullTakeSome}</p>}
+      {queue.length === 0 ? (
+        <p className="text-[13px] text-fg-2">{t.empty}</p>
+      ) : (
+        <ol className="flex max-h-[320px] flex-col gap-1 overflow-y-auto" aria-label={t.windowTitle}>
+          {queue.map((item, i) => (
+            <QueueRow
+              key={queueKey(item)}
+              item={item}
+              index={i}
+              isNew={fresh.has(queueKey(item))}
+              busy={busy}
+              onAct={go}
+              onOpen={() => {
+                useUiStore.getState().showTask(
+                  { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
+                  { kind: "queue", name: t.walkName },
+                );
+                onClose();
+              }}
+            />
+          ))}
+        </ol>
+      )}
+      <div className="flex justify-end gap-2 pt-1">
+        <Button
+          variant="danger"
+          size="sm"
+          disabled={queue.length === 0 || busy}
+          onClick={() =>
+            ask({
+              title: t.clearTitle,
+              body: following ? t.clearBodyFollowing(queue.length) : t.clearBody(queue.length),
+              confirmLabel: t.clearQueue,
+              danger: true,
+              onConfirm: async () => {
+                await clearQueue();
+              },
+            })
+          }
+        >
+          {t.clearQueue}
+        </Button>
+        <Button
+          variant="primary"
+          size="sm"
+          disabled={queue.length === 0 || busy}
+          onKeyDown={(e) => {
+            if (e.key === " ") e.preventDefault();
+          }}
+          onKeyUp={(e) => {
+            if (e.key === " ") e.preventDefault();
+          }}
+          onClick={() =>
+            go(async () => {
+              if (await startQueueHead()) onClose();
+            })
+          }
+        >
+          {t.startNext}
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+function RunStrip({ states }: { states: string[] }) {
+  const colour = (s: string) => (s === "done" ? "var(--vt-flow)" : s === "skipped" ? "var(--vt-amber)" : s === "on" ? "var(--vt-focus)" : "var(--vt-track)");
+  if (states.length > stripSegmentsUpTo) {
+    const filled = states.filter((s) => s === "done" || s === "skipped").length / states.length;
+    return (
+      <div className="h-1.5 w-full overflow-hidden rounded-full bg-track" aria-hidden>
+        <div className="h-full bg-flow" style={{ width: `${Math.round(filled * 100)}%` }} />
+      </div>
+    );
+  }
+  return (
+    <div className="flex gap-1" aria-hidden>
+      {states.map((s, i) => (
+        <span key={i} className="h-1.5 flex-1 rounded-full" style={{ background: colour(s) }} />
+      ))}
+    </div>
+  );
+}
+
+function QueueRow({
+  item, index, isNew, busy, onAct, onOpen,
+}: { item: QueueItem; index: number; isNew: boolean; busy: boolean; onAct: (work: () => Promise<unknown>) => void; onOpen: () => void }) {
+  return (
+    <li className="flex items-center gap-2 rounded-lg px-2 py-1.5 hover:bg-raised" data-testid="queue-row">
+      <span className="tnum w-6 text-right text-[12px] text-fg-3">{index + 1}</span>
+      <button type="button" className="min-w-0 flex-1 truncate text-left text-[13px] text-fg" onClick={onOpen}>
+        {item.task_title}
+        <span className="ml-2 text-[11.5px] text-fg-3">{item.board_name}</span>
+        {isNew && <span className="ml-2 rounded-full bg-raised px-1.5 text-[11px] text-focus">{t.newMark}</span>}
+      </button>
+      {index > 0 && (
+        <Button size="sm" variant="ghost" disabled={busy} onClick={() => onAct(() => moveCardToFront(item))}>
+          {t.doThisNext}
+        </Button>
+      )}
+      <Button size="sm" variant="ghost" disabled={busy} onClick={() => onAct(() => startCardNow(item))}>
+        {t.goToItNow}
+      </Button>
+      <Button size="sm" variant="ghost" disabled={busy} onClick={() => onAct(() => skipQueueCard(item))}>
+        {t.skipForNow}
+      </Button>
+      <Button size="sm" variant="ghost" disabled={busy} aria-label={t.takeOff(item.task_title)} title={t.takeOff(item.task_title)} onClick={() => onAct(() => removeFromQueue(item))}>
+        ×
+      </Button>
+    </li>
+  );
+}

@@ -1,0 +1,129 @@
+// What queues, requests and up next plug into when the page starts: the Focus screen's slots, the
+// quick box's command rows and focus link, the timer's hooks (in the main window only), the app's
+// dialogs, and the Requests section on the team route until the Team screen takes that route.
+import { useEffect } from "react";
+import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
+import { useWorkspace } from "../frame/spaces/hooks.ts";
+import { useAuthStore } from "../frame/stores/authStore.ts";
+import { accountKey } from "../frame/stores/account.ts";
+import { useUiStore } from "../frame/stores/uiStore.ts";
+import { setFocusGuard } from "../sessions/index.ts";
+import { setFocusLinks, type QueueSummary, type UpNext } from "../sessions/focus/links.ts";
+import { registerQuickCommands, setQuickBoxFocusLink } from "../sessions/start/commands.ts";
+import {
+  cachedMyQueue, installQueue, moveOnInQueue, MyQueueWindow, queueCommands, queueLinks, queueRunCommands, resetQueueMemory,
+  runQueueCommand, useMyQueue, useQueueRunStore, workQueueFor,
+} from "./queue/index.ts";
+import { RequestBanners, RequestDraftDialog, RequestsSection, useHasRequests, useInboxNotices } from "./requests/index.ts";
+import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
+
+function useQueueSummary(): QueueSummary | null {
+  const queue = useMyQueue().data ?? [];
+  const skipped = useQueueRunStore((s) => s.run?.skipped.length ?? 0);
+  if (queue.length === 0 && skipped === 0) return null;
+  return {
+    kind: "queue",
+    left: queue.length,
+    next: queue[0] ? { title: queue[0].task_title } : null,
+    skipped,
+    takeNext: () => moveOnInQueue(),
+    showNext: () => {
+      const next = queue[0];
+      if (!next) return;
+      const ui = useUiStore.getState();
+      ui.setBoard(`${next.connection_id}:${next.board_id}`);
+      ui.setFlashTask({ board_id: next.board_id, task_id: next.task_id });
+      ui.go("board");
+    },
+  };
+}
+
+function useUpNextLine(): UpNext | null {
+  const offer = useUiStore((s) => s.upNext) as UpNextOffer | null;
+  return offer ? { title: offer.title, clear: () => useUiStore.getState().setUpNext(null) } : null;
+}
+
+setFocusLinks({
+  RequestBanners,
+  useQueue: useQueueSummary,
+  useUpNext: useUpNextLine,
+  useRequestsWaiting: useHasRequests,
+});
+
+/** Minutes typed with the stretch words ("work my queue 45", "45 min work the queue"). */
+function typedMinutes(text: string): { rest: string; minutes: number | null } {
+  const match = /(^|\s)(\d{1,3})\s*(?:m|min|mins|minutes)?(?=\s|$)/i.exec(text);
+  if (!match) return { rest: text, minutes: null };
+  return { rest: (text.slice(0, match.index) + " " + text.slice(match.index + match[0].length)).trim(), minutes: Number(match[2]) };
+}
+
+registerQuickCommands("queue", ({ text, running }) =>
+  queueCommands(text, cachedMyQueue(), running !== null, queueLinks().following()).map((c) => ({
+    id: c.id,
+    label: c.label,
+    run: () => runQueueCommand(c.id),
+  })),
+);
+
+registerQuickCommands("queueRun", ({ text }) => {
+  const { rest, minutes } = typedMinutes(text);
+  return queueRunCommands(rest, minutes, cachedMyQueue()).map((c) => ({
+    id: c.id,
+    label: c.label,
+    run: () =>
+      workQueueFor(c.minutes ?? 25, (card) => ({
+        connection_id: card.connection_id,
+        board_id: card.board_id,
+        board_name: card.board_name,
+        task_id: card.task_id,
+        task_title: card.task_title,
+        mode: "pomodoro",
+        work_minutes: c.minutes,
+      })),
+  }));
+});
+
+setQuickBoxFocusLink((focus) => {
+  registerQuickBoxFocus(focus);
+  return () => registerQuickBoxFocus(null);
+});
+
+/** Main window, signed in: the queue's hooks, request notices, up next, and the dialogs. */
+function TeamsMounts() {
+  const account = useAuthStore((s) => accountKey(s));
+  useEffect(() => {
+    installQueue();
+    setFocusGuard(takeUpNext);
+    return () => setFocusGuard(null);
+  }, []);
+  // Another account starts with no run and no memory of this one's cards.
+  useEffect(() => {
+    useQueueRunStore.getState().setRun(null);
+    resetQueueMemory();
+  }, [account]);
+  useMyQueue();
+  useInboxNotices();
+  useUpNext();
+  return (
+    <>
+      <MyQueueWindow />
+      <RequestDraftDialog />
+      <FinishedDialog />
+    </>
+  );
+}
+
+registerAppMount("signedIn", TeamsMounts);
+
+/** The team route's requests, until the Team screen places this section itself. */
+function TeamRequests() {
+  const workspace = useWorkspace();
+  if (!workspace) return null;
+  return (
+    <div className="mx-auto flex w-full max-w-[640px] flex-col gap-4 p-6">
+      <RequestsSection workspaceId={workspace.id} />
+    </div>
+  );
+}
+
+registerScreen("team", TeamRequests);

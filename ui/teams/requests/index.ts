@@ -1,0 +1,16 @@
+// Task requests between teammates: the rules, the cache and live events, sending and answering, and
+// the banners, ask dialog, queue builder and Requests section.
+export * from "./model.ts";
+export { requestTexts, kindTexts } from "./texts.ts";
+export {
+  announceRequest, invalidateRequests, onPresenceForRequests, onRequestEvent, putRequest, SEEN_KEY, useHasRequests,
+  useInboxNotices, useInboxRequests, useRequests,
+} from "./hooks.ts";
+export {
+  acceptRequest, declineRequest, deferRequest, editRequestQueue, nextInRequest, sendRequest, sendRequestQueue, skipRequestItem,
+  withdrawRequest,
+} from "./actions.ts";
+export { setRequestDeps, resetRequestDeps } from "./links.ts";
+export { RequestBanners } from "./RequestBanners.tsx";
+export { RequestDraftDialog } from "./RequestDraftDialog.tsx";
+export { RequestsSection } from "./RequestsSection.tsx";
