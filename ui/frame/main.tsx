@@ -5,5 +5,6 @@ import "../sessions/focus/register.tsx";
 import "../sessions/sync/register.tsx";
 import "../sessions/panels/register.tsx";
 import "../teams/register.tsx";
+import "../sessions/start/register.tsx";
 
 void boot();

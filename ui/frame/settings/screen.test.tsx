@@ -10,6 +10,7 @@ import { configureHub, getHub, resetHub } from "../hub/session.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../toast/store.ts";
+import "../../sessions/start/register.tsx";
 import { SettingsScreen } from "./SettingsScreen.tsx";
 import { registerUser, startStandInHub, type StandInHub } from "./test/standInHub.ts";
 
@@ -96,6 +97,23 @@ describe("the shell", () => {
   });
 });
 
+describe("general", () => {
+  it("the mode picker saves the default mode and the card of the chosen mode is marked", async () => {
+    renderScreen();
+    fireEvent.click(screen.getByRole("radio", { name: "Allotted" }));
+    await waitFor(async () => expect((await storedSettings()).default_mode).toBe("allotted"));
+    await waitFor(() => expect(screen.getByText("Allotted", { selector: "li div" }).closest("li")).toHaveAttribute("aria-current", "true"));
+  });
+
+  it("the Doing switch saves move_to_doing", async () => {
+    renderScreen();
+    const toggle = screen.getByRole("switch", { name: "Move a task to Doing when its timer starts" });
+    expect(toggle).toHaveAttribute("aria-checked", "true");
+    fireEvent.click(toggle);
+    await waitFor(async () => expect((await storedSettings()).move_to_doing).toBe(false));
+  });
+});
+
 describe("focus blocks", () => {
   it("turning blocks off while the default is pomodoro saves both keys in one request", async () => {
     await getHub().updateSettings({ blocks: true });
@@ -107,7 +125,8 @@ describe("focus blocks", () => {
     expect(screen.getByText(/^Off: pomodoro is out of the pickers/)).toBeInTheDocument();
     fireEvent.click(nav().getByRole("button", { name: "General" }));
     expect(await screen.findByText(/Blocks are off \(You → Focus blocks\)/)).toBeInTheDocument();
-    expect(screen.getByText("Open").closest("li")).toHaveAttribute("aria-current", "true");
+    expect(screen.getByText("Open", { selector: "li div" }).closest("li")).toHaveAttribute("aria-current", "true");
+    expect(screen.getByRole("radio", { name: "Open" })).toHaveAttribute("aria-checked", "true");
     expect(screen.queryByText("Pomodoro")).toBeNull();
   });
 
