@@ -1,10 +1,12 @@
 // HTTP plumbing: replies, the hub's error shapes, query and body parsing.
 import type { IncomingMessage } from "node:http";
 
-export type Reply = { status: number; body?: unknown; headers?: Record<string, string> };
+export type Reply = { status: number; body?: unknown; headers?: Record<string, string>; html?: string };
 
 export const json = (body: unknown, status = 200): Reply => ({ status, body });
 export const noContent = (): Reply => ({ status: 204 });
+/** A small page of the hub's own (a sign-in consent page, for one): no scripts, forms only to itself. */
+export const htmlPage = (html: string, status = 200): Reply => ({ status, html });
 
 /** A failure answered to the client as JSON. */
 export class HttpError extends Error {

@@ -42,6 +42,13 @@ const preflightHeaders: Record<string, string> = {
 function send(res: ServerResponse, reply: Reply): void {
   // Only the reply's own headers: nothing a prototype might hold.
   const headers: Record<string, string> = { ...corsHeaders, ...(Object.hasOwn(reply, "headers") ? reply.headers : {}) };
+  if (Object.hasOwn(reply, "html") && typeof reply.html === "string") {
+    headers["content-type"] = "text/html; charset=utf-8";
+    headers["content-security-policy"] = "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'";
+    headers["content-length"] = String(Buffer.byteLength(reply.html));
+    res.writeHead(reply.status, headers).end(reply.html);
+    return;
+  }
   if (reply.status === 204 || reply.body === undefined) {
     res.writeHead(reply.status, headers).end();
     return;

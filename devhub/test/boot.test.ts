@@ -34,8 +34,14 @@ describe("boot reads", () => {
 
   it("lists the providers it can connect, each with its fields", async () => {
     const { data } = (await hub.call("GET", "/api/providers", { token })).body;
-    expect(data.map((p: { key: string }) => p.key)).toEqual(["trello", "clickup", "github", "missive"]);
-    for (const provider of data) expect(provider.fields.length).toBeGreaterThan(0);
+    expect(data.map((p: { key: string; kinds: string[] }) => [p.key, p.kinds])).toEqual([
+      ["clickup", ["tasks"]], ["trello", ["tasks"]], ["github", ["tasks"]], ["missive", ["tasks"]],
+      ["stripe", ["billing"]], ["invoiceninja", ["billing"]], ["paymenter", ["billing"]],
+    ]);
+    for (const provider of data) {
+      expect(provider.fields.length).toBeGreaterThan(0);
+      expect(typeof provider.oauth).toBe("boolean");
+    }
   });
 
   it("lists the spaces the user belongs to with their role", async () => {

@@ -1,7 +1,10 @@
 // Boards: the list, new native boards, visibility, statuses, labels, people and board settings.
 import type { Column, ColumnKind } from "../../../ui/frame/hub/records.ts";
 import { statusProblems } from "../../../ui/boards/model/statuses.ts";
+import { numberBounds } from "../../../ui/frame/settings/model/rules.ts";
+import { parseJson } from "../db.ts";
 import { HttpError, invalid, json, noContent } from "../http.ts";
+import { shareOf } from "../spaces.ts";
 import type { Router } from "../router.ts";
 import { userRow } from "../users.ts";
 import { boardAudience, boardsChanged } from "../realtime/events.ts";
@@ -162,16 +165,34 @@ export function boardRoutes(router: Router): void {
   setting("subtasks", (f) => ({ parents_as_headings: f.parents_as_headings === true }));
   setting("covers", (f) => ({ covers: f.covers === true }));
   setting("tracking", (f) => ({ time_only: f.time_only === true }));
-  setting("rhythm", (f) => {
+  // A board's own timer lengths: each within its own bounds, or null for the user's default; a length
+  // that a locked team space sets for the board keeps its stored value. Answers the rhythm kept.
+  router.put(`${B}/rhythm`, (ctx) => {
+    const board = ownedBoard(ctx.hub, ctx.caller.userId, ctx.params.connection_id, ctx.params.board_id);
+    const f = fields(ctx.body);
+    const stored = (settingsOf(board).rhythm ?? {}) as Record<string, number | null | undefined>;
+    const share = shareOf(ctx.hub, board.connection_id, board.id);
+    const space = share ? (ctx.hub.db.prepare("SELECT settings FROM workspaces WHERE id = ?").get(share.workspace_id) as { settings: string } | undefined) : undefined;
+    const spaceRhythm = parseJson<{ rhythm?: Record<string, unknown> }>(space?.settings, {}).rhythm;
+    const locked = spaceRhythm?.locked === true;
     const rhythm: Record<string, number | null> = {};
-    for (const key of ["work_minutes", "short_break_minutes", "long_break_minutes", "long_break_every"]) {
-      const v = f[key];
-      if (v !== null && v !== undefined && (typeof v !== "number" || !Number.isInteger(v) || v < 0 || v > 180)) {
-        throw invalid({ [key]: "Give a whole number of minutes." });
+    const errors: Record<string, string> = {};
+    for (const key of ["work_minutes", "short_break_minutes", "long_break_minutes", "long_break_every"] as const) {
+      const { min, max } = numberBounds[key];
+      const unit = key === "long_break_every" ? "blocks" : "minutes";
+      if (locked && typeof spaceRhythm?.[key] === "number") {
+        rhythm[key] = stored[key] ?? null;
+        continue;
       }
-      rhythm[key] = (v as number | null | undefined) ?? null;
+      const v = f[key];
+      if (v === null || v === undefined) rhythm[key] = null;
+      else if (typeof v === "number" && Number.isInteger(v) && v >= min && v <= max) rhythm[key] = v;
+      else errors[key] = `Give a whole number from ${min} to ${max} ${unit}, or nothing for the default.`;
     }
-    return { rhythm: rhythm as unknown as BoardSettings["rhythm"] };
+    if (Object.keys(errors).length > 0) throw invalid(errors);
+    saveBoardSettings(ctx.hub, board, { rhythm: rhythm as unknown as BoardSettings["rhythm"] });
+    boardsChanged(ctx.hub, boardAudience(ctx.hub, board.connection_id, board.id));
+    return json({ data: rhythm });
   });
 
   router.get(`${B}/labels`, (ctx) => json({ data: labelsOf(ctx.hub, boardOf(ctx)) }));

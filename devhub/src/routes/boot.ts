@@ -1,52 +1,11 @@
 // What the frame reads at boot: spaces, providers, connections, notifications (the live channel: realtime/).
-import type { Connection, Provider, Workspace } from "../../../ui/frame/hub/records.ts";
+import type { Connection, Workspace } from "../../../ui/frame/hub/records.ts";
+import { callFigures, providers } from "../connections.ts";
 import { parseJson } from "../db.ts";
 import type { Hub } from "../hub.ts";
 import { json, noContent } from "../http.ts";
 import type { Router } from "../router.ts";
 import { fields } from "./input.ts";
-
-export const providers: Provider[] = [
-  {
-    key: "trello",
-    name: "Trello",
-    description: "Boards, lists and cards from Trello.",
-    docs_url: "https://trello.com/app-key",
-    kinds: ["tasks"],
-    oauth: false,
-    fields: [
-      { key: "key", label: "API key", type: "text", placeholder: null, help: null, required: true },
-      { key: "token", label: "Token", type: "password", placeholder: null, help: null, required: true },
-    ],
-  },
-  {
-    key: "clickup",
-    name: "ClickUp",
-    description: "Lists and tasks from ClickUp.",
-    docs_url: "https://clickup.com/api",
-    kinds: ["tasks"],
-    oauth: true,
-    fields: [{ key: "token", label: "Personal API token", type: "password", placeholder: "pk_…", help: null, required: true }],
-  },
-  {
-    key: "github",
-    name: "GitHub",
-    description: "Issues and projects from GitHub.",
-    docs_url: "https://github.com/settings/tokens",
-    kinds: ["tasks"],
-    oauth: true,
-    fields: [{ key: "token", label: "Personal access token", type: "password", placeholder: "ghp_…", help: null, required: true }],
-  },
-  {
-    key: "missive",
-    name: "Missive",
-    description: "Conversations from your Missive inboxes.",
-    docs_url: "https://missiveapp.com/help/api-documentation",
-    kinds: ["tasks"],
-    oauth: false,
-    fields: [{ key: "token", label: "API token", type: "password", placeholder: null, help: null, required: true }],
-  },
-];
 
 /** A workspace as the spaces query reads it, with the reader's role. */
 export type WorkspaceRow = {
@@ -113,6 +72,12 @@ export function connectionJson(row: ConnectionRow): Connection {
   };
 }
 
+/** One connection as the connections list answers it, with its call figures. */
+export function connectionJsonFor(hub: Hub, id: number): Connection {
+  const row = hub.db.prepare("SELECT id, provider, name, kinds, status, last_error FROM connections WHERE id = ?").get(id) as ConnectionRow;
+  return { ...connectionJson(row), calls: callFigures(hub, row.id) };
+}
+
 export function bootRoutes(router: Router): void {
   router.get("/api/workspaces", ({ hub, caller }) => json({ data: userWorkspaces(hub, caller.userId) }));
 
@@ -122,7 +87,7 @@ export function bootRoutes(router: Router): void {
     const rows = hub.db
       .prepare("SELECT id, provider, name, kinds, status, last_error FROM connections WHERE user_id = ? ORDER BY id")
       .all(caller.userId) as ConnectionRow[];
-    return json({ data: rows.map(connectionJson) });
+    return json({ data: rows.map((row) => ({ ...connectionJson(row), calls: callFigures(hub, row.id) })) });
   });
 
   router.get("/api/me/notifications", ({ hub, caller }) => {

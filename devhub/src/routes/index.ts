@@ -4,6 +4,7 @@ import { accountRoutes } from "./account.ts";
 import { billingRoutes } from "./billing.ts";
 import { boardFamilies } from "./boards.ts";
 import { bootRoutes } from "./boot.ts";
+import { connectionRoutes } from "./connections.ts";
 import { queueRoutes } from "./queue.ts";
 import { requestRoutes } from "./requests.ts";
 import { spaceRoutes } from "./spaces.ts";
@@ -11,4 +12,4 @@ import { sessionRoutes } from "./sessions.ts";
 import { timeRoutes } from "./time.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, timeRoutes, updateRoutes, ...boardFamilies];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, connectionRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, timeRoutes, updateRoutes, ...boardFamilies];
