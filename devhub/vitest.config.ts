@@ -6,5 +6,8 @@ export default defineConfig({
     environment: "node",
     include: ["src/**/*.test.ts", "test/**/*.test.ts"],
     passWithNoTests: true,
+    // Limits for hangs, not for speed: a loaded machine can take seconds to start a hub.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });

@@ -22,6 +22,10 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**", "e2e/**"],
     setupFiles: ["./test-setup.ts"],
+    // A loaded machine (CI with two cores, or many suites at once) can take seconds to import a
+    // screen's modules: the limits are for hangs, not for speed.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
     passWithNoTests: true,
   },
 });
