@@ -83,10 +83,10 @@ void window_event_handler(framework::App& app, framework::Window& window, const 
 }
 
 // Each owning module binds its command bodies here.
-void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, framework::Emitter emit) {
+void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, framework::Emitter emit, bool automation) {
   (void)emit;
   register_credential_commands(dispatcher, runtime);
-  register_idle_commands(dispatcher);
+  register_idle_commands(dispatcher, automation);
   register_shell_commands(dispatcher, [] {
     if (framework::App* app = running_app()) app->exit(0);
   });
@@ -224,6 +224,7 @@ int run_app(int argc, char** argv) {
     if (arg == "--automation") options.automation = true;
     if (arg == "--report-load") options.report_loads = true;
   }
+  const bool automation = options.automation;
   options.page_settings = page_settings(std::getenv("VANTLE_HUB_URL"));
 
   // 1. The invoke key.
@@ -257,7 +258,7 @@ int run_app(int argc, char** argv) {
     if (target) target(event, payload);
   };
   Dispatcher dispatcher(runtime);
-  register_commands(dispatcher, runtime, emit);
+  register_commands(dispatcher, runtime, emit, automation);
   builder.invoke_handler(dispatcher.invoke_handler()).setup(setup_app).on_window_event(window_event_handler);
 
   // 5. The configuration, on its own thread with an 8 MiB stack.

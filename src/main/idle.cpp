@@ -1,6 +1,8 @@
 #include "main/idle.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -59,6 +61,34 @@ class X11IdleSource final : public IdleSource {
 
 }  // namespace
 
+namespace {
+
+class FileIdleSource final : public IdleSource {
+ public:
+  explicit FileIdleSource(std::filesystem::path path) : path_(std::move(path)) {}
+
+  double seconds_since_input() override {
+    std::ifstream in(path_);
+    double value = std::numeric_limits<double>::quiet_NaN();
+    if (!in || !(in >> value)) return std::numeric_limits<double>::quiet_NaN();
+    return value;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+std::unique_ptr<IdleSource> make_file_idle_source(std::filesystem::path path) {
+  return std::make_unique<FileIdleSource>(std::move(path));
+}
+
+std::shared_ptr<IdleSource> choose_idle_source(bool automation, const char* file) {
+  if (automation && file != nullptr && *file != '\0') return make_file_idle_source(file);
+  return make_x11_idle_source();
+}
+
 std::unique_ptr<IdleSource> make_x11_idle_source(std::string display_name) {
   return std::make_unique<X11IdleSource>(std::move(display_name));
 }
@@ -77,6 +107,10 @@ void register_idle_commands(Dispatcher& dispatcher, std::shared_ptr<IdleSource> 
 
 void register_idle_commands(Dispatcher& dispatcher) {
   register_idle_commands(dispatcher, std::shared_ptr<IdleSource>(make_x11_idle_source()));
+}
+
+void register_idle_commands(Dispatcher& dispatcher, bool automation) {
+  register_idle_commands(dispatcher, choose_idle_source(automation, std::getenv(kIdleSecondsFileVariable)));
 }
 
 }  // namespace vantle::app

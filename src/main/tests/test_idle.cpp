@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -131,6 +135,69 @@ TEST_F(IdleX11, TheBoundCommandAnswersANumberOfZeroOrMore) {
   ASSERT_TRUE(replies[0].ok);
   ASSERT_TRUE(replies[0].value.is_number());
   EXPECT_GE(replies[0].value.get<double>(), 0.0);
+}
+
+// ---- The file the end-to-end suite writes, honoured only under --automation -------------------
+
+class IdleFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vantle-idle-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    path_ = dir_ / "idle seconds";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void write(const std::string& text) {
+    std::ofstream out(path_, std::ios::trunc);
+    out << text;
+  }
+  std::filesystem::path dir_;
+  std::filesystem::path path_;
+};
+
+struct FileCase {
+  const char* name;
+  const char* text;
+  double answer;
+};
+
+class IdleFileReadings : public IdleFile, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(IdleFileReadings, AnswersTheFilesNumberThroughTheCommand) {
+  write(GetParam().text);
+  Reply reply = ask(choose_idle_source(true, path_.c_str()));
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.value.get<double>(), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, IdleFileReadings,
+                         ::testing::Values(FileCase{"whole", "600", 600}, FileCase{"line", "3\n", 3},
+                                           FileCase{"fraction", " 12.5 ", 12.5}, FileCase{"negative", "-4", 0},
+                                           FileCase{"words", "soon", 0}, FileCase{"empty", "", 0},
+                                           FileCase{"infinite", "inf", 0}, FileCase{"nan", "nan", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IdleFile, ReadsTheFileAfreshAtEachReading) {
+  auto source = choose_idle_source(true, path_.c_str());
+  write("600");
+  EXPECT_EQ(source->seconds_since_input(), 600);
+  write("3");
+  EXPECT_EQ(source->seconds_since_input(), 3);
+  std::filesystem::remove(path_);
+  EXPECT_TRUE(std::isnan(source->seconds_since_input()));
+}
+
+TEST_F(IdleFile, IsIgnoredWithoutAutomationOrWithoutAFileName) {
+  write("600");
+  // Without the flag, or with the variable empty or unset, the desktop's own idle time is read: with no
+  // display in this test that is no reading, answered 0, never the file's 600.
+  ::setenv("DISPLAY", ":vantle-none", 1);
+  for (auto source : {choose_idle_source(false, path_.c_str()), choose_idle_source(true, ""), choose_idle_source(true, nullptr)}) {
+    Reply reply = ask(source);
+    ASSERT_TRUE(reply.ok);
+    EXPECT_NE(reply.value.get<double>(), 600);
+  }
 }
 
 }  // namespace

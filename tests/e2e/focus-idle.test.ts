@@ -1,0 +1,120 @@
+// Idle time through the real host: a session started through the hub 12 minutes ago runs on the Focus
+// screen; the host reports 600 s without input (read from the file named by VANTLE_IDLE_SECONDS_FILE,
+// which only --automation honours), then 3 s; pressing "Interruption" leaves the hub holding an "idle"
+// of about 600 s for block 1 before the "pause".
+import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, it } from "vitest";
+import { startHub } from "../e2e-browser/harness.mjs";
+import { VantleApp, waitFor } from "./harness";
+
+let app: VantleApp;
+let hub: { url: string; close: () => Promise<void> };
+let token: string;
+const folder = mkdtempSync(join(tmpdir(), "vantle-idle-"));
+const idleFile = join(folder, "idle-seconds");
+
+async function api(method: string, path: string, body?: unknown) {
+  const answer = await fetch(`${hub.url}/api${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return { status: answer.status, body: (await answer.json()) as { data: any } };
+}
+
+beforeAll(async () => {
+  hub = await startHub();
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
+  }).then((r) => r.json());
+  token = seeded.users[0].token;
+  const connection = (await api("GET", "/connections")).body.data.find((c: { provider: string }) => c.provider === "native");
+  const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).body.data;
+  const task = (await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report", column_id: "doing" })).body.data;
+  const started = await api("POST", "/sessions", {
+    connection_id: connection.id,
+    board_id: board.id,
+    board_name: board.name,
+    task_id: task.id,
+    task_title: task.title,
+    mode: "pomodoro",
+    at: Date.now() - 12 * 60_000,
+  });
+  expect(started.status).toBe(201);
+  writeFileSync(idleFile, "0");
+  app = await VantleApp.start({ env: { VANTLE_IDLE_SECONDS_FILE: idleFile } });
+});
+
+afterAll(async () => {
+  await app?.stop();
+  await hub?.close();
+  rmSync(folder, { recursive: true, force: true });
+});
+
+const typeInto = `
+  const typeInto = (selector, value) => {
+    const input = document.querySelector(selector);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  };`;
+
+/** Waits until the host has read the idle file since `since` (its access time moves), at most 25 s. */
+async function hostReadFileSince(since: number) {
+  await waitFor(
+    "the host to read the idle file",
+    async () => (statSync(idleFile).atimeMs > since ? true : undefined),
+    25_000,
+  ).catch(() => {
+    // A file system that keeps no access times: by now a 15 s poll has run in any case.
+  });
+}
+
+it("reports the time nobody touched the computer as idle of block 1, before the pause taken on return", async () => {
+  await app.window("main");
+  await app.run(
+    `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`,
+    hub.url,
+  );
+  await app.window("main");
+  await waitFor("the sign-in form", async () => ((await app.run(`return !!document.querySelector("input[type=password]")`)) ? true : undefined));
+  await app.run(`${typeInto}
+    typeInto("input[type=email]", "ada@example.com");
+    typeInto("input[type=password]", "analytical-engine");
+    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
+
+  // The Focus screen shows the running session.
+  await waitFor(
+    "the running session",
+    async () => ((await app.run(`return document.querySelector("[data-testid=session-title]")?.textContent ?? null`)) === "Write the report" ? true : undefined),
+    30_000,
+  );
+
+  // Away: ten minutes without input.
+  const wrote = Date.now();
+  writeFileSync(idleFile, "600");
+  await new Promise((r) => setTimeout(r, 20));
+  await hostReadFileSince(wrote + 10);
+
+  // Back: the next reading shows fresh input, and the user takes an interruption.
+  writeFileSync(idleFile, "3");
+  await app.run(`[...document.querySelectorAll("button")].find((b) => b.textContent === "Interruption").click();`);
+
+  const events = await waitFor(
+    "the pause on the hub",
+    async () => {
+      const active = (await api("GET", "/sessions/active")).body.data;
+      const list = (active?.events ?? []) as { type: string; block?: number; seconds?: number }[];
+      return list.some((e) => e.type === "pause") ? list : undefined;
+    },
+    20_000,
+  );
+  expect(events.map((e) => e.type)).toEqual(["start", "idle", "pause"]);
+  const idle = events[1];
+  expect(idle.block).toBe(1);
+  expect(idle.seconds).toBeGreaterThanOrEqual(590);
+  expect(idle.seconds).toBeLessThanOrEqual(660);
+});
