@@ -36,6 +36,7 @@ test: build
 bench: build
 	node_modules/.bin/tsx bench/fold/run.ts
 	node_modules/.bin/tsx bench/ledger/run.ts
+	node_modules/.bin/tsx bench/ring/run.ts
 	bash bench/host/run.sh $(BUILD)
 
 run: build
