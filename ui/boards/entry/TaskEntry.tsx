@@ -41,6 +41,7 @@ export interface SubmitHow {
 }
 
 export interface TaskEntryProps {
+  /** Keep the same list between renders: a new list reads the text again and reports a change. */
   boards: readonly Board[];
   defaultBoard: Board | null;
   onDefaultBoardChange?: (board: Board) => void;

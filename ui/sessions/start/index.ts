@@ -12,3 +12,5 @@ export {
 } from "./options.ts";
 export { LengthField, ModeChooser, ModePicker, type ModeChooserProps } from "./ModeChooser.tsx";
 export { TimerPicker, pickerAbove, pickerStartText, PICKER_WIDTH, type TimerPickerProps } from "./TimerPicker.tsx";
+export { QuickBox, type QuickBoxProps } from "./QuickBox.tsx";
+export { isDoneOnBoard, startCard, startTravelTo, stopOrStart, taskTimerPrefs } from "./startCard.ts";

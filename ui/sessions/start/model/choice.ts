@@ -33,6 +33,7 @@ export interface ResolvedInput extends TaskRef {
   long_break_every?: number;
   kind?: "travel";
   private?: boolean;
+  [field: string]: unknown;
 }
 
 export interface CardTimer {

@@ -5,3 +5,4 @@ export * from "./format.ts";
 export * from "./words.ts";
 export * from "./lengths.ts";
 export * from "./prompts.ts";
+export * from "./quick.ts";

@@ -1,0 +1,447 @@
+// The quick box ("What are you working on?"): finds, starts and adds tasks with the chosen timer and
+// understands command words. At the top of the Focus screen, and alone in the quick entry panel.
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { ArrowRight, Play } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useBoards, useSettings, useTimeZone } from "../../frame/cache/hooks.ts";
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import { errorText } from "../../frame/hub/errorText.ts";
+import { getHub } from "../../frame/hub/index.ts";
+import type { Board, TaskHit } from "../../frame/hub/records.ts";
+import { Button, classNames } from "../../frame/kit/index.ts";
+import { boardInSpace, spaceCommands } from "../../frame/spaces/model.ts";
+import { switchSpace, useCurrentSpace, useWorkspaces } from "../../frame/spaces/hooks.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { showToast } from "../../frame/toast/store.ts";
+import { addTask } from "../../boards/create.ts";
+import { TaskEntry, type TaskEntryHandle, type TaskEntryValue } from "../../boards/entry/TaskEntry.tsx";
+import { capabilitiesOf } from "../../boards/model/capabilities.ts";
+import { boardKeyOf } from "../../boards/model/keys.ts";
+import { pickQuickBoard } from "../../boards/quickBoard.ts";
+import { useActiveSession } from "../activeSession.ts";
+import { sendSessionEvent } from "../events.ts";
+import { sessionStateAt } from "../model/fold.ts";
+import { useNow } from "../ticking.ts";
+import { stopTimer } from "../stop.ts";
+import { startStandaloneBreak } from "../breaks.ts";
+import { switchSessionTask } from "../start.ts";
+import { offerQuickBoxFocus, quickCommandRows, type QuickCommandContext } from "./commands.ts";
+import { hasOwnTimer, runCanSwitch, startInputFromParse, type CardTimer, type ResolvedInput, type TaskRef } from "./model/choice.ts";
+import {
+  firstSelection, footerHints, moveSelection, nextSpace, quickRows, runningQuestion, shownHits, tabAllowed, type CommandRow,
+  type QuickRow,
+} from "./model/quick.ts";
+import { restWords, timerWords, travelWords } from "./model/words.ts";
+import { cardKeyOfRef, hasStartMode, useCardChoice, useStartOptions } from "./options.ts";
+import { startTravelTo, stopOrStart, taskTimerPrefs } from "./startCard.ts";
+import { startTexts as T } from "./texts.ts";
+
+type Hit = TaskHit & { board_name?: string; mode?: CardTimer["mode"]; allotted_minutes?: number | null };
+
+export interface QuickBoxProps {
+  /** Something else fills the Focus screen: the box stays plain while idle. */
+  quiet?: boolean;
+  /** Alone in the quick entry panel: larger, focused at once, its list always open. */
+  panel?: boolean;
+  /** A start or add went through (the panel tells the main window). */
+  onActed?: () => void;
+  onClose?: () => void;
+  /** A shortcut hint shown in the field. */
+  shortcutHint?: string;
+}
+
+interface Pending {
+  row: QuickRow<Hit>;
+  canSwitch: boolean;
+}
+
+function useDebounced<T>(value: T, ms: number): T {
+  const [debounced, setDebounced] = useState(value);
+  useEffect(() => {
+    const timer = setTimeout(() => setDebounced(value), ms);
+    return () => clearTimeout(timer);
+  }, [value, ms]);
+  return debounced;
+}
+
+export function QuickBox({ quiet = false, panel = false, onActed, onClose, shortcutHint }: QuickBoxProps) {
+  const entry = useRef<TaskEntryHandle>(null);
+  const [value, setValue] = useState<TaskEntryValue | null>(null);
+  const [focused, setFocused] = useState(false);
+  const [selected, setSelected] = useState(-1);
+  const [pending, setPending] = useState<Pending | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const lastTab = useRef<number | null>(null);
+  const zone = useTimeZone();
+  const settings = useSettings();
+  const now = useNow();
+  const space = useCurrentSpace();
+  const workspaces = useWorkspaces().data ?? [];
+  const allBoards = useBoards().data;
+  const running = useActiveSession().data ?? null;
+  const [{ choice }] = useStartOptions();
+  const quickBoard = useUiStore((s) => s.quickBoard);
+  const setCard = useCardChoice((s) => s.setCard);
+
+  const spaceKey = space.kind === "team" ? space.workspace.id : "personal";
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const boards = useMemo(() => (allBoards ?? []).filter((b) => boardInSpace(b, space) && !b.hidden), [allBoards, spaceKey]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const defaultBoard = useMemo(() => pickQuickBoard(boards), [boards, quickBoard]);
+  const text = value?.text ?? "";
+  const title = value?.parsed.title ?? "";
+  const open = panel || focused;
+  const search = useDebounced(title.trim(), 150);
+  const hits = useQuery({
+    queryKey: queryKeys.taskSearch(search),
+    queryFn: () => getHub().searchTasks(search, 6) as Promise<Hit[]>,
+    enabled: open,
+    staleTime: 10_000,
+    retry: false,
+    placeholderData: keepPreviousData,
+  });
+
+  useEffect(() => offerQuickBoxFocus(() => entry.current?.focus()), []);
+  useEffect(() => () => setCard(null), [setCard]);
+
+  const state = running ? sessionStateAt(running, now) : null;
+  const context: QuickCommandContext = { text, running, inPanel: panel };
+  const known = (hit: Hit): "here" | "elsewhere" | "unknown" => {
+    const board = (allBoards ?? []).find((b) => String(b.connection_id) === String(hit.connection_id) && b.id === hit.board_id);
+    if (!board) return "unknown";
+    return boardInSpace(board, space) ? "here" : "elsewhere";
+  };
+
+  const commands: CommandRow[] = [];
+  if (text.trim() !== "") {
+    const travelBoards = (allBoards ?? []).map((b) => ({
+      key: boardKeyOf(b), name: b.name, hasJob: !!b.job, jobDone: !!b.job?.completed_at, inSpace: boardInSpace(b, space), board: b,
+    }));
+    for (const t of travelWords(text, travelBoards) ?? []) {
+      commands.push({ kind: "command", id: `travel:${t.key}`, label: T.travelTo(t.name), run: () => travel(t.board) });
+    }
+    const fromSlot = (slot: Parameters<typeof quickCommandRows>[0]) =>
+      quickCommandRows(slot, context).map((r): CommandRow => ({ kind: "command", id: `${slot}:${r.id}`, label: r.label, run: r.run }));
+    commands.push(...fromSlot("busyBar"), ...fromSlot("sprint"), ...fromSlot("queueRun"), ...fromSlot("sharedStretch"));
+    for (const row of timerWords(text, state)) {
+      commands.push({
+        kind: "command",
+        id: `timer:${row.command}`,
+        label: row.label,
+        run: () => (row.event ? sendSessionEvent(row.event) : stopTimer()),
+      });
+    }
+    if (!running) {
+      const rest = restWords(text, settings.short_break_minutes, now, zone);
+      if (rest) commands.push({ kind: "command", id: "rest", label: rest.label, run: () => startStandaloneBreak(rest.body) });
+    }
+    commands.push(...fromSlot("queue"), ...fromSlot("sharedQueue"));
+    for (const s of spaceCommands(text, workspaces, space)) {
+      const id = s.command === "space:personal" ? null : Number(s.command.slice("space:".length));
+      commands.push({ kind: "command", id: s.command, label: s.label, run: () => switchSpace(id) });
+    }
+  }
+  const shown = shownHits(hits.data ?? [], running, known);
+  const rows = quickRows<Hit>({
+    commands,
+    title,
+    boardName: value?.board?.name ?? defaultBoard?.name ?? null,
+    boardTyped: !!value?.typedBoard,
+    travel: choice.kind === "travel",
+    hits: shown,
+  });
+  const rowKey = rows.map((r) => r.id).join("|");
+  useEffect(() => {
+    setSelected(firstSelection(rows));
+    setPending(null);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [rowKey]);
+
+  const selectedRow = selected >= 0 ? rows[selected] : undefined;
+  useEffect(() => {
+    const hit = selectedRow?.kind === "task" ? selectedRow.hit : null;
+    if (!hit) return setCard(null);
+    const ref = { connection_id: hit.connection_id, board_id: hit.board_id, task_id: hit.id };
+    const prefs = cardOf(hit);
+    setCard(hasOwnTimer(prefs) ? { key: cardKeyOfRef(ref), mode: prefs.mode ?? null, allotted_minutes: prefs.allotted_minutes ?? null } : null);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [selectedRow?.id]);
+
+  const finish = useCallback(() => {
+    entry.current?.clear();
+    setPending(null);
+    setError(null);
+    onActed?.();
+    if (panel) onClose?.();
+    else (document.activeElement as HTMLElement | null)?.blur?.();
+  }, [onActed, onClose, panel]);
+
+  function cardOf(hit: Hit): CardTimer {
+    const cached = taskTimerPrefs({ connection_id: hit.connection_id, board_id: hit.board_id, task_id: hit.id });
+    return { mode: cached.mode ?? hit.mode ?? null, allotted_minutes: cached.allotted_minutes ?? hit.allotted_minutes ?? null };
+  }
+
+  function resolveFor(ref: TaskRef, card: CardTimer | null) {
+    const key = cardKeyOfRef(ref);
+    const touched = useCardChoice.getState().touchedFor === key;
+    const picked = hasOwnTimer(card) ? touched : hasStartMode() || touched;
+    const parsed = value?.parsed ?? { timer_mode: null, timer_minutes: null, allotted_minutes: null, until: false };
+    return startInputFromParse(ref, parsed, choice, picked, card);
+  }
+
+  async function begin(input: ResolvedInput, canSwitch: boolean, endIt: boolean): Promise<boolean> {
+    if (running && runCanSwitch(running, canSwitch) && !endIt) {
+      const { mode: _m, work_minutes: _w, ...rest } = input;
+      return switchSessionTask(rest);
+    }
+    return stopOrStart(input, running, !panel);
+  }
+
+  /** Creates the typed task on its board; null with the reason shown under the box. */
+  async function createTyped(): Promise<{ board: Board; task: { id: string; title: string } } | null> {
+    const board = value?.board ?? null;
+    if (!board || !board.creatable) {
+      setError(T.noBoard);
+      return null;
+    }
+    if (capabilitiesOf(board).conversation) {
+      setError(T.conversationBoard(board.name));
+      return null;
+    }
+    try {
+      const fields = value!.fields as Record<string, unknown>;
+      const created = await addTask(board, title, value!.columnId, fields);
+      useUiStore.getState().setQuickBoard(boardKeyOf(board));
+      return { board, task: created };
+    } catch (e) {
+      setError(errorText(e));
+      return null;
+    }
+  }
+
+  async function startRow(row: QuickRow<Hit>, endIt: boolean) {
+    setBusy(true);
+    setError(null);
+    try {
+      if (row.kind === "task") {
+        const hit = row.hit;
+        const ref: TaskRef = { connection_id: hit.connection_id, board_id: hit.board_id, task_id: hit.id, board_name: hit.board_name ?? null, task_title: hit.title };
+        const { input, canSwitch } = resolveFor(ref, cardOf(hit));
+        if (await begin(input, canSwitch, endIt)) finish();
+        return;
+      }
+      const made = await createTyped();
+      if (!made) return;
+      const ref: TaskRef = { connection_id: made.board.connection_id, board_id: made.board.id, task_id: made.task.id, board_name: made.board.name, task_title: made.task.title };
+      const { input, canSwitch } = resolveFor(ref, null);
+      if (await begin(input, canSwitch, endIt)) finish();
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function justAdd() {
+    if (title.trim() === "") return;
+    setBusy(true);
+    setError(null);
+    try {
+      const made = await createTyped();
+      if (!made) return;
+      const message = T.added(made.task.title, made.board.name);
+      entry.current?.clear();
+      onActed?.();
+      if (panel) setNotice(message);
+      else {
+        const key = boardKeyOf(made.board);
+        showToast("success", message, {
+          label: T.openBoard,
+          run: () => {
+            useUiStore.getState().setBoard(key);
+            useUiStore.getState().go("board");
+          },
+        });
+      }
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  async function travel(board: Board) {
+    const failed = await startTravelTo(board, running, !panel);
+    if (failed === null) finish();
+    else if (failed !== "") setError(failed);
+  }
+
+  function run(row: QuickRow<Hit>) {
+    setNotice(null);
+    if (row.kind === "command") {
+      void Promise.resolve(row.run()).then((ok) => ok !== false && finish());
+      return;
+    }
+    if (row.kind === "add") return void justAdd();
+    if (running) {
+      const canSwitch = row.kind === "task" ? resolveFor(refOfHit(row.hit), cardOf(row.hit)).canSwitch : resolveFor(blankRef, null).canSwitch;
+      setPending({ row, canSwitch: runCanSwitch(running, canSwitch) });
+      return;
+    }
+    void startRow(row, false);
+  }
+
+  const keyDown = (e: KeyboardEvent<HTMLInputElement>, info: { suggesting: boolean }): boolean => {
+    if (info.suggesting) return false;
+    const mod = e.metaKey || e.ctrlKey;
+    if (e.key === "Tab" && !mod && !e.altKey) {
+      e.preventDefault();
+      const t = Date.now();
+      if (!tabAllowed(e.repeat, t, lastTab.current)) return true;
+      lastTab.current = t;
+      switchSpace(nextSpace(space.kind === "team" ? space.workspace.id : null, workspaces.map((w) => w.id), e.shiftKey ? -1 : 1));
+      return true;
+    }
+    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      e.preventDefault();
+      setSelected((s) => moveSelection(s, rows.length, e.key === "ArrowDown" ? 1 : -1));
+      return true;
+    }
+    if (e.key === "Enter" && !e.nativeEvent.isComposing) {
+      e.preventDefault();
+      if (busy) return true;
+      if (pending) {
+        void startRow(pending.row, mod && pending.canSwitch);
+        return true;
+      }
+      if (e.shiftKey) {
+        if (title.trim() === "") entry.current?.submit({ shift: true, alt: false, mod: false });
+        else void justAdd();
+        return true;
+      }
+      if (text.trim() === "") return true;
+      if (selectedRow) run(selectedRow);
+      return true;
+    }
+    if (e.key === "Escape") {
+      e.preventDefault();
+      if (pending) setPending(null);
+      else if (panel) onClose?.();
+      else {
+        entry.current?.clear();
+        (e.target as HTMLInputElement).blur();
+      }
+      return true;
+    }
+    return false;
+  };
+
+  const plain = quiet && !focused && text === "";
+  const question = pending && running ? runningQuestion(running.task_title ?? "", pending.canSwitch) : null;
+  const searching = hits.isFetching && title.trim() !== "";
+  const hints = footerHints({ rows: rows.length, searching, panel, travel: choice.kind === "travel" });
+  const heading = title.trim() !== "" ? T.tasks : T.recent;
+  const firstTask = rows.findIndex((r) => r.kind === "task");
+
+  return (
+    <div
+      className={classNames(
+        "flex flex-col gap-2 rounded-[14px] transition-colors",
+        plain ? "bg-transparent" : "bg-surface p-2 hairline border-line",
+        panel && "p-3",
+      )}
+    >
+      <TaskEntry
+        ref={entry}
+        boards={boards}
+        defaultBoard={defaultBoard}
+        onDefaultBoardChange={(b) => useUiStore.getState().setQuickBoard(boardKeyOf(b))}
+        timezone={zone}
+        forTimer
+        hideChips={plain}
+        placeholder={T.placeholder}
+        autoFocus={panel}
+        hint={shortcutHint}
+        inputClassName={panel ? "h-11 text-[15px]" : undefined}
+        onChange={(v) => {
+          setValue(v);
+          setError(null);
+        }}
+        onKeyDown={keyDown}
+        onFocusChange={setFocused}
+        onSubmit={() => undefined}
+        onClose={onClose}
+      />
+      {error && (
+        <p role="alert" className="px-1 text-[12px] text-danger">
+          {error}
+        </p>
+      )}
+      {notice && <p className="px-1 text-[12px] text-flow">{notice}</p>}
+      {open && (
+        <div className="flex flex-col gap-1" data-quick-list="">
+          {rows.length > 0 && (
+            <ul role="listbox" aria-label={T.placeholder} className="flex flex-col">
+              {rows.map((row, i) => {
+                const chosen = i === selected;
+                const startable = row.kind === "task" || row.kind === "new";
+                return (
+                  <li key={row.id} role="option" aria-selected={chosen}>
+                    {i === firstTask && <p className="px-2 pb-0.5 pt-1.5 text-[11px] font-medium uppercase tracking-wide text-fg-3">{heading}</p>}
+                    <button
+                      type="button"
+                      onMouseDown={(e) => e.preventDefault()}
+                      onMouseEnter={() => setSelected(i)}
+                      onClick={() => run(row)}
+                      className={classNames(
+                        "flex w-full items-center gap-2 rounded-[9px] px-2 py-1.5 text-left text-[13px]",
+                        chosen ? "bg-track text-fg" : "text-fg-2 hover:text-fg",
+                      )}
+                    >
+                      {row.kind === "command" && <ArrowRight size={13} aria-hidden className="shrink-0 text-fg-3" />}
+                      <span className="min-w-0 flex-1">
+                        <span className="block truncate">{row.kind === "task" ? row.hit.title : row.label}</span>
+                        {row.kind === "task" && row.hit.board_name && <span className="block truncate text-[11px] text-fg-3">{row.hit.board_name}</span>}
+                        {row.kind !== "task" && row.kind !== "command" && row.hint && <span className="block truncate text-[11px] text-fg-3">{row.hint}</span>}
+                      </span>
+                      {chosen && startable && !pending && (
+                        <span className="inline-flex items-center gap-1 text-[11px] text-fg-3">
+                          <Play size={11} aria-hidden />
+                          {T.startHint}
+                        </span>
+                      )}
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+          )}
+          {question && (
+            <div role="alertdialog" aria-label={question.text} className="flex flex-col gap-2 rounded-[10px] bg-raised p-2.5">
+              <p className="text-[12.5px] text-fg-2">{question.text}</p>
+              <div className="flex flex-wrap gap-1.5">
+                <Button size="sm" variant="primary" loading={busy} onClick={() => void startRow(pending!.row, false)}>
+                  {question.primary}
+                </Button>
+                {question.endInstead && (
+                  <Button size="sm" variant="secondary" onClick={() => void startRow(pending!.row, true)}>
+                    {question.endInstead}
+                  </Button>
+                )}
+                <Button size="sm" variant="ghost" onClick={() => setPending(null)}>
+                  {question.cancel}
+                </Button>
+              </div>
+            </div>
+          )}
+          <p className="flex flex-wrap gap-x-3 px-2 text-[11px] text-fg-3" data-quick-footer="">
+            {hints.map((h) => (
+              <span key={h}>{h}</span>
+            ))}
+          </p>
+        </div>
+      )}
+    </div>
+  );
+}
+
+const refOfHit = (hit: Hit): TaskRef => ({ connection_id: hit.connection_id, board_id: hit.board_id, task_id: hit.id });
+const blankRef: TaskRef = { connection_id: "", board_id: "", task_id: "" };

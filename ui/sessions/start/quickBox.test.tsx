@@ -1,0 +1,191 @@
+// @vitest-environment jsdom
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import { configureHub, resetHub } from "../../frame/hub/session.ts";
+import type { Board, Workspace } from "../../frame/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { board as boardOf } from "../../boards/test/fixtures.ts";
+import { resetWriteChain, setRunning } from "../chain.ts";
+import { resetTimerDeps, setTimerDeps } from "../links.ts";
+import { rhythm, session } from "../test/recordingHub.ts";
+import { QuickBox } from "./QuickBox.tsx";
+import { registerQuickCommands } from "./commands.ts";
+
+let hits: unknown[] = [];
+let qc: QueryClient;
+const searched: string[] = [];
+
+function hubFetch(input: RequestInfo | URL): Promise<Response> {
+  const url = new URL(String(input));
+  if (url.pathname === "/api/tasks/search") {
+    searched.push(url.searchParams.get("q") ?? "");
+    return Promise.resolve(Response.json({ data: hits }));
+  }
+  if (url.pathname === "/api/boards") return Promise.resolve(Response.json({ data: qc.getQueryData(queryKeys.boards) ?? [] }));
+  return Promise.resolve(Response.json({ data: null }));
+}
+
+const work = boardOf({ id: "work", name: "Work" });
+const smith = boardOf({ id: "smith", name: "Smith kitchen", job: { chained: false, quote: null, prices_hidden: false, extras_need_ok: false, completed_at: null, bill_travel: false, yours: true } });
+const inbox = boardOf({ id: "inbox", name: "Inbox", provider: "missive" });
+
+function mount(boards: Board[], props: Parameters<typeof QuickBox>[0] = {}) {
+  qc.setQueryData(queryKeys.boards, boards);
+  render(
+    <QueryClientProvider client={qc}>
+      <QuickBox {...props} />
+    </QueryClientProvider>,
+  );
+  const input = screen.getByPlaceholderText("What are you working on?") as HTMLInputElement;
+  fireEvent.focus(input);
+  const type = (text: string) => fireEvent.change(input, { target: { value: text, selectionStart: text.length } });
+  const key = (k: string, over: Partial<KeyboardEventInit> = {}) => fireEvent.keyDown(input, { key: k, ...over });
+  return { input, type, key };
+}
+
+const options = () => screen.queryAllByRole("option").filter((o) => o.closest("[data-quick-list]"));
+const selectedText = () => options().find((o) => o.getAttribute("aria-selected") === "true")?.textContent ?? null;
+const footer = () => document.querySelector("[data-quick-footer]")?.textContent ?? "";
+
+beforeEach(() => {
+  hits = [];
+  searched.length = 0;
+  qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  setTimerDeps({ qc });
+  resetWriteChain();
+  useUiStore.setState({ ...uiDefaults() });
+  configureHub({ fetch: hubFetch as never, getAuth: () => ({ hubUrl: "http://hub.test", token: null }) });
+});
+
+afterEach(() => {
+  cleanup();
+  resetHub();
+  resetTimerDeps();
+  vi.useRealTimers();
+});
+
+describe("QuickBox", () => {
+  it("selects the first command and wraps the selection both ways", () => {
+    const { type, key } = mount([work]);
+    type("lunch");
+    expect(options().map((o) => o.textContent)).toEqual([
+      "Lunch for 45 min · teammates see it",
+      "Start a new task “lunch” on Work",
+      "Just add it, no timerTo Work, the board below; type @ to choose another",
+    ]);
+    expect(selectedText()).toBe("Lunch for 45 min · teammates see it");
+    key("ArrowUp");
+    expect(selectedText()).toContain("Just add it");
+    key("ArrowDown");
+    expect(selectedText()).toContain("Lunch for 45 min");
+    key("ArrowDown");
+    expect(selectedText()).toContain("Start a new task");
+    expect(selectedText()).toContain("Start");
+  });
+
+  it("shows the footer's hints for each state", () => {
+    const { type } = mount([work]);
+    expect(footer()).toBe("Type a task. Enter starts the timer on it; ⇧Enter just adds it.");
+    type("Write");
+    expect(footer()).toBe("↑↓ choose" + "Enter start" + "⇧Enter add" + "@ board" + "Esc clear");
+    act(() => useUiStore.getState().setStartTravel(true));
+    expect(footer()).toContain("Travel there first is on: what you start here times the drive.");
+    expect(options()[0].textContent?.startsWith("Start travel on a new task")).toBe(true);
+  });
+
+  it("says Esc close in the panel and keeps its list open", () => {
+    mount([work], { panel: true });
+    fireEvent.blur(screen.getByPlaceholderText("What are you working on?"));
+    expect(footer()).toBe("Type a task. Enter starts the timer on it; ⇧Enter just adds it.");
+    fireEvent.change(screen.getByPlaceholderText("What are you working on?"), { target: { value: "x y" } });
+    expect(footer()).toContain("Esc close");
+  });
+
+  it.each<[string, Board[], string]>([
+    ["without a board", [], "Add a board first: a new task needs somewhere to live."],
+    ["on a conversation board", [inbox], "Inbox holds conversations, not tasks. Pick a Tasks board for a new task."],
+  ])("refuses a new task %s", async (_name, boards, message) => {
+    const { type, key } = mount(boards);
+    type("Write report");
+    key("Enter", { shiftKey: true });
+    expect(await screen.findByRole("alert")).toHaveTextContent(message);
+  });
+
+  it("offers travel to a matching board first", () => {
+    const { type } = mount([work, smith]);
+    type("driving to smith");
+    expect(options()[0].textContent).toBe("Travel to Smith kitchen");
+  });
+
+  it("puts other areas' rows in their slots around its own", () => {
+    const off = registerQuickCommands("queue", () => [{ id: "q", label: "Open your queue", run: () => true }]);
+    const off2 = registerQuickCommands("busyBar", () => [{ id: "b", label: "Pause the BUSY Bar", run: () => true }]);
+    const { type } = mount([work]);
+    type("lunch");
+    expect(options().slice(0, 3).map((o) => o.textContent)).toEqual(["Pause the BUSY Bar", "Lunch for 45 min · teammates see it", "Open your queue"]);
+    off();
+    off2();
+  });
+
+  it("asks before replacing a running session, with switching only where the task can switch", async () => {
+    setRunning(session({ task_title: "Old task", rhythm, run_id: 7 }));
+    hits = [
+      { connection_id: "1", board_id: "work", id: "t2", title: "Plain card", board_name: "Work" },
+      { connection_id: "1", board_id: "work", id: "t3", title: "Allotted card", board_name: "Work", allotted_minutes: 90 },
+      { connection_id: "1", board_id: "b1", id: "t1", title: "Write the report", board_name: "Client work" },
+    ];
+    const { type, key } = mount([work]);
+    type("card");
+    await waitFor(() => expect(options().some((o) => o.textContent?.includes("Plain card"))).toBe(true));
+    // The running task never shows among the hits.
+    expect(options().some((o) => o.textContent?.includes("Write the report"))).toBe(false);
+    key("ArrowDown");
+    key("ArrowDown");
+    expect(selectedText()).toContain("Plain card");
+    key("Enter");
+    const ask = screen.getByRole("alertdialog");
+    expect(ask).toHaveTextContent("“Old task” is running. Switch, and its time so far stays with it in the same run; or end it, and it waits in the Ledger.");
+    expect(screen.getByRole("button", { name: "Switch to this" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "End it and start this" })).toBeInTheDocument();
+    key("Escape");
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    key("ArrowDown");
+    expect(selectedText()).toContain("Allotted card");
+    key("Enter");
+    expect(screen.getByRole("alertdialog")).toHaveTextContent("“Old task” is running. It ends and waits in the Ledger.");
+    expect(screen.getByRole("button", { name: "End and start this" })).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "End it and start this" })).toBeNull();
+  });
+
+  it("searches the typed title without its tokens, debounced", async () => {
+    const { type } = mount([work]);
+    type("Wri");
+    type("Write report tomorrow 2pm");
+    await waitFor(() => expect(searched).toContain("Write report"));
+    expect(searched).not.toContain("Wri");
+  });
+
+  it("switches space with Tab, ignoring repeats and presses within 250 ms", () => {
+    vi.useFakeTimers({ toFake: ["Date"], now: 1_000_000 });
+    qc.setQueryData(queryKeys.workspaces, [{ id: 5, name: "Team" } as Workspace]);
+    const { key } = mount([work]);
+    key("Tab");
+    expect(useUiStore.getState().spaceId).toBe(5);
+    key("Tab", { repeat: true });
+    vi.setSystemTime(1_000_100);
+    key("Tab");
+    expect(useUiStore.getState().spaceId).toBe(5);
+    vi.setSystemTime(1_000_400);
+    key("Tab", { shiftKey: true });
+    expect(useUiStore.getState().spaceId).toBe(null);
+  });
+
+  it("does nothing on Enter in an empty box", () => {
+    const { key } = mount([work]);
+    key("Enter");
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+  });
+});

@@ -1,0 +1,76 @@
+// Starting a card with the start options: into the running run when it can switch, else stopping
+// what runs; and travel to a board's next task.
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import { errorText } from "../../frame/hub/errorText.ts";
+import { getHub } from "../../frame/hub/index.ts";
+import type { Board, Session, Task } from "../../frame/hub/records.ts";
+import { showToast } from "../../frame/toast/store.ts";
+import { isDoneColumn } from "../../boards/model/columns.ts";
+import { timerDeps } from "../links.ts";
+import { carryAllotment, startTimer, stopAndStart, switchSessionTask } from "../start.ts";
+import type { CardTimer, TaskRef } from "./model/choice.ts";
+import { startCardPlan } from "./model/choice.ts";
+import { currentStartOptions, hasStartMode } from "./options.ts";
+import { startTexts as T } from "./texts.ts";
+
+const boardsCached = () => timerDeps().qc.getQueryData<Board[]>(queryKeys.boards) ?? [];
+const tasksCached = (ref: Pick<TaskRef, "connection_id" | "board_id">) =>
+  timerDeps().qc.getQueryData<Task[]>(queryKeys.tasks(String(ref.connection_id), ref.board_id));
+
+/** The task's own allotment and mode from its cached board list (null each when unknown). */
+export function taskTimerPrefs(ref: TaskRef): { allotted_minutes: number | null; mode: Task["mode"] | null } {
+  const found = tasksCached(ref)?.find((t) => String(t.id) === String(ref.task_id));
+  return { allotted_minutes: found?.allotted_minutes ?? null, mode: found?.mode ?? null };
+}
+
+/** The task sits in a done column of its cached board. */
+export function isDoneOnBoard(ref: TaskRef): boolean {
+  const board = boardsCached().find((b) => String(b.connection_id) === String(ref.connection_id) && b.id === ref.board_id);
+  const task = tasksCached(ref)?.find((t) => String(t.id) === String(ref.task_id));
+  return !!board && !!task && isDoneColumn(board, task.column_id);
+}
+
+/** Starts a queued card; true when it started. */
+export async function startCard(ref: TaskRef, prefs: CardTimer | null, running: Session | null): Promise<boolean> {
+  const plan = startCardPlan(ref, prefs, running, currentStartOptions(), hasStartMode());
+  if (plan.action === "switch") return switchSessionTask(plan.input);
+  const input = plan.carry ? carryAllotment(plan.input, running) : plan.input;
+  return running ? stopAndStart(input, running) : startTimer(input);
+}
+
+/** Stops what runs (telling where it went) or starts: the way the quick box and prompts start. */
+export async function stopOrStart(input: Parameters<typeof startTimer>[0], running: Session | null, tellFiled: boolean): Promise<boolean> {
+  if (!running) return startTimer(input);
+  const ok = await stopAndStart(input, running);
+  if (ok && tellFiled) showToast("info", T.filed(running.task_title ?? ""));
+  return ok;
+}
+
+/** Travel to a board: an open timer of kind travel on its job's next step, else its first task outside done columns. */
+export async function startTravelTo(board: Board, running: Session | null, tellFiled: boolean): Promise<string | null> {
+  let target: Task | null = null;
+  try {
+    const tasks = tasksCached({ connection_id: board.connection_id, board_id: board.id }) ?? (await getHub().tasks(String(board.connection_id), board.id)) ?? [];
+    let nextId: string | null = null;
+    if (board.job) {
+      const job = await getHub().job(String(board.connection_id), board.id).catch(() => null);
+      nextId = (job as { next_task_id?: string | null } | null)?.next_task_id ?? null;
+    }
+    target = (nextId ? tasks.find((t) => String(t.id) === String(nextId)) : null) ?? tasks.find((t) => !isDoneColumn(board, t.column_id) && !t.id.startsWith("tmp-")) ?? null;
+  } catch (error) {
+    return errorText(error);
+  }
+  if (!target) return T.nothingToTravelTo;
+  const input = {
+    connection_id: board.connection_id,
+    board_id: board.id,
+    board_name: board.name,
+    task_id: target.id,
+    task_title: target.title,
+    mode: "open" as const,
+    kind: "travel" as const,
+    ...(currentStartOptions().private ? { private: true } : {}),
+  };
+  const ok = await stopOrStart(input, running, tellFiled);
+  return ok ? null : "";
+}
