@@ -14,3 +14,6 @@ export { setRequestDeps, resetRequestDeps } from "./links.ts";
 export { RequestBanners } from "./RequestBanners.tsx";
 export { RequestDraftDialog } from "./RequestDraftDialog.tsx";
 export { RequestsSection } from "./RequestsSection.tsx";
+export { addTaskToRequestDraft, emptyDraft, useRequestDraftStore, useRequestMarks, useRequestMarkStore, type QueueBuilderDraft } from "./stores.ts";
+export { QueueMark } from "./QueueMark.tsx";
+export { droppedMember, MEMBER_DRAG_TYPE, QUEUE_DROP_ID, SharedBoardBar } from "./SharedBoardBar.tsx";
