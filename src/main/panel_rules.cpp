@@ -65,6 +65,11 @@ IconClick icon_click(bool mini_exists, bool mini_visible, std::optional<Clock::t
   return IconClick::OpenMini;
 }
 
+QuickToggle quick_toggle(bool exists, std::optional<bool> visible) {
+  if (!exists) return QuickToggle::Nothing;
+  return visible.value_or(false) ? QuickToggle::Hide : QuickToggle::Show;
+}
+
 BlurFlags blur_flags(std::optional<Clock::time_point> shown_at, Clock::time_point now) {
   if (!shown_at) return {};
   const auto since = now - *shown_at;

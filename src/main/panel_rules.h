@@ -80,6 +80,11 @@ enum class IconClick { ShowMain, HideMini, Ignore, OpenMini };
 IconClick icon_click(bool mini_exists, bool mini_visible, std::optional<Clock::time_point> hidden_at,
                      Clock::time_point now);
 
+// What the quick panel's toggle (the shortcut) does: no window, nothing; visible, hide it (bringing
+// the previous application back); hidden or of unknown visibility, show it.
+enum class QuickToggle { Nothing, Hide, Show };
+QuickToggle quick_toggle(bool exists, std::optional<bool> visible);
+
 // The two flags a loss of focus is settled with, read from when the panel was shown.
 struct BlurFlags {
   bool shown_under_1500 = false;

@@ -312,9 +312,17 @@ void register_panel_commands(Dispatcher& dispatcher) {
   };
   dispatcher.bind_sync("toggle_quick", body([](framework::App& app) {
                          framework::Window* quick = app.window(kQuick);
-                         if (!quick) return;
-                         if (quick->is_visible()) hide_quick_panel(app, true);
-                         else show_quick_panel(app);
+                         const auto visible = quick ? std::optional<bool>(quick->is_visible()) : std::nullopt;
+                         switch (panels::quick_toggle(quick != nullptr, visible)) {
+                           case panels::QuickToggle::Nothing:
+                             return;
+                           case panels::QuickToggle::Hide:
+                             hide_quick_panel(app, true);
+                             return;
+                           case panels::QuickToggle::Show:
+                             show_quick_panel(app);
+                             return;
+                         }
                        }));
   dispatcher.bind_sync("close_quick", body([](framework::App& app) { hide_quick_panel(app, true); }));
   dispatcher.bind_sync("close_mini", body([](framework::App& app) { hide_mini_window(app, true); }));

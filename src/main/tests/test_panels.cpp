@@ -2,7 +2,12 @@
 // how a panel that lost focus settles.
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include "framework/async_runtime.h"
+#include "main/dispatcher.h"
 #include "main/panel_rules.h"
+#include "main/panels.h"
 
 namespace vantle::app::panels {
 namespace {
@@ -138,6 +143,14 @@ TEST(Settling, APanelThatJustOpenedTakesFocusBackAndALaterBlurHidesIt) {
     EXPECT_EQ(settle_panel(c.panel, blur_flags(c.shown_at, t)), c.expected) << c.name;
 }
 
+TEST(QuickToggleRule, HidesAVisiblePanelAndShowsAHiddenOrUnknownOne) {
+  EXPECT_EQ(quick_toggle(false, std::nullopt), QuickToggle::Nothing);
+  EXPECT_EQ(quick_toggle(false, true), QuickToggle::Nothing);
+  EXPECT_EQ(quick_toggle(true, true), QuickToggle::Hide);
+  EXPECT_EQ(quick_toggle(true, false), QuickToggle::Show);
+  EXPECT_EQ(quick_toggle(true, std::nullopt), QuickToggle::Show);
+}
+
 TEST(OtherApp, OurOwnPidAndPidsAtOrBelowZeroAreSkipped) {
   EXPECT_TRUE(is_other_app(4242, 100));
   EXPECT_FALSE(is_other_app(100, 100));
@@ -147,3 +160,26 @@ TEST(OtherApp, OurOwnPidAndPidsAtOrBelowZeroAreSkipped) {
 
 }  // namespace
 }  // namespace vantle::app::panels
+
+// The panel commands through the dispatcher before any window exists: each answers null.
+namespace vantle::app {
+namespace {
+
+TEST(PanelCommands, AnswerNullWithoutWindows) {
+  framework::AsyncRuntime runtime;
+  Dispatcher dispatcher(runtime);
+  register_panel_commands(dispatcher);
+  for (const char* name : {"toggle_quick", "close_quick", "close_mini", "mini_to_quick"}) {
+    std::promise<framework::Reply> answered;
+    framework::Request request;
+    request.command = name;
+    request.respond = [&](framework::Reply reply) { answered.set_value(std::move(reply)); };
+    ASSERT_TRUE(dispatcher.handle(request)) << name;
+    const auto reply = answered.get_future().get();
+    EXPECT_TRUE(reply.ok) << name;
+    EXPECT_TRUE(reply.value.is_null()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vantle::app
