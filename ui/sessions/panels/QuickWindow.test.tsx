@@ -16,8 +16,8 @@ let host: FakeRuntime;
 let m: Modules;
 let focused: number[];
 
-beforeEach(async () => {
-  vi.useFakeTimers();
+// The bridge reads the shell's runtime once, when it loads: one stand-in and one load for the file.
+beforeAll(async () => {
   host = fakeRuntime("quick");
   (window as unknown as { __VANTLE__?: unknown }).__VANTLE__ = host;
   window.location.hash = "#quick";
@@ -28,13 +28,25 @@ beforeEach(async () => {
     auth: await import("../../frame/stores/authStore.ts"),
     toast: await import("../../frame/toast/store.ts"),
   };
+});
+
+afterAll(() => {
+  delete (window as unknown as { __VANTLE__?: unknown }).__VANTLE__;
+  window.location.hash = "";
+});
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  host.invoke.mockClear();
+  host.emit.mockClear();
+  localStorage.clear();
+  m.panels.registerQuickPanelBox(null);
+  m.toast.useToastStore.setState({ confirm: null });
   focused = [];
 });
 
 afterEach(() => {
   cleanup();
-  delete (window as unknown as { __VANTLE__?: unknown }).__VANTLE__;
-  window.location.hash = "";
   vi.useRealTimers();
 });
 

@@ -19,10 +19,11 @@ let host: FakeRuntime;
 let hub: RecordingHub;
 let m: Modules;
 
-async function load(label: string, hash: string) {
-  host = fakeRuntime(label);
+// The bridge reads the shell's runtime once, when it loads: one stand-in and one load for the file
+// (both windows' code lives in it; each test plays one of them).
+beforeAll(async () => {
+  host = fakeRuntime("main");
   (window as unknown as { __VANTLE__?: unknown }).__VANTLE__ = host;
-  window.location.hash = hash;
   vi.resetModules();
   m = {
     panels: await import("./index.ts"),
@@ -30,14 +31,23 @@ async function load(label: string, hash: string) {
     links: await import("../links.ts"),
     cache: await import("../../frame/cache/queryClient.ts"),
   };
+});
+
+afterAll(() => {
+  delete (window as unknown as { __VANTLE__?: unknown }).__VANTLE__;
+});
+
+function load() {
+  host.invoke.mockClear();
+  host.emit.mockClear();
+  m.chain.setRunning(null);
+  m.chain.setBreak(null);
   hub = recordingHub();
   m.links.setTimerDeps({ hub: () => hub, now: () => Date.now(), qc: m.cache.queryClient });
 }
 
 afterEach(() => {
   cleanup();
-  delete (window as unknown as { __VANTLE__?: unknown }).__VANTLE__;
-  window.location.hash = "";
   vi.useRealTimers();
 });
 
@@ -49,7 +59,7 @@ const miniState = (over: object = {}) => ({ session: paused, brk: null, provider
 describe("the mini timer window", () => {
   beforeEach(async () => {
     vi.useFakeTimers({ now: T0 + 120_000, toFake: ["Date"] });
-    await load("mini", "#mini");
+    load();
     const client = new QueryClient();
     render(
       <QueryClientProvider client={client}>
@@ -118,7 +128,7 @@ describe("the mini timer window", () => {
 describe("the main window's side", () => {
   beforeEach(async () => {
     vi.useFakeTimers({ now: T0 + 120_000 });
-    await load("main", "");
+    load();
   });
 
   const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={m.cache.queryClient}>{children}</QueryClientProvider>;
