@@ -1,0 +1,189 @@
+// The board in a real browser against the stand-in hub: add a task, drag cards across and within
+// columns, move two picked cards from the picked bar, edit a card in the tray, and delete a status
+// whose cards go where the user says. The hub's own answers are checked after each step.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+let hub;
+let page;
+let site;
+let browser;
+let token;
+let B;
+
+async function api(method, path, body) {
+  const response = await fetch(`${hub.url}/api${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return text === "" ? null : JSON.parse(text);
+}
+
+const cards = async () => (await api("GET", `${B}/tasks`)).data;
+const column = async (id) => (await cards()).filter((t) => t.column_id === id).map((t) => t.title);
+
+async function until(check, what) {
+  for (let i = 0; i < 100; i++) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+before(async () => {
+  hub = await startHub();
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) {
+      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+    }
+  }, hub.url);
+
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" }] }),
+  }).then((r) => r.json());
+  token = seeded.users[0].token;
+  const connection = (await api("GET", "/connections")).data[0].id;
+  const board = (await api("POST", `/connections/${connection}/boards`, { name: "Client / Launch" })).data;
+  B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
+  for (const title of ["Write brief", "Call Sam", "Draft quote"]) await api("POST", `${B}/tasks`, { title, column_id: "todo" });
+
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-engine");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click({ timeout: 15_000 });
+  await page.locator('[data-card]').first().waitFor();
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+function withShot(name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
+      throw error;
+    }
+  };
+}
+
+const card = (title) => page.locator("[data-card]", { hasText: title }).first();
+const list = (columnId) => page.locator(`[data-list="${columnId}"]`);
+
+/** Drags a card with the mouse in small steps so the board sees the move, dropping its top edge at `y`. */
+async function drag(title, toX, toY) {
+  const box = await card(title).boundingBox();
+  await page.mouse.move(box.x + 20, box.y + 12);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 30, box.y + 22, { steps: 3 });
+  await page.mouse.move(toX, toY, { steps: 12 });
+  await page.waitForTimeout(50);
+  await page.mouse.move(toX, toY + 1);
+  await page.mouse.up();
+}
+
+test("adds a task with the New task panel", withShot("board-add", async () => {
+  await page.getByRole("button", { name: "New task" }).click();
+  await page.getByRole("dialog", { name: "New task" }).getByLabel("New task").fill("Order samples #ops");
+  await page.keyboard.press("Enter");
+  await until(async () => (await column("todo")).includes("Order samples"), "the new task on the hub");
+  const made = (await cards()).find((t) => t.title === "Order samples");
+  assert.deepEqual(made.labels, ["ops"]);
+  await page.keyboard.press("Escape");
+  await card("Order samples").waitFor();
+  await page.screenshot({ path: join(shots, "board-kanban.png") });
+}));
+
+test("drags a card across columns and within a column, and the hub keeps the order", withShot("board-drag", async () => {
+  const doing = await list("doing").boundingBox();
+  await drag("Call Sam", doing.x + 60, doing.y + 10);
+  await until(async () => (await column("doing")).join() === "Call Sam", "Call Sam in Doing");
+
+  // Within To do: "Draft quote" to the bottom, below "Write brief".
+  const todo = await list("todo").boundingBox();
+  await drag("Order samples", todo.x + 60, todo.y + todo.height + 40);
+  await until(async () => (await column("todo")).at(-1) === "Order samples", "Order samples last in To do");
+  assert.deepEqual(await column("todo"), ["Draft quote", "Write brief", "Order samples"]);
+}));
+
+test("moves two picked cards from the picked bar", withShot("board-picked", async () => {
+  const mod = process.platform === "darwin" ? "Meta" : "Control";
+  await card("Draft quote").click({ modifiers: [mod] });
+  await card("Write brief").click({ modifiers: [mod] });
+  const bar = page.getByRole("toolbar", { name: "2 picked" });
+  await bar.waitFor();
+  await page.screenshot({ path: join(shots, "board-picked.png") });
+  await bar.getByRole("button", { name: "Move to…" }).click();
+  await page.getByRole("menu", { name: "Move to…" }).getByRole("menuitem", { name: "Doing" }).click();
+  await until(async () => (await column("doing")).length === 3, "three cards in Doing");
+  assert.deepEqual(await column("doing"), ["Call Sam", "Draft quote", "Write brief"]);
+  await page.keyboard.press("Escape");
+}));
+
+test("edits the title, due date and a label in the tray", withShot("board-tray", async () => {
+  await card("Order samples").click();
+  const tray = page.getByRole("complementary");
+  await tray.getByLabel("Title").waitFor();
+  await tray.getByLabel("Title").fill("Order fabric samples");
+  await tray.getByLabel("Title").press("Enter");
+  await until(async () => (await column("todo")).includes("Order fabric samples"), "the new title on the hub");
+
+  // Emptied and left, the title comes back with its message.
+  await tray.getByLabel("Title").fill("");
+  await tray.getByRole("button", { name: "Edit" }).focus();
+  await tray.getByText("A task needs a title — kept the previous one.").waitFor();
+  assert.equal(await tray.getByLabel("Title").inputValue(), "Order fabric samples");
+
+  const due = tray.locator("dd").nth(1);
+  await due.getByRole("button", { name: "Add" }).click();
+  await tray.getByLabel("Type a due date or time").fill("tomorrow");
+  await tray.getByLabel("Type a due date or time").press("Enter");
+  await until(async () => !!(await cards()).find((t) => t.title === "Order fabric samples").due_at, "the due date on the hub");
+
+  await tray.getByTitle("Add a label (L)").click();
+  await tray.getByRole("textbox", { name: "Label", exact: true }).fill("urgent");
+  await tray.getByRole("textbox", { name: "Label", exact: true }).press("Enter");
+  await until(async () => (await cards()).find((t) => t.title === "Order fabric samples").labels.includes("urgent"), "the label on the hub");
+  await page.screenshot({ path: join(shots, "board-tray.png") });
+  await tray.getByRole("button", { name: "Close" }).click();
+}));
+
+test("deletes a status with cards into a chosen one", withShot("board-statuses", async () => {
+  // The only doing status cannot go: a second one comes first, from the column's menu.
+  await page.getByRole("button", { name: "Doing: status menu" }).click();
+  assert.equal(await page.getByRole("menuitem", { name: "Delete Doing…" }).isDisabled(), true);
+  await page.getByRole("menuitem", { name: "Add a status to the right" }).click();
+  const dialog = page.getByRole("dialog", { name: "Statuses on Client / Launch" });
+  await dialog.getByLabel("Status name").nth(2).fill("Review");
+  await dialog.getByRole("button", { name: "Save statuses" }).click();
+  await dialog.waitFor({ state: "detached" });
+  await until(async () => (await api("GET", "/boards")).data[0].columns.length === 4, "four statuses on the hub");
+
+  await page.getByRole("button", { name: "Doing: status menu" }).click();
+  await page.getByRole("menuitem", { name: "Delete Doing…" }).click();
+  await dialog.waitFor();
+  await dialog.getByLabel("The 3 cards in Doing go to").selectOption({ label: "Done" });
+  await page.screenshot({ path: join(shots, "board-statuses.png") });
+  await dialog.getByRole("button", { name: "Save statuses" }).click();
+  await dialog.waitFor({ state: "detached" });
+  const board = (await api("GET", "/boards")).data[0];
+  assert.deepEqual(board.columns.map((c) => c.name), ["To do", "Review", "Done"]);
+  assert.deepEqual(await column("done"), ["Call Sam", "Draft quote", "Write brief"]);
+  await page.locator('[data-column="done"] [data-card]').nth(2).waitFor();
+}));

@@ -1,0 +1,214 @@
+// One card of the Kanban, its sync chip and the board's failed-writes banner.
+import { AlertTriangle, Check, Loader2, Play, RotateCw, Square } from "lucide-react";
+import { memo, useState, type CSSProperties, type ReactNode } from "react";
+import type { Board, Task } from "../../frame/hub/records.ts";
+import { classNames, LabelPill } from "../../frame/kit/index.ts";
+import { ColorDot } from "../../frame/kit/index.ts";
+import { columnColor, hashColor, isOverdue, isTempTask, subtasksOf } from "../model/index.ts";
+import { dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "../writeBack.ts";
+import { BoardSlot } from "../slots.tsx";
+import { pageTexts } from "./texts.ts";
+import { formatDay } from "../model/index.ts";
+
+export function SyncChip({ task }: { task: Task }) {
+  const [busy, setBusy] = useState(false);
+  if (task.sync_state === "pending") {
+    return (
+      <span className="inline-flex items-center gap-1 text-[11px] text-fg-3" title={pageTexts.syncingTitle}>
+        <Loader2 size={11} className="animate-spin" aria-hidden />
+        {pageTexts.syncing}
+      </span>
+    );
+  }
+  if (task.sync_state !== "failed") return null;
+  const error = task.sync_error || pageTexts.notSyncedTitle;
+  return (
+    <span className="inline-flex items-center gap-1 text-[11px] text-danger" title={error}>
+      <AlertTriangle size={11} aria-hidden />
+      {pageTexts.notSynced}
+      <button
+        type="button"
+        aria-label={pageTexts.retrySync}
+        title={`${error}\n\n${pageTexts.retry}`}
+        disabled={busy}
+        className="rounded p-0.5 hover:bg-raised"
+        onClick={async (e) => {
+          e.stopPropagation();
+          setBusy(true);
+          try {
+            await retryFailedWrite(task);
+          } finally {
+            setBusy(false);
+          }
+        }}
+      >
+        <RotateCw size={11} aria-hidden />
+      </button>
+    </span>
+  );
+}
+
+export function FailedWritesBanner({ board, tasks }: { board: Board; tasks: readonly Task[] }) {
+  const failed = tasks.filter((t) => t.sync_state === "failed");
+  if (failed.length === 0) return null;
+  const first = failed[0]!;
+  const why = first.sync_error ?? pageTexts.notSyncedTitle;
+  return (
+    <div role="alert" aria-label={board.name} className="mb-2 flex flex-wrap items-center gap-3 rounded-lg border border-[color-mix(in_srgb,var(--vt-danger)_35%,transparent)] bg-[color-mix(in_srgb,var(--vt-danger)_8%,transparent)] px-3 py-2 text-[12.5px]">
+      <div className="min-w-0 flex-1">
+        <div className="font-medium text-danger">{pageTexts.needsAttention(failed.length)}</div>
+        <div className="break-words text-fg-2">{failed.length > 1 ? `“${first.title}”: ${why}` : why}</div>
+      </div>
+      <button type="button" className="text-focus" onClick={() => void retryAllFailedWrites(failed)}>
+        {pageTexts.retryAll}
+      </button>
+      <button type="button" className="text-fg-3" title={pageTexts.dismissTitle} onClick={() => void dismissAllFailedWrites(failed)}>
+        {pageTexts.dismiss}
+      </button>
+    </div>
+  );
+}
+
+export interface CardProps {
+  board: Board;
+  task: Task;
+  all: readonly Task[];
+  picked: boolean;
+  running: boolean;
+  now: number;
+  zone: string;
+  inFlight: boolean;
+  sectionChip?: string | null;
+  onOpen: (task: Task, e: React.MouseEvent) => void;
+  onMenu: (task: Task, e: React.MouseEvent) => void;
+  onComplete: (task: Task) => void;
+  onStart: (task: Task) => void;
+  style?: CSSProperties;
+  handle?: ReactNode;
+}
+
+function Chips({ children }: { children: ReactNode }) {
+  return <div className="mt-1.5 flex flex-wrap items-center gap-1.5 text-[11px] text-fg-3">{children}</div>;
+}
+
+export const Card = memo(function Card({
+  board, task, all, picked, running, now, zone, inFlight, sectionChip, onOpen, onMenu, onComplete, onStart,
+}: CardProps) {
+  const column = board.columns.find((c) => c.id === task.column_id);
+  const done = column?.kind === "done";
+  const temp = isTempTask(task);
+  const parent = task.parent_id ? all.find((t) => t.id === task.parent_id) : undefined;
+  const subs = subtasksOf(task, all);
+  const subsDone = subs.filter((s) => board.columns.find((c) => c.id === s.column_id)?.kind === "done").length;
+  const family = task.parent_id ?? (subs.length > 0 ? task.id : null);
+  const underParent = !!parent && all.indexOf(parent) >= 0 && parent.column_id === task.column_id;
+  const [coverFailed, setCoverFailed] = useState(false);
+  return (
+    <div
+      data-card={task.id}
+      role="button"
+      tabIndex={0}
+      aria-label={task.title}
+      aria-pressed={picked}
+      className={classNames(
+        "group relative cursor-pointer select-none rounded-lg border bg-raised px-3 py-2.5 text-[13px] outline-none transition-colors focus-visible:ring-2 focus-visible:ring-focus",
+        picked ? "border-focus" : "border-line hover:border-line-strong",
+        temp && "opacity-60",
+        inFlight && "opacity-70",
+        underParent && "ml-3",
+      )}
+      onClick={(e) => onOpen(task, e)}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        onMenu(task, e);
+      }}
+    >
+      {family ? <span aria-hidden className="absolute bottom-2 left-0 top-2 w-[3px] rounded-full" style={{ background: hashColor(family) }} /> : null}
+      <BoardSlot name="cardTop" board={board} task={task} />
+      {board.covers && task.cover && !coverFailed ? (
+        <img src={task.cover} alt="" className="mb-2 max-h-32 w-full rounded-md object-cover" onError={() => setCoverFailed(true)} />
+      ) : null}
+      {task.parent_id && !underParent ? (
+        <div className="mb-0.5 truncate text-[11px] text-fg-3">{pageTexts.subtaskOf(parent?.title ?? pageTexts.aParent)}</div>
+      ) : null}
+      <div className={classNames("whitespace-pre-wrap break-words pr-12 leading-snug", done ? "text-fg-3 line-through" : "text-fg", task.unread && "font-semibold")}>
+        {task.title}
+      </div>
+      {task.source || task.summary ? (
+        <div className="mt-1 line-clamp-2 break-words text-[12px] text-fg-3">{[task.source, task.summary].filter(Boolean).join(" · ")}</div>
+      ) : null}
+      {subs.length > 0 ? (
+        <div className="mt-1.5 flex items-center gap-1" title={subs.map((s) => `${s.title}: ${board.columns.find((c) => c.id === s.column_id)?.name ?? ""}`).join("\n")}>
+          {subs.slice(0, 12).map((s) => {
+            const kind = board.columns.find((c) => c.id === s.column_id)?.kind;
+            return (
+              <span
+                key={s.id}
+                className={classNames("h-1.5 w-1.5 rounded-full", kind === "done" ? "bg-flow" : kind === "doing" ? "border border-focus" : "bg-line-strong")}
+              />
+            );
+          })}
+          <span className="ml-1 text-[11px] text-fg-3">{pageTexts.doneOf(subsDone, subs.length)}</span>
+        </div>
+      ) : null}
+      <Chips>
+        {sectionChip ? <span className="rounded bg-surface px-1.5 py-0.5">{sectionChip}</span> : null}
+        <SyncChip task={task} />
+        {running ? <span className="rounded bg-[color-mix(in_srgb,var(--vt-focus)_18%,transparent)] px-1.5 py-0.5 text-focus">{pageTexts.running}</span> : null}
+        {task.allotted_minutes ? <span>{task.allotted_minutes} min</span> : null}
+        <BoardSlot name="cardChips" board={board} task={task} />
+        {(task.assignees ?? []).slice(0, 3).map((a) => (
+          <span key={String(a.id)} className="max-w-[10rem] truncate rounded-full bg-surface px-1.5 py-0.5">
+            {a.name}
+          </span>
+        ))}
+        {(task.labels ?? []).slice(0, 3).map((l) => (
+          <LabelPill key={l} name={l} />
+        ))}
+        {task.start_at ? <span>{formatDay(task.start_at, !!task.start_has_time, zone, now)}</span> : null}
+        {task.due_at ? (
+          <span className={!done && isOverdue(task, zone, now) ? "text-danger" : undefined}>
+            {formatDay(task.due_at, !!task.due_has_time, zone, now)}
+          </span>
+        ) : null}
+        {inFlight ? <span>{pageTexts.saving}</span> : null}
+      </Chips>
+      {!temp ? (
+        <div className="absolute right-1.5 top-1.5 flex gap-0.5 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100">
+          <BoardSlot name="cardButtons" board={board} task={task} />
+          {!done ? (
+            <button
+              type="button"
+              aria-label={pageTexts.complete}
+              title={pageTexts.complete}
+              className="rounded p-1 text-fg-3 hover:bg-surface hover:text-flow"
+              onClick={(e) => {
+                e.stopPropagation();
+                onComplete(task);
+              }}
+            >
+              <Check size={14} aria-hidden />
+            </button>
+          ) : null}
+          {!running ? (
+            <button
+              type="button"
+              aria-label={subs.length > 0 && board.parents_as_headings ? pageTexts.startFirstSubtask : pageTexts.startTimer}
+              title={subs.length > 0 && board.parents_as_headings ? pageTexts.startFirstSubtask : pageTexts.startTimer}
+              className="rounded p-1 text-fg-3 hover:bg-surface hover:text-focus"
+              onClick={(e) => {
+                e.stopPropagation();
+                onStart(task);
+              }}
+            >
+              <Play size={14} aria-hidden />
+            </button>
+          ) : (
+            <Square size={14} aria-hidden className="m-1 text-focus" />
+          )}
+        </div>
+      ) : null}
+      {column ? <ColorDot color={columnColor(column)} className="sr-only" /> : null}
+    </div>
+  );
+});

@@ -1,0 +1,394 @@
+// The Kanban: columns of cards, dragged within and across columns with picked cards and subtasks
+// carried along, the slot opening where the card will land and the column scrolling near its edges.
+import { DndContext, DragOverlay, PointerSensor, useDraggable, useSensor, useSensors, type DragEndEvent, type DragStartEvent } from "@dnd-kit/core";
+import { Plus } from "lucide-react";
+import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { windowCursor } from "../../bridge/index.ts";
+import type { Board, Column, Task } from "../../frame/hub/records.ts";
+import type { BoardSort } from "../../frame/stores/uiStore.ts";
+import { classNames } from "../../frame/kit/index.ts";
+import { showToast } from "../../frame/toast/store.ts";
+import type { BoardActions } from "../actions.ts";
+import {
+  autoScrollSpeed, boardSortLabels, columnColor, columnItems, dropAfter, dropIndex, isDoneColumn, isTempTask, keyboardMoveAfter,
+  maxSheets, sheetGeometry, subtasksOf, type DropItem,
+} from "../model/index.ts";
+import { BoardSlot } from "../slots.tsx";
+import { Card } from "./Card.tsx";
+import { readEntry } from "./entry.ts";
+import { pageTexts } from "./texts.ts";
+
+export interface KanbanProps {
+  board: Board;
+  columns: { column: Column; cards: Task[] }[];
+  all: readonly Task[];
+  loading: boolean;
+  sort: BoardSort;
+  actions: BoardActions;
+  picked: readonly string[];
+  runningId: string | null;
+  inFlight: ReadonlySet<string>;
+  now: number;
+  zone: string;
+  onOpen: (task: Task, e: React.MouseEvent, order: string[]) => void;
+  onMenu: (task: Task, e: React.MouseEvent) => void;
+  onComplete: (task: Task) => void;
+  onStart: (task: Task) => void;
+  onSwitchToManual: () => void;
+  onReordered: () => void;
+  columnMenu?: (column: Column) => ReactNode;
+}
+
+interface DragState {
+  task: Task;
+  carried: Task[];
+  carriedPicked: Task[];
+  height: number;
+}
+
+const GAP = 8;
+
+function measure(list: HTMLElement, skip: ReadonlySet<string>): { items: DropItem[]; top: number } {
+  const items: DropItem[] = [];
+  for (const el of Array.from(list.querySelectorAll<HTMLElement>(":scope > [data-item]"))) {
+    const id = el.dataset.taskId;
+    items.push({ kind: el.dataset.item === "heading" ? "heading" : "card", height: el.offsetHeight, skip: id !== undefined && skip.has(id) });
+  }
+  return { items, top: list.getBoundingClientRect().top };
+}
+
+export function KanbanBoard(props: KanbanProps) {
+  const { board, columns, all, sort, actions, picked } = props;
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
+  const [drag, setDrag] = useState<DragState | null>(null);
+  const [over, setOver] = useState<{ column: string; slot: number } | null>(null);
+  const pointer = useRef({ x: 0, y: 0 });
+  const lists = useRef(new Map<string, HTMLElement>());
+  const dragRef = useRef<DragState | null>(null);
+  dragRef.current = drag;
+  const overRef = useRef(over);
+  overRef.current = over;
+
+  const skipIds = useCallback((d: DragState) => new Set([d.task.id, ...d.carried.map((t) => t.id)]), []);
+
+  const recompute = useCallback(() => {
+    const d = dragRef.current;
+    if (!d) return;
+    const { x, y } = pointer.current;
+    for (const [columnId, list] of lists.current) {
+      const scroller = list.parentElement!;
+      const r = scroller.getBoundingClientRect();
+      if (x < r.left || x > r.right) continue;
+      const { items, top } = measure(list, skipIds(d));
+      // The slot follows the dragged card's top edge, half a card above the pointer.
+      const slot = dropIndex(items, top, y - d.height / 2, GAP);
+      const prev = overRef.current;
+      if (!prev || prev.column !== columnId || prev.slot !== slot) setOver({ column: columnId, slot });
+      return;
+    }
+  }, [skipIds]);
+
+  // While dragging: follow the pointer, and scroll the column under it near its edges.
+  useEffect(() => {
+    if (!drag) return;
+    const onMove = (e: PointerEvent) => {
+      pointer.current = { x: e.clientX, y: e.clientY };
+      recompute();
+    };
+    let frame = 0;
+    const tick = () => {
+      const { x, y } = pointer.current;
+      for (const list of lists.current.values()) {
+        const scroller = list.parentElement!;
+        const r = scroller.getBoundingClientRect();
+        if (x < r.left || x > r.right) continue;
+        const speed = autoScrollSpeed(y, r.top, r.bottom);
+        if (speed !== 0) {
+          const before = scroller.scrollTop;
+          scroller.scrollTop += speed;
+          if (scroller.scrollTop !== before) recompute();
+        }
+      }
+      frame = requestAnimationFrame(tick);
+    };
+    frame = requestAnimationFrame(tick);
+    window.addEventListener("pointermove", onMove);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener("pointermove", onMove);
+    };
+  }, [drag, recompute]);
+
+  const onDragStart = (e: DragStartEvent) => {
+    const task = all.find((t) => t.id === e.active.id);
+    if (!task) return;
+    const start = e.activatorEvent as PointerEvent;
+    pointer.current = { x: start.clientX, y: start.clientY };
+    const pickedOthers = picked.includes(task.id) ? all.filter((t) => t.id !== task.id && picked.includes(t.id) && !isTempTask(t)) : [];
+    const carried = new Map<string, Task>(pickedOthers.map((t) => [t.id, t]));
+    for (const lead of [task, ...pickedOthers]) {
+      if (isDoneColumn(board, lead.column_id)) continue;
+      for (const sub of subtasksOf(lead, all)) if (sub.column_id === lead.column_id && sub.id !== task.id) carried.set(sub.id, sub);
+    }
+    const el = document.querySelector<HTMLElement>(`[data-task-id="${CSS.escape(task.id)}"]`);
+    setDrag({ task, carried: [...carried.values()], carriedPicked: pickedOthers, height: el?.offsetHeight ?? 60 });
+    windowCursor("grabbing");
+  };
+
+  const finish = () => {
+    setDrag(null);
+    setOver(null);
+    windowCursor("default");
+  };
+
+  const onDragEnd = async (_e: DragEndEvent) => {
+    const d = dragRef.current;
+    const target = overRef.current;
+    finish();
+    if (!d || !target) return;
+    const column = columns.find((c) => c.column.id === target.column);
+    if (!column) return;
+    const carriedIds = new Set([d.task.id, ...d.carried.map((t) => t.id)]);
+    if (sort.by !== "manual") {
+      // A sorted board only changes columns; reordering by hand is refused with a way back to manual.
+      const movers = [d.task, ...d.carriedPicked].filter((t) => t.column_id !== target.column);
+      if (d.carriedPicked.some((t) => t.column_id === target.column)) {
+        showToast("info", pageTexts.sortedNoReorder(boardSortLabels[sort.by]), { label: pageTexts.switchToManual, run: props.onSwitchToManual });
+      }
+      for (const t of movers) await actions.move(t, target.column);
+      return;
+    }
+    const after = dropAfter(column.cards, target.slot, carriedIds);
+    if (d.carriedPicked.length > 0) {
+      const carriedSet = new Set(d.carriedPicked.map((t) => t.id));
+      const lead = [d.task, ...d.carriedPicked].filter((t) => !(t.parent_id && (carriedSet.has(t.parent_id) || t.parent_id === d.task.id)));
+      await actions.placeMany(lead, target.column, after);
+      props.onReordered();
+      return;
+    }
+    const moved = await actions.place(d.task, target.column, after);
+    if (moved) props.onReordered();
+  };
+
+  return (
+    <DndContext sensors={sensors} onDragStart={onDragStart} onDragEnd={(e) => void onDragEnd(e)} onDragCancel={finish}>
+      <div className="flex h-full min-h-0 gap-3 overflow-x-auto pb-2" data-kanban="">
+        {columns.map(({ column, cards }) => (
+          <KanbanColumn
+            key={column.id}
+            {...props}
+            column={column}
+            cards={cards}
+            single={columns.length === 1}
+            drag={drag}
+            slot={over?.column === column.id ? over.slot : null}
+            listRef={(el) => {
+              if (el) lists.current.set(column.id, el);
+              else lists.current.delete(column.id);
+            }}
+          />
+        ))}
+      </div>
+      <DragOverlay dropAnimation={{ duration: 260, easing: "cubic-bezier(0.2, 0.8, 0.2, 1)" }}>
+        {drag ? (
+          <div className="relative" style={{ width: 264 }}>
+            {drag.carried.slice(0, maxSheets).map((t, i) => {
+              const g = sheetGeometry(i + 1);
+              return (
+                <div
+                  key={t.id}
+                  aria-hidden
+                  className="absolute inset-0 rounded-lg border border-line bg-raised"
+                  style={{ transform: `translate(${g.x}px, ${g.y}px) rotate(${g.rotate}deg)`, opacity: g.opacity, zIndex: -i - 1 }}
+                />
+              );
+            })}
+            <div style={{ transform: "rotate(1.5deg)" }} className="shadow-2xl">
+              <Card
+                board={board}
+                task={drag.task}
+                all={all}
+                picked={false}
+                running={false}
+                now={props.now}
+                zone={props.zone}
+                inFlight={false}
+                onOpen={() => undefined}
+                onMenu={() => undefined}
+                onComplete={() => undefined}
+                onStart={() => undefined}
+              />
+            </div>
+            {drag.carriedPicked.length > 0 ? (
+              <span className="absolute -right-2 -top-2 rounded-full bg-focus px-1.5 text-[11px] font-semibold text-[#0E0E12]" data-drag-count="">
+                {drag.carriedPicked.length + 1}
+              </span>
+            ) : null}
+          </div>
+        ) : null}
+      </DragOverlay>
+    </DndContext>
+  );
+}
+
+const DraggableCard = memo(function DraggableCard(props: Omit<Parameters<typeof Card>[0], "style"> & { hidden: boolean; order: string[]; onOpenIn: KanbanProps["onOpen"]; onKey: (task: Task, e: React.KeyboardEvent) => void }) {
+  const { task, hidden } = props;
+  const { attributes, listeners, setNodeRef } = useDraggable({ id: task.id, disabled: isTempTask(task) });
+  return (
+    <div
+      ref={setNodeRef}
+      data-item="card"
+      data-task-id={task.id}
+      className={hidden ? "hidden" : undefined}
+      {...attributes}
+      {...listeners}
+      role={undefined}
+      tabIndex={-1}
+      onKeyDown={(e) => props.onKey(task, e)}
+    >
+      <Card {...props} onOpen={(t, e) => props.onOpenIn(t, e, props.order)} />
+    </div>
+  );
+});
+
+export function KanbanColumn(
+  props: KanbanProps & {
+    column: Column;
+    cards: Task[];
+    single: boolean;
+    drag: DragState | null;
+    slot: number | null;
+    listRef: (el: HTMLDivElement | null) => void;
+  },
+) {
+  const { board, column, cards, drag, slot, sort, actions } = props;
+  const [adding, setAdding] = useState(false);
+  const [text, setText] = useState("");
+  const items = columnItems(board, column, cards, sort, props.now, props.zone);
+  const order = cards.map((t) => t.id);
+  const hide = drag ? new Set([drag.task.id, ...drag.carried.map((t) => t.id)]) : null;
+  const colour = columnColor(column);
+
+  const add = async () => {
+    const title = text.trim();
+    if (title === "") return;
+    const { parsed, fields } = readEntry(title, board, { now: Date.now(), zone: props.zone, excluded: ["board", "column"] });
+    setText("");
+    const made = await actions.create(parsed.title || title, column.id, fields);
+    if (!made) setText(title);
+  };
+
+  const onKey = (task: Task, e: React.KeyboardEvent) => {
+    if (e.altKey && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
+      e.preventDefault();
+      if (sort.by !== "manual") {
+        showToast("info", pageTexts.sortedNoReorder(boardSortLabels[sort.by]), { label: pageTexts.switchToManual, run: props.onSwitchToManual });
+        return;
+      }
+      const after = keyboardMoveAfter(cards, task.id, e.key === "ArrowUp" ? "up" : "down");
+      if (after !== undefined) void actions.place(task, column.id, after).then((ok) => ok && props.onReordered());
+    } else if (e.key === "Enter" && !e.metaKey && !e.ctrlKey && !e.shiftKey && !e.altKey) {
+      e.preventDefault();
+      props.onOpen(task, e as unknown as React.MouseEvent, order);
+    }
+  };
+
+  let cardIndex = 0;
+  const rendered: ReactNode[] = [];
+  const gap = (key: string) => (
+    <div key={key} aria-hidden data-slot="" className="rounded-lg border border-dashed border-line-strong transition-[height] duration-200 motion-reduce:transition-none" style={{ height: (drag?.height ?? 0) + GAP - 8 }} />
+  );
+  for (const item of items) {
+    if (item.kind === "heading") {
+      rendered.push(
+        <div key={item.key} data-item="heading" className="px-1 pb-1 pt-2 text-[11px] font-medium uppercase tracking-wide text-fg-3">
+          {item.text}
+        </div>,
+      );
+      continue;
+    }
+    const hidden = !!hide?.has(item.task.id);
+    if (!hidden && slot !== null && cardIndex === slot) rendered.push(gap("slot"));
+    if (!hidden) cardIndex += 1;
+    rendered.push(
+      <DraggableCard
+        key={item.task.id}
+        board={board}
+        task={item.task}
+        all={props.all}
+        picked={props.picked.includes(item.task.id)}
+        running={props.runningId === item.task.id}
+        now={props.now}
+        zone={props.zone}
+        inFlight={props.inFlight.has(item.task.id)}
+        sectionChip={item.sectionChip}
+        hidden={hidden}
+        order={order}
+        onOpen={() => undefined}
+        onOpenIn={props.onOpen}
+        onMenu={props.onMenu}
+        onComplete={props.onComplete}
+        onStart={props.onStart}
+        onKey={onKey}
+      />,
+    );
+  }
+  if (slot !== null && slot >= cardIndex) rendered.push(gap("slot-end"));
+
+  return (
+    <section
+      aria-label={column.name}
+      data-column={column.id}
+      className={classNames("flex min-h-0 shrink-0 flex-col rounded-xl bg-surface/60", props.single ? "w-full max-w-[880px]" : "w-[280px]")}
+    >
+      <header className="flex items-center gap-2 px-3 pb-2 pt-3">
+        <span aria-hidden className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ background: colour }} />
+        <h2 className="min-w-0 flex-1 truncate text-[13px] font-medium text-fg">{column.name}</h2>
+        <span className="text-[12px] text-fg-3">{cards.length}</span>
+        <BoardSlot name="columnHeader" board={board} column={column} cards={cards} />
+        <button
+          type="button"
+          aria-label={pageTexts.addTaskTo(column.name)}
+          title={pageTexts.addTaskTo(column.name)}
+          className="rounded p-1 text-fg-3 hover:bg-raised hover:text-fg"
+          onClick={() => setAdding(true)}
+        >
+          <Plus size={14} aria-hidden />
+        </button>
+        {props.columnMenu?.(column)}
+      </header>
+      <div className="min-h-0 flex-1 overflow-y-auto px-2 pb-2">
+        {adding ? (
+          <input
+            autoFocus
+            aria-label={pageTexts.addTaskTo(column.name)}
+            placeholder={pageTexts.columnEntryPlaceholder}
+            className="mb-2 w-full rounded-lg border border-line-strong bg-raised px-3 py-2 text-[13px] text-fg outline-none focus:border-focus"
+            value={text}
+            onChange={(e) => setText(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === "Enter" && !e.nativeEvent.isComposing) {
+                e.preventDefault();
+                void add();
+              } else if (e.key === "Escape") {
+                e.stopPropagation();
+                setText("");
+                setAdding(false);
+              }
+            }}
+            onBlur={() => {
+              if (text.trim() !== "") void add();
+              setAdding(false);
+            }}
+          />
+        ) : null}
+        <div ref={props.listRef} className="flex flex-col gap-2" data-list={column.id}>
+          {props.loading && cards.length === 0
+            ? [0, 1, 2].map((i) => <div key={i} className="h-16 animate-pulse rounded-lg bg-raised" />)
+            : rendered}
+          {!props.loading && cards.length === 0 && !drag ? <p className="px-1 py-6 text-center text-[12px] text-fg-3">{pageTexts.dropHere}</p> : null}
+        </div>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,130 @@
+// The board as a list: rows of every shown column in column order, done rows behind a toggle.
+import { Check, Play } from "lucide-react";
+import { useEffect, useState } from "react";
+import type { Board, Column, Task } from "../../frame/hub/records.ts";
+import { classNames, LabelPill } from "../../frame/kit/index.ts";
+import { columnColor, formatDay, isOverdue, isTempTask, subtasksOf } from "../model/index.ts";
+import { BoardSlot } from "../slots.tsx";
+import { SyncChip } from "./Card.tsx";
+import { pageTexts } from "./texts.ts";
+
+export interface TaskListProps {
+  board: Board;
+  columns: { column: Column; cards: Task[] }[];
+  all: readonly Task[];
+  picked: readonly string[];
+  runningId: string | null;
+  openId: string | null;
+  now: number;
+  zone: string;
+  onOpen: (task: Task, e: React.MouseEvent, order: string[]) => void;
+  onMenu: (task: Task, e: React.MouseEvent) => void;
+  onComplete: (task: Task) => void;
+  onStart: (task: Task) => void;
+}
+
+export function TaskList(props: TaskListProps) {
+  const { board, columns, all, picked } = props;
+  const [showDone, setShowDone] = useState(false);
+  const rows = columns.flatMap(({ column, cards }) => cards.map((task) => ({ column, task })));
+  const open = rows.filter((r) => r.column.kind !== "done");
+  const done = rows.filter((r) => r.column.kind === "done");
+  const shown = showDone ? rows : open;
+  const oneColumn = new Set(shown.map((r) => r.column.id)).size <= 1;
+  const order = shown.map((r) => r.task.id);
+
+  useEffect(() => {
+    if (!props.openId) return;
+    document.querySelector(`[data-row="${CSS.escape(props.openId)}"]`)?.scrollIntoView({ block: "nearest" });
+  }, [props.openId]);
+
+  if (rows.length === 0) return <p className="px-2 py-10 text-center text-[13px] text-fg-3">{pageTexts.noMatch}</p>;
+
+  return (
+    <div className="flex min-h-0 flex-col overflow-y-auto" data-task-list="">
+      <BoardSlot name="listHeader" board={board} tasks={open.map((r) => r.task)} />
+      {open.length === 0 && !showDone ? <p className="px-2 py-6 text-center text-[13px] text-fg-3">{pageTexts.allDone}</p> : null}
+      <ul className="flex flex-col">
+        {shown.map(({ column, task }) => {
+          const subs = subtasksOf(task, all);
+          const isPicked = picked.includes(task.id);
+          const isDone = column.kind === "done";
+          return (
+            <li
+              key={task.id}
+              data-row={task.id}
+              tabIndex={0}
+              aria-label={task.title}
+              className={classNames(
+                "group flex cursor-pointer items-center gap-3 border-b border-line px-2 py-2 text-[13px] outline-none focus-visible:bg-raised",
+                props.openId === task.id && "outline outline-1 outline-focus",
+                isPicked && "bg-[color-mix(in_srgb,var(--vt-focus)_10%,transparent)]",
+                isTempTask(task) && "opacity-60",
+              )}
+              onClick={(e) => props.onOpen(task, e, order)}
+              onKeyDown={(e) => {
+                if (e.key === "Enter") props.onOpen(task, e as unknown as React.MouseEvent, order);
+              }}
+              onContextMenu={(e) => {
+                e.preventDefault();
+                props.onMenu(task, e);
+              }}
+            >
+              {isPicked ? (
+                <Check size={14} className="shrink-0 text-focus" aria-hidden />
+              ) : !oneColumn ? (
+                <span className="flex w-[110px] shrink-0 items-center gap-1.5 truncate text-[12px] text-fg-3">
+                  <span className="h-2 w-2 shrink-0 rounded-full" style={{ background: columnColor(column) }} />
+                  {column.name}
+                </span>
+              ) : null}
+              <span className={classNames("min-w-0 flex-1 break-words", isDone ? "text-fg-3 line-through" : "text-fg")}>
+                {task.parent_id ? "↳ " : ""}
+                {task.title}
+                {subs.length > 0 ? <span className="text-fg-3">{pageTexts.subtasksCount(subs.length)}</span> : null}
+                {task.source || task.summary ? <span className="ml-2 text-[12px] text-fg-3">{[task.source, task.summary].filter(Boolean).join(" · ")}</span> : null}
+              </span>
+              <SyncChip task={task} />
+              {props.runningId === task.id ? <span className="text-[11px] text-focus">{pageTexts.running}</span> : null}
+              {task.allotted_minutes ? <span className="text-[11px] text-fg-3">{task.allotted_minutes} min</span> : null}
+              <BoardSlot name="cardChips" board={board} task={task} />
+              {task.due_at ? (
+                <span className={classNames("text-[11px]", !isDone && isOverdue(task, props.zone, props.now) ? "text-danger" : "text-fg-3")}>
+                  {formatDay(task.due_at, !!task.due_has_time, props.zone, props.now)}
+                </span>
+              ) : null}
+              {(task.assignees ?? []).slice(0, 3).map((a) => (
+                <span key={String(a.id)} className="max-w-[8rem] truncate text-[11px] text-fg-3">
+                  {a.name}
+                </span>
+              ))}
+              {(task.labels ?? []).slice(0, 2).map((l) => (
+                <LabelPill key={l} name={l} />
+              ))}
+              {!isTempTask(task) ? (
+                <span className="flex gap-0.5 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 touch:opacity-100">
+                  <BoardSlot name="cardButtons" board={board} task={task} />
+                  {!isDone ? (
+                    <button type="button" aria-label={pageTexts.complete} title={pageTexts.complete} className="rounded p-1 text-fg-3 hover:text-flow" onClick={(e) => { e.stopPropagation(); props.onComplete(task); }}>
+                      <Check size={14} aria-hidden />
+                    </button>
+                  ) : null}
+                  {props.runningId !== task.id ? (
+                    <button type="button" aria-label={pageTexts.startTimer} title={pageTexts.startTimer} className="rounded p-1 text-fg-3 hover:text-focus" onClick={(e) => { e.stopPropagation(); props.onStart(task); }}>
+                      <Play size={14} aria-hidden />
+                    </button>
+                  ) : null}
+                </span>
+              ) : null}
+            </li>
+          );
+        })}
+      </ul>
+      {done.length > 0 ? (
+        <button type="button" className="self-start px-2 py-3 text-[12.5px] text-fg-3 hover:text-fg" onClick={() => setShowDone((v) => !v)}>
+          {showDone ? pageTexts.hideDone(done.length) : pageTexts.showDone(done.length)}
+        </button>
+      ) : null}
+    </div>
+  );
+}

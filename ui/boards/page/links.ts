@@ -1,0 +1,41 @@
+// What the board page reaches through other features once they register: the user's queue and the
+// sprint, the tray's unsaved-text registry, the start options and dialogs. Until then each is null
+// and its button is left out.
+import type { Board, Task } from "../../frame/hub/records.ts";
+import type { CardRef } from "../model/index.ts";
+
+export interface PageLinks {
+  addToQueue: ((board: Board, tasks: readonly Task[]) => Promise<void> | void) | null;
+  startSprint: ((board: Board, tasks: readonly Task[]) => Promise<void> | void) | null;
+  /** Registers (text) or drops (null) a field's unsaved text, so starting or completing elsewhere asks to save it. */
+  setDraftField: ((ref: CardRef, field: "title" | "description", text: string | null) => void) | null;
+  newBoard: (() => void) | null;
+  newJob: (() => void) | null;
+  newJobFromPreset: (() => void) | null;
+  makeJob: ((board: Board) => void) | null;
+  saveAsPreset: ((board: Board) => void) | null;
+  openNotes: ((onPick: (note: { title: string; markdown: string }) => void) => void) | null;
+}
+
+const empty: PageLinks = {
+  addToQueue: null,
+  startSprint: null,
+  setDraftField: null,
+  newBoard: null,
+  newJob: null,
+  newJobFromPreset: null,
+  makeJob: null,
+  saveAsPreset: null,
+  openNotes: null,
+};
+let links: PageLinks = { ...empty };
+
+export const pageLinks = (): PageLinks => links;
+
+export function setBoardPageLinks(next: Partial<PageLinks>): void {
+  links = { ...links, ...next };
+}
+
+export function resetBoardPageLinks(): void {
+  links = { ...empty };
+}

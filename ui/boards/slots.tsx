@@ -1,0 +1,70 @@
+// Where later features put their controls on the board page and in the task tray (queues, follows,
+// requests, presence, jobs, billing, the timer picker, the Reminders link, board and preset
+// dialogs) without the boards importing them. An empty slot draws nothing.
+import type React from "react";
+import { useSyncExternalStore, type ComponentType } from "react";
+import type { Board, Column, Task } from "../frame/hub/records.ts";
+
+export interface BoardSlotProps {
+  /** Above the columns: the Reminders link, the job header. */
+  boardHeader: { board: Board };
+  /** In a column's header: the queue and follow buttons. */
+  columnHeader: { board: Board; column: Column; cards: Task[] };
+  /** On a card, before the title: presence glows, the queue mark. */
+  cardTop: { board: Board; task: Task };
+  /** A card's chips: the job extra mark, the billing. */
+  cardChips: { board: Board; task: Task };
+  /** A card's hover buttons: request, queue, the timer picker. */
+  cardButtons: { board: Board; task: Task };
+  /** Above the list's rows: the follow and queue buttons of the list. */
+  listHeader: { board: Board; tasks: Task[] };
+  /** The tray's fields: people, billing, customer's answer. */
+  trayFields: { board: Board; task: Task };
+  /** The tray's footer, beside the start button: the timer picker. */
+  trayActions: { board: Board; task: Task };
+  /** Once on the page: the new-board, job and preset dialogs. */
+  pageDialogs: { board: Board | null };
+}
+
+export type BoardSlotName = keyof BoardSlotProps;
+
+type Registered = { [K in BoardSlotName]?: ComponentType<BoardSlotProps[K]>[] };
+
+let slots: Registered = {};
+const listeners = new Set<() => void>();
+
+/** Adds a control to a slot; answers a function that takes it out again. */
+export function registerBoardSlot<K extends BoardSlotName>(name: K, component: ComponentType<BoardSlotProps[K]>): () => void {
+  slots = { ...slots, [name]: [...(slots[name] ?? []), component] };
+  listeners.forEach((l) => l());
+  return () => {
+    slots = { ...slots, [name]: (slots[name] ?? []).filter((c) => c !== component) };
+    listeners.forEach((l) => l());
+  };
+}
+
+function useSlots(): Registered {
+  return useSyncExternalStore(
+    (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    () => slots,
+  );
+}
+
+/** Whether anything fills a slot (a screen can leave out the room around an empty one). */
+export function useSlotFilled(name: BoardSlotName): boolean {
+  return (useSlots()[name]?.length ?? 0) > 0;
+}
+
+export function BoardSlot<K extends BoardSlotName>({ name, ...props }: { name: K } & BoardSlotProps[K]) {
+  const list = (useSlots()[name] ?? []) as ComponentType<BoardSlotProps[K]>[];
+  return (
+    <>
+      {list.map((C, i) => (
+        <C key={i} {...(props as unknown as BoardSlotProps[K] & React.JSX.IntrinsicAttributes)} />
+      ))}
+    </>
+  );
+}

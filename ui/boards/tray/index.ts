@@ -1,0 +1,5 @@
+// The task tray: the drawer where one task is read and edited in full.
+export { TaskTray, TaskTrayBody } from "./TaskTray.tsx";
+export { TitleEditor, StatusPicker, DateField, LabelEditor, AllottedEditor } from "./fields.tsx";
+export { DescriptionEditor, descriptionDrafts, safeLink } from "./DescriptionEditor.tsx";
+export { trayTexts } from "./texts.ts";
