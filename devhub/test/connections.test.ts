@@ -183,3 +183,27 @@ describe("a board's own timer lengths", () => {
     expect(Object.keys(answer.body.errors)).toEqual([key]);
   });
 });
+
+describe("a provider board in a team space", () => {
+  it("is the space's once added, and only those the space lets add boards may take it out", async () => {
+    const ada = await signedIn();
+    const bo = await signedIn("bo@example.com");
+    const cy = await signedIn("cy@example.com");
+    const space = (await hub.call("POST", "/api/workspaces", { token: ada.token, body: { name: "Studio" } })).body.data;
+    const join = hub.hub.db.prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, ?)");
+    join.run(space.id, bo.userId, "manager");
+    join.run(space.id, cy.userId, "member");
+    await hub.call("PATCH", `/api/workspaces/${space.id}`, { token: ada.token, body: { board_makers: "managers" } });
+    const id = (await connect(ada.token, { provider: "clickup", credentials: { token: "pk_12345678" } })).body.data.id;
+    const board = (await hub.call("GET", "/api/boards", { token: ada.token })).body.data.find((b: { connection_id: string }) => b.connection_id === id);
+    const share = `/api/connections/${id}/boards/${encodeURIComponent(board.id)}/share`;
+    const added = await hub.call("PUT", share, { token: ada.token, body: { workspace_id: space.id } });
+    expect(added.body.data.shared).toMatchObject({ workspace_id: space.id, space_owned: true, mine: true });
+    const seenByBo = (await hub.call("GET", "/api/boards", { token: bo.token })).body.data.find((b: { id: string }) => b.id === board.id);
+    expect(seenByBo.shared).toMatchObject({ space_owned: true, mine: false, owner_name: "Ada" });
+
+    expect((await hub.call("PUT", share, { token: cy.token, body: { workspace_id: null } })).status).toBe(403);
+    expect((await hub.call("PUT", share, { token: bo.token, body: { workspace_id: null } })).status).toBe(200);
+    expect((await hub.call("GET", "/api/boards", { token: ada.token })).body.data.find((b: { id: string }) => b.id === board.id).shared).toBeNull();
+  });
+});

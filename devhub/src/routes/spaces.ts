@@ -289,7 +289,11 @@ export function spaceRoutes(router: Router): void {
       if (!mine) {
         const provider = (hub.db.prepare("SELECT provider FROM connections WHERE id = ?").get(connectionId) as { provider: string } | undefined)?.provider;
         const role = roleIn(hub, existing.workspace_id, caller.userId);
-        const allowed = existing.space_owned === 1 && (provider !== "native" || role === "owner");
+        // A provider board someone else added comes out only for those the space lets add boards;
+        // a native board the space owns only for its owner.
+        const rule = settingsOf(hub, existing.workspace_id).board_makers ?? "members";
+        const mayAdd = role === "owner" || (role === "manager" && rule !== "owner") || (role === "member" && rule === "members");
+        const allowed = existing.space_owned === 1 && (provider !== "native" ? mayAdd : role === "owner");
         if (!allowed) throw forbidden("Only whoever shared this board can take it out of the space.");
       }
       const audience = boardAudience(hub, connectionId, boardId);
@@ -311,7 +315,9 @@ export function spaceRoutes(router: Router): void {
         `INSERT INTO board_shares (user_id, connection_id, board_id, workspace_id, space_owned) VALUES (?, ?, ?, ?, ?)
          ON CONFLICT (connection_id, board_id) DO UPDATE SET workspace_id = excluded.workspace_id, space_owned = excluded.space_owned, user_id = excluded.user_id`,
       )
-      .run(caller.userId, connectionId, boardId, target, f.move === true ? 1 : 0);
+      // A provider board put into a space is the space's (each member reaches it with their own sign-in);
+      // a native one only when moved in.
+      .run(caller.userId, connectionId, boardId, target, f.move === true || connection?.provider !== "native" ? 1 : 0);
     boardsChanged(hub, new Set([...before, ...boardAudience(hub, connectionId, boardId)]));
     return json({ data: { shared: sharedField(hub, shareOf(hub, connectionId, boardId), caller.userId) } });
   });

@@ -9,9 +9,10 @@ import { errorText } from "../hub/errorText.ts";
 import { HubError } from "../hub/errors.ts";
 import type { Provider, ProviderField } from "../hub/records.ts";
 import { getHub } from "../hub/session.ts";
-import { Button, Chip, Dialog, Field, FieldError, TextInput, useShake } from "../kit/index.ts";
+import { Button, Dialog, Field, FieldError, TextInput, useShake } from "../kit/index.ts";
 import { showToast } from "../toast/store.ts";
 import { connectionTexts as C } from "./connectionTexts.ts";
+import { Tag } from "./Section.tsx";
 import { ConnectionBadge } from "./ConnectionBadge.tsx";
 import { connectErrors } from "./model/connections.ts";
 import { safeLink, waitForSignIn } from "./model/signIn.ts";
@@ -19,8 +20,8 @@ import { safeLink, waitForSignIn } from "./model/signIn.ts";
 function KindChips({ kinds }: { kinds: readonly string[] }) {
   return (
     <>
-      {kinds.includes("tasks") && <Chip tabIndex={-1}>{C.tasks}</Chip>}
-      {kinds.includes("billing") && <Chip tabIndex={-1}>{C.billing}</Chip>}
+      {kinds.includes("tasks") && <Tag>{C.tasks}</Tag>}
+      {kinds.includes("billing") && <Tag>{C.billing}</Tag>}
     </>
   );
 }

@@ -4,11 +4,12 @@ import { memo, useEffect, useRef, useState } from "react";
 import { hasAnyValue, rhythmOf } from "../cache/helpers.ts";
 import { useSettings } from "../cache/hooks.ts";
 import type { Board, UserSettings, Workspace } from "../hub/records.ts";
-import { Button, Chip, IconButton, classNames } from "../kit/index.ts";
+import { Button, IconButton, classNames } from "../kit/index.ts";
 import { moveBoardToSpace, putBoardInSpace, toggleBoardShare } from "../spaces/boards.ts";
 import { canUnshareBoard } from "../spaces/model.ts";
 import { ask, showToast } from "../toast/store.ts";
 import { connectionTexts as C } from "./connectionTexts.ts";
+import { Tag } from "./Section.tsx";
 import { useSettingsActions } from "./dialogs.ts";
 import { billingLine, boardNoun, offersBilling, rowMenu, type MenuItem, type RowContext } from "./model/connections.ts";
 import { SettingsPiece } from "./registry.tsx";
@@ -211,9 +212,9 @@ export const BoardRow = memo(function BoardRow({
           <span className="truncate">{board.name}</span>
           {board.time_only && <SettingsPiece name="notBilledBadge" />}
           {board.job && (
-            <Chip tabIndex={-1} title={jobPreset ? C.jobFrom(jobPreset) : C.jobFromPreset}>
+            <Tag title={jobPreset ? C.jobFrom(jobPreset) : C.jobFromPreset}>
               {C.job}
-            </Chip>
+            </Tag>
           )}
         </div>
         <div className="mt-0.5 truncate text-[12px] text-fg-3">

@@ -11,7 +11,7 @@ import { useMe } from "../cache/hooks.ts";
 import { errorText } from "../hub/errorText.ts";
 import type { Board, Connection, Workspace } from "../hub/records.ts";
 import { getHub } from "../hub/session.ts";
-import { Button, Chip, ColorDot, EmptyState, Surface, staggerIn } from "../kit/index.ts";
+import { Button, ColorDot, EmptyState, Surface, staggerIn } from "../kit/index.ts";
 import { useWorkspace, useWorkspaces } from "../spaces/hooks.ts";
 import { boardInSpace, boardSharingRules, workspaceColor } from "../spaces/model.ts";
 import { openSettingsSection, useUiStore } from "../stores/uiStore.ts";
@@ -21,7 +21,7 @@ import { ConnectionBadge } from "./ConnectionBadge.tsx";
 import { connectionTexts as C } from "./connectionTexts.ts";
 import { useSettingsActions } from "./dialogs.ts";
 import { boardNoun, connectionRowRight, shownBoardCounts } from "./model/connections.ts";
-import { SettingsBlock } from "./Section.tsx";
+import { SettingsBlock, Tag } from "./Section.tsx";
 
 const providerName = (providers: { key: string; name: string }[] | undefined, key: string) => providers?.find((p) => p.key === key)?.name ?? key;
 
@@ -258,8 +258,8 @@ export function ConnectionDetail({ connectionId }: { connectionId: string }) {
             <h2 className="truncate text-[16px] font-semibold text-fg">{connection.name}</h2>
             <div className="flex flex-wrap items-center gap-1.5 text-[12px] text-fg-3">
               {pname}
-              {connection.kinds.includes("tasks") && <Chip tabIndex={-1}>{C.tasks}</Chip>}
-              {connection.kinds.includes("billing") && <Chip tabIndex={-1}>{C.billing}</Chip>}
+              {connection.kinds.includes("tasks") && <Tag>{C.tasks}</Tag>}
+              {connection.kinds.includes("billing") && <Tag>{C.billing}</Tag>}
               <StatusLine connection={connection} />
             </div>
           </div>

@@ -26,3 +26,12 @@ export function SettingRow({ title, hint, children }: { title: ReactNode; hint?:
     </div>
   );
 }
+
+/** A small label beside a name (a provider's kinds, a job board). */
+export function Tag({ children, title }: { children: ReactNode; title?: string }) {
+  return (
+    <span title={title} className="inline-flex h-5 items-center rounded-full bg-raised px-2 text-[11px] font-medium text-fg-2">
+      {children}
+    </span>
+  );
+}

@@ -1,0 +1,120 @@
+// Settings in a real browser against the stand-in hub: connect ClickUp by token, see its lists
+// counted, add one list to the team space, and time a task on it.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+let hub;
+let page;
+let site;
+let browser;
+let token;
+
+async function api(method, path, body) {
+  const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  return { status: answer.status, body: text ? JSON.parse(text) : null };
+}
+
+before(async () => {
+  hub = await startHub();
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
+  }).then((r) => r.json());
+  token = seeded.users[0].token;
+  assert.equal((await api("POST", "/workspaces", { name: "Studio" })).status, 201);
+  page = await browser.context.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) {
+      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+    }
+  }, hub.url);
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+function withShot(name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
+      throw error;
+    }
+  };
+}
+
+const toast = (text) => page.getByText(text, { exact: true }).first().waitFor({ timeout: 10_000 });
+
+test("connect ClickUp by token, count its lists, add one to the team space and time a task on it", withShot("settings", async () => {
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-1843");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await page.getByRole("button", { name: "Settings" }).first().click({ timeout: 15_000 });
+  const nav = page.getByRole("navigation", { name: "Settings" });
+  await nav.getByRole("button", { name: "General" }).waitFor();
+  await page.screenshot({ path: join(shots, "settings-general.png") });
+
+  // Connect by token: a refused token shows under its field, a good one connects.
+  await nav.getByRole("button", { name: "Connections" }).click();
+  await page.getByText("No connections yet").waitFor();
+  await page.getByRole("button", { name: "Add connection" }).click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByRole("button", { name: /^ClickUp/ }).click();
+  await dialog.getByText("Connect ClickUp").waitFor();
+  await dialog.getByRole("button", { name: "Test & connect" }).click();
+  await dialog.getByText("Personal API token is required.").waitFor();
+  await dialog.getByLabel("Personal API token").fill("bad-token");
+  await dialog.getByRole("button", { name: "Test & connect" }).click();
+  await dialog.getByText("ClickUp didn’t accept this personal api token.").waitFor();
+  await dialog.getByLabel("Personal API token").fill("pk_live_12345678");
+  await page.screenshot({ path: join(shots, "settings-add-connection.png") });
+  await dialog.getByRole("button", { name: "Test & connect" }).click();
+  await toast("ClickUp connected.");
+  await dialog.waitFor({ state: "detached" });
+
+  // The list counts its lists; the connection's page lists them.
+  await page.getByRole("button", { name: /ClickUp.*3 lists/ }).click();
+  await page.getByText("3 of 3 shown").waitFor();
+  for (const name of ["Website", "Marketing", "Support"]) await page.getByText(name, { exact: true }).waitFor();
+  await page.screenshot({ path: join(shots, "settings-connection.png") });
+
+  // Add "Website" to the team space.
+  await page.getByRole("button", { name: "More for Website" }).click();
+  await page.getByRole("menuitem", { name: "Add to Studio" }).click();
+  await page.getByText("Add “Website” to Studio?").waitFor();
+  await page.getByRole("button", { name: "Add", exact: true }).click();
+  await toast("“Website” is now in Studio.");
+  await page.getByText("In Studio, added by Ada Lovelace").waitFor();
+
+  // The list is the space's now: the hub says so, and a task on it can be timed.
+  const boards = (await api("GET", "/boards")).body.data;
+  const website = boards.find((b) => b.name === "Website");
+  assert.equal(website.shared.workspace_name, "Studio");
+  assert.equal(website.shared.space_owned, true);
+  const tasks = (await api("GET", `/connections/${website.connection_id}/boards/${encodeURIComponent(website.id)}/tasks`)).body.data;
+  const task = tasks.find((t) => t.title === "Fix the contact form");
+  const started = await api("POST", "/sessions", {
+    connection_id: website.connection_id, board_id: website.id, board_name: website.name, task_id: task.id, task_title: task.title, mode: "open",
+  });
+  assert.equal(started.status, 201);
+  assert.equal(started.body.data.board_id, website.id);
+  await page.getByRole("button", { name: "Focus" }).first().click();
+  await page.getByText("Fix the contact form").first().waitFor({ timeout: 15_000 });
+}));
