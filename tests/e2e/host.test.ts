@@ -137,7 +137,12 @@ describe("the invoke key", () => {
     const exposed = await app.run<string[]>(
       "return Object.keys(window.__VANTLE__).concat(Object.getOwnPropertyNames(window.__VANTLE_IPC__))",
     );
-    expect(exposed.sort()).toEqual(["emit", "emitTo", "event", "invoke", "label", "listen", "settle"].sort());
+    expect(exposed.sort()).toEqual(["emit", "emitTo", "event", "invoke", "label", "listen", "settings", "settle"].sort());
+    // The settings the host hands the page are plain data, frozen, without the key.
+    const settings = await app.run<{ frozen: boolean; text: string }>(
+      "return { frozen: Object.isFrozen(window.__VANTLE__.settings), text: JSON.stringify(window.__VANTLE__.settings) }",
+    );
+    expect(settings).toEqual({ frozen: true, text: "{}" });
   });
 });
 
