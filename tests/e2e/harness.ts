@@ -24,6 +24,13 @@ export interface StartOptions {
   env?: Record<string, string>;
   /** The program to start, in place of the built one (VANTLE_APP). */
   program?: string;
+  /**
+   * The home folder of an app started before (`app.home` of a copy started with `keepHome`), so a
+   * restarted app finds the same local storage.
+   */
+  home?: string;
+  /** Leave the home folder in place on stop, for a restart; whoever passes it removes it. */
+  keepHome?: boolean;
 }
 
 export interface Reply {
@@ -139,12 +146,13 @@ export class VantleApp {
     readonly home: string,
     private readonly tag: string,
     output: string[],
+    private readonly keepHome = false,
   ) {
     this.output = output;
   }
 
   static async start(options: StartOptions = {}): Promise<VantleApp> {
-    const home = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "app-"));
+    const home = options.home ?? mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "app-"));
     const tag = `VANTLE_E2E_TAG=${home}`;
     const port = await freePort();
     const env: Record<string, string> = {
@@ -178,7 +186,7 @@ export class VantleApp {
           },
         },
       });
-      const app = new VantleApp(driver, driverProcess, created.sessionId, home, tag, output);
+      const app = new VantleApp(driver, driverProcess, created.sessionId, home, tag, output, !!options.keepHome || !!options.home);
       await app.window("main");
       return app;
     } catch (e) {
@@ -276,6 +284,6 @@ export class VantleApp {
         process.kill(pid, "SIGKILL");
       } catch {}
     }
-    rmSync(this.home, { recursive: true, force: true });
+    if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
   }
 }
