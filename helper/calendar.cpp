@@ -10,6 +10,9 @@ namespace vantle::apple {
 
 namespace {
 
+// An answer to "events" carries at most kMostEventsInAnswer events and about this many bytes.
+constexpr std::size_t kLargestAnswer = 8 * 1024 * 1024;
+constexpr const char* kTooMany = "Calendar holds too many events in that range to answer at once; ask for a shorter range.";
 constexpr const char* kBadTimes = "An event needs a start_at and an end_at that is not before it, in milliseconds.";
 
 Json calendar_record(const Collection& calendar) {
@@ -84,11 +87,19 @@ Outcome events_command(const Json& input, Context& context) {
   if (searched.empty()) return Json::array();
 
   auto events = store.events(*from, *to, searched);
+  if (events.size() > kMostEventsInAnswer) return failed(kTooMany);
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
   Json answer = Json::array();
-  for (const auto& event : events) answer.push_back(event_record(event, calendars));
+  std::size_t bytes = 0;
+  for (const auto& event : events) {
+    // The texts are most of a record; the rest is under 300 bytes.
+    bytes += 300 + event.title.size() + event.notes.value_or("").size() + event.location.value_or("").size() +
+             event.url.value_or("").size();
+    if (bytes > kLargestAnswer) return failed(kTooMany);
+    answer.push_back(event_record(event, calendars));
+  }
   return answer;
 }
 
@@ -100,6 +111,7 @@ Outcome event_create_command(const Json& input, Context& context) {
   const auto calendars = store.collections(Kind::calendar);
   const Collection* calendar = calendar_named(calendars, calendar_id->get<std::string>());
   if (calendar == nullptr) return not_found("That calendar is no longer in Calendar.");
+  if (calendar->unreadable) return unreadable_failure(Kind::calendar, *calendar);
   if (!calendar->writable) {
     return failed("The calendar \"" + calendar->title + "\" is read-only, so events cannot be added to it.");
   }
@@ -107,6 +119,7 @@ Outcome event_create_command(const Json& input, Context& context) {
   if (title == nullptr || !title->is_string() || is_blank(title->get<std::string>())) {
     return failed("An event needs a title.");
   }
+  if (auto refused = check_text(TextField::title, title->get<std::string>())) return *refused;
   const auto start = date(input, "start_at");
   const auto end = date(input, "end_at");
   if (!start || !end || *end < *start) return failed(kBadTimes);
@@ -117,6 +130,7 @@ Outcome event_create_command(const Json& input, Context& context) {
   event.start = *start;
   event.end = *end;
   if (const Json* notes = key(input, "notes"); notes != nullptr && notes->is_string() && !notes->get<std::string>().empty()) {
+    if (auto refused = check_text(TextField::notes, notes->get<std::string>())) return *refused;
     event.notes = notes->get<std::string>();
   }
   if (auto refusal = store.save(event)) return failed("Calendar would not save that: " + *refusal);
@@ -135,6 +149,7 @@ Outcome event_update_command(const Json& input, Context& context) {
   Event event = *found;
 
   if (const Json* title = key(input, "title"); title != nullptr && title->is_string() && !title->get<std::string>().empty()) {
+    if (auto refused = check_text(TextField::title, title->get<std::string>())) return *refused;
     event.title = title->get<std::string>();
   }
   // Times change only as a pair. Half a pair leaves both times as they were and the other changes
@@ -153,6 +168,7 @@ Outcome event_update_command(const Json& input, Context& context) {
     if (notes->get<std::string>().empty()) {
       event.notes.reset();
     } else {
+      if (auto refused = check_text(TextField::notes, notes->get<std::string>())) return *refused;
       event.notes = notes->get<std::string>();
     }
   }

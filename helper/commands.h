@@ -48,6 +48,9 @@ Outcome event_update_command(const Json& input, Context& context);
 Outcome event_delete_command(const Json& input, Context& context);
 Outcome probe_command(const Json& input, Context& context);
 
+// The failure for a list or calendar whose file cannot be read, naming it and why.
+Failure unreadable_failure(Kind kind, const Collection& collection);
+
 // True when a text holds nothing but white space and line breaks.
 bool is_blank(std::string_view text);
 

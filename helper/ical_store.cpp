@@ -28,7 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMostOccurrences = 100'000;  // a runaway rule stops here
+// One walk through a repeating event's rule takes at most this many steps; a runaway rule stops here.
+constexpr int kMostSteps = 20'000;
+// libical reads a long unfolded line in quadratic time, so a file is read only up to these sizes
+// (files written here fold their lines at 75 bytes).
+constexpr std::uintmax_t kLargestFile = 2 * 1024 * 1024;
+constexpr std::size_t kLongestLine = 256 * 1024;
 
 // ---- small owners --------------------------------------------------------------------------
 
@@ -67,19 +72,55 @@ std::optional<std::string> read_text(const fs::path& path) {
   return text.str();
 }
 
-// The VCALENDAR of a file; nullptr when the file cannot be read or holds no calendar.
-Component load(const fs::path& path) {
+std::size_t longest_line(const std::string& text) {
+  std::size_t longest = 0, start = 0;
+  for (std::size_t at = text.find('\n'); ; at = text.find('\n', start)) {
+    const std::size_t end = at == std::string::npos ? text.size() : at;
+    longest = std::max(longest, end - start);
+    if (at == std::string::npos) return longest;
+    start = at + 1;
+  }
+}
+
+// A whole calendar file begins with the calendar's start and ends with its end; one cut short, or
+// something else altogether, does not.
+bool whole_calendar(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  const auto last = text.find_last_not_of(" \t\r\n");
+  constexpr std::string_view kBegin = "BEGIN:VCALENDAR", kEnd = "END:VCALENDAR";
+  if (first == std::string::npos || last + 1 < first + kBegin.size() + kEnd.size()) return false;
+  return strncasecmp(text.c_str() + first, kBegin.data(), kBegin.size()) == 0 &&
+         strncasecmp(text.c_str() + last + 1 - kEnd.size(), kEnd.data(), kEnd.size()) == 0;
+}
+
+// A file's VCALENDAR, or why there is none.
+struct Loaded {
+  Component calendar;
+  std::optional<Unreadable> unreadable;
+};
+
+Loaded load_file(const fs::path& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error) return {nullptr, Unreadable::unopenable};
+  if (size > kLargestFile) return {nullptr, Unreadable::too_large};
   auto text = read_text(path);
-  if (!text) return nullptr;
+  if (!text) return {nullptr, Unreadable::unopenable};
+  if (text->size() > kLargestFile || longest_line(*text) > kLongestLine) return {nullptr, Unreadable::too_large};
+  // The reader would take a NUL for the end of the text and quietly drop what follows.
+  if (!whole_calendar(*text) || text->find('\0') != std::string::npos) return {nullptr, Unreadable::damaged};
   Component root(icalparser_parse_string(text->c_str()));
-  if (!root) return nullptr;
-  if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) return root;
+  if (!root) return {nullptr, Unreadable::damaged};
+  if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) return {std::move(root), std::nullopt};
   // Several top-level components come wrapped; take the first calendar.
   icalcomponent* inner = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
-  if (inner == nullptr) return nullptr;
+  if (inner == nullptr) return {nullptr, Unreadable::damaged};
   icalcomponent_remove_component(root.get(), inner);
-  return Component(inner);
+  return {Component(inner), std::nullopt};
 }
+
+// The VCALENDAR of a file; nullptr when the file cannot be read or holds no calendar.
+Component load(const fs::path& path) { return load_file(path).calendar; }
 
 std::string serialise(icalcomponent* calendar) {
   char* text = icalcomponent_as_ical_string_r(calendar);
@@ -137,8 +178,8 @@ std::optional<std::string> x_property(icalcomponent* component, const char* name
   return std::nullopt;
 }
 
-// The reader of iCalendar trims blanks around a text value, so a SUMMARY or DESCRIPTION that
-// begins or ends with blanks is also kept whole, hex-encoded, in a companion X-VANTLE-EXACT-
+// The reader of iCalendar trims blanks around a text value and drops carriage returns, so a SUMMARY
+// or DESCRIPTION that begins or ends with blanks or holds a carriage return is also kept whole, hex-encoded, in a companion X-VANTLE-EXACT-
 // property; it counts only while it still matches the value (another program may have edited it).
 const char* exact_name(icalproperty_kind kind) {
   return kind == ICAL_SUMMARY_PROPERTY ? "X-VANTLE-EXACT-SUMMARY" : "X-VANTLE-EXACT-DESCRIPTION";
@@ -148,6 +189,16 @@ std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A text as the iCalendar reader gives it back: carriage returns dropped, blanks around it trimmed.
+std::string as_read_back(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  return trimmed(out);
 }
 
 std::string to_hex(const std::string& text) {
@@ -187,7 +238,7 @@ std::optional<std::string> text_property(icalcomponent* component, icalproperty_
   if (value == nullptr) return std::nullopt;
   if (kind == ICAL_SUMMARY_PROPERTY || kind == ICAL_DESCRIPTION_PROPERTY) {
     if (auto exact = x_property(component, exact_name(kind))) {
-      if (auto whole = from_hex(*exact); whole && trimmed(*whole) == trimmed(value)) return whole;
+      if (auto whole = from_hex(*exact); whole && as_read_back(*whole) == as_read_back(value)) return whole;
     }
   }
   return std::string(value);
@@ -217,7 +268,7 @@ void set_text(icalcomponent* component, icalproperty_kind kind, const std::optio
   remove_all(component, kind);
   remove_x(component, exact_name(kind));
   if (!value || value->empty()) return;
-  if (trimmed(*value) != *value) {
+  if (as_read_back(*value) != *value) {
     icalproperty* exact = icalproperty_new_x(to_hex(*value).c_str());
     icalproperty_set_x_name(exact, exact_name(kind));
     icalcomponent_add_property(component, exact);
@@ -518,16 +569,40 @@ std::set<Millis> exclusions(icalcomponent* calendar, icalcomponent* master) {
   return out;
 }
 
-// Calls `visit` with each occurrence's span in order until it answers false.
+// A time of the same kind as `like` (a date, a time in its zone, or a floating time) at an instant.
+icaltimetype time_like(const icaltimetype& like, Millis instant) {
+  const auto seconds = static_cast<time_t>(std::floor(instant / 1000));
+  if (like.is_date) return local_date(instant);
+  if (like.zone != nullptr) return icaltime_from_timet_with_zone(seconds, 0, const_cast<icaltimezone*>(like.zone));
+  std::tm fields{};  // floating: the user's own zone, as instant_of reads it
+  localtime_r(&seconds, &fields);
+  icaltimetype out = icaltime_null_time();
+  out.year = fields.tm_year + 1900;
+  out.month = fields.tm_mon + 1;
+  out.day = fields.tm_mday;
+  out.hour = fields.tm_hour;
+  out.minute = fields.tm_min;
+  out.second = fields.tm_sec;
+  return out;
+}
+
+// Calls `visit` with each occurrence's span in order until it answers false, or the walk has taken
+// its most steps. With `from`, the walk may begin at the first occurrence that can still reach
+// `from` rather than at the series' start, so a long series costs the same in any year.
 template <typename Visit>
-void each_occurrence(icalcomponent* master, const Span& first, Visit visit) {
+void each_occurrence(icalcomponent* master, const Span& first, Visit visit, std::optional<Millis> from = std::nullopt) {
   auto start_time = time_of(master, ICAL_DTSTART_PROPERTY);
   icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
   if (!start_time || rule == nullptr) return;
-  icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(rule), *start_time);
+  const icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+  icalrecur_iterator* it = icalrecur_iterator_new(recurrence, *start_time);
   if (it == nullptr) return;
   const Millis length = first.end - first.start;
-  for (int n = 0; n < kMostOccurrences; ++n) {
+  // A day's slack either side covers zone shifts and all-day lengths; the visitor skips the rest.
+  if (from && recurrence.count == 0 && *from - length - 86'400'000 > first.start) {
+    icalrecur_iterator_set_start(it, time_like(*start_time, *from - length - 86'400'000));
+  }
+  for (int n = 0; n < kMostSteps; ++n) {
     icaltimetype next = icalrecur_iterator_next(it);
     if (icaltime_is_null_time(next)) break;
     auto start = instant_of(next);
@@ -673,7 +748,9 @@ std::vector<Collection> IcalFileStore::collections(Kind kind) {
     Collection collection;
     collection.id = path.stem().string();
     collection.title = collection.id;
-    Component calendar = load(path);
+    Loaded loaded = load_file(path);
+    Component calendar = std::move(loaded.calendar);
+    collection.unreadable = loaded.unreadable;
     collection.writable = calendar != nullptr && folder_writable && ::access(path.c_str(), W_OK) == 0;
     if (calendar) {
       if (auto name = x_property(calendar.get(), "X-WR-CALNAME"); name && !name->empty()) collection.title = *name;
@@ -761,22 +838,31 @@ std::vector<Event> IcalFileStore::events(Millis from, Millis to, const std::vect
       if (!span) continue;
       if (!repeats(item)) {
         if (overlaps(span->start, span->end, from, to)) out.push_back(event_of(item, id, *span));
+        if (out.size() > kMostEventsInAnswer) return out;
         continue;
       }
       const auto skipped = exclusions(calendar.get(), item);
       const Event series = event_of(item, id, *span);
-      each_occurrence(item, *span, [&](const Span& occurrence) {
-        if (occurrence.start >= to) return false;
-        if (!skipped.count(occurrence.start) && overlaps(occurrence.start, occurrence.end, from, to)) {
-          Event one = series;
-          one.start = occurrence.start;
-          one.end = occurrence.end;
-          one.occurrence = occurrence.start;
-          out.push_back(std::move(one));
-        }
-        return true;
-      });
+      int taken = 0;
+      each_occurrence(
+          item, *span,
+          [&](const Span& occurrence) {
+            if (occurrence.start >= to) return false;
+            if (!skipped.count(occurrence.start) && overlaps(occurrence.start, occurrence.end, from, to)) {
+              Event one = series;
+              one.start = occurrence.start;
+              one.end = occurrence.end;
+              one.occurrence = occurrence.start;
+              out.push_back(std::move(one));
+              ++taken;
+            }
+            // One series carries at most its share of an answer; the answer as a whole stops one
+            // past its most, so the caller can tell it was too full.
+            return taken < kMostOccurrencesInAnswer && out.size() <= kMostEventsInAnswer;
+          },
+          from);
     }
+    if (out.size() > kMostEventsInAnswer) return out;
   }
   return out;
 }

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -32,12 +33,15 @@ std::chrono::milliseconds time_limit() {
   return kDefaultTimeLimit;
 }
 
+// Reads standard input to its end, or to one byte past the largest request (which is refused
+// without reading the rest).
 std::string read_standard_input() {
   std::string bytes;
   if (::isatty(STDIN_FILENO)) return bytes;
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  while (bytes.size() <= kLargestRequest) {
+    const std::size_t room = std::min(sizeof buffer, kLargestRequest + 1 - bytes.size());
+    ssize_t n = ::read(STDIN_FILENO, buffer, room);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));

@@ -6,6 +6,9 @@ Failure failed(std::string message) { return {"failed", std::move(message)}; }
 Failure not_found(std::string message) { return {"not_found", std::move(message)}; }
 
 Outcome read_input(std::string_view bytes) {
+  if (bytes.size() > kLargestRequest) return failed(std::string(texts::too_large));
+  // The JSON reader stops at a NUL as at the end of its input; what follows must not slip through.
+  if (bytes.find('\0') != std::string_view::npos) return failed(std::string(texts::not_an_object));
   const bool blank = bytes.find_first_not_of("\t\n\r ") == std::string_view::npos;
   if (blank) return Json::object();
   Json parsed = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);

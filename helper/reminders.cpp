@@ -64,6 +64,7 @@ Outcome reminders_command(const Json& input, Context& context) {
   if (auto refused = require(context.store, Kind::reminders)) return *refused;
   auto list = reminder_list(context.store, input);
   if (auto* failure = std::get_if<Failure>(&list)) return *failure;
+  if (std::get<Collection>(list).unreadable) return unreadable_failure(Kind::reminders, std::get<Collection>(list));
   auto all = context.store.reminders(std::get<Collection>(list).id);
   if (!all) return failed("Reminders did not answer.");
 
@@ -100,8 +101,11 @@ Outcome reminder_save_command(const Json& input, Context& context) {
     std::optional<Reminder> found = store.reminder(wanted);
     if (!found) {
       const Json* list_id = key(input, "list_id");
-      if (list_id != nullptr && list_id->is_string() && list_named(store, list_id->get<std::string>())) {
-        auto all = store.reminders(list_id->get<std::string>());
+      auto named = list_id != nullptr && list_id->is_string() ? list_named(store, list_id->get<std::string>()) : std::nullopt;
+      // A list that cannot be read may hold it: say that, rather than that it is gone.
+      if (named && named->unreadable) return unreadable_failure(Kind::reminders, *named);
+      if (named) {
+        auto all = store.reminders(named->id);
         if (!all) return failed("Reminders did not answer.");
         for (auto& candidate : *all) {
           if (candidate.id == wanted) {
@@ -116,6 +120,7 @@ Outcome reminder_save_command(const Json& input, Context& context) {
   } else {
     auto list = reminder_list(store, input);
     if (auto* failure = std::get_if<Failure>(&list)) return *failure;
+    if (std::get<Collection>(list).unreadable) return unreadable_failure(Kind::reminders, std::get<Collection>(list));
     const Json* title = key(input, "title");
     if (title == nullptr || !title->is_string() || is_blank(title->get<std::string>())) {
       return failed("A new reminder needs a title.");
@@ -124,11 +129,14 @@ Outcome reminder_save_command(const Json& input, Context& context) {
     reminder.title = title->get<std::string>();
   }
 
-  if (auto list = list_named(store, reminder.list_id); list && !list->writable) {
+  if (auto list = list_named(store, reminder.list_id); list && list->unreadable) {
+    return unreadable_failure(Kind::reminders, *list);
+  } else if (list && !list->writable) {
     return failed("The list \"" + list->title + "\" is read-only, so its reminders cannot be changed.");
   }
 
   if (const Json* title = key(input, "title"); title != nullptr && title->is_string()) {
+    if (auto refused = check_text(TextField::title, title->get<std::string>())) return *refused;
     reminder.title = title->get<std::string>();
   }
 
@@ -136,6 +144,7 @@ Outcome reminder_save_command(const Json& input, Context& context) {
     if (notes->is_null() || (notes->is_string() && notes->get<std::string>().empty())) {
       reminder.notes.reset();
     } else if (notes->is_string()) {
+      if (auto refused = check_text(TextField::notes, notes->get<std::string>())) return *refused;
       reminder.notes = notes->get<std::string>();
     } else {
       return failed("notes must be text or null.");

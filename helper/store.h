@@ -21,14 +21,25 @@ struct Colour {  // sRGB components, nominally 0 to 1
   double red = 0, green = 0, blue = 0;
 };
 
+// Why a list's or calendar's file cannot be read: it is damaged (empty, cut short, not iCalendar),
+// too large to read safely, or cannot be opened.
+enum class Unreadable { damaged, too_large, unopenable };
+
 // A reminder list or an event calendar.
 struct Collection {
   std::string id;
   std::string title;
   std::optional<Colour> colour;
   std::string account;  // the source's title, "" when none
-  bool writable = true;
+  bool writable = true;  // never for one that cannot be read
+  std::optional<Unreadable> unreadable;
 };
+
+// The most events one answer carries; a range holding more is refused.
+inline constexpr std::size_t kMostEventsInAnswer = 10'000;
+// The most occurrences of one repeating event that one answer carries; the rest of the series in
+// that range is left out.
+inline constexpr int kMostOccurrencesInAnswer = 1'000;
 
 // A reminder's due date as calendar components: a date, or a date with a time of day.
 struct DueParts {

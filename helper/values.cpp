@@ -65,4 +65,15 @@ std::optional<Failure> require(EventStore& store, Kind kind) {
                                    : "Vantle has not been given access to Calendar."};
 }
 
+std::optional<Failure> check_text(TextField field, const std::string& text) {
+  const bool title = field == TextField::title;
+  if (text.find('\0') != std::string::npos) {
+    return failed(title ? "A title cannot hold the NUL character." : "Notes cannot hold the NUL character.");
+  }
+  if (text.size() > (title ? kLongestTitle : kLongestNotes)) {
+    return failed(title ? "A title can be at most 4096 bytes." : "Notes can be at most 65536 bytes.");
+  }
+  return std::nullopt;
+}
+
 }  // namespace vantle::apple

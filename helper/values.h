@@ -30,6 +30,13 @@ std::string access(EventStore& store, Kind kind);
 // Fails with code "permission" unless the user has granted access to the kind.
 std::optional<Failure> require(EventStore& store, Kind kind);
 
+// Titles and notes as the store keeps them: at most this many bytes, and never a NUL (the store's
+// files hold C strings, so a NUL would cut the text short).
+inline constexpr std::size_t kLongestTitle = 4096;
+inline constexpr std::size_t kLongestNotes = 65536;
+enum class TextField { title, notes };
+std::optional<Failure> check_text(TextField field, const std::string& text);
+
 // A key of the request, or nullptr when it is absent.
 const Json* key(const Json& object, const char* name);
 

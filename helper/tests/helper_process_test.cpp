@@ -20,50 +20,6 @@
 namespace vantle::apple::testing {
 namespace {
 
-// One store folder with its lists, calendars and access file.
-class Store {
- public:
-  Env env(const Env& extra = {}) const {
-    std::map<std::string, std::string> all{{"VANTLE_EVENT_STORE", folder_.path().string()},
-                                           {"VANTLE_ACCESS_UNDECIDED", "deny"}};
-    for (const auto& [name, value] : extra) all[name] = value;
-    return Env(all.begin(), all.end());
-  }
-  void access(const char* reminders, const char* calendar) const {
-    write_file(folder_.path() / "access.json",
-               Json{{"reminders", reminders}, {"calendar", calendar}}.dump());
-  }
-  void list(const char* id, const std::string& header, const std::string& items) const {
-    write_file(list_path(id), calendar_text(header, items));
-  }
-  void calendar(const char* id, const std::string& header, const std::string& items) const {
-    write_file(calendar_path(id), calendar_text(header, items));
-  }
-  std::filesystem::path list_path(const char* id) const { return folder_.path() / "reminders" / (std::string(id) + ".ics"); }
-  std::filesystem::path calendar_path(const char* id) const {
-    return folder_.path() / "calendars" / (std::string(id) + ".ics");
-  }
-  const std::filesystem::path& path() const { return folder_.path(); }
-
-  Json call(const std::string& word, const Json& input = Json::object(), Env extra = {}) const {
-    return answer_of(run_helper({word}, input.dump(), env(std::move(extra))));
-  }
-  Json data(const std::string& word, const Json& input = Json::object()) const {
-    Json answer = call(word, input);
-    EXPECT_EQ(answer["ok"], true) << word << " " << input.dump() << " -> " << answer.dump();
-    return answer["data"];
-  }
-
- private:
-  TempFolder folder_;
-};
-
-Json failure(const char* code, const std::string& message) {
-  return {{"ok", false}, {"code", code}, {"message", message}};
-}
-
-long long ms(const char* local) { return static_cast<long long>(local_ms(local)); }
-
 // ---- the wire ----------------------------------------------------------------------------
 
 struct WireCase {
@@ -272,9 +228,9 @@ TEST(ReminderSave, ADamagedListFileIsNeverOverwritten) {
   store.access("granted", "granted");
   write_file(store.list_path("work"), "BEGIN:VTODO\r\nUID:lost\r\n");  // no calendar around it
   const std::string before = read_file(store.list_path("work"));
-  EXPECT_EQ(store.call("reminders", {{"list_id", "work"}}), failure("failed", "Reminders did not answer."));
-  EXPECT_EQ(store.call("reminder-save", {{"list_id", "work"}, {"title", "New"}}),
-            failure("failed", "The list \"work\" is read-only, so its reminders cannot be changed."));
+  const Json damaged = failure("failed", "The list \"work\" could not be read: its file is damaged.");
+  EXPECT_EQ(store.call("reminders", {{"list_id", "work"}}), damaged);
+  EXPECT_EQ(store.call("reminder-save", {{"list_id", "work"}, {"title", "New"}}), damaged);
   EXPECT_EQ(read_file(store.list_path("work")), before);
 }
 

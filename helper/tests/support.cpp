@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -74,6 +75,8 @@ std::string calendar_text(const std::string& header, const std::string& items) {
 }
 
 Helper::Helper(const std::vector<std::string>& args, const std::string& input, const Env& env, bool close_input) {
+  // A helper may stop reading a request it refuses; the write then fails instead of ending the tests.
+  std::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -172,5 +175,48 @@ Json answer_of(const Finished& run) {
   EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "more than one line: " << run.out;
   return Json::parse(run.out, nullptr, false);
 }
+
+Env Store::env(const Env& extra) const {
+  std::map<std::string, std::string> all{{"VANTLE_EVENT_STORE", folder_.path().string()},
+                                         {"VANTLE_ACCESS_UNDECIDED", "deny"}};
+  for (const auto& [name, value] : extra) all[name] = value;
+  return Env(all.begin(), all.end());
+}
+
+void Store::access(const char* reminders, const char* calendar) const {
+  write_file(folder_.path() / "access.json", Json{{"reminders", reminders}, {"calendar", calendar}}.dump());
+}
+
+void Store::list(const char* id, const std::string& header, const std::string& items) const {
+  write_file(list_path(id), calendar_text(header, items));
+}
+
+void Store::calendar(const char* id, const std::string& header, const std::string& items) const {
+  write_file(calendar_path(id), calendar_text(header, items));
+}
+
+std::filesystem::path Store::list_path(const char* id) const {
+  return folder_.path() / "reminders" / (std::string(id) + ".ics");
+}
+
+std::filesystem::path Store::calendar_path(const char* id) const {
+  return folder_.path() / "calendars" / (std::string(id) + ".ics");
+}
+
+Json Store::call(const std::string& word, const Json& input, Env extra) const {
+  return answer_of(run_helper({word}, input.dump(), env(std::move(extra))));
+}
+
+Json Store::data(const std::string& word, const Json& input) const {
+  Json answer = call(word, input);
+  EXPECT_EQ(answer["ok"], true) << word << " " << input.dump() << " -> " << answer.dump();
+  return answer["data"];
+}
+
+Json failure(const char* code, const std::string& message) {
+  return {{"ok", false}, {"code", code}, {"message", message}};
+}
+
+long long ms(const char* local) { return static_cast<long long>(local_ms(local)); }
 
 }  // namespace vantle::apple::testing

@@ -65,4 +65,28 @@ Finished run_helper(const std::vector<std::string>& args, const std::string& inp
 // The answer object of a run that must have printed exactly one LF-terminated line and exited 0.
 Json answer_of(const Finished& run);
 
+// One store folder with its lists, calendars and access file, and the real helper run against it.
+class Store {
+ public:
+  Env env(const Env& extra = {}) const;
+  void access(const char* reminders, const char* calendar) const;
+  void list(const char* id, const std::string& header, const std::string& items) const;
+  void calendar(const char* id, const std::string& header, const std::string& items) const;
+  std::filesystem::path list_path(const char* id) const;
+  std::filesystem::path calendar_path(const char* id) const;
+  const std::filesystem::path& path() const { return folder_.path(); }
+
+  Json call(const std::string& word, const Json& input = Json::object(), Env extra = {}) const;
+  // The data of a call that must succeed.
+  Json data(const std::string& word, const Json& input = Json::object()) const;
+
+ private:
+  TempFolder folder_;
+};
+
+Json failure(const char* code, const std::string& message);
+
+// Whole milliseconds of a local wall-clock time in the fixed zone.
+long long ms(const char* local);
+
 }  // namespace vantle::apple::testing
