@@ -26,7 +26,7 @@ export function FocusRing({ session, size = 280, compact = false }: { session: S
   const state = sessionStateAt(session, now);
   const view = ringView(state, { session, settings, todayBells: bells }, now);
   const largest = compact ? 200 : 280;
-  const clockSize = ringFontSize(view.small ? 44 : 58, size, largest);
+  const clockSize = ringFontSize(compact ? (view.small ? 36 : 46) : view.small ? 44 : 58, size, largest);
   return (
     <TimerRing state={state} breakFraction={view.breakFraction} now={now} size={size}>
       <motion.span

@@ -13,9 +13,15 @@ import type { Rhythm, Session } from "../model/types.ts";
 import { startTimer } from "../start.ts";
 import { flush, timerBed, toasts } from "../test/bed.ts";
 import { runSession, session, T0, withEvent } from "../test/recordingHub.ts";
+import { openInProvider } from "../../bridge/index.ts";
 import { FocusScreen } from "./FocusScreen.tsx";
 import { clockTime } from "./model/rules.ts";
 import { resetFocusLinks } from "./links.ts";
+
+vi.mock("../../bridge/index.ts", async (original) => ({
+  ...(await original<typeof import("../../bridge/index.ts")>()),
+  openInProvider: vi.fn(async () => undefined),
+}));
 
 const bed = timerBed();
 const M = 60_000;
@@ -172,5 +178,21 @@ describe("paused", () => {
     fireEvent.click(screen.getByRole("button", { name: "10 min ago" }));
     await act(flush);
     expect(sent()).toEqual([["resume", { at: T0 + 7 * M, reason: null }]]);
+  });
+});
+
+describe("the task's own app", () => {
+  it.each([
+    ["clickup", "https://app.clickup.com/t/86abc", "Open in ClickUp", "clickup://t/86abc"],
+    ["missive", "https://mail.missiveapp.com/#inbox/conversations/7", "Open in Missive", "missive://mail.missiveapp.com/#inbox/conversations/7"],
+    ["github", "https://github.com/acme/site/issues/4", "Open in GitHub", null],
+  ])("opens a %s task through the bridge with its app link, falling back to the web link", (provider, url, label, appLink) => {
+    vi.mocked(openInProvider).mockClear();
+    bed.qc.setQueryData(["boards"], [{ connection_id: "1", id: "b1", name: "Client work", provider, columns: [], job: null, link: null, time_only: false }]);
+    bed.qc.setQueryData(["task", 1, "b1", "t1"], { id: "t1", connection_id: "1", board_id: "b1", column_id: "c", title: "Write the report", url, labels: [], assignees: [] });
+    seed({ active: session() });
+    show();
+    fireEvent.click(screen.getByRole("button", { name: label }));
+    expect(openInProvider).toHaveBeenCalledWith(url, appLink);
   });
 });
