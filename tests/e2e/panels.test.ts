@@ -1,5 +1,5 @@
 // The menu bar, the mini timer and the quick entry panel in the real host, under a real window
-// manager (openbox): signed in to the stand-in hub with a pomodoro 24:55 into its block, the label
+// manager (openbox): signed in to the stand-in hub with a pomodoro seconds before its bell, the label
 // counts down to the bell, the menu pauses and stops, and the panels open where the user is and
 // bring back the application that was in front on the user's own close. Another application (a GTK
 // window that also serves notifications on the suite's bus) plays the app in front.
@@ -116,19 +116,23 @@ beforeAll(async () => {
   expect((await api("/__test/seed", { method: "POST", body: { users: [user] } })).status).toBe(200);
   token = (await api("/api/auth/login", { method: "POST", body: { email: user.email, password: user.password } })).body.token as string;
   expect((await api("/api/me/settings", { method: "PUT", token, body: { changeover: "manual" } })).status).toBe(200);
-  const started = await api("/api/sessions", {
-    method: "POST",
-    token,
-    body: { mode: "pomodoro", work_minutes: 25, task_title: task, task_id: "t1", board_id: "b1", board_name: "Client work", connection_id: "native", at: Date.now() - (24 * 60 + 55) * 1000 },
-  });
-  expect(started.status).toBe(201);
-
   app = await VantleApp.start();
   const names = await until("the menu-bar item on the bus", () =>
     gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames").match(/org\.kde\.StatusNotifierItem-[\d-]+/)?.[0],
   );
   item = names;
   await signIn();
+
+  // The pomodoro starts once the page is signed in, 12 s before its bell, so a slow start-up cannot
+  // eat the countdown; bringing the main window forward makes the page read it at once.
+  const started = await api("/api/sessions", {
+    method: "POST",
+    token,
+    body: { mode: "pomodoro", work_minutes: 25, task_title: task, task_id: "t1", board_id: "b1", board_name: "Client work", connection_id: "native", at: Date.now() - (25 * 60 - 12) * 1000 },
+  });
+  expect(started.status).toBe(201);
+  sh("xdotool", "windowactivate", "--sync", peerWindow);
+  sh("xdotool", "windowactivate", "--sync", visibleWindow("^Vantle$"));
 });
 
 afterAll(async () => {
@@ -139,7 +143,7 @@ afterAll(async () => {
 });
 
 it("counts down to the bell in the menu bar and announces it once, also after a restart", async () => {
-  await until("the countdown", () => /^● 00:0\d$/.test(title()), 30_000);
+  await until("the countdown", () => /^● 00:(0\d|1[0-2])$/.test(title()), 30_000);
   await until("the bell", () => title() === "◎ Block done", 30_000);
   await until("the notice", () => noticesSaid().length > 0);
   expect(noticesSaid()).toEqual([{ summary: "Block 1 complete", body: `“${task}”: take your break or ride the wave.` }]);
