@@ -37,6 +37,8 @@ bench: build
 	node_modules/.bin/tsx bench/fold/run.ts
 	node_modules/.bin/tsx bench/ledger/run.ts
 	node_modules/.bin/tsx bench/ring/run.ts
+	node_modules/.bin/tsx bench/queue/run.ts
+	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/queue/window.mts
 	bash bench/host/run.sh $(BUILD)
 
 run: build

@@ -1,6 +1,6 @@
 // "Your queue": the run strip, what is followed, the cards in order with their actions, Clear
 // queue and Start next. Shown while the UI store's `queueWindow` is "mine".
-import { useEffect, useMemo, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button, Dialog } from "../../frame/kit/index.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { ask } from "../../frame/toast/store.ts";
@@ -58,15 +58,31 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
   });
   useEffect(() => () => useUiStore.getState().clearMyQueueNew(), []);
   const [busy, setBusy] = useState(false);
+  const busyRef = useRef(false);
   const following = queueLinks().following();
   const view = useMemo(() => runView(run, queue, queueTask), [run, queue, queueTask]);
   const done = view.filter((v) => v.state === "done");
   const skipped = view.filter((v) => v.state === "skipped");
-  const go = (work: () => Promise<unknown>) => {
-    if (busy) return;
+  // One action at a time; stable so the rows need not render again when the list moves.
+  const go = useCallback((work: () => Promise<unknown>) => {
+    if (busyRef.current) return;
+    busyRef.current = true;
     setBusy(true);
-    void work().finally(() => setBusy(false));
-  };
+    void work().finally(() => {
+      busyRef.current = false;
+      setBusy(false);
+    });
+  }, []);
+  const open = useCallback(
+    (item: QueueItem) => {
+      useUiStore.getState().showTask(
+        { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
+        { kind: "queue", name: t.walkName },
+      );
+      onClose();
+    },
+    [onClose],
+  );
 
   return (
     <div className="flex flex-col gap-3">
@@ -98,21 +114,7 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
       ) : (
         <ol className="flex max-h-[320px] flex-col gap-1 overflow-y-auto" aria-label={t.windowTitle}>
           {queue.map((item, i) => (
-            <QueueRow
-              key={queueKey(item)}
-              item={item}
-              index={i}
-              isNew={fresh.has(queueKey(item))}
-              busy={busy}
-              onAct={go}
-              onOpen={() => {
-                useUiStore.getState().showTask(
-                  { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
-                  { kind: "queue", name: t.walkName },
-                );
-                onClose();
-              }}
-            />
+            <QueueRow key={queueKey(item)} item={item} index={i} isNew={fresh.has(queueKey(item))} onAct={go} onOpen={open} />
           ))}
         </ol>
       )}
@@ -177,31 +179,31 @@ function RunStrip({ states }: { states: string[] }) {
   );
 }
 
-function QueueRow({
-  item, index, isNew, busy, onAct, onOpen,
-}: { item: QueueItem; index: number; isNew: boolean; busy: boolean; onAct: (work: () => Promise<unknown>) => void; onOpen: () => void }) {
+const QueueRow = memo(function QueueRow({
+  item, index, isNew, onAct, onOpen,
+}: { item: QueueItem; index: number; isNew: boolean; onAct: (work: () => Promise<unknown>) => void; onOpen: (item: QueueItem) => void }) {
   return (
     <li className="flex items-center gap-2 rounded-lg px-2 py-1.5 hover:bg-raised" data-testid="queue-row">
       <span className="tnum w-6 text-right text-[12px] text-fg-3">{index + 1}</span>
-      <button type="button" className="min-w-0 flex-1 truncate text-left text-[13px] text-fg" onClick={onOpen}>
+      <button type="button" className="min-w-0 flex-1 truncate text-left text-[13px] text-fg" onClick={() => onOpen(item)}>
         {item.task_title}
         <span className="ml-2 text-[11.5px] text-fg-3">{item.board_name}</span>
         {isNew && <span className="ml-2 rounded-full bg-raised px-1.5 text-[11px] text-focus">{t.newMark}</span>}
       </button>
       {index > 0 && (
-        <Button size="sm" variant="ghost" disabled={busy} onClick={() => onAct(() => moveCardToFront(item))}>
+        <Button size="sm" variant="ghost" onClick={() => onAct(() => moveCardToFront(item))}>
           {t.doThisNext}
         </Button>
       )}
-      <Button size="sm" variant="ghost" disabled={busy} onClick={() => onAct(() => startCardNow(item))}>
+      <Button size="sm" variant="ghost" onClick={() => onAct(() => startCardNow(item))}>
         {t.goToItNow}
       </Button>
-      <Button size="sm" variant="ghost" disabled={busy} onClick={() => onAct(() => skipQueueCard(item))}>
+      <Button size="sm" variant="ghost" onClick={() => onAct(() => skipQueueCard(item))}>
         {t.skipForNow}
       </Button>
-      <Button size="sm" variant="ghost" disabled={busy} aria-label={t.takeOff(item.task_title)} title={t.takeOff(item.task_title)} onClick={() => onAct(() => removeFromQueue(item))}>
+      <Button size="sm" variant="ghost" aria-label={t.takeOff(item.task_title)} title={t.takeOff(item.task_title)} onClick={() => onAct(() => removeFromQueue(item))}>
         ×
       </Button>
     </li>
   );
-}
+});

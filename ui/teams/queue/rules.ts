@@ -43,26 +43,28 @@ export type ParentOf = (item: QueueItem) => string | null;
 export function mergeQueue(old: readonly QueueItem[], next: readonly QueueItem[], parentOf: ParentOf): QueueItem[] {
   const oldKeys = new Set<string>();
   for (const item of old) oldKeys.add(queueKey(item));
+  const keys = next.map(queueKey);
   let lastOld = -1;
-  for (let i = next.length - 1; i >= 0 && lastOld < 0; i--) if (oldKeys.has(queueKey(next[i]))) lastOld = i;
+  for (let i = next.length - 1; i >= 0 && lastOld < 0; i--) if (oldKeys.has(keys[i])) lastOld = i;
 
   // Parents matter only when a subtask is appended; otherwise the list stands as given.
   const moving = new Map<number, string>();
   for (let i = lastOld + 1; i < next.length; i++) {
-    if (oldKeys.has(queueKey(next[i]))) continue;
+    if (oldKeys.has(keys[i])) continue;
     const parent = parentOf(next[i]);
     if (parent !== null) moving.set(i, parent);
   }
-  const wanted = new Set(moving.values());
   const seen = new Set<string>();
+  if (moving.size === 0) return next.filter((_, i) => (seen.has(keys[i]) ? false : (seen.add(keys[i]), true)));
+  const wanted = new Set(moving.values());
   // Each group: an item in its own place, then the new subtasks moved in behind it.
   const groups: QueueItem[][] = [];
   const groupOfParent = new Map<string, QueueItem[]>();
   for (let i = 0; i < next.length; i++) {
-    const item = next[i];
-    const key = queueKey(item);
+    const key = keys[i];
     if (seen.has(key)) continue;
     seen.add(key);
+    const item = next[i];
     const parent = moving.get(i);
     const group = parent !== undefined ? groupOfParent.get(parent) : undefined;
     if (group) {
@@ -71,7 +73,7 @@ export function mergeQueue(old: readonly QueueItem[], next: readonly QueueItem[]
     }
     const own = [item];
     groups.push(own);
-    const ownParent = parent ?? (wanted.size > 0 ? parentOf(item) : null);
+    const ownParent = parent ?? parentOf(item);
     if (ownParent !== null && wanted.has(ownParent)) groupOfParent.set(ownParent, own);
   }
   return groups.flat();

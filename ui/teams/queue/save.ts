@@ -51,18 +51,31 @@ export function cachedTask(card: { connection_id: string | number; board_id: str
   return list?.find((t) => String(t.id) === String(card.task_id)) ?? null;
 }
 
+/** A board list's parent table, kept while the cache holds that same list. */
+const parentTables = new WeakMap<readonly Task[], Map<string, string>>();
+
+function parentTable(list: readonly Task[]): Map<string, string> {
+  let table = parentTables.get(list);
+  if (!table) {
+    table = new Map();
+    for (const t of list) if (t.parent_id) table.set(String(t.id), String(t.parent_id));
+    parentTables.set(list, table);
+  }
+  return table;
+}
+
 /** Parents read from the cached task lists, one lookup table per board. */
 export function cachedParents(lists: (connectionId: string, boardId: string) => readonly Task[] | undefined): ParentOf {
-  const byBoard = new Map<string, Map<string, string | null>>();
+  const byBoard = new Map<string, Map<string, string> | null>();
   return (item) => {
     const board = `${item.connection_id}:${item.board_id}`;
     let table = byBoard.get(board);
-    if (!table) {
-      table = new Map();
-      for (const t of lists(item.connection_id, item.board_id) ?? []) table.set(String(t.id), t.parent_id ?? null);
+    if (table === undefined) {
+      const list = lists(item.connection_id, item.board_id);
+      table = list ? parentTable(list) : null;
       byBoard.set(board, table);
     }
-    const parent = table.get(String(item.task_id));
+    const parent = table?.get(item.task_id);
     return parent ? `${board}:${parent}` : null;
   };
 }

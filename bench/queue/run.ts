@@ -1,0 +1,66 @@
+// The queue's pure work: ordering 500 new cards onto a queue of 500 with 10,000 cached tasks (aim:
+// under 2 ms), and the queue marks of a 2,000-card board (aim: under 3 ms).
+// Run: npx tsx bench/queue/run.ts
+import type { QueueItem, Task } from "../../ui/frame/hub/records.ts";
+import { cachedParents } from "../../ui/teams/queue/save.ts";
+import { queueMarks } from "../../ui/teams/queue/marks.ts";
+import { mergeQueue } from "../../ui/teams/queue/rules.ts";
+
+const boards = 10;
+const perBoard = 1000;
+const lists = new Map<string, Task[]>();
+for (let b = 0; b < boards; b++) {
+  const tasks: Task[] = [];
+  for (let i = 0; i < perBoard; i++) {
+    // Every fifth task is a subtask of the task before its run of five.
+    tasks.push({ id: `t${i}`, connection_id: "1", board_id: `b${b}`, column_id: "todo", parent_id: i % 5 === 0 ? null : `t${i - (i % 5)}`, title: `Task ${i}` } as Task);
+  }
+  lists.set(`1:b${b}`, tasks);
+}
+const item = (b: number, i: number): QueueItem => ({ connection_id: "1", board_id: `b${b}`, board_name: `Board ${b}`, task_id: `t${i}`, task_title: `Task ${i}` });
+const old: QueueItem[] = [];
+for (let i = 0; i < 500; i++) old.push(item(i % boards, (i * 2) % perBoard));
+const next: QueueItem[] = [...old];
+for (let i = 0; i < 500; i++) next.push(item(i % boards, (i * 2 + 1) % perBoard));
+
+function time(label: string, aimMs: number, run: () => number): void {
+  let sink = 0;
+  for (let i = 0; i < 20; i++) sink += run();
+  const rounds = 7;
+  const per: number[] = [];
+  for (let r = 0; r < rounds; r++) {
+    let n = 0;
+    const began = performance.now();
+    let elapsed = 0;
+    do {
+      sink += run();
+      n += 1;
+      elapsed = performance.now() - began;
+    } while (elapsed < 200 || n < 2);
+    per.push(elapsed / n);
+  }
+  per.sort((a, b) => a - b);
+  const median = per[rounds >> 1];
+  const ms = (v: number) => (v >= 1 ? `${v.toFixed(3)} ms` : `${(v * 1000).toFixed(1)} µs`);
+  console.log(label);
+  console.log(`  best ${ms(per[0])}, median ${ms(median)}; aim under ${aimMs} ms: ${median < aimMs ? "met" : "NOT met"} (${sink > 0 ? "ok" : "empty"})`);
+}
+
+// The cache hands out the same list until it changes, so a board's parent table is built once per list.
+time(`mergeQueue: 500 new cards onto 500, parents from ${boards * perBoard} cached tasks (lists unchanged since the last save)`, 2, () => {
+  const parents = cachedParents((c, b) => lists.get(`${c}:${b}`));
+  return mergeQueue(old, next, parents).length;
+});
+time(`mergeQueue as above, every board's list just fetched (parent tables built in the run)`, 2, () => {
+  const fresh = new Map([...lists].map(([k, v]) => [k, [...v]]));
+  const parents = cachedParents((c, b) => fresh.get(`${c}:${b}`));
+  return mergeQueue(old, next, parents).length;
+});
+
+const boardCards = Array.from({ length: 2000 }, (_, i) => ({ connection_id: "1", board_id: "b0", task_id: `c${i}` }));
+const mine = boardCards.filter((_, i) => i % 4 === 0);
+const shared = [
+  { key: "q1", name: "Support", colour: "#f00", cards: boardCards.filter((_, i) => i % 7 === 0) },
+  { key: "q2", name: "Ops", colour: "#0f0", cards: boardCards.filter((_, i) => i % 11 === 0) },
+];
+time("queue marks of a 2,000-card board (500 in my queue, two shared queues)", 3, () => queueMarks(boardCards, mine, boardCards[3], shared, "mine").size);
