@@ -14,3 +14,7 @@ export { LengthField, ModeChooser, ModePicker, type ModeChooserProps } from "./M
 export { TimerPicker, pickerAbove, pickerStartText, PICKER_WIDTH, type TimerPickerProps } from "./TimerPicker.tsx";
 export { QuickBox, type QuickBoxProps } from "./QuickBox.tsx";
 export { isDoneOnBoard, startCard, startTravelTo, stopOrStart, taskTimerPrefs } from "./startCard.ts";
+export { StartPrompts } from "./StartPrompts.tsx";
+export {
+  answerStartPrompt, checkStartPrompts, setStartPromptsEnabled, snoozeStartPrompt, usePromptsStore, useStartPrompts,
+} from "./prompts.ts";

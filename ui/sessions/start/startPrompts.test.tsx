@@ -1,0 +1,124 @@
+// @vitest-environment jsdom
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { configureHub, resetHub } from "../../frame/hub/session.ts";
+import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { resetWriteChain } from "../chain.ts";
+import { resetTimerDeps, setTimerDeps } from "../links.ts";
+import { emptyPromptStore, PROMPTS_KEY } from "./model/prompts.ts";
+import { usePromptsStore, useStartPrompts } from "./prompts.ts";
+import { StartPrompts } from "./StartPrompts.tsx";
+
+const notices = vi.hoisted(() => [] as [string, string][]);
+vi.mock("../../bridge/index.ts", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../bridge/index.ts")>()),
+  notify: async (title: string, body: string) => {
+    notices.push([title, body]);
+  },
+}));
+
+const at = (h: number, mi = 0) => Date.UTC(2026, 11, 16, h, mi);
+const iso = (ms: number) => new Date(ms).toISOString();
+let starting: unknown[] = [];
+let reads = 0;
+
+const task = (id: string, start: number) => ({
+  id, connection_id: "1", board_id: "b", column_id: "todo", parent_id: null, title: `Task ${id}`, labels: [], assignees: [],
+  start_at: iso(start), start_has_time: true, due_at: null, allotted_minutes: null, board_name: "Work",
+});
+
+function hubFetch(input: RequestInfo | URL): Promise<Response> {
+  const url = new URL(String(input));
+  if (url.pathname === "/api/tasks/starting") {
+    reads += 1;
+    return Promise.resolve(Response.json({ data: starting }));
+  }
+  return Promise.resolve(Response.json({ data: null }));
+}
+
+function Checks() {
+  useStartPrompts();
+  return <StartPrompts />;
+}
+
+const card = () => document.querySelector("[data-start-prompt]");
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: at(10) });
+  notices.length = 0;
+  reads = 0;
+  starting = [];
+  const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  setTimerDeps({ qc, now: () => Date.now() });
+  resetWriteChain();
+  localStorage.clear();
+  usePromptsStore.setState({ store: { ...emptyPromptStore(), enabled: true }, due: [] });
+  useUiStore.setState({ ...uiDefaults() });
+  configureHub({ fetch: hubFetch as never, getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }) });
+  useAuthStore.setState({ hubUrl: "http://hub.test", token: "t" });
+  render(
+    <QueryClientProvider client={qc}>
+      <Checks />
+    </QueryClientProvider>,
+  );
+});
+
+afterEach(() => {
+  cleanup();
+  resetHub();
+  resetTimerDeps();
+  useAuthStore.setState({ token: null });
+  vi.useRealTimers();
+});
+
+const tick = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+describe("start prompts", () => {
+  it("notifies a late task once, snoozes it for ten minutes and brings it back due now", async () => {
+    starting = [task("a", at(9))];
+    await tick(60_000);
+    expect(notices).toEqual([["Was due to start at 09:00", "“Task a” · Work"]]);
+    expect(card()).toHaveTextContent("Task · due to start at 09:00 · Work");
+    await tick(60_000);
+    expect(notices.length).toBe(1);
+    fireEvent.click(screen.getByRole("button", { name: "10 min" }));
+    expect(card()).toBeNull();
+    await tick(9 * 60_000);
+    expect(card()).toBeNull();
+    await tick(60_000);
+    expect(card()).not.toBeNull();
+    expect(notices.at(-1)).toEqual(["Due to start now", "“Task a” · Work"]);
+    expect(JSON.parse(localStorage.getItem(PROMPTS_KEY)!).state.notified.length).toBe(1);
+  });
+
+  it("steps through several, newest first, and forgets an answered one", async () => {
+    starting = [task("a", at(9)), task("b", at(9, 58))];
+    await tick(60_000);
+    expect(notices.map((n) => n[0])).toEqual(["Due to start now", "Was due to start at 09:00"]);
+    expect(card()).toHaveTextContent("Task b");
+    expect(card()).toHaveTextContent("1 of 2");
+    fireEvent.click(screen.getByRole("button", { name: "Next" }));
+    expect(card()).toHaveTextContent("Task a");
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(card()).toHaveTextContent("Task b");
+    expect(card()).not.toHaveTextContent("1 of 2");
+    await tick(60_000);
+    expect(card()).toHaveTextContent("Task b");
+    expect(usePromptsStore.getState().store.answered).toHaveLength(1);
+  });
+
+  it("reads the hub at once, each minute and on focus, one read at a time", async () => {
+    await tick(0);
+    expect(reads).toBe(1);
+    await tick(60_000);
+    expect(reads).toBe(2);
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+      window.dispatchEvent(new Event("focus"));
+    });
+    await tick(0);
+    expect(reads).toBe(3);
+  });
+});
