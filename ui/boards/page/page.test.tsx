@@ -1,0 +1,132 @@
+// @vitest-environment jsdom
+import { QueryClientProvider } from "@tanstack/react-query";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import type { Board, Task } from "../../frame/hub/records.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useToastStore } from "../../frame/toast/store.ts";
+import { boardActions } from "../actions.ts";
+import { listKey } from "../cache.ts";
+import { boardBed, flush, toasts } from "../test/bed.ts";
+import { board, cols, task } from "../test/fixtures.ts";
+import { BoardScreen } from "./BoardScreen.tsx";
+import { giveTasks } from "./bulk.ts";
+import { LoadingNote } from "./LoadingNote.tsx";
+
+const bed = boardBed();
+
+beforeEach(() => {
+  // The screens read the hub through the cache: seeded entries stand, and nothing reaches a network.
+  vi.stubGlobal("fetch", () => new Promise(() => undefined));
+});
+afterEach(() => vi.unstubAllGlobals());
+
+function seed(b: Board, tasks: Task[]) {
+  bed.qc.setQueryData(queryKeys.boards, [b]);
+  bed.qc.setQueryData(queryKeys.workspaces, []);
+  bed.qc.setQueryData(listKey(b), tasks);
+  useUiStore.setState({ boardKey: `${b.connection_id}:${b.id}`, route: "board" });
+}
+
+const wrap = (node: ReactNode) => render(<QueryClientProvider client={bed.qc}>{node}</QueryClientProvider>);
+
+describe("LoadingNote", () => {
+  it.each([
+    [0, "Loading Launch from Trello…"],
+    [4000, "Loading Launch from Trello… The first look at a Trello board can take a few seconds."],
+    [15000, "This is taking longer than usual. Try again"],
+  ])("after %i ms from a provider", async (ms, text) => {
+    const retry = vi.fn();
+    render(<LoadingNote what="Launch" provider="trello" onRetry={retry} />);
+    await act(() => vi.advanceTimersByTimeAsync(ms));
+    expect(screen.getByRole("status").textContent).toBe(text);
+    if (ms === 15000) {
+      fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+      expect(retry).toHaveBeenCalledTimes(1);
+    }
+  });
+
+  it("leaves out the provider for native boards and says it is still going", async () => {
+    render(<LoadingNote what="your boards" provider="native" onRetry={() => undefined} />);
+    expect(screen.getByRole("status").textContent).toBe("Loading your boards…");
+    await act(() => vi.advanceTimersByTimeAsync(4000));
+    expect(screen.getByRole("status").textContent).toBe("Loading your boards… Still going.");
+  });
+});
+
+describe("the board screen", () => {
+  const chips = () => within(screen.getByRole("group", { name: "Statuses" })).getAllByRole("button");
+
+  it("opens a board that cannot take tasks as a list with its done cards hidden", async () => {
+    const convo = board({ creatable: false, provider: "missive" });
+    seed(convo, [task("a", { title: "Open thread" }), task("d", { title: "Closed thread", column_id: "done" })]);
+    wrap(<BoardScreen />);
+    await flush();
+    expect(screen.getByRole("radio", { name: "List" }).getAttribute("aria-checked")).toBe("true");
+    expect(document.querySelector("[data-task-list]")).not.toBeNull();
+    expect(chips().map((c) => [c.textContent, c.getAttribute("aria-pressed")])).toEqual([
+      ["To do1", "true"], ["Doing0", "true"], ["Review0", "true"], ["Done1", "false"],
+    ]);
+    expect(screen.getByText("Open thread")).toBeTruthy();
+    expect(screen.queryByText("Closed thread")).toBeNull();
+  });
+
+  it("keeps the last visible column's chip on", async () => {
+    seed(board(), [task("a")]);
+    wrap(<BoardScreen />);
+    await flush();
+    for (const chip of chips()) fireEvent.click(chip);
+    expect(chips().map((c) => c.getAttribute("aria-pressed"))).toEqual(["false", "false", "false", "true"]);
+    expect(screen.getAllByRole("region").map((r) => r.getAttribute("aria-label"))).toEqual(["Done"]);
+    fireEvent.click(chips()[3]!);
+    expect(chips()[3]!.getAttribute("aria-pressed")).toBe("true");
+  });
+
+  it("searches titles, people and labels and picks cards with Ctrl and Shift", async () => {
+    seed(board(), [task("a", { title: "Alpha" }), task("b", { title: "Beta", labels: ["ops"] }), task("c", { title: "Gamma" }), task("d", { title: "Delta", column_id: "doing" })]);
+    wrap(<BoardScreen />);
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: "Alpha" }), { ctrlKey: true });
+    fireEvent.click(screen.getByRole("button", { name: "Gamma" }), { shiftKey: true });
+    expect(screen.getByRole("toolbar", { name: "3 picked" })).toBeTruthy();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("toolbar")).toBeNull();
+    fireEvent.change(screen.getByRole("searchbox", { name: "Search tasks" }), { target: { value: "OPS" } });
+    expect(document.querySelectorAll("[data-card]").length).toBe(1);
+    expect(screen.getByRole("button", { name: "Beta" })).toBeTruthy();
+  });
+});
+
+describe("giving cards to people", () => {
+  it("gives only the cards that change and puts back who was on each with Undo", async () => {
+    const b = board();
+    const list = [task("a", { title: "Alpha", assignees: [{ id: 2, name: "Grace" }] }), task("b", { title: "Beta" })];
+    bed.qc.setQueryData(listKey(b), list);
+    bed.hub.answer("updateTask", (_c, _b, id, patch) => ({ ...list.find((t) => t.id === id)!, ...(patch as object) }));
+    const actions = boardActions(() => b);
+    await giveTasks(actions, list, [{ id: 2, name: "Grace" }, { id: 7, name: "Ada" }], ["Grace", "you"]);
+    expect(bed.hub.of("updateTask").map((c) => [c.args[2], c.args[3]])).toEqual([
+      ["a", { assignees: [{ id: 2, name: "Grace" }, { id: 7, name: "Ada" }] }],
+      ["b", { assignees: [{ id: 2, name: "Grace" }, { id: 7, name: "Ada" }] }],
+    ]);
+    expect(toasts().at(-1)).toEqual({ kind: "success", message: "Gave 2 cards to Grace and you", action: "Undo" });
+    await useToastStore.getState().toasts.at(-1)!.action!.run();
+    expect(bed.hub.of("updateTask").slice(2).map((c) => [c.args[2], c.args[3]])).toEqual([
+      ["a", { assignees: [{ id: 2, name: "Grace" }] }],
+      ["b", { assignees: [] }],
+    ]);
+  });
+
+  it.each([
+    [1, "They’re on it already."],
+    [2, "They’re on all of them already."],
+  ])("says so when nothing changes for %i card(s)", async (n, message) => {
+    const list = [task("a", { assignees: [{ id: 2, name: "Grace" }] }), task("b", { assignees: [{ id: 2, name: "Grace" }] })].slice(0, n);
+    await giveTasks(boardActions(() => board()), list, [{ id: 2, name: "Grace" }], ["Grace"]);
+    expect(bed.hub.of("updateTask")).toHaveLength(0);
+    expect(toasts().at(-1)?.message).toBe(message);
+  });
+});
+
+void cols;

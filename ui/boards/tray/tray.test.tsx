@@ -1,0 +1,139 @@
+// @vitest-environment jsdom
+import { QueryClientProvider } from "@tanstack/react-query";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import type { Board, Task } from "../../frame/hub/records.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { boardActions } from "../actions.ts";
+import { listKey } from "../cache.ts";
+import { boardBed, flush } from "../test/bed.ts";
+import { board, task } from "../test/fixtures.ts";
+import { DateField, TitleEditor } from "./fields.tsx";
+import { DescriptionEditor, safeLink } from "./DescriptionEditor.tsx";
+import { TaskTray } from "./TaskTray.tsx";
+
+const bed = boardBed();
+beforeEach(() => vi.stubGlobal("fetch", () => new Promise(() => undefined)));
+afterEach(() => vi.unstubAllGlobals());
+
+const wrap = (node: ReactNode) => render(<QueryClientProvider client={bed.qc}>{node}</QueryClientProvider>);
+
+function openTray(b: Board, t: Task) {
+  bed.qc.setQueryData(queryKeys.boards, [b]);
+  bed.qc.setQueryData(listKey(b), [t]);
+  bed.qc.setQueryData(queryKeys.task(t.connection_id, t.board_id, t.id), t);
+  useUiStore.getState().showTask({ connection_id: t.connection_id, board_id: t.board_id, task_id: t.id, title: t.title });
+}
+
+describe("the tray", () => {
+  it("closes on Escape only once the status list over it has closed", async () => {
+    const b = board();
+    openTray(b, task("a", { title: "Alpha" }));
+    wrap(<TaskTray />);
+    await flush();
+    fireEvent.click(screen.getByTitle("Change status (M)"));
+    expect(screen.getByRole("listbox")).toBeTruthy();
+    fireEvent.keyDown(screen.getByRole("listbox"), { key: "Escape" });
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(useUiStore.getState().openTask).not.toBeNull();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(useUiStore.getState().openTask).toBeNull();
+  });
+
+  it("keeps the tray open under a confirmation", async () => {
+    openTray(board(), task("a", { title: "Alpha" }));
+    wrap(<TaskTray />);
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: "Complete" }));
+    await flush();
+    expect(useUiStore.getState().confirm?.title).toBe("Complete this task?");
+    expect(useUiStore.getState().confirm?.body).toBe("“Alpha” moves to Done.");
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(useUiStore.getState().openTask).not.toBeNull();
+  });
+
+  it("explains a task whose board is gone", async () => {
+    bed.qc.setQueryData(queryKeys.boards, []);
+    bed.qc.setQueryData(queryKeys.allBoards, []);
+    useUiStore.getState().showTask({ connection_id: "1", board_id: "gone", task_id: "x", title: "Old task" });
+    wrap(<TaskTray />);
+    await flush();
+    expect(screen.getByText("Its board is no longer in your list, so it cannot be opened here. Its time is still in the Ledger.")).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Old task" })).toBeTruthy();
+  });
+
+  it("walks the column with the arrow keys and has no next card after the last", async () => {
+    const b = board();
+    const list = [task("a", { title: "Alpha" }), task("b", { title: "Beta" })];
+    openTray(b, list[0]!);
+    bed.qc.setQueryData(listKey(b), list);
+    bed.qc.setQueryData(queryKeys.task("1", "b1", "b"), list[1]);
+    wrap(<TaskTray />);
+    await flush();
+    expect(screen.getByText("To do · 1 of 2")).toBeTruthy();
+    fireEvent.keyDown(window, { key: "ArrowDown" });
+    await flush();
+    expect(useUiStore.getState().openTask?.task_id).toBe("b");
+    expect(screen.getByText("To do · 2 of 2")).toBeTruthy();
+    expect((screen.getByRole("button", { name: "Next card (down arrow)" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+});
+
+describe("field editors", () => {
+  it("puts back an emptied title with its message and sends nothing", async () => {
+    const b = board();
+    const t = task("a", { title: "Alpha" });
+    wrap(<TitleEditor board={b} task={t} actions={boardActions(() => b)} />);
+    const field = screen.getByRole("textbox", { name: "Title" }) as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: "   " } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(screen.getByRole("alert").textContent).toBe("A task needs a title.");
+    fireEvent.blur(field);
+    await flush();
+    expect(field.value).toBe("Alpha");
+    expect(screen.getByRole("alert").textContent).toBe("A task needs a title — kept the previous one.");
+    expect(bed.hub.of("updateTask")).toHaveLength(0);
+  });
+
+  it("refuses a due date before the start and sends nothing", async () => {
+    const b = board({ dates: { start: true, due: true, time: false } });
+    const t = task("a", { start_at: "2026-03-20T00:00:00.000Z", due_at: null });
+    wrap(<DateField board={b} task={t} which="due" actions={boardActions(() => b)} zone="UTC" now={Date.parse("2026-03-10T09:00:00Z")} done={false} />);
+    fireEvent.click(screen.getByRole("button", { name: "Pick from a calendar" }));
+    fireEvent.change(screen.getByLabelText("Due"), { target: { value: "2026-03-18" } });
+    await flush();
+    expect(screen.getByRole("alert").textContent).toBe("That is before the start (Fri 20 Mar). Give the due date a later day or time, or change the start first.");
+    expect(bed.hub.of("updateTask")).toHaveLength(0);
+    fireEvent.change(screen.getByLabelText("Due"), { target: { value: "2026-03-21" } });
+    await act(() => flush());
+    expect(bed.hub.of("updateTask").map((c) => c.args[3])).toEqual([{ due_at: "2026-03-21T00:00:00.000Z", due_has_time: false }]);
+  });
+
+  it("ticks the box clicked among identical lines, shows HTML as text and leaves javascript links dead", async () => {
+    const b = board();
+    const description = "- [ ] call\n- [ ] call\n\n<b>bold</b> and [bad](javascript:alert(1))";
+    const t = task("a", { description });
+    bed.hub.answer("updateTask", (_c, _b, id, patch) => task(id, patch as Partial<Task>));
+    wrap(<DescriptionEditor board={b} task={t} actions={boardActions(() => b)} />);
+    const markdown = document.querySelector("[data-description]")!;
+    expect(markdown.querySelector("b")).toBeNull();
+    expect(markdown.querySelector("a")?.getAttribute("href")).toBeNull();
+    const boxes = screen.getAllByRole("checkbox");
+    expect(boxes).toHaveLength(2);
+    fireEvent.click(boxes[1]!);
+    await flush();
+    expect(bed.hub.of("updateTask").map((c) => c.args[3])).toEqual([{ description: "- [ ] call\n- [x] call\n\n<b>bold</b> and [bad](javascript:alert(1))" }]);
+  });
+
+  it.each([
+    ["https://example.com/a?b=1", "https://example.com/a?b=1"],
+    ["mailto:sam@example.com", "mailto:sam@example.com"],
+    ["javascript:alert(1)", null],
+    ["JaVaScRiPt:alert(1)", null],
+    ["data:text/html,hi", null],
+    ["/relative", null],
+  ])("opens %s as %s", (href, opened) => {
+    expect(safeLink(href)).toBe(opened);
+  });
+});
