@@ -2,6 +2,7 @@
 import { createHash, randomBytes, randomInt, scrypt, timingSafeEqual, type ScryptOptions } from "node:crypto";
 import { promisify } from "node:util";
 import type { IncomingMessage } from "node:http";
+import { apiCaller } from "./apiTokens.ts";
 import type { Hub } from "./hub.ts";
 import { header, HttpError } from "./http.ts";
 import type { Caller } from "./router.ts";
@@ -47,7 +48,11 @@ export function authenticate(hub: Hub, req: IncomingMessage): Caller | null {
   const row = hub.db.prepare("SELECT id, user_id FROM tokens WHERE token_hash = ?").get(sha256(match[1])) as
     | { id: number; user_id: number }
     | undefined;
-  if (!row) return null;
+  if (!row) {
+    // An API token (a personal key or a board token) acts within its scope.
+    const api = apiCaller(hub, match[1]);
+    return api ? { userId: api.userId, tokenId: -api.scope.tokenId, api: api.scope } : null;
+  }
   hub.db.prepare("UPDATE tokens SET last_used_at = ? WHERE id = ?").run(hub.clock.iso(), row.id);
   return { userId: row.user_id, tokenId: row.id };
 }

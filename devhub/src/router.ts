@@ -9,7 +9,8 @@ export type Method = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
 /** Who may call a route: anyone, any signed-in user, or a signed-in user with a confirmed e-mail. */
 export type Access = "public" | "signed-in" | "verified";
 
-export type Caller = { userId: number; tokenId: number };
+/** Who calls: a signed-in device's token, or an API token with its scope (`api`). */
+export type Caller = { userId: number; tokenId: number; api?: import("./apiTokens.ts").ApiScope };
 
 export type RouteContext = {
   hub: Hub;

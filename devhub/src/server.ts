@@ -4,6 +4,7 @@ import type { AddressInfo } from "node:net";
 import { authenticate, unauthenticated } from "./auth.ts";
 import type { Fault } from "./faults.ts";
 import { Hub } from "./hub.ts";
+import { aroundRequest } from "./requestHooks.ts";
 import { forbidden, HttpError, parseQuery, readBody, type Reply } from "./http.ts";
 import { realtimeRoutes, realtimeTestRoutes } from "./realtime/routes.ts";
 import { Router, type Caller } from "./router.ts";
@@ -106,9 +107,11 @@ async function handle(hub: Hub, router: Router, req: IncomingMessage, res: Serve
       throw forbidden(unverifiedText, { code: "email_unverified" });
     }
   }
+  const finish = aroundRequest(hub, method, path, caller);
   const body = await readBody(req);
   const reply = await route.handler({ hub, req, params, query: parseQuery(url.searchParams), body, caller: caller as Caller });
   send(res, reply);
+  finish(reply);
 }
 
 /** Starts the hub; `extra` route families are for tests that need a route of their own. */

@@ -1,6 +1,7 @@
 // Every family of routes. A new family is one file here and one line below.
 import type { Router } from "../router.ts";
 import { accountRoutes } from "./account.ts";
+import { apiTokenRoutes } from "./apiTokens.ts";
 import { billingRoutes } from "./billing.ts";
 import { boardFamilies } from "./boards.ts";
 import { bootRoutes } from "./boot.ts";
@@ -12,4 +13,4 @@ import { sessionRoutes } from "./sessions.ts";
 import { timeRoutes } from "./time.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, billingRoutes, bootRoutes, connectionRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, timeRoutes, updateRoutes, ...boardFamilies];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, bootRoutes, connectionRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, timeRoutes, updateRoutes, ...boardFamilies];

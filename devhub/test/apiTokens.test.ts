@@ -1,0 +1,204 @@
+// API tokens and webhooks over real HTTP: what a personal key and a board token may reach, revoking,
+// and webhooks delivered to a loopback receiver, signed, retried and switched off.
+import { createHmac } from "node:crypto";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { afterAll, beforeEach, describe, expect, it } from "vitest";
+import { hubForFile } from "./helpers.ts";
+
+const hub = await hubForFile();
+
+type Received = { headers: Record<string, string | string[] | undefined>; body: string };
+let received: Received[] = [];
+/** What the receiver answers next, one per delivery; then 200. */
+let answers: Array<number | "reset" | "stall"> = [];
+const receiver: Server = createServer((req, res) => {
+  let body = "";
+  req.on("data", (c) => (body += c));
+  req.on("end", () => {
+    received.push({ headers: req.headers, body });
+    const next = answers.shift() ?? 200;
+    if (next === "reset") req.socket.destroy();
+    else if (next === "stall") return;
+    else res.writeHead(next).end();
+  });
+});
+await new Promise<void>((r) => receiver.listen(0, "127.0.0.1", () => r()));
+const receiverUrl = `http://127.0.0.1:${(receiver.address() as AddressInfo).port}/hook`;
+afterAll(() => new Promise<void>((r) => { receiver.closeAllConnections(); receiver.close(() => r()); }));
+
+beforeEach(async () => {
+  received = [];
+  answers = [];
+  await hub.call("PUT", "/__test/webhooks/timing", { body: { backoff_ms: [10, 20], timeout_ms: 300, off_after: 5 } });
+});
+
+async function setup() {
+  const { token } = await hub.register();
+  const native = (await hub.call("GET", "/api/connections", { token })).body.data.find((c: { provider: string }) => c.provider === "native");
+  const board = (await hub.call("POST", `/api/connections/${native.id}/boards`, { token, body: { name: "Shop orders" } })).body.data;
+  const other = (await hub.call("POST", `/api/connections/${native.id}/boards`, { token, body: { name: "Private" } })).body.data;
+  const tasks = `/api/connections/${native.id}/boards/${board.id}/tasks`;
+  return { token, native, board, other, tasks, otherTasks: `/api/connections/${native.id}/boards/${other.id}/tasks` };
+}
+const make = (token: string, body: unknown) => hub.call("POST", "/api/api-tokens", { token, body });
+const settle = () => hub.call("POST", "/__test/webhooks/settle");
+
+describe("tokens", () => {
+  it("keeps only the token's SHA-256, answers the token once, and marks it used", async () => {
+    const { token } = await setup();
+    const made = await make(token, { name: "Claude Code", kind: "personal", access: "read" });
+    expect(made.status).toBe(201);
+    expect(made.body.token).toMatch(/^vt_/);
+    expect(made.body.data).toMatchObject({ name: "Claude Code", kind: "personal", scopes: ["read"], prefix: made.body.token.slice(0, 8), last_used_at: null });
+    const stored = JSON.stringify(hub.hub.db.prepare("SELECT * FROM api_tokens").all());
+    expect(stored).not.toContain(made.body.token);
+    const list = await hub.call("GET", "/api/api-tokens", { token });
+    expect(JSON.stringify(list.body)).not.toContain(made.body.token);
+    await hub.call("GET", "/api/boards", { token: made.body.token });
+    expect((await hub.call("GET", "/api/api-tokens", { token })).body.data[0].last_used_at).not.toBeNull();
+  });
+
+  it("a revoked token is refused with 401", async () => {
+    const { token } = await setup();
+    const made = await make(token, { name: "Script", kind: "personal", access: "read" });
+    expect((await hub.call("GET", "/api/boards", { token: made.body.token })).status).toBe(200);
+    expect((await hub.call("DELETE", `/api/api-tokens/${made.body.data.id}`, { token })).status).toBe(204);
+    expect((await hub.call("GET", "/api/boards", { token: made.body.token })).status).toBe(401);
+  });
+
+  it.each([
+    ["reads boards and cards", "read", "GET", "tasks", 200],
+    ["is refused sessions", "write", "GET", "/api/sessions", 403],
+    ["is refused starting a timer", "write", "POST", "/api/sessions", 403],
+    ["is refused the time report", "write", "GET", "/api/me/time", 403],
+    ["is refused billing", "write", "POST", "/api/billing/send", 403],
+    ["is refused making more tokens", "write", "POST", "/api/api-tokens", 403],
+    ["without write access is refused adding a card", "read", "POST", "tasks", 403],
+    ["with write access adds a card", "write", "POST", "tasks", 201],
+  ])("a personal key %s", async (_name, access, method, path, status) => {
+    const { token, tasks } = await setup();
+    const key = (await make(token, { name: "Key", kind: "personal", access })).body.token;
+    const answer = await hub.call(method, path === "tasks" ? tasks : path, { token: key, body: method === "POST" ? { title: "From a key", session_ids: [] } : undefined });
+    expect(answer.status).toBe(status);
+  });
+
+  it("a board token reaches its own board's cards, marked as its own, and nothing else without its scopes", async () => {
+    const { token, board, tasks, otherTasks } = await setup();
+    const made = await make(token, { name: "Shopify", board_id: board.id, scopes: [] });
+    expect(made.body.data).toMatchObject({ kind: "board", board: { name: "Shop orders" }, scopes: [] });
+    const key = made.body.token;
+    const card = await hub.call("POST", tasks, { token: key, body: { title: "Order #1001" } });
+    expect(card.status).toBe(201);
+    const listed = (await hub.call("GET", tasks, { token })).body.data.find((t: { title: string }) => t.title === "Order #1001");
+    expect(listed.source).toBe("Shopify");
+    expect((await hub.call("GET", otherTasks, { token: key })).status).toBe(403);
+    expect((await hub.call("GET", "/api/boards", { token: key })).status).toBe(403);
+    expect((await hub.call("GET", "/api/me/time", { token: key })).status).toBe(403);
+    const timed = (await make(token, { name: "Quote", board_id: board.id, scopes: ["time", "presets"] })).body;
+    expect(timed.data.scopes).toEqual(["time", "presets"]);
+    expect((await hub.call("GET", "/api/presets", { token: timed.token })).status).not.toBe(403);
+  });
+
+  it.each([
+    ["a name over 80 characters", { name: "n".repeat(81), kind: "personal", access: "read" }, "name"],
+    ["a blank name", { name: "  ", kind: "personal", access: "read" }, "name"],
+    ["an unknown access", { name: "K", kind: "personal", access: "admin" }, "access"],
+    ["a board that isn't the user's", { name: "K", board_id: "nope", scopes: [] }, "board_id"],
+    ["an unknown scope", { name: "K", board_id: "BOARD", scopes: ["money"] }, "scopes"],
+  ])("refuses %s with a 422", async (_name, body, key) => {
+    const { token, board } = await setup();
+    const answer = await make(token, { ...body, ...(body as { board_id?: string }).board_id === "BOARD" ? { board_id: board.id } : {} });
+    expect(answer.status).toBe(422);
+    expect(Object.keys(answer.body.errors)).toEqual([key]);
+  });
+});
+
+describe("webhooks", () => {
+  async function hooked(events = ["task.completed"], scopes: string[] = []) {
+    const s = await setup();
+    const made = (await make(s.token, { name: "Shopify", board_id: s.board.id, scopes })).body;
+    const hook = await hub.call("POST", `/api/api-tokens/${made.data.id}/webhooks`, { token: s.token, body: { url: receiverUrl, events } });
+    expect(hook.status).toBe(201);
+    const card = (await hub.call("POST", s.tasks, { token: s.token, body: { title: "Order #7" } })).body.data;
+    return { ...s, tokenId: made.data.id, secret: hook.body.secret as string, hookId: hook.body.data.id as number, card };
+  }
+  const complete = (s: { token: string; tasks: string }, id: string) => hub.call("POST", `${s.tasks}/${id}/complete`, { token: s.token });
+  const hookState = async (token: string) => (await hub.call("GET", "/api/api-tokens", { token })).body.data[0].webhooks[0];
+
+  it("posts a completed card signed over the timestamp and body with the secret shown once", async () => {
+    const s = await hooked();
+    expect(JSON.stringify((await hub.call("GET", "/api/api-tokens", { token: s.token })).body)).not.toContain(s.secret);
+    expect((await complete(s, s.card.id)).status).toBe(200);
+    await settle();
+    expect(received).toHaveLength(1);
+    const { headers, body } = received[0]!;
+    const expected = `sha256=${createHmac("sha256", s.secret).update(`${headers["x-vantle-timestamp"]}.${body}`).digest("hex")}`;
+    expect(headers["x-vantle-signature"]).toBe(expected);
+    expect(JSON.parse(body)).toMatchObject({ event: "task.completed", data: { task: { id: s.card.id, title: "Order #7" } } });
+    expect((await hookState(s.token)).last_delivered_at).not.toBeNull();
+  });
+
+  it("retries after a 500 and counts the later success", async () => {
+    const s = await hooked();
+    answers = [500];
+    await complete(s, s.card.id);
+    await settle();
+    expect(received).toHaveLength(2);
+    expect(await hookState(s.token)).toMatchObject({ disabled_at: null, last_error: null });
+  });
+
+  it.each([
+    ["answers 500", 500, "The receiver answered 500."],
+    ["resets the connection", "reset" as const, "The receiver couldn’t be reached."],
+    ["stalls", "stall" as const, "The receiver didn’t answer in 5 seconds."],
+  ])("a receiver that %s fails each try, is switched off after five, and can be turned on again", async (_name, answer, error) => {
+    const s = await hooked();
+    answers = Array(5).fill(answer);
+    await complete(s, s.card.id);
+    await settle();
+    const second = (await hub.call("POST", s.tasks, { token: s.token, body: { title: "Order #8" } })).body.data;
+    await complete(s, second.id);
+    await settle();
+    expect(received).toHaveLength(5);
+    expect(await hookState(s.token)).toMatchObject({ disabled_at: expect.any(String), last_error: error });
+    const third = (await hub.call("POST", s.tasks, { token: s.token, body: { title: "Order #9" } })).body.data;
+    await complete(s, third.id);
+    await settle();
+    expect(received).toHaveLength(5);
+    expect((await hub.call("POST", `/api/api-webhooks/${s.hookId}/enable`, { token: s.token })).body.data.disabled_at).toBeNull();
+    const fourth = (await hub.call("POST", s.tasks, { token: s.token, body: { title: "Order #10" } })).body.data;
+    await complete(s, fourth.id);
+    await settle();
+    expect(received).toHaveLength(6);
+  });
+
+  it("tells when time is logged on the board, for a token that may read its time", async () => {
+    const s = await hooked(["time.logged"], ["time"]);
+    const started = await hub.call("POST", "/api/sessions", {
+      token: s.token,
+      body: { connection_id: s.native.id, board_id: s.board.id, board_name: "Shop orders", task_id: s.card.id, task_title: "Order #7", mode: "open" },
+    });
+    expect(started.status).toBe(201);
+    expect(received).toHaveLength(0);
+    await hub.call("POST", `/api/sessions/${started.body.data.id}/events`, { token: s.token, body: { type: "stop" } });
+    await settle();
+    expect(received.map((r) => JSON.parse(r.body).event)).toEqual(["time.logged"]);
+  });
+
+  it.each([
+    ["another scheme", { url: "ftp://127.0.0.1/x", events: ["task.completed"] }, "url"],
+    ["user info", { url: "https://me:pw@example.com/x", events: ["task.completed"] }, "url"],
+    ["an address over 2,048 characters", { url: `https://example.com/${"x".repeat(2048)}`, events: ["task.completed"] }, "url"],
+    ["no events", { url: "https://example.com/x", events: [] }, "events"],
+    ["an unknown event", { url: "https://example.com/x", events: ["task.deleted"] }, "events"],
+    ["time.logged on a token without the time scope", { url: "https://example.com/x", events: ["time.logged"] }, "events"],
+  ])("refuses a webhook with %s", async (_name, body, key) => {
+    const { token, board } = await setup();
+    const id = (await make(token, { name: "T", board_id: board.id, scopes: [] })).body.data.id;
+    const answer = await hub.call("POST", `/api/api-tokens/${id}/webhooks`, { token, body });
+    expect(answer.status).toBe(422);
+    expect(Object.keys(answer.body.errors)).toEqual([key]);
+    expect((await hub.call("GET", "/api/api-tokens", { token })).body.data[0].webhooks).toEqual([]);
+  });
+});
