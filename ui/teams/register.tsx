@@ -7,12 +7,13 @@ import { useWorkspace } from "../frame/spaces/hooks.ts";
 import { useAuthStore } from "../frame/stores/authStore.ts";
 import { accountKey } from "../frame/stores/account.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
-import { setFocusGuard } from "../sessions/index.ts";
+import { cachedActiveSession, setFocusGuard } from "../sessions/index.ts";
+import { startCard } from "../sessions/start/index.ts";
 import { setFocusLinks, type QueueSummary, type UpNext } from "../sessions/focus/links.ts";
 import { registerQuickCommands, setQuickBoxFocusLink } from "../sessions/start/commands.ts";
 import {
   cachedMyQueue, installQueue, moveOnInQueue, MyQueueWindow, queueCommands, queueLinks, queueRunCommands, resetQueueMemory,
-  runQueueCommand, useMyQueue, useQueueRunStore, workQueueFor,
+  runQueueCommand, setQueueLinks, useMyQueue, useQueueRunStore, workQueueFor,
 } from "./queue/index.ts";
 import { RequestBanners, RequestDraftDialog, RequestsSection, useHasRequests, useInboxNotices } from "./requests/index.ts";
 import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
@@ -81,6 +82,12 @@ registerQuickCommands("queueRun", ({ text }) => {
         work_minutes: c.minutes,
       })),
   }));
+});
+
+// A queue card starts the way the start UI starts any card: into the running run when it can switch.
+setQueueLinks({
+  startCard: (card, task) =>
+    startCard(card, task ? { mode: task.mode ?? null, allotted_minutes: task.allotted_minutes } : null, cachedActiveSession()),
 });
 
 setQuickBoxFocusLink((focus) => {
