@@ -101,7 +101,7 @@ it("reports the time nobody touched the computer as idle of block 1, before the 
 
   // Back: the next reading shows fresh input, and the user takes an interruption.
   writeFileSync(idleFile, "3");
-  await app.run(`[...document.querySelectorAll("button")].find((b) => b.textContent === "Interruption").click();`);
+  await app.run(`[...document.querySelectorAll("button")].find((b) => b.textContent?.startsWith("Interruption")).click();`);
 
   const events = await waitFor(
     "the pause on the hub",

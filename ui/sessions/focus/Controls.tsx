@@ -4,6 +4,8 @@ import { useState } from "react";
 import type { Board } from "../../frame/hub/records.ts";
 import { Button, Chip } from "../../frame/kit/index.ts";
 import { useSettings } from "../../frame/cache/hooks.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { shortcutHint } from "./model/helpers.ts";
 import { sendSessionEvent } from "../events.ts";
 import type { Session, TimerState } from "../model/types.ts";
 import { goToNextStep } from "../steps.ts";
@@ -14,6 +16,12 @@ import { overBreakPrompt, runControls, sessionControls, type Control } from "./m
 import { focusTexts as T } from "./texts.ts";
 
 const run = (fn: () => Promise<unknown>) => () => void fn();
+
+/** The key text of a shortcut action for a button's hint; empty (no hint) when it has none. */
+export function useShortcutHint(action: string): string | undefined {
+  const chosen = useUiStore((s) => s.shortcuts);
+  return shortcutHint(action, chosen, focusLinks().shortcutDefaults) || undefined;
+}
 
 /** The chain button: "End and finish job" on the last step, else "End and start next[: <next>]". */
 export function ChainButton({ next, last, size = "md" }: { next: string | null; last: boolean; size?: "sm" | "md" | "lg" }) {
@@ -73,6 +81,7 @@ interface Props {
 }
 
 export function RunControls({ session, state, now, chain, onSwitch }: Props) {
+  const keys = { interrupt: useShortcutHint("interrupt"), toggle: useShortcutHint("toggle"), stop: useShortcutHint("stop"), switchTask: useShortcutHint("switchTask") };
   const controls = runControls(state, { chain: chain.on }, now);
   const has = (c: Control) => controls.includes(c);
   const upNext = focusLinks().useUpNext();
@@ -81,7 +90,7 @@ export function RunControls({ session, state, now, chain, onSwitch }: Props) {
   const end = has("chain") ? (
     <ChainButton next={chain.next} last={chain.last} />
   ) : has("end") ? (
-    <Button variant="ghost" onClick={run(() => stopTimer())}>
+    <Button variant="ghost" kbd={keys.stop} onClick={run(() => stopTimer())}>
       {T.endSession}
     </Button>
   ) : null;
@@ -118,12 +127,12 @@ export function RunControls({ session, state, now, chain, onSwitch }: Props) {
       ) : (
         <ControlRow>
           {has("interrupt") && (
-            <Button variant="coral" size="lg" onClick={run(() => sendSessionEvent("pause"))}>
+            <Button variant="coral" size="lg" kbd={keys.interrupt} onClick={run(() => sendSessionEvent("pause"))}>
               {T.interruption}
             </Button>
           )}
           {has("resume") && (
-            <Button variant="primary" size="lg" onClick={run(() => sendSessionEvent("resume"))}>
+            <Button variant="primary" size="lg" kbd={keys.toggle} onClick={run(() => sendSessionEvent("resume"))}>
               {T.resume}
             </Button>
           )}
@@ -137,7 +146,11 @@ export function RunControls({ session, state, now, chain, onSwitch }: Props) {
               {T.startBlock(next)}
             </Button>
           )}
-          {has("switch") && <Button onClick={onSwitch}>{T.switchTask}</Button>}
+          {has("switch") && (
+            <Button kbd={keys.switchTask} onClick={onSwitch}>
+              {T.switchTask}
+            </Button>
+          )}
           {end}
         </ControlRow>
       )}
@@ -164,6 +177,7 @@ export function RunControls({ session, state, now, chain, onSwitch }: Props) {
 }
 
 export function SessionControls({ session, state, now, chain }: Props) {
+  const keys = { interrupt: useShortcutHint("interrupt"), toggle: useShortcutHint("toggle"), stop: useShortcutHint("stop") };
   const controls = sessionControls(state, { chain: chain.on });
   const has = (c: Control) => controls.includes(c);
   const stop = run(() => stopTimer());
@@ -192,22 +206,22 @@ export function SessionControls({ session, state, now, chain }: Props) {
       ) : (
         <ControlRow>
           {has("interrupt") && (
-            <Button variant="coral" size="lg" onClick={run(() => sendSessionEvent("pause"))}>
+            <Button variant="coral" size="lg" kbd={keys.interrupt} onClick={run(() => sendSessionEvent("pause"))}>
               {T.interruption}
             </Button>
           )}
           {has("resume") && (
-            <Button variant="primary" size="lg" onClick={run(() => sendSessionEvent("resume"))}>
+            <Button variant="primary" size="lg" kbd={keys.toggle} onClick={run(() => sendSessionEvent("resume"))}>
               {T.resume}
             </Button>
           )}
           {has("stop") && (
-            <Button size="lg" onClick={stop}>
+            <Button size="lg" kbd={keys.stop} onClick={stop}>
               {T.stop}
             </Button>
           )}
           {has("stopTearOff") && (
-            <Button size="lg" onClick={stop}>
+            <Button size="lg" kbd={keys.stop} onClick={stop}>
               {T.stopAndTearOff}
             </Button>
           )}

@@ -16,7 +16,7 @@ import { runSession, session, T0, withEvent } from "../test/recordingHub.ts";
 import { openInProvider } from "../../bridge/index.ts";
 import { FocusScreen } from "./FocusScreen.tsx";
 import { clockTime } from "./model/rules.ts";
-import { resetFocusLinks } from "./links.ts";
+import { resetFocusLinks, setFocusLinks } from "./links.ts";
 
 vi.mock("../../bridge/index.ts", async (original) => ({
   ...(await original<typeof import("../../bridge/index.ts")>()),
@@ -194,5 +194,20 @@ describe("the task's own app", () => {
     show();
     fireEvent.click(screen.getByRole("button", { name: label }));
     expect(openInProvider).toHaveBeenCalledWith(url, appLink);
+  });
+});
+
+describe("shortcut hints", () => {
+  it.each([
+    ["the default key", {}, "I"],
+    ["the user's own key", { interrupt: "P" }, "P"],
+    ["nothing once cleared", { interrupt: "" }, null],
+  ])("show %s on the button", (_name, chosen, key) => {
+    setFocusLinks({ shortcutDefaults: { interrupt: "I", stop: "S" } });
+    useUiStore.setState({ shortcuts: chosen });
+    seed({ active: session() });
+    show();
+    const button = screen.getByRole("button", { name: /^Interruption/ });
+    expect(button.querySelector("kbd")?.textContent ?? null).toBe(key);
   });
 });
