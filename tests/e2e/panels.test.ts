@@ -4,7 +4,8 @@
 // bring back the application that was in front on the user's own close. Another application (a GTK
 // window that also serves notifications on the suite's bus) plays the app in front.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
@@ -99,7 +100,18 @@ async function signIn() {
   await waitFor("the main layout", async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined), 30_000);
 }
 
+/** A Secret Service of the suite's own on its bus, unlocked, so the sign-in reaches every window. */
+async function startKeyring() {
+  const home = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "keyring-"));
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config") };
+  execFileSync("sh", ["-c", "printf 'vantle-test-keyring' | gnome-keyring-daemon --unlock --components=secrets"], { env, stdio: "ignore" });
+  await until("the keyring on the bus", () =>
+    gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets").includes("true"),
+  );
+}
+
 beforeAll(async () => {
+  await startKeyring();
   wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
   peer = spawn(join(dirname(appPath()), "vantle-e2e-peer"), [notices], { stdio: ["ignore", "pipe", "inherit"] });
   peerWindow = await new Promise<string>((done, fail) => {
@@ -207,6 +219,10 @@ it("the shortcut's toggle places the quick panel near the top of the display and
   // 1280 x 800 display, 640 wide: centred, its top at 20 % of the height.
   expect(position(quick)).toEqual({ x: 320, y: 160 });
   await until("the quick panel in front", () => activeWindow() === quick);
+  // Signed in there too, the quick box takes the keyboard.
+  await app.window("quick");
+  await waitFor("the quick box focused", async () => ((await app.run<string>(`return document.activeElement?.tagName ?? ""`)) === "INPUT" ? true : undefined));
+  await app.window("main");
   await app.invoke("toggle_quick");
   await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
   await until("the other window back in front", () => activeWindow() === peerWindow);

@@ -93,7 +93,7 @@ describe("the quick entry panel", () => {
     expect(focused.map((t) => t - shownAt)).toEqual([60, 200, 400]);
   });
 
-  it("tells the main window when the box acted and closes, and closes on the box's own close", async () => {
+  it("tells the main window when the box acted, and closes on the box's own close", async () => {
     signedIn();
     m.panels.registerQuickPanelBox(Box);
     mount();
@@ -101,9 +101,9 @@ describe("the quick entry panel", () => {
     fireEvent.click(screen.getByRole("button", { name: "Start" }));
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(host.emit.mock.calls.map(([name]) => name)).toEqual(["quick-acted"]);
-    expect(invoked("close_quick")).toBe(1);
+    expect(invoked("close_quick")).toBe(0);
     fireEvent.click(screen.getByRole("button", { name: "Close box" }));
-    expect(invoked("close_quick")).toBe(2);
+    expect(invoked("close_quick")).toBe(1);
   });
 
   it("closes on Escape, but not while a confirmation is open or the key was handled", async () => {

@@ -12,7 +12,7 @@ import { activeSessionKey } from "../keys.ts";
 import { setQuickBoxFocusLink } from "../start/commands.ts";
 import { panelTexts as T } from "./texts.ts";
 
-/** The quick box as the panel hosts it: it says when it has acted and when it closes itself. */
+/** The quick box as the panel hosts it: it says when it has acted, and closes the panel through onClose. */
 export type QuickPanelBox = ComponentType<{ onActed: () => void; onClose: () => void }>;
 
 let quickBox: QuickPanelBox | null = null;
@@ -72,10 +72,9 @@ export function QuickWindow() {
   }, [qc]);
 
   const Box = quickBox;
-  const acted = () => {
-    void emitAppEvent("quick-acted");
-    closeQuickPanel();
-  };
+  // The box closes the panel itself once a start went through (onClose); an added task keeps the
+  // panel open with its notice. Either way the main window hears that something changed.
+  const acted = () => void emitAppEvent("quick-acted");
   return (
     <>
       {shown && (
