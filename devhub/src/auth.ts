@@ -30,12 +30,15 @@ export async function verifyPassword(password: string, stored: string): Promise<
 
 export const sha256 = (text: string): string => createHash("sha256").update(text).digest("hex");
 
+/** A device name is the client's own choice: kept to its first characters. */
+export const maxDeviceName = 255;
+
 /** Issues a bearer token for a device; the token text is returned once and only its hash is kept. */
 export function issueToken(hub: Hub, userId: number, deviceName: string): string {
   const token = randomBytes(32).toString("base64url");
   hub.db
     .prepare("INSERT INTO tokens (user_id, token_hash, device_name, created_at, last_used_at) VALUES (?, ?, ?, ?, ?)")
-    .run(userId, sha256(token), deviceName || "Unknown device", hub.clock.iso(), hub.clock.iso());
+    .run(userId, sha256(token), deviceName.slice(0, maxDeviceName) || "Unknown device", hub.clock.iso(), hub.clock.iso());
   return token;
 }
 

@@ -29,8 +29,12 @@ export class Hub {
     this.realtime = new Realtime(settings.realtime);
   }
 
+  /** Mail kept for the test-control API: the newest ones only. */
+  static readonly outboxSize = 1000;
+
   mail(message: Mail): void {
     this.outbox.push(message);
+    if (this.outbox.length > Hub.outboxSize) this.outbox.splice(0, this.outbox.length - Hub.outboxSize);
     if (this.settings.printMail) {
       console.log(`devhub mail to ${message.to}: ${message.kind}${message.code ? ` code ${message.code}` : ""}`);
     }

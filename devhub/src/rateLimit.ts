@@ -41,9 +41,28 @@ export class RateLimiter {
   }
 
   fail(key: string): void {
+    if (!this.failures.has(key) && this.failures.size >= RateLimiter.mostKeys) this.prune();
     const entry = this.failures.get(key);
     if (!entry || entry.since + this.windowMs <= this.clock.now()) this.failures.set(key, { count: 1, since: this.clock.now() });
     else entry.count += 1;
+  }
+
+  /** Keys held at once: a client sending endless new addresses must not grow the table without end. */
+  static readonly mostKeys = 10_000;
+
+  /**
+   * Drops the entries whose window has passed, then the oldest that lock nothing out, and only then
+   * the oldest lockouts, while the table is still full.
+   */
+  private prune(): void {
+    const now = this.clock.now();
+    for (const [key, entry] of this.failures) if (entry.since + this.windowMs <= now) this.failures.delete(key);
+    for (const spare of [(count: number) => count < this.maxFailures, () => true]) {
+      for (const [key, entry] of this.failures) {
+        if (this.failures.size < RateLimiter.mostKeys) return;
+        if (spare(entry.count)) this.failures.delete(key);
+      }
+    }
   }
 
   clear(key?: string): void {

@@ -164,3 +164,52 @@ describe("settings caps", () => {
     }
   });
 });
+
+describe("other client-grown fields", () => {
+  it("caps an address at 254 characters, keeps a device name to its first 255, and a board's label colours to 64 KB", async () => {
+    const hub = await testHub();
+    try {
+      const long = `${"a".repeat(250)}@example.com`;
+      const refused = await hub.call("POST", "/api/auth/register", { body: { name: "Long", email: long, password: "long enough" } });
+      expect(refused.status).toBe(422);
+      expect(refused.body.errors.email).toEqual(["That email address is too long."]);
+
+      await hub.register("ada@example.com", "correct horse");
+      const signIn = await hub.call("POST", "/api/auth/login", {
+        body: { email: "ada@example.com", password: "correct horse", device_name: "D".repeat(2000) },
+      });
+      expect(signIn.status).toBe(200);
+      const devices = await hub.call("GET", "/api/me/devices", { token: signIn.body.token });
+      expect(devices.body.data.find((d: { current: boolean }) => d.current).name).toBe("D".repeat(255));
+
+      const token = signIn.body.token as string;
+      const connection = (await hub.call("GET", "/api/connections", { token })).body.data[0].id as string;
+      const board = (await hub.call("POST", `/api/connections/${connection}/boards`, { token, body: { name: "Work" } })).body.data;
+      const labels = `/api/connections/${connection}/boards/${encodeURIComponent(board.id)}/labels`;
+      const first = await hub.call("PUT", labels, { token, body: { name: "x".repeat(40 * 1024), color: "#112233" } });
+      expect(first.status).toBe(200);
+      const second = await hub.call("PUT", labels, { token, body: { name: "y".repeat(40 * 1024), color: "#445566" } });
+      expect(second.status).toBe(413);
+      const read = await hub.call("GET", labels, { token });
+      expect(read.body.data.map((l: { color: string }) => l.color)).toEqual(["#112233"]);
+    } finally {
+      await hub.close();
+    }
+  });
+
+  it("keeps the failure table of the rate limits bounded, dropping spent entries first", async () => {
+    const { RateLimiter } = await import("../src/rateLimit.ts");
+    const { Clock } = await import("../src/clock.ts");
+    const clock = new Clock();
+    clock.set(0);
+    const limiter = new RateLimiter(clock, 5, 60_000);
+    for (let i = 0; i < 5; i++) limiter.fail("locked");
+    clock.set(30_000);
+    for (let i = 0; i < RateLimiter.mostKeys + 500; i++) limiter.fail(`spray${i}`);
+    // Still locked: the table dropped the oldest sprayed keys, not the lockout that is still running.
+    expect(() => limiter.check("locked")).toThrow(/Too many attempts/);
+    clock.set(95_000);
+    for (let i = 0; i < 10; i++) limiter.fail(`late${i}`);
+    expect(() => limiter.check("spray9999")).not.toThrow();
+  });
+});

@@ -22,6 +22,9 @@ const texts = {
 export const maxSettingsBytes = 64 * 1024;
 export const maxSettingDepth = 8;
 
+/** The longest address mail can carry. */
+const maxEmailLength = 254;
+
 function checkNewPassword(f: Fields, errors: Record<string, string>, key = "password"): void {
   const password = text(f, key);
   if (password === "") errors[key] = "Enter a password.";
@@ -31,6 +34,7 @@ function checkNewPassword(f: Fields, errors: Record<string, string>, key = "pass
 function checkEmail(f: Fields, errors: Record<string, string>): string {
   const email = text(f, "email").trim();
   if (email === "") errors.email = "Enter your email.";
+  else if (email.length > maxEmailLength) errors.email = "That email address is too long.";
   else if (!emailShape.test(email)) errors.email = "That doesn’t look like an email address.";
   return email;
 }
@@ -100,7 +104,8 @@ export function accountRoutes(router: Router): void {
       throwIf(errors);
       // Counted per address and per client before the hash is awaited, so tries sent at once are
       // limited as tries sent one by one; a success takes its count back.
-      const key = `login:${email.toLowerCase()}`;
+      // No account has a longer address; the key stays short whatever was sent.
+      const key = `login:${email.toLowerCase().slice(0, maxEmailLength + 1)}`;
       const client = clientOf(req);
       hub.clientLimits.signIn.check(client);
       hub.limits.attempt(key);

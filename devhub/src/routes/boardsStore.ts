@@ -7,6 +7,7 @@ import { notFound } from "../http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces.ts";
 import type { MemberRole } from "../../../ui/frame/hub/records.ts";
 import { boardLink } from "../billing.ts";
+import { storedText } from "./input.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS boards (
@@ -207,10 +208,13 @@ export function boardJson(row: BoardRow): Board {
   };
 }
 
+/** A board's settings grow a label colour at a time, and every board read carries them: capped. */
+export const maxBoardSettingsBytes = 64 * 1024;
+
 export function saveBoardSettings(hub: Hub, row: BoardRow, patch: BoardSettings): BoardRow {
-  const settings = { ...settingsOf(row), ...patch };
-  boardsDb(hub).prepare("UPDATE boards SET settings = ? WHERE seq = ?").run(JSON.stringify(settings), row.seq);
-  return { ...row, settings: JSON.stringify(settings) };
+  const settings = storedText({ ...settingsOf(row), ...patch }, maxBoardSettingsBytes, "A board’s settings");
+  boardsDb(hub).prepare("UPDATE boards SET settings = ? WHERE seq = ?").run(settings, row.seq);
+  return { ...row, settings };
 }
 
 export function createBoardRow(hub: Hub, connectionId: number, id: string | null, name: string, columns: Column[], settings: BoardSettings = {}): BoardRow {
