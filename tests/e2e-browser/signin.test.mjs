@@ -78,6 +78,7 @@ test("register, confirm the e-mail, sign out, sign in and land in the layout", w
 
   // Signing out from the account section goes back to the sign-in screen.
   await page.getByRole("button", { name: "Settings" }).click();
+  await page.getByRole("navigation", { name: "Settings" }).getByRole("button", { name: "Account" }).click();
   await page.getByRole("button", { name: "Sign out" }).click();
   await page.getByRole("button", { name: "Sign in" }).last().waitFor();
 
