@@ -124,6 +124,14 @@ describe("what reaches the host", () => {
   });
 });
 
+it("clears the menu bar and the timing flag when it unmounts (signing out)", async () => {
+  const hook = await mount(session({ id: 6, started_at: T0 }));
+  hook.unmount();
+  await act(() => vi.advanceTimersByTimeAsync(0));
+  expect(sent("set_timing").at(-1)).toEqual({ active: false });
+  expect(sent("set_tray_state").at(-1)).toEqual({ title: "", toggleLabel: "Pause (interruption)", toggleEnabled: false, stopEnabled: false });
+});
+
 describe("the standalone break's end", () => {
   const brk = (until: number): Break => ({ until, minutes: 5, task_title: "Write the report" });
 

@@ -6,6 +6,7 @@ import { useActiveSession, useSessionBreak } from "../activeSession.ts";
 import { timerDeps } from "../links.ts";
 import { useRhythmTick } from "../ticking.ts";
 import { playChime } from "./chime.ts";
+import { trayPayload } from "./model/tray.ts";
 import { announceBreakEnd, freshMemory, syncTick, type SyncMemory, type SyncOutlets } from "./sync.ts";
 
 const outlets = (): SyncOutlets => ({
@@ -25,6 +26,16 @@ export function useTimerSync(): void {
   useEffect(() => {
     syncTick(session, brk, now, memory.current, outlets());
   }, [session, brk, now]);
+
+  // Signing out (or the layout going away) leaves no timer in the menu bar and nothing keeping the
+  // system awake.
+  useEffect(
+    () => () => {
+      setTiming(false);
+      void setTrayState(trayPayload(null, null, 0));
+    },
+    [],
+  );
 
   // A standalone break's end still ahead is announced by a timer at its end; a new session or break
   // cancels it.
