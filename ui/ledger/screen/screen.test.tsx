@@ -12,6 +12,7 @@ import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { zonedDate } from "../model/ledger.ts";
 import { deviceTimeZone } from "../../frame/cache/time.ts";
+import { rememberConverted } from "../converted.ts";
 import { LedgerScreen } from "./LedgerScreen.tsx";
 
 const now = Date.now();
@@ -110,6 +111,7 @@ describe("Billing", () => {
     await act(async () => {
       qc.setQueryData(["sessions", "unbilled"], [s(2, { idle_seconds: 300 }), s(3)]);
     });
+    await flush();
     expect(screen.getByText("1 selected · £30.00")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Bill selected" }));
     await flush();
@@ -158,5 +160,29 @@ describe("converting into an empty Billing list", () => {
     await answer("updateSession", () => s(4, { status: "unbilled", billing: null }));
     expect(screen.getByTestId("row-4")).toBeTruthy();
     expect(toasts()).toContainEqual(["info", "“Task 4” is now under Billing, in Not linked until its board has a client."]);
+  });
+});
+
+describe("a day with only converted time", () => {
+  it("shows the note without “Also”, and Undo convert goes once nothing converted waits any more", async () => {
+    const zone = deviceTimeZone();
+    const today = zonedDate(now, zone);
+    await openWith([]);
+    act(() => rememberConverted([{ id: 4, started_at: now - 60_000 }]));
+    fireEvent.click(screen.getByRole("radio", { name: "Tracked" }));
+    await answer("timeRollups", () => ({ buckets: [{ key: today, worked_seconds: 1200, entries: 1 }] }), (args) => (args[0] as { status: string[] }).status[0] === "unbilled");
+    expect(screen.getByText("Nothing here any more.")).toBeTruthy();
+    const note = screen.getByText(/converted to money, waiting under Billing\.$/);
+    expect(note.textContent).toBe("20m converted to money, waiting under Billing.");
+    expect(screen.getByRole("button", { name: "Open Billing" })).toBeTruthy();
+    const undos = screen.getAllByRole("button", { name: "Undo convert" });
+    expect(undos).toHaveLength(2);
+
+    fireEvent.click(undos[0]!);
+    await flush();
+    expect(screen.getAllByRole("button", { name: "Undo convert" }).every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
+    await answer("sessions", () => [], listOf("unbilled"));
+    expect(toasts()).toContainEqual(["info", expect.stringMatching(/^Nothing converted in .+ is waiting under Billing any more\.$/)]);
+    expect(screen.queryByRole("button", { name: "Undo convert" })).toBeNull();
   });
 });
