@@ -31,6 +31,11 @@ export const queryKeys = {
   presence: (id: Id) => ["presence", id] as const,
   requests: (workspace: Id, box: string) => ["requests", workspace, box] as const,
   sharedQueues: (workspace: Id) => ["sharedQueues", workspace] as const,
+  apiTokens: ["apiTokens"] as const,
+  connectedApps: ["connectedApps"] as const,
+  spaceIntegrations: (workspace: Id) => ["spaceIntegrations", workspace] as const,
+  notificationPrefs: ["notifications", "prefs"] as const,
+  notificationInbox: ["notifications", "inbox"] as const,
   myQueue: ["myQueue"] as const,
 } as const;
 

@@ -13,6 +13,7 @@ import { AppearanceSection } from "./AppearanceSection.tsx";
 import { ConnectionDetail, ConnectionsList, PersonalBoardsSection, SpaceBoardsSection } from "./Connections.tsx";
 import { FocusBlocksSection } from "./FocusBlocksSection.tsx";
 import { GeneralSection } from "./GeneralSection.tsx";
+import { IntegrationsSection, SpaceIntegrationsSection } from "./Integrations.tsx";
 import { personalSections, shownSection, spaceSections, type SectionEntry } from "./model/sections.ts";
 import { sectionContent, SettingsPiece } from "./registry.tsx";
 import { SettingsBlock } from "./Section.tsx";
@@ -48,6 +49,8 @@ function SectionBody({ id, workspace, connection }: { id: string; workspace: Wor
   if (id === "appearance") return <AppearanceSection />;
   if (id === "account") return <AccountSection />;
   if (id === "connections") return connection === null ? <ConnectionsList /> : <ConnectionDetail connectionId={String(connection)} />;
+  if (id === "integrations") return <IntegrationsSection />;
+  if (id === "space.integrations" && workspace) return <SpaceIntegrationsSection workspace={workspace} />;
   if (id === "space.boards") return workspace ? <SpaceBoardsSection workspace={workspace} /> : <PersonalBoardsSection />;
   if (id === "calendar") {
     return (
