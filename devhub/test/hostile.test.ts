@@ -197,6 +197,27 @@ describe("other client-grown fields", () => {
     }
   });
 
+  it("reads label colours by the label's own name, inherited names included", async () => {
+    const hub = await testHub();
+    try {
+      const { token } = await hub.register();
+      const connection = (await hub.call("GET", "/api/connections", { token })).body.data[0].id as string;
+      const board = (await hub.call("POST", `/api/connections/${connection}/boards`, { token, body: { name: "Work" } })).body.data;
+      const B = `/api/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
+      const task = await hub.call("POST", `${B}/tasks`, { token, body: { title: "T", column_id: "todo", labels: ["toString", "valueOf"] } });
+      expect(task.status).toBe(201);
+      for (const [name, color] of [["__proto__", "#112233"], ["constructor", "#445566"], ["valueOf", "#778899"]]) {
+        expect((await hub.call("PUT", `${B}/labels`, { token, body: { name, color } })).status).toBe(200);
+      }
+      const labels = (await hub.call("GET", `${B}/labels`, { token })).body.data as { name: string; color: string | null }[];
+      expect(Object.fromEntries(labels.map((l) => [l.name, l.color]))).toEqual(
+        Object.fromEntries([["toString", null], ["valueOf", "#778899"], ["__proto__", "#112233"], ["constructor", "#445566"]]),
+      );
+    } finally {
+      await hub.close();
+    }
+  });
+
   it("keeps the failure table of the rate limits bounded, dropping spent entries first", async () => {
     const { RateLimiter } = await import("../src/rateLimit.ts");
     const { Clock } = await import("../src/clock.ts");

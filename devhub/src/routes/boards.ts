@@ -3,7 +3,7 @@ import type { Column, ColumnKind } from "../../../ui/frame/hub/records.ts";
 import { statusProblems } from "../../../ui/boards/model/statuses.ts";
 import { numberBounds } from "../../../ui/frame/settings/model/rules.ts";
 import { parseJson } from "../db.ts";
-import { HttpError, invalid, json, noContent } from "../http.ts";
+import { bareRecord, HttpError, invalid, json, noContent, own } from "../http.ts";
 import { shareOf } from "../spaces.ts";
 import type { Router } from "../router.ts";
 import { userRow } from "../users.ts";
@@ -83,7 +83,8 @@ function labelsOf(hub: Parameters<typeof boardTasks>[0], board: BoardRow) {
   const names = new Map<string, string>();
   for (const row of boardTasks(hub, board)) for (const label of recordOf(row).labels ?? []) names.set(label.toLowerCase(), names.get(label.toLowerCase()) ?? label);
   for (const key of Object.keys(colours)) if (!names.has(key)) names.set(key, key);
-  return [...names.entries()].map(([key, name]) => ({ name, color: colours[key] ?? null }));
+  // Label names are the client's: only a colour stored under that very name counts.
+  return [...names.entries()].map(([key, name]) => ({ name, color: own(colours, key) ?? null }));
 }
 
 export function boardRoutes(router: Router): void {
@@ -205,7 +206,8 @@ export function boardRoutes(router: Router): void {
     if (name === "") throw invalid({ name: "Name the label." });
     const color = f.color === null || f.color === undefined ? null : String(f.color);
     if (color !== null && !colour.test(color)) throw invalid({ color: "A colour is # and six hex digits." });
-    const colours = { ...(settingsOf(board).label_colors ?? {}) };
+    // Keyed by the client's label names, so a record without a prototype: "__proto__" is a name too.
+    const colours = Object.assign(bareRecord<string>(), settingsOf(board).label_colors ?? {});
     if (color === null) delete colours[name.toLowerCase()];
     else colours[name.toLowerCase()] = color;
     const saved = saveBoardSettings(ctx.hub, board, { label_colors: colours });
