@@ -192,8 +192,14 @@ export function taskRoutes(router: Router): void {
   router.get("/api/tasks/search", ({ hub, caller, query }) => {
     const q = (one(query.q) ?? "").trim().toLowerCase();
     const limit = limitOf(query.limit, 8, 50);
-    if (q === "") return json({ data: [] });
-    const hits = allTasks(hub, caller.userId).filter(({ task }) => task.title.toLowerCase().includes(q));
+    const all = allTasks(hub, caller.userId);
+    // Nothing typed: the tasks touched most recently that are not done yet.
+    const hits =
+      q === ""
+        ? all
+            .filter(({ board, task }) => !columnsOf(board).some((c) => c.id === task.column_id && c.kind === "done"))
+            .sort((a, b) => (b.task.updated_at ?? "").localeCompare(a.task.updated_at ?? ""))
+        : all.filter(({ task }) => task.title.toLowerCase().includes(q));
     return json({
       data: hits.slice(0, limit).map(({ board, task }) => ({
         connection_id: task.connection_id,
@@ -203,6 +209,8 @@ export function taskRoutes(router: Router): void {
         id: task.id,
         title: task.title,
         column_id: task.column_id,
+        allotted_minutes: task.allotted_minutes ?? null,
+        mode: task.mode ?? null,
       })),
     });
   });

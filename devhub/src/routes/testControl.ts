@@ -6,6 +6,7 @@ import type { Fault } from "../faults.ts";
 import { badRequest, json, noContent } from "../http.ts";
 import type { Router } from "../router.ts";
 import { createUser } from "../users.ts";
+import { ownedBoard, saveBoardSettings, type BoardSettings } from "./boardsStore.ts";
 import { fields } from "./input.ts";
 
 type SeedUser = { name?: string; email: string; password: string; verified?: boolean };
@@ -39,6 +40,20 @@ export function testControlRoutes(router: Router): void {
       return json({ users: made });
     },
     "public",
+  );
+
+  // A board's capabilities as a service would report them (the dates it keeps, whether it takes assignees).
+  router.patch(
+    "/__test/boards/:connection/:board",
+    ({ hub, caller, params, body }) => {
+      const f = fields(body);
+      const patch: BoardSettings = {};
+      if (f.dates !== undefined) patch.dates = f.dates as BoardSettings["dates"];
+      if (typeof f.assignable === "boolean") patch.assignable = f.assignable;
+      const row = saveBoardSettings(hub, ownedBoard(hub, caller.userId, params.connection!, params.board!), patch);
+      return json({ settings: JSON.parse(row.settings) });
+    },
+    "signed-in",
   );
 
   router.put(
