@@ -175,7 +175,7 @@ test("alone: three cards queued, the first started from Focus, stopped, put back
   assert.deepEqual(queue.run.taken.map((i) => i.task_title), ["Book the venue"]);
 
   // Stopping the queue's card puts it back first and offers to take it out.
-  await boPage.getByRole("button", { name: "End session" }).click();
+  await boPage.getByRole("button", { name: /^(End session|Stop)$/ }).click();
   const toast = boPage.getByText("“Book the venue” is still first in your queue.");
   await toast.waitFor({ timeout: 15_000 });
   await boPage.screenshot({ path: join(shots, "queue-still-first.png") });
@@ -189,4 +189,45 @@ test("alone: three cards queued, the first started from Focus, stopped, put back
     await new Promise((go) => setTimeout(go, 100));
   }
   assert.deepEqual(queue.data.map((i) => i.task_title), ["Order the cake", "Send invitations"]);
+}));
+
+/** Types into the Focus screen's quick box and runs the suggestion with this label. */
+async function quick(page, text, label) {
+  const box = page.getByPlaceholder("What are you working on?").first();
+  await box.click();
+  await box.fill(text);
+  await page.getByRole("option").filter({ hasText: label }).first().getByRole("button").click({ timeout: 15_000 });
+}
+
+test("alone: the queue window's Start next, Next with Yes, back of the queue, a skip and End run", withShot("queue-window", async () => {
+  // Where the last test left it: two cards queued, nothing running.
+  await quick(boPage, "my queue", "Open your queue (2 waiting)");
+  const win = boPage.getByRole("dialog", { name: "Your queue" });
+  await win.waitFor();
+  await boPage.screenshot({ path: join(shots, "queue-window.png") });
+  await win.getByRole("button", { name: "Start next" }).click();
+  await win.waitFor({ state: "hidden" });
+  await boPage.getByTestId("session-title").getByText("Order the cake").waitFor({ timeout: 15_000 });
+
+  await quick(boPage, "next", "Next in your queue: Send invitations (1 left)");
+  const ask = boPage.getByRole("alertdialog");
+  await ask.getByText("Move on to “Send invitations”?").waitFor();
+  await ask.getByRole("button", { name: "Yes, back of the queue" }).click();
+  await boPage.getByTestId("session-title").getByText("Send invitations").waitFor({ timeout: 15_000 });
+  let queue = (await api(bo.token, "GET", "/me/queue")).body;
+  assert.deepEqual(queue.data.map((i) => i.task_title), ["Order the cake"]);
+
+  await quick(boPage, "my queue", "Open your queue (1 waiting)");
+  await win.waitFor();
+  await win.getByRole("button", { name: "Skip it for now" }).click();
+  await win.getByText("Skipped").waitFor();
+  await boPage.screenshot({ path: join(shots, "queue-window-run.png") });
+  await win.getByRole("button", { name: "End run" }).click();
+  for (let i = 0; i < 50; i++) {
+    queue = (await api(bo.token, "GET", "/me/queue")).body;
+    if (queue.run === null) break;
+    await new Promise((go) => setTimeout(go, 100));
+  }
+  assert.equal(queue.run, null);
+  assert.deepEqual(queue.data.map((i) => i.task_title), ["Order the cake"]);
 }));

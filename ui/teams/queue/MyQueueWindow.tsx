@@ -15,6 +15,8 @@ import { queueTexts as t } from "./texts.ts";
 
 /** Above this many cards the strip is one bar instead of a segment per card. */
 export const stripSegmentsUpTo = 20;
+/** How long the window waits, empty, before it closes. */
+export const emptyCloseMs = 1000;
 
 export function MyQueueWindow() {
   const shown = useUiStore((s) => s.queueWindow === "mine");
@@ -23,9 +25,12 @@ export function MyQueueWindow() {
   const following = queueLinks().following();
   const open = shown && (queue.length > 0 || following || (run?.skipped.length ?? 0) > 0);
   const close = () => useUiStore.getState().setQueueWindow(null);
-  // Closing on a queue that has emptied: the window is not left standing open behind nothing.
+  // A queue left with nothing to show closes the window, unless a skip or an arrival refills it at
+  // once (a skip saves the queue first and adds to the run after).
   useEffect(() => {
-    if (shown && !open) close();
+    if (!shown || open) return;
+    const timer = setTimeout(close, emptyCloseMs);
+    return () => clearTimeout(timer);
   }, [shown, open]);
   return (
     <Dialog
