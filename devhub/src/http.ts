@@ -49,6 +49,9 @@ function checkKey(key: string): void {
   if (key.split(".").includes(prototypeKey)) refuseKey(key);
 }
 
+/** The largest list position a query may name: a list is filled up to it, so "a[99999999]" may not. */
+const maxQueryIndex = 9999;
+
 /** An empty record that inherits nothing, so no key a client sends can reach a prototype. */
 export const bareRecord = <T = unknown>(): Record<string, T> => Object.create(null) as Record<string, T>;
 
@@ -73,6 +76,7 @@ export function parseQuery(search: URLSearchParams): ParsedQuery {
     }
     const path = [match[1], ...[...match[2].matchAll(/\[([^[\]]*)\]/g)].map((m) => m[1])];
     path.forEach(checkKey);
+    if (path.slice(1).some((seg) => /^\d+$/.test(seg) && Number(seg) > maxQueryIndex)) refuseKey(rawKey);
     let node: Record<string, unknown> | unknown[] = root;
     for (let i = 0; i < path.length; i++) {
       const seg = path[i];

@@ -33,6 +33,7 @@ const cases: Hostile[] = [
   { name: "__proto__ inside an array entry", method: "GET", path: "/api/auth/registration?boards[0][__proto__][headers][x-polluted]=1", status: 422 },
   { name: "dotted __proto__ in a query", method: "GET", path: "/api/auth/registration?__proto__.headers.x-polluted=1", status: 422 },
   { name: "dotted __proto__ inside brackets", method: "GET", path: "/api/auth/registration?a[__proto__.authorization]=Bearer%20T", status: 422 },
+  { name: "a list position far past any list", method: "GET", path: "/api/auth/registration?a[99999999][x]=1", status: 422 },
   { name: "constructor.prototype bracketed in a query", method: "GET", path: "/api/auth/registration?constructor[prototype][authorization]=Bearer%20T", status: 200 },
   { name: "constructor.prototype nested in a query", method: "GET", path: "/api/auth/registration?a[constructor][prototype][headers][x-polluted]=1", status: 200 },
   { name: "__proto__ at the top of a body", method: "POST", path: "/api/auth/login", body: '{"__proto__":{"authorization":"Bearer T"},"email":"a@b.c","password":"x"}', status: 422 },
@@ -60,7 +61,7 @@ describe("hostile keys reach no prototype", () => {
       const answer = await send(hub, c, token);
       expect(answer.status).toBe(c.status);
       if (c.status === 422) {
-        expect(answer.body.message).toMatch(/__proto__/);
+        expect(answer.body.message).toMatch(/__proto__|99999999/);
         expect(Object.keys(answer.body.errors ?? {})).toHaveLength(1);
       }
 
