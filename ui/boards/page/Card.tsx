@@ -174,7 +174,7 @@ export const Card = memo(function Card({
         {inFlight ? <span>{pageTexts.saving}</span> : null}
       </Chips>
       {!temp ? (
-        <div className="absolute right-1.5 top-1.5 flex gap-0.5 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100">
+        <div onClick={(e) => e.stopPropagation()} className="absolute right-1.5 top-1.5 flex gap-0.5 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100">
           <BoardSlot name="cardButtons" board={board} task={task} />
           {!done ? (
             <button

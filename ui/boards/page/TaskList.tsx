@@ -102,7 +102,7 @@ export function TaskList(props: TaskListProps) {
                 <LabelPill key={l} name={l} />
               ))}
               {!isTempTask(task) ? (
-                <span className="flex gap-0.5 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 touch:opacity-100">
+                <span onClick={(e) => e.stopPropagation()} className="flex gap-0.5 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 touch:opacity-100">
                   <BoardSlot name="cardButtons" board={board} task={task} />
                   {!isDone ? (
                     <button type="button" aria-label={pageTexts.complete} title={pageTexts.complete} className="rounded p-1 text-fg-3 hover:text-flow" onClick={(e) => { e.stopPropagation(); props.onComplete(task); }}>

@@ -2,13 +2,14 @@
 // sprint, the tray's unsaved-text registry, the start options and dialogs. Until then each is null
 // and its button is left out.
 import type { Board, Task } from "../../frame/hub/records.ts";
-import type { CardRef } from "../model/index.ts";
 
 export interface PageLinks {
   addToQueue: ((board: Board, tasks: readonly Task[]) => Promise<void> | void) | null;
   startSprint: ((board: Board, tasks: readonly Task[]) => Promise<void> | void) | null;
-  /** Registers (text) or drops (null) a field's unsaved text, so starting or completing elsewhere asks to save it. */
-  setDraftField: ((ref: CardRef, field: "title" | "description", text: string | null) => void) | null;
+  /** Registers (with its save) or drops (null) a field's unsaved text, so moving on or completing asks to save it first. */
+  setDraftField:
+    | ((task: Pick<Task, "connection_id" | "board_id" | "id">, field: "title" | "description", entry: { field: "title" | "description"; save: () => Promise<boolean> } | null) => void)
+    | null;
   newBoard: (() => void) | null;
   newJob: (() => void) | null;
   newJobFromPreset: (() => void) | null;

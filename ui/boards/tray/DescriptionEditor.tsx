@@ -77,13 +77,18 @@ export function DescriptionEditor({ board, task, actions }: { board: Board; task
     if (!editing) return;
     if (text !== saved) descriptionDrafts.set(key, text);
     else descriptionDrafts.delete(key);
-    pageLinks().setDraftField?.(refOf(task), "description", text !== saved ? text : null);
+    const draft = text;
+    pageLinks().setDraftField?.(
+      task,
+      "description",
+      draft !== saved ? { field: "description", save: () => actions.update(task, { description: draft.trim() }) } : null,
+    );
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [text, editing, saved, key]);
 
   const leave = () => {
     descriptionDrafts.delete(key);
-    pageLinks().setDraftField?.(refOf(task), "description", null);
+    pageLinks().setDraftField?.(task, "description", null);
     setEditing(false);
   };
   const save = async () => {

@@ -36,10 +36,12 @@ export function TitleEditor({ board, task, actions }: { board: Board; task: Task
   const ref = refOf(task);
   useEffect(() => setText(task.title), [task.title]);
   useEffect(() => {
-    pageLinks().setDraftField?.(ref, "title", text !== task.title ? text : null);
+    const title = text.trim();
+    const unsaved = title !== "" && title !== task.title;
+    pageLinks().setDraftField?.(task, "title", unsaved ? { field: "title", save: () => actions.update(task, { title }) } : null);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [text, task.title]);
-  useEffect(() => () => pageLinks().setDraftField?.(ref, "title", null), [cardKey(ref)]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => () => pageLinks().setDraftField?.(task, "title", null), [cardKey(ref)]); // eslint-disable-line react-hooks/exhaustive-deps
 
   if (board.provider !== "native") return <h2 className="whitespace-pre-wrap break-words text-[18px] font-semibold text-fg">{task.title}</h2>;
 
