@@ -81,7 +81,8 @@ export function QuickWindow() {
         <div className="flex h-full w-full items-start justify-center pt-3" data-testid="quick-window">
           <motion.div
             key={entrance}
-            className="w-[600px] rounded-2xl border border-line bg-bg p-4 shadow-xl"
+            // The box draws its own surface; the panel's card is only for the way to sign in.
+            className={signedIn && Box ? "w-[600px]" : "w-[600px] rounded-2xl border border-line bg-bg p-4 shadow-xl"}
             initial={{ opacity: 0, y: -8, scale: 0.98 }}
             animate={{ opacity: 1, y: 0, scale: 1 }}
             transition={motionEnter}
