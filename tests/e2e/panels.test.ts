@@ -18,6 +18,7 @@ let peer: ChildProcess;
 let peerWindow = "";
 let item = "";
 let token = "";
+let keyringPid = 0;
 const notices = join(process.env.VANTLE_E2E_WORK ?? "/tmp", "notices.jsonl");
 const task = "Write the report";
 const user = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
@@ -108,6 +109,9 @@ async function startKeyring() {
   await until("the keyring on the bus", () =>
     gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets").includes("true"),
   );
+  // The daemon leaves its starter: it is ended by the process id that owns its name.
+  const out = gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.freedesktop.secrets");
+  keyringPid = Number(/uint32 (\d+)/.exec(out)?.[1] ?? 0);
 }
 
 beforeAll(async () => {
@@ -152,6 +156,8 @@ afterAll(async () => {
   await hub?.close();
   peer?.kill("SIGTERM");
   wm?.kill("SIGTERM");
+  // Later suites on this bus start without a credential store, as they expect.
+  if (keyringPid > 0) process.kill(keyringPid, "SIGTERM");
 });
 
 it("counts down to the bell in the menu bar and announces it once, also after a restart", async () => {
