@@ -3,6 +3,7 @@
 import type { Session } from "../../../ui/frame/hub/records.ts";
 import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import type { Hub } from "../hub.ts";
+import { queuePush } from "../notifications.ts";
 import { heldSession, readBreak, runningSession } from "../sessions.ts";
 import { presence } from "../spaces.ts";
 
@@ -112,4 +113,5 @@ export function notifyUser(hub: Hub, userId: number, notice: NewNotification): v
     .run(userId, notice.kind, notice.title, notice.body ?? null, notice.path ?? null, createdAt);
   const notification = { id: Number(lastInsertRowid), kind: notice.kind, title: notice.title, body: notice.body ?? null, path: notice.path ?? null, read_at: null, created_at: createdAt };
   publish(hub, [userId], "notification.created", { notification });
+  queuePush(hub, userId, notification);
 }

@@ -14,6 +14,7 @@ import { ConnectionDetail, ConnectionsList, PersonalBoardsSection, SpaceBoardsSe
 import { FocusBlocksSection } from "./FocusBlocksSection.tsx";
 import { GeneralSection } from "./GeneralSection.tsx";
 import { IntegrationsSection, SpaceIntegrationsSection } from "./Integrations.tsx";
+import { NotificationsSection } from "./NotificationsSection.tsx";
 import { personalSections, shownSection, spaceSections, type SectionEntry } from "./model/sections.ts";
 import { sectionContent, SettingsPiece } from "./registry.tsx";
 import { SettingsBlock } from "./Section.tsx";
@@ -50,6 +51,7 @@ function SectionBody({ id, workspace, connection }: { id: string; workspace: Wor
   if (id === "account") return <AccountSection />;
   if (id === "connections") return connection === null ? <ConnectionsList /> : <ConnectionDetail connectionId={String(connection)} />;
   if (id === "integrations") return <IntegrationsSection />;
+  if (id === "notifications") return <NotificationsSection />;
   if (id === "space.integrations" && workspace) return <SpaceIntegrationsSection workspace={workspace} />;
   if (id === "space.boards") return workspace ? <SpaceBoardsSection workspace={workspace} /> : <PersonalBoardsSection />;
   if (id === "calendar") {

@@ -124,3 +124,23 @@ describe("Integrations", () => {
     expect(await getHub().apiTokens()).toEqual([]);
   });
 });
+
+describe("Notifications", () => {
+  it("switches a kind off, picks quiet hours, and names three phones in the test toast", async () => {
+    for (const phone of ["a", "b", "c"]) await getHub().registerPushToken(`phone-${phone}`);
+    useUiStore.setState({ settingsSection: "notifications" });
+    renderScreen();
+    expect(await screen.findByText("Nothing yet.")).toBeInTheDocument();
+    fireEvent.click(await screen.findByRole("switch", { name: "Comments" }));
+    await waitFor(async () => expect((await getHub().notificationPrefs()).kinds.comment).toBe(false));
+    expect(screen.getByRole("radio", { name: "Off" })).toHaveAttribute("aria-checked", "true");
+    fireEvent.click(screen.getByRole("radio", { name: "22:00–07:00" }));
+    await waitFor(async () => expect((await getHub().notificationPrefs()).quiet).toEqual({ from: "22:00", to: "07:00" }));
+    await waitFor(() => expect(screen.getByRole("radio", { name: "22:00–07:00" })).toHaveAttribute("aria-checked", "true"));
+    fireEvent.click(screen.getByRole("button", { name: "Send me a test notification" }));
+    await waitFor(() => expect(toasts()).toContainEqual(["info", "Sent to 3 phones and here."]));
+    expect(await screen.findByText("Test notification")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Mark all read" }));
+    await waitFor(() => expect(screen.queryByRole("button", { name: "Mark all read" })).toBeNull());
+  });
+});

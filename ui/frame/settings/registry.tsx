@@ -23,6 +23,8 @@ export type SettingsPieces = {
   busyBarCard: { [key: string]: unknown };
   /** The Reminders card of the calendar section. */
   remindersCard: { [key: string]: unknown };
+  /** The switch of start-time prompts (kept on this Mac). */
+  startPromptsSwitch: { label: string };
   /** The mark of a board that tracks time only. */
   notBilledBadge: { [key: string]: unknown };
   /** The team a board of a team space belongs to. */

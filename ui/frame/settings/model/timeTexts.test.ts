@@ -1,5 +1,6 @@
 // Time, scope and webhook texts at their edges.
 import { describe, expect, it } from "vitest";
+import { quietChoice, testToast } from "../integrationTexts.ts";
 import { agoText, connectorAddress, lastUsedText, scopeText, sinceText, webhookState } from "./timeTexts.ts";
 
 const now = new Date(2026, 2, 10, 12, 0, 0).getTime();
@@ -69,4 +70,26 @@ it.each([
   ["http://127.0.0.1:8000//", "http://127.0.0.1:8000/api/mcp"],
 ])("the connector address of %s", (hub, expected) => {
   expect(connectorAddress(hub)).toBe(expected);
+});
+
+describe("notification choices", () => {
+  it.each([
+    [null, "off"],
+    [undefined, "off"],
+    [{ from: "22:00", to: "07:00" }, "22-07"],
+    [{ from: "21:00", to: "08:00" }, "21-08"],
+    [{ from: "23:00", to: "06:00" }, "off"],
+    [{ from: "07:00", to: "22:00" }, "off"],
+  ])("quiet hours %j show %s", (quiet, expected) => {
+    expect(quietChoice(quiet)).toBe(expected);
+  });
+
+  it.each([
+    [0, "Sent here. No phone is registered yet: open Vantle on the phone and allow notifications."],
+    [1, "Sent to your phone and here."],
+    [2, "Sent to 2 phones and here."],
+    [3, "Sent to 3 phones and here."],
+  ])("the test toast for %s phones", (devices, expected) => {
+    expect(testToast(devices)).toBe(expected);
+  });
 });
