@@ -14,7 +14,7 @@ import { HubUnreachableBanner, UpdateBanner } from "./banners.tsx";
 import { ScreenErrorBoundary } from "./ErrorBoundary.tsx";
 import { useLastBoard, useSettingsTheme, useWindowListeners } from "./layoutEffects.ts";
 import { navRoutes } from "./navRoutes.ts";
-import { RouteScreen } from "./screens.tsx";
+import { AppMounts, RouteScreen } from "./screens.tsx";
 import { BottomNav, Sidebar, useSpaceTint } from "./Sidebar.tsx";
 import { isCompactWidth } from "./windows.ts";
 
@@ -56,7 +56,10 @@ function Header({ touch }: { touch: boolean }) {
           </motion.div>
         )}
       </AnimatePresence>
-      <div className="ml-auto flex items-center gap-2">{touch && <SpaceSwitcher iconOnly />}</div>
+      <div className="ml-auto flex items-center gap-2">
+        <AppMounts when="header" />
+        {touch && <SpaceSwitcher iconOnly />}
+      </div>
     </header>
   );
 }

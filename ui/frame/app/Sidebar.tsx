@@ -9,6 +9,7 @@ import { useAuthStore } from "../stores/authStore.ts";
 import { liveStatusTexts, liveStatusWord, useLiveStatusStore } from "../stores/liveStatusStore.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { visibleRoutes } from "./navRoutes.ts";
+import { AppMounts } from "./screens.tsx";
 import { TimerPill } from "./TimerPill.tsx";
 import { useActiveSessionQuery, useMe } from "./queries.ts";
 import { UpdateBanner } from "./banners.tsx";
@@ -109,6 +110,7 @@ export function Sidebar() {
         })}
       </nav>
       <div className="mt-auto flex flex-col gap-2 p-2.5">
+        <AppMounts when="sidebar" />
         <TimerPill />
         <UpdateBanner />
         <UserRow />

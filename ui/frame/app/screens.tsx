@@ -17,14 +17,23 @@ export function RouteScreen({ route }: { route: ScreenRoute }) {
   return Screen ? <Screen /> : null;
 }
 
-/** Registration point of components mounted once by the app (task tray, job summary, …). */
-const mounted = { signedIn: new Set<ComponentType>(), always: new Set<ComponentType>() };
+/**
+ * Registration point of components mounted once by the app (task tray, job summary, …), and of small
+ * widgets in the sidebar above the timer pill and at the header's end (the queue's strip and button).
+ */
+type MountPlace = "signedIn" | "always" | "sidebar" | "header";
+const mounted: Record<MountPlace, Set<ComponentType>> = {
+  signedIn: new Set(),
+  always: new Set(),
+  sidebar: new Set(),
+  header: new Set(),
+};
 
-export function registerAppMount(when: "signedIn" | "always", component: ComponentType): void {
+export function registerAppMount(when: MountPlace, component: ComponentType): void {
   mounted[when].add(component);
 }
 
-export function AppMounts({ when }: { when: "signedIn" | "always" }) {
+export function AppMounts({ when }: { when: MountPlace }) {
   return (
     <>
       {[...mounted[when]].map((C, i) => (

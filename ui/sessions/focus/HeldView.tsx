@@ -6,7 +6,7 @@ import { sessionStateAt } from "../model/fold.ts";
 import type { Session } from "../model/types.ts";
 import { stopTimer } from "../stop.ts";
 import { useNow } from "../ticking.ts";
-import { QueueButton } from "./QueueWidgets.tsx";
+import { QueueOrSprintButton } from "./QueueWidgets.tsx";
 import { boardOf } from "./SessionView.tsx";
 import { SwitchTaskDialog } from "./SwitchTaskDialog.tsx";
 import { focusTexts as T } from "./texts.ts";
@@ -29,7 +29,7 @@ export function HeldView({ session }: { session: Session }) {
       <p className="text-[12px] tracking-[0.08em] text-fg-3 uppercase">{heldHeading(session, now)}</p>
       <h2 className="text-[20px] font-semibold text-fg">{T.pickWhatsNext}</h2>
       <p className="text-[13px] text-fg-2">{T.heldDone(session.task_title)}</p>
-      <QueueButton />
+      <QueueOrSprintButton />
       <SwitchTaskDialog session={session} board={board} open inline onClose={() => undefined} />
       <div>
         <Button variant="ghost" onClick={() => void stopTimer()}>

@@ -1,6 +1,7 @@
 // Queue and sprint widgets, the running task's time and the done mark. Their data comes from the
 // queue's slot; with it empty they show nothing.
 import { Button } from "../../frame/kit/index.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { useActiveSession } from "../activeSession.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionWorkMs } from "../model/fold.ts";
@@ -29,7 +30,7 @@ export function QueueStrip() {
   );
 }
 
-/** The header's button: "Sprint · <i> of <n>" (or "Paused: <task>"), else "Queue · <n>". */
+/** The header's button: "Sprint · <i> of <n>" (or "Paused: <task>"), else "Queue · <n>"; it opens the queue. */
 export function QueueButton() {
   const q = focusLinks().useQueue();
   if (!q) return null;
@@ -40,7 +41,7 @@ export function QueueButton() {
         : T.sprintOf(q.index ?? 1, q.total ?? q.left)
       : T.queueCount(q.left);
   return (
-    <Button size="sm" onClick={() => void q.takeNext()} data-testid="queue-button">
+    <Button size="sm" onClick={() => useUiStore.getState().setQueueWindow("mine")} data-testid="queue-button">
       {label}
     </Button>
   );

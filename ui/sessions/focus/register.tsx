@@ -5,6 +5,7 @@ import { useWindowWidth } from "../../frame/app/MainLayout.tsx";
 import { isCompactWidth } from "../../frame/app/windows.ts";
 import { startIdleWatch } from "../idle/index.ts";
 import { FocusScreen } from "./FocusScreen.tsx";
+import { QueueButton, QueueStrip } from "./QueueWidgets.tsx";
 
 function FocusRoute() {
   return <FocusScreen compact={isCompactWidth(useWindowWidth())} />;
@@ -18,3 +19,5 @@ function IdleWatch() {
 
 registerScreen("focus", FocusRoute);
 registerAppMount("signedIn", IdleWatch);
+registerAppMount("sidebar", QueueStrip);
+registerAppMount("header", QueueButton);
