@@ -21,7 +21,8 @@ const labels = (s: Session, now: number, chain: MiniChain | null = null, desktop
 describe("the mini timer's controls", () => {
   it.each<[string, Session, number, MiniChain | null, boolean, string[]]>([
     ["paused", run("tap", [{ type: "pause", at: T0 + min }]), T0 + 2 * min, null, true, ["Resume", "End session", "Switch task"]],
-    ["paused without a rhythm, in a browser", plain([{ type: "pause", at: T0 + min }]), T0 + 2 * min, null, false, ["Resume", "Stop"]],
+    ["paused without a rhythm", plain([{ type: "pause", at: T0 + min }]), T0 + 2 * min, null, true, ["Resume", "Stop"]],
+    ["paused in a browser", run("tap", [{ type: "pause", at: T0 + min }]), T0 + 2 * min, null, false, ["Resume", "End session"]],
     ["paused with a chain", run("tap", [{ type: "pause", at: T0 + min }]), T0 + 2 * min, { title: "Review", last: false }, true, ["Resume", "Next step"]],
     ["break, early: kept working offered", run("tap"), T0 + 26 * min, null, true, ["Start block 2", "I kept working", "End session"]],
     ["long break, 4 minutes in: kept working offered", longBreaks, T0 + 29 * min, null, true, ["Start block 2", "I kept working", "End session"]],

@@ -117,7 +117,8 @@ export function miniControls({ state, session, chain, desktop, now }: ControlInp
   const interruption: MiniControl = { label: T.interruption, act: ev("pause") };
   switch (state.phase) {
     case "paused":
-      return [{ label: T.resume, act: ev("resume"), primary: true }, end, ...(chain ? [] : switchTask)];
+      // "Switch task" belongs to a run (a session with a rhythm) without a chain.
+      return [{ label: T.resume, act: ev("resume"), primary: true }, end, ...(rhythm && !chain ? switchTask : [])];
     case "break":
     case "break_over": {
       const out: MiniControl[] = [{ label: T.startBlock(state.block + 1), act: ev("focus"), primary: true }];
