@@ -1,6 +1,9 @@
 // Settings in a real browser against the stand-in hub: connect ClickUp by token, see its lists
-// counted, add one list to the team space, and time a task on it.
+// counted, add one list to the team space, and time a task on it; make a board token with a webhook
+// to a loopback receiver, which a card completed on the board reaches, signed.
 import assert from "node:assert/strict";
+import { createHmac } from "node:crypto";
+import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
@@ -11,6 +14,8 @@ let page;
 let site;
 let browser;
 let token;
+let receiver;
+const received = [];
 
 async function api(method, path, body) {
   const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
@@ -23,6 +28,15 @@ async function api(method, path, body) {
 }
 
 before(async () => {
+  receiver = createServer((req, res) => {
+    let body = "";
+    req.on("data", (c) => (body += c));
+    req.on("end", () => {
+      received.push({ headers: req.headers, body });
+      res.writeHead(200).end();
+    });
+  });
+  await new Promise((r) => receiver.listen(0, "127.0.0.1", r));
   hub = await startHub();
   site = await serveFolder(join(repo, "ui/dist"));
   browser = await launchBrowser();
@@ -43,6 +57,8 @@ before(async () => {
 });
 
 after(async () => {
+  receiver?.closeAllConnections();
+  await new Promise((r) => (receiver ? receiver.close(r) : r()));
   await browser?.close();
   await site?.close();
   await hub?.close();
@@ -117,4 +133,46 @@ test("connect ClickUp by token, count its lists, add one to the team space and t
   assert.equal(started.body.data.board_id, website.id);
   await page.getByRole("button", { name: "Focus" }).first().click();
   await page.getByText("Fix the contact form").first().waitFor({ timeout: 15_000 });
+}));
+
+test("a board token's webhook fires, signed, when a card on its board is completed", withShot("settings-webhook", async () => {
+  // A Vantle board shared into the team space, with one card.
+  const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+  const board = (await api("POST", `/connections/${native}/boards`, { name: "Shop orders" })).body.data;
+  await api("POST", `/connections/${native}/boards/${board.id}/tasks`, { title: "Order #7" });
+  const studio = (await api("GET", "/workspaces")).body.data.find((w) => w.name === "Studio");
+  assert.equal((await api("PUT", `/connections/${native}/boards/${board.id}/share`, { workspace_id: studio.id })).status, 200);
+
+  await page.getByRole("button", { name: "Settings" }).first().click();
+  const nav = page.getByRole("navigation", { name: "Settings" });
+  await nav.getByRole("button", { name: "Integrations" }).first().click();
+  const tokens = page.getByRole("region", { name: "Integrations" });
+  await tokens.getByText("No tokens yet.").waitFor();
+  await tokens.getByRole("textbox", { name: "Name" }).fill("Shopify");
+  await tokens.getByRole("combobox", { name: "Board" }).selectOption({ label: "Shop orders · Studio" });
+  await tokens.getByRole("button", { name: "Make token" }).click();
+  await tokens.getByText("Your new token").waitFor();
+  await tokens.getByRole("button", { name: "Done" }).click();
+  await tokens.getByRole("textbox", { name: "Webhook address" }).fill(`http://127.0.0.1:${receiver.address().port}/orders`);
+  await tokens.getByRole("button", { name: "Add webhook" }).click();
+  await tokens.getByText("The webhook’s signing secret").waitFor();
+  const secret = (await tokens.getByText(/^whsec_/).textContent()).trim();
+  await page.screenshot({ path: join(shots, "settings-integrations.png") });
+  await tokens.getByRole("button", { name: "Done" }).click();
+  await tokens.getByText(/nothing sent yet/).waitFor();
+
+  // Complete the card on the board page.
+  await page.getByRole("button", { name: "Board" }).first().click();
+  await page.getByRole("button", { name: /Website/ }).first().click();
+  await page.getByText("Shop orders", { exact: true }).last().click();
+  await page.getByText("Order #7").first().hover();
+  await page.getByRole("button", { name: "Complete" }).first().click();
+  for (let i = 0; i < 100 && received.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.equal(received.length, 1);
+  const { headers, body } = received[0];
+  const expected = `sha256=${createHmac("sha256", secret).update(`${headers["x-vantle-timestamp"]}.${body}`).digest("hex")}`;
+  assert.equal(headers["x-vantle-signature"], expected);
+  const event = JSON.parse(body);
+  assert.equal(event.event, "task.completed");
+  assert.equal(event.data.task.title, "Order #7");
 }));

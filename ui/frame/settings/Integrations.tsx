@@ -258,7 +258,7 @@ export function BoardTokenForm({ boards, onMade }: { boards: Board[]; onMade: ()
             aria-label={T.board}
             value={boardId}
             onChange={(e) => setBoardId(e.target.value)}
-            className="h-9 min-w-0 rounded-[10px] border border-line bg-surface px-2 text-[13px] text-fg"
+            className="h-9 w-56 shrink-0 rounded-[10px] border border-line bg-surface px-2 text-[13px] text-fg"
           >
             <option value="">{T.chooseBoard}</option>
             {boards.map((b) => (
