@@ -40,6 +40,7 @@ bench: build
 	node_modules/.bin/tsx bench/queue/run.ts
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/queue/window.mts
 	bash bench/host/run.sh $(BUILD)
+	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
 
 run: build
 	bash scripts/run.sh $(BUILD)

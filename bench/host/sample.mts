@@ -1,0 +1,243 @@
+// One sample of the side-by-side bench, run by compare.ts under a virtual display and a session bus of
+// its own (tests/with-display.sh): either the built host or Debian's chromium with the same built page
+// in `--app` windows. Prints one JSON line of figures on stdout; asserts nothing.
+//
+//   tsx bench/host/sample.mts <host|chromium> '<json config>'
+//
+// Figures, each from this sample's own start:
+//   loadMs   exec of the program to the main page's load event
+//   paintMs  exec to the main page's first contentful paint (null where the engine has no paint timing)
+//   rssMb, pssMb   the program's processes summed, three windows loaded (main shown, quick and mini not)
+//   cpuShown, cpuHidden   CPU of those processes in % of one core, signed in with a running timer, the
+//                 main window shown, then hidden (host: hidden as its close does; chromium: minimised)
+// Exec is the start time the kernel keeps for the program's first process, so a driver's own start-up
+// is not counted on either side.
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { VantleApp, waitFor } from "../../tests/e2e/harness";
+
+type Config = { hubUrl: string; pageUrl: string; email: string; password: string; cpuSeconds: number };
+type Figures = { loadMs: number | null; paintMs: number | null; rssMb: number; pssMb: number; cpuShown: number | null; cpuHidden: number | null };
+
+const side = process.argv[2];
+const config = JSON.parse(process.argv[3] ?? "{}") as Config;
+const work = process.env.VANTLE_E2E_WORK ?? "/tmp";
+const ticksPerSecond = Number(spawnSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).stdout.trim()) || 100;
+const bootEpochMs = Number(/^btime (\d+)/m.exec(readFileSync("/proc/stat", "latin1"))![1]) * 1000;
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+function statFields(pid: number): string[] {
+  const stat = readFileSync(`/proc/${pid}/stat`, "latin1");
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+}
+
+/** When the kernel started `pid`, in ms since 1970 (to its clock tick). */
+function startEpochMs(pid: number): number {
+  return bootEpochMs + (Number(statFields(pid)[19]) / ticksPerSecond) * 1000;
+}
+
+function treeOf(root: number): number[] {
+  const kids = new Map<number, number[]>();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const ppid = Number(statFields(Number(entry))[1]);
+      kids.set(ppid, [...(kids.get(ppid) ?? []), Number(entry)]);
+    } catch {}
+  }
+  const out: number[] = [];
+  const stack = [root];
+  while (stack.length) {
+    const pid = stack.pop()!;
+    out.push(pid);
+    stack.push(...(kids.get(pid) ?? []));
+  }
+  return out;
+}
+
+function memory(root: number): { rssMb: number; pssMb: number } {
+  let rss = 0;
+  let pss = 0;
+  for (const pid of treeOf(root)) {
+    try {
+      rss += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
+      pss += Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "latin1"))?.[1] ?? 0);
+    } catch {}
+  }
+  return { rssMb: Math.round(rss / 1024), pssMb: Math.round(pss / 1024) };
+}
+
+function cpuTicks(root: number): number {
+  let ticks = 0;
+  for (const pid of treeOf(root)) {
+    try {
+      const f = statFields(pid);
+      ticks += Number(f[11]) + Number(f[12]);
+    } catch {}
+  }
+  return ticks;
+}
+
+/** CPU of the tree over `seconds`, in % of one core. */
+async function cpuOver(root: number, seconds: number): Promise<number> {
+  const before = cpuTicks(root);
+  const t0 = performance.now();
+  await sleep(seconds * 1000);
+  const elapsed = (performance.now() - t0) / 1000;
+  return Math.round(((cpuTicks(root) - before) / ticksPerSecond / elapsed) * 1000) / 10;
+}
+
+/** The page's own load and first-paint instants, in ms since 1970. */
+const pageTimes = `
+  const nav = performance.getEntriesByType("navigation")[0];
+  const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
+  return { load: nav && nav.loadEventEnd > 0 ? performance.timeOrigin + nav.loadEventEnd : null,
+           paint: paint ? performance.timeOrigin + paint.startTime : null };`;
+
+/**
+ * The load and first contentful paint instants once both are known. The first contentful paint can
+ * come after the load event (text waits for its font), so it is waited for up to 10 s more.
+ */
+async function settledTimes(read: () => Promise<{ load: number | null; paint: number | null }>): Promise<{ load: number; paint: number | null }> {
+  const loaded = await waitFor("the load event", async () => {
+    const t = await read();
+    return t.load ? t : undefined;
+  });
+  const until = performance.now() + 10_000;
+  let t = loaded;
+  while (t.paint === null && performance.now() < until) {
+    await sleep(100);
+    t = await read();
+  }
+  return { load: t.load ?? loaded.load!, paint: t.paint };
+}
+
+/** A window manager, so that a minimised window is really minimised; none is fine. */
+function windowManager(): ChildProcess | null {
+  if (spawnSync("sh", ["-c", "command -v openbox"]).status !== 0) return null;
+  return spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
+}
+
+async function hostSample(): Promise<Figures> {
+  const app = await VantleApp.start({ env: { VANTLE_HUB_URL: config.hubUrl } });
+  try {
+    await app.window("main");
+    const pid = await waitFor("the app's process", async () => {
+      for (const each of readdirSync("/proc")) {
+        if (!/^\d+$/.test(each)) continue;
+        try {
+          if (!readFileSync(`/proc/${each}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
+          if (readFileSync(`/proc/${each}/comm`, "latin1").trim().startsWith("vantle-desktop")) return Number(each);
+        } catch {}
+      }
+      return undefined;
+    });
+    const exec = startEpochMs(pid);
+    const times = await settledTimes(() => app.run<{ load: number | null; paint: number | null }>(pageTimes));
+    await app.window("quick");
+    await app.window("mini");
+    await app.window("main");
+    await sleep(2000);
+    const mem = memory(pid);
+
+    await app.run(`
+      const typeInto = (selector, value) => {
+        const input = document.querySelector(selector);
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      };
+      typeInto("input[type=email]", arguments[0]);
+      typeInto("input[type=password]", arguments[1]);
+      [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`,
+      config.email,
+      config.password,
+    );
+    await waitFor("the main layout", async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined), 30_000);
+    await sleep(3000);
+    const cpuShown = await cpuOver(pid, config.cpuSeconds);
+    // Hidden as the user's own close hides it: the app keeps running, the page kept.
+    await app.run("window.close(); return true;");
+    await sleep(1000);
+    const cpuHidden = await cpuOver(pid, config.cpuSeconds);
+    return {
+      loadMs: times.load - exec,
+      paintMs: times.paint === null ? null : times.paint - exec,
+      ...mem,
+      cpuShown,
+      cpuHidden,
+    };
+  } finally {
+    await app.stop();
+  }
+}
+
+async function chromiumSample(): Promise<Figures> {
+  const wm = windowManager();
+  const profile = mkdtempSync(join(work, "chromium-"));
+  let context: BrowserContext | null = null;
+  try {
+    const main = `${config.pageUrl}`;
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: "/usr/bin/chromium",
+      headless: false,
+      viewport: null,
+      args: [
+        `--app=${main}`,
+        "--no-sandbox",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--window-size=1100,720",
+      ],
+    });
+    // The browser's first process: the one whose parent is this sample.
+    const browserPid = treeOf(process.pid).find((p) => p !== process.pid && readFileSync(`/proc/${p}/comm`, "latin1").trim().startsWith("chrom"))!;
+    const exec = startEpochMs(browserPid);
+    const page: Page = await waitFor("the app window", async () => context!.pages().find((p) => p.url().startsWith(config.pageUrl)));
+    await page.waitForLoadState("load");
+    const times = await settledTimes(async () => (await page.evaluate(`(() => { ${pageTimes} })()`)) as { load: number | null; paint: number | null });
+    // The quick and mini windows: popups of the same page, minimised as the host keeps them hidden.
+    for (const hash of ["#quick", "#mini"]) {
+      const [popup] = await Promise.all([
+        context.waitForEvent("page"),
+        page.evaluate(`window.open(${JSON.stringify(`${config.pageUrl}${hash}`)}, "_blank", "popup,width=330,height=420")`),
+      ]);
+      await popup.waitForLoadState("load");
+      await minimise(popup);
+    }
+    await sleep(2000);
+    const mem = memory(browserPid);
+
+    // The page outside the host offers its built-in hub: point it at this run's, as a user would.
+    await page.evaluate(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: ${JSON.stringify(config.hubUrl)}, user: null }, version: 0 }))`);
+    await page.reload();
+    await page.getByLabel("Email").fill(config.email);
+    await page.getByLabel("Password").fill(config.password);
+    await page.getByRole("button", { name: "Sign in" }).last().click();
+    await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 30_000 });
+    await sleep(3000);
+    const cpuShown = await cpuOver(browserPid, config.cpuSeconds);
+    await minimise(page);
+    await sleep(1000);
+    const cpuHidden = await cpuOver(browserPid, config.cpuSeconds);
+    return { loadMs: times.load! - exec, paintMs: times.paint === null ? null : times.paint - exec, ...mem, cpuShown, cpuHidden };
+  } finally {
+    await context?.close().catch(() => {});
+    wm?.kill();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+async function minimise(page: Page): Promise<void> {
+  const cdp = await page.context().newCDPSession(page);
+  const { windowId } = (await cdp.send("Browser.getWindowForTarget")) as { windowId: number };
+  await cdp.send("Browser.setWindowBounds", { windowId, bounds: { windowState: "minimized" } });
+}
+
+const figures = side === "host" ? await hostSample() : await chromiumSample();
+console.log(`SAMPLE ${JSON.stringify(figures)}`);
+process.exit(0);
