@@ -85,6 +85,18 @@ Outcome events_command(const Json& input, Context& context) {
     }
   }
   if (searched.empty()) return Json::array();
+  // Only calendars whose files cannot be read: say so, rather than answer that they hold nothing.
+  const Collection* first_unreadable = nullptr;
+  bool any_readable = false;
+  for (const auto& id : searched) {
+    const Collection* calendar = calendar_named(calendars, id);
+    if (calendar != nullptr && calendar->unreadable) {
+      if (first_unreadable == nullptr) first_unreadable = calendar;
+    } else {
+      any_readable = true;
+    }
+  }
+  if (!any_readable && first_unreadable != nullptr) return unreadable_failure(Kind::calendar, *first_unreadable);
 
   auto events = store.events(*from, *to, searched);
   if (events.size() > kMostEventsInAnswer) return failed(kTooMany);

@@ -176,6 +176,9 @@ TEST(StoreFiles, ADamagedCalendarIsListedUnwritableAndRefusesEventsWhileAnotherI
   const Json events = store.data("events", {{"from", ms("2026-12-16 00:00")}, {"to", ms("2026-12-17 00:00")}});
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["title"], "A");
+  // Asked for on its own, the damaged calendar says why instead of answering that it holds nothing.
+  EXPECT_EQ(store.call("events", {{"from", ms("2026-12-16 00:00")}, {"to", ms("2026-12-17 00:00")}, {"calendar_ids", {"broken"}}}),
+            failure("failed", "The calendar \"broken\" could not be read: its file is damaged."));
 }
 
 // ---- series ------------------------------------------------------------------------------
