@@ -32,6 +32,9 @@ before(async () => {
     body: JSON.stringify({ users: [{ name: "Grace Hopper", email: "grace@example.com", password: "compiler-1952" }] }),
   }).then((r) => r.json());
   token = seeded.users[0].token;
+  // Focus blocks on, pomodoro by default: the start view starts a pomodoro run.
+  const settings = await api("PUT", "/me/settings", { blocks: true, default_mode: "pomodoro" });
+  assert.equal(settings.status, 200);
   const connection = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native");
   const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).body.data;
   const task = await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report", column_id: "doing" });
