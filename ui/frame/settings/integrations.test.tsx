@@ -11,6 +11,7 @@ import { configureHub, getHub, resetHub } from "../hub/session.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../toast/store.ts";
+import "../../sessions/start/register.tsx";
 import { SettingsScreen } from "./SettingsScreen.tsx";
 import { registerUser, startStandInHub, type StandInHub } from "./test/standInHub.ts";
 
@@ -142,5 +143,15 @@ describe("Notifications", () => {
     expect(await screen.findByText("Test notification")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Mark all read" }));
     await waitFor(() => expect(screen.queryByRole("button", { name: "Mark all read" })).toBeNull());
+  });
+
+  it("the start-prompts switch is kept on this Mac only", async () => {
+    useUiStore.setState({ settingsSection: "notifications" });
+    renderScreen();
+    const toggle = await screen.findByRole("switch", { name: "Tell me when a task is due to start" });
+    const before = toggle.getAttribute("aria-checked") === "true";
+    fireEvent.click(toggle);
+    await waitFor(() => expect(toggle).toHaveAttribute("aria-checked", String(!before)));
+    expect(JSON.parse(localStorage.getItem("vantle.startPrompts")!).state.enabled).toBe(!before);
   });
 });
