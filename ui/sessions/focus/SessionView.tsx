@@ -24,6 +24,9 @@ import { focusLinks } from "./links.ts";
 import { providerAppLink, providerName, shortListName } from "./model/helpers.ts";
 import { allotmentText, blockDots, blockLine, interruptionTotals, clockTime } from "./model/rules.ts";
 import { RingBox } from "./RingBox.tsx";
+import { calendarHintEvent } from "./model/calendar.ts";
+import { errorText } from "../../frame/hub/errorText.ts";
+import { showToast } from "../../frame/toast/store.ts";
 import { SwitchTaskDialog } from "./SwitchTaskDialog.tsx";
 import { focusTexts as T } from "./texts.ts";
 
@@ -183,6 +186,9 @@ export function SessionView({ session, compact = false }: { session: Session; co
   const links = focusLinks();
   const unagreed = links.useUnagreedExtra(session);
   const calendar = links.useCalendarLine(session);
+  const today = links.useCalendarToday();
+  const hintEvent = !chain.on && today ? calendarHintEvent(today.events, now, session.task_title) : null;
+  const [startingEvent, setStartingEvent] = useState(false);
   const Extra = links.ExtraAnswer;
   const travel = session.kind === "travel";
   const dots = session.rhythm ? blockDots(state) : [];
@@ -246,6 +252,28 @@ export function SessionView({ session, compact = false }: { session: Session; co
         <p className="text-[12px] text-fg-3">
           {T.calendarPlanned(clockTime(calendar.start), clockTime(calendar.end))}
           {calendar.lateMinutes > 0 ? T.calendarLate(calendar.lateMinutes) : ""}
+        </p>
+      )}
+      {hintEvent && today?.start && (
+        <p className="flex items-center gap-1 text-[12px] text-fg-3" data-testid="calendar-hint">
+          {hintEvent.start <= now ? T.calendarOnNow(hintEvent.title) : T.calendarAt(clockTime(hintEvent.start), hintEvent.title)}
+          <button
+            type="button"
+            className="text-focus hover:underline disabled:opacity-60"
+            disabled={startingEvent}
+            onClick={async () => {
+              setStartingEvent(true);
+              try {
+                await today.start?.(hintEvent, null);
+              } catch (error) {
+                showToast("error", errorText(error));
+              } finally {
+                setStartingEvent(false);
+              }
+            }}
+          >
+            {startingEvent ? T.starting : T.startIt}
+          </button>
         </p>
       )}
       <RingBox largest={compact ? 200 : 280}>{(size) => <FocusRing session={session} size={size} compact={compact} />}</RingBox>

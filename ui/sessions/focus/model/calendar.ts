@@ -75,3 +75,21 @@ export function nextCalendarRows(prev: CalendarRowsState, fit: CalendarFit): Cal
   while (rows < cap && removedIn !== key && rowsFit(rows + 1, fit)) rows += 1;
   return { rows, removedIn };
 }
+
+/** The calendar hint's event: not all-day, starting within 15 minutes or on now, not ended, titled unlike the task. */
+export function calendarHintEvent<E extends { title: string; start: number; end: number | null; allDay: boolean }>(
+  events: readonly E[],
+  now: number,
+  taskTitle: string | null | undefined,
+  withinMs = 900_000,
+): E | null {
+  const task = (taskTitle ?? "").trim().toLowerCase();
+  for (const e of events) {
+    if (e.allDay) continue;
+    if (e.end !== null && e.end <= now) continue;
+    if (e.start > now + withinMs) continue;
+    if (e.title.trim().toLowerCase() === task) continue;
+    return e;
+  }
+  return null;
+}

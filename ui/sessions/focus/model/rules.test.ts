@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { SessionFold } from "../../model/fold.ts";
 import type { Changeover, Rhythm, SessionEvent, TimerMode } from "../../model/types.ts";
-import { nextCalendarRows, rowCap, rowsFit, type CalendarFit } from "./calendar.ts";
+import { calendarHintEvent, nextCalendarRows, rowCap, rowsFit, type CalendarFit } from "./calendar.ts";
 import { ageText, providerAppLink, shortcutHint, shortListName } from "./helpers.ts";
 import {
   backLateChoices, backLateOffered, blockDots, blockLine, breakEarnedNow, earliestReturn, focusMode, forgotChoices,
@@ -326,5 +326,21 @@ describe("today's calendar rows", () => {
     expect(rowsFit(3, fit({ available: 560 }))).toBe(true);
     expect(rowsFit(3, fit({ available: 560, touch: true, ringLargest: 150 }))).toBe(true);
     expect(rowsFit(3, fit({ available: 420, touch: true, ringLargest: 150, picksContent: 300 }))).toBe(false);
+  });
+});
+
+describe("the calendar hint", () => {
+  const event = (title: string, startMin: number, endMin: number | null, allDay = false) => ({ title, start: at(startMin), end: endMin === null ? null : at(endMin), allDay });
+  it.each([
+    ["an event on now", [event("Standup", -5, 10)], "Standup"],
+    ["one starting in 15 minutes", [event("Review", 15, 45)], "Review"],
+    ["one starting in 16 minutes", [event("Review", 16, 45)], null],
+    ["an ended one", [event("Standup", -30, -1)], null],
+    ["an all-day one", [event("Holiday", -60, 600, true)], null],
+    ["one titled like the task", [event("write the report ", -5, 10)], null],
+    ["the first that fits", [event("Holiday", -60, 600, true), event("Call Acme", 5, 20), event("Review", 10, 40)], "Call Acme"],
+    ["one without an end", [event("Open house", -5, null)], "Open house"],
+  ])("%s", (_name, events, want) => {
+    expect(calendarHintEvent(events, at(0), "Write the report")?.title ?? null).toBe(want);
   });
 });
