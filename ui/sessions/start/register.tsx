@@ -1,16 +1,39 @@
-// What the start UI puts into other screens when the page starts: the mode picker of Settings' General
-// section (the default timer mode) and the start-prompts switch of its Notifications section.
+// What the start UI puts into other screens when the page starts: the quick box and start prompts
+// of the Focus screen, the quick entry panel's box, the start options the boards use, the start
+// prompts' checks in the main window, and the mode picker and start-prompts switch of Settings.
+import { registerAppMount } from "../../frame/app/screens.tsx";
 import { Switch } from "../../frame/kit/index.ts";
 import { registerSettingsPiece } from "../../frame/settings/registry.tsx";
+import { useActiveSession } from "../activeSession.ts";
+import { setFocusLinks } from "../focus/links.ts";
+import { registerQuickPanelBox } from "../panels/QuickWindow.tsx";
 import { ModePicker } from "./ModeChooser.tsx";
-import { usePromptsStore } from "./prompts.ts";
+import { installStartOptionsLink } from "./options.ts";
+import { usePromptsStore, useStartPrompts } from "./prompts.ts";
+import { QuickBox } from "./QuickBox.tsx";
+import { StartPrompts } from "./StartPrompts.tsx";
 
 registerSettingsPiece("modePicker", ({ value, modes, onChange }) => (
   <ModePicker value={value} allowed={modes} onChange={onChange} layoutId="settings-default-mode" />
 ));
 
 registerSettingsPiece("startPromptsSwitch", ({ label }) => {
-  const store = usePromptsStore((s) => s.store);
-  const setStore = usePromptsStore((s) => s.setStore);
-  return <Switch label={label} checked={store.enabled} onChange={(enabled) => setStore({ ...usePromptsStore.getState().store, enabled })} />;
+  const enabled = usePromptsStore((s) => s.store.enabled);
+  return <Switch label={label} checked={enabled} onChange={(on) => usePromptsStore.getState().setStore({ ...usePromptsStore.getState().store, enabled: on })} />;
 });
+
+/** On the Focus screen the box stays plain while a session fills the screen. */
+function FocusQuickBox() {
+  const running = useActiveSession().data ?? null;
+  return <QuickBox quiet={running !== null} />;
+}
+
+function StartPromptChecks() {
+  useStartPrompts();
+  return null;
+}
+
+installStartOptionsLink();
+setFocusLinks({ QuickBox: FocusQuickBox, StartPrompts });
+registerQuickPanelBox(({ onActed, onClose }) => <QuickBox panel onActed={onActed} onClose={onClose} />);
+registerAppMount("signedIn", StartPromptChecks);
