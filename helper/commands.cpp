@@ -42,7 +42,7 @@ Outcome run(std::string_view word, const Json& input, Context& context) {
 
 Failure unreadable_failure(Kind kind, const Collection& collection) {
   const char* why = "its file is damaged.";
-  if (collection.unreadable == Unreadable::too_large) why = "its file is over 2 MB or has a line over 256 KB.";
+  if (collection.unreadable == Unreadable::too_large) why = "its file is over 4 MB or has a line over 256 KB.";
   if (collection.unreadable == Unreadable::unopenable) why = "its file cannot be opened.";
   return failed(std::string(kind == Kind::reminders ? "The list \"" : "The calendar \"") + collection.title +
                 "\" could not be read: " + why);

@@ -32,7 +32,7 @@ namespace {
 constexpr int kMostSteps = 20'000;
 // libical reads a long unfolded line in quadratic time, so a file is read only up to these sizes
 // (files written here fold their lines at 75 bytes).
-constexpr std::uintmax_t kLargestFile = 2 * 1024 * 1024;
+constexpr std::uintmax_t kLargestFile = 4 * 1024 * 1024;
 constexpr std::size_t kLongestLine = 256 * 1024;
 
 // ---- small owners --------------------------------------------------------------------------
@@ -662,6 +662,8 @@ fs::path IcalFileStore::kind_folder(Kind kind) const {
 }
 
 StoreError IcalFileStore::write(const fs::path& path, const std::string& text) {
+  // A file past the size the store reads would lock its own list out: refuse the change instead.
+  if (text.size() > kLargestFile) return "its file would grow past 4 MB.";
   const fs::path temporary =
       path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
   mode_t mode = 0644;

@@ -133,9 +133,9 @@ TEST(StoreFiles, AnOversizeOrDamagedListFailsWithItsOwnTextWhileAnotherListIsRea
   Store store;
   store.access("granted", "granted");
   store.list("work", kWork, vtodo("one", "One"));
-  // Over 2 MB of well-formed reminders; and one small file holding a 300 KB unfolded line.
+  // Over 4 MB of well-formed reminders; and one small file holding a 300 KB unfolded line.
   std::string many;
-  while (many.size() <= 2 * 1024 * 1024) many += vtodo("r" + std::to_string(many.size()), std::string(200, 'x'));
+  while (many.size() <= 4 * 1024 * 1024) many += vtodo("r" + std::to_string(many.size()), std::string(200, 'x'));
   store.list("big", "X-WR-CALNAME:Big\r\n", many);
   store.list("line", "X-WR-CALNAME:Line\r\n", vtodo("long", std::string(300 * 1024, 'y')));
   const std::string whole = calendar_text("X-WR-CALNAME:Cut\r\n", vtodo("a", "A") + vtodo("b", "B"));
@@ -143,7 +143,7 @@ TEST(StoreFiles, AnOversizeOrDamagedListFailsWithItsOwnTextWhileAnotherListIsRea
   write_file(store.list_path("empty"), "");
   write_file(store.list_path("garbage"), "\x89PNG\r\n\x1a\nnot a calendar at all\r\nEND:VCALENDAR\r\n");
 
-  const std::string too_large = "its file is over 2 MB or has a line over 256 KB.";
+  const std::string too_large = "its file is over 4 MB or has a line over 256 KB.";
   const std::vector<std::pair<const char*, std::string>> expected{
       {"big", too_large}, {"line", too_large}, {"cut", "its file is damaged."},
       {"empty", "its file is damaged."}, {"garbage", "its file is damaged."}};
@@ -159,6 +159,21 @@ TEST(StoreFiles, AnOversizeOrDamagedListFailsWithItsOwnTextWhileAnotherListIsRea
   EXPECT_EQ(store.data("reminder-lists").size(), 6u);
   EXPECT_EQ(store.data("reminders", {{"list_id", "work"}})[0]["title"], "One");
   EXPECT_EQ(store.data("reminder-save", {{"list_id", "work"}, {"title", "Two"}})["title"], "Two");
+}
+
+TEST(StoreFiles, ASaveThatWouldGrowAFilePastWhatIsReadIsRefusedAndTheListStaysReadable) {
+  Store store;
+  store.access("granted", "granted");
+  std::string many;
+  while (many.size() < 4 * 1024 * 1024 - 40 * 1024) many += vtodo("r" + std::to_string(many.size()), std::string(60, 'x'));
+  store.list("full", "X-WR-CALNAME:Full\r\n", many);
+  const std::string before = read_file(store.list_path("full"));
+  EXPECT_EQ(store.call("reminder-save", {{"list_id", "full"}, {"title", "More"}, {"notes", std::string(60000, 'n')}}),
+            failure("failed", "Reminders would not save that: its file would grow past 4 MB."));
+  EXPECT_EQ(read_file(store.list_path("full")), before);
+  // A small addition still fits, and the list reads back whole.
+  EXPECT_EQ(store.data("reminder-save", {{"list_id", "full"}, {"title", "Small"}})["title"], "Small");
+  EXPECT_EQ(store.data("reminders", {{"list_id", "full"}}).back()["title"], "Small");
 }
 
 TEST(StoreFiles, ADamagedCalendarIsListedUnwritableAndRefusesEventsWhileAnotherIsRead) {
