@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -49,6 +51,25 @@ void switch_off_throttling(WebKitSettings* settings) {
 bool on_x11() {
   GdkDisplay* display = gdk_display_get_default();
   return display && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkX11Display") == 0;
+}
+
+// A GPU render node this process may open.
+bool hardware_gl() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (!g_str_has_prefix(name, "renderD")) continue;
+    const std::string path = std::string("/dev/dri/") + name;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
 }
 
 // The page's origin prefix, "vantle://app/".
@@ -209,6 +230,15 @@ std::vector<Window*> App::windows() {
   return out;
 }
 
+const DrawingChoice& App::drawing_choice() {
+  if (!drawing_) {
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    drawing_ = choose_drawing_policy({on_x11(), hardware_gl(), forced != nullptr && *forced != '\0' && std::strcmp(forced, "0") != 0});
+    g_message("%s", drawing_->reason.c_str());  // once per run, to the program's log (stderr, the journal)
+  }
+  return *drawing_;
+}
+
 Window& App::create_window(const WindowConfig& wc) {
   if (Window* existing = window(wc.label)) return *existing;
 
@@ -228,10 +258,11 @@ Window& App::create_window(const WindowConfig& wc) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   webkit_settings_set_enable_developer_extras(settings.get(), options_.automation);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
-  // Under X11 the pages are drawn in software: the GL compositor costs the web process over 100 MB of
-  // layer buffers and about 100 ms before the first page starts, for small pages that barely animate.
-  if (on_x11())
-    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // How pages draw is decided once, for every window alike (see drawing_policy.h).
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                   drawing_choice().policy == DrawingPolicy::Software
+                                                       ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
 
   // Every page of the app shares the first view's web process: one process instead of one per window.
   // (A related view takes its web context from the view it relates to.)

@@ -23,6 +23,7 @@
 #include <webkit2/webkit2.h>
 
 #include "framework/app_config.h"
+#include "framework/drawing_policy.h"
 #include "framework/gobj.h"
 #include "framework/ipc.h"
 #include "framework/plugin.h"
@@ -76,6 +77,9 @@ class App {
   const AppConfig& config() const { return config_; }
   StateRegistry& state() { return *state_; }
   const Options& options() const { return options_; }
+
+  // How the web views draw, decided the first time it is asked (at the first window) and kept.
+  const DrawingChoice& drawing_choice();
 
   // A window by label, or null.
   Window* window(std::string_view label);
@@ -138,6 +142,7 @@ class App {
   std::map<std::string, GBytesPtr, std::less<>> served_;  // decompressed assets, kept once served
   std::shared_ptr<Alive> alive_;
   bool running_ = false;
+  std::optional<DrawingChoice> drawing_;
   bool exiting_ = false;
   bool automation_view_given_ = false;
   WebKitWebView* first_view_ = nullptr;  // the web process every page shares; owned by its window

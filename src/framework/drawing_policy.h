@@ -1,0 +1,33 @@
+#pragma once
+// How the web views draw, decided once when the app starts.
+//
+// Under X11 without a hardware GL device the GL compositor only adds a software GL layer (Mesa's
+// llvmpipe) between the page and the screen: more than 100 MB of layer buffers and about 100 ms before
+// the first page starts, for pages that barely animate. There the pages are drawn in software. With a
+// hardware GL device, or outside X11, WebKit composites on demand.
+//
+// Pure: the caller finds out what the machine has.
+
+#include <string>
+
+namespace vantle::framework {
+
+enum class DrawingPolicy {
+  OnDemand,  // GL compositing while a page needs it (WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND)
+  Software,  // never GL (WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+};
+
+struct DrawingFacts {
+  bool x11 = false;                 // the display is an X11 display
+  bool hardware_gl = false;         // a GPU render node can be opened
+  bool software_gl_forced = false;  // LIBGL_ALWAYS_SOFTWARE is set
+};
+
+struct DrawingChoice {
+  DrawingPolicy policy;
+  std::string reason;  // one line for the log
+};
+
+DrawingChoice choose_drawing_policy(const DrawingFacts& facts);
+
+}  // namespace vantle::framework
