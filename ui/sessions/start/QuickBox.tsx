@@ -1,6 +1,6 @@
 // The quick box ("What are you working on?"): finds, starts and adds tasks with the chosen timer and
 // understands command words. At the top of the Focus screen, and alone in the quick entry panel.
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowRight, Play } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useBoards, useSettings, useTimeZone } from "../../frame/cache/hooks.ts";
@@ -66,6 +66,7 @@ function useDebounced<T>(value: T, ms: number): T {
 
 export function QuickBox({ quiet = false, panel = false, onActed, onClose, shortcutHint }: QuickBoxProps) {
   const entry = useRef<TaskEntryHandle>(null);
+  const qc = useQueryClient();
   const [value, setValue] = useState<TaskEntryValue | null>(null);
   const [focused, setFocused] = useState(false);
   const [selected, setSelected] = useState(-1);
@@ -155,9 +156,10 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   const rowKey = rows.map((r) => r.id).join("|");
   useEffect(() => {
     setSelected(firstSelection(rows));
-    setPending(null);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [rowKey]);
+  // A question belongs to what was typed when it was asked; a late search answer leaves it be.
+  useEffect(() => setPending(null), [text]);
 
   const selectedRow = selected >= 0 ? rows[selected] : undefined;
   useEffect(() => {
@@ -214,6 +216,8 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
       const fields = value!.fields as Record<string, unknown>;
       const created = await addTask(board, title, value!.columnId, fields);
       useUiStore.getState().setQuickBoard(boardKeyOf(board));
+      // A search answered before the task existed would hide it for a while.
+      void qc.invalidateQueries({ queryKey: ["taskSearch"] });
       return { board, task: created };
     } catch (e) {
       setError(errorText(e));
@@ -376,8 +380,8 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
         </p>
       )}
       {notice && <p className="px-1 text-[12px] text-flow">{notice}</p>}
-      {open && (
-        <div className="flex flex-col gap-1" data-quick-list="">
+      {(open || pending) && (
+        <div className="flex flex-col gap-1" data-quick-list="" onMouseDown={(e) => e.target !== e.currentTarget && e.preventDefault()}>
           {rows.length > 0 && (
             <ul role="listbox" aria-label={T.placeholder} className="flex flex-col">
               {rows.map((row, i) => {

@@ -1,0 +1,144 @@
+// The quick box in a real browser against the stand-in hub: a typed line added with its start, length
+// and label; a new task started from its title; a running pomodoro run switched to another task; and
+// a lunch break taken between sessions.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+let hub;
+let page;
+let site;
+let browser;
+let token;
+let boardPath;
+
+async function api(method, path, body) {
+  const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  return { status: answer.status, body: text ? JSON.parse(text) : null };
+}
+
+before(async () => {
+  hub = await startHub();
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
+  }).then((r) => r.json());
+  token = seeded.users[0].token;
+  // Focus blocks on, so starts are pomodoro runs with a rhythm that a new task can switch into.
+  assert.equal((await api("PUT", "/me/settings", { blocks: true, default_mode: "pomodoro" })).status, 200);
+  const connection = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native");
+  const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Home" })).body.data;
+  const set = await api("PATCH", `/__test/boards/${connection.id}/${encodeURIComponent(board.id)}`, { dates: { start: true, due: true, time: true } });
+  assert.equal(set.status, 200);
+  boardPath = `/connections/${connection.id}/boards/${encodeURIComponent(board.id)}`;
+  assert.equal((await api("POST", `${boardPath}/tasks`, { title: "Call the bank" })).status, 201);
+
+  page = await browser.context.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) {
+      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+    }
+  }, hub.url);
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+function withShot(name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
+      throw error;
+    }
+  };
+}
+
+async function waitFor(read, check, what) {
+  for (let i = 0; i < 100; i += 1) {
+    const value = await read();
+    if (check(value)) return value;
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+
+const active = async () => (await api("GET", "/sessions/active")).body;
+
+test("add a typed task, start one by its title, switch a running run to another and take lunch", withShot("quickbox", async () => {
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-1843");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+
+  const box = page.getByPlaceholder("What are you working on?");
+  await box.waitFor({ timeout: 20_000 });
+  const zone = await page.evaluate(() => Intl.DateTimeFormat().resolvedOptions().timeZone);
+
+  // Shift+Enter adds the typed task with its start, allotted minutes and label.
+  await box.click();
+  await box.fill("Write report tomorrow 2pm, 45 min #home");
+  await page.locator("[data-token=start]").waitFor();
+  await page.screenshot({ path: join(shots, "quickbox-typed.png") });
+  await box.press("Shift+Enter");
+  await page.getByText("Added “Write report” to Home.").waitFor();
+  const tasks = (await api("GET", `${boardPath}/tasks`)).body.data;
+  const report = tasks.find((t) => t.title === "Write report");
+  assert.ok(report, "the task is on the board");
+  assert.equal(report.allotted_minutes, 45);
+  assert.deepEqual(report.labels, ["home"]);
+  assert.equal(report.start_has_time, true);
+  const local = (ms, opts) => new Intl.DateTimeFormat("en-GB", { timeZone: zone, ...opts }).format(new Date(ms));
+  const tomorrow = local(Date.now() + 86_400_000, { year: "numeric", month: "2-digit", day: "2-digit" });
+  assert.equal(local(Date.parse(report.start_at), { year: "numeric", month: "2-digit", day: "2-digit" }), tomorrow);
+  assert.equal(local(Date.parse(report.start_at), { hour: "2-digit", minute: "2-digit", hourCycle: "h23" }), "14:00");
+
+  // A title and Enter makes the task and starts its timer.
+  await box.click();
+  await box.fill("Plan the week");
+  await box.press("Enter");
+  const first = await waitFor(active, (s) => s.data?.task_title === "Plan the week", "the new task's session");
+  assert.equal(first.data.mode, "pomodoro");
+
+  // With the run going, a found task without a timer of its own switches into it.
+  await box.click();
+  await box.fill("Call the bank");
+  const row = page.getByRole("option").filter({ hasText: "Call the bank" }).filter({ hasNotText: "Start a new task" });
+  await row.waitFor();
+  await row.click();
+  await page.getByRole("alertdialog").waitFor();
+  await page.screenshot({ path: join(shots, "quickbox-question.png") });
+  await page.getByRole("button", { name: "Switch to this" }).click();
+  const switched = await waitFor(active, (s) => s.data?.task_title === "Call the bank", "the switch");
+  assert.equal(switched.data.run_id, first.data.run_id);
+  assert.equal(switched.data.task_id, tasks.find((t) => t.title === "Call the bank").id, "the found task, not a new one");
+
+  // Ended through the timer words, then "lunch" takes a 45-minute break on the hub.
+  await box.click();
+  await box.fill("stop");
+  await page.getByRole("option", { name: /tear off the receipt/ }).waitFor();
+  await box.press("Enter");
+  await waitFor(active, (s) => s.data === null, "the stop");
+  await box.click();
+  await box.fill("lunch");
+  await page.getByRole("option", { name: /Lunch for 45 min/ }).waitFor();
+  await box.press("Enter");
+  const lunch = await waitFor(active, (s) => s.break !== null && s.break !== undefined, "the break");
+  assert.equal(lunch.break.minutes, 45);
+  await page.screenshot({ path: join(shots, "quickbox-break.png") });
+}));
