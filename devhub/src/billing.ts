@@ -326,6 +326,18 @@ function invoiceFor(hub: Hub, userId: number, session: Session, mode: string, ru
   return id;
 }
 
+/** Puts a line that is not a session (a job's quote, a fixed extra) on the client's invoice of the board's link. */
+export function addInvoiceLine(hub: Hub, userId: number, link: BoardLink, line: { description: string; amount: number; currency: string | null }): string {
+  billingTables(hub.db);
+  const holder = { billing: { connection_id: link.billing_connection_id, client_id: link.client_id } } as unknown as Session;
+  const invoiceId = invoiceFor(hub, userId, holder, link.invoice_mode ?? "append", new Map());
+  const row = hub.db.prepare("SELECT lines FROM invoices WHERE id = ?").get(invoiceId) as { lines: string };
+  const lines = parseJson<InvoiceLine[]>(row.lines, []);
+  lines.push({ session_id: 0, description: line.description, minutes: 0, rate: null, amount: line.amount, currency: line.currency });
+  hub.db.prepare("UPDATE invoices SET lines = ? WHERE id = ?").run(JSON.stringify(lines), invoiceId);
+  return String(invoiceId);
+}
+
 type SessionStore = {
   find: (id: number) => Session | null;
   save: (session: Session) => Session;

@@ -251,12 +251,21 @@ export function finished(session: Session, at: number, settings: UserSettings): 
   };
 }
 
+/** Rules that have their say on a stopped session's money side (a job keeps time in its quote). */
+export type StopRule = (hub: Hub, session: Session) => Session;
+const stopRules: StopRule[] = [];
+
+export function registerStopRule(rule: StopRule): void {
+  if (!stopRules.includes(rule)) stopRules.push(rule);
+}
+
 /** Stops a running or parked session at `at` (never before its last event) and stores it. */
 export function stopSession(hub: Hub, userId: number, session: Session, at: number): Session {
   const last = session.events.length > 0 ? session.events[session.events.length - 1].at : at;
   const when = Math.max(at, last);
   const settings = settingsOf(hub, userId);
-  const stopped = stoppedFigures(hub, finished(withEvent(session, { type: "stop", at: when }), when, settings), settings);
+  let stopped = stoppedFigures(hub, finished(withEvent(session, { type: "stop", at: when }), when, settings), settings);
+  for (const rule of stopRules) stopped = rule(hub, stopped);
   return saveSession(hub, userId, stopped);
 }
 

@@ -164,9 +164,17 @@ export function saveStartColumn(hub: Hub, row: BoardRow, userId: number, value: 
   boardsDb(hub).prepare("UPDATE boards SET settings = ? WHERE seq = ?").run(JSON.stringify(settings), row.seq);
 }
 
+/** Fields other families add to a board as one user sees it (a job's summary). */
+export type BoardDecorator = (hub: Hub, row: BoardRow, viewerId: number) => Partial<Board>;
+const decorators: BoardDecorator[] = [];
+
+export function registerBoardDecorator(decorator: BoardDecorator): void {
+  if (!decorators.includes(decorator)) decorators.push(decorator);
+}
+
 /** The board as one user sees it: hidden by them or not, shared into a space or not, their rights and start column. */
 export function boardFor(hub: Hub, row: BoardRow, viewerId: number): Board {
-  return {
+  let board: Board = {
     ...boardJson(row),
     statuses_editable: mayEditStatuses(hub, row, viewerId),
     start_column: startColumnFor(row, viewerId),
@@ -174,6 +182,8 @@ export function boardFor(hub: Hub, row: BoardRow, viewerId: number): Board {
     shared: sharedField(hub, shareOf(hub, row.connection_id, row.id), viewerId) as Board["shared"],
     link: boardLink(hub, row.connection_id, row.id),
   };
+  for (const decorate of decorators) board = { ...board, ...decorate(hub, row, viewerId) };
+  return board;
 }
 
 /** The board's own fields (`hidden` and `shared` depend on who looks: see `boardFor`). */

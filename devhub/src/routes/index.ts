@@ -6,6 +6,8 @@ import { billingRoutes } from "./billing.ts";
 import { boardFamilies } from "./boards.ts";
 import { bootRoutes } from "./boot.ts";
 import { connectionRoutes } from "./connections.ts";
+import { jobRoutes } from "./jobs.ts";
+import { presetRoutes } from "./presets.ts";
 import { notificationRoutes } from "./notifications.ts";
 import { queueRoutes } from "./queue.ts";
 import { requestRoutes } from "./requests.ts";
@@ -14,4 +16,4 @@ import { sessionRoutes } from "./sessions.ts";
 import { timeRoutes } from "./time.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, bootRoutes, connectionRoutes, notificationRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, timeRoutes, updateRoutes, ...boardFamilies];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, bootRoutes, connectionRoutes, jobRoutes, notificationRoutes, presetRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, timeRoutes, updateRoutes, ...boardFamilies];

@@ -1,0 +1,553 @@
+// Jobs on the stand-in hub: a board seen as one piece of quoted work. The job record keeps what the
+// user chose (quote, switches, note, booking, what was invoiced); every figure of the answer (steps,
+// sections, totals, the pending invoice) is worked out from the board's tasks and sessions on each
+// read. Card billing lives on the task's record. The rules in words are in devhub/README.md.
+import type { CardBilling, Job, JobStep, Session, Task } from "../../ui/frame/hub/records.ts";
+import { extraState, needsApproval } from "../../ui/ledger/model/billing.ts";
+import { parseJson, type Db } from "./db.ts";
+import type { Hub } from "./hub.ts";
+import { forbidden, HttpError, invalid, notFound } from "./http.ts";
+import { boardBills, boardLink, withAmount } from "./billing.ts";
+import { sessionTables, settingsOf as userSettingsOf } from "./sessions.ts";
+import { shareOf, settingsOf as spaceSettingsOf } from "./spaces.ts";
+import { userRow } from "./users.ts";
+import {
+  boardsDb, boardTasks, columnsOf, recordOf, saveRecord, type BoardRow, type TaskRecord, type TaskRow,
+} from "./routes/boardsStore.ts";
+
+const schema = `
+CREATE TABLE IF NOT EXISTS jobs (
+  board_seq INTEGER PRIMARY KEY REFERENCES boards(seq) ON DELETE CASCADE,
+  owner_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  record TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS job_invoice_faults (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  line TEXT,
+  message TEXT NOT NULL
+);
+`;
+
+const ready = new WeakSet<Db>();
+
+export function jobTables(hub: Hub): Db {
+  const db = boardsDb(hub);
+  if (!ready.has(db)) {
+    db.exec(schema);
+    ready.add(db);
+  }
+  return db;
+}
+
+export type JobNote = { body: string; tag: string | null; user_id: number; user_name: string };
+
+/** What the hub keeps of a job; the rest of the answer is worked out. */
+export type JobRecord = {
+  quote: number | null;
+  chained: boolean;
+  extras_need_ok: boolean;
+  bill_travel: boolean;
+  completed_at: number | null;
+  preset_id: number | null;
+  preset_name: string | null;
+  /** Task ids laid out from the preset; null for a board made into a job (then nothing is an extra). */
+  planned: string[] | null;
+  /** Per laid-out task: the preset step's key and the area it was laid out for. */
+  step_keys: Record<string, { key: string; area: string | null }>;
+  note: JobNote | null;
+  starts_on: string | null;
+  ends_on: string | null;
+  quote_invoiced: { amount: number; at: number } | null;
+  created_at: number;
+};
+
+export type JobRow = { board_seq: number; owner_id: number; record: JobRecord };
+
+export const jobTexts = {
+  notAJob: "This board isn't a job.",
+  alreadyAJob: "This board is already a job.",
+  notYours: "Only the job’s owner can change this.",
+  nativeOnly: "Only Vantle boards can be jobs.",
+  quote: "A price, or empty for none.",
+  noClient: "This job’s board isn’t linked to a client, so there is nothing to invoice it to.",
+  hidden: "The space’s owner keeps job prices to themselves.",
+} as const;
+
+export function jobOf(hub: Hub, board: BoardRow): JobRow | null {
+  const row = jobTables(hub).prepare("SELECT board_seq, owner_id, record FROM jobs WHERE board_seq = ?").get(board.seq) as
+    | { board_seq: number; owner_id: number; record: string }
+    | undefined;
+  return row ? { ...row, record: parseJson<JobRecord>(row.record, {} as JobRecord) } : null;
+}
+
+export function requireJob(hub: Hub, board: BoardRow): JobRow {
+  const job = jobOf(hub, board);
+  if (!job) throw notFound(jobTexts.notAJob);
+  return job;
+}
+
+export function saveJob(hub: Hub, board: BoardRow, ownerId: number, record: JobRecord): JobRow {
+  jobTables(hub)
+    .prepare("INSERT INTO jobs (board_seq, owner_id, record) VALUES (?, ?, ?) ON CONFLICT(board_seq) DO UPDATE SET record = excluded.record")
+    .run(board.seq, ownerId, JSON.stringify(record));
+  return { board_seq: board.seq, owner_id: ownerId, record };
+}
+
+export function newJobRecord(hub: Hub, input: Partial<JobRecord>): JobRecord {
+  return {
+    quote: null,
+    chained: false,
+    extras_need_ok: true,
+    bill_travel: false,
+    completed_at: null,
+    preset_id: null,
+    preset_name: null,
+    planned: null,
+    step_keys: {},
+    note: null,
+    starts_on: null,
+    ends_on: null,
+    quote_invoiced: null,
+    created_at: hub.clock.now(),
+    ...input,
+  };
+}
+
+/** A quote as sent: null, or a number of 0 or more (two decimals kept); undefined when it is not one. */
+export function readMoney(value: unknown): number | null | undefined {
+  if (value === null) return null;
+  if (typeof value !== "number" || !Number.isFinite(value) || value < 0 || value > 100_000_000) return undefined;
+  return Math.round(value * 100) / 100;
+}
+
+/**
+ * Whether the space that holds the board keeps prices from this viewer: a board shared into a team
+ * space that does not let its team see prices, seen by anyone but the space's owner.
+ */
+export function pricesHidden(hub: Hub, board: BoardRow, viewerId: number): boolean {
+  const share = shareOf(hub, board.connection_id, board.id);
+  if (!share) return false;
+  if (spaceSettingsOf(hub, share.workspace_id).team_sees_prices === true) return false;
+  const member = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(share.workspace_id, viewerId) as
+    | { role: string }
+    | undefined;
+  return member?.role !== "owner";
+}
+
+/** The board's own job summary, as the boards list carries it. */
+export function jobSummary(hub: Hub, board: BoardRow, viewerId: number) {
+  const job = jobOf(hub, board);
+  if (!job) return null;
+  const hidden = pricesHidden(hub, board, viewerId);
+  const r = job.record;
+  return {
+    chained: r.chained,
+    quote: hidden ? null : r.quote,
+    prices_hidden: hidden,
+    extras_need_ok: r.extras_need_ok,
+    completed_at: r.completed_at,
+    bill_travel: r.bill_travel,
+    yours: job.owner_id === viewerId,
+    preset_name: r.preset_name,
+  };
+}
+
+// ---- Card billing --------------------------------------------------------------------------
+
+/** What a task keeps of its billing; `untouched` and `awaiting` are worked out when answering. */
+export type StoredBilling = Omit<CardBilling, "untouched" | "awaiting" | "asks_ok">;
+
+const storedBilling = (record: TaskRecord): StoredBilling | null => (record.billing ? (record.billing as StoredBilling) : null);
+
+const round2 = (n: number) => Math.round(n * 100) / 100;
+
+type BoardSession = Session & { user_id: number };
+
+function boardSessions(hub: Hub, board: BoardRow): BoardSession[] {
+  const rows = sessionTables(hub.db)
+    .prepare("SELECT id, user_id, record FROM sessions WHERE connection_id = ? AND board_id = ? AND status != 'discarded' ORDER BY started_at, id")
+    .all(String(board.connection_id), board.id) as { id: number; user_id: number; record: string }[];
+  return rows.map((r) => ({ ...parseJson<Session>(r.record, {} as Session), id: r.id, user_id: r.user_id }));
+}
+
+const workedOf = (s: Session) => (s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0);
+
+function isDone(board: BoardRow, record: TaskRecord): boolean {
+  return columnsOf(board).find((c) => c.id === record.column_id)?.kind === "done";
+}
+
+/** Extras are the tasks of a preset job that the preset did not lay out. */
+const isExtraTask = (job: JobRecord, taskId: string) => job.planned !== null && !job.planned.includes(taskId);
+
+function answeredBilling(stored: StoredBilling | null, worked: number, jobAsks: boolean, done: boolean): CardBilling | null {
+  if (!stored || stored.kind === null || stored.kind === undefined) return null;
+  const billing: CardBilling = { ...stored, untouched: worked === 0 && !done };
+  billing.awaiting = !billing.invoiced_at && extraState(billing, { finished: false, jobAsks }) === "not_agreed";
+  return billing;
+}
+
+// ---- The job as answered ---------------------------------------------------------------------
+
+type Figures = { job: Job; sessions: BoardSession[]; tasks: TaskRow[] };
+
+/** The whole `Job` answer for a viewer: every figure from the board's tasks and sessions. */
+export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: number): Figures {
+  const r = row.record;
+  const tasks = boardTasks(hub, board).filter((t) => !recordOf(t).parent_id);
+  const sessions = boardSessions(hub, board);
+  const link = boardLink(hub, board.connection_id, board.id);
+  const ownerSettings = userSettingsOf(hub, row.owner_id);
+  const boardRate = link?.hourly_rate ?? ownerSettings.hourly_rate ?? null;
+  const currency = link?.currency ?? ownerSettings.currency ?? "GBP";
+  const hidden = pricesHidden(hub, board, viewerId);
+  const bills = boardBills(hub, board.connection_id, board.id);
+  const jobAsks = r.extras_need_ok;
+
+  const workedBy = new Map<string, number>();
+  const running = new Set<string>();
+  let travel = 0;
+  let interrupted = 0;
+  let first: number | null = null;
+  let last: number | null = null;
+  for (const s of sessions) {
+    if (s.status === "running" || s.status === "parked") {
+      if (s.task_id) running.add(s.task_id);
+      continue;
+    }
+    const worked = workedOf(s);
+    first = first === null ? s.started_at : Math.min(first, s.started_at);
+    const end = s.ended_at ?? s.started_at + worked * 1000;
+    last = last === null ? end : Math.max(last, end);
+    interrupted += Math.max(0, Math.round((end - s.started_at) / 1000) - worked);
+    if (s.kind === "travel") travel += worked;
+    else if (s.task_id) workedBy.set(s.task_id, (workedBy.get(s.task_id) ?? 0) + worked);
+  }
+
+  const steps: JobStep[] = tasks.map((t) => {
+    const record = recordOf(t);
+    const done = isDone(board, record);
+    const actual = workedBy.get(t.id) ?? 0;
+    const stored = storedBilling(record);
+    const extra = isExtraTask(r, t.id);
+    const billing = answeredBilling(stored, actual, jobAsks, done);
+    let value: number | null = null;
+    if (billing?.kind === "fixed") value = billing.declined_at ? 0 : billing.amount ?? null;
+    else {
+      const rate = billing?.kind === "hourly" ? billing.rate ?? boardRate : boardRate;
+      value = rate === null ? null : round2((actual / 3600) * rate);
+    }
+    return {
+      task_id: t.id,
+      title: record.title,
+      done,
+      running: running.has(t.id),
+      extra,
+      unpriced: extra && stored === null,
+      billing,
+      allotted_minutes: record.allotted_minutes ?? null,
+      actual_seconds: actual,
+      usual_seconds: null,
+      value: hidden ? null : value,
+      area: r.step_keys[t.id]?.area ?? null,
+    };
+  });
+
+  const overOf = (s: JobStep) => (s.allotted_minutes ? Math.max(0, s.actual_seconds - s.allotted_minutes * 60) : 0);
+  const sum = (list: JobStep[], f: (s: JobStep) => number) => list.reduce((n, s) => n + f(s), 0);
+  const valueSum = (list: JobStep[]) => (list.some((s) => s.value === null) ? null : round2(sum(list, (s) => s.value ?? 0)));
+
+  // Sections: the card's own section, extras on their own.
+  const sectionOrder: string[] = [];
+  const bySection = new Map<string, JobStep[]>();
+  for (const [i, step] of steps.entries()) {
+    const record = recordOf(tasks[i]!);
+    const key = step.extra ? "\u0000extras" : record.section ?? "";
+    if (!bySection.has(key)) {
+      bySection.set(key, []);
+      sectionOrder.push(key);
+    }
+    bySection.get(key)!.push(step);
+  }
+  const named = sectionOrder.some((k) => k !== "");
+  const sections = named
+    ? sectionOrder.map((key) => {
+        const list = bySection.get(key)!;
+        return {
+          kind: key === "\u0000extras" ? "extras" : key === "" ? "none" : key,
+          title: key === "\u0000extras" ? "Extras" : key,
+          task_ids: list.map((s) => s.task_id),
+          allotted_minutes: sum(list, (s) => s.allotted_minutes ?? 0),
+          actual_seconds: sum(list, (s) => s.actual_seconds),
+          value: hidden ? null : valueSum(list),
+          over_seconds: sum(list, overOf),
+          done: list.every((s) => s.done),
+        };
+      })
+    : [];
+
+  const extras = steps.filter((s) => s.billing && !s.billing.declined_at);
+  const actual = sum(steps, (s) => s.actual_seconds);
+  const hourlyExtras = extras.filter((s) => s.billing?.kind === "hourly");
+  const fixedExtras = extras.filter((s) => s.billing?.kind === "fixed");
+  const totals = {
+    actual_seconds: actual,
+    allotted_minutes: sum(steps, (s) => s.allotted_minutes ?? 0),
+    over_seconds: sum(steps, overOf),
+    effective_hourly_rate: !hidden && r.quote !== null && actual > 0 ? round2(r.quote / (actual / 3600)) : null,
+    value: hidden ? null : valueSum(steps),
+    awaiting_ok: steps.filter((s) => s.billing?.awaiting).length,
+    hourly_extras_value: hidden ? 0 : round2(sum(hourlyExtras, (s) => s.value ?? 0)),
+    fixed_extras_value: hidden ? 0 : round2(sum(fixedExtras, (s) => s.billing?.amount ?? 0)),
+    travel_seconds: travel,
+    extras_seconds: sum(steps.filter((s) => s.extra), (s) => s.actual_seconds),
+    elapsed_seconds: first === null || last === null ? 0 : Math.round((last - first) / 1000),
+    interrupted_seconds: interrupted,
+    break_seconds: 0,
+  };
+
+  // The pending invoice: the quote not yet invoiced, fixed extras owed, and time waiting to bill.
+  let pending: { quote: number | null; fixed: { task_id: string; amount: number }[]; hourly: number } | null = null;
+  if (bills && !hidden) {
+    const fixed = fixedExtras
+      .filter((s) => s.done && !s.billing!.invoiced_at && (s.billing!.amount ?? 0) > 0)
+      .filter((s) => !needsApproval(s.billing!, jobAsks) || !!s.billing!.approved_at)
+      .map((s) => ({ task_id: s.task_id, amount: s.billing!.amount! }));
+    const hourly = round2(sessions.filter((s) => s.status === "unbilled").reduce((n, s) => n + Number(s.amount ?? 0), 0));
+    pending = { quote: r.quote !== null && !r.quote_invoiced ? r.quote : null, fixed, hourly };
+  }
+
+  const next = r.completed_at ? null : steps.find((s) => !s.done && !(s.extra && s.billing && (s.billing.declined_at || (s.billing.untouched && !s.billing.approved_at)))) ?? null;
+  const job: Job = {
+    name: board.name,
+    connection_id: String(board.connection_id),
+    board_id: board.id,
+    currency,
+    quote: hidden ? null : r.quote,
+    prices_hidden: hidden,
+    chained: r.chained,
+    extras_need_ok: r.extras_need_ok,
+    bill_travel: r.bill_travel,
+    yours: row.owner_id === viewerId,
+    completed_at: r.completed_at,
+    preset_id: r.preset_id !== null && presetExists(hub, r.preset_id) ? r.preset_id : null,
+    preset_name: r.preset_name,
+    next_task_id: next?.task_id ?? null,
+    client: link ? { name: link.client_name, billing_connection_id: link.billing_connection_id, billing_provider: billingProvider(hub, link.billing_connection_id) } : null,
+    note: r.note,
+    starts_on: r.starts_on,
+    ends_on: r.ends_on,
+    steps,
+    sections,
+    totals,
+    compare: null,
+    invoice: { pending, quote: hidden ? null : r.quote_invoiced },
+  };
+  return { job, sessions, tasks };
+}
+
+function billingProvider(hub: Hub, connectionId: string): string {
+  const row = hub.db.prepare("SELECT provider FROM connections WHERE id = ?").get(Number(connectionId)) as { provider: string } | undefined;
+  return row?.provider ?? "";
+}
+
+function presetExists(hub: Hub, id: number): boolean {
+  try {
+    return !!hub.db.prepare("SELECT 1 FROM presets WHERE id = ?").get(id);
+  } catch {
+    return false;
+  }
+}
+
+// ---- Writes ------------------------------------------------------------------------------------
+
+/** The owner alone changes a job; anyone else who reaches the board gets 403. */
+export function requireOwnJob(job: JobRow, userId: number): void {
+  if (job.owner_id !== userId) throw forbidden(jobTexts.notYours);
+}
+
+const dateShape = /^\d{4}-\d{2}-\d{2}$/;
+
+/** Applies an `updateJob` body to the record; every field is checked before anything changes. */
+export function applyJobPatch(hub: Hub, job: JobRow, f: Record<string, unknown>, userId: number, hidden: boolean): JobRecord {
+  const next: JobRecord = { ...job.record };
+  const errors: Record<string, string> = {};
+  if ("quote" in f) {
+    if (hidden) throw forbidden(jobTexts.hidden);
+    const quote = readMoney(f.quote);
+    if (quote === undefined) errors.quote = jobTexts.quote;
+    else next.quote = quote;
+  }
+  for (const key of ["chained", "extras_need_ok", "bill_travel"] as const) {
+    if (!(key in f)) continue;
+    if (typeof f[key] !== "boolean") errors[key] = "Send true or false.";
+    else next[key] = f[key] as boolean;
+  }
+  if ("completed" in f) {
+    if (typeof f.completed !== "boolean") errors.completed = "Send true or false.";
+    else next.completed_at = f.completed ? next.completed_at ?? hub.clock.now() : null;
+  }
+  if ("note" in f) {
+    const note = f.note;
+    if (note === null) next.note = null;
+    else if (typeof note !== "object" || Array.isArray(note)) errors.note = "Send the note's body and tag, or null.";
+    else {
+      const n = note as Record<string, unknown>;
+      const body = typeof n.body === "string" ? n.body.trim() : "";
+      const tag = n.tag === null || n.tag === undefined ? null : String(n.tag);
+      if (body.length > 1000) errors.note = "A note is at most 1,000 characters.";
+      else if (tag !== null && tag.length > 40) errors.note = "A reason is at most 40 characters.";
+      else if (body === "" && tag === null) next.note = null;
+      else next.note = { body, tag, user_id: userId, user_name: userRow(hub, userId).name };
+    }
+  }
+  for (const key of ["starts_on", "ends_on"] as const) {
+    if (!(key in f)) continue;
+    const v = f[key];
+    if (v === null) next[key] = null;
+    else if (typeof v === "string" && dateShape.test(v) && !Number.isNaN(Date.parse(v))) next[key] = v;
+    else errors[key] = "A date is YYYY-MM-DD, or null.";
+  }
+  if (next.starts_on && next.ends_on && next.ends_on < next.starts_on) errors.ends_on = "The last day can't be before the first.";
+  if (Object.keys(errors).length > 0) throw invalid(errors);
+  return next;
+}
+
+/** Gives every step not done yet to these people. */
+export function assignOpenSteps(hub: Hub, board: BoardRow, people: { id: number; name: string }[]): void {
+  for (const t of boardTasks(hub, board)) {
+    const record = recordOf(t);
+    if (isDone(board, record)) continue;
+    saveRecord(hub, t, { ...record, assignees: people });
+  }
+}
+
+/** A `setCardBilling` body applied to the task's stored billing; approved and declined exclude each other. */
+export function applyCardBilling(hub: Hub, record: TaskRecord, f: Record<string, unknown>, userId: number): StoredBilling {
+  const current: StoredBilling = storedBilling(record) ?? { kind: null };
+  const next: StoredBilling = { ...current };
+  const errors: Record<string, string> = {};
+  if (current.invoiced_at && ("kind" in f || "rate" in f || "amount" in f)) {
+    throw new HttpError(422, { message: "This card is already on an invoice: change it there.", errors: { kind: "Already invoiced." } });
+  }
+  if ("kind" in f) {
+    const kind = f.kind;
+    if (kind !== null && kind !== "hourly" && kind !== "fixed") errors.kind = "Pick in quote (null), hourly or fixed.";
+    else {
+      next.kind = kind;
+      if (kind === null) {
+        next.rate = null;
+        next.amount = null;
+      }
+    }
+  }
+  if ("rate" in f) {
+    const rate = readMoney(f.rate);
+    if (rate === undefined) errors.rate = "A price, or empty.";
+    else next.rate = rate;
+  }
+  if ("amount" in f) {
+    const amount = readMoney(f.amount);
+    if (amount === undefined) errors.amount = "A price, or empty.";
+    else next.amount = amount;
+  }
+  if (next.kind !== "hourly") delete next.rate;
+  if (next.kind !== "fixed") delete next.amount;
+  if ("needs_ok" in f) {
+    if (f.needs_ok !== null && typeof f.needs_ok !== "boolean") errors.needs_ok = "Send true, false or null.";
+    else next.needs_ok = f.needs_ok as boolean | null;
+  }
+  const by = { id: userId, name: userRow(hub, userId).name };
+  if ("approved" in f) {
+    if (typeof f.approved !== "boolean") errors.approved = "Send true or false.";
+    else if (f.approved) Object.assign(next, { approved_at: hub.clock.now(), declined_at: null, answered_by: by });
+    else Object.assign(next, { approved_at: null, answered_by: next.declined_at ? next.answered_by : null });
+  }
+  if ("declined" in f) {
+    if (typeof f.declined !== "boolean") errors.declined = "Send true or false.";
+    else if (f.approved === true && f.declined === true) errors.declined = "An extra is agreed or turned down, not both.";
+    else if (f.declined) Object.assign(next, { declined_at: hub.clock.now(), approved_at: null, answered_by: by });
+    else Object.assign(next, { declined_at: null, answered_by: next.approved_at ? next.answered_by : null });
+  }
+  if (Object.keys(errors).length > 0) throw invalid(errors);
+  return next;
+}
+
+/**
+ * Time waiting for the customer's OK bills once they agree: the task's waiting sessions become
+ * unbilled (and go back to waiting if the OK is taken back before they are invoiced).
+ */
+export function settleWaitingTime(hub: Hub, board: BoardRow, job: JobRow, taskId: string, billing: StoredBilling): void {
+  const billsNow = billing.kind === "hourly" && !billing.declined_at && (!needsApproval(billing, job.record.extras_need_ok) || !!billing.approved_at);
+  for (const s of boardSessions(hub, board)) {
+    if (s.task_id !== taskId) continue;
+    const settings = userSettingsOf(hub, s.user_id);
+    if (billsNow && s.status === "tracked" && (s.covered?.reason === "waiting" || s.covered?.reason === "quote")) {
+      const rate = billing.rate ?? s.hourly_rate;
+      saveStored(hub, { ...withAmount({ ...s, status: "unbilled", covered: null, hourly_rate: rate }, settings), user_id: s.user_id });
+    } else if (!billsNow && s.status === "unbilled") {
+      const reason = billing.declined_at ? "declined" : billing.kind === "fixed" ? "fixed" : billing.kind === "hourly" ? "waiting" : "quote";
+      if (job.record.quote === null && reason === "quote") continue;
+      saveStored(hub, { ...s, status: "tracked", amount: null, covered: { reason, invoiced_at: null } });
+    }
+  }
+}
+
+/** An hourly extra with its own rate bills at it. */
+function atOwnRate(hub: Hub, session: Session, billing: StoredBilling): Session {
+  if (billing.rate === null || billing.rate === undefined) return session;
+  const userId = (sessionTables(hub.db).prepare("SELECT user_id FROM sessions WHERE id = ?").get(session.id) as { user_id: number } | undefined)?.user_id;
+  if (userId === undefined) return session;
+  return withAmount({ ...session, hourly_rate: billing.rate }, userSettingsOf(hub, userId));
+}
+
+function saveStored(hub: Hub, s: BoardSession): void {
+  const { user_id, id, ...record } = s;
+  sessionTables(hub.db).prepare("UPDATE sessions SET status = ?, record = ? WHERE id = ? AND user_id = ?").run(record.status, JSON.stringify(record), id, user_id);
+}
+
+/**
+ * What a stopped session on a job board becomes: time in the quote, on a fixed extra, waiting for
+ * the OK or turned down is kept as time ("tracked", with why it is covered); travel unless the job
+ * bills it. Everything else bills as the board does.
+ */
+export function jobStopRule(hub: Hub, session: Session): Session {
+  if (session.status !== "unbilled" || !session.board_id || session.connection_id === null || session.connection_id === undefined) return session;
+  const board = boardsDb(hub)
+    .prepare("SELECT b.*, c.provider AS provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.connection_id = ? AND b.id = ?")
+    .get(Number(session.connection_id), session.board_id) as BoardRow | undefined;
+  if (!board) return session;
+  const job = jobOf(hub, board);
+  if (!job) return session;
+  const covered = (reason: string): Session => ({ ...session, status: "tracked", amount: null, covered: { reason, invoiced_at: null } });
+  if (session.kind === "travel") return job.record.bill_travel ? session : covered("travel");
+  const task = session.task_id
+    ? (boardsDb(hub).prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ?").get(board.seq, session.task_id) as TaskRow | undefined)
+    : undefined;
+  const billing = task ? storedBilling(recordOf(task)) : null;
+  if (billing?.kind === "fixed") return covered("fixed");
+  if (billing?.kind === "hourly") {
+    if (billing.declined_at) return covered("declined");
+    if (needsApproval(billing, job.record.extras_need_ok) && !billing.approved_at) return covered("waiting");
+    return atOwnRate(hub, session, billing);
+  }
+  return job.record.quote !== null ? covered("quote") : session;
+}
+
+// ---- Invoicing faults (test control) ----------------------------------------------------------
+
+/** The next invoicing of a job line fails: "quote", a fixed extra's task id, or any line when null. */
+export function addJobInvoiceFault(hub: Hub, userId: number, line: string | null, message: string): void {
+  jobTables(hub).prepare("INSERT INTO job_invoice_faults (user_id, line, message) VALUES (?, ?, ?)").run(userId, line, message);
+}
+
+export function takeJobInvoiceFault(hub: Hub, userId: number, line: string): string | null {
+  const row = jobTables(hub)
+    .prepare("SELECT id, message FROM job_invoice_faults WHERE user_id = ? AND (line IS NULL OR line = ?) ORDER BY line IS NULL, id LIMIT 1")
+    .get(userId, line) as { id: number; message: string } | undefined;
+  if (!row) return null;
+  jobTables(hub).prepare("DELETE FROM job_invoice_faults WHERE id = ?").run(row.id);
+  return row.message;
+}
+
+export type { Task };

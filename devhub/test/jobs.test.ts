@@ -1,0 +1,219 @@
+// Jobs, presets and bundles on the stand-in hub over real HTTP: figures worked out from tasks and
+// sessions, invoicing with a failing line, owners' rights, prices kept from the team, areas laid out.
+import { hubForFile } from "./helpers.ts";
+
+const hub = await hubForFile();
+const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
+const minute = 60_000;
+
+async function user(email = "ada@example.com") {
+  const { token } = await hub.register(email);
+  const call = (method: string, path: string, body?: unknown) => hub.call(method, path, { token, body });
+  const native = (await call("GET", "/api/connections")).body.data.find((c: { provider: string }) => c.provider === "native").id as string;
+  return { token, call, native };
+}
+
+type Caller = Awaited<ReturnType<typeof user>>;
+
+async function board(u: Caller, name: string, titles: string[]) {
+  const id = (await u.call("POST", `/api/connections/${u.native}/boards`, { name })).body.data.id as string;
+  const B = `/api/connections/${u.native}/boards/${id}`;
+  const tasks: string[] = [];
+  for (const title of titles) tasks.push((await u.call("POST", `${B}/tasks`, { title, allotted_minutes: 30 })).body.data.id);
+  return { id, B, tasks };
+}
+
+async function work(u: Caller, boardId: string, taskId: string, from: number, minutes: number) {
+  const s = (await u.call("POST", "/api/sessions", { connection_id: u.native, board_id: boardId, board_name: "Job", task_id: taskId, task_title: "Step", mode: "open", at: from })).body.data;
+  await u.call("POST", `/api/sessions/${s.id}/events`, { type: "stop", at: from + minutes * minute });
+}
+
+async function linkToClient(u: Caller, boardId: string, rate = 60) {
+  const billing = (await u.call("POST", "/__test/billing/connections", { provider: "stripe" })).body.data;
+  await u.call("PUT", `/api/connections/${u.native}/boards/${boardId}/link`, {
+    billing_connection_id: billing.id, client_id: billing.clients[0].id, client_name: billing.clients[0].name, hourly_rate: rate, currency: "EUR",
+  });
+}
+
+describe("a board made a job", () => {
+  it("works out steps, time, rate and the pending invoice, and invoices it with one line failing", async () => {
+    const ada = await user();
+    const b = await board(ada, "Bathroom", ["Strip", "Fit", "Tile"]);
+    await linkToClient(ada, b.id);
+    const made = await ada.call("POST", `${b.B}/job`, { quote: 600, extras_need_ok: false });
+    expect(made.status).toBe(201);
+    // A card added on a job not from a preset is a step, not an extra; make it a fixed and an hourly extra.
+    await ada.call("PATCH", `${b.B}/job/tasks/${b.tasks[1]}`, { kind: "fixed", amount: 80 });
+    await ada.call("PATCH", `${b.B}/job/tasks/${b.tasks[2]}`, { kind: "hourly", rate: 90 });
+    await work(ada, b.id, b.tasks[0]!, T0, 60);
+    await work(ada, b.id, b.tasks[2]!, T0 + 2 * 60 * minute, 45);
+    await ada.call("PATCH", `${b.B}/tasks/${b.tasks[1]}`, { column_id: "done" });
+
+    const job = (await ada.call("GET", `${b.B}/job`)).body.data;
+    // New cards go on top, so the steps read in the board's order: Tile, Fit, Strip.
+    expect(job.steps.map((s: { title: string; done: boolean }) => [s.title, s.done])).toEqual([["Tile", false], ["Fit", true], ["Strip", false]]);
+    expect(job.totals.actual_seconds).toBe(105 * 60);
+    expect(job.totals.over_seconds).toBe(30 * 60 + 15 * 60);
+    expect(job.totals.effective_hourly_rate).toBe(342.86);
+    expect(job.totals.fixed_extras_value).toBe(80);
+    expect(job.totals.hourly_extras_value).toBe(67.5);
+    // Time in the quote is kept as time; the hourly extra's time waits to bill at its own rate.
+    expect(job.invoice.pending).toEqual({ quote: 600, fixed: [{ task_id: b.tasks[1], amount: 80 }], hourly: 67.5 });
+    expect(job.next_task_id).toBe(b.tasks[2]);
+
+    await ada.call("POST", "/__test/job-invoice-faults", { line: b.tasks[1], message: "Stripe said no." });
+    const invoiced = await ada.call("POST", `${b.B}/job/invoice`);
+    expect(invoiced.status).toBe(200);
+    expect(invoiced.body.data.lines.map((l: { kind: string; ok: boolean; error: string | null }) => [l.kind, l.ok, l.error])).toEqual([
+      ["quote", true, null],
+      ["fixed", false, "Stripe said no."],
+    ]);
+    expect(invoiced.body.data.sessions.map((s: { ok: boolean }) => s.ok)).toEqual([true]);
+    expect(invoiced.body.job.invoice.quote.amount).toBe(600);
+    // What failed stays pending; what went out does not.
+    expect(invoiced.body.job.invoice.pending).toEqual({ quote: null, fixed: [{ task_id: b.tasks[1], amount: 80 }], hourly: 0 });
+    const invoices = (await ada.call("GET", "/__test/billing/invoices")).body;
+    const lines = (invoices.data ?? invoices).flatMap((i: { lines: { amount: number }[] }) => i.lines.map((l) => l.amount));
+    expect(lines).toEqual([600, 67.5]);
+
+    // The boards list carries the job's summary.
+    const listed = (await ada.call("GET", "/api/boards")).body.data.find((x: { id: string }) => x.id === b.id);
+    expect(listed.job).toMatchObject({ quote: 600, yours: true, extras_need_ok: false, completed_at: null });
+  });
+
+  it("keeps an extra waiting for the OK off the bill until the customer agrees", async () => {
+    const ada = await user();
+    const b = await board(ada, "Kitchen", ["Fit"]);
+    await linkToClient(ada, b.id);
+    await ada.call("POST", `${b.B}/job`, { quote: 100, extras_need_ok: true });
+    await ada.call("PATCH", `${b.B}/job/tasks/${b.tasks[0]}`, { kind: "hourly", rate: null });
+    await work(ada, b.id, b.tasks[0]!, T0, 30);
+    let job = (await ada.call("GET", `${b.B}/job`)).body.data;
+    expect(job.totals.awaiting_ok).toBe(1);
+    expect(job.invoice.pending.hourly).toBe(0);
+    job = (await ada.call("PATCH", `${b.B}/job/tasks/${b.tasks[0]}`, { approved: true })).body.data;
+    expect(job.steps[0].billing).toMatchObject({ awaiting: false });
+    expect(job.steps[0].billing.answered_by.name).toBe("Ada");
+    expect(job.invoice.pending.hourly).toBe(30);
+    // Turned down: approved and declined never hold together, and the time goes back off the bill.
+    job = (await ada.call("PATCH", `${b.B}/job/tasks/${b.tasks[0]}`, { declined: true })).body.data;
+    expect(job.steps[0].billing.approved_at).toBeNull();
+    expect(job.steps[0].billing.declined_at).not.toBeNull();
+    expect(job.invoice.pending.hourly).toBe(0);
+  });
+
+  it.each([
+    ["a negative quote", { quote: -1 }, "quote"],
+    ["a text quote", { quote: "5" }, "quote"],
+  ])("refuses %s with 422 and makes nothing", async (_name, body, field) => {
+    const ada = await user();
+    const b = await board(ada, "B", []);
+    const refused = await ada.call("POST", `${b.B}/job`, body);
+    expect(refused.status).toBe(422);
+    expect(refused.body.errors[field]).toBeTruthy();
+    expect((await ada.call("GET", `${b.B}/job`)).status).toBe(404);
+  });
+
+  it("answers 403 to someone else's writes and hides prices from a space's team", async () => {
+    const ada = await user();
+    const space = (await ada.call("POST", "/api/workspaces", { name: "Crew" })).body.data;
+    const bob = await user("bob@example.com");
+    await bob.call("POST", "/api/workspaces/join", { code: space.join_code });
+    const b = await board(ada, "Shared job", ["Fit"]);
+    await ada.call("PUT", `${b.B}/share`, { workspace_id: space.id });
+    await ada.call("POST", `${b.B}/job`, { quote: 500 });
+    await ada.call("PATCH", `${b.B}/job/tasks/${b.tasks[0]}`, { kind: "fixed", amount: 70 });
+
+    for (const [method, path, body] of [
+      ["PATCH", `${b.B}/job`, { chained: true }],
+      ["PATCH", `${b.B}/job/tasks/${b.tasks[0]}`, { approved: true }],
+      ["POST", `${b.B}/job/invoice`, undefined],
+    ] as const) {
+      expect((await bob.call(method, path, body)).status).toBe(403);
+    }
+    const seen = (await bob.call("GET", `${b.B}/job`)).body.data;
+    expect(seen).toMatchObject({ prices_hidden: true, quote: null, yours: false });
+    expect(seen.totals.value).toBeNull();
+    expect(seen.steps[0].value).toBeNull();
+    expect(seen.totals.fixed_extras_value).toBe(0);
+    const own = (await ada.call("GET", `${b.B}/job`)).body.data;
+    expect(own).toMatchObject({ prices_hidden: false, quote: 500, yours: true });
+  });
+});
+
+describe("presets", () => {
+  it("lays a built-in preset out per area, in the job's areas, and counts its jobs", async () => {
+    const ada = await user();
+    const presets = (await ada.call("GET", "/api/presets")).body.data;
+    const rooms = presets.find((p: { has_areas: boolean }) => p.has_areas);
+    expect(rooms).toMatchObject({ builtin: true, can_edit: false });
+    const made = await ada.call("POST", `/api/presets/${rooms.id}/jobs`, {
+      name: "12 High St", quote: 900, workspace_id: null, areas: ["Kitchen", { name: "Hall", sections: [] }],
+    });
+    expect(made.status).toBe(201);
+    const { board: b, job } = made.body.data;
+    expect(job.steps.map((s: { title: string }) => s.title)).toEqual([
+      "Check in and protect floors", "Strip · Kitchen", "Fill and sand · Kitchen", "Paint · Kitchen", "Clean up and hand over",
+    ]);
+    expect(job.steps.map((s: { area: string | null }) => s.area)).toEqual([null, "Kitchen", "Kitchen", "Kitchen", null]);
+    expect(job).toMatchObject({ quote: 900, preset_name: "Repaint rooms", chained: true, yours: true });
+    expect(b.job.preset_name).toBe("Repaint rooms");
+    // A card added later is an extra, unpriced until its owner says how it bills.
+    const B = `/api/connections/${b.connection_id}/boards/${b.id}`;
+    const added = (await ada.call("POST", `${B}/tasks`, { title: "Fix a door" })).body.data.id;
+    let after = (await ada.call("GET", `${B}/job`)).body.data;
+    expect(after.steps.find((s: { task_id: string }) => s.task_id === added)).toMatchObject({ extra: true, unpriced: true });
+    after = (await ada.call("PATCH", `${B}/job/tasks/${added}`, { kind: null })).body.data;
+    expect(after.steps.find((s: { task_id: string }) => s.task_id === added)).toMatchObject({ extra: true, unpriced: false, billing: null });
+    expect((await ada.call("GET", "/api/presets")).body.data.find((p: { id: number }) => p.id === rooms.id).jobs_count).toBe(1);
+  });
+
+  it("saves, merges steps by key and refuses bad input without writing", async () => {
+    const ada = await user();
+    const made = await ada.call("POST", "/api/presets", {
+      name: "Boiler service", description: null, chained: true, time_only: false, quote: 120, extras_need_ok: true, workspace_id: null,
+      steps: [{ title: "Check", allotted_minutes: 20, billing: "fixed", billing_amount: 30 }, { title: "Clean", allotted_minutes: 40 }],
+    });
+    expect(made.status).toBe(201);
+    const preset = made.body.data;
+    expect(preset.can_edit).toBe(true);
+    const [check, clean] = preset.steps;
+    // Sending only key, title and minutes keeps the billing stored on the step.
+    const merged = (await ada.call("PATCH", `/api/presets/${preset.id}`, { steps: [{ key: clean.key, title: "Clean", allotted_minutes: 45 }, { key: check.key, title: "Check", allotted_minutes: 25 }] })).body.data;
+    expect(merged.steps.map((s: { key: string; allotted_minutes: number }) => [s.key, s.allotted_minutes])).toEqual([[clean.key, 45], [check.key, 25]]);
+    expect(merged.steps[1]).toMatchObject({ billing: "fixed", billing_amount: 30 });
+
+    const tooMany = Array.from({ length: 51 }, (_, i) => ({ title: `Step ${i}` }));
+    for (const body of [
+      { quote: -5 },
+      { steps: [{ title: "A", allotted_minutes: 0 }] },
+      { steps: [{ title: "A", allotted_minutes: 1441 }] },
+      { steps: tooMany },
+      { name: "x".repeat(81) },
+      { usual_areas: Array.from({ length: 21 }, (_, i) => ({ name: `Room ${i}`, sections: [] })) },
+    ]) {
+      const refused = await ada.call("PATCH", `/api/presets/${preset.id}`, body);
+      expect(refused.status).toBe(422);
+    }
+    const stored = (await ada.call("GET", "/api/presets")).body.data.find((p: { id: number }) => p.id === preset.id);
+    expect(stored).toMatchObject({ name: "Boiler service", quote: 120 });
+    expect(stored.steps).toHaveLength(2);
+    expect((await ada.call("PATCH", "/api/presets/99999", { name: "X" })).status).toBe(404);
+    const builtin = (await ada.call("GET", "/api/presets")).body.data.find((p: { builtin: boolean }) => p.builtin);
+    expect((await ada.call("PATCH", `/api/presets/${builtin.id}`, { name: "Mine" })).status).toBe(403);
+  });
+
+  it("keeps a bundle's minutes whole and a board's tasks become a preset", async () => {
+    const ada = await user();
+    expect((await ada.call("POST", "/api/bundles", { name: "Tiling", steps: [{ title: "Grout", allotted_minutes: 1.5 }] })).status).toBe(422);
+    const bundle = (await ada.call("POST", "/api/bundles", { name: "Tiling", steps: [{ title: "Grout", allotted_minutes: 15 }] })).body.data;
+    expect(bundle.steps[0]).toMatchObject({ title: "Grout", allotted_minutes: 15 });
+    const b = await board(ada, "Loft", ["Measure", "Board out"]);
+    const saved = await ada.call("POST", "/api/presets/from-board", { connection_id: ada.native, board_id: b.id, name: "Loft boarding" });
+    expect(saved.status).toBe(201);
+    expect(saved.body.data.steps.map((s: { title: string; allotted_minutes: number }) => [s.title, s.allotted_minutes])).toEqual([
+      ["Board out", 30],
+      ["Measure", 30],
+    ]);
+  });
+});
