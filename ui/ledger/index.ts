@@ -22,3 +22,4 @@ export { rememberConverted, forgetConverted, readConverted, CONVERTED_RECORD } f
 export { convertInBulk, undoConvert, convertWeek } from "./tracked/bulk.ts";
 export { LedgerScreen } from "./screen/LedgerScreen.tsx";
 export { EditEntryDialog } from "./entry/EditEntryDialog.tsx";
+export * from "./model/jobs.ts";
