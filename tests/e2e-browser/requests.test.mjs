@@ -100,7 +100,6 @@ function withShot(name, body) {
   };
 }
 
-const taskId = (title) => ada.tasks.find((t) => t.title === title).id;
 
 test("Ada asks Bo; Bo's banner arrives live, he accepts and his timer runs; a queue of two reads done for Ada", withShot("requests", async () => {
   await signIn(boPage, "bo@example.com", "engine-1843");
@@ -108,11 +107,24 @@ test("Ada asks Bo; Bo's banner arrives live, he accepts and his timer runs; a qu
   await signIn(adaPage, "ada@example.com", "engine-1843");
   await adaPage.getByTestId("start-picks").waitFor({ timeout: 20_000 });
 
-  // Ada asks from the card's action, which sends this request.
-  const asked = await api(ada.token, "POST", `/workspaces/${space}/requests`, {
-    to_user_id: bo.id, board_id: ada.board, task_id: taskId("Fix the footer"), kind: "now", note: "The client saw it",
-  });
-  assert.equal(asked.status, 201);
+  // Ada asks from the card on the shared board.
+  await adaPage.getByRole("link", { name: /^Board/ }).or(adaPage.getByRole("button", { name: /^Board$/ })).first().click();
+  const card = adaPage.locator("[data-task-id]").filter({ hasText: "Fix the footer" }).first();
+  await card.waitFor({ timeout: 15_000 });
+  await card.hover();
+  await card.getByRole("button", { name: "Ask someone to pick this up" }).click();
+  const ask = adaPage.getByRole("dialog", { name: "Ask someone to pick this up" });
+  await ask.waitFor();
+  await ask.getByRole("button", { name: /Bo Brown/ }).click();
+  await ask.getByRole("radio", { name: "As soon as you can" }).click();
+  await ask.getByPlaceholder("Anything they should know").fill("The client saw it");
+  await adaPage.screenshot({ path: join(shots, "requests-ask.png") });
+  await ask.getByRole("button", { name: "Send request" }).click();
+  await adaPage.getByText("Asked Bo Brown to pick up “Fix the footer”.").waitFor({ timeout: 15_000 });
+  const mark = card.getByTestId("queue-mark");
+  await mark.waitFor({ timeout: 15_000 });
+  assert.equal(await mark.textContent(), "Bo");
+  assert.equal(await mark.getAttribute("data-current"), "false");
 
   // Bo's Focus screen shows it without a reload, and between things offers to start it.
   const banners = boPage.getByTestId("request-banners");
@@ -123,29 +135,38 @@ test("Ada asks Bo; Bo's banner arrives live, he accepts and his timer runs; a qu
   await boPage.getByTestId("session-view").waitFor({ timeout: 15_000 });
   await boPage.getByTestId("session-title").getByText("Fix the footer").waitFor();
 
-  // Ada's Requests section follows live.
-  await adaPage.getByRole("link", { name: /Team/ }).or(adaPage.getByRole("button", { name: /^Team$/ })).first().click();
-  const section = adaPage.getByTestId("requests-section");
-  await section.getByTestId("request-status").filter({ hasText: /^Accepted/ }).waitFor({ timeout: 15_000 });
+  // Accepted, the card no longer waits on Bo: its mark goes.
+  await mark.waitFor({ state: "detached", timeout: 15_000 });
 
-  // A queue of two, while Bo's timer runs: he accepts, then works it through.
-  const queued = await api(ada.token, "POST", `/workspaces/${space}/requests`, {
-    to_user_id: bo.id,
-    tasks: [{ board_id: ada.board, task_id: taskId("Write the launch post") }, { board_id: ada.board, task_id: taskId("Check the contact form") }],
-    kind: "next",
-    append: true,
-  });
-  assert.equal(queued.status, 201);
+  // A queue of two, lined up in the builder above the shared board while Bo's timer runs.
+  const bar = adaPage.getByTestId("shared-board-bar");
+  await bar.getByRole("button", { name: "Bo" }).click();
+  for (const title of ["Write the launch post", "Check the contact form"]) {
+    const c = adaPage.locator("[data-task-id]").filter({ hasText: title }).first();
+    await c.hover();
+    await c.getByRole("button", { name: "Add to the queue you are making" }).click();
+  }
+  await adaPage.screenshot({ path: join(shots, "requests-builder.png") });
+  await bar.getByRole("button", { name: "Send 2 tasks" }).click();
+  await adaPage.getByText("Sent Bo a queue of 2 tasks.").waitFor({ timeout: 15_000 });
   await banners.getByText("Ada Lovelace has lined up 2 tasks for you").waitFor({ timeout: 15_000 });
   await banners.getByRole("button", { name: "Accept" }).click();
   await boPage.getByTestId("session-title").getByText("Write the launch post").waitFor({ timeout: 15_000 });
   await banners.getByText("Queue from Ada: 1 of 2").waitFor();
+
+  // Ada's card of the task in hand carries Bo's mark, now current.
+  const inHand = adaPage.locator("[data-task-id]").filter({ hasText: "Write the launch post" }).first();
+  await inHand.locator("[data-testid=queue-mark][data-current=true]").waitFor({ timeout: 15_000 });
+  await adaPage.screenshot({ path: join(shots, "requests-mark-current.png") });
   await boPage.screenshot({ path: join(shots, "requests-queue.png") });
   await banners.getByRole("button", { name: "Done, start next" }).click();
   await boPage.getByTestId("session-title").getByText("Check the contact form").waitFor({ timeout: 15_000 });
   await banners.getByRole("button", { name: "Done, finish queue" }).click();
   await boPage.getByText("That’s the queue from Ada done.", { exact: false }).first().waitFor({ timeout: 15_000 });
 
+  await adaPage.getByRole("link", { name: /Team/ }).or(adaPage.getByRole("button", { name: /^Team$/ })).first().click();
+  const section = adaPage.getByTestId("requests-section");
+  await section.getByTestId("request-status").filter({ hasText: /^Accepted/ }).waitFor({ timeout: 15_000 });
   await section.getByTestId("request-status").filter({ hasText: /^Done/ }).waitFor({ timeout: 15_000 });
   await adaPage.screenshot({ path: join(shots, "requests-sent.png") });
 

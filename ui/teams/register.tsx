@@ -16,6 +16,7 @@ import {
   runQueueCommand, setQueueLinks, useMyQueue, useQueueRunStore, workQueueFor,
 } from "./queue/index.ts";
 import { RequestBanners, RequestDraftDialog, RequestsSection, useHasRequests, useInboxNotices } from "./requests/index.ts";
+import { installBoardSlots } from "./boardSlots.tsx";
 import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
 
 function useQueueSummary(): QueueSummary | null {
@@ -89,6 +90,8 @@ setQueueLinks({
   startCard: (card, task) =>
     startCard(card, task ? { mode: task.mode ?? null, allotted_minutes: task.allotted_minutes } : null, cachedActiveSession()),
 });
+
+installBoardSlots();
 
 setQuickBoxFocusLink((focus) => {
   registerQuickBoxFocus(focus);

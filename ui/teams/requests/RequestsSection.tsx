@@ -1,5 +1,6 @@
 // The Team screen's Requests section: what the user asked of teammates, with its state, and the
 // sender's Withdraw, Move up/down and Remove while a request is open.
+import { errorText } from "../../frame/hub/errorText.ts";
 import { Button, SectionLabel, Spinner } from "../../frame/kit/index.ts";
 import { nameInitials } from "../../frame/spaces/model.ts";
 import { useCanManageRequests } from "../../frame/spaces/hooks.ts";
@@ -21,7 +22,7 @@ export function RequestsSection({ workspaceId }: { workspaceId: number }) {
         <Spinner />
       ) : sent.isError && list.length === 0 ? (
         <div className="flex items-center gap-2 text-[12.5px] text-fg-2">
-          <span>{String((sent.error as Error)?.message ?? "")}</span>
+          <span>{errorText(sent.error)}</span>
           <Button size="sm" onClick={() => void sent.refetch()}>
             Retry
           </Button>
