@@ -162,8 +162,8 @@ export function installBoardSlots(): void {
       for (const task of tasks) await addTaskToQueue(board, task);
     },
     setDraftField: (ref, field, text) => {
-      const found = findTask(ref);
-      const ids = { connection_id: String(ref.connection_id), board_id: ref.board_id, id: ref.task_id };
+      const found = findTask({ connection_id: ref.connection_id, board_id: ref.board_id, task_id: ref.id });
+      const ids = { connection_id: String(ref.connection_id), board_id: ref.board_id, id: ref.id };
       if (text === null || !found) {
         setDraftField(ids, field, null);
         return;
