@@ -2,7 +2,7 @@
 // links, storage sync (inside the stores' boot), then the root of this window's kind.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
-import { StrictMode, type ComponentType } from "react";
+import { StrictMode, Suspense, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 import { queryClient } from "../cache/queryClient.ts";
 import { motionEnter } from "../kit/index.ts";
@@ -41,7 +41,10 @@ export async function boot(element: HTMLElement | null = document.getElementById
     <StrictMode>
       <QueryClientProvider client={queryClient}>
         <MotionConfig reducedMotion="user" transition={motionEnter}>
-          <Root />
+          {/* A window root may be a lazy module: nothing shows until it has arrived. */}
+          <Suspense fallback={null}>
+            <Root />
+          </Suspense>
         </MotionConfig>
       </QueryClientProvider>
     </StrictMode>,

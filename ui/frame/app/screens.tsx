@@ -1,6 +1,6 @@
 // The screen of each route. A screen that belongs to a feature still to come renders nothing of its
 // own yet: the feature registers its screen here when it lands.
-import type { ComponentType } from "react";
+import { Suspense, type ComponentType } from "react";
 import type { NavRoute } from "./navRoutes.ts";
 
 type ScreenRoute = NavRoute["route"];
@@ -12,9 +12,14 @@ export function registerScreen(route: ScreenRoute, screen: ComponentType): void 
   screens.set(route, screen);
 }
 
+/** A screen may be a lazy module (`React.lazy`): its route shows nothing until the module has arrived. */
 export function RouteScreen({ route }: { route: ScreenRoute }) {
   const Screen = screens.get(route);
-  return Screen ? <Screen /> : null;
+  return Screen ? (
+    <Suspense fallback={null}>
+      <Screen />
+    </Suspense>
+  ) : null;
 }
 
 /**
@@ -37,7 +42,9 @@ export function AppMounts({ when }: { when: MountPlace }) {
   return (
     <>
       {[...mounted[when]].map((C, i) => (
-        <C key={i} />
+        <Suspense key={i} fallback={null}>
+          <C />
+        </Suspense>
       ))}
     </>
   );
