@@ -9,6 +9,10 @@ import { userJson, userRow } from "./users.ts";
 
 export const notificationKinds = ["request", "test", "timer", "comment", "mention", "job"] as const;
 export const pushTokenLimit = 4096;
+/** Phones kept per user: registering one more lets the oldest go. */
+export const phonesPerUser = 20;
+/** Banners kept in the outbox per user: the newest. */
+export const outboxPerUser = 1000;
 
 const schema = `
 CREATE TABLE IF NOT EXISTS notification_prefs (
@@ -82,7 +86,10 @@ export function updatePrefs(hub: Hub, userId: number, f: Record<string, unknown>
 
 export function registerPushToken(hub: Hub, userId: number, token: unknown): void {
   if (typeof token !== "string" || token.trim() === "" || token.length > pushTokenLimit) throw invalid({ token: "Give the phone's push token." });
-  notificationsDb(hub).prepare("INSERT OR IGNORE INTO push_tokens (user_id, token) VALUES (?, ?)").run(userId, token.trim());
+  const db = notificationsDb(hub);
+  db.prepare("INSERT OR IGNORE INTO push_tokens (user_id, token) VALUES (?, ?)").run(userId, token.trim());
+  db.prepare("DELETE FROM push_tokens WHERE user_id = ? AND id NOT IN (SELECT id FROM push_tokens WHERE user_id = ? ORDER BY id DESC LIMIT ?)")
+    .run(userId, userId, phonesPerUser);
 }
 
 export function phoneCount(hub: Hub, userId: number): number {
@@ -116,6 +123,8 @@ export function queuePush(hub: Hub, userId: number, notice: { kind: string; titl
   const state = !on ? "skipped" : inQuietHours(prefs.quiet, hourIn(hub.clock.now(), zone)) ? "held" : "sent";
   const add = db.prepare("INSERT INTO push_outbox (user_id, push_token_id, kind, title, state, at) VALUES (?, ?, ?, ?, ?, ?)");
   for (const phone of phones) add.run(userId, phone.id, notice.kind, notice.title, state, hub.clock.iso());
+  db.prepare("DELETE FROM push_outbox WHERE user_id = ? AND id NOT IN (SELECT id FROM push_outbox WHERE user_id = ? ORDER BY id DESC LIMIT ?)")
+    .run(userId, userId, outboxPerUser);
 }
 
 export function pushOutbox(hub: Hub, userId: number): { kind: string; title: string; state: string }[] {

@@ -235,3 +235,25 @@ describe("other client-grown fields", () => {
     expect(() => limiter.check("spray9999")).not.toThrow();
   });
 });
+
+describe("phones and their banners", () => {
+  it("keeps a user's newest 20 phones and newest 1,000 banners", async () => {
+    const { phonesPerUser, outboxPerUser, queuePush, pushOutbox } = await import("../src/notifications.ts");
+    const hub = await testHub();
+    try {
+      const { token, user } = await hub.register();
+      for (let i = 0; i < phonesPerUser + 5; i++) {
+        expect((await hub.call("PUT", "/api/me/push-token", { token, body: { token: `phone-${i}` } })).status).toBeLessThan(300);
+      }
+      const kept = hub.hub.db.prepare("SELECT token FROM push_tokens WHERE user_id = ? ORDER BY id").all(user.id) as { token: string }[];
+      expect(kept.map((k) => k.token)).toEqual(Array.from({ length: phonesPerUser }, (_, i) => `phone-${i + 5}`));
+
+      for (let i = 0; i < outboxPerUser / phonesPerUser + 3; i++) queuePush(hub.hub, user.id, { kind: "test", title: `Banner ${i}` });
+      const outbox = pushOutbox(hub.hub, user.id);
+      expect(outbox).toHaveLength(outboxPerUser);
+      expect(outbox.at(-1)!.title).toBe(`Banner ${outboxPerUser / phonesPerUser + 2}`);
+    } finally {
+      await hub.close();
+    }
+  });
+});
