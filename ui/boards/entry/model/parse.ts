@@ -80,7 +80,27 @@ interface Ctx {
   boards: NamePattern[];
   columns: NamePattern[];
   memo: Map<number, Token | null>;
+  instants: Map<string, number>;
 }
+
+/** Instants already worked out, by zone, date and clock: the same few come up keystroke after keystroke. */
+const instantMemo = new Map<string, number>();
+
+/** The instant of a local date and clock in the context's zone. */
+function instantOf(ctx: Ctx, date: CalendarDate, clock: Clock): number {
+  const key = `${ctx.zone}|${date.y}-${date.m}-${date.d}-${clock.h}-${clock.mi}`;
+  let known = ctx.instants.get(key) ?? instantMemo.get(key);
+  if (known === undefined) {
+    known = zoneInstant(date, clock, ctx.zone);
+    if (instantMemo.size >= 512) instantMemo.delete(instantMemo.keys().next().value!);
+    instantMemo.set(key, known);
+  }
+  ctx.instants.set(key, known);
+  return known;
+}
+
+const lower = (c: string | undefined) => (c === undefined ? "" : c.toLowerCase());
+const DIGIT_RE = /[0-9]/;
 
 // ---- word tables ---------------------------------------------------------------------------------
 
@@ -213,7 +233,11 @@ interface DateHit {
 
 function dateAt(ctx: Ctx, p: number): DateHit | null {
   const { text } = ctx;
-  let m = matchAt(RE.simpleDay, text, p);
+  const c = lower(text[p]);
+  if (c === "" ) return null;
+  if (DIGIT_RE.test(c)) return numericDateAt(ctx, p);
+  if (!"tnmwfsidjaod".includes(c)) return null;
+  let m = c === "t" ? matchAt(RE.simpleDay, text, p) : null;
   if (m && endsClean(text, p + m[0].length)) {
     const w = m[1].toLowerCase();
     const end = p + m[0].length;
@@ -221,7 +245,7 @@ function dateAt(ctx: Ctx, p: number): DateHit | null {
     if (w === "tonight") return { date: ctx.today, clock: { h: 20, mi: 0 }, end };
     return { date: addDays(ctx.today, 1), end };
   }
-  m = matchAt(RE.nextThis, text, p);
+  m = c === "n" || c === "t" ? matchAt(RE.nextThis, text, p) : null;
   if (m && endsClean(text, p + m[0].length)) {
     const which = m[1].toLowerCase();
     const what = m[2].toLowerCase();
@@ -235,7 +259,7 @@ function dateAt(ctx: Ctx, p: number): DateHit | null {
     const thisWeek = addDays(monday, offset);
     return { date: dayNumberOf(thisWeek) < ctx.todayNo ? addDays(thisWeek, 7) : thisWeek, end };
   }
-  m = matchAt(RE.weekday, text, p);
+  m = "mtwfs".includes(c) ? matchAt(RE.weekday, text, p) : null;
   if (m && endsClean(text, p + m[0].length)) {
     const word = m[1].toLowerCase();
     const end = p + m[0].length;
@@ -245,7 +269,7 @@ function dateAt(ctx: Ctx, p: number): DateHit | null {
       return { date: addDays(ctx.today, ahead), end };
     }
   }
-  m = matchAt(RE.inAmount, text, p);
+  m = c === "i" ? matchAt(RE.inAmount, text, p) : null;
   if (m && endsClean(text, p + m[0].length)) {
     const n = Number(m[1]);
     const unit = m[2].toLowerCase();
@@ -261,6 +285,19 @@ function dateAt(ctx: Ctx, p: number): DateHit | null {
       return { date: addMonths(ctx.today, n), end };
     }
   }
+  m = "jfmasond".includes(c) ? matchAt(RE.monthDay, text, p) : null;
+  if (m) {
+    const end = p + m[0].length;
+    const clean = m[3] !== undefined ? endsClean(text, end) : numberEndsClean(text, end);
+    if (clean) return withYear(ctx, monthOfWord.get(m[1].toLowerCase())!, Number(m[2]), end);
+  }
+  return null;
+}
+
+/** Dates that begin with a digit: 2026-12-16, 16-12-2026, 16/12, 16 December. */
+function numericDateAt(ctx: Ctx, p: number): DateHit | null {
+  const { text } = ctx;
+  let m: RegExpExecArray | null;
   m = matchAt(RE.isoDate, text, p);
   if (m && numberEndsClean(text, p + m[0].length)) {
     const [y, mo, d] = [Number(m[1]), Number(m[2]), Number(m[3])];
@@ -288,12 +325,6 @@ function dateAt(ctx: Ctx, p: number): DateHit | null {
   m = matchAt(RE.dayMonth, text, p);
   if (m && endsClean(text, p + m[0].length)) {
     return withYear(ctx, monthOfWord.get(m[3].toLowerCase())!, Number(m[1]), p + m[0].length);
-  }
-  m = matchAt(RE.monthDay, text, p);
-  if (m) {
-    const end = p + m[0].length;
-    const clean = m[3] !== undefined ? endsClean(text, end) : numberEndsClean(text, end);
-    if (clean) return withYear(ctx, monthOfWord.get(m[1].toLowerCase())!, Number(m[2]), end);
   }
   return null;
 }
@@ -334,11 +365,15 @@ function timeAt(ctx: Ctx, p: number, bareAllowed: boolean): TimeHit | null {
   const lead = matchAt(RE.timePrefix, text, p);
   const q = lead ? p + lead[0].length : p;
   const loose = bareAllowed || lead !== null;
-  let m = matchAt(RE.namedTime, text, q);
+  const c = lower(text[q]);
+  const digit = DIGIT_RE.test(c);
+  if (!digit && c !== "n" && c !== "m") return null;
+  let m = digit ? null : matchAt(RE.namedTime, text, q);
   if (m && endsClean(text, q + m[0].length)) {
     const w = m[1].toLowerCase();
     return { clock: w === "midnight" ? { h: 0, mi: 0 } : { h: 12, mi: 0 }, end: q + m[0].length, bare: false };
   }
+  if (!digit) return null;
   m = matchAt(RE.ampm, text, q);
   if (m && endsClean(text, q + m[0].length)) {
     let h = Number(m[1]);
@@ -417,10 +452,10 @@ function whenAt(ctx: Ctx, p: number, bareAllowed: boolean): WhenHit | null {
 
 /** The next time a clock comes: today when still ahead, else tomorrow. */
 function nextClock(ctx: Ctx, clock: Clock): { date: CalendarDate; instant: number } {
-  const today = zoneInstant(ctx.today, clock, ctx.zone);
+  const today = instantOf(ctx, ctx.today, clock);
   if (today > ctx.now) return { date: ctx.today, instant: today };
   const date = addDays(ctx.today, 1);
-  return { date, instant: zoneInstant(date, clock, ctx.zone) };
+  return { date, instant: instantOf(ctx, date, clock) };
 }
 
 // ---- tokens --------------------------------------------------------------------------------------
@@ -429,6 +464,7 @@ const TIMER_LABELS: Record<TimerMode, string> = { open: "Open timer", pomodoro: 
 
 function modeAt(ctx: Ctx, p: number): Token | null {
   const { text } = ctx;
+  if (text[p] !== "/") return null;
   const m = matchAt(RE.mode, text, p);
   if (!m || !endsClean(text, p + m[0].length)) return null;
   const word = m[1].toLowerCase();
@@ -459,6 +495,8 @@ function modeAt(ctx: Ctx, p: number): Token | null {
 
 function nowAt(ctx: Ctx, p: number): Token | null {
   const { text } = ctx;
+  const c = lower(text[p]);
+  if (c !== "n" && c !== "r") return null;
   const m = matchAt(RE.now, text, p);
   if (!m || !endsClean(text, p + m[0].length)) return null;
   const end = p + m[0].length;
@@ -502,7 +540,7 @@ function startOrDueAt(ctx: Ctx, p: number): Token | null {
     instant = when.instant;
   } else if (when.date) {
     date = when.date;
-    instant = zoneInstant(date, when.clock ?? { h: 0, mi: 0 }, ctx.zone);
+    instant = instantOf(ctx, date, when.clock ?? { h: 0, mi: 0 });
   } else {
     ({ date, instant } = nextClock(ctx, when.clock!));
   }
@@ -525,6 +563,7 @@ function lengthAt(ctx: Ctx, p: number): Token | null {
   const lead = matchAt(RE.lengthLead, text, p);
   const until = lead !== null && /^next/i.test(lead[0]);
   const q = lead ? p + lead[0].length : p;
+  if (!DIGIT_RE.test(text[q] ?? "")) return null;
   let minutes: number | null = null;
   let end = q;
   const hours = matchAt(RE.hours, text, q);
@@ -557,6 +596,7 @@ function lengthAt(ctx: Ctx, p: number): Token | null {
 }
 
 function labelAt(ctx: Ctx, p: number): Token | null {
+  if (ctx.text[p] !== "#") return null;
   const m = matchAt(RE.label, ctx.text, p);
   if (!m || /^\d+$/.test(m[1])) return null;
   return { kind: "label", start: p, end: p + m[0].length, label: `#${m[1]}`, name: m[1] };
@@ -621,10 +661,13 @@ function patternsOf(list: readonly NamedRef[] | undefined): NamePattern[] {
   return made;
 }
 
+let lastToday: { now: number; zone: string; today: CalendarDate } | null = null;
+
 function contextOf(text: string, options: ParseOptions): Ctx {
   const now = Number.isFinite(options.now) ? options.now : 0;
   const zone = typeof options.timezone === "string" ? options.timezone : "UTC";
-  const today = zoneClock(now, zone).date;
+  if (!lastToday || lastToday.now !== now || lastToday.zone !== zone) lastToday = { now, zone, today: zoneClock(now, zone).date };
+  const today = lastToday.today;
   return {
     text,
     now,
@@ -635,6 +678,7 @@ function contextOf(text: string, options: ParseOptions): Ctx {
     boards: patternsOf(options.boards),
     columns: patternsOf(options.columns),
     memo: new Map(),
+    instants: new Map(),
   };
 }
 
