@@ -123,7 +123,8 @@ export function CalendarRows({ available = 0, picksContent = 0, ringLargest = 28
   const ref = useRef<HTMLDivElement>(null);
   const height = typeof window !== "undefined" ? window.innerHeight : 800;
   useLayoutEffect(() => {
-    const fit = { windowHeight: height, available: available || height - 120, ringLargest, picksContent, touch, events: events.length };
+    if (available <= 0) return;
+    const fit = { windowHeight: height, available, ringLargest, picksContent, touch, events: events.length };
     setState((prev) => {
       const next = nextCalendarRows(prev, fit);
       return next.rows === prev.rows && next.removedIn === prev.removedIn ? prev : next;

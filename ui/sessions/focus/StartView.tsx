@@ -1,7 +1,7 @@
 // Nothing runs: a dim ring previewing the timer to start, the way back into the queue or sprint, the
 // mode chooser and the picks to start from.
 import { Play } from "lucide-react";
-import { useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useSettings } from "../../frame/cache/hooks.ts";
 import { Button, EmptyState, SectionLabel, TextInput } from "../../frame/kit/index.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
@@ -27,6 +27,36 @@ export function previewClock(choice: Pick<StartChoice, "mode" | "minutes" | "len
 }
 
 const emptyState = SessionFold([], 0, 0);
+
+/**
+ * The height the ring, the calendar list and the picks share (the view's height less everything else
+ * in it) and the height the picks need, measured after each layout.
+ */
+function useSharedSpace(
+  root: RefObject<HTMLElement | null>,
+  shared: RefObject<HTMLElement | null>[],
+  picks: RefObject<HTMLElement | null>,
+): { available: number; picks: number } {
+  const [space, setSpace] = useState({ available: 0, picks: 0 });
+  useLayoutEffect(() => {
+    const el = root.current;
+    if (!el) return;
+    const measure = () => {
+      const sharedHeight = shared.reduce((sum, r) => sum + (r.current?.offsetHeight ?? 0), 0);
+      const others = el.scrollHeight - sharedHeight;
+      const available = Math.max(0, el.clientHeight - others);
+      const picksHeight = picks.current?.scrollHeight ?? 0;
+      setSpace((s) => (s.available === available && s.picks === picksHeight ? s : { available, picks: picksHeight }));
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    if (picks.current) observer.observe(picks.current);
+    return () => observer.disconnect();
+  }, [root, picks, shared]);
+  return space;
+}
 
 interface Row {
   key: string;
@@ -72,6 +102,12 @@ export function StartView({ compact = false }: { compact?: boolean }) {
   const queue = links.useQueue();
   const travel = choice.kind === "travel";
   const largest = compact ? 200 : 280;
+  const root = useRef<HTMLDivElement>(null);
+  const ringPart = useRef<HTMLDivElement>(null);
+  const calendarPart = useRef<HTMLDivElement>(null);
+  const picksPart = useRef<HTMLDivElement>(null);
+  const sharedParts = useMemo(() => [ringPart, calendarPart, picksPart], []);
+  const space = useSharedSpace(root, sharedParts, picksPart);
 
   const shared = filterPicks(picks.shared.map(sharedRow), filter);
   const doing = filterPicks(picks.doing.map(taskRow), filter);
@@ -80,7 +116,8 @@ export function StartView({ compact = false }: { compact?: boolean }) {
   const clock = previewClock(choice, settings.work_minutes);
 
   return (
-    <div className="mx-auto flex h-full w-full max-w-[560px] flex-col items-center gap-3 overflow-y-auto px-4 py-4" data-testid="start-view">
+    <div ref={root} className="mx-auto flex h-full w-full max-w-[560px] flex-col items-center gap-3 overflow-y-auto px-4 py-4" data-testid="start-view">
+      <div ref={ringPart} className="flex w-full justify-center">
       <RingBox largest={largest} giveWay>
         {(size) => (
           <TimerRing state={emptyState} now={now} size={size} dim>
@@ -93,7 +130,10 @@ export function StartView({ compact = false }: { compact?: boolean }) {
           </TimerRing>
         )}
       </RingBox>
-      <CalendarRows />
+      </div>
+      <div ref={calendarPart} className="w-full">
+        <CalendarRows available={space.available} picksContent={space.picks} ringLargest={largest} />
+      </div>
       <QueueOrSprintButton />
       <div className="flex w-full items-center justify-between gap-2">
         <h2 className="text-[15px] font-semibold text-fg">{T.pickATask}</h2>
@@ -105,7 +145,7 @@ export function StartView({ compact = false }: { compact?: boolean }) {
       </div>
       <ModeChooser />
       <TextInput aria-label={T.filterTasks} placeholder={T.filterTasks} value={filter} onChange={(e) => setFilter(e.target.value)} />
-      <div className="flex w-full flex-col gap-3" data-testid="start-picks">
+      <div ref={picksPart} className="flex w-full flex-col gap-3" data-testid="start-picks">
         <PickList label={picks.shared[0]?.section ?? ""} rows={shared} />
         <PickList label={T.doing} rows={doing} />
         <PickList label={T.recent} rows={recent} />
