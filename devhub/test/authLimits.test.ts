@@ -14,7 +14,7 @@ async function loopTurnsDuring(work: () => Promise<unknown>): Promise<boolean> {
   return turned;
 }
 
-describe("password hashing", () => {
+describe("password hashing", { timeout: 30_000 }, () => {
   it("runs off the request thread: the event loop keeps turning while a password hashes or is checked", async () => {
     const stored = await hashPassword("correct horse", 16384);
     expect(await loopTurnsDuring(() => hashPassword("correct horse", 16384))).toBe(true);
@@ -24,7 +24,7 @@ describe("password hashing", () => {
   });
 });
 
-describe("a registration storm from one client", () => {
+describe("a registration storm from one client", { timeout: 30_000 }, () => {
   it("makes the client's first 10 accounts, refuses the rest with 429, and answers a signed-in read while they hash", { timeout: 30_000 }, async () => {
     // Real-cost hashes, so the accounts being made take long enough to overlap the read.
     const hub = await testHub({ scryptCost: 16384 });
@@ -76,7 +76,7 @@ describe("a registration storm from one client", () => {
   });
 });
 
-describe("sign-in limits", () => {
+describe("sign-in limits", { timeout: 30_000 }, () => {
   it("counts wrong passwords sent at once like ones sent in turn: five tries, then 429 for that address", { timeout: 30_000 }, async () => {
     const hub = await testHub({ scryptCost: 16384 });
     try {

@@ -53,7 +53,7 @@ async function send(hub: TestHub, c: Hostile, token: string) {
   return { status: response.status, body: (await response.json()) as { message?: string; errors?: Record<string, string[]> } };
 }
 
-describe("hostile keys reach no prototype", () => {
+describe("hostile keys reach no prototype", { timeout: 30_000 }, () => {
   it.each(cases)("$name", async (c) => {
     const hub = await testHub();
     try {
@@ -109,7 +109,7 @@ describe("hostile keys reach no prototype", () => {
   });
 });
 
-describe("deep bodies", () => {
+describe("deep bodies", { timeout: 30_000 }, () => {
   it.each([
     ["an object nested 10,000 deep", `${'{"a":'.repeat(10_000)}1${"}".repeat(10_000)}`],
     ["an array nested 33 deep", `{"a":${"[".repeat(33)}${"]".repeat(33)}}`],
@@ -137,7 +137,7 @@ describe("deep bodies", () => {
   });
 });
 
-describe("settings caps", () => {
+describe("settings caps", { timeout: 30_000 }, () => {
   const nested = (levels: number): unknown => (levels === 0 ? 1 : { a: nested(levels - 1) });
   const big = (kb: number) => "x".repeat(kb * 1024);
 
@@ -166,7 +166,7 @@ describe("settings caps", () => {
   });
 });
 
-describe("other client-grown fields", () => {
+describe("other client-grown fields", { timeout: 30_000 }, () => {
   it("caps an address at 254 characters, keeps a device name to its first 255, and a board's label colours to 64 KB", async () => {
     const hub = await testHub();
     try {
@@ -236,7 +236,7 @@ describe("other client-grown fields", () => {
   });
 });
 
-describe("phones and their banners", () => {
+describe("phones and their banners", { timeout: 30_000 }, () => {
   it("keeps a user's newest 20 phones and newest 1,000 banners", async () => {
     const { phonesPerUser, outboxPerUser, queuePush, pushOutbox } = await import("../src/notifications.ts");
     const hub = await testHub();

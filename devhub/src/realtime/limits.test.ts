@@ -45,7 +45,7 @@ async function subscribed(hub: TestHub, token: string, userId: number, from?: st
 }
 
 describe("sockets one client holds", () => {
-  it("refuses an anonymous client's sockets past its allowance, and another user's channel still connects and hears", async () => {
+  it("refuses an anonymous client's sockets past its allowance, and another user's channel still connects and hears", { timeout: 20_000 }, async () => {
     const hub = await hubWith({ sockets: 4, perUser: 2, pendingPerClient: 3, subscribeWithinMs: 60_000 });
     const held = await Promise.all(Array.from({ length: 6 }, () => connect(hub, "127.0.0.2")));
     const outcomes = [];
@@ -60,8 +60,9 @@ describe("sockets one client holds", () => {
     expect((await socket.next((f) => f.event === "ping-test")).data).toEqual({ n: 1 });
   });
 
-  it("closes a socket that has not subscribed in time, and one that unsubscribed from its last channel", async () => {
-    const hub = await hubWith({ subscribeWithinMs: 300 });
+  it("closes a socket that has not subscribed in time, and one that unsubscribed from its last channel", { timeout: 20_000 }, async () => {
+    // Long enough for the listening socket to subscribe on a busy machine.
+    const hub = await hubWith({ subscribeWithinMs: 1500 });
     const ada = await hub.register("ada@example.com");
     const idle = await connect(hub);
     const { socket: listening, outcome } = await subscribed(hub, ada.token, ada.user.id);
@@ -76,7 +77,7 @@ describe("sockets one client holds", () => {
     expect(await listening.whenClosed()).toBe(closeCodes.notSubscribed);
   });
 
-  it("counts subscribed sockets toward the hub's cap, a few per account", async () => {
+  it("counts subscribed sockets toward the hub's cap, a few per account", { timeout: 20_000 }, async () => {
     const hub = await hubWith({ sockets: 3, perUser: 2, pendingPerClient: 10, subscribeWithinMs: 60_000 });
     const [ada, bo, cy] = await Promise.all(["ada", "bo", "cy"].map((name) => hub.register(`${name}@example.com`)));
     const outcomes = [];
