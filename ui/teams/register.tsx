@@ -15,7 +15,10 @@ import {
   cachedMyQueue, installQueue, moveOnInQueue, MyQueueWindow, queueCommands, queueLinks, queueRunCommands, resetQueueMemory,
   runQueueCommand, setQueueLinks, useMyQueue, useQueueRunStore, workQueueFor,
 } from "./queue/index.ts";
-import { RequestBanners, RequestDraftDialog, RequestsSection, useHasRequests, useInboxNotices } from "./requests/index.ts";
+import {
+  RequestBanners, RequestDraftDialog, RequestsSection, useHasRequests, useInboxNotices, useRequestDraftStore, useRequestMarkStore,
+} from "./requests/index.ts";
+import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
 import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
 
@@ -104,11 +107,17 @@ function TeamsMounts() {
   useEffect(() => {
     installQueue();
     setFocusGuard(takeUpNext);
-    return () => setFocusGuard(null);
+    const unwatch = watchBoardLists();
+    return () => {
+      setFocusGuard(null);
+      unwatch();
+    };
   }, []);
-  // Another account starts with no run and no memory of this one's cards.
+  // Another account starts with no run, no drafts or marks, and no memory of this one's cards.
   useEffect(() => {
     useQueueRunStore.getState().setRun(null);
+    useRequestDraftStore.setState({ drafts: {} });
+    useRequestMarkStore.getState().set({});
     resetQueueMemory();
   }, [account]);
   useMyQueue();

@@ -511,3 +511,16 @@ describe("askToSaveChanges", () => {
     expect(answered).toBe(true);
   });
 });
+
+describe("watching board lists", () => {
+  it("drops a queued card whose task arrives in a done column, and leaves other boards' cards", async () => {
+    const { watchBoardLists } = await import("./watch.ts");
+    const stop = watchBoardLists();
+    cacheBoard(bed, board(), [task("a"), task("b")]);
+    cacheQueue(bed, [card("a"), card("b"), card("a", "b2")]);
+    await bed.qc.fetchQuery({ queryKey: ["tasks", "1", "b1"], queryFn: async () => [task("a", { column_id: "done" }), task("b")], staleTime: 0 });
+    await flush();
+    stop();
+    expect(cachedIds(bed)).toEqual(["b", "a"]);
+  });
+});
