@@ -163,13 +163,13 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
 
   const selectedRow = selected >= 0 ? rows[selected] : undefined;
   useEffect(() => {
-    const hit = selectedRow?.kind === "task" ? selectedRow.hit : null;
+    const hit = open && selectedRow?.kind === "task" ? selectedRow.hit : null;
     if (!hit) return setCard(null);
     const ref = { connection_id: hit.connection_id, board_id: hit.board_id, task_id: hit.id };
     const prefs = cardOf(hit);
     setCard(hasOwnTimer(prefs) ? { key: cardKeyOfRef(ref), mode: prefs.mode ?? null, allotted_minutes: prefs.allotted_minutes ?? null } : null);
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [selectedRow?.id]);
+  }, [selectedRow?.id, open]);
 
   const finish = useCallback(() => {
     entry.current?.clear();
