@@ -63,6 +63,8 @@ CREATE TABLE IF NOT EXISTS workspace_invites (
   email TEXT NOT NULL COLLATE NOCASE,
   role TEXT NOT NULL,
   created_at TEXT NOT NULL,
+  code TEXT,
+  expires_at TEXT,
   UNIQUE (workspace_id, email)
 );
 CREATE TABLE IF NOT EXISTS workspace_logos (
@@ -84,6 +86,25 @@ CREATE TABLE IF NOT EXISTS board_hidden (
   connection_id INTEGER NOT NULL,
   board_id TEXT NOT NULL,
   PRIMARY KEY (user_id, connection_id, board_id)
+);
+CREATE TABLE IF NOT EXISTS teams (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  workspace_id INTEGER NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  colour TEXT,
+  missive_team_id TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS team_members (
+  team_id INTEGER NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  PRIMARY KEY (team_id, user_id)
+);
+CREATE TABLE IF NOT EXISTS team_boards (
+  team_id INTEGER NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+  provider TEXT NOT NULL,
+  board_id TEXT NOT NULL,
+  PRIMARY KEY (team_id, provider, board_id)
 );
 CREATE TABLE IF NOT EXISTS notifications (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -108,7 +129,7 @@ CREATE TABLE IF NOT EXISTS sprints (
 
 /** Tables in an order that deleting them one by one respects their references. */
 export const tables = [
-  "sprints", "queues", "notifications", "board_hidden", "board_shares", "workspace_logos", "workspace_invites",
+  "team_boards", "team_members", "teams", "sprints", "queues", "notifications", "board_hidden", "board_shares", "workspace_logos", "workspace_invites",
   "workspace_members", "workspaces", "connections", "codes", "tokens", "users",
 ];
 
@@ -118,6 +139,9 @@ export function openDb(file: string): Db {
   db.pragma("foreign_keys = ON");
   if (file !== ":memory:") db.pragma("journal_mode = WAL");
   db.exec(schema);
+  // Invites stored before per-invite codes: they get the columns, and no code until sent again.
+  const inviteColumns = new Set((db.prepare("PRAGMA table_info(workspace_invites)").all() as { name: string }[]).map((c) => c.name));
+  for (const column of ["code", "expires_at"]) if (!inviteColumns.has(column)) db.exec(`ALTER TABLE workspace_invites ADD COLUMN ${column} TEXT`);
   return db;
 }
 

@@ -6,7 +6,9 @@ import { parseJson } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, invalid, notFound } from "./http.ts";
 import { workspaceJson, type WorkspaceRow } from "./routes/boot.ts";
-import { readBreak, runningSession } from "./sessions.ts";
+import { readBreak, runningSession, settingsOf as userSettingsOf } from "./sessions.ts";
+import { teamLimitSql, todayOf } from "./teams.ts";
+import { isKnownZone } from "../../ui/sessions/model/dates.ts";
 
 export type WorkspaceSettings = Partial<Workspace> & { join_code?: string; seat_limit?: number | null };
 
@@ -18,6 +20,8 @@ export const spaceTexts = {
   ownerOnly: "Only the owner can do that.",
   noSeats: "This space has no free seats.",
   badCode: "That code isn’t valid.",
+  otherAddress: "That code was sent to another email address. Sign in with that address to use it.",
+  expiredCode: "That invite has expired. Ask for a new one.",
   ownerLeaves: "The owner can’t leave the space. Delete it instead, or make someone else the owner first.",
 } as const;
 
@@ -76,15 +80,20 @@ export function requireOwner(hub: Hub, workspaceId: number, userId: number): voi
 export function members(hub: Hub, workspaceId: number): Member[] {
   return hub.db
     .prepare(
-      `SELECT m.user_id, u.name, m.role, m.colour FROM workspace_members m JOIN users u ON u.id = m.user_id
+      `SELECT m.user_id, u.name, u.email, m.role, m.colour FROM workspace_members m JOIN users u ON u.id = m.user_id
        WHERE m.workspace_id = ? ORDER BY CASE m.role WHEN 'owner' THEN 0 WHEN 'manager' THEN 1 ELSE 2 END, u.name, m.user_id`,
     )
     .all(workspaceId) as Member[];
 }
 
 export function invites(hub: Hub, workspaceId: number): Invite[] {
-  return hub.db.prepare("SELECT id, email, role FROM workspace_invites WHERE workspace_id = ? ORDER BY id DESC").all(workspaceId) as Invite[];
+  return hub.db
+    .prepare("SELECT id, email, role, code, expires_at FROM workspace_invites WHERE workspace_id = ? ORDER BY id DESC")
+    .all(workspaceId) as Invite[];
 }
+
+/** How long an invite's code works. */
+export const inviteDays = 7;
 
 /** The workspace with its members and invites, as the caller sees it; the join code for managers. */
 export function workspaceDetail(hub: Hub, workspaceId: number, userId: number): Workspace & { join_code?: string } {
@@ -123,27 +132,42 @@ export function createWorkspace(hub: Hub, userId: number, name: string, blocks: 
   })();
 }
 
-/** Joins the space whose code this is; an invite for the caller's address sets the role and is used up. */
+/**
+ * Joins with a code: an invite's own code works only for the address it was sent to and until it
+ * expires; the space's join code works for anyone while a seat is free. An invite for the caller's
+ * address sets the role and is used up either way.
+ */
 export function joinWithCode(hub: Hub, userId: number, email: string, code: string): number {
   const wanted = cleanCode(code);
   if (wanted.length !== 20) throw invalid({ code: spaceTexts.badCode });
-  const all = hub.db.prepare("SELECT id, settings FROM workspaces").all() as { id: number; settings: string }[];
-  const target = all.find((w) => parseJson<WorkspaceSettings>(w.settings, {}).join_code === wanted);
-  if (!target) throw invalid({ code: spaceTexts.badCode });
-  const already = hub.db.prepare("SELECT 1 FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(target.id, userId);
-  if (already) return target.id;
-  const invite = hub.db.prepare("SELECT id, role FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(target.id, email) as
+  const byInvite = hub.db.prepare("SELECT workspace_id, email, expires_at FROM workspace_invites WHERE code = ?").get(wanted) as
+    | { workspace_id: number; email: string; expires_at: string | null }
+    | undefined;
+  let targetId: number;
+  if (byInvite) {
+    if (byInvite.email.toLowerCase() !== email.toLowerCase()) throw invalid({ code: spaceTexts.otherAddress });
+    if (byInvite.expires_at !== null && Date.parse(byInvite.expires_at) <= hub.clock.now()) throw invalid({ code: spaceTexts.expiredCode });
+    targetId = byInvite.workspace_id;
+  } else {
+    const all = hub.db.prepare("SELECT id, settings FROM workspaces").all() as { id: number; settings: string }[];
+    const target = all.find((w) => parseJson<WorkspaceSettings>(w.settings, {}).join_code === wanted);
+    if (!target) throw invalid({ code: spaceTexts.badCode });
+    targetId = target.id;
+  }
+  const already = hub.db.prepare("SELECT 1 FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(targetId, userId);
+  if (already) return targetId;
+  const invite = hub.db.prepare("SELECT id, role FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(targetId, email) as
     | { id: number; role: MemberRole }
     | undefined;
   // An invite already holds its seat; anyone else needs a free one.
-  if (!invite && !seatsFree(hub, target.id)) throw invalid({ code: spaceTexts.noSeats });
+  if (!invite && !seatsFree(hub, targetId)) throw invalid({ code: spaceTexts.noSeats });
   hub.db.transaction(() => {
     hub.db
       .prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, ?)")
-      .run(target.id, userId, invite?.role === "manager" ? "manager" : "member");
+      .run(targetId, userId, invite?.role === "manager" ? "manager" : "member");
     if (invite) hub.db.prepare("DELETE FROM workspace_invites WHERE id = ?").run(invite.id);
   })();
-  return target.id;
+  return targetId;
 }
 
 /** The caller's running work as a teammate may see it. */
@@ -187,6 +211,7 @@ export function presence(hub: Hub, workspaceId: number, viewerId: number, fold: 
   const lastActive = hub.db.prepare("SELECT MAX(last_used_at) AS at FROM tokens WHERE user_id = ?");
   return members(hub, workspaceId).map((m) => {
     const visible = seesTimer(rule, viewerRole, m.role, m.user_id === viewerId);
+    const zone = String(userSettingsOf(hub, m.user_id).timezone ?? "UTC");
     const running = visible ? runningSession(hub, m.user_id) : null;
     const session = running && running.private && m.user_id !== viewerId ? withoutTaskDetails(running) : running;
     const pause = visible ? readBreak(hub, m.user_id) : null;
@@ -194,10 +219,13 @@ export function presence(hub: Hub, workspaceId: number, viewerId: number, fold: 
     return {
       user_id: m.user_id,
       name: m.name,
+      role: m.role,
       colour: m.colour,
       state: presenceState(session, breakUntil, now, (s) => fold(s, now)),
       session,
       break_until: breakUntil,
+      break_minutes: breakUntil !== null && pause ? pause.minutes : null,
+      today: visible ? todayOf(hub, m.user_id, isKnownZone(zone) ? zone : "UTC", now) : { focus_seconds: 0, blocks: 0 },
       last_active_at: visible ? ((lastActive.get(m.user_id) as { at: string | null }).at ?? null) : null,
     };
   });
@@ -229,7 +257,9 @@ export function sharedField(hub: Hub, share: ShareRow | undefined, viewerId: num
 export function boardsSharedWith(hub: Hub, userId: number): ShareRow[] {
   return hub.db
     .prepare(
-      `SELECT s.* FROM board_shares s JOIN workspace_members m ON m.workspace_id = s.workspace_id WHERE m.user_id = ? AND s.user_id <> ?`,
+      `SELECT s.* FROM board_shares s JOIN workspace_members m ON m.workspace_id = s.workspace_id
+       LEFT JOIN connections c ON c.id = s.connection_id
+       WHERE m.user_id = ? AND s.user_id <> ? AND ${teamLimitSql}`,
     )
     .all(userId, userId) as ShareRow[];
 }

@@ -84,7 +84,7 @@ describe("rights by role", () => {
 
   it.each([
     ["a member renames the space", () => hub.call("PATCH", `/api/workspaces/${space.id}`, { token: member, body: { name: "Mine" } }), 403],
-    ["a manager renames the space", () => hub.call("PATCH", `/api/workspaces/${space.id}`, { token: manager, body: { name: "Ours" } }), 200],
+    ["a manager renames the space (the look is the owner's)", () => hub.call("PATCH", `/api/workspaces/${space.id}`, { token: manager, body: { name: "Ours" } }), 403],
     ["a manager deletes the space", () => hub.call("DELETE", `/api/workspaces/${space.id}`, { token: manager }), 403],
     ["a manager changes a role", () => hub.call("PATCH", `/api/workspaces/${space.id}/members/${ids.member}`, { token: manager, body: { role: "manager" } }), 403],
     ["a member removes someone", () => hub.call("DELETE", `/api/workspaces/${space.id}/members/${ids.manager}`, { token: member }), 403],
@@ -116,7 +116,8 @@ describe("invites and seats", () => {
     expect(again.status).toBe(200);
     expect(again.body.data.id).toBe(first.body.data.id);
     const detail = (await hub.call("GET", `/api/workspaces/${space.id}`, { token: owner })).body.data;
-    expect(detail.invites).toEqual([{ id: first.body.data.id, email: "new@x.io", role: "manager" }]);
+    expect(detail.invites).toHaveLength(1);
+    expect(detail.invites[0]).toMatchObject({ id: first.body.data.id, email: "new@x.io", role: "manager" });
     expect(detail.seats.used).toBe(2);
   });
 

@@ -38,7 +38,8 @@ export function workspaceJson(row: WorkspaceRow): Workspace {
     board_makers: s.board_makers ?? "members",
     member_requests: s.member_requests ?? false,
     team_sees_prices: s.team_sees_prices ?? false,
-    job_changes_notify: s.job_changes_notify ?? false,
+    // Stored as a switch before it named people: an old switch counts as nobody named.
+    job_changes_notify: Array.isArray(s.job_changes_notify) ? s.job_changes_notify : [],
     // Pending invites hold a seat until they are answered or withdrawn.
     seats: { used: row.member_count + (row.invite_count ?? 0), limit: (s as { seat_limit?: number | null }).seat_limit ?? null },
   };

@@ -266,7 +266,7 @@ function seeded(hub: Hub, userId: number, input: SeedSession): Omit<Session, "id
     kind: input.kind ?? null,
     events: input.events ?? [{ type: "start", at: start, block: 1, carried_ms: 0 }, { type: "stop", at: end }],
     status,
-    private: false,
+    private: input.private === true,
     started_at: start,
     ended_at: end,
     focus_seconds: focus,

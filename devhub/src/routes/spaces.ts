@@ -5,8 +5,9 @@ import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import type { Hub } from "../hub.ts";
 import { forbidden, invalid, json, noContent, notFound, type Body } from "../http.ts";
 import type { Router } from "../router.ts";
+import { createTeam, deleteTeam, setBoardTeams, teamsOf, teamWeek, updateTeam } from "../teams.ts";
 import {
-  boardsSharedWith, createWorkspace, joinWithCode, presence, requireManager, requireOwner, roleIn, seatsFree,
+  boardsSharedWith, createWorkspace, inviteDays, members as spaceMemberList, newJoinCode, joinWithCode, presence, requireManager, requireOwner, roleIn, seatsFree,
   setHidden, settingsOf, shareOf, sharedField, spaceTexts, workspaceDetail, writeSettings, type WorkspaceSettings,
 } from "../spaces.ts";
 import { boardAudience, boardsChanged, spaceMembers, teamChanged } from "../realtime/events.ts";
@@ -58,8 +59,15 @@ function settingsPatch(f: Fields): { row: Record<string, unknown>; settings: Wor
     if (!makers.includes(String(f.board_makers))) throw invalid({ board_makers: "Choose who adds boards." });
     settings.board_makers = f.board_makers as WorkspaceSettings["board_makers"];
   }
-  for (const flag of ["member_requests", "team_sees_prices", "job_changes_notify"] as const) {
+  for (const flag of ["member_requests", "team_sees_prices"] as const) {
     if (flag in f) settings[flag] = f[flag] === true;
+  }
+  if ("job_changes_notify" in f) {
+    const list = f.job_changes_notify;
+    if (!Array.isArray(list) || !list.every((id) => typeof id === "number" && Number.isSafeInteger(id))) {
+      throw invalid({ job_changes_notify: "List the people who hear about changes to jobs." });
+    }
+    settings.job_changes_notify = [...new Set(list as number[])];
   }
   return { row, settings };
 }
@@ -100,8 +108,16 @@ export function spaceRoutes(router: Router): void {
 
   router.patch("/api/workspaces/:id", ({ hub, params, body, caller }) => {
     const id = idOf(params.id);
-    requireManager(hub, id, caller.userId);
-    const { row, settings } = settingsPatch(fields(body));
+    const myRole = requireManager(hub, id, caller.userId);
+    const f = fields(body);
+    // The look and the rules are the owner's; managers keep focus blocks.
+    const ownerOnly = ["name", "colour", "icon", "currency", "timer_visibility", "board_makers", "member_requests", "team_sees_prices", "job_changes_notify"];
+    if (myRole !== "owner" && ownerOnly.some((key) => key in f)) throw forbidden(spaceTexts.ownerOnly);
+    const { row, settings } = settingsPatch(f);
+    if (settings.job_changes_notify) {
+      const inSpace = new Set(spaceMemberList(hub, id).map((m) => m.user_id));
+      if (!settings.job_changes_notify.every((u) => inSpace.has(u))) throw invalid({ job_changes_notify: "Everyone on that list needs to be in this space." });
+    }
     hub.db.transaction(() => {
       for (const [column, value] of Object.entries(row)) {
         // Column names come from the fixed list above, never from the request.
@@ -126,7 +142,7 @@ export function spaceRoutes(router: Router): void {
 
   router.post("/api/workspaces/:id/logo", async ({ hub, params, body, caller }) => {
     const id = idOf(params.id);
-    requireManager(hub, id, caller.userId);
+    requireOwner(hub, id, caller.userId);
     const file = readLogo(body);
     const bytes = Buffer.from(await file.arrayBuffer());
     hub.db.prepare("UPDATE workspaces SET logo_url = ? WHERE id = ?").run(`data:${file.type};base64,${bytes.toString("base64")}`, id);
@@ -136,7 +152,7 @@ export function spaceRoutes(router: Router): void {
 
   router.delete("/api/workspaces/:id/logo", ({ hub, params, caller }) => {
     const id = idOf(params.id);
-    requireManager(hub, id, caller.userId);
+    requireOwner(hub, id, caller.userId);
     hub.db.prepare("UPDATE workspaces SET logo_url = NULL WHERE id = ?").run(id);
     teamChanged(hub, id);
     return detail(hub, id, caller.userId);
@@ -179,15 +195,22 @@ export function spaceRoutes(router: Router): void {
     const existing = hub.db.prepare("SELECT id FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(id, email) as
       | { id: number }
       | undefined;
+    // Each invite has its own code, bound to the address and good for a week; sending again renews both.
+    const code = newJoinCode();
+    const expires = new Date(hub.clock.now() + inviteDays * 86_400_000).toISOString();
     if (existing) {
       // Sending again keeps the invite (and its seat) and mails it anew.
-      hub.db.prepare("UPDATE workspace_invites SET role = ? WHERE id = ?").run(role, existing.id);
+      hub.db.prepare("UPDATE workspace_invites SET role = ?, code = ?, expires_at = ? WHERE id = ?").run(role, code, expires, existing.id);
     } else {
       if (!seatsFree(hub, id)) throw invalid({ email: spaceTexts.noSeats });
-      hub.db.prepare("INSERT INTO workspace_invites (workspace_id, email, role, created_at) VALUES (?, ?, ?, ?)").run(id, email, role, hub.clock.iso());
+      hub.db
+        .prepare("INSERT INTO workspace_invites (workspace_id, email, role, created_at, code, expires_at) VALUES (?, ?, ?, ?, ?, ?)")
+        .run(id, email, role, hub.clock.iso(), code, expires);
     }
-    const invite = hub.db.prepare("SELECT id, email, role FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(id, email);
-    hub.mail({ to: email, kind: "invite", code: settingsOf(hub, id).join_code });
+    const invite = hub.db
+      .prepare("SELECT id, email, role, code, expires_at FROM workspace_invites WHERE workspace_id = ? AND email = ?")
+      .get(id, email);
+    hub.mail({ to: email, kind: "invite", code });
     teamChanged(hub, id);
     return json({ data: invite }, existing ? 200 : 201);
   });
@@ -247,6 +270,49 @@ export function spaceRoutes(router: Router): void {
     teamChanged(hub, id, [target]);
     return noContent();
   });
+
+  // ---- teams ---------------------------------------------------------------------------------------
+
+  router.get("/api/workspaces/:id/teams", ({ hub, params, caller }) => {
+    const id = idOf(params.id);
+    roleIn(hub, id, caller.userId);
+    return json({ data: teamsOf(hub, id) });
+  });
+
+  router.post("/api/workspaces/:id/teams", ({ hub, params, body, caller }) => {
+    const id = idOf(params.id);
+    const team = createTeam(hub, id, caller.userId, fields(body));
+    teamChanged(hub, id);
+    return json({ data: team }, 201);
+  });
+
+  router.patch("/api/workspaces/:id/teams/:team_id", ({ hub, params, body, caller }) => {
+    const id = idOf(params.id);
+    const team = updateTeam(hub, id, idOf(params.team_id), caller.userId, fields(body));
+    teamChanged(hub, id);
+    boardsChanged(hub, spaceMembers(hub, id));
+    return json({ data: team });
+  });
+
+  router.delete("/api/workspaces/:id/teams/:team_id", ({ hub, params, caller }) => {
+    const id = idOf(params.id);
+    deleteTeam(hub, id, idOf(params.team_id), caller.userId);
+    teamChanged(hub, id);
+    boardsChanged(hub, spaceMembers(hub, id));
+    return noContent();
+  });
+
+  router.put("/api/workspaces/:id/board-teams", ({ hub, params, body, caller }) => {
+    const id = idOf(params.id);
+    const answer = setBoardTeams(hub, id, caller.userId, fields(body));
+    teamChanged(hub, id);
+    boardsChanged(hub, spaceMembers(hub, id));
+    return json({ data: answer });
+  });
+
+  router.get("/api/workspaces/:id/week", ({ hub, params, query, caller }) =>
+    json({ data: teamWeek(hub, idOf(params.id), caller.userId, query.start, query.tz) }),
+  );
 
   router.get("/api/workspaces/:id/presence", ({ hub, params, caller }) => json({ data: presence(hub, idOf(params.id), caller.userId, foldPhase) }));
 

@@ -87,8 +87,8 @@ export type ProviderSignInStatus = { state: "done" | "failed" | string; message?
 export type BillingClient = { id: string | number; name: string; email?: string | null };
 
 export type MemberRole = "owner" | "manager" | "member";
-export type Member = { user_id: number; name: string; role: MemberRole; colour: string | null };
-export type Invite = { id: number; email: string; role: MemberRole };
+export type Member = { user_id: number; name: string; email?: string; role: MemberRole; colour: string | null };
+export type Invite = { id: number; email: string; role: MemberRole; code?: string | null; expires_at?: string | null };
 export type WorkspaceRhythm = {
   work_minutes: number | null;
   short_break_minutes: number | null;
@@ -112,7 +112,8 @@ export type Workspace = {
   board_makers: "owner" | "managers" | "members";
   member_requests: boolean;
   team_sees_prices: boolean;
-  job_changes_notify: boolean;
+  /** The user ids who hear when a card is added to a quoted job and isn't priced yet. */
+  job_changes_notify: number[];
   seats: { used: number; limit: number | null };
   members?: Member[];
   invites?: Invite[];
@@ -409,11 +410,14 @@ export type Team = {
 export type PresenceRow = {
   user_id: number;
   name: string;
+  role?: MemberRole;
   colour: string | null;
   state: "focus" | "overtime" | "paused" | "break" | "idle";
   session: Session | null;
   break_until: number | null;
+  break_minutes?: number | null;
   last_active_at: string | null;
+  today?: { focus_seconds: number; blocks: number };
   workspace_id?: number;
 };
 export type RequestStatus = "open" | "deferred" | "accepted" | "active" | "done" | "declined" | "withdrawn" | "expired";

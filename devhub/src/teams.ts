@@ -1,0 +1,248 @@
+// Teams inside a space, the boards they limit, and the team's week. Rights are checked here: only
+// the owner and managers manage teams and see the week.
+import type { Team } from "../../ui/frame/hub/records.ts";
+import { addDays, isKnownZone, pad2, zoneClock, zoneInstant, type CalendarDate } from "../../ui/sessions/model/dates.ts";
+import type { Hub } from "./hub.ts";
+import { invalid, notFound } from "./http.ts";
+import { members, requireManager } from "./spaces.ts";
+import { sessionTables } from "./sessions.ts";
+
+export const teamTexts = {
+  nameEmpty: "Give the team a name.",
+  nameLong: "Team names are at most 80 characters.",
+  colour: "Pick a colour like #8B83F0.",
+  outsider: "Everyone in a team needs to be in this space.",
+  unknownTeam: "That team isn’t in this space.",
+  gone: "That team doesn’t exist.",
+  board: "Name the board.",
+  weekStart: "Give the week’s first day as a date, like 2026-03-02.",
+  zone: "That time zone isn’t known.",
+} as const;
+
+const colourShape = /^#[0-9A-Fa-f]{6}$/;
+
+type TeamRow = { id: number; name: string; colour: string | null; missive_team_id: string | null };
+
+export function teamsOf(hub: Hub, workspaceId: number): Team[] {
+  const rows = hub.db.prepare("SELECT id, name, colour, missive_team_id FROM teams WHERE workspace_id = ? ORDER BY id").all(workspaceId) as TeamRow[];
+  const people = hub.db.prepare("SELECT user_id FROM team_members WHERE team_id = ? ORDER BY user_id");
+  const boards = hub.db.prepare("SELECT provider, board_id FROM team_boards WHERE team_id = ? ORDER BY provider, board_id");
+  return rows.map((row) => ({
+    ...row,
+    member_ids: (people.all(row.id) as { user_id: number }[]).map((p) => p.user_id),
+    boards: boards.all(row.id) as { provider: string; board_id: string }[],
+  }));
+}
+
+export function teamOf(hub: Hub, workspaceId: number, teamId: number): Team {
+  const team = teamsOf(hub, workspaceId).find((t) => t.id === teamId);
+  if (!team) throw notFound(teamTexts.gone);
+  return team;
+}
+
+export function checkTeamName(value: unknown): string {
+  const name = typeof value === "string" ? value.trim() : "";
+  if (name === "") throw invalid({ name: teamTexts.nameEmpty });
+  if ([...name].length > 80) throw invalid({ name: teamTexts.nameLong });
+  return name;
+}
+
+function checkMembers(hub: Hub, workspaceId: number, value: unknown): number[] {
+  if (!Array.isArray(value)) throw invalid({ member_ids: teamTexts.outsider });
+  const inSpace = new Set(members(hub, workspaceId).map((m) => m.user_id));
+  const ids = [...new Set(value)];
+  if (!ids.every((id) => typeof id === "number" && inSpace.has(id))) throw invalid({ member_ids: teamTexts.outsider });
+  return ids as number[];
+}
+
+function checkColour(value: unknown): string | null {
+  if (value === null) return null;
+  if (typeof value === "string" && colourShape.test(value)) return value.toUpperCase();
+  throw invalid({ colour: teamTexts.colour });
+}
+
+export function createTeam(hub: Hub, workspaceId: number, userId: number, f: Record<string, unknown>): Team {
+  requireManager(hub, workspaceId, userId);
+  const name = checkTeamName(f.name);
+  const colour = "colour" in f ? checkColour(f.colour) : null;
+  const people = "member_ids" in f ? checkMembers(hub, workspaceId, f.member_ids) : [];
+  const id = hub.db.transaction(() => {
+    const made = hub.db
+      .prepare("INSERT INTO teams (workspace_id, name, colour, created_at) VALUES (?, ?, ?, ?)")
+      .run(workspaceId, name, colour, hub.clock.iso());
+    const teamId = Number(made.lastInsertRowid);
+    const add = hub.db.prepare("INSERT INTO team_members (team_id, user_id) VALUES (?, ?)");
+    for (const person of people) add.run(teamId, person);
+    return teamId;
+  })();
+  return teamOf(hub, workspaceId, id);
+}
+
+export function updateTeam(hub: Hub, workspaceId: number, teamId: number, userId: number, f: Record<string, unknown>): Team {
+  requireManager(hub, workspaceId, userId);
+  teamOf(hub, workspaceId, teamId);
+  const name = "name" in f ? checkTeamName(f.name) : undefined;
+  const colour = "colour" in f ? checkColour(f.colour) : undefined;
+  const people = "member_ids" in f ? checkMembers(hub, workspaceId, f.member_ids) : undefined;
+  hub.db.transaction(() => {
+    if (name !== undefined) hub.db.prepare("UPDATE teams SET name = ? WHERE id = ?").run(name, teamId);
+    if (colour !== undefined) hub.db.prepare("UPDATE teams SET colour = ? WHERE id = ?").run(colour, teamId);
+    if (people !== undefined) {
+      hub.db.prepare("DELETE FROM team_members WHERE team_id = ?").run(teamId);
+      const add = hub.db.prepare("INSERT INTO team_members (team_id, user_id) VALUES (?, ?)");
+      for (const person of people) add.run(teamId, person);
+    }
+  })();
+  return teamOf(hub, workspaceId, teamId);
+}
+
+export function deleteTeam(hub: Hub, workspaceId: number, teamId: number, userId: number): void {
+  requireManager(hub, workspaceId, userId);
+  teamOf(hub, workspaceId, teamId);
+  hub.db.prepare("DELETE FROM teams WHERE id = ?").run(teamId);
+}
+
+/** The teams a board is for in this space; none means everyone in the space sees it. */
+export function setBoardTeams(hub: Hub, workspaceId: number, userId: number, f: Record<string, unknown>) {
+  requireManager(hub, workspaceId, userId);
+  const provider = typeof f.provider === "string" ? f.provider : "";
+  const boardId = typeof f.board_id === "string" ? f.board_id : typeof f.board_id === "number" ? String(f.board_id) : "";
+  if (provider === "" || boardId === "") throw invalid({ board_id: teamTexts.board });
+  const known = new Set(teamsOf(hub, workspaceId).map((t) => t.id));
+  const wanted = Array.isArray(f.team_ids) ? [...new Set(f.team_ids)] : null;
+  if (!wanted || !wanted.every((id) => typeof id === "number" && known.has(id))) throw invalid({ team_ids: teamTexts.unknownTeam });
+  hub.db.transaction(() => {
+    hub.db
+      .prepare("DELETE FROM team_boards WHERE provider = ? AND board_id = ? AND team_id IN (SELECT id FROM teams WHERE workspace_id = ?)")
+      .run(provider, boardId, workspaceId);
+    const add = hub.db.prepare("INSERT INTO team_boards (team_id, provider, board_id) VALUES (?, ?, ?)");
+    for (const id of wanted as number[]) add.run(id, provider, boardId);
+  })();
+  return { provider, board_id: boardId, team_ids: wanted as number[] };
+}
+
+// ---- the team's week ----------------------------------------------------------------------------------
+
+export type WeekDay = { key: string; worked_seconds: number; travel_seconds: number };
+export type WeekBoard = { board_id: string | null; board_name: string; private: boolean; worked_seconds: number; travel_seconds: number };
+export type WeekPerson = {
+  user_id: number;
+  name: string;
+  colour: string | null;
+  days: WeekDay[];
+  totals: { worked_seconds: number; travel_seconds: number };
+  boards: WeekBoard[];
+};
+export type TeamWeekAnswer = { start: string; end: string; people: WeekPerson[]; totals: { worked_seconds: number; travel_seconds: number } };
+
+const keyOf = (d: CalendarDate) => `${String(d.y).padStart(4, "0")}-${pad2(d.m)}-${pad2(d.d)}`;
+
+/** A real calendar date written year-month-day, or null. */
+export function readDate(text: unknown): CalendarDate | null {
+  if (typeof text !== "string") return null;
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  if (!match) return null;
+  const date = { y: Number(match[1]), m: Number(match[2]), d: Number(match[3]) };
+  const check = new Date(Date.UTC(date.y, date.m - 1, date.d));
+  return check.getUTCFullYear() === date.y && check.getUTCMonth() === date.m - 1 && check.getUTCDate() === date.d ? date : null;
+}
+
+const doneStatuses = ["tracked", "unbilled", "billed"];
+
+/**
+ * Seven days from `start` in `zone`, for every member: time on the space's boards by day and by board,
+ * travel apart; private sessions count their hours under one entry with no board.
+ */
+export function teamWeek(hub: Hub, workspaceId: number, userId: number, startText: unknown, zoneText: unknown): TeamWeekAnswer {
+  requireManager(hub, workspaceId, userId);
+  const start = readDate(startText);
+  if (!start) throw invalid({ start: teamTexts.weekStart });
+  const zone = typeof zoneText === "string" ? zoneText : "";
+  if (zone === "" || !isKnownZone(zone)) throw invalid({ tz: teamTexts.zone });
+
+  const bounds = Array.from({ length: 8 }, (_, i) => zoneInstant(addDays(start, i), { h: 0, mi: 0 }, zone));
+  const days = Array.from({ length: 7 }, (_, i) => keyOf(addDays(start, i)));
+  const spaceBoards = new Set(
+    (hub.db.prepare("SELECT connection_id, board_id FROM board_shares WHERE workspace_id = ?").all(workspaceId) as {
+      connection_id: number;
+      board_id: string;
+    }[]).map((s) => `${s.connection_id}:${s.board_id}`),
+  );
+  const people = members(hub, workspaceId);
+  const rows = sessionTables(hub.db)
+    .prepare(
+      `SELECT user_id, started_at, worked_seconds, connection_id, board_id,
+         json_extract(record, '$.board_name') AS board_name,
+         json_extract(record, '$.private') AS private,
+         json_extract(record, '$.kind') AS kind
+       FROM sessions WHERE status IN (${doneStatuses.map(() => "?").join(", ")}) AND started_at >= ? AND started_at < ?
+         AND user_id IN (SELECT user_id FROM workspace_members WHERE workspace_id = ?)`,
+    )
+    .all(...doneStatuses, bounds[0], bounds[7], workspaceId) as {
+    user_id: number;
+    started_at: number;
+    worked_seconds: number;
+    connection_id: string | null;
+    board_id: string | null;
+    board_name: string | null;
+    private: number | null;
+    kind: string | null;
+  }[];
+
+  const byUser = new Map<number, WeekPerson>();
+  for (const m of people) {
+    byUser.set(m.user_id, {
+      user_id: m.user_id,
+      name: m.name,
+      colour: m.colour,
+      days: days.map((key) => ({ key, worked_seconds: 0, travel_seconds: 0 })),
+      totals: { worked_seconds: 0, travel_seconds: 0 },
+      boards: [],
+    });
+  }
+  const totals = { worked_seconds: 0, travel_seconds: 0 };
+  for (const row of rows) {
+    if (row.connection_id === null || row.board_id === null || !spaceBoards.has(`${row.connection_id}:${row.board_id}`)) continue;
+    const person = byUser.get(row.user_id);
+    if (!person) continue;
+    let day = 6;
+    while (day > 0 && row.started_at < bounds[day]) day -= 1;
+    const field = row.kind === "travel" ? "travel_seconds" : "worked_seconds";
+    const seconds = row.worked_seconds;
+    person.days[day][field] += seconds;
+    person.totals[field] += seconds;
+    totals[field] += seconds;
+    const isPrivate = row.private === 1;
+    const boardId = isPrivate ? null : row.board_id;
+    let board = person.boards.find((b) => b.board_id === boardId && b.private === isPrivate);
+    if (!board) {
+      board = { board_id: boardId, board_name: isPrivate ? "Private" : (row.board_name ?? ""), private: isPrivate, worked_seconds: 0, travel_seconds: 0 };
+      person.boards.push(board);
+    }
+    board[field] += seconds;
+  }
+  return { start: days[0], end: days[6], people: [...byUser.values()], totals };
+}
+
+/** Today's focus and blocks of one member, counted in that member's own time zone. */
+export function todayOf(hub: Hub, userId: number, zone: string, now: number): { focus_seconds: number; blocks: number } {
+  const today = zoneClock(now, zone).date;
+  const from = zoneInstant(today, { h: 0, mi: 0 }, zone);
+  const to = zoneInstant(addDays(today, 1), { h: 0, mi: 0 }, zone);
+  const row = sessionTables(hub.db)
+    .prepare(
+      `SELECT COALESCE(SUM(worked_seconds), 0) AS focus,
+         COALESCE(SUM(CASE WHEN json_extract(record, '$.mode') = 'pomodoro'
+           AND worked_seconds >= json_extract(record, '$.work_minutes') * 60 THEN 1 ELSE 0 END), 0) AS blocks
+       FROM sessions WHERE user_id = ? AND status IN ('tracked', 'unbilled', 'billed') AND started_at >= ? AND started_at < ?`,
+    )
+    .get(userId, from, to) as { focus: number; blocks: number };
+  return { focus_seconds: row.focus, blocks: row.blocks };
+}
+
+/** Used by the visibility check of a shared board: `s` is the share, `m` the viewer's membership. */
+export const teamLimitSql = `(m.role <> 'member'
+  OR NOT EXISTS (SELECT 1 FROM team_boards tb JOIN teams t ON t.id = tb.team_id
+    WHERE t.workspace_id = s.workspace_id AND tb.board_id = s.board_id AND tb.provider = COALESCE(c.provider, ''))
+  OR EXISTS (SELECT 1 FROM team_boards tb JOIN teams t ON t.id = tb.team_id JOIN team_members tm ON tm.team_id = t.id
+    WHERE t.workspace_id = s.workspace_id AND tb.board_id = s.board_id AND tb.provider = COALESCE(c.provider, '') AND tm.user_id = m.user_id))`;
