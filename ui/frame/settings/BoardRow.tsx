@@ -2,7 +2,6 @@
 import { Check, Clock, MoreHorizontal } from "lucide-react";
 import { memo, useEffect, useRef, useState } from "react";
 import { hasAnyValue, rhythmOf } from "../cache/helpers.ts";
-import { useSettings } from "../cache/hooks.ts";
 import type { Board, UserSettings, Workspace } from "../hub/records.ts";
 import { Button, IconButton, classNames } from "../kit/index.ts";
 import { moveBoardToSpace, putBoardInSpace, toggleBoardShare } from "../spaces/boards.ts";
@@ -14,7 +13,7 @@ import { useSettingsActions } from "./dialogs.ts";
 import { billingLine, boardNoun, offersBilling, rowMenu, type MenuItem, type RowContext } from "./model/connections.ts";
 import { SettingsPiece } from "./registry.tsx";
 
-const ownLengthsText = (board: Board, settings: UserSettings) => {
+const ownLengthsText = (board: Board, settings: BoardRowContext["settings"]) => {
   const lengths = rhythmOf(board.rhythm, settings);
   return C.ownLengths(lengths.work_minutes, lengths.short_break_minutes);
 };
@@ -69,7 +68,11 @@ export function confirmTakeOutProviderBoard(board: Board, space: string, provide
 }
 
 /** What every row of a list shares; each row works out its own target space and whether it is manageable. */
-export type BoardRowContext = Pick<RowContext, "ownName" | "makers" | "workspaces"> & { current: Workspace | null };
+export type BoardRowContext = Pick<RowContext, "ownName" | "makers" | "workspaces"> & {
+  current: Workspace | null;
+  /** The user's own lengths, under a board's own ones. */
+  settings: Pick<UserSettings, "work_minutes" | "short_break_minutes" | "long_break_minutes" | "long_break_every">;
+};
 
 function rowContext(board: Board, base: BoardRowContext): RowContext {
   const share = board.shared;
@@ -84,9 +87,11 @@ function rowContext(board: Board, base: BoardRowContext): RowContext {
   };
 }
 
-function RowMenu({ board, items, providerName, ownName }: { board: Board; items: MenuItem[]; providerName: string; ownName: string }) {
+function RowMenu({ board, menu, providerName, ownName }: { board: Board; menu: () => MenuItem[]; providerName: string; ownName: string }) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
+  // Worked out only while the menu is open: a list of hundreds of rows draws no menus.
+  const items = open ? menu() : [];
   const actions = useSettingsActions();
   useEffect(() => {
     if (!open) return;
@@ -200,13 +205,11 @@ export const BoardRow = memo(function BoardRow({
   context: BoardRowContext;
 }) {
   const actions = useSettingsActions();
-  const settings = useSettings();
   const ownLengths = hasAnyValue(board.rhythm as Record<string, unknown> | null);
   const ctx = rowContext(board, context);
-  const items = rowMenu(board, ctx, ownLengths);
   const jobPreset = (board.job as { preset_name?: string | null } | null)?.preset_name;
   return (
-    <li className="flex items-center gap-3 border-t border-line px-3 py-2.5 first:border-t-0" data-board={board.id}>
+    <li className="flex items-center gap-3 border-t border-line px-3 py-2.5 [contain-intrinsic-size:auto_58px] [content-visibility:auto] first:border-t-0" data-board={board.id}>
       <div className="min-w-0 flex-1">
         <div className="flex items-center gap-2 text-[13px] text-fg">
           <span className="truncate">{board.name}</span>
@@ -219,7 +222,7 @@ export const BoardRow = memo(function BoardRow({
         </div>
         <div className="mt-0.5 truncate text-[12px] text-fg-3">
           {billingLine(board, ctx)}
-          {ownLengths && ownLengthsText(board, settings)}
+          {ownLengths && ownLengthsText(board, context.settings)}
         </div>
       </div>
       {space && <SettingsPiece name="teamPicker" board={board} workspace={space} />}
@@ -228,7 +231,7 @@ export const BoardRow = memo(function BoardRow({
           {board.link ? C.editBilling : C.billingButton}
         </Button>
       )}
-      <RowMenu board={board} items={items} providerName={providerName} ownName={context.ownName} />
+      <RowMenu board={board} menu={() => rowMenu(board, ctx, ownLengths)} providerName={providerName} ownName={context.ownName} />
     </li>
   );
 });

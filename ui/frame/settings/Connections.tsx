@@ -3,8 +3,8 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { AlertTriangle, ChevronLeft } from "lucide-react";
 import { motion } from "framer-motion";
-import { useMemo } from "react";
-import { useAllBoards, useBoards, useConnections, useProviders } from "../cache/hooks.ts";
+import { startTransition, useEffect, useMemo, useState } from "react";
+import { useAllBoards, useBoards, useConnections, useProviders, useSettings } from "../cache/hooks.ts";
 import { boardCreation, providerColor } from "../cache/helpers.ts";
 import { queryKeys } from "../cache/queryKeys.ts";
 import { useMe } from "../cache/hooks.ts";
@@ -38,13 +38,18 @@ function StatusLine({ connection }: { connection: Connection }) {
 /** The row context every board list shares. */
 export function useBoardRowContext(): BoardRowContext {
   const me = useMe();
+  const settings = useSettings();
+  const { work_minutes, short_break_minutes, long_break_minutes, long_break_every } = settings;
   const { data: workspaces } = useWorkspaces();
   const current = useWorkspace();
   const ownName = me.data?.name ?? "";
   return useMemo(() => {
     const all = workspaces ?? [];
-    return { ownName, workspaces: all, makers: all.filter((w) => w.can_make_boards !== false), current };
-  }, [ownName, workspaces, current]);
+    return {
+      ownName, workspaces: all, makers: all.filter((w) => w.can_make_boards !== false), current,
+      settings: { work_minutes, short_break_minutes, long_break_minutes, long_break_every },
+    };
+  }, [ownName, workspaces, current, work_minutes, short_break_minutes, long_break_minutes, long_break_every]);
 }
 
 export function ConnectionsList() {
@@ -138,6 +143,19 @@ export function NewBoardButtons({ connection }: { connection: Connection }) {
   );
 }
 
+/** Rows drawn in the first frame of a long list; the rest follow in a transition right after. */
+export const firstRows = 40;
+
+function useFirstRowsFirst(total: number): number {
+  const [limit, setLimit] = useState(firstRows);
+  useEffect(() => {
+    if (total <= limit) return;
+    const frame = requestAnimationFrame(() => startTransition(() => setLimit(Number.POSITIVE_INFINITY)));
+    return () => cancelAnimationFrame(frame);
+  }, [total, limit]);
+  return limit;
+}
+
 export function ConnectionBoards({
   connection,
   boards,
@@ -155,6 +173,7 @@ export function ConnectionBoards({
   const context = useBoardRowContext();
   const name = providerName(providers, connection.provider);
   const creates = boardCreation(connection) !== "none" && connection.status !== "error";
+  const shown = useFirstRowsFirst(boards.length);
   return (
     <div className="flex flex-col gap-2">
       {header}
@@ -163,7 +182,7 @@ export function ConnectionBoards({
       ) : (
         <Surface>
           <ul>
-            {boards.map((b) => (
+            {boards.slice(0, shown).map((b) => (
               <BoardRow key={`${b.connection_id}:${b.id}`} board={b} providerName={name} space={space} context={context} />
             ))}
           </ul>
