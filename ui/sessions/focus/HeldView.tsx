@@ -1,25 +1,14 @@
 // The held run: no time counts until the user picks the next card; the block carries on with it.
 import { useBoards } from "../../frame/cache/hooks.ts";
 import { Button } from "../../frame/kit/index.ts";
-import { formatClock } from "../model/format.ts";
-import { sessionStateAt } from "../model/fold.ts";
 import type { Session } from "../model/types.ts";
 import { stopTimer } from "../stop.ts";
 import { useNow } from "../ticking.ts";
 import { QueueOrSprintButton } from "./QueueWidgets.tsx";
 import { boardOf } from "./SessionView.tsx";
 import { SwitchTaskDialog } from "./SwitchTaskDialog.tsx";
+import { heldHeading } from "./model/rules.ts";
 import { focusTexts as T } from "./texts.ts";
-
-/** The held run's heading: held outside focus the next block starts with the card, else it carries on. */
-export function heldHeading(session: Session, now: number): string {
-  const last = session.events[session.events.length - 1];
-  const parked = last && last.type === "park";
-  const before = parked ? { ...session, events: session.events.slice(0, -1) } : session;
-  const state = sessionStateAt(before, parked ? last.at : now);
-  if (state.phase === "focus" || state.phase === "paused") return T.heldInto(state.block, formatClock(state.blockFocusMs));
-  return T.heldOutsideFocus(state.block + 1);
-}
 
 export function HeldView({ session }: { session: Session }) {
   const now = useNow();

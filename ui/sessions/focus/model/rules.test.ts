@@ -5,7 +5,7 @@ import { calendarHintEvent, nextCalendarRows, rowCap, rowsFit, type CalendarFit 
 import { ageText, providerAppLink, shortcutHint, shortListName } from "./helpers.ts";
 import {
   backLateChoices, backLateOffered, blockDots, blockLine, breakEarnedNow, earliestReturn, focusMode, forgotChoices,
-  keptWorkingOffered, missedBreakPrompt, overBreakPrompt, parseBackTime, ringCaptionStyle, ringFontSize, ringView,
+  heldHeading, keptWorkingOffered, missedBreakPrompt, overBreakPrompt, parseBackTime, ringCaptionStyle, ringFontSize, ringView,
   runControls, sessionControls, type FocusInputs,
 } from "./rules.ts";
 
@@ -342,5 +342,17 @@ describe("the calendar hint", () => {
     ["one without an end", [event("Open house", -5, null)], "Open house"],
   ])("%s", (_name, events, want) => {
     expect(calendarHintEvent(events, at(0), "Write the report")?.title ?? null).toBe(want);
+  });
+});
+
+describe("the held run's heading", () => {
+  const held = (events: SessionEvent[]) => ({ events, work_minutes: 25, mode: "pomodoro" as const, rhythm: rhythm("manual") });
+  it.each([
+    ["held 10 minutes into block 1", [start, ev("park", 10, { reason: "hold" })], "Run on hold · block 1, 10:00 into it"],
+    ["held while paused", [start, ev("pause", 8), ev("park", 12, { reason: "hold" })], "Run on hold · block 1, 08:00 into it"],
+    ["held in block 1's break", [start, ev("break", 26), ev("park", 28, { reason: "hold" })], "Run on hold · block 2 starts with the card you pick"],
+    ["held at the bell", [start, ev("park", 27, { reason: "hold" })], "Run on hold · block 2 starts with the card you pick"],
+  ])("%s", (_name, events, want) => {
+    expect(heldHeading(held(events), at(60))).toBe(want);
   });
 });

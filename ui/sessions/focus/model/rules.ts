@@ -1,7 +1,7 @@
 // What the Focus screen shows, decided from the folded state and `now`: the screen's mode, the ring's
 // clock and caption, the controls of each phase and the prompts after a pause or a block that began
 // by itself. Pure: no React, no clock.
-import { hourMs, minuteMs, SessionFold } from "../../model/fold.ts";
+import { hourMs, minuteMs, sessionStateAt, SessionFold } from "../../model/fold.ts";
 import { formatClock, formatDuration } from "../../model/format.ts";
 import { nextBreakMinutes, type BreakSettings } from "../../model/modes.ts";
 import type { Session, TimerState } from "../../model/types.ts";
@@ -337,3 +337,14 @@ export function interruptionTotals(state: TimerState, now: number): { count: num
   return { count: state.interruptions.length, ms };
 }
 
+
+/** The held run's heading: held outside focus the next block starts with the card, else it carries on. */
+export function heldHeading(session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">, now: number): string {
+  const events = session.events ?? [];
+  const last = events[events.length - 1];
+  const parked = last !== undefined && last.type === "park";
+  const before = parked ? { ...session, events: events.slice(0, -1) } : session;
+  const state = sessionStateAt(before, parked ? last.at : now);
+  if (state.phase === "focus" || state.phase === "paused") return T.heldInto(state.block, formatClock(state.blockFocusMs));
+  return T.heldOutsideFocus(state.block + 1);
+}
