@@ -72,7 +72,8 @@ test("register, confirm the e-mail, sign out, sign in and land in the layout", w
   await page.keyboard.type(code);
   await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
   await page.getByText("Email confirmed.").waitFor();
-  assert.equal(await page.getByText("Ada Lovelace").count() > 0, true);
+  // The layout names the new user once the account has loaded.
+  await page.getByText("Ada Lovelace").first().waitFor();
 
   await page.screenshot({ path: join(shots, "layout-after-verify.png") });
 
