@@ -52,8 +52,19 @@ function checkKey(key: string): void {
 /** The largest list position a query may name: a list is filled up to it, so "a[99999999]" may not. */
 const maxQueryIndex = 9999;
 
-/** An empty record that inherits nothing, so no key a client sends can reach a prototype. */
-export const bareRecord = <T = unknown>(): Record<string, T> => Object.create(null) as Record<string, T>;
+/**
+ * What every parsed record inherits: its text form alone, so String(record) reads "[object Object]"
+ * as it always did. Nothing else is inherited (no constructor, no __proto__ accessor), the prototype
+ * takes no new names, and a record's own keys simply shadow it.
+ */
+const recordPrototype: object = Object.seal(
+  Object.create(null, {
+    toString: { value: () => "[object Object]", writable: true },
+  }),
+);
+
+/** An empty record that inherits nothing but its text form, so no key a client sends can reach a prototype. */
+export const bareRecord = <T = unknown>(): Record<string, T> => Object.create(recordPrototype) as Record<string, T>;
 
 /** The own value of a record under a client-given key; never one inherited from a prototype. */
 export function own<T>(record: Record<string, T>, key: string): T | undefined {

@@ -99,13 +99,40 @@ describe("hostile keys reach no prototype", { timeout: 30_000 }, () => {
     }
   });
 
-  it("reads a query's nested records without a prototype, so inherited names read as absent", async () => {
-    const { parseQuery } = await import("../src/http.ts");
-    const query = parseQuery(new URLSearchParams("boards[0][board_id]=x&a[b]=1"));
-    expect(Object.getPrototypeOf(query)).toBeNull();
-    expect(Object.getPrototypeOf((query.boards as Record<string, unknown>[])[0])).toBeNull();
-    expect((query as Record<string, unknown>).toString).toBeUndefined();
+  it("reads a query's and a body's records inheriting nothing but their text form", async () => {
+    const { parseQuery, parseJsonBody } = await import("../src/http.ts");
+    const query = parseQuery(new URLSearchParams("boards[0][board_id]=x&a[b]=1&toString=own")) as Record<string, any>;
+    const body = parseJsonBody('{"a":{"b":[{"c":1}]},"constructor":"own"}') as Record<string, any>;
+    for (const record of [query, query.boards[0], query.a, body, body.a, body.a.b[0]] as Record<string, unknown>[]) {
+      const inherited = Object.getPrototypeOf(record);
+      expect(Object.getOwnPropertyNames(inherited)).toEqual(["toString"]);
+      expect(Object.getPrototypeOf(inherited)).toBeNull();
+      for (const name of ["hasOwnProperty", "valueOf", "__defineGetter__", "isPrototypeOf"]) expect(record[name]).toBeUndefined();
+    }
     expect((query.a as Record<string, unknown>).constructor).toBeUndefined();
+    expect(String(query.a)).toBe("[object Object]");
+    expect(query.toString).toBe("own");
+    expect(body.constructor).toBe("own");
+    // A record's own keys shadow the inherited text form; nothing reaches the shared prototype.
+    body.a.toString = "mine";
+    expect(String(body.a.b[0])).toBe("[object Object]");
+    expect(Object.isExtensible(Object.getPrototypeOf(body))).toBe(false);
+  });
+
+  it("answers an object where a text belongs as a validation failure, not a crash", async () => {
+    const hub = await testHub();
+    try {
+      const { token } = await hub.register();
+      const connection = (await hub.call("GET", "/api/connections", { token })).body.data[0].id as string;
+      const board = (await hub.call("POST", `/api/connections/${connection}/boards`, { token, body: { name: "Work" } })).body.data;
+      const answer = await hub.call("PUT", `/api/connections/${connection}/boards/${encodeURIComponent(board.id)}/labels`, {
+        token,
+        body: { name: "ops", color: { red: 1 } },
+      });
+      expect(answer.status).toBe(422);
+    } finally {
+      await hub.close();
+    }
   });
 });
 
