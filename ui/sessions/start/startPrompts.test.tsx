@@ -5,7 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { configureHub, resetHub } from "../../frame/hub/session.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetWriteChain } from "../chain.ts";
+import { resetWriteChain, setRunning } from "../chain.ts";
+import { rhythm, session } from "../test/recordingHub.ts";
 import { resetTimerDeps, setTimerDeps } from "../links.ts";
 import { emptyPromptStore, PROMPTS_KEY } from "./model/prompts.ts";
 import { usePromptsStore, useStartPrompts } from "./prompts.ts";
@@ -23,14 +24,22 @@ const at = (h: number, mi = 0) => Date.UTC(2026, 11, 16, h, mi);
 const iso = (ms: number) => new Date(ms).toISOString();
 let starting: unknown[] = [];
 let reads = 0;
+const posted: { path: string; body: unknown }[] = [];
+let runningNow: unknown = null;
 
 const task = (id: string, start: number) => ({
   id, connection_id: "1", board_id: "b", column_id: "todo", parent_id: null, title: `Task ${id}`, labels: [], assignees: [],
   start_at: iso(start), start_has_time: true, due_at: null, allotted_minutes: null, board_name: "Work",
 });
 
-function hubFetch(input: RequestInfo | URL): Promise<Response> {
+function hubFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
   const url = new URL(String(input));
+  if (init?.method === "POST") posted.push({ path: url.pathname, body: init.body ? JSON.parse(String(init.body)) : null });
+  if (url.pathname === "/api/sessions/active") return Promise.resolve(Response.json({ data: runningNow, break: null, held: null }));
+  if (url.pathname === "/api/sessions" && init?.method === "POST") {
+    runningNow = session({ id: 9, task_id: "a", board_id: "b", connection_id: "1", task_title: "Task a" });
+    return Promise.resolve(Response.json({ data: runningNow }, { status: 201 }));
+  }
   if (url.pathname === "/api/tasks/starting") {
     reads += 1;
     return Promise.resolve(Response.json({ data: starting }));
@@ -50,6 +59,8 @@ beforeEach(() => {
   notices.length = 0;
   reads = 0;
   starting = [];
+  posted.length = 0;
+  runningNow = null;
   const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   setTimerDeps({ qc, now: () => Date.now() });
   resetWriteChain();
@@ -120,5 +131,31 @@ describe("start prompts", () => {
     });
     await tick(0);
     expect(reads).toBe(3);
+  });
+});
+
+describe("start prompt actions", () => {
+  it.each<[string, Parameters<typeof session>[0] | null, string[]]>([
+    ["nothing runs", null, ["Start", "10 min", "Dismiss"]],
+    ["a pomodoro run with a rhythm", { rhythm, run_id: 3 }, ["Switch to it", "End and start", "10 min", "Dismiss"]],
+    ["an open session", { mode: "open" }, ["Stop this and start it", "10 min", "Dismiss"]],
+  ])("offers its buttons when %s", async (_name, running, buttons) => {
+    starting = [task("a", at(9, 58))];
+    if (running) {
+      runningNow = session({ ...running, task_id: "other" });
+      await act(async () => setRunning(runningNow as never));
+    }
+    await tick(60_000);
+    expect([...card()!.querySelectorAll("button")].map((b) => b.textContent).filter((t) => t !== "")).toEqual(["Task aTask · due to start at 09:58 · Work", ...buttons]);
+  });
+
+  it("starts the task with the start options and answers the prompt", async () => {
+    starting = [task("a", at(9, 58))];
+    await tick(60_000);
+    fireEvent.click(screen.getByRole("button", { name: "Start" }));
+    await tick(0);
+    expect(posted.find((p) => p.path === "/api/sessions")?.body).toMatchObject({ task_id: "a", board_id: "b", task_title: "Task a" });
+    expect(usePromptsStore.getState().store.answered).toHaveLength(1);
+    expect(card()).toBeNull();
   });
 });

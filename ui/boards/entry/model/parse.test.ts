@@ -168,6 +168,10 @@ describe("parseQuickAdd", () => {
     ["Call Sam , tomorrow , ok", { title: "Call Sam, ok" }],
     ["Finish it tomorrow !", { title: "Finish it!" }],
     ["Check in on friday", { title: "Check in" }],
+    // A dangling "in" stays: "Log in tomorrow" is a task about logging in.
+    ["Log in tomorrow", { title: "Log in", start_at: at(2026, 12, 17) }],
+    ["Call the bank at", { title: "Call the bank at" }],
+    ["Ring Bob by @Home", { title: "Ring Bob", board_key: "1:home" }],
   ])("choosing and the title: %s", (text, expected) => {
     check(text, expected);
   });
