@@ -8,8 +8,8 @@ import { queueLinks } from "./links.ts";
 import {
   clearQueue, moveCardToFront, removeFromQueue, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard,
 } from "./operations.ts";
-import { queueKey, queueLimit, runView, type QueueItem } from "./rules.ts";
-import { useMyQueue } from "./save.ts";
+import { queueKey, queueLimit, queueRows, runView, type QueueItem } from "./rules.ts";
+import { cachedTask, useMyQueue } from "./save.ts";
 import { useQueueRunStore } from "./store.ts";
 import { queueTexts as t } from "./texts.ts";
 
@@ -66,6 +66,16 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
   const busyRef = useRef(false);
   const following = queueLinks().following();
   const view = useMemo(() => runView(run, queue, queueTask), [run, queue, queueTask]);
+  const rows = useMemo(
+    () =>
+      queueRows(queue, (item) => {
+        const parentId = cachedTask(item)?.parent_id;
+        if (!parentId) return null;
+        const parent = cachedTask({ ...item, task_id: parentId });
+        return { key: `${item.connection_id}:${item.board_id}:${parentId}`, title: parent?.title ?? "" };
+      }),
+    [queue],
+  );
   const done = view.filter((v) => v.state === "done");
   const skipped = view.filter((v) => v.state === "skipped");
   // One action at a time; stable so the rows need not render again when the list moves.
@@ -118,8 +128,8 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
         <p className="text-[13px] text-fg-2">{t.empty}</p>
       ) : (
         <ol className="flex max-h-[320px] flex-col gap-1 overflow-y-auto" aria-label={t.windowTitle}>
-          {queue.map((item, i) => (
-            <QueueRow key={queueKey(item)} item={item} index={i} isNew={fresh.has(queueKey(item))} onAct={go} onOpen={open} />
+          {rows.map(({ item, heading, indented }, i) => (
+            <QueueRow key={queueKey(item)} item={item} index={i} heading={heading} indented={indented} isNew={fresh.has(queueKey(item))} onAct={go} onOpen={open} />
           ))}
         </ol>
       )}
@@ -185,10 +195,24 @@ function RunStrip({ states }: { states: string[] }) {
 }
 
 const QueueRow = memo(function QueueRow({
-  item, index, isNew, onAct, onOpen,
-}: { item: QueueItem; index: number; isNew: boolean; onAct: (work: () => Promise<unknown>) => void; onOpen: (item: QueueItem) => void }) {
+  item, index, heading, indented, isNew, onAct, onOpen,
+}: {
+  item: QueueItem;
+  index: number;
+  heading: string | null;
+  indented: boolean;
+  isNew: boolean;
+  onAct: (work: () => Promise<unknown>) => void;
+  onOpen: (item: QueueItem) => void;
+}) {
   return (
-    <li className="flex items-center gap-2 rounded-lg px-2 py-1.5 hover:bg-raised" data-testid="queue-row">
+    <>
+    {heading !== null && (
+      <li aria-hidden className="px-2 pt-1 text-[11.5px] font-medium text-fg-3">
+        {heading}
+      </li>
+    )}
+    <li className={`flex items-center gap-2 rounded-lg px-2 py-1.5 hover:bg-raised ${indented ? "pl-6" : ""}`} data-testid="queue-row">
       <span className="tnum w-6 text-right text-[12px] text-fg-3">{index + 1}</span>
       <button type="button" className="min-w-0 flex-1 truncate text-left text-[13px] text-fg" onClick={() => onOpen(item)}>
         {item.task_title}
@@ -210,5 +234,6 @@ const QueueRow = memo(function QueueRow({
         ×
       </Button>
     </li>
+    </>
   );
 });

@@ -1,7 +1,7 @@
 // The queue's pure rules, as tables: ordering a new list, the limit, the run view, the quick box's
 // commands and the stretch bounds, and the unsaved-edits wording.
 import type { QueueItem } from "../../frame/hub/records.ts";
-import { mergeQueue, queueCommands, queueRunCommands, queueTooLong, runView, unsavedWhat, type ParentOf } from "./rules.ts";
+import { mergeQueue, queueCommands, queueRows, queueRunCommands, queueTooLong, runView, unsavedWhat, type ParentOf } from "./rules.ts";
 
 const c = (id: string): QueueItem => ({ connection_id: "1", board_id: "b", board_name: "B", task_id: id, task_title: `T${id}` });
 const list = (ids: string) => ids.split(" ").filter(Boolean).map(c);
@@ -132,5 +132,17 @@ describe("unsaved edits wording", () => {
     [["title", "description", "due date"], "changes to its title, description and due date"],
   ])("%j: %s", (fields, text) => {
     expect(unsavedWhat(fields)).toBe(text);
+  });
+});
+
+describe("the queue window's parent headings", () => {
+  const parent = (item: QueueItem) => (item.task_id.includes(".") ? { key: item.task_id.split(".")[0], title: `Parent ${item.task_id.split(".")[0]}` } : null);
+  it.each([
+    ["a run of one parent's subtasks under one heading", "p.1 p.2 a", ["Parent p|p.1|in", "-|p.2|in", "-|a|out"]],
+    ["a heading again when the run is broken", "p.1 a p.2", ["Parent p|p.1|in", "-|a|out", "Parent p|p.2|in"]],
+    ["two parents one after the other", "p.1 q.1 q.2", ["Parent p|p.1|in", "Parent q|q.1|in", "-|q.2|in"]],
+    ["no headings without subtasks", "a b", ["-|a|out", "-|b|out"]],
+  ])("%s", (_name, ids, expected) => {
+    expect(queueRows(list(ids), parent).map((r) => `${r.heading ?? "-"}|${r.item.task_id}|${r.indented ? "in" : "out"}`)).toEqual(expected);
   });
 });

@@ -180,3 +180,21 @@ export function unsavedWhat(fields: readonly string[]): string {
   if (distinct.length === 1) return `changes to its ${distinct[0]}`;
   return `changes to its ${distinct.slice(0, -1).join(", ")} and ${distinct[distinct.length - 1]}`;
 }
+
+// ---- the queue window's parent headings --------------------------------------------------------
+
+export type QueueRow = { item: QueueItem; heading: string | null; indented: boolean };
+
+/**
+ * The queue's rows with a parent heading above each run of subtasks of one parent; `parentTitle`
+ * answers a card's parent title, or null for a card without a known parent.
+ */
+export function queueRows(queue: readonly QueueItem[], parentTitle: (item: QueueItem) => { key: string; title: string } | null): QueueRow[] {
+  let runKey: string | null = null;
+  return queue.map((item) => {
+    const parent = parentTitle(item);
+    const heading = parent && parent.key !== runKey ? parent.title : null;
+    runKey = parent?.key ?? null;
+    return { item, heading, indented: parent !== null };
+  });
+}

@@ -13,6 +13,7 @@ import { isDoneColumn } from "../../boards/model/index.ts";
 import { sendRequest, withdrawRequest } from "./actions.ts";
 import { requestLimits, requestStatusText, type RequestKind, type TaskRequest } from "./model.ts";
 import { kindTexts, requestTexts as t } from "./texts.ts";
+import { Glow, useActivities } from "./Glow.tsx";
 
 export function RequestDraftDialog() {
   const draft = useUiStore((s) => s.requestDraft);
@@ -31,6 +32,7 @@ function DraftForm({ draft, onDone }: { draft: Draft; onDone: () => void }) {
   const workspace = useWorkspaceDetail(draft.workspace_id).data;
   const boards = (useBoards().data ?? []).filter((b) => b.shared?.workspace_id === draft.workspace_id);
   const others: Member[] = (workspace?.members ?? []).filter((m) => m.user_id !== me);
+  const activities = useActivities(draft.workspace_id);
   const [to, setTo] = useState<number | null>(typeof draft.to_user_id === "number" ? draft.to_user_id : null);
   const [boardKey, setBoardKey] = useState<string | null>(draft.board_id ? null : null);
   const board: Board | null =
@@ -82,7 +84,7 @@ function DraftForm({ draft, onDone }: { draft: Draft; onDone: () => void }) {
         <div className="flex flex-wrap gap-1.5" role="radiogroup" aria-label={t.who}>
           {others.map((m) => (
             <Chip key={m.user_id} active={to === m.user_id} onClick={() => setTo(m.user_id)}>
-              <span aria-hidden className="mr-1 inline-block h-2 w-2 rounded-full" style={{ background: memberColor(m) }} />
+              <Glow colour={memberColor(m)} activity={activities[m.user_id]} />
               {m.name}
             </Chip>
           ))}

@@ -11,6 +11,7 @@ import { sendRequestQueue } from "./actions.ts";
 import { requestLimits } from "./model.ts";
 import { emptyDraft, useRequestDraftStore } from "./stores.ts";
 import { kindTexts, requestTexts as t } from "./texts.ts";
+import { Glow, useActivities } from "./Glow.tsx";
 
 export const MEMBER_DRAG_TYPE = "application/x-vantle-member";
 export const QUEUE_DROP_ID = "queue:tasks";
@@ -25,6 +26,7 @@ export function droppedMember(data: string | null | undefined, memberIds: readon
 export function SharedBoardBar({ board, workspaceId, dragging = false }: { board: Board; workspaceId: number; dragging?: boolean }) {
   const me = useAuthStore((s) => (s.user ? Number(s.user.id) : null));
   const members = useWorkspaceDetail(workspaceId).data?.members ?? [];
+  const activities = useActivities(workspaceId);
   const key = `${board.connection_id}:${board.id}`;
   const draft = useRequestDraftStore((s) => s.drafts[key]) ?? emptyDraft();
   const update = (patch: Parameters<ReturnType<typeof useRequestDraftStore.getState>["update"]>[1]) => useRequestDraftStore.getState().update(key, patch);
@@ -93,6 +95,7 @@ export function SharedBoardBar({ board, workspaceId, dragging = false }: { board
         <div role="radiogroup" aria-label={t.whoFor} className="flex flex-wrap gap-1.5">
           {others.map((m) => (
             <Chip key={m.user_id} active={draft.to_user_id === m.user_id} color={memberColor(m)} onClick={() => pick(m.user_id)}>
+              <Glow colour={memberColor(m)} activity={activities[m.user_id]} />
               {shortOf(m.user_id)}
             </Chip>
           ))}
