@@ -272,10 +272,11 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
     }
   }
 
-  async function travel(board: Board) {
+  /** True when travel started; a reason to show keeps the box as it is. */
+  async function travel(board: Board): Promise<boolean> {
     const failed = await startTravelTo(board, running, !panel);
-    if (failed === null) finish();
-    else if (failed !== "") setError(failed);
+    if (failed !== null && failed !== "") setError(failed);
+    return failed === null;
   }
 
   function run(row: QuickRow<Hit>) {

@@ -14,11 +14,20 @@ import { QuickBox } from "./QuickBox.tsx";
 import { registerQuickCommands } from "./commands.ts";
 
 let hits: unknown[] = [];
+let boardTasks: Record<string, unknown[]> = {};
+const posts: { path: string; body: Record<string, unknown> }[] = [];
 let qc: QueryClient;
 const searched: string[] = [];
 
-function hubFetch(input: RequestInfo | URL): Promise<Response> {
+function hubFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
   const url = new URL(String(input));
+  if (init?.method === "POST") {
+    const body = init.body ? JSON.parse(String(init.body)) : {};
+    posts.push({ path: url.pathname, body });
+    if (url.pathname === "/api/sessions") return Promise.resolve(Response.json({ data: session({ id: 5, ...body, events: [{ type: "start", at: Date.now() }] }) }, { status: 201 }));
+  }
+  const list = /^\/api\/connections\/1\/boards\/([^/]+)\/tasks$/.exec(url.pathname);
+  if (list) return Promise.resolve(Response.json({ data: boardTasks[list[1]] ?? [] }));
   if (url.pathname === "/api/tasks/search") {
     searched.push(url.searchParams.get("q") ?? "");
     return Promise.resolve(Response.json({ data: hits }));
@@ -51,6 +60,8 @@ const footer = () => document.querySelector("[data-quick-footer]")?.textContent 
 
 beforeEach(() => {
   hits = [];
+  boardTasks = {};
+  posts.length = 0;
   searched.length = 0;
   qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   setTimerDeps({ qc });
@@ -117,6 +128,26 @@ describe("QuickBox", () => {
     const { type } = mount([work, smith]);
     type("driving to smith");
     expect(options()[0].textContent).toBe("Travel to Smith kitchen");
+  });
+
+  it("starts travel on the board's first open task, and says when nothing is left", async () => {
+    boardTasks = {
+      smith: [
+        { id: "d1", connection_id: "1", board_id: "smith", column_id: "done", title: "Measure up", labels: [], assignees: [] },
+        { id: "t1", connection_id: "1", board_id: "smith", column_id: "todo", title: "Fit the units", labels: [], assignees: [] },
+      ],
+    };
+    const { type, key } = mount([work, smith]);
+    type("heading to smith");
+    key("Enter");
+    await waitFor(() => expect(posts.some((p) => p.path === "/api/sessions")).toBe(true));
+    expect(posts.find((p) => p.path === "/api/sessions")!.body).toMatchObject({ task_id: "t1", board_id: "smith", mode: "open", kind: "travel" });
+    boardTasks = { smith: [] };
+    qc.removeQueries({ queryKey: queryKeys.tasks("1", "smith") });
+    setRunning(null);
+    type("driving to smith");
+    key("Enter");
+    expect(await screen.findByRole("alert")).toHaveTextContent("That job has nothing left to travel to.");
   });
 
   it("puts other areas' rows in their slots around its own", () => {
