@@ -62,3 +62,36 @@ describe("entry and quick box on the hub", () => {
     expect(refused.status).toBe(422);
   });
 });
+
+describe("breaks and travel from the quick box", () => {
+  const T0 = Date.UTC(2026, 11, 16, 14, 0);
+  const minute = 60_000;
+
+  it.each<[string, Record<string, unknown>, number, number | null]>([
+    ["45 minutes", { minutes: 45 }, 201, 45],
+    ["480 minutes", { minutes: 480 }, 201, 480],
+    ["481 minutes", { minutes: 481 }, 422, null],
+    ["no minutes", { minutes: 0 }, 422, null],
+    ["a fraction", { minutes: 2.5 }, 422, null],
+    ["until 7 hours on", { until: T0 + 420 * minute }, 201, 420],
+    ["until 9 hours on", { until: T0 + 540 * minute }, 422, null],
+    ["until a minute on", { until: T0 + minute }, 422, null],
+    ["nothing", {}, 422, null],
+  ])("takes a break of %s", async (_name, body, status, minutes) => {
+    await hub.call("PUT", "/__test/clock", { body: { now: T0 } });
+    const answer = await hub.call("POST", "/api/break", { token, body });
+    expect(answer.status).toBe(status);
+    if (minutes !== null) expect(answer.body.data.minutes).toBe(minutes);
+    else expect(answer.body.errors).toBeDefined();
+  });
+
+  it("keeps a travel start apart as an open timer of kind travel", async () => {
+    const B = await datedBoard();
+    const t = (await api("POST", `${B}/tasks`, { title: "Fit the units" })).body.data;
+    const started = await api("POST", "/sessions", {
+      connection_id: t.connection_id, board_id: t.board_id, task_id: t.id, task_title: t.title, mode: "open", kind: "travel", at: Date.now(),
+    });
+    expect(started.status).toBe(201);
+    expect(started.body.data).toMatchObject({ mode: "open", kind: "travel", task_id: t.id });
+  });
+});

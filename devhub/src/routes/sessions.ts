@@ -370,9 +370,13 @@ export function sessionRoutes(router: Router): void {
     const minutes = finite(f.minutes);
     const until = finite(f.until);
     let value;
-    if (minutes !== undefined && minutes > 0) value = { minutes, until: now + minutes * 60_000 };
-    else if (until !== undefined && until > now) value = { until, minutes: Math.ceil((until - now) / 60_000) };
-    else throw invalid({ minutes: "A break needs its minutes or a time to end." });
+    if (minutes !== undefined) {
+      if (!Number.isInteger(minutes) || minutes < 1 || minutes > 480) throw invalid({ minutes: "A break lasts 1 to 480 minutes." });
+      value = { minutes, until: now + minutes * 60_000 };
+    } else if (until !== undefined) {
+      if (until - now <= 60_000 || until - now > 8 * 3_600_000) throw invalid({ until: "A break ends between a minute and 8 hours from now." });
+      value = { until, minutes: Math.max(1, Math.round((until - now) / 60_000)) };
+    } else throw invalid({ minutes: "A break needs its minutes or a time to end." });
     writeBreak(hub, caller.userId, value);
     sessionChanged(hub, caller.userId);
     return json({ data: value }, 201);
