@@ -3,6 +3,7 @@
 import type { Team } from "../../ui/frame/hub/records.ts";
 import { addDays, isKnownZone, pad2, zoneClock, zoneInstant, type CalendarDate } from "../../ui/sessions/model/dates.ts";
 import type { Hub } from "./hub.ts";
+import { missiveTeamIdOf } from "./missive.ts";
 import { invalid, notFound } from "./http.ts";
 import { members, requireManager } from "./spaces.ts";
 import { sessionTables } from "./sessions.ts";
@@ -66,10 +67,11 @@ export function createTeam(hub: Hub, workspaceId: number, userId: number, f: Rec
   const name = checkTeamName(f.name);
   const colour = "colour" in f ? checkColour(f.colour) : null;
   const people = "member_ids" in f ? checkMembers(hub, workspaceId, f.member_ids) : [];
+  const missive = "missive_team_id" in f ? missiveTeamIdOf(f.missive_team_id) : null;
   const id = hub.db.transaction(() => {
     const made = hub.db
-      .prepare("INSERT INTO teams (workspace_id, name, colour, created_at) VALUES (?, ?, ?, ?)")
-      .run(workspaceId, name, colour, hub.clock.iso());
+      .prepare("INSERT INTO teams (workspace_id, name, colour, missive_team_id, created_at) VALUES (?, ?, ?, ?, ?)")
+      .run(workspaceId, name, colour, missive, hub.clock.iso());
     const teamId = Number(made.lastInsertRowid);
     const add = hub.db.prepare("INSERT INTO team_members (team_id, user_id) VALUES (?, ?)");
     for (const person of people) add.run(teamId, person);
@@ -84,7 +86,9 @@ export function updateTeam(hub: Hub, workspaceId: number, teamId: number, userId
   const name = "name" in f ? checkTeamName(f.name) : undefined;
   const colour = "colour" in f ? checkColour(f.colour) : undefined;
   const people = "member_ids" in f ? checkMembers(hub, workspaceId, f.member_ids) : undefined;
+  const missive = "missive_team_id" in f ? missiveTeamIdOf(f.missive_team_id) : undefined;
   hub.db.transaction(() => {
+    if (missive !== undefined) hub.db.prepare("UPDATE teams SET missive_team_id = ? WHERE id = ?").run(missive, teamId);
     if (name !== undefined) hub.db.prepare("UPDATE teams SET name = ? WHERE id = ?").run(name, teamId);
     if (colour !== undefined) hub.db.prepare("UPDATE teams SET colour = ? WHERE id = ?").run(colour, teamId);
     if (people !== undefined) {

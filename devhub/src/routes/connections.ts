@@ -2,6 +2,7 @@
 // it. Test control can make a connection's service answer with an error.
 import { answerConsent, consentFor, createConnection, deleteConnection, setServiceDown, startSignIn, signInStatus, testConnection } from "../connections.ts";
 import type { Hub } from "../hub.ts";
+import { linkSpaceMissive, spaceMissive } from "../missive.ts";
 import { htmlPage, json, noContent, notFound } from "../http.ts";
 import type { Router } from "../router.ts";
 import { connectionJsonFor } from "./boot.ts";
@@ -78,5 +79,13 @@ export function connectionRoutes(router: Router): void {
       return noContent();
     },
     "public",
+  );
+}
+
+/** A team space's Missive link. */
+export function missiveRoutes(router: Router): void {
+  router.get("/api/workspaces/:workspace_id/missive", ({ hub, caller, params }) => json({ data: spaceMissive(hub, Number(params.workspace_id), caller.userId) }));
+  router.put("/api/workspaces/:workspace_id/missive", ({ hub, caller, params, body }) =>
+    json({ data: linkSpaceMissive(hub, Number(params.workspace_id), caller.userId, fields(body)) }),
   );
 }

@@ -5,7 +5,7 @@ import { apiTokenRoutes } from "./apiTokens.ts";
 import { billingRoutes } from "./billing.ts";
 import { boardFamilies } from "./boards.ts";
 import { bootRoutes } from "./boot.ts";
-import { connectionRoutes } from "./connections.ts";
+import { connectionRoutes, missiveRoutes } from "./connections.ts";
 import { jobRoutes } from "./jobs.ts";
 import { presetRoutes } from "./presets.ts";
 import { notificationRoutes } from "./notifications.ts";
@@ -16,4 +16,4 @@ import { sessionRoutes } from "./sessions.ts";
 import { timeRoutes } from "./time.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, bootRoutes, connectionRoutes, jobRoutes, notificationRoutes, presetRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, timeRoutes, updateRoutes, ...boardFamilies];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, bootRoutes, connectionRoutes, missiveRoutes, jobRoutes, notificationRoutes, presetRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, timeRoutes, updateRoutes, ...boardFamilies];

@@ -15,6 +15,7 @@ import { FocusBlocksSection } from "./FocusBlocksSection.tsx";
 import { GeneralSection } from "./GeneralSection.tsx";
 import { IntegrationsSection, SpaceIntegrationsSection } from "./Integrations.tsx";
 import { NotificationsSection } from "./NotificationsSection.tsx";
+import { SpaceMissiveSection } from "./SpaceMissiveSection.tsx";
 import { personalSections, shownSection, spaceSections, type SectionEntry } from "./model/sections.ts";
 import { sectionContent, SettingsPiece } from "./registry.tsx";
 import { SettingsBlock } from "./Section.tsx";
@@ -53,6 +54,7 @@ function SectionBody({ id, workspace, connection }: { id: string; workspace: Wor
   if (id === "integrations") return <IntegrationsSection />;
   if (id === "notifications") return <NotificationsSection />;
   if (id === "space.integrations" && workspace) return <SpaceIntegrationsSection workspace={workspace} />;
+  if (id === "space.missive" && workspace) return <SpaceMissiveSection workspace={workspace} />;
   if (id === "space.boards") return workspace ? <SpaceBoardsSection workspace={workspace} /> : <PersonalBoardsSection />;
   if (id === "calendar") {
     return (

@@ -155,3 +155,25 @@ describe("Notifications", () => {
     expect(JSON.parse(localStorage.getItem("vantle.startPrompts")!).state.enabled).toBe(!before);
   });
 });
+
+describe("a space's Missive link", () => {
+  it("links to the owner's organisation, makes a team from a Missive team and adds its people", async () => {
+    const ws = await getHub().createWorkspace("Studio");
+    await getHub().createConnection({ provider: "missive", name: "Missive", credentials: { token: "missive-token-1" } });
+    queryClient.setQueryData(queryKeys.workspaces, await getHub().workspaces());
+    useUiStore.setState({ settingsSection: "space.missive", spaceId: ws.id, workspaceId: ws.id });
+    renderScreen();
+    const block = within(await screen.findByRole("region", { name: "Missive" }));
+    fireEvent.click(await block.findByRole("button", { name: "Ada’s organisation" }));
+    expect(await block.findByText("Linked to Ada’s organisation · through Ada’s Missive · its All tasks is a board of Studio")).toBeInTheDocument();
+    expect(block.getByText("3 in Missive · 1 in Studio")).toBeInTheDocument();
+    fireEvent.click(block.getAllByRole("button", { name: "Make a team from it" })[0]!);
+    fireEvent.click(await block.findByRole("button", { name: "Add the people in Support (1)" }));
+    const confirm = useToastStore.getState().confirm!;
+    expect(confirm.title).toBe("Add Ada to Support?");
+    expect(confirm.body).toBe("From Missive’s Support: Ada. Not in Studio, so not added: Bo Lindqvist, Cy Okafor (invite them from Members first).");
+    await confirm.onConfirm();
+    await waitFor(async () => expect((await getHub().teams(ws.id)).find((t) => t.name === "Support")?.member_ids).toHaveLength(1));
+    await waitFor(() => expect(block.queryByRole("button", { name: /Add the people in Support/ })).toBeNull());
+  });
+});
