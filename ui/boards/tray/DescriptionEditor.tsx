@@ -32,6 +32,9 @@ function markdownComponents(onTick: ((line: number, checked: boolean) => void) |
           href={target ?? undefined}
           className="text-focus underline underline-offset-2"
           onClick={(e) => {
+            // The window's own link handler may have opened it already (and said so by preventing
+            // the default): a second open would show the page twice.
+            if (e.nativeEvent.defaultPrevented) return;
             e.preventDefault();
             if (target) void openExternal(target).catch(() => undefined);
           }}

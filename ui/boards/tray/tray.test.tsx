@@ -12,6 +12,7 @@ import { board, task } from "../test/fixtures.ts";
 import { DateField, TitleEditor } from "./fields.tsx";
 import { DescriptionEditor, safeLink } from "./DescriptionEditor.tsx";
 import { TaskTray } from "./TaskTray.tsx";
+import { installExternalLinks } from "../../frame/app/links.ts";
 
 const bed = boardBed();
 beforeEach(() => vi.stubGlobal("fetch", () => new Promise(() => undefined)));
@@ -124,6 +125,28 @@ describe("field editors", () => {
     fireEvent.click(boxes[1]!);
     await flush();
     expect(bed.hub.of("updateTask").map((c) => c.args[3])).toEqual([{ description: "- [ ] call\n- [x] call\n\n<b>bold</b> and [bad](javascript:alert(1))" }]);
+  });
+
+  it.each([
+    ["with", true],
+    ["without", false],
+  ])("opens a description link outside the page once, %s the window's link handler", async (_name, windowHandler) => {
+    // Outside the desktop shell a link opens through window.open: count the opens.
+    const opened: unknown[] = [];
+    vi.stubGlobal("open", (url: string) => {
+      opened.push(url);
+      return null;
+    });
+    const remove = windowHandler ? installExternalLinks(document) : () => {};
+    try {
+      const b = board();
+      wrap(<DescriptionEditor board={b} task={task("a", { description: "See [the docs](https://example.com/docs?x=1)" })} actions={boardActions(() => b)} />);
+      fireEvent.click(screen.getByRole("link", { name: "the docs" }));
+      await flush();
+      expect(opened).toEqual(["https://example.com/docs?x=1"]);
+    } finally {
+      remove();
+    }
   });
 
   it.each([
