@@ -257,33 +257,26 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
   const sum = (list: JobStep[], f: (s: JobStep) => number) => list.reduce((n, s) => n + f(s), 0);
   const valueSum = (list: JobStep[]) => (list.some((s) => s.value === null) ? null : round2(sum(list, (s) => s.value ?? 0)));
 
-  // Sections: the card's own section, extras on their own.
-  const sectionOrder: string[] = [];
-  const bySection = new Map<string, JobStep[]>();
+  // Sections: runs of cards with the same section, in board order; extras on their own.
+  const runs: { key: string; steps: JobStep[] }[] = [];
   for (const [i, step] of steps.entries()) {
-    const record = recordOf(tasks[i]!);
-    const key = step.extra ? "\u0000extras" : record.section ?? "";
-    if (!bySection.has(key)) {
-      bySection.set(key, []);
-      sectionOrder.push(key);
-    }
-    bySection.get(key)!.push(step);
+    const key = step.extra ? "\u0000extras" : recordOf(tasks[i]!).section ?? "";
+    const last = runs[runs.length - 1];
+    if (last && last.key === key) last.steps.push(step);
+    else runs.push({ key, steps: [step] });
   }
-  const named = sectionOrder.some((k) => k !== "");
+  const named = runs.some((r) => r.key !== "");
   const sections = named
-    ? sectionOrder.map((key) => {
-        const list = bySection.get(key)!;
-        return {
-          kind: key === "\u0000extras" ? "extras" : key === "" ? "none" : key,
-          title: key === "\u0000extras" ? "Extras" : key,
-          task_ids: list.map((s) => s.task_id),
-          allotted_minutes: sum(list, (s) => s.allotted_minutes ?? 0),
-          actual_seconds: sum(list, (s) => s.actual_seconds),
-          value: hidden ? null : valueSum(list),
-          over_seconds: sum(list, overOf),
-          done: list.every((s) => s.done),
-        };
-      })
+    ? runs.map(({ key, steps: list }) => ({
+        kind: key === "\u0000extras" ? "extras" : key === "" ? "none" : key,
+        title: key === "\u0000extras" ? "Extras" : key,
+        task_ids: list.map((s) => s.task_id),
+        allotted_minutes: sum(list, (s) => s.allotted_minutes ?? 0),
+        actual_seconds: sum(list, (s) => s.actual_seconds),
+        value: hidden ? null : valueSum(list),
+        over_seconds: sum(list, overOf),
+        done: list.every((s) => s.done),
+      }))
     : [];
 
   const extras = steps.filter((s) => s.billing && !s.billing.declined_at);

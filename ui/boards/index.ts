@@ -15,3 +15,5 @@ export { boardTexts, quoted } from "./texts.ts";
 export { pickQuickBoard } from "./quickBoard.ts";
 export { startTask, startInputFor } from "./start.ts";
 export { ProviderIcon, type ProviderIconProps } from "./ProviderIcon.tsx";
+export { registerBoardSlot, type BoardSlotProps } from "./slots.tsx";
+export { setBoardPageLinks } from "./page/links.ts";

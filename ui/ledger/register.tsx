@@ -12,3 +12,4 @@ installBilling();
 registerScreen("ledger", LedgerScreen);
 registerSettingsSection("billing", BillingSettings);
 registerSettingsPiece("billingLinkEditor", BillingLinkEditor);
+import "./jobs/register.tsx";

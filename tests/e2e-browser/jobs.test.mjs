@@ -1,0 +1,117 @@
+// Jobs in a real browser against the stand-in hub: a job laid out from a built-in preset for two
+// rooms, its next step started from the strip and ended, then completed and invoiced from its
+// summary, with the invoice on the hub.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+let hub;
+let page;
+let site;
+let browser;
+let token;
+
+async function api(method, path, body) {
+  const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  return { status: answer.status, body: text ? JSON.parse(text) : null };
+}
+
+before(async () => {
+  hub = await startHub();
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
+  }).then((r) => r.json());
+  token = seeded.users[0].token;
+  page = await browser.context.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) {
+      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+    }
+  }, hub.url);
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+function withShot(name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
+      throw error;
+    }
+  };
+}
+
+test("a job from a built-in preset for two rooms: a step timed, then completed and invoiced", withShot("jobs", async () => {
+  const rooms = (await api("GET", "/presets")).body.data.find((p) => p.has_areas);
+  const made = await api("POST", `/presets/${rooms.id}/jobs`, { name: "12 High St", quote: 900, workspace_id: null, areas: ["Kitchen", "Hall"] });
+  assert.equal(made.status, 201);
+  const { board } = made.body.data;
+  const billing = (await api("POST", "/__test/billing/connections", { provider: "stripe", name: "Stripe" })).body.data;
+  const link = await api("PUT", `/connections/${board.connection_id}/boards/${board.id}/link`, { billing_connection_id: billing.id, client_id: billing.clients[0].id });
+  assert.equal(link.status, 200);
+
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-1843");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click({ timeout: 15_000 });
+
+  // The strip: eight steps laid out (three per room and two once), the quote, and the next step.
+  const strip = page.getByRole("region", { name: "Job summary" });
+  await strip.getByText("0 of 8 steps").waitFor({ timeout: 15_000 });
+  await strip.getByText(/^Quote £900\.00/).waitFor();
+  await page.locator("[data-card]", { hasText: "Strip · Hall" }).first().waitFor();
+  await page.screenshot({ path: join(shots, "jobs-strip.png") });
+
+  // Start the next step from the strip, and end it.
+  await strip.getByRole("button", { name: "Start next step: Check in and protect floors" }).click();
+  await page.getByRole("button", { name: /^(End session|Stop)$/ }).first().click({ timeout: 15_000 });
+  await until(async () => (await api("GET", "/sessions?status=tracked")).body.data.length === 1, "the step's session stopped and kept in the quote");
+
+  // The summary: complete and invoice the quote.
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
+  await strip.getByRole("button", { name: "Job summary" }).click();
+  const summary = page.getByRole("dialog", { name: "12 High St" });
+  await summary.getByText("Steps done").waitFor();
+  await summary.getByText("To invoice: Quote £900.00.").waitFor();
+  await page.screenshot({ path: join(shots, "jobs-summary.png") });
+  await summary.getByRole("button", { name: "Mark job complete" }).click();
+  const question = page.getByRole("alertdialog");
+  await question.getByText("Invoice the job too?").waitFor();
+  await question.getByRole("button", { name: "Complete and invoice £900.00" }).click();
+  await page.getByText("The job is on the invoice.", { exact: true }).first().waitFor({ timeout: 10_000 });
+  await summary.getByText(/Quote of £900\.00 invoiced/).waitFor();
+  await summary.getByRole("button", { name: "Reopen job" }).waitFor();
+
+  const invoices = (await api("GET", "/__test/billing/invoices")).body;
+  const lines = (invoices.data ?? invoices).flatMap((i) => i.lines);
+  assert.deepEqual(lines.map((l) => [l.description, l.amount]), [["12 High St: quote", 900]]);
+  await page.screenshot({ path: join(shots, "jobs-invoiced.png") });
+}));
+
+async function until(check, what, ms = 10_000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
