@@ -42,10 +42,15 @@ before(async () => {
   assert.equal(set.status, 200);
   boardPath = `/connections/${connection.id}/boards/${encodeURIComponent(board.id)}`;
   assert.equal((await api("POST", `${boardPath}/tasks`, { title: "Call the bank" })).status, 201);
+  const due = new Date(Date.now() - 2 * 60_000).toISOString();
+  assert.equal((await api("POST", `${boardPath}/tasks`, { title: "Ring the plumber", start_at: due, start_has_time: true })).status, 201);
 
   page = await browser.context.newPage();
   page.on("pageerror", (error) => console.error("page error:", error.message));
   await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.startPrompts")) {
+      localStorage.setItem("vantle.startPrompts", JSON.stringify({ state: { enabled: true, answered: [], notified: [], snoozed: {} }, version: 1 }));
+    }
     if (!localStorage.getItem("vantle.auth")) {
       localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
     }
@@ -88,6 +93,14 @@ test("add a typed task, start one by its title, switch a running run to another 
 
   const box = page.getByPlaceholder("What are you working on?");
   await box.waitFor({ timeout: 20_000 });
+
+  // The task whose start has come is announced on the Focus screen; Dismiss answers it.
+  const prompt = page.locator("[data-start-prompt]");
+  await prompt.getByText("Ring the plumber").waitFor();
+  assert.match(await prompt.textContent(), /Task · due to start at \d\d:\d\d · Home/);
+  await page.screenshot({ path: join(shots, "quickbox-prompt.png") });
+  await prompt.getByRole("button", { name: "Dismiss" }).click();
+  await prompt.waitFor({ state: "detached" });
   const zone = await page.evaluate(() => Intl.DateTimeFormat().resolvedOptions().timeZone);
 
   // Shift+Enter adds the typed task with its start, allotted minutes and label.
