@@ -209,12 +209,13 @@ export function presence(hub: Hub, workspaceId: number, viewerId: number, fold: 
   const rule = (settingsOf(hub, workspaceId).timer_visibility ?? "everyone") as Visibility;
   const now = hub.clock.now();
   const lastActive = hub.db.prepare("SELECT MAX(last_used_at) AS at FROM tokens WHERE user_id = ?");
-  return members(hub, workspaceId).map((m) => {
-    const visible = seesTimer(rule, viewerRole, m.role, m.user_id === viewerId);
+  // Members whose timer the viewer may not see are left out, not sent empty.
+  const shown = members(hub, workspaceId).filter((m) => seesTimer(rule, viewerRole, m.role, m.user_id === viewerId));
+  return shown.map((m) => {
     const zone = String(userSettingsOf(hub, m.user_id).timezone ?? "UTC");
-    const running = visible ? runningSession(hub, m.user_id) : null;
+    const running = runningSession(hub, m.user_id);
     const session = running && running.private && m.user_id !== viewerId ? withoutTaskDetails(running) : running;
-    const pause = visible ? readBreak(hub, m.user_id) : null;
+    const pause = readBreak(hub, m.user_id);
     const breakUntil = pause && pause.until > now ? pause.until : null;
     return {
       user_id: m.user_id,
@@ -225,8 +226,8 @@ export function presence(hub: Hub, workspaceId: number, viewerId: number, fold: 
       session,
       break_until: breakUntil,
       break_minutes: breakUntil !== null && pause ? pause.minutes : null,
-      today: visible ? todayOf(hub, m.user_id, isKnownZone(zone) ? zone : "UTC", now) : { focus_seconds: 0, blocks: 0 },
-      last_active_at: visible ? ((lastActive.get(m.user_id) as { at: string | null }).at ?? null) : null,
+      today: todayOf(hub, m.user_id, isKnownZone(zone) ? zone : "UTC", now),
+      last_active_at: (lastActive.get(m.user_id) as { at: string | null }).at ?? null,
     };
   });
 }

@@ -179,13 +179,15 @@ describe("presence", () => {
       user_id: number;
       session: { task_title: string | null } | null;
     }[];
-    return Object.fromEntries(rows.map((r) => [r.user_id, r.session ? (r.session.task_title ?? "private") : "none"]));
+    // A member whose timer the viewer may not see is left out of the rows.
+    const byId = new Map(rows.map((r) => [r.user_id, r.session ? (r.session.task_title ?? "private") : "none"]));
+    return Object.fromEntries(Object.values(ids).map((id) => [id, byId.get(id) ?? "hidden"]));
   };
 
   it.each([
     ["everyone", "member", { owner: "Secret launch", member: "Secret launch", manager: "Secret launch" }],
-    ["members_see_members", "member", { owner: "none", member: "Secret launch", manager: "none" }],
-    ["managers_only", "member", { owner: "none", member: "Secret launch", manager: "none" }],
+    ["members_see_members", "member", { owner: "hidden", member: "Secret launch", manager: "hidden" }],
+    ["managers_only", "member", { owner: "hidden", member: "Secret launch", manager: "hidden" }],
     ["managers_only", "manager", { owner: "Secret launch", member: "private", manager: "Secret launch" }],
     ["everyone", "owner", { owner: "Secret launch", member: "private", manager: "Secret launch" }],
   ])("under %s a %s sees", async (visibility, viewer, expected) => {

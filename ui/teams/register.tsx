@@ -1,9 +1,8 @@
 // What queues, requests and up next plug into when the page starts: the Focus screen's slots, the
 // quick box's command rows and focus link, the timer's hooks (in the main window only), the app's
-// dialogs, and the Requests section on the team route until the Team screen takes that route.
+// dialogs, and the Team screen (which places the Requests section).
 import { useEffect } from "react";
 import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
-import { useWorkspace } from "../frame/spaces/hooks.ts";
 import { useAuthStore } from "../frame/stores/authStore.ts";
 import { accountKey } from "../frame/stores/account.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
@@ -16,10 +15,11 @@ import {
   runQueueCommand, setQueueLinks, useMyQueue, useQueueRunStore, workQueueFor,
 } from "./queue/index.ts";
 import {
-  RequestBanners, RequestDraftDialog, RequestsSection, useHasRequests, useInboxNotices, useRequestDraftStore, useRequestMarkStore,
+  RequestBanners, RequestDraftDialog, useHasRequests, useInboxNotices, useRequestDraftStore, useRequestMarkStore,
 } from "./requests/index.ts";
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
+import { TeamScreen } from "./team/index.ts";
 import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
 
 function useQueueSummary(): QueueSummary | null {
@@ -134,15 +134,4 @@ function TeamsMounts() {
 
 registerAppMount("signedIn", TeamsMounts);
 
-/** The team route's requests, until the Team screen places this section itself. */
-function TeamRequests() {
-  const workspace = useWorkspace();
-  if (!workspace) return null;
-  return (
-    <div className="mx-auto flex w-full max-w-[640px] flex-col gap-4 p-6">
-      <RequestsSection workspaceId={workspace.id} />
-    </div>
-  );
-}
-
-registerScreen("team", TeamRequests);
+registerScreen("team", TeamScreen);

@@ -1,0 +1,141 @@
+// The Team screen in a real browser: Ada, in no team yet, creates one from "Work alongside your
+// team"; Bo joins with the invite code she sent him. On one stand-in hub, Bo's timer shows live on
+// Ada's card for him; "Managers only" gives Bo his own note, and becoming a manager his header line.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { chromium } from "playwright-core";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+let hub;
+let site;
+let browser;
+let second;
+let ada;
+let bo;
+let adaPage;
+let boPage;
+
+async function api(token, method, path, body) {
+  const answer = await fetch(`${hub.url}/api${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  return { status: answer.status, body: text ? JSON.parse(text) : null };
+}
+
+async function signIn(page, email, password) {
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password").fill(password);
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+}
+
+function prepare(page) {
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  return page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) {
+      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+    }
+  }, hub.url);
+}
+
+const openTeam = (page) => page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: /^Team/ }).or(page.getByRole("navigation", { name: "Main" }).getByRole("link", { name: /^Team/ })).first().click();
+
+before(async () => {
+  hub = await startHub();
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  second = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({
+      users: [
+        { name: "Ada Lovelace", email: "ada@example.com", password: "engine-1843" },
+        { name: "Bo Brown", email: "bo@example.com", password: "engine-1843" },
+      ],
+    }),
+  }).then((r) => r.json());
+  [ada, bo] = seeded.users;
+  adaPage = await browser.context.newPage();
+  await prepare(adaPage);
+  const boContext = await second.newContext({ viewport: { width: 1100, height: 760 } });
+  boPage = await boContext.newPage();
+  await prepare(boPage);
+});
+
+after(async () => {
+  await second?.close();
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+function withShot(name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      await adaPage?.screenshot({ path: join(shots, `${name}-ada-failed.png`) }).catch(() => {});
+      await boPage?.screenshot({ path: join(shots, `${name}-bo-failed.png`) }).catch(() => {});
+      throw error;
+    }
+  };
+}
+
+test("create and join from the Team screen; Bo's timer live on Ada's card; rules and roles reach Bo", withShot("team", async () => {
+  // Ada has no team space: the Team screen offers to create one.
+  await signIn(adaPage, "ada@example.com", "engine-1843");
+  await openTeam(adaPage);
+  const start = adaPage.getByTestId("team-start");
+  await start.getByText("Work alongside your team").waitFor({ timeout: 20_000 });
+  await adaPage.screenshot({ path: join(shots, "team-start.png") });
+  const create = start.getByRole("region", { name: "Create a team" });
+  await create.getByRole("button", { name: "Next" }).click();
+  await create.getByText("Give your team a name.").waitFor();
+  await create.getByLabel("Team name").fill("Acme Studio");
+  await create.getByRole("button", { name: "Next" }).click();
+  await create.getByText("How does your team track time?").waitFor();
+  await create.getByRole("button", { name: "Create team" }).click();
+  await adaPage.getByText("“Acme Studio” is ready. Invite your teammates from Manage.").waitFor({ timeout: 15_000 });
+  const header = adaPage.getByTestId("team-board");
+  await header.getByTestId("role-line").getByText("You’re the owner").waitFor({ timeout: 15_000 });
+
+  // Ada invites Bo; his code works only for him.
+  const space = (await api(ada.token, "GET", "/workspaces")).body.data[0];
+  const invite = (await api(ada.token, "POST", `/workspaces/${space.id}/invites`, { email: "bo@example.com", role: "member" })).body.data;
+  assert.match(invite.code, /^[A-Z0-9]{20}$/);
+
+  await signIn(boPage, "bo@example.com", "engine-1843");
+  await openTeam(boPage);
+  const join_ = boPage.getByTestId("team-start").getByRole("region", { name: "Join with a code" });
+  await join_.waitFor({ timeout: 20_000 });
+  const field = join_.getByLabel("Invite code");
+  await field.fill(`  ${invite.code.slice(0, 7).toLowerCase()} ${invite.code.slice(7)} `);
+  assert.equal(await field.inputValue(), invite.code.match(/.{5}/g).join("-"));
+  await join_.getByRole("button", { name: "Join team" }).click();
+  await boPage.getByText("You’ve joined “Acme Studio”.").waitFor({ timeout: 15_000 });
+  await boPage.getByTestId("role-line").getByText("You’re a member").waitFor({ timeout: 15_000 });
+
+  // Bo's card on Ada's screen goes live when his timer starts, without a reload.
+  const boCard = adaPage.locator(`[data-testid="member-card"][data-user="${bo.id}"]`);
+  await boCard.waitFor({ timeout: 20_000 });
+  assert.equal(await boCard.getAttribute("data-state"), "idle");
+  assert.equal((await api(bo.token, "POST", "/sessions", { mode: "open", task_title: "Write the brief", at: Date.now() })).status, 201);
+  await adaPage.locator(`[data-testid="member-card"][data-user="${bo.id}"][data-state="focus"]`).waitFor({ timeout: 20_000 });
+  await boCard.getByTestId("member-label").getByText("Focus · elapsed").waitFor();
+  await adaPage.screenshot({ path: join(shots, "team-live.png") });
+
+  // Managers only: Bo sees just his own card and the note.
+  assert.equal((await api(ada.token, "PATCH", `/workspaces/${space.id}`, { timer_visibility: "managers_only" })).status, 200);
+  await boPage.getByTestId("lone-note").getByText("Timers in this team are visible to managers only, so you see just your own.").waitFor({ timeout: 20_000 });
+  await boPage.screenshot({ path: join(shots, "team-managers-only.png") });
+
+  // Made a manager, Bo's header says so.
+  assert.equal((await api(ada.token, "PATCH", `/workspaces/${space.id}/members/${bo.id}`, { role: "manager" })).status, 200);
+  await boPage.getByTestId("role-line").getByText("You’re a manager").waitFor({ timeout: 20_000 });
+}));

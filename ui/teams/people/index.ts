@@ -1,0 +1,4 @@
+// Teams, roles and presence: the rules, the teams of a space, and the start of teamwork.
+export * from "./rules.ts";
+export { useSpaceTeams, addTeam, saveTeam, removeTeam, setTeamsOfBoard, spaceTeamsKey } from "./hooks.ts";
+export { TeamStart, CreateTeamForm, JoinTeamForm, startTexts } from "./TeamStart.tsx";

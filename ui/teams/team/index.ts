@@ -1,0 +1,5 @@
+// The Team screen, its member cards and week, and the team window.
+export { TeamScreen } from "./TeamScreen.tsx";
+export { TeamBoard, registerTeamSharedQueues } from "./TeamBoard.tsx";
+export { MemberCard, MemberRing } from "./MemberCard.tsx";
+export { TeamWeek } from "./TeamWeek.tsx";
