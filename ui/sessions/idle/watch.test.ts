@@ -162,6 +162,27 @@ describe("idle spans", () => {
   });
 });
 
+describe("time away at the bell", () => {
+  it.each([
+    ["reported once the user rides the wave after all", "overtime", [{ session: 1, block: 1, seconds: 300 }, { session: 1, block: 1, seconds: 1200 }]],
+    ["never reported when the user takes the break", "break", [{ session: 1, block: 1, seconds: 300 }]],
+  ])("is %s", async (_name, choice, reports) => {
+    startIdleWatch();
+    running(runSession({ rhythm: rhythmOf("manual") }));
+    // Away from 20 minutes in: 5 minutes of focus, then the bell at 25 rings for 20 minutes.
+    await awayBetween(T0 + 20 * M, T0 + 45 * M);
+    await backAt(T0 + 45 * M);
+    expect(idleReports()).toEqual([{ session: 1, block: 1, seconds: 300 }]);
+    await sendSessionEvent(choice);
+    await flush();
+    vi.setSystemTime(T0 + 45 * M + 20 * S);
+    lastInputAt(T0 + 45 * M + 15 * S);
+    await Promise.all(await pollSystemIdle());
+    await flush();
+    expect(idleReports()).toEqual(reports);
+  });
+});
+
 describe("back-late hint", () => {
   it.each([
     ["back 4 minutes after the block began by itself", 34, { since: 20, back: 34 }],

@@ -37,6 +37,11 @@ export interface IdleDeps {
 const defaults: IdleDeps = { idleSeconds: systemIdleSeconds, inShell: () => inDesktopShell };
 let deps: IdleDeps = defaults;
 let span: Span | null = null;
+/**
+ * Time away at the bell: neither focus nor overtime, so not reported when the span closed; if the user
+ * then rides the wave, the fold counts that stretch as overtime, and it is reported then.
+ */
+let atBell: { sessionId: number; block: number; ms: number } | null = null;
 let timer: ReturnType<typeof setInterval> | null = null;
 
 export function setIdleDeps(next: Partial<IdleDeps>): void {
@@ -48,6 +53,7 @@ export function resetIdleWatch(): void {
   if (timer !== null) clearInterval(timer);
   timer = null;
   span = null;
+  atBell = null;
   deps = defaults;
   setBeforeTimerAction(null);
   useBackLateHint.getState().set(null);
@@ -95,8 +101,38 @@ function closeSpan(s: Span, end: number, now: number): Promise<void>[] {
   if (running && running.status === "running") {
     const hint = backLateHint(running, s.start, end, now);
     if (hint) useBackLateHint.getState().set(hint);
+    const state = sessionStateAt(running, now);
+    if (state.phase === "bell" && state.bellAt !== null) {
+      const ms = end - Math.max(s.start, state.bellAt);
+      atBell = ms >= MIN_REPORT_MS ? { sessionId: running.id, block: state.block, ms } : null;
+    }
   }
   return reports;
+}
+
+/**
+ * Settles time away at the bell: reported once the block rides the wave after all, forgotten once it
+ * moves on any other way.
+ */
+function settleAtBell(now: number): Promise<void>[] {
+  const pending = atBell;
+  if (pending === null) return [];
+  const running = cachedActiveSession();
+  if (!running || running.id !== pending.sessionId) {
+    atBell = null;
+    return [];
+  }
+  const state = sessionStateAt(running, now);
+  if (state.block !== pending.block) {
+    atBell = null;
+    return [];
+  }
+  if (state.overtimeChosen) {
+    atBell = null;
+    return [reportIdle(pending.sessionId, pending.block, Math.round(pending.ms / 1000))];
+  }
+  if (state.phase !== "bell") atBell = null;
+  return [];
 }
 
 /**
@@ -123,8 +159,9 @@ export async function pollSystemIdle(): Promise<Promise<void>[]> {
   } catch {
     return [];
   }
-  if (typeof seconds !== "number" || !Number.isFinite(seconds) || seconds < 0) return [];
-  return trackIdleSpan(timerDeps().now(), seconds);
+  const settled = settleAtBell(timerDeps().now());
+  if (typeof seconds !== "number" || !Number.isFinite(seconds) || seconds < 0) return settled;
+  return [...settled, ...trackIdleSpan(timerDeps().now(), seconds)];
 }
 
 /**
@@ -133,6 +170,7 @@ export async function pollSystemIdle(): Promise<Promise<void>[]> {
  * action, so the idle of the session it stops or pauses reaches the hub before the action's event.
  */
 async function beforeAction(): Promise<void> {
+  settleAtBell(timerDeps().now());
   if (span === null) return;
   await pollSystemIdle();
   if (span !== null) {
