@@ -164,8 +164,8 @@ describe("idle spans", () => {
 
 describe("time away at the bell", () => {
   it.each([
-    ["reported once the user rides the wave after all", "overtime", [{ session: 1, block: 1, seconds: 300 }, { session: 1, block: 1, seconds: 1200 }]],
-    ["never reported when the user takes the break", "break", [{ session: 1, block: 1, seconds: 300 }]],
+    ["reported once the user rides the wave after all", "overtime" as const, [{ session: 1, block: 1, seconds: 300 }, { session: 1, block: 1, seconds: 1200 }]],
+    ["never reported when the user takes the break", "break" as const, [{ session: 1, block: 1, seconds: 300 }]],
   ])("is %s", async (_name, choice, reports) => {
     startIdleWatch();
     running(runSession({ rhythm: rhythmOf("manual") }));
