@@ -6,6 +6,7 @@ import "../sessions/sync/register.tsx";
 import "../sessions/panels/register.tsx";
 import "../teams/register.tsx";
 import "../sessions/start/register.tsx";
+import "../apple/register.tsx";
 import "../boards/register.tsx";
 
 void boot();
