@@ -212,7 +212,7 @@ const QueueRow = memo(function QueueRow({
         {heading}
       </li>
     )}
-    <li className={`flex items-center gap-2 rounded-lg px-2 py-1.5 hover:bg-raised ${indented ? "pl-6" : ""}`} data-testid="queue-row">
+    <li className={`flex items-center gap-2 rounded-lg px-2 py-1.5 [contain-intrinsic-size:auto_36px] [content-visibility:auto] hover:bg-raised ${indented ? "pl-6" : ""}`} data-testid="queue-row">
       <span className="tnum w-6 text-right text-[12px] text-fg-3">{index + 1}</span>
       <button type="button" className="min-w-0 flex-1 truncate text-left text-[13px] text-fg" onClick={() => onOpen(item)}>
         {item.task_title}

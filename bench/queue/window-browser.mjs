@@ -1,0 +1,91 @@
+// The queue window with 500 cards in Debian's Chromium against the stand-in hub: from choosing
+// "Open your queue" in the quick box to all 500 rows on screen (aim: under 100 ms), and from
+// "Do this next" on card 400 to that card shown first (aim: within one 16 ms frame); each timed in
+// the page from the click to the frame that shows the result.
+// Run: node bench/queue/window-browser.mjs (the page must be built: npm run build -w ui)
+import { join } from "node:path";
+import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
+
+const hub = await startHub();
+const site = await serveFolder(join(repo, "ui/dist"));
+const browser = await launchBrowser();
+const api = async (token, method, path, body) => {
+  const res = await fetch(`${hub.url}/api${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return res.json();
+};
+
+try {
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ name: "Bench", email: "bench@example.com", password: "bench-queue-500" }] }),
+  }).then((r) => r.json());
+  const token = seeded.users[0].token;
+  const items = Array.from({ length: 500 }, (_, i) => ({ connection_id: "1", board_id: "b", board_name: "Board", task_id: `t${i + 1}`, task_title: `Card ${i + 1}` }));
+  await api(token, "PUT", "/me/queue", { items });
+
+  const page = await browser.context.newPage();
+  await page.addInitScript((hubUrl) => localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 })), hub.url);
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill("bench@example.com");
+  await page.getByLabel("Password").fill("bench-queue-500");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  const box = page.getByPlaceholder("What are you working on?").first();
+  await box.waitFor({ timeout: 30_000 });
+
+  const opens = [];
+  const moves = [];
+  for (let round = 0; round < 5; round++) {
+    await api(token, "PUT", "/me/queue", { items });
+    await page.waitForTimeout(300);
+    await box.click();
+    await box.fill("my queue");
+    const option = page.getByRole("option").filter({ hasText: "Open your queue (500 waiting)" }).getByRole("button");
+    await option.waitFor();
+    opens.push(
+      await option.evaluate(
+        (button) =>
+          new Promise((done) => {
+            const began = performance.now();
+            button.click();
+            const check = () => {
+              if (document.querySelectorAll("[data-testid=queue-row]").length === 500) done(performance.now() - began);
+              else requestAnimationFrame(check);
+            };
+            requestAnimationFrame(check);
+          }),
+      ),
+    );
+    moves.push(
+      await page.evaluate(
+        () =>
+          new Promise((done) => {
+            const row = document.querySelectorAll("[data-testid=queue-row]")[399];
+            const button = [...row.querySelectorAll("button")].find((b) => b.textContent === "Do this next");
+            const began = performance.now();
+            button.click();
+            const check = () => {
+              const first = document.querySelector("[data-testid=queue-row] button");
+              if (first?.textContent?.startsWith("Card 400")) done(performance.now() - began);
+              else requestAnimationFrame(check);
+            };
+            requestAnimationFrame(check);
+          }),
+      ),
+    );
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "Your queue" }).waitFor({ state: "hidden" });
+  }
+  const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
+  console.log("queue window with 500 cards (Chromium, from the click to the frame that shows it)");
+  console.log(`  open: median ${median(opens).toFixed(1)} ms over ${opens.length}; aim under 100 ms: ${median(opens) < 100 ? "met" : "NOT met"}`);
+  console.log(`  "Do this next" on card 400: median ${median(moves).toFixed(1)} ms; aim within 16 ms: ${median(moves) <= 16.7 ? "met" : "NOT met"}`);
+} finally {
+  await browser.close();
+  await site.close();
+  await hub.close();
+}
