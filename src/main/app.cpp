@@ -25,6 +25,7 @@
 #include "main/dispatcher.h"
 #include "main/idle.h"
 #include "main/main_window.h"
+#include "main/team_window.h"
 #include "main/panels.h"
 #include "main/timer_sync.h"
 #include "main/app_activity.h"
@@ -94,6 +95,7 @@ void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime,
   register_main_window_commands(dispatcher);
   register_timer_sync_commands(dispatcher);
   register_panel_commands(dispatcher);
+  register_team_window_commands(dispatcher);
 }
 
 // A chosen entry of the menu-bar menu.

@@ -2,6 +2,7 @@
 // quick box's command rows and focus link, the timer's hooks (in the main window only), the app's
 // dialogs, and the Team screen (which places the Requests section).
 import { useEffect } from "react";
+import { registerWindowRoot } from "../frame/app/boot.tsx";
 import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
 import { useAuthStore } from "../frame/stores/authStore.ts";
 import { accountKey } from "../frame/stores/account.ts";
@@ -19,7 +20,7 @@ import {
 } from "./requests/index.ts";
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
-import { TeamScreen } from "./team/index.ts";
+import { TeamScreen, TeamWindow } from "./team/index.ts";
 import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
 
 function useQueueSummary(): QueueSummary | null {
@@ -135,3 +136,4 @@ function TeamsMounts() {
 registerAppMount("signedIn", TeamsMounts);
 
 registerScreen("team", TeamScreen);
+registerWindowRoot("team", TeamWindow);

@@ -3,3 +3,4 @@ export { TeamScreen } from "./TeamScreen.tsx";
 export { TeamBoard, registerTeamSharedQueues } from "./TeamBoard.tsx";
 export { MemberCard, MemberRing } from "./MemberCard.tsx";
 export { TeamWeek } from "./TeamWeek.tsx";
+export { TeamWindow } from "./TeamWindow.tsx";
