@@ -244,3 +244,57 @@ describe("track time only", () => {
     expect((await getHub().boards()).find((b) => b.id === board.id)?.time_only).toBe(false);
   });
 });
+
+describe("a connection's page", () => {
+  async function clickUp() {
+    return getHub().createConnection({ provider: "clickup", name: "Agency", credentials: { token: "pk_12345678" } });
+  }
+
+  it("counts its lists, a test shows the service's error, and it is removed after asking", async () => {
+    const made = await clickUp();
+    const all = await getHub().boards({ includeHidden: true });
+    const marketing = all.find((b) => b.name === "Marketing")!;
+    await getHub().setBoardHidden(made.id, marketing.id, true);
+    useUiStore.setState({ settingsSection: "connections", settingsConnection: null });
+    renderScreen();
+    expect(await screen.findByText("2 of 3 lists shown")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: /Agency/ }));
+    expect(await screen.findByText("2 of 3 shown")).toBeInTheDocument();
+
+    await fetch(`${running.url}/__test/connections/${made.id}/service`, { method: "PUT", headers: { "content-type": "application/json" }, body: JSON.stringify({ down: "Token revoked in ClickUp." }) });
+    fireEvent.click(screen.getByRole("button", { name: "Test" }));
+    await waitFor(() => expect(toasts()).toContainEqual(["error", "Token revoked in ClickUp."]));
+    expect(await screen.findAllByText("Token revoked in ClickUp.")).not.toHaveLength(0);
+
+    fireEvent.click(screen.getByRole("button", { name: "Remove" }));
+    const confirm = useToastStore.getState().confirm!;
+    expect([confirm.title, confirm.confirmLabel, confirm.danger]).toEqual(["Remove Agency?", "Remove connection", true]);
+    await confirm.onConfirm();
+    await waitFor(() => expect(toasts()).toContainEqual(["info", "Agency removed."]));
+    expect(useUiStore.getState().settingsConnection).toBeNull();
+    expect((await getHub().connections()).map((c) => c.provider)).toEqual(["native"]);
+  });
+
+  it("a board's timer lengths refuse 13 blocks to a long break and save a block length", async () => {
+    const native = (await getHub().connections()).find((c) => c.provider === "native")!;
+    const board = await getHub().createBoard(native.id, "Site");
+    useUiStore.setState({ settingsSection: "space.boards" });
+    renderScreen();
+    await screen.findByText("Site");
+    fireEvent.click(screen.getByRole("button", { name: "More for Site" }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Timer lengths" }));
+    const dialog = within(await screen.findByRole("dialog"));
+    expect(dialog.getByText("Timer lengths for this board")).toBeInTheDocument();
+    fireEvent.change(dialog.getByLabelText("Long break every (blocks)"), { target: { value: "13" } });
+    fireEvent.click(dialog.getByRole("button", { name: "Save" }));
+    expect(await dialog.findByText("0–12 blocks, or empty for your default.")).toBeInTheDocument();
+    expect((await getHub().boards()).find((b) => b.id === board.id)?.rhythm ?? null).toBeNull();
+    fireEvent.change(dialog.getByLabelText("Long break every (blocks)"), { target: { value: "" } });
+    fireEvent.change(dialog.getByLabelText("Block (min)"), { target: { value: "50" } });
+    fireEvent.click(dialog.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(toasts()).toContainEqual(["success", "Timer lengths saved for “Site”."]));
+    expect((await getHub().boards()).find((b) => b.id === board.id)?.rhythm).toMatchObject({ work_minutes: 50, long_break_every: null });
+    expect(await screen.findByText(/ · 50m blocks, 5m breaks/)).toBeInTheDocument();
+  });
+});
+

@@ -16,10 +16,10 @@ export function connectionOperations(core: HubCore) {
     createConnection: (body: NewConnection): Promise<Connection> =>
       request("POST", "/connections", body).then(data<Connection>),
     deleteConnection: (connectionId: string): Promise<void> =>
-      request("DELETE", `/connections/${connectionId}`).then(nothing),
+      request("DELETE", `/connections/${enc(connectionId)}`).then(nothing),
     testConnection: (connectionId: string): Promise<{ ok: boolean; message: string | null }> =>
-      request("POST", `/connections/${connectionId}/test`),
+      request("POST", `/connections/${enc(connectionId)}/test`),
     billingClients: (connectionId: string, search?: string): Promise<BillingClient[]> =>
-      request("GET", `/connections/${connectionId}/clients`, undefined, { search }).then(data<BillingClient[]>),
+      request("GET", `/connections/${enc(connectionId)}/clients`, undefined, { search }).then(data<BillingClient[]>),
   };
 }

@@ -8,7 +8,7 @@ export const enc = (id: string | number): string => encodeURIComponent(String(id
 
 /** The board prefix: /connections/{connection_id}/boards/{board_id}. */
 export const boardPath = (connectionId: string | number, boardId: string): string =>
-  `/connections/${connectionId}/boards/${enc(boardId)}`;
+  `/connections/${enc(connectionId)}/boards/${enc(boardId)}`;
 
 export const taskPath = (connectionId: string | number, boardId: string, taskId: string): string =>
   `${boardPath(connectionId, boardId)}/tasks/${enc(taskId)}`;

@@ -3,7 +3,7 @@ import type {
   Invite, MemberRole, NextInQueueAnswer, PresenceRow, SharedQueue, SharedQueueItem, Team, TaskRequest,
   TaskRequestAnswer, Workspace, WorkspaceRhythm, ApiToken,
 } from "../records.ts";
-import { data, nothing, type HubCore } from "./shared.ts";
+import { data, enc, nothing, type HubCore } from "./shared.ts";
 
 export function spaceOperations(core: HubCore) {
   const { request, upload, now } = core;
@@ -54,7 +54,7 @@ export function spaceOperations(core: HubCore) {
     spaceIntegrations: (workspaceId: number): Promise<ApiToken[]> =>
       request("GET", `${W(workspaceId)}/integrations`).then(data<ApiToken[]>),
     revokeSpaceIntegration: (workspaceId: number, integrationId: number): Promise<void> =>
-      request("DELETE", `${W(workspaceId)}/integrations/${integrationId}`).then(nothing),
+      request("DELETE", `${W(workspaceId)}/integrations/${enc(integrationId)}`).then(nothing),
 
     taskRequests: (workspaceId: number, box: string): Promise<TaskRequest[]> =>
       request("GET", `${W(workspaceId)}/requests`, undefined, { box }).then(data<TaskRequest[]>),

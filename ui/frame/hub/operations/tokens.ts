@@ -12,13 +12,13 @@ export function tokenOperations(core: HubCore) {
     apiTokens: (): Promise<ApiToken[]> => request("GET", "/api-tokens").then(data<ApiToken[]>),
     createApiToken: (body: NewApiToken): Promise<{ token: string; [key: string]: unknown }> =>
       request("POST", "/api-tokens", body),
-    revokeApiToken: (tokenId: number): Promise<void> => request("DELETE", `/api-tokens/${tokenId}`).then(nothing),
+    revokeApiToken: (tokenId: number): Promise<void> => request("DELETE", `/api-tokens/${enc(tokenId)}`).then(nothing),
     addApiWebhook: (tokenId: number, body: { url: string; events: string[] }): Promise<{ secret: string; [key: string]: unknown }> =>
-      request("POST", `/api-tokens/${tokenId}/webhooks`, body),
+      request("POST", `/api-tokens/${enc(tokenId)}/webhooks`, body),
     removeApiWebhook: (webhookId: number): Promise<void> =>
-      request("DELETE", `/api-webhooks/${webhookId}`).then(nothing),
+      request("DELETE", `/api-webhooks/${enc(webhookId)}`).then(nothing),
     enableApiWebhook: (webhookId: number): Promise<Webhook> =>
-      request("POST", `/api-webhooks/${webhookId}/enable`).then(data<Webhook>),
+      request("POST", `/api-webhooks/${enc(webhookId)}/enable`).then(data<Webhook>),
     connectedApps: (): Promise<ConnectedApp[]> => request("GET", "/connected-apps").then(data<ConnectedApp[]>),
     disconnectApp: (appId: string): Promise<void> => request("DELETE", `/connected-apps/${enc(appId)}`).then(nothing),
 
