@@ -4,7 +4,10 @@
 import { create } from "zustand";
 import { registerAppMount } from "../../frame/app/screens.tsx";
 import { refreshJobs } from "../../frame/cache/helpers.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
+import { useBoards, useJob, useTask } from "../../frame/cache/hooks.ts";
+import type { Board, Session, Task } from "../../frame/hub/records.ts";
+import { setFocusLinks } from "../../sessions/focus/links.ts";
+import { extraState } from "../model/billing.ts";
 import { registerBoardSlot, setBoardPageLinks } from "../../boards/index.ts";
 import { onSessionStopped } from "../../sessions/index.ts";
 import { CardBillingControl, CardQuoteMark, ExtraAnswer } from "./CardBilling.tsx";
@@ -28,6 +31,28 @@ function TrayBilling({ board, task }: { board: Board; task: Task }) {
   );
 }
 
+/** The running task's board, task and job step, for the Focus screen's extra warning and answer. */
+function useSessionStep(session: Session) {
+  const board = useBoards().data?.find((b) => String(b.connection_id) === String(session.connection_id) && b.id === session.board_id) ?? null;
+  const ref = session.task_id && board ? { connection_id: board.connection_id, board_id: board.id, task_id: session.task_id } : null;
+  const task = useTask(ref).data ?? null;
+  const job = useJob(board?.job ? board : null).data ?? null;
+  const step = job?.steps.find((s) => s.task_id === session.task_id) ?? null;
+  return { board, task, job, step };
+}
+
+function useUnagreedExtra(session: Session): boolean {
+  const { job, step } = useSessionStep(session);
+  if (!job || !step?.extra || !step.billing) return false;
+  return extraState(step.billing, { finished: job.completed_at !== null, jobAsks: job.extras_need_ok }) === "not_agreed";
+}
+
+function FocusExtraAnswer({ session }: { session: Session }) {
+  const { board, task } = useSessionStep(session);
+  return board && task ? <ExtraAnswer board={board} task={task} /> : null;
+}
+
+setFocusLinks({ ExtraAnswer: FocusExtraAnswer, useUnagreedExtra });
 registerBoardSlot("boardHeader", JobHeader);
 registerBoardSlot("cardChips", CardQuoteMark);
 registerBoardSlot("trayFields", TrayBilling);
