@@ -44,6 +44,7 @@ bench: build
 	node bench/queue/window-browser.mjs
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/settings/connection.mts
 	node bench/settings/browser.mjs
+	node bench/board/run.mjs
 	bash bench/host/run.sh $(BUILD)
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
 

@@ -12,7 +12,7 @@ import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { boardInSpace, switchSpace, useCurrentSpace } from "../../frame/spaces/index.ts";
 import { showToast } from "../../frame/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
-import { useFrameNow } from "../../sessions/index.ts";
+import { useMinuteNow } from "./family.ts";
 import { useBoardActions } from "../actions.ts";
 import {
   boardKeyOf, boardSortLabels, boardViewOf, canEditStatuses, columnColor, columnsInView, defaultBoardSort, firstDoneColumn, hiddenColumnsOf, isTempTask,
@@ -134,7 +134,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   const key = boardKeyOf(board);
   const ui = useUiStore();
   const zone = useZone();
-  const now = useFrameNow();
+  const now = useMinuteNow();
   const me = useMe().data;
   const userId = useAuthStore((s) => (s.user as { id?: number } | null)?.id ?? null);
   const tasksQuery = useBoardTasks(board);

@@ -4,7 +4,8 @@ import { memo, useState, type CSSProperties, type ReactNode } from "react";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { classNames, LabelPill } from "../../frame/kit/index.ts";
 import { ColorDot } from "../../frame/kit/index.ts";
-import { columnColor, hashColor, isOverdue, isTempTask, subtasksOf } from "../model/index.ts";
+import { columnColor, hashColor, isOverdue, isTempTask } from "../model/index.ts";
+import { childrenOf, parentOf } from "./family.ts";
 import { dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "../writeBack.ts";
 import { BoardSlot } from "../slots.tsx";
 import { pageTexts } from "./texts.ts";
@@ -97,11 +98,11 @@ export const Card = memo(function Card({
   const column = board.columns.find((c) => c.id === task.column_id);
   const done = column?.kind === "done";
   const temp = isTempTask(task);
-  const parent = task.parent_id ? all.find((t) => t.id === task.parent_id) : undefined;
-  const subs = subtasksOf(task, all);
+  const parent = parentOf(all, task);
+  const subs = childrenOf(all, task.id);
   const subsDone = subs.filter((s) => board.columns.find((c) => c.id === s.column_id)?.kind === "done").length;
   const family = task.parent_id ?? (subs.length > 0 ? task.id : null);
-  const underParent = !!parent && all.indexOf(parent) >= 0 && parent.column_id === task.column_id;
+  const underParent = !!parent && parent.column_id === task.column_id;
   const [coverFailed, setCoverFailed] = useState(false);
   return (
     <div

@@ -2,7 +2,7 @@
 // carried along, the slot opening where the card will land and the column scrolling near its edges.
 import { DndContext, DragOverlay, PointerSensor, useDraggable, useSensor, useSensors, type DragEndEvent, type DragStartEvent } from "@dnd-kit/core";
 import { Plus } from "lucide-react";
-import { memo, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { windowCursor } from "../../bridge/index.ts";
 import type { Board, Column, Task } from "../../frame/hub/records.ts";
 import type { BoardSort } from "../../frame/stores/uiStore.ts";
@@ -11,10 +11,11 @@ import { showToast } from "../../frame/toast/store.ts";
 import type { BoardActions } from "../actions.ts";
 import {
   autoScrollSpeed, boardSortLabels, columnColor, columnItems, dropAfter, dropIndex, isDoneColumn, isTempTask, keyboardMoveAfter,
-  maxSheets, sheetGeometry, subtasksOf, type DropItem,
+  maxSheets, sheetGeometry, type DropItem,
 } from "../model/index.ts";
 import { BoardSlot } from "../slots.tsx";
 import { Card } from "./Card.tsx";
+import { childrenOf } from "./family.ts";
 import { readEntry } from "./entry.ts";
 import { pageTexts } from "./texts.ts";
 
@@ -47,6 +48,9 @@ interface DragState {
 }
 
 const GAP = 8;
+const FIRST_CARDS = 40;
+const MORE_CARDS = 80;
+const noop = () => undefined;
 
 function measure(list: HTMLElement, skip: ReadonlySet<string>): { items: DropItem[]; top: number } {
   const items: DropItem[] = [];
@@ -128,7 +132,7 @@ export function KanbanBoard(props: KanbanProps) {
     const carried = new Map<string, Task>(pickedOthers.map((t) => [t.id, t]));
     for (const lead of [task, ...pickedOthers]) {
       if (isDoneColumn(board, lead.column_id)) continue;
-      for (const sub of subtasksOf(lead, all)) if (sub.column_id === lead.column_id && sub.id !== task.id) carried.set(sub.id, sub);
+      for (const sub of childrenOf(all, lead.id)) if (sub.column_id === lead.column_id && sub.id !== task.id) carried.set(sub.id, sub);
     }
     const el = document.querySelector<HTMLElement>(`[data-task-id="${CSS.escape(task.id)}"]`);
     setDrag({ task, carried: [...carried.values()], carriedPicked: pickedOthers, height: el?.offsetHeight ?? 60 });
@@ -264,8 +268,22 @@ export function KanbanColumn(
   const { board, column, cards, drag, slot, sort, actions } = props;
   const [adding, setAdding] = useState(false);
   const [text, setText] = useState("");
-  const items = columnItems(board, column, cards, sort, props.now, props.zone);
-  const order = cards.map((t) => t.id);
+  const [limit, setLimit] = useState(FIRST_CARDS);
+  const more = useRef<HTMLDivElement>(null);
+  const items = useMemo(() => columnItems(board, column, cards, sort, props.now, props.zone), [board, column, cards, sort, props.now, props.zone]);
+  const order = useMemo(() => cards.map((t) => t.id), [cards]);
+  const hasMore = cards.length > limit;
+
+  // Long columns draw their cards as they come near the view, a batch at a time.
+  useEffect(() => {
+    const node = more.current;
+    if (!node || !hasMore) return;
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setLimit((l) => l + MORE_CARDS);
+    }, { root: node.closest("[data-scroller]"), rootMargin: "600px" });
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, [hasMore, limit]);
   const hide = drag ? new Set([drag.task.id, ...drag.carried.map((t) => t.id)]) : null;
   const colour = columnColor(column);
 
@@ -278,7 +296,7 @@ export function KanbanColumn(
     if (!made) setText(title);
   };
 
-  const onKey = (task: Task, e: React.KeyboardEvent) => {
+  const onKey = useCallback((task: Task, e: React.KeyboardEvent) => {
     if (e.altKey && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
       e.preventDefault();
       if (sort.by !== "manual") {
@@ -291,14 +309,17 @@ export function KanbanColumn(
       e.preventDefault();
       props.onOpen(task, e as unknown as React.MouseEvent, order);
     }
-  };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [cards, sort, column.id, order, actions, props.onOpen, props.onSwitchToManual, props.onReordered]);
 
   let cardIndex = 0;
   const rendered: ReactNode[] = [];
   const gap = (key: string) => (
     <div key={key} aria-hidden data-slot="" className="rounded-lg border border-dashed border-line-strong transition-[height] duration-200 motion-reduce:transition-none" style={{ height: (drag?.height ?? 0) + GAP - 8 }} />
   );
+  let drawn = 0;
   for (const item of items) {
+    if (item.kind === "card" && ++drawn > limit) break;
     if (item.kind === "heading") {
       rendered.push(
         <div key={item.key} data-item="heading" className="px-1 pb-1 pt-2 text-[11px] font-medium uppercase tracking-wide text-fg-3">
@@ -324,7 +345,7 @@ export function KanbanColumn(
         sectionChip={item.sectionChip}
         hidden={hidden}
         order={order}
-        onOpen={() => undefined}
+        onOpen={noop}
         onOpenIn={props.onOpen}
         onMenu={props.onMenu}
         onComplete={props.onComplete}
@@ -357,7 +378,7 @@ export function KanbanColumn(
         </button>
         {props.columnMenu?.(column)}
       </header>
-      <div className="min-h-0 flex-1 overflow-y-auto px-2 pb-2">
+      <div className="min-h-0 flex-1 overflow-y-auto px-2 pb-2" data-scroller="">
         {adding ? (
           <input
             autoFocus
@@ -386,6 +407,7 @@ export function KanbanColumn(
           {props.loading && cards.length === 0
             ? [0, 1, 2].map((i) => <div key={i} className="h-16 animate-pulse rounded-lg bg-raised" />)
             : rendered}
+          {hasMore ? <div ref={more} aria-hidden className="h-16 shrink-0" /> : null}
           {!props.loading && cards.length === 0 && !drag ? <p className="px-1 py-6 text-center text-[12px] text-fg-3">{pageTexts.dropHere}</p> : null}
         </div>
       </div>

@@ -1,9 +1,10 @@
 // The board as a list: rows of every shown column in column order, done rows behind a toggle.
 import { Check, Play } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { Board, Column, Task } from "../../frame/hub/records.ts";
 import { classNames, LabelPill } from "../../frame/kit/index.ts";
-import { columnColor, formatDay, isOverdue, isTempTask, subtasksOf } from "../model/index.ts";
+import { columnColor, formatDay, isOverdue, isTempTask } from "../model/index.ts";
+import { childrenOf } from "./family.ts";
 import { BoardSlot } from "../slots.tsx";
 import { SyncChip } from "./Card.tsx";
 import { pageTexts } from "./texts.ts";
@@ -26,12 +27,25 @@ export interface TaskListProps {
 export function TaskList(props: TaskListProps) {
   const { board, columns, all, picked } = props;
   const [showDone, setShowDone] = useState(false);
+  const [limit, setLimit] = useState(150);
+  const more = useRef<HTMLDivElement>(null);
   const rows = columns.flatMap(({ column, cards }) => cards.map((task) => ({ column, task })));
   const open = rows.filter((r) => r.column.kind !== "done");
   const done = rows.filter((r) => r.column.kind === "done");
   const shown = showDone ? rows : open;
   const oneColumn = new Set(shown.map((r) => r.column.id)).size <= 1;
   const order = shown.map((r) => r.task.id);
+
+  const hasMore = shown.length > limit;
+  useEffect(() => {
+    const node = more.current;
+    if (!node || !hasMore) return;
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setLimit((l) => l + 300);
+    }, { root: node.closest("[data-task-list]"), rootMargin: "800px" });
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, [hasMore, limit]);
 
   useEffect(() => {
     if (!props.openId) return;
@@ -45,8 +59,8 @@ export function TaskList(props: TaskListProps) {
       <BoardSlot name="listHeader" board={board} tasks={open.map((r) => r.task)} />
       {open.length === 0 && !showDone ? <p className="px-2 py-6 text-center text-[13px] text-fg-3">{pageTexts.allDone}</p> : null}
       <ul className="flex flex-col">
-        {shown.map(({ column, task }) => {
-          const subs = subtasksOf(task, all);
+        {shown.slice(0, limit).map(({ column, task }) => {
+          const subs = childrenOf(all, task.id);
           const isPicked = picked.includes(task.id);
           const isDone = column.kind === "done";
           return (
@@ -120,6 +134,7 @@ export function TaskList(props: TaskListProps) {
           );
         })}
       </ul>
+      {hasMore ? <div ref={more} aria-hidden className="h-16 shrink-0" /> : null}
       {done.length > 0 ? (
         <button type="button" className="self-start px-2 py-3 text-[12.5px] text-fg-3 hover:text-fg" onClick={() => setShowDone((v) => !v)}>
           {showDone ? pageTexts.hideDone(done.length) : pageTexts.showDone(done.length)}

@@ -11,7 +11,8 @@ import type { Board, Task } from "../../frame/hub/records.ts";
 import { Button, classNames } from "../../frame/kit/index.ts";
 import { useUiStore, type OpenTask, type TrayWalk } from "../../frame/stores/uiStore.ts";
 import { showToast } from "../../frame/toast/store.ts";
-import { stopTimer, useActiveSession, useFrameNow } from "../../sessions/index.ts";
+import { stopTimer, useActiveSession } from "../../sessions/index.ts";
+import { useMinuteNow } from "../page/family.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
@@ -199,7 +200,7 @@ function WalkControl({ board, task, list }: { board: Board; task: Task; list: Ta
 function TrayLoaded({ board, task, onClose }: { board: Board; task: Task; onClose: () => void }) {
   const actions = useBoardActions(board);
   const zone = useZone();
-  const now = useFrameNow();
+  const now = useMinuteNow();
   const list = useBoardTasks(board).data ?? [];
   const colours = useBoardLabels(board).data ?? {};
   const ui = useUiStore();

@@ -1,0 +1,178 @@
+// The board page with a native board of 5 columns and 2,000 cards (subtasks, labels, assignees, due
+// dates), driven in Debian's Chromium against the stand-in hub. Prints: entering the Board route to
+// painted cards (aim 500 ms; 200 ms with the list cached), frame times while dragging a card over
+// three columns with the column auto-scrolling (aim p95 under 16.7 ms, no task over 50 ms), one
+// search keystroke (aim under 50 ms) and the list view's first render.
+// Run: node bench/board/run.mjs   (builds nothing: build the page first with npm run build -w ui)
+import { join } from "node:path";
+import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
+
+const CARDS = 2000;
+const hub = await startHub();
+const site = await serveFolder(join(repo, "ui/dist"));
+const browser = await launchBrowser();
+
+async function api(token, method, path, body) {
+  const response = await fetch(`${hub.url}/api${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
+  return (await response.json()).data;
+}
+
+const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
+const pct = (v, p) => [...v].sort((a, b) => a - b)[Math.min(v.length - 1, Math.floor((v.length * p) / 100))];
+const verdict = (ok) => (ok ? "met" : "NOT met");
+
+try {
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" }] }),
+  }).then((r) => r.json());
+  const token = seeded.users[0].token;
+  const me = seeded.users[0].id;
+  const columns = [
+    { id: "todo", name: "To do", kind: "todo", color: null },
+    { id: "ready", name: "Ready", kind: "todo", color: null },
+    { id: "doing", name: "Doing", kind: "doing", color: null },
+    { id: "review", name: "Review", kind: "doing", color: null },
+    { id: "done", name: "Done", kind: "done", color: null },
+  ];
+  const started = performance.now();
+  const tasks = [];
+  let parent = null;
+  for (let i = 0; i < CARDS; i++) {
+    const column = columns[i % columns.length].id;
+    const sub = i % 5 === 4 && parent;
+    tasks.push({
+      id: `t${i + 1}`,
+      title: `Card ${i + 1}: ${["Call", "Write", "Check", "Send", "Plan"][i % 5]} the ${["quote", "brief", "invoice", "samples", "plan"][i % 5]}`,
+      column_id: sub ? parent.column : column,
+      parent_id: sub ? parent.id : null,
+      labels: i % 3 === 0 ? ["ops"] : i % 3 === 1 ? ["client", "urgent"] : [],
+      assignees: i % 4 === 0 ? [{ id: me, name: "Ada Lovelace" }] : [],
+      due_at: i % 2 === 0 ? new Date(Date.UTC(2026, 2, 1 + (i % 28))).toISOString() : null,
+    });
+    if (!sub) parent = { id: `t${i + 1}`, column };
+  }
+  const seededBoard = await fetch(`${hub.url}/__test/boards`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ user_id: me, provider: "native", boards: [{ id: "big", name: "Big board", columns, tasks }] }),
+  });
+  if (!seededBoard.ok) throw new Error(`seeding the board: ${seededBoard.status} ${await seededBoard.text()}`);
+  console.log(`board bench: seeded ${CARDS} cards in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+  }, hub.url);
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-engine");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  const nav = page.getByRole("navigation", { name: "Main" });
+  await nav.waitFor({ timeout: 30_000 });
+
+  // Entering the route to painted cards: the click, then the first frame after cards are in the DOM.
+  const enter = async () => {
+    await nav.getByRole("button", { name: "Focus" }).click();
+    await page.waitForTimeout(300);
+    const t0 = await page.evaluate(() => performance.now());
+    await nav.getByRole("button", { name: "Board" }).click();
+    return page.evaluate(
+      (t0) =>
+        new Promise((done) => {
+          const check = () => {
+            if (document.querySelector("[data-card]")) requestAnimationFrame(() => done(performance.now() - t0));
+            else requestAnimationFrame(check);
+          };
+          check();
+        }),
+      t0,
+    );
+  };
+  const cold = await enter();
+  const cached = [];
+  for (let i = 0; i < 5; i++) cached.push(await enter());
+  const shown = await page.locator("[data-card]").count();
+  console.log(`  route to painted cards (${shown} cards drawn): first ${cold.toFixed(0)} ms (aim 500: ${verdict(cold < 500)}); list cached: median ${median(cached).toFixed(0)} ms (aim 200: ${verdict(median(cached) < 200)})`);
+
+  // One search keystroke: the input event to the next painted frame.
+  const search = page.getByRole("searchbox", { name: "Search tasks" });
+  const keys = [];
+  for (const text of ["q", "qu", "quo", "quot", "quote", ""]) {
+    keys.push(
+      await search.evaluate(
+        (input, value) =>
+          new Promise((done) => {
+            const t0 = performance.now();
+            Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+            input.dispatchEvent(new Event("input", { bubbles: true }));
+            requestAnimationFrame(() => done(performance.now() - t0));
+          }),
+        text,
+      ),
+    );
+  }
+  console.log(`  one search keystroke to the next frame: median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (aim 50: ${verdict(median(keys) < 50)})`);
+
+  // Dragging a card over three columns, with the last column scrolling at its bottom edge.
+  await page.evaluate(() => {
+    window.__frames = [];
+    window.__long = [];
+    new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__long.push(e.duration))).observe({ type: "longtask", buffered: false });
+    let last = performance.now();
+    const tick = (t) => {
+      window.__frames.push(t - last);
+      last = t;
+      if (!window.__stop) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  const first = page.locator('[data-column="todo"] [data-card]').first();
+  const box = await first.boundingBox();
+  const target = await page.locator("[data-column]").nth(3).boundingBox();
+  await page.mouse.move(box.x + 20, box.y + 10);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 30, box.y + 20, { steps: 2 });
+  await page.mouse.move(target.x + 60, target.y + 200, { steps: 60 });
+  await page.mouse.move(target.x + 60, target.y + target.height - 10, { steps: 20 });
+  await page.waitForTimeout(800);
+  await page.keyboard.press("Escape");
+  await page.mouse.up();
+  const { frames, long } = await page.evaluate(() => {
+    window.__stop = true;
+    return { frames: window.__frames.slice(2), long: window.__long };
+  });
+  console.log(
+    `  dragging over three columns with auto-scroll: ${frames.length} frames, p95 ${pct(frames, 95).toFixed(1)} ms (aim 16.7: ${verdict(pct(frames, 95) < 16.7)}); longest task ${long.length ? Math.max(...long).toFixed(0) : 0} ms (aim under 50: ${verdict(!long.some((d) => d > 50))})`,
+  );
+
+  // The list view's first render.
+  const listTime = await page.evaluate(
+    () =>
+      new Promise((done) => {
+        const t0 = performance.now();
+        [...document.querySelectorAll("[role=radio]")].find((r) => r.textContent === "List").click();
+        const check = () => {
+          if (document.querySelector("[data-row]")) requestAnimationFrame(() => done(performance.now() - t0));
+          else requestAnimationFrame(check);
+        };
+        check();
+      }),
+  );
+  console.log(`  the list view's first render: ${listTime.toFixed(0)} ms (${await page.locator("[data-row]").count()} rows)`);
+  console.log("  through the real host: not measured by this run");
+} catch (error) {
+  console.error("board bench failed:", error);
+  process.exitCode = 1;
+} finally {
+  await browser.close().catch(() => undefined);
+  await site.close();
+  await hub.close();
+}
