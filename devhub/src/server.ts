@@ -129,6 +129,9 @@ export function startHub(settings: HubSettings, extra: Array<(router: Router) =>
       }
     });
   });
+  // An idle kept-alive connection stays open well past the clients' own idle limit (fetch drops its
+  // idle sockets after 4 s), so a client never sends on a connection the hub is closing at that moment.
+  server.keepAliveTimeout = 30_000;
   hub.realtime.attach(server);
   return new Promise((resolve, reject) => {
     server.once("error", reject);
