@@ -1,0 +1,100 @@
+// Settings in the real host: a browser sign-in to ClickUp goes through the desktop's default browser
+// (a stand-in that writes down what it is asked to open), the user allows it on the hub's consent page,
+// and the dialog closes by itself on "ClickUp connected.".
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, it } from "vitest";
+import { startHub } from "../e2e-browser/harness.mjs";
+import { VantleApp, waitFor } from "./harness";
+
+let hub: { url: string; close: () => Promise<void> };
+let app: VantleApp | undefined;
+let home: string;
+let token: string;
+
+/** A home whose desktop sends http(s) links to a script that writes them down, standing in for the browser. */
+function homeWithBrowser(): string {
+  const dir = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "app-"));
+  mkdirSync(join(dir, "config"), { recursive: true });
+  mkdirSync(join(dir, "data", "applications"), { recursive: true });
+  const script = join(dir, "browser.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${join(dir, "opened.txt")}"\n`);
+  chmodSync(script, 0o755);
+  writeFileSync(
+    join(dir, "data", "applications", "vantle-test-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(dir, "config", "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=vantle-test-browser.desktop\nx-scheme-handler/http=vantle-test-browser.desktop\n",
+  );
+  return dir;
+}
+
+beforeAll(async () => {
+  hub = await startHub();
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
+  }).then((r) => r.json());
+  token = seeded.users[0].token;
+  home = homeWithBrowser();
+  app = await VantleApp.start({ home });
+});
+
+afterAll(async () => {
+  await app?.stop();
+  rmSync(home, { recursive: true, force: true });
+  await hub?.close();
+});
+
+const typeInto = `
+  const typeInto = (selector, value) => {
+    const input = document.querySelector(selector);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  };`;
+const clickButton = (text: string, within = "document") =>
+  app!.run(`[...${within}.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click();`, text);
+const seen = (what: string, script: string, ms = 30_000) => waitFor(what, async () => ((await app!.run(script)) ? true : undefined), ms);
+
+it("signs in to ClickUp through the default browser, allowed on the consent page, and closes on “ClickUp connected.”", async () => {
+  await app!.window("main");
+  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`, hub.url);
+  await app!.window("main");
+  await seen("the sign-in form", `return !!document.querySelector("input[type=password]")`);
+  await app!.run(`${typeInto}
+    typeInto("input[type=email]", "ada@example.com");
+    typeInto("input[type=password]", "analytical-engine");
+    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
+  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
+  await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
+  await clickButton("Connections", `document.querySelector("nav[aria-label=Settings]")`);
+  await seen("the connections", `return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Add connection")`);
+  await clickButton("Add connection");
+  await seen("the providers", `return [...document.querySelectorAll("[role=dialog] button")].some((b) => b.textContent.startsWith("CClickUp"))`);
+  await app!.run(`[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent.startsWith("CClickUp")).click();`);
+  await seen("the sign-in button", `return [...document.querySelectorAll("[role=dialog] button")].some((b) => b.textContent.trim() === "Sign in with ClickUp")`);
+  await clickButton("Sign in with ClickUp", `document.querySelector("[role=dialog]")`);
+
+  // The default browser was asked to open the hub's consent page; the user allows it there.
+  const opened = join(home, "opened.txt");
+  const url = await waitFor("the browser's call", async () => {
+    const lines = existsSync(opened) ? readFileSync(opened, "utf8").trim().split("\n") : [];
+    return lines.find((l) => l.startsWith(`${hub.url}/connect/consent/`));
+  });
+  await seen("the waiting note", `return document.querySelector("[role=dialog]")?.textContent.includes("Waiting for the browser.")`);
+  expect(await (await fetch(url)).text()).toContain("Let Vantle use ClickUp?");
+  const form = new FormData();
+  form.set("decision", "allow");
+  expect((await fetch(url, { method: "POST", body: form })).status).toBe(200);
+
+  await seen("the toast", `return document.body.textContent.includes("ClickUp connected.")`, 20_000);
+  await seen("the dialog closed", `return !document.querySelector("[role=dialog]")`);
+  const connections = await fetch(`${hub.url}/api/connections`, { headers: { accept: "application/json", authorization: `Bearer ${token}` } }).then((r) => r.json());
+  expect(connections.data.map((c: { provider: string }) => c.provider)).toContain("clickup");
+  await seen("its lists counted", `return document.body.textContent.includes("3 lists")`);
+});
