@@ -1,6 +1,8 @@
 // Settings in the real host: a browser sign-in to ClickUp goes through the desktop's default browser
 // (a stand-in that writes down what it is asked to open), the user allows it on the hub's consent page,
-// and the dialog closes by itself on "ClickUp connected.".
+// and the dialog closes by itself on "ClickUp connected."; "Copy" beside a key shown once puts the key
+// on the system clipboard.
+import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -97,4 +99,30 @@ it("signs in to ClickUp through the default browser, allowed on the consent page
   const connections = await fetch(`${hub.url}/api/connections`, { headers: { accept: "application/json", authorization: `Bearer ${token}` } }).then((r) => r.json());
   expect(connections.data.map((c: { provider: string }) => c.provider)).toContain("clickup");
   await seen("its lists counted", `return document.body.textContent.includes("3 lists")`);
+});
+
+/** Clicks an element through WebDriver (a real, trusted click), found by a CSS selector. */
+async function trustedClick(selector: string): Promise<void> {
+  const { driver, session } = app as unknown as { driver: { request: <T>(m: string, p: string, b?: unknown) => Promise<T> }; session: string };
+  const found = await driver.request<Record<string, string>>("POST", `/session/${session}/element`, { using: "css selector", value: selector });
+  await driver.request("POST", `/session/${session}/element/${Object.values(found)[0]}/click`, {});
+}
+
+/** The text on the X display's clipboard, read by another program. */
+const systemClipboard = () =>
+  execFileSync("python3", ["-c", "import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get(), end='')"], { encoding: "utf8" });
+
+it("“Copy” beside a new personal key puts it on the system clipboard", async () => {
+  await clickButton("Integrations", `document.querySelector("nav[aria-label=Settings]")`);
+  await seen("the personal key form", `return !!document.querySelector('input[placeholder="Name, e.g. Claude Code on my MacBook"]')`);
+  await app!.run(`${typeInto}
+    typeInto('input[placeholder="Name, e.g. Claude Code on my MacBook"]', "Script on this PC");`);
+  await seen("Make key enabled", `return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Make key" && !b.disabled)`);
+  await clickButton("Make key");
+  await seen("the key shown once", `return !!document.querySelector("[role=status] code")`);
+  const key = (await app!.run(`return document.querySelector("[role=status] code").textContent`)) as string;
+  expect(key).toMatch(/^vt_/);
+  await trustedClick("[role=status] button");
+  await seen("Copied", `return document.querySelector("[role=status] button").textContent.trim() === "Copied"`);
+  await waitFor("the key on the clipboard", async () => (systemClipboard() === key ? true : undefined), 10_000);
 });
