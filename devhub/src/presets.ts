@@ -6,7 +6,7 @@ import type { Bundle, BundleStep, Preset, PresetStep } from "../../ui/frame/hub/
 import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, invalid, notFound } from "./http.ts";
-import { settingsOf as spaceSettingsOf } from "./spaces.ts";
+import { settingsOf as spaceSettingsOf, spaceFor } from "./spaces.ts";
 import { jobTables, readMoney } from "./jobs.ts";
 
 const schema = `
@@ -105,24 +105,6 @@ function roleOf(hub: Hub, workspaceId: number, userId: number): string | null {
     | { role: string }
     | undefined;
   return row?.role ?? null;
-}
-
-/** Whether the user may add boards, presets and bundles to a team space (their role and its rule). */
-export function mayMakeIn(hub: Hub, workspaceId: number, userId: number): boolean {
-  const role = roleOf(hub, workspaceId, userId);
-  if (role === null) return false;
-  const makers = (spaceSettingsOf(hub, workspaceId) as { board_makers?: string }).board_makers ?? "members";
-  if (role === "owner") return true;
-  if (role === "manager") return makers !== "owner";
-  return makers === "members";
-}
-
-/** The space a new preset, bundle or board goes to: the asked team space when allowed, else personal (null). */
-export function spaceFor(hub: Hub, userId: number, asked: unknown): number | null {
-  if (asked === null || asked === undefined) return null;
-  const id = Number(asked);
-  if (!Number.isInteger(id) || roleOf(hub, id, userId) === null) throw notFound("That space doesn't exist.");
-  return mayMakeIn(hub, id, userId) ? id : null;
 }
 
 function canSee(hub: Hub, row: { user_id: number | null; workspace_id: number | null; builtin?: number }, userId: number): boolean {

@@ -280,3 +280,31 @@ export function setHidden(hub: Hub, userId: number, connectionId: number, boardI
     for (const id of boardIds) (hidden ? add : drop).run(userId, connectionId, id);
   })();
 }
+
+// ---- Where new boards, presets and bundles go -------------------------------------------------
+
+function memberRole(hub: Hub, workspaceId: number, userId: number): string | null {
+  const row = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(workspaceId, userId) as
+    | { role: string }
+    | undefined;
+  return row?.role ?? null;
+}
+
+/** Whether the user may add boards, presets and bundles to a team space (their role and its rule). */
+export function mayMakeIn(hub: Hub, workspaceId: number, userId: number): boolean {
+  const role = memberRole(hub, workspaceId, userId);
+  if (role === null) return false;
+  const makers = (settingsOf(hub, workspaceId) as { board_makers?: string }).board_makers ?? "members";
+  if (role === "owner") return true;
+  if (role === "manager") return makers !== "owner";
+  return makers === "members";
+}
+
+/** The space a new preset, bundle or board goes to: the asked team space when allowed, else personal (null). */
+export function spaceFor(hub: Hub, userId: number, asked: unknown): number | null {
+  if (asked === null || asked === undefined) return null;
+  const id = Number(asked);
+  if (!Number.isInteger(id) || memberRole(hub, id, userId) === null) throw notFound("That space doesn't exist.");
+  return mayMakeIn(hub, id, userId) ? id : null;
+}
+

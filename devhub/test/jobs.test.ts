@@ -217,3 +217,24 @@ describe("presets", () => {
     ]);
   });
 });
+
+describe("new boards", () => {
+  it("go into a team space only when the role may add boards there, and refuse names over 80", async () => {
+    const ada = await user();
+    const space = (await ada.call("POST", "/api/workspaces", { name: "Crew" })).body.data;
+    const made = await ada.call("POST", `/api/connections/${ada.native}/boards`, { name: "Shop fit", workspace_id: space.id });
+    expect(made.status).toBe(201);
+    expect(made.body.data.shared).toMatchObject({ workspace_id: space.id });
+    await ada.call("PATCH", `/api/workspaces/${space.id}`, { board_makers: "owner" });
+    const bob = await user("bob@example.com");
+    await bob.call("POST", "/api/workspaces/join", { code: space.join_code });
+    const own = await bob.call("POST", `/api/connections/${bob.native}/boards`, { name: "Bob's", workspace_id: space.id });
+    expect(own.status).toBe(201);
+    expect(own.body.data.shared).toBeNull();
+    const long = await ada.call("POST", `/api/connections/${ada.native}/boards`, { name: "x".repeat(81) });
+    expect(long.status).toBe(422);
+    expect(long.body.errors.name).toBeTruthy();
+    const connections = (await ada.call("GET", "/api/connections")).body.data;
+    expect(connections.find((c: { provider: string }) => c.provider === "native").board_creation).toBe("direct");
+  });
+});

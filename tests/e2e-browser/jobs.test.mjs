@@ -60,19 +60,34 @@ function withShot(name, body) {
 }
 
 test("a job from a built-in preset for two rooms: a step timed, then completed and invoiced", withShot("jobs", async () => {
-  const rooms = (await api("GET", "/presets")).body.data.find((p) => p.has_areas);
-  const made = await api("POST", `/presets/${rooms.id}/jobs`, { name: "12 High St", quote: 900, workspace_id: null, areas: ["Kitchen", "Hall"] });
-  assert.equal(made.status, 201);
-  const { board } = made.body.data;
-  const billing = (await api("POST", "/__test/billing/connections", { provider: "stripe", name: "Stripe" })).body.data;
-  const link = await api("PUT", `/connections/${board.connection_id}/boards/${board.id}/link`, { billing_connection_id: billing.id, client_id: billing.clients[0].id });
-  assert.equal(link.status, 200);
+  const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+  assert.equal((await api("POST", `/connections/${native}/boards`, { name: "Inbox" })).status, 201);
 
   await page.goto(site.url);
   await page.getByLabel("Email").fill("ada@example.com");
   await page.getByLabel("Password").fill("analytical-1843");
   await page.getByRole("button", { name: "Sign in" }).last().click();
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click({ timeout: 15_000 });
+
+  // A job from the built-in preset laid out per room, through the new-board dialog.
+  await page.getByRole("button", { name: "New job", exact: true }).click({ timeout: 15_000 });
+  const dialog = page.getByRole("dialog", { name: "New job" });
+  await dialog.getByText("Job from a preset", { exact: true }).click();
+  await dialog.getByRole("radio", { name: /^Repaint rooms/ }).click();
+  await dialog.getByLabel("Job name").fill("12 High St");
+  await dialog.getByLabel(/^Quote \(optional\)/).fill("900");
+  assert.equal(await dialog.getByLabel("Areas").inputValue(), "Kitchen\nHall");
+  await page.screenshot({ path: join(shots, "jobs-new.png") });
+  await dialog.getByRole("button", { name: "Create job" }).click();
+  await page.getByText("Job “12 High St” is ready: 8 steps laid out.", { exact: true }).first().waitFor({ timeout: 10_000 });
+
+  // Bill it to a client, and read the boards again.
+  const board = (await api("GET", "/boards")).body.data.find((b) => b.name === "12 High St");
+  assert.equal(board.job.preset_name, "Repaint rooms");
+  const billing = (await api("POST", "/__test/billing/connections", { provider: "stripe", name: "Stripe" })).body.data;
+  const link = await api("PUT", `/connections/${board.connection_id}/boards/${board.id}/link`, { billing_connection_id: billing.id, client_id: billing.clients[0].id });
+  assert.equal(link.status, 200);
+  await page.getByRole("button", { name: "Refresh", exact: true }).click();
 
   // The strip: eight steps laid out (three per room and two once), the quote, and the next step.
   const strip = page.getByRole("region", { name: "Job summary" });

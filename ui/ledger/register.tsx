@@ -14,3 +14,4 @@ registerScreen("ledger", lazy(() => import("./screen/LedgerScreen.tsx").then((m)
 registerSettingsSection("billing", BillingSettings);
 registerSettingsPiece("billingLinkEditor", BillingLinkEditor);
 import "./jobs/register.tsx";
+import "./boards/register.tsx";

@@ -4,7 +4,7 @@ import { statusProblems } from "../../../ui/boards/model/statuses.ts";
 import { numberBounds } from "../../../ui/frame/settings/model/rules.ts";
 import { parseJson } from "../db.ts";
 import { bareRecord, HttpError, invalid, json, noContent, own } from "../http.ts";
-import { shareOf } from "../spaces.ts";
+import { shareOf, spaceFor } from "../spaces.ts";
 import type { Router } from "../router.ts";
 import { userRow } from "../users.ts";
 import { boardAudience, boardsChanged } from "../realtime/events.ts";
@@ -96,10 +96,21 @@ export function boardRoutes(router: Router): void {
   router.post("/api/connections/:connection_id/boards", ({ hub, caller, params, body }) => {
     const connection = ownConnection(hub, caller.userId, params.connection_id);
     if (connection.provider !== "native") throw new HttpError(422, { message: "Boards of this service are made in the service." });
-    const name = text(fields(body), "name").trim();
-    if (name === "" || name.length > 120) throw invalid({ name: "Give the board a name of at most 120 characters." });
-    const board = createBoardRow(hub, connection.id, null, name, defaultColumns);
-    boardsChanged(hub, [caller.userId]);
+    const f = fields(body);
+    const name = text(f, "name").trim();
+    if (name === "" || name.length > 80) throw invalid({ name: "Give the board a name of at most 80 characters." });
+    // Into the asked team space when the caller's role may add boards there, else their own.
+    const space = spaceFor(hub, caller.userId, f.workspace_id);
+    const board = boardsDb(hub).transaction(() => {
+      const made = createBoardRow(hub, connection.id, null, name, defaultColumns);
+      if (space !== null) {
+        hub.db
+          .prepare("INSERT INTO board_shares (user_id, connection_id, board_id, workspace_id, space_owned) VALUES (?, ?, ?, ?, 1)")
+          .run(caller.userId, made.connection_id, made.id, space);
+      }
+      return made;
+    })();
+    boardsChanged(hub, [caller.userId, ...boardAudience(hub, board.connection_id, board.id)]);
     return json({ data: boardFor(hub, board, caller.userId) }, 201);
   });
 

@@ -69,7 +69,8 @@ export function connectionJson(row: ConnectionRow): Connection {
     status: row.status,
     last_error: row.last_error,
     calls: { last_minute: 0, last_hour: 0, peak_minute: 0, top: [] },
-    board_creation: row.provider === "native" ? { locations: false } : null,
+    // How the page makes boards here: directly on Vantle's own list; services' boards are made in the service.
+    board_creation: row.provider === "native" ? "direct" : "none",
   };
 }
 

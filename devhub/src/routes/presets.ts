@@ -5,8 +5,9 @@ import { HttpError, invalid, json, noContent } from "../http.ts";
 import { jobFigures, jobOf } from "../jobs.ts";
 import {
   createBundle, createPreset, deleteBundle, deletePreset, findPreset, layOut, listBundles, listPresets, presetLimits, presetRecordOf,
-  presetTables, readAreas, spaceFor, updateBundle, updatePreset,
+  presetTables, readAreas, updateBundle, updatePreset,
 } from "../presets.ts";
+import { spaceFor } from "../spaces.ts";
 import { boardsChanged } from "../realtime/events.ts";
 import type { RouteContext, Router } from "../router.ts";
 import {

@@ -7,12 +7,13 @@ import { useJob } from "../../frame/cache/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
 import { getHub } from "../../frame/hub/index.ts";
 import type { Board, CardBilling, Task } from "../../frame/hub/records.ts";
-import { Button, Chip, Switch, TextInput, classNames } from "../../frame/kit/index.ts";
+import { Button, Chip, TextInput, classNames } from "../../frame/kit/index.ts";
 import { showToast } from "../../frame/toast/store.ts";
 import { approvalAnswer, approvalPatch, approvalRecordedBy, extraAnswerPatch, extraState, formatMoney, needsApproval, type ApprovalAnswer } from "../model/billing.ts";
 import { approvalLabels, type ApprovalState } from "../model/texts.ts";
 import { readPrice, setCardBilling } from "./flow.ts";
 import { answerSentence, approvalHelp, jobTexts } from "./texts.ts";
+import { SwitchRow } from "./SwitchRow.tsx";
 
 const isExtra = (b: CardBilling | null | undefined): b is CardBilling => !!b && (b.kind === "hourly" || b.kind === "fixed");
 
@@ -207,7 +208,7 @@ export function CardBillingPicker({ value, currency, jobAsks, finished, readOnly
             kind !== "quote" &&
             isExtra(value) && (
               <div className="space-y-2">
-                <Switch
+                <SwitchRow
                   label={jobTexts.needsOkSwitch}
                   checked={needsApproval(value, jobAsks)}
                   disabled={busy}

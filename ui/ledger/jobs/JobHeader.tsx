@@ -6,7 +6,7 @@ import { useJob } from "../../frame/cache/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
 import { getHub } from "../../frame/hub/index.ts";
 import type { Board, Job, JobStep } from "../../frame/hub/records.ts";
-import { Button, Dialog, Field, Switch, TextInput } from "../../frame/kit/index.ts";
+import { Button, Dialog, Field, TextInput } from "../../frame/kit/index.ts";
 import { startsPrivate } from "../../frame/spaces/hooks.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { showToast } from "../../frame/toast/store.ts";
@@ -16,6 +16,7 @@ import { formatMoney, notBilledText } from "../model/billing.ts";
 import { jobFigures, totalsOf } from "../model/jobs.ts";
 import { makeJob } from "./flow.ts";
 import { jobTexts } from "./texts.ts";
+import { SwitchRow } from "./SwitchRow.tsx";
 
 /** Starts a step of the job on the timer, private when new timers start private. */
 export function startJobStep(job: Pick<Job, "connection_id" | "board_id" | "name">, step: Pick<JobStep, "task_id" | "title">): Promise<boolean> {
@@ -173,7 +174,7 @@ export function MakeJobDialog({ board, close }: { board: Board; close: () => voi
         <Field label={jobTexts.quoteLabel} error={error}>
           <TextInput type="number" min={0} step={0.01} placeholder={jobTexts.noQuote} value={quote} onChange={(e) => (setQuote(e.target.value), setError(null))} />
         </Field>
-        {quote.trim() !== "" && <Switch label={jobTexts.extrasNeedOk} checked={needsOk} onChange={setNeedsOk} />}
+        {quote.trim() !== "" && <SwitchRow label={jobTexts.extrasNeedOk} checked={needsOk} onChange={setNeedsOk} />}
         <div className="flex justify-end gap-2">
           <Button variant="ghost" type="button" onClick={close}>
             {jobTexts.cancel}

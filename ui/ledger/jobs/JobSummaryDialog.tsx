@@ -6,7 +6,7 @@ import { useBoards, useJob } from "../../frame/cache/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
 import { getHub } from "../../frame/hub/index.ts";
 import type { Board, Job, JobStep } from "../../frame/hub/records.ts";
-import { Button, Dialog, Segmented, Switch, TextInput, classNames } from "../../frame/kit/index.ts";
+import { Button, Dialog, Segmented, TextInput, classNames } from "../../frame/kit/index.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { ask, showToast } from "../../frame/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
@@ -18,6 +18,7 @@ import { CardBillingPicker } from "./CardBilling.tsx";
 import { agreeThenInvoice, completeJob, invoiceNow, invoiceSteps, readPrice, setCardBilling, updateJob, type Asker, type InvoiceOutcome } from "./flow.ts";
 import { startJobStep } from "./JobHeader.tsx";
 import { summaryTexts as t } from "./texts.ts";
+import { SwitchRow } from "./SwitchRow.tsx";
 
 const shortDate = (ms: number) => new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short" }).format(new Date(ms));
 
@@ -432,15 +433,15 @@ function Settings({ job, close, back }: { job: Job; close: () => void; back: () 
       </section>
       {job.yours && (
         <section className="space-y-2">
-          <Switch label={t.chained} title={t.chainedHint} checked={job.chained} onChange={(v) => void save("chained", { chained: v })} />
+          <SwitchRow label={t.chained} title={t.chainedHint} checked={job.chained} onChange={(v) => void save("chained", { chained: v })} />
           <p className="text-[12px] text-fg-2">{t.chainedHint}</p>
           {job.quote !== null && (
             <>
-              <Switch label={t.extrasOk} checked={job.extras_need_ok} onChange={(v) => void save("extras", { extras_need_ok: v })} />
+              <SwitchRow label={t.extrasOk} checked={job.extras_need_ok} onChange={(v) => void save("extras", { extras_need_ok: v })} />
               <p className="text-[12px] text-fg-2">{t.extrasOkHint}</p>
             </>
           )}
-          <Switch label={t.billTravel} checked={job.bill_travel} onChange={(v) => void save("travel", { bill_travel: v })} />
+          <SwitchRow label={t.billTravel} checked={job.bill_travel} onChange={(v) => void save("travel", { bill_travel: v })} />
           <p className="text-[12px] text-fg-2">{t.billTravelHint}</p>
         </section>
       )}
