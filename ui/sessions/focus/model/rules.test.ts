@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { SessionFold } from "../../model/fold.ts";
 import type { Changeover, Rhythm, SessionEvent, TimerMode } from "../../model/types.ts";
+import { ringBoxSize } from "../RingBox.tsx";
 import { calendarHintEvent, nextCalendarRows, rowCap, rowsFit, type CalendarFit } from "./calendar.ts";
 import { ageText, providerAppLink, shortcutHint, shortListName } from "./helpers.ts";
 import {
@@ -354,5 +355,17 @@ describe("the held run's heading", () => {
     ["held at the bell", [start, ev("park", 27, { reason: "hold" })], "Run on hold · block 2 starts with the card you pick"],
   ])("%s", (_name, events, want) => {
     expect(heldHeading(held(events), at(60))).toBe(want);
+  });
+});
+
+describe("ring box", () => {
+  it.each([
+    ["the smaller side", 400, 220, false, 220],
+    ["no larger than the largest", 900, 700, false, 280],
+    ["no smaller than the smallest", 100, 120, false, 150],
+    ["hidden when giving way in a short box", 400, 140, true, null],
+    ["kept when giving way in a box tall enough", 400, 160, true, 160],
+  ])("sizes the ring to %s", (_name, width, height, giveWay, size) => {
+    expect(ringBoxSize(width, height, 280, 150, giveWay)).toBe(size);
   });
 });
