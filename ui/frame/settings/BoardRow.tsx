@@ -209,7 +209,7 @@ export const BoardRow = memo(function BoardRow({
   const ctx = rowContext(board, context);
   const jobPreset = (board.job as { preset_name?: string | null } | null)?.preset_name;
   return (
-    <li className="flex items-center gap-3 border-t border-line px-3 py-2.5 [contain-intrinsic-size:auto_58px] [content-visibility:auto] first:border-t-0" data-board={board.id}>
+    <li className="flex items-center gap-3 border-t border-line px-3 py-2.5 [contain-intrinsic-size:auto_58px] [content-visibility:auto] has-[[aria-expanded=true]]:[content-visibility:visible] first:border-t-0" data-board={board.id}>
       <div className="min-w-0 flex-1">
         <div className="flex items-center gap-2 text-[13px] text-fg">
           <span className="truncate">{board.name}</span>
