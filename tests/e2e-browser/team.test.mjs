@@ -105,10 +105,22 @@ test("create and join from the Team screen; Bo's timer live on Ada's card; rules
   const header = adaPage.getByTestId("team-board");
   await header.getByTestId("role-line").getByText("You’re the owner").waitFor({ timeout: 15_000 });
 
-  // Ada invites Bo; his code works only for him.
-  const space = (await api(ada.token, "GET", "/workspaces")).body.data[0];
-  const invite = (await api(ada.token, "POST", `/workspaces/${space.id}/invites`, { email: "bo@example.com", role: "member" })).body.data;
-  assert.match(invite.code, /^[A-Z0-9]{20}$/);
+  // Ada invites Bo from Manage; his code is shown once, for his address only.
+  await header.getByRole("button", { name: "Manage" }).click();
+  const members = adaPage.getByTestId("space-members");
+  await members.waitFor({ timeout: 15_000 });
+  await members.getByRole("button", { name: "Invite" }).click();
+  await members.getByText("Enter their email address.").waitFor();
+  await members.getByLabel("Email address").fill("bo@example.com");
+  await members.getByRole("button", { name: "Invite" }).click();
+  const panel = members.getByTestId("new-invite");
+  await panel.getByText("Invite for bo@example.com as member").waitFor({ timeout: 15_000 });
+  await panel.getByText("Expires in 7 days").waitFor();
+  const shownCode = await panel.getByTestId("invite-code").textContent();
+  assert.match(shownCode, /^[A-Z0-9]{5}(-[A-Z0-9]{5}){3}$/);
+  await adaPage.screenshot({ path: join(shots, "team-invite.png") });
+  const invite = { code: shownCode.replaceAll("-", "") };
+  await openTeam(adaPage);
 
   await signIn(boPage, "bo@example.com", "engine-1843");
   await openTeam(boPage);
@@ -130,12 +142,17 @@ test("create and join from the Team screen; Bo's timer live on Ada's card; rules
   await boCard.getByTestId("member-label").getByText("Focus · elapsed").waitFor();
   await adaPage.screenshot({ path: join(shots, "team-live.png") });
 
-  // Managers only: Bo sees just his own card and the note.
-  assert.equal((await api(ada.token, "PATCH", `/workspaces/${space.id}`, { timer_visibility: "managers_only" })).status, 200);
+  // Ada sets "Managers only" under Rules: Bo sees just his own card and the note.
+  await adaPage.getByRole("navigation", { name: "Main" }).getByRole("button", { name: /^Settings/ }).first().click();
+  const settingsNav = adaPage.getByRole("navigation", { name: "Settings" });
+  await settingsNav.getByRole("button", { name: "Rules" }).click();
+  await adaPage.getByTestId("space-rules").getByRole("radio", { name: /^Managers only/ }).click();
+  await adaPage.getByTestId("space-rules").getByRole("radio", { name: /^Managers only/, checked: true }).waitFor();
   await boPage.getByTestId("lone-note").getByText("Timers in this team are visible to managers only, so you see just your own.").waitFor({ timeout: 20_000 });
   await boPage.screenshot({ path: join(shots, "team-managers-only.png") });
 
   // Made a manager, Bo's header says so.
-  assert.equal((await api(ada.token, "PATCH", `/workspaces/${space.id}/members/${bo.id}`, { role: "manager" })).status, 200);
+  await settingsNav.getByRole("button", { name: "Members" }).click();
+  await adaPage.getByLabel("Role for Bo Brown").selectOption("manager");
   await boPage.getByTestId("role-line").getByText("You’re a manager").waitFor({ timeout: 20_000 });
 }));

@@ -21,6 +21,9 @@ import {
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
 import { TeamScreen, TeamWindow } from "./team/index.ts";
+import { TeamPicker, TeamsSection } from "./people/index.ts";
+import { SpaceSettings, type SpaceSection } from "./settings/index.ts";
+import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../frame/settings/registry.tsx";
 import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
 
 function useQueueSummary(): QueueSummary | null {
@@ -137,3 +140,19 @@ registerAppMount("signedIn", TeamsMounts);
 
 registerScreen("team", TeamScreen);
 registerWindowRoot("team", TeamWindow);
+
+/** A space section of Settings; once the space is gone (left or deleted) the screen shows Boards. */
+function SpaceSection({ section, workspace }: SectionProps) {
+  if (!workspace) return null;
+  return (
+    <SpaceSettings
+      workspaceId={workspace.id}
+      section={section as SpaceSection}
+      onGone={() => useUiStore.getState().openSettings("space.boards")}
+    />
+  );
+}
+
+for (const section of ["space.members", "space.look", "space.rules", "space.focus", "space.leave"]) registerSettingsSection(section, SpaceSection);
+registerSettingsSection("space.teams", ({ workspace }: SectionProps) => (workspace ? <TeamsSection workspace={workspace} /> : null));
+registerSettingsPiece("teamPicker", TeamPicker);

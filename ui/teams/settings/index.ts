@@ -1,0 +1,2 @@
+// A team space's settings sections.
+export { SpaceSettings, MemberColourPicker, copyText, type SpaceSection } from "./SpaceSettings.tsx";
