@@ -202,3 +202,33 @@ describe("webhooks", () => {
     expect((await hub.call("GET", "/api/api-tokens", { token })).body.data[0].webhooks).toEqual([]);
   });
 });
+
+describe("a space's integrations", () => {
+  it("lists the space's board tokens and its members' keys; others' board tokens go by the owner or a manager, a key only by its maker", async () => {
+    const seeded = (await hub.call("POST", "/__test/seed", {
+      body: { users: ["ada", "bo", "cy", "dee"].map((n) => ({ name: n, email: `${n}@example.com`, password: "pw-123456" })) },
+    })).body.users as { id: number; token: string }[];
+    const [ada, bo, cy, dee] = seeded as [typeof seeded[0], typeof seeded[0], typeof seeded[0], typeof seeded[0]];
+    const ws = (await hub.call("POST", "/api/workspaces", { token: ada.token, body: { name: "Studio" } })).body.data;
+    const join = hub.hub.db.prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, ?)");
+    join.run(ws.id, bo.id, "manager");
+    join.run(ws.id, cy.id, "member");
+    const native = (await hub.call("GET", "/api/connections", { token: ada.token })).body.data.find((c: { provider: string }) => c.provider === "native");
+    const board = (await hub.call("POST", `/api/connections/${native.id}/boards`, { token: ada.token, body: { name: "Orders" } })).body.data;
+    await hub.call("PUT", `/api/connections/${native.id}/boards/${board.id}/share`, { token: ada.token, body: { workspace_id: ws.id } });
+    const boardToken = (await make(ada.token, { name: "Shopify", board_id: board.id, scopes: [] })).body.data;
+    const cyKey = (await make(cy.token, { name: "Cy's script", kind: "personal", access: "read" })).body.data;
+    await make(dee.token, { name: "Outsider", kind: "personal", access: "read" });
+
+    const listed = (await hub.call("GET", `/api/workspaces/${ws.id}/integrations`, { token: cy.token })).body.data;
+    expect(listed.map((t: { name: string; made_by: { name: string } }) => [t.name, t.made_by.name])).toEqual([["Shopify", "ada"], ["Cy's script", "cy"]]);
+    expect((await hub.call("GET", `/api/workspaces/${ws.id}/integrations`, { token: dee.token })).status).toBe(404);
+
+    const revoke = (token: string, id: number) => hub.call("DELETE", `/api/workspaces/${ws.id}/integrations/${id}`, { token });
+    expect((await revoke(cy.token, boardToken.id)).status).toBe(403);
+    expect((await revoke(ada.token, cyKey.id)).status).toBe(403);
+    expect((await revoke(bo.token, boardToken.id)).status).toBe(204);
+    expect((await revoke(cy.token, cyKey.id)).status).toBe(204);
+    expect((await hub.call("GET", `/api/workspaces/${ws.id}/integrations`, { token: ada.token })).body.data).toEqual([]);
+  });
+});

@@ -9,7 +9,7 @@ import { getHub } from "../hub/session.ts";
 import { Button, Segmented, Surface, Switch, classNames } from "../kit/index.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { showToast } from "../toast/store.ts";
-import { integrationTexts as T, notificationKinds, quietChoice, quietChoices, testToast } from "./integrationTexts.ts";
+import { integrationTexts as T, notificationKinds, quietChoice, quietOptions, testToast } from "./integrationTexts.ts";
 import { agoText } from "./model/timeTexts.ts";
 import { SettingsPiece } from "./registry.tsx";
 import { SettingRow, SettingsBlock } from "./Section.tsx";
@@ -100,8 +100,8 @@ export function NotificationsSection() {
           layoutId="settings-quiet"
           value={quietChoice(prefs.data?.quiet)}
           disabled={!prefs.data}
-          onChange={(value) => void update({ quiet: quietChoices.find((c) => c.value === value)!.quiet })}
-          options={quietChoices.map((c) => ({ value: c.value, label: c.label }))}
+          onChange={(value) => void update({ quiet: quietOptions(prefs.data?.quiet).find((c) => c.value === value)!.quiet })}
+          options={quietOptions(prefs.data?.quiet).map((c) => ({ value: c.value, label: c.label }))}
         />
         <p className="text-[12px] text-fg-3">{T.quietNote}</p>
         <Button className="self-start" loading={sending} onClick={() => void test()}>

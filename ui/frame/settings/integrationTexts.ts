@@ -102,9 +102,20 @@ export const quietChoices = [
   { value: "21-08", label: "21:00–08:00", quiet: { from: "21:00", to: "08:00" } },
 ] as const;
 
-/** The shown quiet-hours choice: the one whose pair equals the stored one, else "off". */
-export function quietChoice(quiet: { from: string; to: string } | null | undefined): (typeof quietChoices)[number]["value"] {
-  return quietChoices.find((c) => (c.quiet === null ? quiet === null || quiet === undefined : quiet?.from === c.quiet.from && quiet?.to === c.quiet.to))?.value ?? "off";
+/** The shown quiet-hours choice: the one whose pair equals the stored one; "off" without quiet hours. */
+export function quietChoice(quiet: { from: string; to: string } | null | undefined): string {
+  if (!quiet) return "off";
+  return quietChoices.find((c) => c.quiet !== null && quiet.from === c.quiet.from && quiet.to === c.quiet.to)?.value ?? "stored";
+}
+
+/**
+ * The quiet-hours choices to offer: the two pairs and "Off", and a stored pair set elsewhere shown as
+ * it is (so the control never says "Off" while quiet hours are in force).
+ */
+export function quietOptions(quiet: { from: string; to: string } | null | undefined): { value: string; label: string; quiet: { from: string; to: string } | null }[] {
+  const options: { value: string; label: string; quiet: { from: string; to: string } | null }[] = quietChoices.map((c) => ({ value: c.value, label: c.label, quiet: c.quiet }));
+  if (quietChoice(quiet) === "stored" && quiet) options.push({ value: "stored", label: `${quiet.from}–${quiet.to}`, quiet });
+  return options;
 }
 
 /** The info toast after a test notification, by the number of phones it reached. */

@@ -11,6 +11,7 @@ import { useAuthStore } from "../stores/authStore.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../toast/store.ts";
 import "../../sessions/start/register.tsx";
+import { registerSettingsPiece } from "./registry.tsx";
 import { SettingsScreen } from "./SettingsScreen.tsx";
 import { registerUser, startStandInHub, type StandInHub } from "./test/standInHub.ts";
 
@@ -295,6 +296,33 @@ describe("a connection's page", () => {
     await waitFor(() => expect(toasts()).toContainEqual(["success", "Timer lengths saved for “Site”."]));
     expect((await getHub().boards()).find((b) => b.id === board.id)?.rhythm).toMatchObject({ work_minutes: 50, long_break_every: null });
     expect(await screen.findByText(/ · 50m blocks, 5m breaks/)).toBeInTheDocument();
+  });
+});
+
+describe("a billing-link request from another screen", () => {
+  it("opens the board's billing link on its settings page and clears the request", async () => {
+    registerSettingsPiece("billingLinkEditor", ({ board, onClose }) => (
+      <div role="dialog" aria-label="Billing link">
+        Billing link of {board.name}
+        <button type="button" onClick={onClose}>
+          Close
+        </button>
+      </div>
+    ));
+    const native = (await getHub().connections()).find((c) => c.provider === "native")!;
+    const board = await getHub().createBoard(native.id, "Acme site");
+    useUiStore.setState({ settingsSection: "general", linkTarget: `${board.connection_id}:${board.id}` });
+    renderScreen();
+    expect(await screen.findByText("Billing link of Acme site")).toBeInTheDocument();
+    expect(useUiStore.getState().linkTarget).toBeNull();
+    expect(useUiStore.getState().settingsSection).toBe("space.boards");
+  });
+
+  it("clears a request for a board that isn't there", async () => {
+    useUiStore.setState({ settingsSection: "general", linkTarget: "999:nope" });
+    renderScreen();
+    await waitFor(() => expect(useUiStore.getState().linkTarget).toBeNull());
+    expect(useUiStore.getState().settingsSection).toBe("general");
   });
 });
 

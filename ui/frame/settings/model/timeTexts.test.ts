@@ -1,6 +1,6 @@
 // Time, scope and webhook texts at their edges.
 import { describe, expect, it } from "vitest";
-import { quietChoice, testToast } from "../integrationTexts.ts";
+import { quietChoice, quietOptions, testToast } from "../integrationTexts.ts";
 import { agoText, connectorAddress, lastUsedText, scopeText, sinceText, webhookState } from "./timeTexts.ts";
 
 const now = new Date(2026, 2, 10, 12, 0, 0).getTime();
@@ -78,10 +78,16 @@ describe("notification choices", () => {
     [undefined, "off"],
     [{ from: "22:00", to: "07:00" }, "22-07"],
     [{ from: "21:00", to: "08:00" }, "21-08"],
-    [{ from: "23:00", to: "06:00" }, "off"],
-    [{ from: "07:00", to: "22:00" }, "off"],
+    [{ from: "23:00", to: "06:00" }, "stored"],
+    [{ from: "07:00", to: "22:00" }, "stored"],
   ])("quiet hours %j show %s", (quiet, expected) => {
     expect(quietChoice(quiet)).toBe(expected);
+  });
+
+  it("offers a pair stored elsewhere as it is, beside the usual three", () => {
+    expect(quietOptions({ from: "23:00", to: "06:00" }).map((o) => o.label)).toEqual(["Off", "22:00–07:00", "21:00–08:00", "23:00–06:00"]);
+    expect(quietOptions({ from: "22:00", to: "07:00" }).map((o) => o.label)).toEqual(["Off", "22:00–07:00", "21:00–08:00"]);
+    expect(quietOptions(null)).toHaveLength(3);
   });
 
   it.each([
