@@ -140,3 +140,21 @@ describe("task time", () => {
     expect((await api("GET", `${B}/tasks/nope/time`)).status).toBe(404);
   });
 });
+
+describe("placing a card", () => {
+  it.each([
+    ["a card of another board", "other"],
+    ["a card that is not there", "nope"],
+    ["itself", "self"],
+    ["a number", 7],
+  ])("refuses to go after %s with 422 and keeps the task as it was", async (_name, after) => {
+    const { B, card, connection } = await boardWithCards();
+    const other = (await api("POST", `/connections/${connection}/boards`, { name: "Other" })).body.data;
+    const foreign = (await api("POST", `/connections/${connection}/boards/${other.id}/tasks`, { title: "Elsewhere" })).body.data.id;
+    const target = after === "other" ? foreign : after === "self" ? card.todo : after;
+    const answer = await api("PATCH", `${B}/tasks/${card.todo}`, { column_id: "doing", title: "Moved?", after_task_id: target });
+    expect(answer.status).toBe(422);
+    expect(answer.body.errors).toHaveProperty("after_task_id");
+    expect((await api("GET", `${B}/tasks/${card.todo}`)).body.data).toMatchObject({ column_id: "todo", title: "In todo" });
+  });
+});

@@ -53,7 +53,7 @@ describe("native boards", () => {
     ["an unknown column", { column_id: "nope" }, 422],
     ["too many labels", { labels: Array.from({ length: 11 }, (_, i) => `l${i}`) }, 422],
     ["a label too long", { labels: ["x".repeat(25)] }, 422],
-    ["a card to go after that is not there", { after_task_id: "404" }, 404],
+    ["a card to go after that is not there", { after_task_id: "404" }, 422],
     ["an allotment past a day", { allotted_minutes: 1441 }, 422],
     ["a start date the board does not keep", { start_at: "2026-03-01T09:00:00Z" }, 422],
     ["a due time the board does not keep", { due_at: "2026-03-01T09:00:00Z", due_has_time: true }, 422],

@@ -292,12 +292,16 @@ export function taskRoutes(router: Router): void {
         if (up === row.id) throw invalid({ parent_id: "Pick another task as the parent." });
       }
     }
+    // The place is checked before anything is kept: a refused change leaves the task as it was.
+    if ("after_task_id" in f) {
+      const after = f.after_task_id;
+      const onBoard = typeof after === "string" && boardTasks(hub, board).some((t) => t.id === after);
+      if (after !== null && (!onBoard || after === row.id)) throw invalid({ after_task_id: "Pick another card of this board to go after." });
+    }
     const { record, change } = applyFields(hub, caller.userId, board, recordOf(row), f, false);
     let saved: TaskRow = saveRecord(hub, row, record);
     if ("after_task_id" in f) {
       const after = f.after_task_id;
-      if (after !== null && (typeof after !== "string" || after === row.id)) throw invalid({ after_task_id: "Pick another card to go after." });
-      if (after !== null) taskRow(hub, board, after);
       placeTask(hub, board, saved, record.column_id, after as string | null);
       change.after_task_id = after;
       saved = taskRow(hub, board, row.id);
