@@ -145,6 +145,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   const selection = useBoardSelectionStore();
   const picked = selection.board === key ? selection.ids : [];
   const [refreshing, setRefreshing] = useState(false);
+  const [focusedCard, setFocusedCard] = useState<string | null>(null);
   const [reordered, setReordered] = useState(false);
   const space = useCurrentSpace();
 
@@ -230,7 +231,14 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   const shownCount = columns.reduce((n, c) => n + c.cards.length, 0);
 
   return (
-    <div className="flex h-full min-h-0 flex-col gap-2 p-4">
+    <div
+      className="flex h-full min-h-0 flex-col gap-2 p-4"
+      onFocusCapture={(e) => setFocusedCard((e.target as HTMLElement).getAttribute?.("data-card") ?? null)}
+      onBlurCapture={() => setFocusedCard(null)}
+      onKeyDown={(e) => {
+        if (e.key === "Escape" && focusedCard) setFocusedCard(null);
+      }}
+    >
       <header className="flex flex-wrap items-center gap-2">
         <BoardSwitcher board={board} boards={boards} space={space} zone={zone} meId={me?.id ?? userId} />
         <label className="relative flex items-center">
@@ -354,11 +362,30 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
           )}
         </div>
       )}
+      {focusedCard && picked.length === 0 && !ui.openTask ? <FocusPill task={tasks.find((t) => t.id === focusedCard) ?? null} /> : null}
       {picked.length > 0 ? <PickedBar board={board} tasks={tasks} picked={picked} actions={actions} /> : null}
       {selection.menu && selection.board === key ? (
         <CardMenu board={board} tasks={tasks} taskId={selection.menu.taskId} x={selection.menu.x} y={selection.menu.y} picked={picked} actions={actions} sort={sort} view={view} onClose={() => useBoardSelectionStore.getState().openMenu(null)} />
       ) : null}
       <BoardSlot name="pageDialogs" board={board} />
+    </div>
+  );
+}
+
+/** While a card holds the keyboard focus: how to open it. */
+function FocusPill({ task }: { task: Task | null }) {
+  if (!task) return null;
+  return (
+    <div role="status" className="pointer-events-auto fixed bottom-5 left-1/2 z-30 flex max-w-[80vw] -translate-x-1/2 items-center gap-2 rounded-full border border-line bg-surface px-4 py-1.5 text-[12.5px] text-fg-2 shadow-xl">
+      <span className="truncate">{pageTexts.focusPill(task.title)}</span>
+      <button
+        type="button"
+        className="text-focus"
+        onMouseDown={(e) => e.preventDefault()}
+        onClick={() => useUiStore.getState().showTask({ ...refOf(task), title: task.title })}
+      >
+        {pageTexts.open}
+      </button>
     </div>
   );
 }

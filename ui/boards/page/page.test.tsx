@@ -98,6 +98,22 @@ describe("the board screen", () => {
   });
 });
 
+describe("the focus pill", () => {
+  it("tells how to open the focused card and goes with Escape", async () => {
+    seed(board(), [task("a", { title: "Alpha" })]);
+    wrap(<BoardScreen />);
+    await flush();
+    fireEvent.focus(screen.getByRole("button", { name: "Alpha" }));
+    expect(screen.getByText("Alpha press ↵ Enter or")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Open" }));
+    expect(useUiStore.getState().openTask?.task_id).toBe("a");
+    useUiStore.getState().showTask(null);
+    await flush();
+    fireEvent.keyDown(screen.getByRole("button", { name: "Alpha" }), { key: "Escape" });
+    expect(screen.queryByText("Alpha press ↵ Enter or")).toBeNull();
+  });
+});
+
 describe("giving cards to people", () => {
   it("gives only the cards that change and puts back who was on each with Undo", async () => {
     const b = board();

@@ -25,6 +25,7 @@ import { SyncChip } from "../page/Card.tsx";
 import { useBoardSelectionStore } from "../page/selection.ts";
 import { BoardSlot } from "../slots.tsx";
 import { DescriptionEditor } from "./DescriptionEditor.tsx";
+import { ProviderFields } from "./ProviderFields.tsx";
 import { AllottedEditor, DateField, LabelEditor, StatusPicker, TitleEditor } from "./fields.tsx";
 import { trayTexts } from "./texts.ts";
 import { addTask } from "../create.ts";
@@ -139,7 +140,7 @@ export function TaskTrayBody({ open, onClose }: { open: OpenTask; onClose: () =>
       </TrayFrame>
     );
   }
-  return <TrayLoaded board={board} task={query.data} onClose={onClose} />;
+  return <TrayLoaded board={board} task={query.data} onClose={onClose} fieldsLoading={query.isPlaceholderData} />;
 }
 
 function TrayFrame({ title, board, task, walk, onClose, children, footer }: { title: string | null; board?: Board; task?: Task; walk?: ReactNode; onClose: () => void; children: ReactNode; footer?: ReactNode }) {
@@ -197,7 +198,7 @@ function WalkControl({ board, task, list }: { board: Board; task: Task; list: Ta
   );
 }
 
-function TrayLoaded({ board, task, onClose }: { board: Board; task: Task; onClose: () => void }) {
+function TrayLoaded({ board, task, onClose, fieldsLoading }: { board: Board; task: Task; onClose: () => void; fieldsLoading: boolean }) {
   const actions = useBoardActions(board);
   const zone = useZone();
   const now = useMinuteNow();
@@ -281,6 +282,7 @@ function TrayLoaded({ board, task, onClose }: { board: Board; task: Task; onClos
         </dl>
         <DescriptionEditor board={board} task={task} actions={actions} />
         <SubtaskList board={board} task={task} list={list} actions={actions} />
+        <ProviderFields board={board} task={task} actions={actions} loading={fieldsLoading} />
         <TaskTime board={board} task={task} list={list} zone={zone} now={now} />
         {task.updated_at ? <p className="text-[11.5px] text-fg-3">{trayTexts.updated(formatDay(task.updated_at, true, zone, now))}</p> : null}
       </div>

@@ -3,3 +3,4 @@ export { TaskTray, TaskTrayBody } from "./TaskTray.tsx";
 export { TitleEditor, StatusPicker, DateField, LabelEditor, AllottedEditor } from "./fields.tsx";
 export { DescriptionEditor, descriptionDrafts, safeLink } from "./DescriptionEditor.tsx";
 export { trayTexts } from "./texts.ts";
+export { ProviderFields } from "./ProviderFields.tsx";

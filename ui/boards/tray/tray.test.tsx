@@ -12,6 +12,8 @@ import { board, task } from "../test/fixtures.ts";
 import { DateField, TitleEditor } from "./fields.tsx";
 import { DescriptionEditor, safeLink } from "./DescriptionEditor.tsx";
 import { TaskTray } from "./TaskTray.tsx";
+import { ProviderFields } from "./ProviderFields.tsx";
+import { toasts } from "../test/bed.ts";
 import { installExternalLinks } from "../../frame/app/links.ts";
 
 const bed = boardBed();
@@ -158,5 +160,30 @@ describe("field editors", () => {
     ["/relative", null],
   ])("opens %s as %s", (href, opened) => {
     expect(safeLink(href)).toBe(opened);
+  });
+});
+
+describe("provider fields", () => {
+  it("shows read-only fields, refuses a non-number for a number field and saves a changed one", async () => {
+    const b = board({ provider: "clickup" });
+    const t = task("a", {
+      fields: { Priority: "urgent", Billable: true, Estimate: 3 },
+      editable_fields: [{ id: "f1", name: "Estimate", type: "number", value: 3 }],
+    });
+    bed.hub.answer("updateTask", () => t);
+    wrap(<ProviderFields board={b} task={t} actions={boardActions(() => b)} loading={false} />);
+    expect(screen.getByRole("region", { name: "ClickUp fields" })).toBeTruthy();
+    expect(screen.getByText("✓")).toBeTruthy();
+    expect(screen.getByText("urgent").className).toContain("text-danger");
+    fireEvent.click(screen.getByRole("button", { name: "3" }));
+    fireEvent.change(screen.getByLabelText("Estimate"), { target: { value: "three" } });
+    fireEvent.keyDown(screen.getByLabelText("Estimate"), { key: "Enter" });
+    await flush();
+    expect(toasts().at(-1)?.message).toBe("Estimate takes a number.");
+    expect(bed.hub.of("updateTask")).toHaveLength(0);
+    fireEvent.change(screen.getByLabelText("Estimate"), { target: { value: "5" } });
+    fireEvent.keyDown(screen.getByLabelText("Estimate"), { key: "Enter" });
+    await flush();
+    expect(bed.hub.of("updateTask").map((c) => c.args[3])).toEqual([{ custom_fields: { f1: 5 } }]);
   });
 });
