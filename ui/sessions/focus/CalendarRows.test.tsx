@@ -1,7 +1,9 @@
 // @vitest-environment jsdom
 // Today's calendar rows on the start view: as many as fit, "+<n> more", and the texts without events.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import type { ReactNode } from "react";
 import { CalendarRows } from "./CalendarRows.tsx";
 import { resetFocusLinks, setFocusLinks, type CalendarEvent, type CalendarToday } from "./links.ts";
@@ -24,6 +26,7 @@ function showWith(today: CalendarToday, windowHeight: number, available = 900) {
 afterEach(() => {
   cleanup();
   resetFocusLinks();
+  resetToasts();
 });
 
 describe("today's calendar rows", () => {
@@ -53,6 +56,30 @@ describe("today's calendar rows", () => {
   ])("says so when nothing is left: %s", (today, text) => {
     showWith(today, 900);
     expect(screen.getByText(text)).toBeInTheDocument();
+  });
+
+  it("says a board is needed first when none can take the event as a task", () => {
+    showWith({ events: [event(1)], unticked: 0, error: null, addAsTask: vi.fn(), start: vi.fn() }, 900);
+    fireEvent.click(screen.getByRole("button", { name: "Add as task" }));
+    expect(useToastStore.getState().toasts.map((t) => t.message)).toContain("Add a board first: a new task needs somewhere to live.");
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("asks for the board, the quick board first, and adds the event to it", async () => {
+    qc.setQueryData(["boards"], [
+      { connection_id: "1", id: "b1", name: "Client work", creatable: true, hidden: false },
+      { connection_id: "1", id: "b2", name: "Studio", creatable: true, hidden: false },
+    ]);
+    useUiStore.setState({ quickBoard: "1:b2" });
+    const addAsTask = vi.fn(async () => "Studio");
+    showWith({ events: [event(1, { title: "Pitch" })], unticked: 0, error: null, addAsTask }, 900);
+    fireEvent.click(screen.getByRole("button", { name: "Add as task" }));
+    expect(screen.getByText("Add “Pitch” as a task")).toBeInTheDocument();
+    expect(screen.getByText("Pick the board it goes to. A board shared with your team puts it in front of them too.")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Add" }));
+    await waitFor(() => expect(addAsTask).toHaveBeenCalledWith(expect.objectContaining({ id: "e1" }), expect.objectContaining({ id: "b2" })));
+    await waitFor(() => expect(useToastStore.getState().toasts.map((t) => t.message)).toContain("Added “Pitch” to Studio."));
+    qc.setQueryData(["boards"], []);
   });
 
   it("shows nothing while no calendar is registered", () => {

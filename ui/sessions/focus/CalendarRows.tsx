@@ -72,8 +72,14 @@ function BoardPick({ event, mode, onClose, calendar }: { event: CalendarEvent; m
 }
 
 function EventRow({ event, now, calendar }: { event: CalendarEvent; now: number; calendar: CalendarToday }) {
-  const [asking, setAsking] = useState<"add" | "start" | null>(null);
+  const [asking, setAskingNow] = useState<"add" | "start" | null>(null);
   const knownBoard = useUiStore((s) => s.eventBoardKnown);
+  const canTake = (useBoards().data ?? []).some((b) => b.creatable && !b.hidden);
+  // A new task needs somewhere to live: with no board that takes one, say so instead of asking.
+  const setAsking = (mode: "add" | "start" | null) => {
+    if (mode !== null && !canTake) showToast("error", T.addBoardFirst);
+    else setAskingNow(mode);
+  };
   const title = event.title || T.calendarEvent;
   const start = async () => {
     if (event.task || knownBoard) {
