@@ -20,6 +20,7 @@
 #include "framework/tray/tray.h"
 #include "main/config.h"
 #include "main/page_settings.h"
+#include "main/apple_commands.h"
 #include "main/busy_commands.h"
 #include "main/credentials.h"
 #include "main/dispatcher.h"
@@ -92,6 +93,7 @@ void register_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime,
     if (framework::App* app = running_app()) app->exit(0);
   });
   register_busy_commands(dispatcher, runtime, emit);
+  register_apple_commands(dispatcher, runtime);
   register_main_window_commands(dispatcher);
   register_timer_sync_commands(dispatcher);
   register_panel_commands(dispatcher);
