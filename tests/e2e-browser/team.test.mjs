@@ -140,6 +140,10 @@ test("create and join from the Team screen; Bo's timer live on Ada's card; rules
   assert.equal((await api(bo.token, "POST", "/sessions", { mode: "open", task_title: "Write the brief", at: Date.now() })).status, 201);
   await adaPage.locator(`[data-testid="member-card"][data-user="${bo.id}"][data-state="focus"]`).waitFor({ timeout: 20_000 });
   await boCard.getByTestId("member-label").getByText("Focus · elapsed").waitFor();
+  // The sidebar under Team glows for him too, his task in the tooltip.
+  const boRow = adaPage.getByTestId("members-panel").getByTitle("Bo Brown · Write the brief");
+  await boRow.waitFor({ timeout: 15_000 });
+  assert.equal(await boRow.locator("[data-glow]").getAttribute("data-glow"), "on");
   await adaPage.screenshot({ path: join(shots, "team-live.png") });
 
   // Ada sets "Managers only" under Rules: Bo sees just his own card and the note.

@@ -21,7 +21,7 @@ import {
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
 import { TeamScreen, TeamWindow } from "./team/index.ts";
-import { TeamPicker, TeamsSection } from "./people/index.ts";
+import { MembersPanel, TeamPicker, TeamsSection } from "./people/index.ts";
 import { SpaceSettings, type SpaceSection } from "./settings/index.ts";
 import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../frame/settings/registry.tsx";
 import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
@@ -156,3 +156,4 @@ function SpaceSection({ section, workspace }: SectionProps) {
 for (const section of ["space.members", "space.look", "space.rules", "space.focus", "space.leave"]) registerSettingsSection(section, SpaceSection);
 registerSettingsSection("space.teams", ({ workspace }: SectionProps) => (workspace ? <TeamsSection workspace={workspace} /> : null));
 registerSettingsPiece("teamPicker", TeamPicker);
+registerAppMount("underTeam", MembersPanel);

@@ -1,6 +1,6 @@
 // The main window's left column: space switcher, navigation, timer pill and the user row.
 import { motion } from "framer-motion";
-import type { CSSProperties } from "react";
+import { Fragment, type CSSProperties } from "react";
 import { classNames, springSnappy } from "../kit/index.ts";
 import { SpaceSwitcher } from "../spaces/SpaceSwitcher.tsx";
 import { useCurrentSpace, useShowTeamNav } from "../spaces/hooks.ts";
@@ -85,27 +85,29 @@ export function Sidebar() {
         {visibleRoutes(showTeam).map(({ route: r, label, icon: Icon }) => {
           const current = shown === r;
           return (
-            <button
-              key={r}
-              type="button"
-              aria-current={current ? "page" : undefined}
-              onClick={() => go(r)}
-              className={classNames(
-                "relative flex h-8 items-center gap-2.5 rounded-lg px-2.5 text-[13px] transition-colors",
-                current ? "text-fg" : "text-fg-2 hover:text-fg",
-              )}
-            >
-              {current && (
-                <motion.span
-                  layoutId="nav-pill"
-                  transition={springSnappy}
-                  className="absolute inset-0 rounded-lg"
-                  style={{ background: tint ? `color-mix(in srgb, ${tint} 18%, transparent)` : "var(--vt-raised)" }}
-                />
-              )}
-              <Icon size={15} aria-hidden className="relative" style={current && tint ? { color: tint } : undefined} />
-              <span className="relative">{label}</span>
-            </button>
+            <Fragment key={r}>
+              <button
+                type="button"
+                aria-current={current ? "page" : undefined}
+                onClick={() => go(r)}
+                className={classNames(
+                  "relative flex h-8 items-center gap-2.5 rounded-lg px-2.5 text-[13px] transition-colors",
+                  current ? "text-fg" : "text-fg-2 hover:text-fg",
+                )}
+              >
+                {current && (
+                  <motion.span
+                    layoutId="nav-pill"
+                    transition={springSnappy}
+                    className="absolute inset-0 rounded-lg"
+                    style={{ background: tint ? `color-mix(in srgb, ${tint} 18%, transparent)` : "var(--vt-raised)" }}
+                  />
+                )}
+                <Icon size={15} aria-hidden className="relative" style={current && tint ? { color: tint } : undefined} />
+                <span className="relative">{label}</span>
+              </button>
+              {r === "team" && <AppMounts when="underTeam" />}
+            </Fragment>
           );
         })}
       </nav>

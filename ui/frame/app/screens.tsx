@@ -24,10 +24,12 @@ export function RouteScreen({ route }: { route: ScreenRoute }) {
 
 /**
  * Registration point of components mounted once by the app (task tray, job summary, …), and of small
- * widgets in the sidebar above the timer pill and at the header's end (the queue's strip and button).
+ * widgets in the sidebar above the timer pill and at the header's end (the queue's strip and button),
+ * and under the sidebar's Team entry (the members with their presence).
  */
-type MountPlace = "signedIn" | "always" | "sidebar" | "header";
+type MountPlace = "signedIn" | "always" | "sidebar" | "header" | "underTeam";
 const mounted: Record<MountPlace, Set<ComponentType>> = {
+  underTeam: new Set(),
   signedIn: new Set(),
   always: new Set(),
   sidebar: new Set(),

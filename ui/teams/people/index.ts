@@ -3,3 +3,4 @@ export * from "./rules.ts";
 export { useSpaceTeams, addTeam, saveTeam, removeTeam, setTeamsOfBoard, spaceTeamsKey } from "./hooks.ts";
 export { TeamStart, CreateTeamForm, JoinTeamForm, startTexts } from "./TeamStart.tsx";
 export { TeamsSection, TeamPicker } from "./TeamsSection.tsx";
+export { MembersPanel, MemberDots, GlowDot } from "./MembersPanel.tsx";

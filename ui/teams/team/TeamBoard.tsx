@@ -204,7 +204,7 @@ export function TeamBoard({ workspace, compact = false }: { workspace: Workspace
       )}
       {!compact && (
         <>
-          {workspace.role !== "member" && <TeamWeek workspaceId={workspace.id} />}
+          {workspace.role !== "member" && <TeamWeek workspaceId={workspace.id} memberCount={workspace.member_count} />}
           {SharedQueues && <SharedQueues workspaceId={workspace.id} />}
           <RequestsSection workspaceId={workspace.id} />
         </>

@@ -1,5 +1,5 @@
 // The team's week for the owner and managers: each person's time per day on this space's boards.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { Fragment, useEffect, useRef, useState } from "react";
 import { getHub } from "../../frame/hub/session.ts";
@@ -27,7 +27,7 @@ export type TeamWeekAnswer = {
 const dayNames = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
 const zone = () => Intl.DateTimeFormat().resolvedOptions().timeZone || "UTC";
 
-export function TeamWeek({ workspaceId }: { workspaceId: number }) {
+export function TeamWeek({ workspaceId, memberCount }: { workspaceId: number; memberCount: number }) {
   const [offset, setOffset] = useState(0);
   const [open, setOpen] = useState<number | null>(null);
   const start = weekStart(new Date(), offset);
@@ -38,6 +38,14 @@ export function TeamWeek({ workspaceId }: { workspaceId: number }) {
     queryFn: () => getHub().teamWeek(workspaceId, { start: startKey, tz }) as Promise<TeamWeekAnswer>,
     placeholderData: (previous) => previous,
   });
+  const qc = useQueryClient();
+  // Someone joining or leaving changes the rows: the weeks are read again.
+  const seenCount = useRef(memberCount);
+  useEffect(() => {
+    if (seenCount.current === memberCount) return;
+    seenCount.current = memberCount;
+    void qc.invalidateQueries({ queryKey: ["teamWeek", workspaceId] });
+  }, [memberCount, workspaceId, qc]);
   const section = useRef<HTMLElement>(null);
   const weekMember = useUiStore((s) => s.weekMember);
   useEffect(() => {
