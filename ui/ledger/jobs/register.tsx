@@ -52,7 +52,12 @@ function FocusExtraAnswer({ session }: { session: Session }) {
   return board && task ? <ExtraAnswer board={board} task={task} /> : null;
 }
 
-setFocusLinks({ ExtraAnswer: FocusExtraAnswer, useUnagreedExtra });
+function FocusBillingMark({ session }: { session: Session }) {
+  const { board, task } = useSessionStep(session);
+  return board && task ? <CardQuoteMark board={board} task={task} /> : null;
+}
+
+setFocusLinks({ ExtraAnswer: FocusExtraAnswer, BillingMark: FocusBillingMark, useUnagreedExtra });
 registerBoardSlot("boardHeader", JobHeader);
 registerBoardSlot("cardChips", CardQuoteMark);
 registerBoardSlot("trayFields", TrayBilling);

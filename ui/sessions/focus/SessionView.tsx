@@ -72,6 +72,7 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
   const bills = sessionWillBill(session);
   const url = task?.url ?? null;
   const canComplete = !!board && !chainsNext(board, session) && session.kind !== "travel";
+  const BillingMark = focusLinks().BillingMark;
   return (
     <div className="flex flex-wrap items-center justify-center gap-1.5 text-[12.5px] text-fg-2" data-testid="session-chips">
       {provider && <ProviderIcon provider={provider} />}
@@ -92,6 +93,7 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
           <Timer size={12} /> {T.modeAllotted} · {allotmentText(session.work_minutes)}
         </span>
       )}
+      {BillingMark && board?.job && <BillingMark session={session} />}
       {!bills && board && <span className="rounded-full bg-raised px-2 py-0.5 text-fg-3">{notBilledText(board, session.kind)}</span>}
       <PrivateToggle session={session} />
       {url && (

@@ -77,6 +77,8 @@ export interface FocusLinks {
   QuickBox: ComponentType<{ compact?: boolean }> | null;
   RequestBanners: ComponentType<{ compact?: boolean }> | null;
   StartPrompts: ComponentType | null;
+  /** The billing mark of the running task's card on a quoted job. */
+  BillingMark: ComponentType<{ session: Session }> | null;
   /** The customer's answer control of an extra not agreed yet. */
   ExtraAnswer: ComponentType<{ session: Session }> | null;
   useQueue: () => QueueSummary | null;
@@ -98,6 +100,7 @@ const emptyLinks: FocusLinks = {
   RequestBanners: null,
   StartPrompts: null,
   ExtraAnswer: null,
+  BillingMark: null,
   useQueue: none,
   useSharedPicks: () => [],
   useUpNext: none,
