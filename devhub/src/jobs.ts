@@ -8,7 +8,7 @@ import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "./http.ts";
 import { boardBills, boardLink, withAmount } from "./billing.ts";
-import { sessionTables, settingsOf as userSettingsOf } from "./sessions.ts";
+import { saveSession, sessionTables, settingsOf as userSettingsOf } from "./sessions.ts";
 import { shareOf, settingsOf as spaceSettingsOf } from "./spaces.ts";
 import { userRow } from "./users.ts";
 import {
@@ -495,8 +495,8 @@ function atOwnRate(hub: Hub, session: Session, billing: StoredBilling): Session 
 }
 
 function saveStored(hub: Hub, s: BoardSession): void {
-  const { user_id, id, ...record } = s;
-  sessionTables(hub.db).prepare("UPDATE sessions SET status = ?, record = ? WHERE id = ? AND user_id = ?").run(record.status, JSON.stringify(record), id, user_id);
+  const { user_id, ...record } = s;
+  saveSession(hub, user_id, record as Session);
 }
 
 /**

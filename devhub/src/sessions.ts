@@ -75,7 +75,21 @@ function fromRow(row: Row): Session {
   return { ...parseJson<Session>(row.record, {} as Session), id: row.id };
 }
 
+/** Listeners told of every stored session (side tables kept in step with the record). */
+export type SaveListener = (hub: Hub, userId: number, session: Session) => void;
+const saveListeners: SaveListener[] = [];
+
+export function registerSaveListener(listener: SaveListener): void {
+  if (!saveListeners.includes(listener)) saveListeners.push(listener);
+}
+
 export function saveSession(hub: Hub, userId: number, session: Omit<Session, "id"> & { id?: number }): Session {
+  const saved = storeSession(hub, userId, session);
+  for (const listener of saveListeners) listener(hub, userId, saved);
+  return saved;
+}
+
+function storeSession(hub: Hub, userId: number, session: Omit<Session, "id"> & { id?: number }): Session {
   const db = sessionTables(hub.db);
   const { id, ...record } = session;
   const runId = record.run_id === null || record.run_id === undefined ? null : Number(record.run_id);

@@ -23,6 +23,15 @@ function billingProblems(patch: Record<string, unknown>): Record<string, string>
   return problems;
 }
 
+/** Week flags waved away: a list of their keys, each a short text. */
+const maxDismissed = 2000;
+function statsProblems(patch: Record<string, unknown>): Record<string, string> {
+  if (!("week_dismissed" in patch)) return {};
+  const list = patch.week_dismissed;
+  const ok = Array.isArray(list) && list.length <= maxDismissed && list.every((k) => typeof k === "string" && k.length > 0 && k.length <= 200);
+  return ok ? {} : { week_dismissed: `Send a list of at most ${maxDismissed} flag keys, each a short text.` };
+}
+
 /** Stores a settings patch when every known key in it passes; a 422 names each key that doesn't. */
 export function updateSettings(
   hub: Hub,
@@ -30,7 +39,7 @@ export function updateSettings(
   patch: Record<string, unknown>,
   serialise: (merged: Record<string, unknown>) => string = (merged) => JSON.stringify(merged),
 ): UserSettings {
-  const problems = { ...settingsProblems(patch), ...billingProblems(patch) };
+  const problems = { ...settingsProblems(patch), ...billingProblems(patch), ...statsProblems(patch) };
   if (Object.keys(problems).length > 0) throw invalid(problems);
   const merged = { ...storedSettings(userRow(hub, userId)), ...patch };
   hub.db.prepare("UPDATE users SET settings = ? WHERE id = ?").run(serialise(merged), userId);

@@ -8,5 +8,6 @@ import "../teams/register.tsx";
 import "../sessions/start/register.tsx";
 import "../apple/register.tsx";
 import "../boards/register.tsx";
+import "../stats/register.tsx";
 
 void boot();

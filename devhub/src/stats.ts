@@ -1,0 +1,247 @@
+// Time figures for the Stats screen. Every stored session keeps a row of figures (worked, travel,
+// interrupted, breaks, blocks, who and where) and its focus and interruption intervals in side
+// tables, written whenever the session is saved, so a year is read by adding rows, not by folding
+// events. Days and hours are the caller's zone's, worked out through a per-zone offset cache.
+import type { Session } from "../../ui/frame/hub/records.ts";
+import { dateOfDayNumber, dayMs, dayNumberOf, pad2, parseDateText, wallParts, zoneInstant, type CalendarDate } from "../../ui/sessions/model/dates.ts";
+import type { Interruption } from "../../ui/sessions/model/types.ts";
+import { moneyCents } from "../../ui/ledger/model/hundredths.ts";
+import { parseJson, type Db } from "./db.ts";
+import type { Hub } from "./hub.ts";
+import { foldAt, registerSaveListener, sessionTables } from "./sessions.ts";
+
+const schema = `
+CREATE TABLE IF NOT EXISTS session_figures (
+  session_id INTEGER PRIMARY KEY REFERENCES sessions(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL,
+  status TEXT NOT NULL,
+  started_at INTEGER NOT NULL,
+  ended_at INTEGER,
+  worked INTEGER NOT NULL,
+  travel INTEGER NOT NULL,
+  interrupted INTEGER NOT NULL,
+  breaks INTEGER NOT NULL,
+  blocks INTEGER NOT NULL,
+  stopped_early INTEGER NOT NULL,
+  interruptions INTEGER NOT NULL,
+  private INTEGER NOT NULL,
+  connection_id TEXT,
+  board_id TEXT,
+  board_name TEXT,
+  task_id TEXT,
+  task_title TEXT,
+  client_name TEXT,
+  mode TEXT NOT NULL,
+  allotted_minutes INTEGER NOT NULL,
+  amount_cents INTEGER NOT NULL,
+  currency TEXT
+);
+CREATE INDEX IF NOT EXISTS session_figures_by_day ON session_figures (user_id, started_at);
+CREATE TABLE IF NOT EXISTS session_intervals (
+  session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  start_ms INTEGER NOT NULL,
+  end_ms INTEGER NOT NULL,
+  reason TEXT
+);
+CREATE INDEX IF NOT EXISTS session_intervals_by_session ON session_intervals (session_id);
+CREATE INDEX IF NOT EXISTS session_intervals_by_user ON session_intervals (user_id, start_ms);
+`;
+
+const ready = new WeakSet<Db>();
+
+/** The figure tables, filled from the stored sessions the first time a database meets them. */
+export function figureTables(hub: Hub): Db {
+  const db = sessionTables(hub.db);
+  if (!ready.has(db)) {
+    db.exec(schema);
+    ready.add(db);
+    const missing = db
+      .prepare("SELECT id, user_id, record FROM sessions WHERE id NOT IN (SELECT session_id FROM session_figures)")
+      .all() as { id: number; user_id: number; record: string }[];
+    db.transaction(() => {
+      for (const row of missing) writeFigures(hub, row.user_id, { ...parseJson<Session>(row.record, {} as Session), id: row.id });
+    })();
+  }
+  return db;
+}
+
+export type Figures = {
+  worked: number;
+  travel: number;
+  interrupted: number;
+  breaks: number;
+  blocks: number;
+  stoppedEarly: number;
+  interruptions: number;
+  focus: [number, number][];
+  interrupts: { start: number; end: number; reason: string | null }[];
+};
+
+const counted = new Set(["tracked", "unbilled", "billed"]);
+
+/** A stopped session's figures and intervals, from its stored time and its events. */
+export function figuresOf(s: Session): Figures {
+  const end = s.ended_at ?? s.started_at;
+  const state = foldAt(s, end);
+  const total = Math.max(0, Math.round((Number(s.focus_seconds) || 0) + (Number(s.overtime_seconds) || 0)));
+  const fromFold = state.interruptions.filter((i) => i.end_at !== null);
+  const given = Array.isArray(s.interruptions) ? (s.interruptions as Partial<Interruption>[]).filter((i) => typeof i?.start_at === "number") : [];
+  const list = (fromFold.length > 0 ? fromFold : given).map((i) => {
+    const start = Number(i.start_at);
+    const stop = typeof i.end_at === "number" ? i.end_at : start + (Number(i.duration_seconds) || 0) * 1000;
+    return { start, end: Math.max(start, stop), reason: typeof i.reason === "string" ? i.reason : null };
+  });
+  // Focus: the session's span less its interruptions, cut off once it holds the worked time.
+  const focus: [number, number][] = [];
+  let left = total * 1000;
+  let at = s.started_at;
+  const gaps = [...list].sort((a, b) => a.start - b.start);
+  for (const gap of [...gaps, { start: Math.max(end, s.started_at + left), end: Infinity }]) {
+    if (left <= 0) break;
+    const stop = Math.min(gap.start, at + left);
+    if (stop > at) {
+      focus.push([at, stop]);
+      left -= stop - at;
+    }
+    at = Math.max(at, gap.end);
+  }
+  const travel = s.kind === "travel";
+  const pomodoro = s.mode === "pomodoro";
+  const blockFocus = state.blockFocusMs;
+  return {
+    worked: travel ? 0 : total,
+    travel: travel ? total : 0,
+    interrupted: Math.round(list.reduce((sum, i) => sum + (i.end - i.start), 0) / 1000),
+    breaks: Math.round(state.breakTakenMs / 1000),
+    blocks: pomodoro ? state.blocksCompleted : 0,
+    stoppedEarly: pomodoro && blockFocus > 0 && blockFocus < s.work_minutes * 60_000 ? 1 : 0,
+    interruptions: list.length,
+    focus: travel ? [] : focus,
+    interrupts: list,
+  };
+}
+
+function writeFigures(hub: Hub, userId: number, s: Session): void {
+  const db = hub.db;
+  db.prepare("DELETE FROM session_intervals WHERE session_id = ?").run(s.id);
+  if (!counted.has(s.status)) {
+    db.prepare("DELETE FROM session_figures WHERE session_id = ?").run(s.id);
+    return;
+  }
+  const f = figuresOf(s);
+  const connection = s.connection_id === null || s.connection_id === undefined ? null : String(s.connection_id);
+  db.prepare(
+    `INSERT OR REPLACE INTO session_figures (session_id, user_id, status, started_at, ended_at, worked, travel, interrupted, breaks, blocks,
+       stopped_early, interruptions, private, connection_id, board_id, board_name, task_id, task_title, client_name, mode, allotted_minutes,
+       amount_cents, currency) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+  ).run(
+    s.id, userId, s.status, s.started_at, s.ended_at, f.worked, f.travel, f.interrupted, f.breaks, f.blocks, f.stoppedEarly, f.interruptions,
+    s.private ? 1 : 0, connection, s.board_id ?? null, s.board_name ?? null, s.task_id ?? null, s.task_title ?? null,
+    s.billing?.client_name ?? null, s.mode ?? "open", s.mode === "allotted" ? Math.round(Number(s.work_minutes) || 0) : 0,
+    moneyCents(s.amount), s.currency ?? null,
+  );
+  const add = db.prepare("INSERT INTO session_intervals (session_id, user_id, kind, start_ms, end_ms, reason) VALUES (?, ?, ?, ?, ?, ?)");
+  for (const [a, b] of f.focus) add.run(s.id, userId, "focus", a, b, null);
+  for (const i of f.interrupts) if (i.end > i.start) add.run(s.id, userId, "interrupt", i.start, i.end, i.reason);
+}
+
+registerSaveListener((hub, userId, session) => {
+  figureTables(hub);
+  writeFigures(hub, userId, session);
+});
+
+// ── Zones ──────────────────────────────────────────────────────────────────
+
+const quarterMs = 900_000;
+const offsets = new Map<string, Map<number, number>>();
+
+/** The zone's offset from UTC at an instant; offsets only change on quarter hours, so each is asked once. */
+export function offsetAt(zone: string, instant: number): number {
+  let cache = offsets.get(zone);
+  if (!cache) {
+    cache = new Map();
+    offsets.set(zone, cache);
+  }
+  const quarter = Math.floor(instant / quarterMs);
+  let offset = cache.get(quarter);
+  if (offset === undefined) {
+    const at = quarter * quarterMs;
+    const p = wallParts(at, zone);
+    const wall = Date.UTC(p.y, p.m - 1, p.d, p.h, p.mi, p.s);
+    offset = Math.round((wall - at) / 60_000) * 60_000;
+    if (cache.size > 200_000) cache.clear();
+    cache.set(quarter, offset);
+  }
+  return offset;
+}
+
+/** The zoned day number of an instant. */
+export const zonedDay = (zone: string, instant: number): number => Math.floor((instant + offsetAt(zone, instant)) / dayMs);
+
+export const dayKey = (n: number): string => textOf(dateOfDayNumber(n));
+export const textOf = (d: CalendarDate): string => `${String(d.y).padStart(4, "0")}-${pad2(d.m)}-${pad2(d.d)}`;
+export const dayOfText = (text: string): number => dayNumberOf(parseDateText(text)!);
+/** The instant a zoned day starts. */
+export const dayStartIn = (zone: string, day: number): number => zoneInstant(dateOfDayNumber(day), { h: 0, mi: 0 }, zone);
+
+/** Splits [start, end) at the zone's hour edges: each piece with its zoned weekday (Monday 0) and hour. */
+export function hourPieces(zone: string, start: number, end: number, each: (weekday: number, hour: number, ms: number) => void): void {
+  let at = start;
+  while (at < end) {
+    const local = at + offsetAt(zone, at);
+    const next = Math.min(end, at + (3_600_000 - (((local % 3_600_000) + 3_600_000) % 3_600_000)));
+    const day = Math.floor(local / dayMs);
+    const weekday = (((day + 3) % 7) + 7) % 7; // day 0 (1970-01-01) was a Thursday
+    const hour = Math.floor((((local % dayMs) + dayMs) % dayMs) / 3_600_000);
+    each(weekday, hour, next - at);
+    at = next;
+  }
+}
+
+// ── Reading ────────────────────────────────────────────────────────────────
+
+export type FigureRow = {
+  session_id: number;
+  status: string;
+  started_at: number;
+  worked: number;
+  travel: number;
+  interrupted: number;
+  breaks: number;
+  blocks: number;
+  stopped_early: number;
+  interruptions: number;
+  private: number;
+  connection_id: string | null;
+  board_id: string | null;
+  board_name: string | null;
+  task_id: string | null;
+  task_title: string | null;
+  client_name: string | null;
+  mode: string;
+  allotted_minutes: number;
+  amount_cents: number;
+  currency: string | null;
+};
+
+/** The caller's counted sessions' figures started in [from, to), with the space's boards only. */
+export function figureRows(hub: Hub, userId: number, from: number, to: number, keep: (row: FigureRow) => boolean = () => true): FigureRow[] {
+  const rows = figureTables(hub)
+    .prepare("SELECT * FROM session_figures WHERE user_id = ? AND started_at >= ? AND started_at < ? ORDER BY started_at")
+    .all(userId, from, to) as FigureRow[];
+  return rows.filter(keep);
+}
+
+export type IntervalRow = { session_id: number; kind: string; start_ms: number; end_ms: number; reason: string | null };
+
+export function intervalRows(hub: Hub, userId: number, from: number, to: number): IntervalRow[] {
+  // Intervals of sessions started in the span, however long they ran.
+  return figureTables(hub)
+    .prepare(
+      `SELECT i.session_id, i.kind, i.start_ms, i.end_ms, i.reason FROM session_intervals i JOIN session_figures f ON f.session_id = i.session_id
+       WHERE f.user_id = ? AND f.started_at >= ? AND f.started_at < ?`,
+    )
+    .all(userId, from, to) as IntervalRow[];
+}

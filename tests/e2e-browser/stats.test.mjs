@@ -1,0 +1,124 @@
+// Stats in a real browser against the stand-in hub, at a fixed Wednesday: the week's columns and its
+// boards, the week before, and a month's cell opening its day with the day's sessions.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+const now = Date.parse("2026-03-04T12:00:00Z");
+let hub;
+let page;
+let site;
+let browser;
+let token;
+
+async function api(method, path, body) {
+  const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  return { status: answer.status, body: text ? JSON.parse(text) : null };
+}
+
+before(async () => {
+  hub = await startHub();
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
+  }).then((r) => r.json());
+  token = seeded.users[0].token;
+  await api("PUT", "/__test/clock", { now });
+  const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+  const acme = (await api("POST", `/connections/${native}/boards`, { name: "Acme site" })).body.data.id;
+  const own = (await api("POST", `/connections/${native}/boards`, { name: "Own time" })).body.data.id;
+  const on = (board, name, title, day, h, minutes) => ({
+    connection_id: native, board_id: board, board_name: name, task_id: title, task_title: title,
+    started_at: Date.parse(`2026-03-0${day}T${String(h).padStart(2, "0")}:00:00Z`), focus_seconds: minutes * 60,
+  });
+  const made = await api("POST", "/__test/sessions", {
+    sessions: [
+      // Monday to Wednesday of this week, and the Sunday before.
+      on(acme, "Acme site", "Homepage", 2, 10, 90),
+      on(acme, "Acme site", "Homepage", 3, 10, 60),
+      on(acme, "Acme site", "Homepage", 4, 9, 45),
+      on(own, "Own time", "Reading", 4, 10, 30),
+      on(acme, "Acme site", "Homepage", 1, 10, 30),
+    ],
+  });
+  assert.equal(made.status, 201);
+
+  page = await browser.context.newPage();
+  await page.clock.setFixedTime(now);
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) {
+      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+    }
+  }, hub.url);
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+function withShot(name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
+      throw error;
+    }
+  };
+}
+
+test("a week's columns and boards, the week before and back, and a month's day opened", withShot("stats", async () => {
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-1843");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await page.getByRole("button", { name: "Stats" }).first().click({ timeout: 15_000 });
+
+  // The week: seven columns, Wednesday's tooltip with its time, both boards by time.
+  const columns = page.getByTestId("week-columns").getByRole("button");
+  await columns.first().waitFor({ timeout: 15_000 });
+  assert.equal(await columns.count(), 7);
+  await page.getByRole("heading", { name: "This week" }).waitFor();
+  await page.getByRole("button", { name: "Wed 4 Mar: 1h 15m tracked" }).waitFor();
+  assert.equal(await page.getByRole("button", { name: "The week after" }).isDisabled(), true);
+  await page.getByText("3h 45m", { exact: true }).waitFor();
+  await page.getByText("Acme site").first().waitFor();
+  await page.getByText("3h 15m · 3 entries").waitFor();
+  await page.getByText("30m · 1 entry").waitFor();
+  await page.screenshot({ path: join(shots, "stats-week.png") });
+
+  // Wednesday selected: the figures and the day detail with its sessions.
+  await page.getByRole("button", { name: "Wed 4 Mar: 1h 15m tracked" }).click();
+  await page.getByTestId("day-sessions").getByText("Reading").waitFor();
+  await page.getByText("Wed 4 Mar · show all").click();
+  await page.getByTestId("day-detail").waitFor({ state: "detached" });
+
+  // The week before, and back.
+  await page.getByRole("button", { name: "The week before" }).click();
+  await page.getByRole("heading", { name: "Week of 23 Feb" }).waitFor();
+  await page.getByRole("button", { name: "This week" }).click();
+  await page.getByRole("heading", { name: "This week" }).waitFor();
+
+  // The month: the 3rd's cell opens that day.
+  await page.getByRole("radio", { name: "Month" }).click();
+  await page.getByRole("heading", { name: "This month" }).waitFor();
+  await page.getByRole("button", { name: "Tue, 3 Mar: 1h" }).click();
+  const detail = page.getByTestId("day-detail");
+  await detail.getByText("Homepage").waitFor();
+  await detail.getByText(/ to .* · Acme site/).waitFor();
+  await page.getByText("Hotspots").waitFor();
+  await page.screenshot({ path: join(shots, "stats-month.png"), fullPage: true });
+}));

@@ -1,0 +1,84 @@
+// The hub's answers for the Stats screen, shared by the page and the stand-in hub.
+export type Space = "all" | "personal" | "work" | (string & {});
+
+export interface WeekFigures {
+  worked_seconds: number;
+  travel_seconds: number;
+  interrupted_seconds: number;
+  break_seconds: number;
+  billed_seconds: number;
+  blocks_completed: number;
+  stopped_early: number;
+  interruptions: number;
+  entries: number;
+}
+export type WeekDay = WeekFigures & { key: string };
+export interface WeekFlag {
+  key: string;
+  kind: string;
+  task_title: string;
+  sentence: string;
+  board_name: string;
+  connection_id: string | number | null;
+  board_id: string | null;
+  task_id: string | null;
+}
+export interface BoardRow {
+  connection_id: string | number;
+  board_id: string;
+  board_name: string;
+  worked_seconds: number;
+  entries: number;
+}
+export interface ReasonRow {
+  reason: string;
+  seconds: number;
+  count: number;
+}
+export interface Week {
+  start: string;
+  end: string;
+  totals: WeekFigures;
+  days: WeekDay[];
+  previous: { worked_seconds: number; entries: number };
+  boards: BoardRow[];
+  reasons: ReasonRow[];
+  worth_a_look: WeekFlag[];
+}
+
+export interface SpanFigures {
+  worked_seconds: number;
+  billed_seconds: number;
+  private_seconds: number;
+  interrupted_seconds: number;
+  break_seconds: number;
+  entries: number;
+  blocks_completed: number;
+  stopped_early: number;
+  interruptions: number;
+}
+export interface HotspotCell {
+  focus_seconds: number;
+  interrupted_seconds: number;
+}
+export interface GroupRow {
+  key: string;
+  name: string;
+  board_name: string | null;
+  worked_seconds: number;
+  billed_seconds: number;
+  entries: number;
+}
+export interface SpanStats {
+  from: string;
+  to: string;
+  totals: SpanFigures;
+  days: Record<string, SpanFigures>;
+  previous: { worked_seconds: number };
+  hotspots: HotspotCell[][];
+  reasons: ReasonRow[];
+  groups: { board: GroupRow[]; client: GroupRow[]; task: GroupRow[] };
+}
+
+/** A day's figures as the day detail reads them: a week day lacks private and billed money parts. */
+export type DayFigures = Partial<SpanFigures> & { worked_seconds: number; entries: number };
