@@ -120,6 +120,32 @@ test("a job from a built-in preset for two rooms: a step timed, then completed a
   const lines = (invoices.data ?? invoices).flatMap((i) => i.lines);
   assert.deepEqual(lines.map((l) => [l.description, l.amount]), [["12 High St: quote", 900]]);
   await page.screenshot({ path: join(shots, "jobs-invoiced.png") });
+  await summary.getByRole("button", { name: "Done", exact: true }).click();
+  await summary.waitFor({ state: "detached" });
+}));
+
+test("a built-in preset duplicated, edited and saved in Settings", withShot("presets", async () => {
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Settings" }).click();
+  await page.getByRole("button", { name: "Presets", exact: true }).first().click();
+  const toilet = page.locator('[data-preset="Replace a toilet"]');
+  await toilet.getByRole("button", { name: "Duplicate" }).click();
+  const editor = page.getByRole("dialog", { name: "Edit preset" });
+  await editor.getByLabel("Name").waitFor();
+  assert.equal(await editor.getByLabel("Name").inputValue(), "Replace a toilet (copy)");
+  await editor.getByLabel("Minutes for step 3").fill("75");
+  // Enter after a named step adds the next one.
+  await editor.getByLabel("Step 4", { exact: true }).press("Enter");
+  await editor.getByLabel("Step 5", { exact: true }).fill("Take the old one away");
+  await editor.getByLabel("Minutes for step 5").fill("20");
+  await page.screenshot({ path: join(shots, "presets-editor.png") });
+  await editor.getByRole("button", { name: "Save preset" }).click();
+  await page.getByText("Preset “Replace a toilet (copy)” saved.", { exact: true }).first().waitFor({ timeout: 10_000 });
+  const saved = (await api("GET", "/presets")).body.data.find((p) => p.name === "Replace a toilet (copy)");
+  assert.deepEqual(saved.steps.map((s) => [s.title, s.allotted_minutes]), [
+    ["Isolate and drain", 15], ["Remove the old toilet", 30], ["Fit the new toilet", 75], ["Test and clean up", 15], ["Take the old one away", 20],
+  ]);
+  await page.locator('[data-preset="Replace a toilet (copy)"]').waitFor();
+  await page.screenshot({ path: join(shots, "presets-list.png") });
 }));
 
 async function until(check, what, ms = 10_000) {

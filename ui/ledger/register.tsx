@@ -15,3 +15,4 @@ registerSettingsSection("billing", BillingSettings);
 registerSettingsPiece("billingLinkEditor", BillingLinkEditor);
 import "./jobs/register.tsx";
 import "./boards/register.tsx";
+import "./presets/register.tsx";
