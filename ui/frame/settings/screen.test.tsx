@@ -326,3 +326,18 @@ describe("a billing-link request from another screen", () => {
   });
 });
 
+describe("appearance", () => {
+  it("applies and saves the theme; the size and touch mode stay on this Mac", async () => {
+    useUiStore.setState({ settingsSection: "appearance", appSize: "default" });
+    renderScreen();
+    fireEvent.click(screen.getByRole("radio", { name: "Light" }));
+    expect(localStorage.getItem("vantle.theme")).toBe("light");
+    await waitFor(async () => expect((await storedSettings()).theme).toBe("light"));
+    fireEvent.click(screen.getByRole("radio", { name: "Large" }));
+    expect(useUiStore.getState().appSize).toBe("large");
+    fireEvent.click(screen.getByRole("radio", { name: "On" }));
+    expect(localStorage.getItem("vantle.touch")).toBe("on");
+    expect(Object.keys(await storedSettings())).not.toContain("appSize");
+  });
+});
+
