@@ -6,7 +6,7 @@ import { useWriteKeysStore } from "../frame/cache/writeKeys.ts";
 import { HubError } from "../frame/hub/errors.ts";
 import type { Session } from "../frame/hub/records.ts";
 import { setCurrentAccountSource } from "../frame/stores/perAccountStorage.ts";
-import { resetToasts, useToastStore } from "../frame/toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../frame/toast/store.ts";
 import { convertOne, dontBill } from "./actions.ts";
 import { readConverted, rememberConverted } from "./converted.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "./deps.ts";
@@ -81,6 +81,7 @@ beforeEach(() => {
     hub: () => ({ updateSession: held("updateSession"), sessions: held("sessions"), discardSession: held("discardSession") }) as unknown as LedgerHub,
   });
   resetToasts();
+  keepToastsUntilDismissed();
   resetTrackedWork();
 });
 afterEach(() => {

@@ -10,7 +10,7 @@ import type { User } from "../hub/records.ts";
 import { configureHub, getHub, resetHub } from "../hub/session.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { useUiStore } from "../stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../toast/store.ts";
 import "../../sessions/start/register.tsx";
 import { SettingsScreen } from "./SettingsScreen.tsx";
 import { registerUser, startStandInHub, type StandInHub } from "./test/standInHub.ts";
@@ -29,6 +29,7 @@ beforeEach(async () => {
   token = answer.token;
   queryClient.clear();
   resetToasts();
+  keepToastsUntilDismissed();
   localStorage.clear();
   useAuthStore.setState({ hubUrl: `${running.url}/`, token, user: answer.user as unknown as User });
   useUiStore.setState({ settingsSection: "integrations", settingsConnection: null, spaceId: null });

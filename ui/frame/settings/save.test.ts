@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { HubError } from "../hub/errors.ts";
 import type { User, UserSettings } from "../hub/records.ts";
 import { userSettingsDefaults } from "../hub/settings.ts";
-import { resetToasts, useToastStore } from "../toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../toast/store.ts";
 import { saveUserSettings, type SettingsHub } from "./save.ts";
 
 type Pending = { patch: Partial<UserSettings>; resolve: (s: UserSettings) => void; reject: (e: unknown) => void };
@@ -34,6 +34,7 @@ beforeEach(() => {
   stored = { ...userSettingsDefaults };
   qc.setQueryData<User>(["me"], { id: 1, name: "Ada", email: "a@x.test", email_verified_at: null, settings: { ...stored } });
   resetToasts();
+  keepToastsUntilDismissed();
 });
 
 describe("saveUserSettings", () => {

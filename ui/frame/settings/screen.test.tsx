@@ -9,7 +9,7 @@ import type { Board, User } from "../hub/records.ts";
 import { configureHub, getHub, resetHub } from "../hub/session.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { useUiStore } from "../stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../toast/store.ts";
 import "../../sessions/start/register.tsx";
 import { registerSettingsPiece } from "./registry.tsx";
 import { SettingsScreen } from "./SettingsScreen.tsx";
@@ -42,6 +42,7 @@ beforeEach(async () => {
   held = null;
   queryClient.clear();
   resetToasts();
+  keepToastsUntilDismissed();
   useAuthStore.setState({ hubUrl: running.url, token, user });
   useUiStore.setState({ settingsSection: "general", settingsConnection: null, spaceId: null });
   configureHub({

@@ -5,7 +5,7 @@ import { queryKeys } from "../cache/queryKeys.ts";
 import { configureHub } from "../hub/session.ts";
 import type { Workspace } from "../hub/records.ts";
 import { useUiStore } from "../stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../toast/store.ts";
 import { leaveSpace, saveSpaceChanges, uploadSpaceLogo } from "./actions.ts";
 
 let calls: string[];
@@ -19,6 +19,7 @@ beforeEach(() => {
   status = 204;
   queryClient.clear();
   resetToasts();
+  keepToastsUntilDismissed();
   configureHub({
     getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }),
     fetch: async (input, init) => {

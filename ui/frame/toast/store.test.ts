@@ -1,6 +1,6 @@
 // The toast channel: an identical message replaces the older toast, and each kind stays its time.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { askYesNo, resetToasts, showToast, useToastStore } from "./store.ts";
+import { askYesNo, keepToastsUntilDismissed, resetToasts, showToast, toastLifetimeMs, useToastStore } from "./store.ts";
 
 const messages = () => useToastStore.getState().toasts.map((t) => t.message);
 
@@ -60,6 +60,19 @@ describe("showToast", () => {
     useToastStore.getState().dismissToast(first);
     useToastStore.getState().dismissToast(999);
     expect(messages()).toEqual(["B"]);
+  });
+});
+
+describe("keeping toasts for a story's checks", () => {
+  it("keeps shown toasts past their lifetime until a reset lets them expire again", () => {
+    keepToastsUntilDismissed();
+    showToast("info", "Kept");
+    vi.advanceTimersByTime(toastLifetimeMs.action + 1);
+    expect(useToastStore.getState().toasts.map((t) => t.message)).toEqual(["Kept"]);
+    resetToasts();
+    showToast("info", "Gone");
+    vi.advanceTimersByTime(toastLifetimeMs.other + 1);
+    expect(useToastStore.getState().toasts).toEqual([]);
   });
 });
 

@@ -36,6 +36,7 @@ type ToastState = {
 };
 
 let nextId = 1;
+let expire = true;
 
 export const useToastStore = create<ToastState>()((set, get) => ({
   toasts: [],
@@ -44,7 +45,7 @@ export const useToastStore = create<ToastState>()((set, get) => ({
     const id = nextId++;
     const entry: Toast = action ? { id, kind, message, action } : { id, kind, message };
     set((s) => ({ toasts: [...s.toasts.filter((t) => t.message !== message), entry] }));
-    setTimeout(() => get().dismissToast(id), toastLifetime(entry));
+    if (expire) setTimeout(() => get().dismissToast(id), toastLifetime(entry));
     return id;
   },
   dismissToast: (id) =>
@@ -67,8 +68,17 @@ export function askYesNo(request: Omit<ConfirmRequest, "onConfirm" | "onCancel">
   );
 }
 
-/** Empties both surfaces and restarts the ids (tests). */
+/**
+ * Tests that read which toasts a story showed keep them until dismissed: on a loaded machine a story
+ * can run longer than a toast lives. Switched back on by `resetToasts`.
+ */
+export function keepToastsUntilDismissed(): void {
+  expire = false;
+}
+
+/** Empties both surfaces, restarts the ids and lets toasts expire again (tests). */
 export function resetToasts(): void {
   nextId = 1;
+  expire = true;
   useToastStore.setState({ toasts: [], confirm: null });
 }

@@ -5,7 +5,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { BillingResult, Board, Session } from "../../frame/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { parseMinutes } from "./model.ts";
 import { ReceiptCard, ReceiptStage } from "./ReceiptCard.tsx";
@@ -53,6 +53,7 @@ beforeEach(() => {
   } as unknown as LedgerHub;
   setLedgerDeps({ hub: () => hub, qc });
   resetToasts();
+  keepToastsUntilDismissed();
   useUiStore.setState({ ...uiDefaults() });
 });
 afterEach(() => {
@@ -242,6 +243,7 @@ describe("RunReceipt", () => {
     expect(within(first).getByLabelText("Billable minutes: Task 1")).toBeDisabled();
 
     resetToasts();
+    keepToastsUntilDismissed();
     fireEvent.click(screen.getByRole("button", { name: "Send to billing" }));
     await waitFor(() => expect(leave).toHaveBeenCalledWith("kept"));
     const sends = calls.filter((c) => c.method === "sendToBilling").map((c) => c.args[0]);

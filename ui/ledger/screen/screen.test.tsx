@@ -8,7 +8,7 @@ import { useWriteKeysStore } from "../../frame/cache/writeKeys.ts";
 import type { Session } from "../../frame/hub/records.ts";
 import { setCurrentAccountSource } from "../../frame/stores/perAccountStorage.ts";
 import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { zonedDate } from "../model/ledger.ts";
 import { deviceTimeZone } from "../../frame/cache/time.ts";
@@ -59,6 +59,7 @@ beforeEach(() => {
   qc.setQueryData(["boards"], []);
   setLedgerDeps({ qc, hub: () => hub });
   resetToasts();
+  keepToastsUntilDismissed();
   useUiStore.setState({ ...uiDefaults() });
   render(
     <QueryClientProvider client={qc}>

@@ -5,7 +5,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import type { ReactNode } from "react";
 import type { Board, User } from "../../frame/hub/records.ts";
 import { userSettingsDefaults } from "../../frame/hub/settings.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { BillingLinkEditor, linkBody } from "./BillingLinkEditor.tsx";
 import { BillingSettings } from "./BillingSettings.tsx";
@@ -41,6 +41,7 @@ beforeEach(() => {
   } as unknown as LedgerHub;
   setLedgerDeps({ hub: () => hub, qc });
   resetToasts();
+  keepToastsUntilDismissed();
 });
 afterEach(() => {
   cleanup();
