@@ -45,6 +45,7 @@ bench: build
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/settings/connection.mts
 	node bench/settings/browser.mjs
 	node bench/board/run.mjs
+	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/team/run.mts
 	bash bench/host/run.sh $(BUILD)
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
 

@@ -35,6 +35,8 @@ const rollupColumns = [
   ["worked_seconds", "INTEGER NOT NULL DEFAULT 0"],
   ["connection_id", "TEXT"],
   ["board_id", "TEXT"],
+  // 1 for a private session, 2 for travel: the team's week reads them from the index too.
+  ["marks", "INTEGER NOT NULL DEFAULT 0"],
 ] as const;
 
 const ready = new WeakSet<Db>();
@@ -45,10 +47,10 @@ export function sessionTables(db: Db): Db {
     db.exec(schema);
     const have = new Set((db.prepare("PRAGMA table_info(sessions)").all() as { name: string }[]).map((c) => c.name));
     for (const [name, type] of rollupColumns) if (!have.has(name)) db.exec(`ALTER TABLE sessions ADD COLUMN ${name} ${type}`);
-    if (!have.has("worked_seconds")) {
-      // Rows stored before the column: fill it (and the board) from their records once.
+    if (rollupColumns.some(([name]) => !have.has(name))) {
+      // Rows stored before a column: fill the columns from their records once.
       const rows = db.prepare("SELECT id, record FROM sessions").all() as Row[];
-      const fill = db.prepare("UPDATE sessions SET worked_seconds = ?, connection_id = ?, board_id = ? WHERE id = ?");
+      const fill = db.prepare("UPDATE sessions SET worked_seconds = ?, connection_id = ?, board_id = ?, marks = ? WHERE id = ?");
       for (const row of rows) {
         const s = parseJson<Session>(row.record, {} as Session);
         fill.run(...indexedOf(s), row.id);
@@ -57,16 +59,19 @@ export function sessionTables(db: Db): Db {
     db.exec(
       "CREATE INDEX IF NOT EXISTS sessions_by_day ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id)",
     );
+    db.exec(
+      "CREATE INDEX IF NOT EXISTS sessions_by_week ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id, marks)",
+    );
     ready.add(db);
   }
   return db;
 }
 
 /** The indexed copies of a record's fields: worked seconds (focus and overtime) and its board. */
-function indexedOf(s: Partial<Session>): [number, string | null, string | null] {
+function indexedOf(s: Partial<Session>): [number, string | null, string | null, number] {
   const worked = Math.round((Number(s.focus_seconds) || 0) + (Number(s.overtime_seconds) || 0));
   const connection = s.connection_id === null || s.connection_id === undefined ? null : String(s.connection_id);
-  return [worked, connection, s.board_id ?? null];
+  return [worked, connection, s.board_id ?? null, (s.private === true ? 1 : 0) | (s.kind === "travel" ? 2 : 0)];
 }
 
 type Row = { id: number; record: string };
@@ -96,13 +101,13 @@ function storeSession(hub: Hub, userId: number, session: Omit<Session, "id"> & {
   if (id === undefined) {
     const result = db
       .prepare(
-        "INSERT INTO sessions (user_id, status, run_id, started_at, record, worked_seconds, connection_id, board_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        "INSERT INTO sessions (user_id, status, run_id, started_at, record, worked_seconds, connection_id, board_id, marks) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
       )
       .run(userId, record.status, runId, record.started_at, JSON.stringify(record), ...indexedOf(record));
     return { ...record, id: Number(result.lastInsertRowid) } as Session;
   }
   db.prepare(
-    "UPDATE sessions SET status = ?, run_id = ?, started_at = ?, record = ?, worked_seconds = ?, connection_id = ?, board_id = ? WHERE id = ? AND user_id = ?",
+    "UPDATE sessions SET status = ?, run_id = ?, started_at = ?, record = ?, worked_seconds = ?, connection_id = ?, board_id = ?, marks = ? WHERE id = ? AND user_id = ?",
   ).run(record.status, runId, record.started_at, JSON.stringify(record), ...indexedOf(record), id, userId);
   return { ...record, id } as Session;
 }

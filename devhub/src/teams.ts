@@ -173,25 +173,39 @@ export function teamWeek(hub: Hub, workspaceId: number, userId: number, startTex
     }[]).map((s) => `${s.connection_id}:${s.board_id}`),
   );
   const people = members(hub, workspaceId);
-  const rows = sessionTables(hub.db)
+  // One index range per member (user, status, start), read as plain arrays: the week stays quick with
+  // thousands of sessions. Only the few fields the week needs are taken from each record.
+  const read = sessionTables(hub.db)
     .prepare(
-      `SELECT user_id, started_at, worked_seconds, connection_id, board_id,
-         json_extract(record, '$.board_name') AS board_name,
-         json_extract(record, '$.private') AS private,
-         json_extract(record, '$.kind') AS kind
-       FROM sessions WHERE status IN (${doneStatuses.map(() => "?").join(", ")}) AND started_at >= ? AND started_at < ?
-         AND user_id IN (SELECT user_id FROM workspace_members WHERE workspace_id = ?)`,
+      `SELECT started_at, worked_seconds, connection_id, board_id, marks
+       FROM sessions INDEXED BY sessions_by_week
+       WHERE user_id = ? AND status IN (${doneStatuses.map(() => "?").join(", ")}) AND started_at >= ? AND started_at < ?`,
     )
-    .all(...doneStatuses, bounds[0], bounds[7], workspaceId) as {
+    .raw();
+  const rows: {
     user_id: number;
     started_at: number;
     worked_seconds: number;
     connection_id: string | null;
     board_id: string | null;
-    board_name: string | null;
-    private: number | null;
+    private: number;
     kind: string | null;
-  }[];
+  }[] = [];
+  // A board's name as its newest session of the week wrote it, read once per board.
+  const nameRead = sessionTables(hub.db).prepare(
+    "SELECT json_extract(record, '$.board_name') AS name FROM sessions WHERE connection_id = ? AND board_id = ? ORDER BY started_at DESC LIMIT 1",
+  );
+  const boardNames = new Map<string, string>();
+  const boardName = (connection: string, board: string) => {
+    const key = `${connection}:${board}`;
+    if (!boardNames.has(key)) boardNames.set(key, (nameRead.get(connection, board) as { name: string | null } | undefined)?.name ?? "");
+    return boardNames.get(key)!;
+  };
+  for (const m of people) {
+    for (const r of read.all(m.user_id, ...doneStatuses, bounds[0], bounds[7]) as [number, number, string | null, string | null, number][]) {
+      rows.push({ user_id: m.user_id, started_at: r[0], worked_seconds: r[1], connection_id: r[2], board_id: r[3], private: r[4] & 1, kind: r[4] & 2 ? "travel" : null });
+    }
+  }
 
   const byUser = new Map<number, WeekPerson>();
   for (const m of people) {
@@ -220,7 +234,7 @@ export function teamWeek(hub: Hub, workspaceId: number, userId: number, startTex
     const boardId = isPrivate ? null : row.board_id;
     let board = person.boards.find((b) => b.board_id === boardId && b.private === isPrivate);
     if (!board) {
-      board = { board_id: boardId, board_name: isPrivate ? "Private" : (row.board_name ?? ""), private: isPrivate, worked_seconds: 0, travel_seconds: 0 };
+      board = { board_id: boardId, board_name: isPrivate ? "Private" : boardName(row.connection_id, row.board_id), private: isPrivate, worked_seconds: 0, travel_seconds: 0 };
       person.boards.push(board);
     }
     board[field] += seconds;

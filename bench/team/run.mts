@@ -1,0 +1,106 @@
+// The Team screen's speed: the stand-in hub's week for 50 people over 20,000 sessions (aim 50 ms),
+// presence for 60 members (aim 20 ms), and one 1-second tick of 60 member cards (aim 4 ms, measured
+// as a full markup render of the cards, which costs more than the page's own re-render).
+// Run: npx tsx --tsconfig ui/tsconfig.json bench/team/run.mts
+import { performance } from "node:perf_hooks";
+import { createElement } from "react";
+import { renderToStaticMarkup } from "react-dom/server";
+import { startHub } from "../../devhub/src/server.ts";
+import { testSettings } from "../../devhub/src/settings.ts";
+import type { PresenceRow, Session } from "../../ui/frame/hub/records.ts";
+import { MemberCard } from "../../ui/teams/team/MemberCard.tsx";
+
+const DAY = 86_400_000;
+
+function percentile(samples: number[], p: number): number {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]!;
+}
+
+const line = (name: string, samples: number[], aim: number) =>
+  console.log(
+    `${name.padEnd(44)} median ${percentile(samples, 50).toFixed(2).padStart(7)} ms   p95 ${percentile(samples, 95).toFixed(2).padStart(7)} ms   aim ${aim} ms`,
+  );
+
+async function hubFigures(): Promise<void> {
+  const hub = await startHub(testSettings());
+  const call = async (method: string, path: string, token: string | null, body?: unknown) => {
+    const res = await fetch(hub.url + path, {
+      method,
+      headers: { "content-type": "application/json", accept: "application/json", ...(token ? { authorization: `Bearer ${token}` } : {}) },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    return res.json();
+  };
+  try {
+    const users = Array.from({ length: 60 }, (_, i) => ({ email: `p${i}@example.com`, password: "bench-password", name: `Person ${i}` }));
+    const seeded = (await call("POST", "/__test/seed", null, { users })).users as { id: number; token: string }[];
+    const owner = seeded[0]!;
+    const space = (await call("POST", "/api/workspaces", owner.token, { name: "Bench" })).data;
+    for (const person of seeded.slice(1)) await call("POST", "/api/workspaces/join", person.token, { code: space.join_code });
+    const connection = (await call("GET", "/api/connections", owner.token)).data[0].id;
+    const board = (await call("POST", `/api/connections/${connection}/boards`, owner.token, { name: "Shared" })).data;
+    await call("PUT", `/api/connections/${connection}/boards/${board.id}/share`, owner.token, { workspace_id: space.id });
+    const monday = Date.UTC(2026, 2, 2, 8);
+    // 20,000 sessions among the first 50 people, all in the measured week.
+    for (const [p, person] of seeded.slice(0, 50).entries()) {
+      const sessions = Array.from({ length: 400 }, (_, i) => ({
+        started_at: monday + (i % 7) * DAY + (i % 40) * 60_000 + p,
+        focus_seconds: 600,
+        connection_id: String(connection),
+        board_id: i % 5 === 0 ? `elsewhere` : board.id,
+        board_name: "Shared",
+        kind: i % 17 === 0 ? "travel" : null,
+        private: i % 13 === 0,
+      }));
+      await call("POST", "/__test/sessions", person.token, { sessions });
+    }
+    const measure = async (path: string) => {
+      for (let i = 0; i < 3; i++) await call("GET", path, owner.token);
+      const samples: number[] = [];
+      for (let i = 0; i < 20; i++) {
+        const t = performance.now();
+        await call("GET", path, owner.token);
+        samples.push(performance.now() - t);
+      }
+      return samples;
+    };
+    line("stand-in week, 50 people, 20,000 sessions", await measure(`/api/workspaces/${space.id}/week?start=2026-03-02&tz=Europe%2FLondon`), 50);
+    line("stand-in presence, 60 members", await measure(`/api/workspaces/${space.id}/presence`), 20);
+  } finally {
+    await hub.close();
+  }
+}
+
+function cardTick(): void {
+  const now = Date.UTC(2026, 2, 4, 10);
+  const session = (i: number): Session => ({
+    id: i, connection_id: "1", board_id: "b", board_name: "Shared", task_id: `t${i}`, task_title: `Task ${i}`, description: null,
+    mode: i % 3 === 0 ? "open" : "pomodoro", work_minutes: 25, rhythm: null, run_id: null, kind: null,
+    events: [{ type: "start", at: now - (i % 30) * 60_000 }, ...(i % 4 === 0 ? [{ type: "pause", at: now - 30_000 }] : [])],
+    status: "running", private: false, started_at: now - (i % 30) * 60_000, ended_at: null,
+  });
+  const rows: PresenceRow[] = Array.from({ length: 60 }, (_, i) => ({
+    user_id: i + 1, name: `Person ${i}`, role: "member", colour: null, state: "focus", session: i % 5 === 4 ? null : session(i),
+    break_until: null, break_minutes: null, last_active_at: null, today: { focus_seconds: 3600, blocks: 2 },
+  }));
+  const tick = (at: number) =>
+    renderToStaticMarkup(
+      createElement(
+        "div",
+        null,
+        rows.map((row) => createElement(MemberCard, { key: row.user_id, row, now: at, startOfToday: now - 10 * 3_600_000, own: row.user_id === 1, role: "owner" })),
+      ),
+    );
+  for (let i = 0; i < 10; i++) tick(now + i * 1000);
+  const samples: number[] = [];
+  for (let i = 0; i < 60; i++) {
+    const t = performance.now();
+    tick(now + (10 + i) * 1000);
+    samples.push(performance.now() - t);
+  }
+  line("Team screen tick, 60 member cards", samples, 4);
+}
+
+await hubFigures();
+cardTick();
