@@ -13,6 +13,29 @@ export class AppleError extends Error {
 export type Access = "granted" | "denied" | "undetermined";
 export type AppleStatus = { available: boolean; reminders: Access; calendar: Access };
 export type AppleCalendar = { id: string; title: string; account: string; colour: string; writable: boolean };
+/** An event as the helper answers it; times in milliseconds. */
+export type AppleEvent = {
+  id: string;
+  calendar_id: string;
+  calendar_title: string;
+  colour: string;
+  title: string;
+  notes: string | null;
+  location: string | null;
+  url: string | null;
+  start_at: number;
+  end_at: number;
+  all_day: boolean;
+};
+/** What an event is written with; `event_id` names the one to update. */
+export type AppleEventInput = {
+  event_id?: string;
+  calendar_id?: string;
+  title?: string;
+  notes?: string | null;
+  start_at?: number;
+  end_at?: number;
+};
 
 const fallback = "Something went wrong talking to this Mac.";
 const codes: readonly AppleCode[] = ["permission", "unavailable", "not_found", "failed"];
@@ -22,12 +45,13 @@ export function appleErrorOf(failure: unknown): AppleError {
   if (typeof failure === "string") return new AppleError("failed", failure);
   if (failure && typeof failure === "object" && typeof (failure as { code?: unknown }).code === "string") {
     const { code, message } = failure as { code: string; message?: unknown };
-    return new AppleError(codes.includes(code as AppleCode) ? (code as AppleCode) : "failed", typeof message === "string" ? message : fallback);
+    return new AppleError(codes.includes(code as AppleCode) ? (code as AppleCode) : "failed", message === undefined || message === null ? fallback : String(message));
   }
   return new AppleError("failed", fallback);
 }
 
-async function callApple(command: string, args?: Record<string, unknown>): Promise<unknown> {
+/** Runs an apple_ command; every failure arrives as an AppleError. */
+export async function callApple(command: string, args?: Record<string, unknown>): Promise<unknown> {
   if (!inDesktopShell) throw new AppleError("unavailable", "This needs the Vantle app on a Mac.");
   try {
     return await hostInvoke(command, args);
@@ -49,7 +73,17 @@ export async function appleStatus(): Promise<AppleStatus> {
 
 export const requestAppleAccess = (kind: "calendar" | "reminders") => callApple("apple_request_access", { kind }) as Promise<Access>;
 export const appleCalendars = () => callApple("apple_calendars") as Promise<AppleCalendar[]>;
+export const appleReminderLists = () => callApple("apple_reminder_lists");
+export const appleReminders = (listId: string, completedSince?: number | null) =>
+  callApple("apple_reminders", { listId, completedSince: completedSince ?? null });
+export const saveAppleReminder = (input: unknown) => callApple("apple_reminder_save", { input });
+/** Every calendar's events in the range: hidden calendars are filtered by the caller. */
+export const appleEvents = (from: number, to: number) => callApple("apple_events", { from, to, calendarIds: null }) as Promise<AppleEvent[]>;
+export const createAppleEvent = (input: AppleEventInput) => callApple("apple_event_create", { input }) as Promise<{ event_id?: string } | null>;
+export const updateAppleEvent = (input: AppleEventInput) => callApple("apple_event_update", { input }) as Promise<{ event_id?: string } | null>;
 export const deleteAppleEvent = (eventId: string) => callApple("apple_event_delete", { eventId });
+export const appleNotes = (query?: string | null, limit = 60) => callApple("apple_notes", { query: query ?? null, limit });
+export const appleNote = (id: string) => callApple("apple_note", { id });
 
 /** The system's privacy settings for calendars or reminders (a macOS settings link). */
 export function openPrivacySettings(kind: "calendar" | "reminders"): Promise<void> {

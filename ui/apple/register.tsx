@@ -1,8 +1,19 @@
-// What the Apple area puts into other screens when the page starts: the calendar card of Settings and
-// whether the Apple helper is there at all (the calendar section shows only then).
+// What the Apple area puts into other screens when the page starts: the calendar card of Settings,
+// whether the Apple helper is there at all (the calendar section shows only then), the session log
+// behind the timer, and the settings reloaded when another window writes them.
 import { registerAppleAvailability, registerSettingsPiece } from "../frame/settings/index.ts";
+import { setTimerLinks } from "../sessions/links.ts";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
+import { CALENDAR_KEY, calendarSettingsStore } from "./calendarSettings.ts";
 import { useAppleStatus } from "./hooks.ts";
+import { logSessionsToCalendar } from "./sessionLog.ts";
 
 registerSettingsPiece("appleCalendarCard", AppleCalendarCard);
 registerAppleAvailability(() => useAppleStatus().data?.available === true);
+setTimerLinks({ logSessionsToCalendar });
+
+if (typeof window !== "undefined") {
+  window.addEventListener("storage", (e) => {
+    if (e.key === CALENDAR_KEY) void calendarSettingsStore.persist.rehydrate();
+  });
+}

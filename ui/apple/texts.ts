@@ -39,3 +39,13 @@ export const calendarTexts = {
   defaultOf: (title: string | null) => (title ? `Default (${title})` : "Default"),
   leaveOff: "Leave off",
 } as const;
+
+// The session log's toasts.
+export const sessionLogTexts = {
+  permission:
+    "Couldn’t add the session to your calendar: Vantle isn’t allowed to use Calendar. Allow it in System Settings → Privacy & Security → Calendars.",
+  notFound: "Couldn’t add the session to your calendar: that calendar is gone. Pick another in Settings.",
+  failed: "Couldn’t add the session to your calendar. The session itself is saved.",
+  board: (name: string) => `Board: ${name}`,
+  focused: (length: string) => `Focused: ${length}`,
+} as const;
