@@ -100,7 +100,7 @@ async function drag(title, toX, toY) {
 
 test("adds a task with the New task panel", withShot("board-add", async () => {
   await page.getByRole("button", { name: "New task" }).click();
-  await page.getByRole("dialog", { name: "New task" }).getByLabel("New task").fill("Order samples #ops");
+  await page.getByRole("dialog", { name: "New task" }).locator("input").first().fill("Order samples #ops");
   await page.keyboard.press("Enter");
   await until(async () => (await column("todo")).includes("Order samples"), "the new task on the hub");
   const made = (await cards()).find((t) => t.title === "Order samples");

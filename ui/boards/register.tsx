@@ -1,14 +1,12 @@
-// What the boards hook into when the page starts: the Board screen and the task tray, and the other
-// areas' pieces the board shows through its slots and links (the user's queue, the tray's unsaved
-// edits, the timer picker in the tray).
-import { ListPlus } from "lucide-react";
+// What the boards hook into when the page starts: the Board screen and the task tray, the tray's
+// unsaved edits in the queue's registry, and the timer picker in the tray.
 import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
 import type { Board, Task } from "../frame/hub/records.ts";
 import { TimerPicker, type StartChoice } from "../sessions/start/index.ts";
-import { addTaskToQueue, queueColumn, setDraftField } from "../teams/queue/index.ts";
+import { setDraftField } from "../teams/queue/index.ts";
 import { boardActions } from "./actions.ts";
 import { firstDoneColumn, isTempTask } from "./model/index.ts";
-import { BoardScreen, pageTexts, setBoardPageLinks } from "./page/index.ts";
+import { BoardScreen, setBoardPageLinks } from "./page/index.ts";
 import { registerBoardSlot } from "./slots.tsx";
 import { TaskTray } from "./tray/index.ts";
 import type { StartOptions } from "./links.ts";
@@ -16,12 +14,9 @@ import type { StartOptions } from "./links.ts";
 registerScreen("board", BoardScreen);
 registerAppMount("signedIn", TaskTray);
 
-setBoardPageLinks({
-  addToQueue: async (board, tasks) => {
-    for (const task of tasks) await addTaskToQueue(board, task);
-  },
-  setDraftField: (task, field, entry) => setDraftField(task, field, entry),
-});
+// The tray hands each unsaved field with its own save to the queue's registry (this runs after the
+// teams' install, so it is the link in use).
+setBoardPageLinks({ setDraftField: (task, field, entry) => setDraftField(task, field, entry) });
 
 /** A picked timer as the board's start options. */
 export function startOptionsOf(choice: StartChoice): StartOptions {
@@ -35,15 +30,4 @@ function CardTimerPicker({ board, task }: { board: Board; task: Task }) {
   return <TimerPicker board={board} task={task} onStart={(choice) => void boardActions(() => board).start(task, startOptionsOf(choice))} />;
 }
 
-function ColumnQueueButton({ board, column, cards }: { board: Board; column: { id: string; name: string; kind: string }; cards: Task[] }) {
-  if (column.kind === "done" || cards.length === 0) return null;
-  const title = pageTexts.queueColumn(cards.length, column.name);
-  return (
-    <button type="button" aria-label={title} title={title} className="rounded p-1 text-fg-3 hover:bg-raised hover:text-fg" onClick={() => void queueColumn(board, column.id)}>
-      <ListPlus size={14} aria-hidden />
-    </button>
-  );
-}
-
 registerBoardSlot("trayActions", CardTimerPicker);
-registerBoardSlot("columnHeader", ColumnQueueButton);

@@ -2,7 +2,8 @@
 // board menu.
 import { useQuery } from "@tanstack/react-query";
 import { ArrowDownUp, ChevronDown, MoreHorizontal, Plus } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { TaskEntry, type TaskEntryHandle, type TaskEntryValue } from "../entry/index.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { getHub } from "../../frame/hub/index.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
@@ -19,7 +20,6 @@ import {
 } from "../model/index.ts";
 import { ProviderIcon } from "../ProviderIcon.tsx";
 import { openStatuses } from "../statuses/index.ts";
-import { readEntry } from "./entry.ts";
 import { pageLinks } from "./links.ts";
 import { MenuButton, type MenuEntry } from "./Menu.tsx";
 import { pageTexts } from "./texts.ts";
@@ -120,17 +120,25 @@ export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Boa
 /** The "New task" button and its panel. */
 export function NewTaskButton({ board, boards, actions, zone }: { board: Board; boards: Board[]; actions: BoardActions; zone: string }) {
   const [open, setOpen] = useState(false);
-  const [text, setText] = useState("");
+  const [opened, setOpened] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [column, setColumn] = useState<string | null>(null);
   const panel = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
+  const entry = useRef<TaskEntryHandle>(null);
   const target = board.creatable ? board : boards.find((b) => b.connection_id === board.connection_id && b.creatable) ?? null;
+  // Board names count only on a board that cannot take tasks: then the task may go to any that can.
+  const choices = useMemo(
+    () => (board.creatable ? (target ? [target] : []) : boards.filter((b) => b.creatable && b.connection_id === board.connection_id)),
+    [board, boards, target],
+  );
 
   useEffect(() => {
     if (!open) return;
+    entry.current?.focus();
     const onDown = (e: PointerEvent) => {
-      if (panel.current?.contains(e.target as Node) || button.current?.contains(e.target as Node)) return;
+      const t = e.target as Node;
+      if (panel.current?.contains(t) || button.current?.contains(t) || (t as HTMLElement).closest?.('[role="listbox"]')) return;
       setOpen(false);
     };
     document.addEventListener("pointerdown", onDown, true);
@@ -145,30 +153,25 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
     );
   }
 
-  const submit = async (start: boolean) => {
-    const line = text.trim();
-    if (line === "") return;
-    const { parsed, fields } = readEntry(line, target, {
-      now: Date.now(),
-      zone,
-      columns: target.columns.map((c) => ({ ref: c.id, name: c.name })),
-      boards: board.creatable ? undefined : boards.filter((b) => b.creatable).map((b) => ({ ref: boardKeyOf(b), name: b.name })),
-    });
-    const into = (parsed.board_key ? boards.find((b) => boardKeyOf(b) === parsed.board_key) : null) ?? target;
-    const col = parsed.column_id ?? column ?? firstTodoColumn(into);
+  const submit = async (value: TaskEntryValue, start: boolean) => {
+    const into = value.board ?? target;
+    const col = value.parsed.column_id ?? (into === target ? column : null) ?? firstTodoColumn(into);
+    const title = value.parsed.title.trim() || value.text.trim();
     setError(null);
-    setText("");
+    entry.current?.clear();
+    const fields: Record<string, unknown> = { ...value.fields };
+    if (value.assignees.length > 0) fields.assignees = value.assignees.map((id) => ({ id }));
     try {
-      const made = await addTask(into, parsed.title || line, col, fields);
+      const made = await addTask(into, title, col, fields);
       if (into !== board) showToast("success", pageTexts.addedTo(made.title, into.name));
       if (start) {
         setOpen(false);
         if (!isTempTask(made)) {
-          await startTask(into, made, parsed.timer_mode ? { mode: parsed.timer_mode, work_minutes: parsed.timer_minutes ?? undefined } : undefined);
+          await startTask(into, made, value.parsed.timer_mode ? { mode: value.parsed.timer_mode, work_minutes: value.parsed.timer_minutes ?? undefined } : undefined);
         }
       }
     } catch (e) {
-      setText(line);
+      entry.current?.setText(value.text);
       if (start) {
         setOpen(false);
         showToast("error", errorText(e));
@@ -179,27 +182,36 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
 
   return (
     <div className="relative">
-      <Button ref={button} size="sm" variant="primary" icon={<Plus size={14} />} onClick={() => setOpen((o) => !o)} aria-expanded={open}>
+      <Button
+        ref={button}
+        size="sm"
+        variant="primary"
+        icon={<Plus size={14} />}
+        onClick={() => {
+          setOpened(true);
+          setOpen((o) => !o);
+        }}
+        aria-expanded={open}
+      >
         {pageTexts.newTask}
       </Button>
-      {open ? (
-        <div ref={panel} className="absolute left-0 top-10 z-40 w-[360px] rounded-xl border border-line bg-surface p-3 shadow-xl" role="dialog" aria-label={pageTexts.newTask}>
-          <input
-            autoFocus
-            aria-label={pageTexts.newTask}
+      {opened ? (
+        <div
+          ref={panel}
+          hidden={!open}
+          className="absolute left-0 top-10 z-40 w-[360px] rounded-xl border border-line bg-surface p-3 shadow-xl"
+          role="dialog"
+          aria-label={pageTexts.newTask}
+        >
+          <TaskEntry
+            ref={entry}
+            boards={choices}
+            defaultBoard={target}
+            columns={target.columns}
+            timezone={zone}
             placeholder={pageTexts.newTaskPlaceholder}
-            value={text}
-            onChange={(e) => setText(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === "Enter" && !e.nativeEvent.isComposing) {
-                e.preventDefault();
-                void submit(e.metaKey || e.ctrlKey);
-              } else if (e.key === "Escape") {
-                e.stopPropagation();
-                setOpen(false);
-              }
-            }}
-            className="w-full rounded-lg border border-line-strong bg-raised px-3 py-2 text-[13px] text-fg outline-none focus:border-focus"
+            onSubmit={(value, how) => void submit(value, how.mod)}
+            onClose={() => setOpen(false)}
           />
           {error ? <p role="alert" className="mt-1.5 text-[12px] text-danger">{error}</p> : null}
           {target !== board ? <p className="mt-1.5 text-[12px] text-fg-3">{pageTexts.goesTo(board.name, target.name)}</p> : null}
@@ -224,7 +236,7 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
             </span>
             <span>{pageTexts.escClose}</span>
             <span className="flex-1" />
-            <Button size="sm" variant="primary" onClick={() => void submit(false)}>
+            <Button size="sm" variant="primary" onClick={() => entry.current?.submit()}>
               {pageTexts.addTask}
             </Button>
           </div>
