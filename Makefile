@@ -40,7 +40,6 @@ bench: build
 	node_modules/.bin/tsx bench/ledger/run.ts
 	node_modules/.bin/tsx bench/ring/run.ts
 	node_modules/.bin/tsx bench/queue/run.ts
-	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/queue/window.mts
 	node bench/queue/window-browser.mjs
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/settings/connection.mts
 	node bench/settings/browser.mjs

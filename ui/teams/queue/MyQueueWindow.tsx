@@ -8,7 +8,7 @@ import { queueLinks } from "./links.ts";
 import {
   clearQueue, moveCardToFront, removeFromQueue, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard,
 } from "./operations.ts";
-import { queueKey, queueLimit, queueRows, runView, type QueueItem } from "./rules.ts";
+import { queueKey, queueLimit, queueRowPx, queueRows, runView, visibleRows, type QueueItem } from "./rules.ts";
 import { cachedTask, useMyQueue } from "./save.ts";
 import { useQueueRunStore } from "./store.ts";
 import { queueTexts as t } from "./texts.ts";
@@ -127,11 +127,7 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
       {queue.length === 0 ? (
         <p className="text-[13px] text-fg-2">{t.empty}</p>
       ) : (
-        <ol className="flex max-h-[320px] flex-col gap-1 overflow-y-auto" aria-label={t.windowTitle}>
-          {rows.map(({ item, heading, indented }, i) => (
-            <QueueRow key={queueKey(item)} item={item} index={i} heading={heading} indented={indented} isNew={fresh.has(queueKey(item))} onAct={go} onOpen={open} />
-          ))}
-        </ol>
+        <QueueList rows={rows} fresh={fresh} onAct={go} onOpen={open} />
       )}
       <div className="flex justify-end gap-2 pt-1">
         <Button
@@ -175,6 +171,53 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
   );
 }
 
+/** The list's viewport: at most 320 pixels of rows, the rest scrolled. */
+const listPx = 320;
+
+/** Draws only the rows in view (and a few around them), so a long queue opens and moves at once. */
+function QueueList({
+  rows, fresh, onAct, onOpen,
+}: {
+  rows: ReturnType<typeof queueRows>;
+  fresh: Set<string>;
+  onAct: (work: () => Promise<unknown>) => void;
+  onOpen: (item: QueueItem) => void;
+}) {
+  const [scrollTop, setScrollTop] = useState(0);
+  const tops = useMemo(() => {
+    const out = [0];
+    for (const r of rows) out.push(out[out.length - 1] + queueRowPx.row + (r.heading !== null ? queueRowPx.heading : 0));
+    return out;
+  }, [rows]);
+  const total = tops[tops.length - 1];
+  const { start, end } = visibleRows(tops, scrollTop, listPx);
+  return (
+    <ol
+      className="flex flex-col overflow-y-auto"
+      style={{ maxHeight: listPx }}
+      aria-label={t.windowTitle}
+      data-count={rows.length}
+      data-testid="queue-list"
+      onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}
+    >
+      {start > 0 && <li aria-hidden style={{ height: tops[start], flexShrink: 0 }} />}
+      {rows.slice(start, end).map(({ item, heading, indented }, i) => (
+        <QueueRow
+          key={queueKey(item)}
+          item={item}
+          index={start + i}
+          heading={heading}
+          indented={indented}
+          isNew={fresh.has(queueKey(item))}
+          onAct={onAct}
+          onOpen={onOpen}
+        />
+      ))}
+      {end < rows.length && <li aria-hidden style={{ height: total - tops[end], flexShrink: 0 }} />}
+    </ol>
+  );
+}
+
 function RunStrip({ states }: { states: string[] }) {
   const colour = (s: string) => (s === "done" ? "var(--vt-flow)" : s === "skipped" ? "var(--vt-amber)" : s === "on" ? "var(--vt-focus)" : "var(--vt-track)");
   if (states.length > stripSegmentsUpTo) {
@@ -208,11 +251,15 @@ const QueueRow = memo(function QueueRow({
   return (
     <>
     {heading !== null && (
-      <li aria-hidden className="px-2 pt-1 text-[11.5px] font-medium text-fg-3">
+      <li aria-hidden className="flex shrink-0 items-end px-2 text-[11.5px] font-medium text-fg-3" style={{ height: queueRowPx.heading }}>
         {heading}
       </li>
     )}
-    <li className={`flex items-center gap-2 rounded-lg px-2 py-1.5 [contain-intrinsic-size:auto_36px] [content-visibility:auto] hover:bg-raised ${indented ? "pl-6" : ""}`} data-testid="queue-row">
+    <li
+      className={`flex shrink-0 items-center gap-2 rounded-lg px-2 hover:bg-raised ${indented ? "pl-6" : ""}`}
+      style={{ height: queueRowPx.row }}
+      data-testid="queue-row"
+    >
       <span className="tnum w-6 text-right text-[12px] text-fg-3">{index + 1}</span>
       <button type="button" className="min-w-0 flex-1 truncate text-left text-[13px] text-fg" onClick={() => onOpen(item)}>
         {item.task_title}

@@ -1,7 +1,7 @@
 // The queue's pure rules, as tables: ordering a new list, the limit, the run view, the quick box's
 // commands and the stretch bounds, and the unsaved-edits wording.
 import type { QueueItem } from "../../frame/hub/records.ts";
-import { mergeQueue, queueCommands, queueRows, queueRunCommands, queueTooLong, runView, unsavedWhat, type ParentOf } from "./rules.ts";
+import { mergeQueue, queueCommands, queueRows, visibleRows, queueRunCommands, queueTooLong, runView, unsavedWhat, type ParentOf } from "./rules.ts";
 
 const c = (id: string): QueueItem => ({ connection_id: "1", board_id: "b", board_name: "B", task_id: id, task_title: `T${id}` });
 const list = (ids: string) => ids.split(" ").filter(Boolean).map(c);
@@ -144,5 +144,24 @@ describe("the queue window's parent headings", () => {
     ["no headings without subtasks", "a b", ["-|a|out", "-|b|out"]],
   ])("%s", (_name, ids, expected) => {
     expect(queueRows(list(ids), parent).map((r) => `${r.heading ?? "-"}|${r.item.task_id}|${r.indented ? "in" : "out"}`)).toEqual(expected);
+  });
+});
+
+describe("visibleRows", () => {
+  // Ten rows of 40 px: tops 0, 40, … 360 and the height 400.
+  const tops = Array.from({ length: 11 }, (_, i) => i * 40);
+  it.each([
+    [0, 120, 0, { start: 0, end: 3 }],
+    [0, 120, 2, { start: 0, end: 5 }],
+    [100, 120, 0, { start: 2, end: 6 }],
+    [100, 120, 1, { start: 1, end: 7 }],
+    [360, 120, 2, { start: 7, end: 10 }],
+    [5000, 120, 0, { start: 9, end: 10 }],
+  ])("scrolled %i in %i with %i extra", (scrollTop, viewport, overscan, range) => {
+    expect(visibleRows(tops, scrollTop, viewport, overscan)).toEqual(range);
+  });
+
+  it("draws nothing of an empty list", () => {
+    expect(visibleRows([0], 0, 320)).toEqual({ start: 0, end: 0 });
   });
 });

@@ -198,3 +198,25 @@ export function queueRows(queue: readonly QueueItem[], parentTitle: (item: Queue
     return { item, heading, indented: parent !== null };
   });
 }
+
+/** Row heights of the queue window's list: a card's row, and a parent heading above one. */
+export const queueRowPx = { row: 40, heading: 22 } as const;
+
+/**
+ * The rows of a long list worth drawing: those within the viewport and `overscan` rows on either
+ * side, from each row's top (`tops`, ascending, with the list's full height as its last entry).
+ */
+export function visibleRows(tops: readonly number[], scrollTop: number, viewport: number, overscan = 6): { start: number; end: number } {
+  const count = tops.length - 1;
+  if (count <= 0) return { start: 0, end: 0 };
+  let lo = 0;
+  let hi = count - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (tops[mid] <= scrollTop) lo = mid;
+    else hi = mid - 1;
+  }
+  let last = lo;
+  while (last < count && tops[last] < scrollTop + viewport) last++;
+  return { start: Math.max(0, lo - overscan), end: Math.min(count, last + overscan) };
+}
