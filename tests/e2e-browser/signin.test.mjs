@@ -111,13 +111,15 @@ test("opens in the team space made on the hub after signing in, and the team ent
   await page.getByRole("button", { name: "Sign in" }).last().click();
   // Signing in picks the space again: the first team space.
   const nav = page.getByRole("navigation", { name: "Main" });
-  await page.getByRole("button", { name: "Studio North" }).waitFor({ timeout: 15_000 });
+  // The space switcher (other buttons may name the space too, such as the members panel's).
+  const switcher = page.getByTitle("Switch space");
+  await switcher.filter({ hasText: "Studio North" }).waitFor({ timeout: 15_000 });
   await nav.getByRole("button", { name: "Team" }).waitFor();
   await page.screenshot({ path: join(shots, "layout-team-space.png") });
 
   // In personal with a team space, the team entry is not offered.
-  await page.getByRole("button", { name: "Studio North" }).click();
+  await switcher.click();
   await page.getByRole("menuitemradio", { name: "Personal" }).click();
-  await page.getByRole("button", { name: "Personal" }).waitFor();
+  await switcher.filter({ hasText: "Personal" }).waitFor();
   assert.equal(await nav.getByRole("button", { name: "Team" }).count(), 0);
 }));

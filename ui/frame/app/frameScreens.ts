@@ -1,8 +1,9 @@
 // The frame's own screen and dialog: the settings screen (which hosts the account section among its
 // sections) and the board chooser.
-import { SettingsScreen } from "../settings/SettingsScreen.tsx";
+import { lazy } from "react";
 import { BoardChooser } from "../spaces/BoardChooser.tsx";
 import { registerAppMount, registerScreen } from "./screens.tsx";
 
-registerScreen("settings", SettingsScreen);
+// The settings screen's module loads the first time its route shows, so no other window loads it.
+registerScreen("settings", lazy(() => import("../settings/SettingsScreen.tsx").then((m) => ({ default: m.SettingsScreen }))));
 registerAppMount("signedIn", BoardChooser);
