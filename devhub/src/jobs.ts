@@ -164,6 +164,30 @@ const round2 = (n: number) => Math.round(n * 100) / 100;
 
 type BoardSession = Session & { user_id: number };
 
+/** What the figures read of each session on the board, taken from the stored record by SQLite. */
+type SessionFigures = Pick<Session, "id" | "status" | "started_at" | "task_id" | "kind" | "ended_at" | "amount"> & { user_id: number; worked: number };
+
+function sessionFigures(hub: Hub, board: BoardRow): SessionFigures[] {
+  const db = sessionTables(hub.db);
+  if (!indexed.has(db)) {
+    db.exec("CREATE INDEX IF NOT EXISTS sessions_by_board ON sessions (connection_id, board_id)");
+    indexed.add(db);
+  }
+  // One pass over each record: the four fields come back as one small JSON array.
+  const rows = db
+    .prepare(
+      `SELECT id, user_id, status, started_at, worked_seconds AS worked, json_extract(record, '$.task_id', '$.kind', '$.ended_at', '$.amount') AS f
+       FROM sessions WHERE connection_id = ? AND board_id = ? AND status != 'discarded' ORDER BY started_at, id`,
+    )
+    .all(String(board.connection_id), board.id) as (Omit<SessionFigures, "task_id" | "kind" | "ended_at" | "amount"> & { f: string })[];
+  return rows.map(({ f, ...row }) => {
+    const [task_id, kind, ended_at, amount] = parseJson<[string | null, "travel" | null, number | null, number | null]>(f, [null, null, null, null]);
+    return { ...row, task_id, kind, ended_at, amount } as SessionFigures;
+  });
+}
+
+const indexed = new WeakSet<Db>();
+
 function boardSessions(hub: Hub, board: BoardRow): BoardSession[] {
   const rows = sessionTables(hub.db)
     .prepare("SELECT id, user_id, record FROM sessions WHERE connection_id = ? AND board_id = ? AND status != 'discarded' ORDER BY started_at, id")
@@ -171,7 +195,6 @@ function boardSessions(hub: Hub, board: BoardRow): BoardSession[] {
   return rows.map((r) => ({ ...parseJson<Session>(r.record, {} as Session), id: r.id, user_id: r.user_id }));
 }
 
-const workedOf = (s: Session) => (s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0);
 
 function isDone(board: BoardRow, record: TaskRecord): boolean {
   return columnsOf(board).find((c) => c.id === record.column_id)?.kind === "done";
@@ -189,13 +212,13 @@ function answeredBilling(stored: StoredBilling | null, worked: number, jobAsks: 
 
 // ---- The job as answered ---------------------------------------------------------------------
 
-type Figures = { job: Job; sessions: BoardSession[]; tasks: TaskRow[] };
+type Figures = { job: Job; sessions: SessionFigures[]; tasks: TaskRow[] };
 
 /** The whole `Job` answer for a viewer: every figure from the board's tasks and sessions. */
 export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: number): Figures {
   const r = row.record;
   const tasks = boardTasks(hub, board).filter((t) => !recordOf(t).parent_id);
-  const sessions = boardSessions(hub, board);
+  const sessions = sessionFigures(hub, board);
   const link = boardLink(hub, board.connection_id, board.id);
   const ownerSettings = userSettingsOf(hub, row.owner_id);
   const boardRate = link?.hourly_rate ?? ownerSettings.hourly_rate ?? null;
@@ -215,7 +238,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
       if (s.task_id) running.add(s.task_id);
       continue;
     }
-    const worked = workedOf(s);
+    const worked = s.worked;
     first = first === null ? s.started_at : Math.min(first, s.started_at);
     const end = s.ended_at ?? s.started_at + worked * 1000;
     last = last === null ? end : Math.max(last, end);
@@ -525,6 +548,29 @@ export function jobStopRule(hub: Hub, session: Session): Session {
     return atOwnRate(hub, session, billing);
   }
   return job.record.quote !== null ? covered("quote") : session;
+}
+
+/**
+ * "End and start next" on a job's step: the step's card goes to the first done column, and the
+ * job's next step is what starts ("done" when none is left).
+ */
+export function jobNextStep(hub: Hub, userId: number, stopped: Session): Record<string, unknown> | "done" | null {
+  if (!stopped.board_id || stopped.connection_id === null || stopped.connection_id === undefined || !stopped.task_id) return null;
+  const board = boardsDb(hub)
+    .prepare("SELECT b.*, c.provider AS provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.connection_id = ? AND b.id = ?")
+    .get(Number(stopped.connection_id), stopped.board_id) as BoardRow | undefined;
+  const job = board ? jobOf(hub, board) : null;
+  if (!board || !job) return null;
+  const done = columnsOf(board).find((c) => c.kind === "done");
+  const row = boardsDb(hub).prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ? AND archived = 0").get(board.seq, stopped.task_id) as TaskRow | undefined;
+  if (row && done) saveRecord(hub, row, { ...recordOf(row), column_id: done.id });
+  const { job: figures } = jobFigures(hub, board, job, userId);
+  const next = figures.steps.find((s) => s.task_id === figures.next_task_id);
+  if (!next) return "done";
+  return {
+    connection_id: String(board.connection_id), board_id: board.id, board_name: board.name, task_id: next.task_id, task_title: next.title,
+    private: stopped.private === true,
+  };
 }
 
 // ---- Invoicing faults (test control) ----------------------------------------------------------

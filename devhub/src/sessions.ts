@@ -278,6 +278,19 @@ export function registerStopRule(rule: StopRule): void {
   if (!stopRules.includes(rule)) stopRules.push(rule);
 }
 
+/**
+ * What follows a step ended with "End and start next": the start input of the next step, "done"
+ * when that was the last one, or null when the session is not on a job's step.
+ */
+export type NextStepRule = (hub: Hub, userId: number, stopped: Session) => Record<string, unknown> | "done" | null;
+let nextStepRule: NextStepRule = () => null;
+
+export function registerNextStepRule(rule: NextStepRule): void {
+  nextStepRule = rule;
+}
+
+export const nextStepOf: NextStepRule = (hub, userId, stopped) => nextStepRule(hub, userId, stopped);
+
 /** Stops a running or parked session at `at` (never before its last event) and stores it. */
 export function stopSession(hub: Hub, userId: number, session: Session, at: number): Session {
   const last = session.events.length > 0 ? session.events[session.events.length - 1].at : at;

@@ -238,3 +238,19 @@ describe("new boards", () => {
     expect(connections.find((c: { provider: string }) => c.provider === "native").board_creation).toBe("direct");
   });
 });
+
+describe("End and start next on a job", () => {
+  it("marks the step done, starts the next, and says the job is done after the last", async () => {
+    const ada = await user();
+    const b = await board(ada, "Two steps", ["Second", "First"]);
+    await ada.call("POST", `${b.B}/job`, { quote: null });
+    const first = (await ada.call("POST", "/api/sessions", { connection_id: ada.native, board_id: b.id, board_name: "Two steps", task_id: b.tasks[1], task_title: "First", mode: "open", at: T0 })).body.data;
+    const step = await ada.call("POST", `/api/sessions/${first.id}/next`, { at: T0 + 10 * minute });
+    expect(step.body).toMatchObject({ job_done: false, data: { task_id: b.tasks[0], status: "running" } });
+    const last = await ada.call("POST", `/api/sessions/${step.body.data.id}/next`, { at: T0 + 20 * minute });
+    expect(last.body).toMatchObject({ job_done: true, data: null });
+    const job = (await ada.call("GET", `${b.B}/job`)).body.data;
+    expect(job.steps.every((s: { done: boolean }) => s.done)).toBe(true);
+    expect(job.totals.actual_seconds).toBe(20 * 60);
+  });
+});

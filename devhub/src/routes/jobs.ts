@@ -4,13 +4,13 @@ import type { Job } from "../../../ui/frame/hub/records.ts";
 import { addInvoiceLine, boardBills, boardLink, sendToBilling } from "../billing.ts";
 import { HttpError, invalid, json } from "../http.ts";
 import {
-  addJobInvoiceFault, applyCardBilling, applyJobPatch, assignOpenSteps, jobFigures, jobStopRule, jobSummary, jobTexts,
+  addJobInvoiceFault, applyCardBilling, jobNextStep, applyJobPatch, assignOpenSteps, jobFigures, jobStopRule, jobSummary, jobTexts,
   newJobRecord, pricesHidden, readMoney, requireJob, requireOwnJob, saveJob, settleWaitingTime, takeJobInvoiceFault,
   type JobRow,
 } from "../jobs.ts";
 import { boardAudience, boardsChanged, sessionsChanged, taskChanged } from "../realtime/events.ts";
 import type { RouteContext, Router } from "../router.ts";
-import { findSession, registerStopRule, saveSession } from "../sessions.ts";
+import { findSession, registerNextStepRule, registerStopRule, saveSession } from "../sessions.ts";
 import { shareOf } from "../spaces.ts";
 import { boardsDb, ownBoard, ownedBoard, recordOf, registerBoardDecorator, saveRecord, taskRow, type BoardRow } from "./boardsStore.ts";
 import { fields, text } from "./input.ts";
@@ -18,6 +18,7 @@ import { fields, text } from "./input.ts";
 const B = "/api/connections/:connection_id/boards/:board_id";
 
 registerStopRule(jobStopRule);
+registerNextStepRule(jobNextStep);
 registerBoardDecorator((hub, row, viewerId) => ({ job: jobSummary(hub, row, viewerId) }));
 
 const boardOf = (ctx: RouteContext): BoardRow => ownBoard(ctx.hub, ctx.caller.userId, ctx.params.connection_id!, ctx.params.board_id!);

@@ -7,7 +7,7 @@ import { HttpError, invalid, json, noContent, type QueryValue } from "../http.ts
 import type { Router } from "../router.ts";
 import {
   findSession, foldAt, heldSession, listSessions, movedOn, readBreak, retimedEvents, runningSession, saveSession, settingsOf,
-  startSession, statusesOf, stopSession, taskOf, timeFigures, withEvent, writeBreak, zoneOf, type SessionFilter,
+  nextStepOf, startSession, statusesOf, stopSession, taskOf, timeFigures, withEvent, writeBreak, zoneOf, type SessionFilter,
 } from "../sessions.ts";
 import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, withAmount } from "../billing.ts";
 import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
@@ -339,13 +339,17 @@ export function sessionRoutes(router: Router): void {
     return json({ data });
   });
 
-  // No jobs live on this hub, so a session has no next step: it is filed and nothing follows.
+  // Ends the step: on a job, the card is done and the job's next step starts (job_done after the
+  // last); elsewhere the session is filed and nothing follows.
   router.post("/api/sessions/:id/next", ({ hub, caller, params, body }) => {
     const session = findSession(hub, caller.userId, idParam(params.id));
     if (session.status !== "running") throw movedOn(session);
-    const stopped = stopSession(hub, caller.userId, session, timeOf(hub, fields(body)));
+    const at = timeOf(hub, fields(body));
+    const stopped = stopSession(hub, caller.userId, session, at);
+    const next = nextStepOf(hub, caller.userId, stopped);
+    const started = next !== null && next !== "done" ? startSession(hub, caller.userId, { mode: session.mode, ...next }, at) : null;
     sessionChanged(hub, caller.userId, { list: true });
-    return json({ data: null, finished: [stopped], job_done: false });
+    return json({ data: started, finished: [stopped], job_done: next === "done" });
   });
 
   router.patch("/api/sessions/:id", ({ hub, caller, params, body }) => {
