@@ -1,0 +1,98 @@
+// Today's calendar on the Focus screen: the rows, adding an event as a task and starting a timer on it
+// until the event ends, and the line that tells how late that timer began.
+import { queryClient, queryKeys, useTimeZone } from "../frame/cache/index.ts";
+import { getHub } from "../frame/hub/index.ts";
+import type { Task } from "../frame/hub/records.ts";
+import type { CalendarEvent, CalendarLine, CalendarToday } from "../sessions/focus/links.ts";
+import { startTimer } from "../sessions/index.ts";
+import type { Session } from "../sessions/model/types.ts";
+import type { AppleEvent } from "./bridge.ts";
+import { calendarSettingsStore } from "./calendarSettings.ts";
+import { eventStartedRecently, rememberEventStart, taskKey } from "./eventStarts.ts";
+import { lateStartMinutes, minutesLeftInEvent, taskFieldsFromEvent, taskFromEvent } from "./model/events.ts";
+import { useTodayEvents } from "./today.ts";
+
+type BoardRef = { connection_id: string | number; id: string; name?: string };
+type MadeTask = NonNullable<CalendarEvent["task"]>;
+
+export type FocusCalendarDeps = {
+  createTask: (connectionId: string, boardId: string, body: Record<string, unknown>) => Promise<Task>;
+  startTimer: typeof startTimer;
+  now: () => number;
+};
+const real: FocusCalendarDeps = {
+  createTask: (c, b, body) => getHub().createTask(c, b, body),
+  startTimer: (input) => startTimer(input),
+  now: () => Date.now(),
+};
+let deps = real;
+export const setFocusCalendarDeps = (next: Partial<FocusCalendarDeps> | null) => {
+  deps = next ? { ...real, ...next } : real;
+};
+
+// The task each event became in this window, so a second "Start" runs the same task.
+const madeTasks = new Map<string, MadeTask>();
+export const forgetMadeTasks = () => madeTasks.clear();
+
+export function toCalendarEvent(e: AppleEvent): CalendarEvent {
+  return { id: e.id, title: e.title, start: e.start_at, end: e.end_at, allDay: e.all_day, colour: e.colour || null, task: madeTasks.get(e.id) ?? null };
+}
+
+/** Makes the event a task on the board and remembers it as made from an event. */
+export async function addEventAsTask(event: AppleEvent, board: BoardRef, zone: string): Promise<MadeTask> {
+  const { title, fields } = taskFromEvent(event, taskFieldsFromEvent(event, zone));
+  const task = await deps.createTask(String(board.connection_id), board.id, { title, ...fields });
+  const made: MadeTask = { connection_id: board.connection_id, board_id: board.id, task_id: task.id, title: task.title ?? title };
+  calendarSettingsStore.getState().noteEventCard(taskKey(made));
+  madeTasks.set(event.id, made);
+  void queryClient.invalidateQueries({ queryKey: queryKeys.tasks(board.connection_id, board.id) });
+  return made;
+}
+
+/** Starts a timer on the event's task (made first when needed) that runs until the event ends. */
+export async function startEventTask(event: AppleEvent, board: BoardRef | null, zone: string): Promise<void> {
+  const made = madeTasks.get(event.id) ?? (board ? await addEventAsTask(event, board, zone) : null);
+  if (!made) return;
+  const now = deps.now();
+  const minutes = minutesLeftInEvent(event, now);
+  const started = await deps.startTimer({
+    connection_id: made.connection_id,
+    board_id: made.board_id,
+    board_name: board?.name ?? null,
+    task_id: made.task_id,
+    task_title: made.title,
+    ...(minutes === null ? { mode: "open" as const } : { mode: "allotted" as const, work_minutes: minutes }),
+  });
+  if (started) rememberEventStart(made, event, now);
+}
+
+export function useCalendarToday(): CalendarToday | null {
+  const today = useTodayEvents();
+  const zone = useTimeZone();
+  if (!today.on) return null;
+  const byId = new Map(today.events.map((e) => [e.id, e]));
+  const find = (e: CalendarEvent) => byId.get(e.id);
+  return {
+    events: today.events.map(toCalendarEvent),
+    unticked: today.elsewhere,
+    error: today.error,
+    addAsTask: async (e, board) => {
+      const event = find(e);
+      if (event) await addEventAsTask(event, board, zone);
+      return (board as BoardRef).name ?? "";
+    },
+    start: async (e, board) => {
+      const event = find(e);
+      if (event) await startEventTask(event, board, zone);
+    },
+  };
+}
+
+/** The event the running session was started for, when it began within five minutes of it. */
+export function calendarLineOf(session: Pick<Session, "connection_id" | "board_id" | "task_id" | "started_at">): CalendarLine | null {
+  if (session.connection_id === null || !session.board_id || !session.task_id) return null;
+  const record = eventStartedRecently({ connection_id: session.connection_id, board_id: session.board_id, task_id: session.task_id }, session.started_at);
+  return record ? { start: record.start_at, end: record.end_at, lateMinutes: lateStartMinutes(record) } : null;
+}
+
+export const useCalendarLine = (session: Session): CalendarLine | null => calendarLineOf(session);
