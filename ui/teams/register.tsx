@@ -21,7 +21,10 @@ import {
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
 import { TeamScreen, TeamWindow } from "./team/index.ts";
-import { MembersPanel, TeamPicker, TeamsSection } from "./people/index.ts";
+import { MembersPanel, PresenceGlow, TeamPicker, TeamsSection } from "./people/index.ts";
+import { registerBoardSlot } from "../boards/index.ts";
+import { useCurrentSpace } from "../frame/spaces/hooks.ts";
+import { usePresenceGlows } from "../frame/spaces/presence.ts";
 import { SpaceSettings, type SpaceSection } from "./settings/index.ts";
 import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../frame/settings/registry.tsx";
 import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
@@ -157,3 +160,12 @@ for (const section of ["space.members", "space.look", "space.rules", "space.focu
 registerSettingsSection("space.teams", ({ workspace }: SectionProps) => (workspace ? <TeamsSection workspace={workspace} /> : null));
 registerSettingsPiece("teamPicker", TeamPicker);
 registerAppMount("underTeam", MembersPanel);
+
+/** The glows of the current team space's members, for the board's cards. */
+function PresenceGlows() {
+  const space = useCurrentSpace();
+  usePresenceGlows(space.kind === "team" ? space.workspace.id : null);
+  return null;
+}
+registerAppMount("signedIn", PresenceGlows);
+registerBoardSlot("cardTop", PresenceGlow);

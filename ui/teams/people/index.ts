@@ -4,3 +4,4 @@ export { useSpaceTeams, addTeam, saveTeam, removeTeam, setTeamsOfBoard, spaceTea
 export { TeamStart, CreateTeamForm, JoinTeamForm, startTexts } from "./TeamStart.tsx";
 export { TeamsSection, TeamPicker } from "./TeamsSection.tsx";
 export { MembersPanel, MemberDots, GlowDot } from "./MembersPanel.tsx";
+export { PresenceGlow } from "./PresenceGlow.tsx";

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { PresenceRow, Rhythm, Session, SessionEvent } from "../../frame/hub/records.ts";
 import { formatInviteCode } from "../../frame/spaces/model.ts";
 import {
+  cardGlowShadow, glowInitials,
   canEditColour, canManageTeams, cardView, checkRhythm, copyChain, currencyError, currencyInput, inviteExpiry, isSingleGrapheme,
   lastActiveText, loneNote, membersShown, onTopFromStored, presenceState, stepWeek, teamColour, teamWindowHeight, teamWindowWidth,
   todayText, weekLabel, weekStart, withOwnRow,
@@ -249,5 +250,25 @@ describe("space settings fields", () => {
     const result = await copyChain("CODE", { clipboard, fallback: (t) => { seen.push(t); return fallback(); } });
     expect(result).toBe(ok);
     expect(seen.length > 0).toBe(fellBack);
+  });
+});
+
+describe("glows on a card", () => {
+  const m = (user_id: number, colour: string, glow: "on" | "paused" | "break") => ({ user_id, initials: `U${user_id}`, colour, glow });
+  it.each([
+    ["one member on", [m(1, "#111111", "on")], "0 0 0 1px color-mix(in srgb, #111111 70%, transparent), 0 0 16px color-mix(in srgb, #111111 60%, transparent)"],
+    ["one member paused", [m(1, "#111111", "paused")], "0 0 0 1px color-mix(in srgb, #111111 32%, transparent), 0 0 16px color-mix(in srgb, #111111 22%, transparent)"],
+    ["two members split left and right", [m(1, "#111111", "on"), m(2, "#222222", "paused")], "-2px 0 0 0 color-mix(in srgb, #111111 70%, transparent), 2px 0 0 0 color-mix(in srgb, #222222 32%, transparent)"],
+    ["a third only adds initials", [m(1, "#111111", "on"), m(2, "#222222", "on"), m(3, "#333333", "on")], "-2px 0 0 0 color-mix(in srgb, #111111 70%, transparent), 2px 0 0 0 color-mix(in srgb, #222222 70%, transparent)"],
+    ["someone on a break lights nothing", [m(1, "#111111", "break")], null],
+    ["a break is skipped for the outline", [m(1, "#111111", "break"), m(2, "#222222", "on")], "0 0 0 1px color-mix(in srgb, #222222 70%, transparent), 0 0 16px color-mix(in srgb, #222222 60%, transparent)"],
+  ] as const)("%s", (_what, members, shadow) => {
+    expect(cardGlowShadow([...members])).toBe(shadow);
+  });
+
+  it("shows three initials and counts the rest", () => {
+    const four = [m(1, "#1", "on"), m(2, "#2", "on"), m(3, "#3", "on"), m(4, "#4", "on")];
+    expect(glowInitials(four).shown.map((x) => x.user_id)).toEqual([1, 2, 3]);
+    expect(glowInitials(four).more).toBe(1);
   });
 });

@@ -326,3 +326,26 @@ export async function copyChain(text: string, ways: { clipboard: (t: string) => 
 
 export const inviteMessage = (code: string) =>
   `Join my team on Vantle: open the app, choose Create account, and enter this invite code: ${code}`;
+
+// ---- glows on cards -----------------------------------------------------------------------------------
+
+export type CardGlowMember = { user_id: number; initials: string; colour: string; glow: "on" | "paused" | "break" };
+
+/** The card's outline shadow from the members not on a break: one ring and blur, or a split edge for two. */
+export function cardGlowShadow(members: CardGlowMember[]): string | null {
+  const lit = members.filter((m) => m.glow !== "break");
+  if (lit.length === 0) return null;
+  const mix = (colour: string, pct: number) => `color-mix(in srgb, ${colour} ${pct}%, transparent)`;
+  if (lit.length === 1) {
+    const [m] = lit;
+    const on = m!.glow === "on";
+    return `0 0 0 1px ${mix(m!.colour, on ? 70 : 32)}, 0 0 16px ${mix(m!.colour, on ? 60 : 22)}`;
+  }
+  const [a, b] = lit;
+  return `-2px 0 0 0 ${mix(a!.colour, a!.glow === "on" ? 70 : 32)}, 2px 0 0 0 ${mix(b!.colour, b!.glow === "on" ? 70 : 32)}`;
+}
+
+/** Up to three initials, and how many more. */
+export function glowInitials(members: CardGlowMember[]): { shown: CardGlowMember[]; more: number } {
+  return { shown: members.slice(0, 3), more: Math.max(0, members.length - 3) };
+}
