@@ -146,6 +146,14 @@ test("a built-in preset duplicated, edited and saved in Settings", withShot("pre
   ]);
   await page.locator('[data-preset="Replace a toilet (copy)"]').waitFor();
   await page.screenshot({ path: join(shots, "presets-list.png") });
+
+  // The preset the job came from shows it over time.
+  await page.locator('[data-preset="Repaint rooms"]').getByRole("button", { name: "Over time" }).click();
+  const history = page.getByRole("dialog", { name: "Repaint rooms over time" });
+  await history.getByText("12 High St", { exact: true }).waitFor();
+  await history.getByRole("img", { name: "Hours worked per job against the allowance" }).waitFor();
+  await page.screenshot({ path: join(shots, "presets-history.png") });
+  await page.keyboard.press("Escape");
 }));
 
 async function until(check, what, ms = 10_000) {

@@ -24,6 +24,7 @@ import {
 } from "../model/presets.ts";
 import { useNewBoard } from "../boards/NewBoardDialog.tsx";
 import { SwitchRow } from "../jobs/SwitchRow.tsx";
+import { PresetHistory } from "./PresetHistory.tsx";
 
 const refetchPresets = () => queryClient.invalidateQueries({ queryKey: queryKeys.presets });
 const refetchBundles = () => queryClient.invalidateQueries({ queryKey: queryKeys.bundles });
@@ -46,6 +47,7 @@ export function PresetList({ space }: { space: Workspace | null }) {
   const setTarget = useUiStore((s) => s.setPresetsTarget);
   const box = useRef<HTMLDivElement>(null);
   const [editing, setEditing] = useState<Preset | "new" | null>(null);
+  const [history, setHistory] = useState<Preset | null>(null);
   useEffect(() => {
     if (target) {
       box.current?.scrollIntoView?.({ block: "start" });
@@ -105,6 +107,11 @@ export function PresetList({ space }: { space: Workspace | null }) {
           </div>
           <div className="truncate text-[12px] text-fg-3">{summary}</div>
         </div>
+        {p.jobs_count > 0 && (
+          <Button size="sm" variant="ghost" title="Every job made from it, oldest first: hours against the allowance, step by step" onClick={() => setHistory(p)}>
+            Over time
+          </Button>
+        )}
         {may && (
           <Button size="sm" variant="ghost" onClick={() => useNewBoard.getState().show({ start: "preset", preset: p })}>
             New job
@@ -162,6 +169,7 @@ export function PresetList({ space }: { space: Workspace | null }) {
           </>
         )}
       </SettingsBlock>
+      {history && <PresetHistory preset={history} close={() => setHistory(null)} />}
       {editing && (
         <Dialog open onClose={() => setEditing(null)} width={560} title={editing === "new" ? "New preset" : "Edit preset"} description="The steps of a job, in the order you do them.">
           <PresetEditor preset={editing === "new" ? null : editing} space={space} close={() => setEditing(null)} />
