@@ -27,7 +27,8 @@ import { useCurrentSpace } from "../frame/spaces/hooks.ts";
 import { usePresenceGlows } from "../frame/spaces/presence.ts";
 import { SpaceSettings, type SpaceSection } from "./settings/index.ts";
 import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../frame/settings/registry.tsx";
-import { FinishedDialog, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
+import { registerShortcutHandler } from "../frame/shortcuts/index.ts";
+import { FinishedDialog, focusQuickBox, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
 
 function useQueueSummary(): QueueSummary | null {
   const queue = useMyQueue().data ?? [];
@@ -102,6 +103,15 @@ setQueueLinks({
 });
 
 installBoardSlots();
+
+// The quick box's keys: close the tray, go to Focus and put the cursor in the box.
+registerShortcutHandler("quickBox", ({ claim }) => {
+  claim();
+  const ui = useUiStore.getState();
+  ui.showTask(null);
+  ui.go("focus");
+  focusQuickBox();
+});
 
 setQuickBoxFocusLink((focus) => {
   registerQuickBoxFocus(focus);

@@ -6,11 +6,13 @@ import { motionEnter } from "../kit/index.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { ConfirmDialog, Toasts } from "../toast/index.ts";
 import { LoadingGate } from "./LoadingGate.tsx";
+import { useQuickPanelShortcut } from "../shortcuts/index.ts";
 import { MainLayout } from "./MainLayout.tsx";
 import { AppMounts } from "./screens.tsx";
 import { accountKey } from "../stores/account.ts";
 
 export function App() {
+  useQuickPanelShortcut();
   const token = useAuthStore((s) => s.token);
   const mustVerify = useAuthStore((s) => s.mustVerify);
   const account = useAuthStore((s) => accountKey(s));

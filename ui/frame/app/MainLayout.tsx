@@ -9,6 +9,7 @@ import { SpaceSwitcher } from "../spaces/SpaceSwitcher.tsx";
 import { useTimeZoneSync } from "../cache/hooks.ts";
 import { useSpaceCheck } from "../spaces/hooks.ts";
 import { useUiStore } from "../stores/uiStore.ts";
+import { useGlobalKeys } from "../shortcuts/index.ts";
 import { useTouchMode, watchTouchMode } from "../theme/touchMode.ts";
 import { HubUnreachableBanner, UpdateBanner } from "./banners.tsx";
 import { ScreenErrorBoundary } from "./ErrorBoundary.tsx";
@@ -72,6 +73,7 @@ export function MainLayout() {
   useSpaceCheck();
   useSettingsTheme();
   useWindowListeners();
+  useGlobalKeys();
   const touch = useTouchMode();
   const width = useWindowWidth();
   const route = useUiStore((s) => s.route);

@@ -2,5 +2,8 @@
 // notices, the sleep guard).
 import { registerAppMount } from "../../frame/app/screens.tsx";
 import { TimerSync } from "./useTimerSync.ts";
+import { installTimerKeys } from "../shortcuts.ts";
 
 registerAppMount("signedIn", TimerSync);
+
+installTimerKeys();

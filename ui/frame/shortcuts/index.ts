@@ -1,0 +1,11 @@
+// Keyboard shortcuts: the actions and their combinations, the main window's key handler, the quick
+// panel's global keys and the Keyboard settings section.
+export * from "./model/combos.ts";
+export { shortcutTexts } from "./texts.ts";
+export { useShortcutRecordingStore, type GlobalShortcutStatus } from "./store.ts";
+export {
+  actionFor, handleGlobalKey, isTypingTarget, registerShortcutHandler, runStartAction, setStartAction, useGlobalKeys,
+  type ShortcutContext, type ShortcutHandler,
+} from "./keys.ts";
+export { useQuickPanelShortcut, setQuickPanelDeps, resetQuickPanelDeps, type GlobalShortcutPlugin } from "./globalShortcut.ts";
+export { useShortcut } from "./useShortcut.ts";

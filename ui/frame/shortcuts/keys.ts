@@ -1,0 +1,115 @@
+// The main window's key handler: a key-down that matches an app-scope action runs it, except a bare
+// key typed in a field, which belongs to the field. The areas register what each action does; an
+// action nobody registered does nothing.
+import { useEffect } from "react";
+import { useUiStore, type Route } from "../stores/uiStore.ts";
+import { comboFromEvent, isBareCombo, isMac, shortcutCombo, shortcutList, type KeyLike } from "./model/combos.ts";
+
+/** What a handler knows of the window when its key arrives. */
+export interface ShortcutContext {
+  event: KeyboardEvent;
+  /** A dialog other than the task detail is open. */
+  otherDialogOpen: boolean;
+  /** Any dialog is open (the task detail included). */
+  dialogOpen: boolean;
+  /** Prevents the default; call it once the action acts. */
+  claim: () => void;
+}
+
+export type ShortcutHandler = (context: ShortcutContext) => void;
+
+const handlers = new Map<string, ShortcutHandler>();
+
+/** What an action does in the main window (replacing an earlier registration of the same id). */
+export function registerShortcutHandler(id: string, handler: ShortcutHandler): () => void {
+  handlers.set(id, handler);
+  return () => {
+    if (handlers.get(id) === handler) handlers.delete(id);
+  };
+}
+
+// Which open windows keep an action quiet: a confirmation, and for some a dialog other than the task detail.
+const quietWhileOtherDialog = new Set(["openProvider", "goToCard", "switchTask", "queueNext", "completeTask", "quickBox"]);
+
+const taskDetailName = "Task detail";
+
+function openDialogs(doc: Document): Element[] {
+  return [...doc.querySelectorAll('[role="dialog"], [role="alertdialog"], dialog[open]')].filter((d) => {
+    if (d instanceof HTMLDialogElement && !d.open) return false;
+    return d.getAttribute("aria-hidden") !== "true";
+  });
+}
+
+function dialogName(dialog: Element): string {
+  const label = dialog.getAttribute("aria-label");
+  if (label) return label;
+  const ids = dialog.getAttribute("aria-labelledby");
+  if (!ids) return "";
+  return ids
+    .split(/\s+/)
+    .map((id) => dialog.ownerDocument.getElementById(id)?.textContent?.trim() ?? "")
+    .join(" ")
+    .trim();
+}
+
+/** True when keys typed there belong to a field. */
+export function isTypingTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof Element)) return false;
+  if (target.matches("input, textarea, select")) return true;
+  return target instanceof HTMLElement && (target.isContentEditable || target.closest('[contenteditable=""], [contenteditable="true"]') !== null);
+}
+
+/** The app-scope action a combination runs, or null. */
+export function actionFor(combo: string, overrides: Readonly<Record<string, string>>, mac: boolean): string | null {
+  const action = shortcutList(mac).find((a) => a.scope === "app" && shortcutCombo(overrides, a.id, mac) === combo);
+  return action?.id ?? null;
+}
+
+/** Handles one key-down of the main window. */
+export function handleGlobalKey(event: KeyboardEvent, mac: boolean = isMac()): void {
+  // A held key repeats its key-down: only the first press acts (a held Space must not flip the timer).
+  if (event.repeat || event.defaultPrevented) return;
+  const combo = comboFromEvent(event as KeyLike);
+  if (combo === null) return;
+  const ui = useUiStore.getState();
+  const id = actionFor(combo, ui.shortcuts, mac);
+  if (id === null) return;
+  if (isBareCombo(combo) && isTypingTarget(event.target)) return;
+
+  const claim = () => event.preventDefault();
+  if (id.startsWith("go.")) {
+    claim();
+    ui.go(id.slice(3) as Route);
+    return;
+  }
+  const confirmOpen = ui.confirm !== null;
+  const dialogs = openDialogs(document);
+  const otherDialogOpen = dialogs.some((d) => dialogName(d) !== taskDetailName);
+  if (confirmOpen) return;
+  if (otherDialogOpen && quietWhileOtherDialog.has(id)) return;
+  handlers.get(id)?.({ event, otherDialogOpen, dialogOpen: dialogs.length > 0, claim });
+}
+
+/** Listens to the main window's key-downs while mounted. */
+export function useGlobalKeys(): void {
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => handleGlobalKey(e);
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+}
+
+// ---- the Focus screen's bare start -------------------------------------------------------------
+
+let startAction: (() => void) | null = null;
+
+/** What a bare start means when no timer runs (the Focus screen sets it; null when it goes away). */
+export function setStartAction(action: (() => void) | null): void {
+  startAction = action;
+}
+
+export function runStartAction(): boolean {
+  if (!startAction) return false;
+  startAction();
+  return true;
+}
