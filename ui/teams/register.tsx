@@ -21,7 +21,8 @@ import {
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
 import { TeamScreen, TeamWindow } from "./team/index.ts";
-import { MembersPanel, PresenceGlow, TeamPicker, TeamsSection } from "./people/index.ts";
+import { CreateTeamForm, JoinTeamForm, MembersPanel, PresenceGlow, startTexts, TeamPicker, TeamsSection } from "./people/index.ts";
+import { registerSpaceForms } from "../frame/spaces/SpaceForms.tsx";
 import { registerBoardSlot } from "../boards/index.ts";
 import { useCurrentSpace } from "../frame/spaces/hooks.ts";
 import { usePresenceGlows } from "../frame/spaces/presence.ts";
@@ -179,3 +180,13 @@ function PresenceGlows() {
 }
 registerAppMount("signedIn", PresenceGlows);
 registerBoardSlot("cardTop", PresenceGlow);
+
+// The space switcher offers the same create and join flows as the Team screen's start.
+registerSpaceForms({
+  create: CreateTeamForm,
+  join: JoinTeamForm,
+  createTitle: startTexts.createTitle,
+  createBody: startTexts.createBody,
+  joinTitle: startTexts.joinTitle,
+  joinBody: startTexts.joinBody,
+});

@@ -1,5 +1,6 @@
-// The small forms that make or join a team space. The team screens carry the fuller versions.
-import { useState, type FormEvent } from "react";
+// The small forms that make or join a team space. The team screens carry the fuller versions and
+// register them here, so the space switcher offers the same create and join flows.
+import { useState, type ComponentType, type FormEvent } from "react";
 import { errorText } from "../hub/errorText.ts";
 import { HubError } from "../hub/errors.ts";
 import { Button, Field, TextInput, useShake } from "../kit/index.ts";
@@ -68,3 +69,21 @@ export function JoinSpaceForm({ onDone }: { onDone: () => void }) {
     </form>
   );
 }
+
+export type SpaceFormSet = {
+  create: ComponentType<{ onDone: () => void }>;
+  join: ComponentType<{ onDone: () => void }>;
+  createTitle: string;
+  createBody: string;
+  joinTitle: string;
+  joinBody: string;
+};
+
+let fuller: SpaceFormSet | null = null;
+
+/** The team area's create and join flows, used by the space switcher in place of the small forms. */
+export function registerSpaceForms(forms: SpaceFormSet | null): void {
+  fuller = forms;
+}
+
+export const registeredSpaceForms = (): SpaceFormSet | null => fuller;

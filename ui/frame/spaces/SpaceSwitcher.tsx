@@ -7,7 +7,7 @@ import { VantleMark } from "../account/SignInScreen.tsx";
 import { useCurrentSpace, useSpaceReady, useWorkspaces, switchSpace } from "./hooks.ts";
 import { nameInitials, workspaceColor } from "./model.ts";
 import { spaceTexts as t } from "./texts.ts";
-import { JoinSpaceForm, NewSpaceForm } from "./SpaceForms.tsx";
+import { JoinSpaceForm, NewSpaceForm, registeredSpaceForms } from "./SpaceForms.tsx";
 
 export function SpaceBadge({ workspace, size = 22 }: { workspace: Workspace | null; size?: number }) {
   const color = workspace ? workspaceColor(workspace) : "var(--vt-text-3)";
@@ -31,6 +31,7 @@ export function SpaceSwitcher({ iconOnly = false }: { iconOnly?: boolean }) {
   const space = useCurrentSpace();
   const [open, setOpen] = useState(false);
   const [dialog, setDialog] = useState<"new" | "join" | null>(null);
+  const forms = registeredSpaceForms();
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
 
@@ -125,11 +126,11 @@ export function SpaceSwitcher({ iconOnly = false }: { iconOnly?: boolean }) {
           </button>
         </div>
       )}
-      <Dialog open={dialog === "new"} onClose={() => setDialog(null)} title={t.newSpaceTitle} description={t.newSpaceBody}>
-        <NewSpaceForm onDone={() => setDialog(null)} />
+      <Dialog open={dialog === "new"} onClose={() => setDialog(null)} title={forms?.createTitle ?? t.newSpaceTitle} description={forms?.createBody ?? t.newSpaceBody}>
+        {forms ? <forms.create onDone={() => setDialog(null)} /> : <NewSpaceForm onDone={() => setDialog(null)} />}
       </Dialog>
-      <Dialog open={dialog === "join"} onClose={() => setDialog(null)} title={t.joinTitle} description={t.joinBody}>
-        <JoinSpaceForm onDone={() => setDialog(null)} />
+      <Dialog open={dialog === "join"} onClose={() => setDialog(null)} title={forms?.joinTitle ?? t.joinTitle} description={forms?.joinBody ?? t.joinBody}>
+        {forms ? <forms.join onDone={() => setDialog(null)} /> : <JoinSpaceForm onDone={() => setDialog(null)} />}
       </Dialog>
     </div>
   );

@@ -8,3 +8,4 @@ export * from "./presence.ts";
 export { spaceTexts } from "./texts.ts";
 export { SpaceSwitcher, SpaceBadge } from "./SpaceSwitcher.tsx";
 export { BoardChooser, boardChooserTexts } from "./BoardChooser.tsx";
+export { registerSpaceForms, type SpaceFormSet } from "./SpaceForms.tsx";
