@@ -54,6 +54,25 @@ describe("entry and quick box on the hub", () => {
     expect((await api("GET", "/tasks/starting?from=x&to=y")).status).toBe(422);
   });
 
+  it("names the boards it read, says when the limit cut the answer, and leaves done cards out", async () => {
+    const B = await datedBoard();
+    const [, , connection, , board] = B.split("/");
+    const starts = ["09:00", "10:00", "11:00"].map((t) => `2026-12-16T${t}:00.000Z`);
+    const made = [];
+    for (const [i, start_at] of starts.entries()) made.push((await api("POST", `${B}/tasks`, { title: `T${i}`, start_at, start_has_time: true })).body.data);
+    const span = "from=2026-12-16T00:00:00.000Z&to=2026-12-17T00:00:00.000Z";
+    const whole = (await api("GET", `/tasks/starting?${span}&limit=3`)).body;
+    expect(whole.data.map((t: { title: string }) => t.title)).toEqual(["T0", "T1", "T2"]);
+    expect(whole.boards).toContain(`${connection}:${decodeURIComponent(board)}`);
+    expect(whole.complete).toBe(true);
+    const cut = (await api("GET", `/tasks/starting?${span}&limit=2`)).body;
+    expect([cut.data.length, cut.complete]).toEqual([2, false]);
+    await api("POST", `${B}/tasks/${made[0].id}/complete`);
+    const afterDone = (await api("GET", `/tasks/starting?${span}&limit=2`)).body;
+    expect(afterDone.data.map((t: { title: string }) => t.title)).toEqual(["T1", "T2"]);
+    expect(afterDone.complete).toBe(true);
+  });
+
   it("refuses a start time on a board that keeps no times", async () => {
     const connection = (await api("GET", "/connections")).body.data[0].id as string;
     const board = (await api("POST", `/connections/${connection}/boards`, { name: "Plain" })).body.data;

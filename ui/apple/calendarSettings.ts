@@ -87,7 +87,8 @@ export const calendarSettingsStore = create<CalendarSettings & Actions>()(
 
 /**
  * Switching the mirror off: every remembered event that starts today (local midnight) or later is
- * deleted (a failure is ignored); past events stay; every record is forgotten.
+ * deleted; past events stay. A record is forgotten once its event is deleted or already gone; one
+ * whose delete failed otherwise is kept, and the mirror's timer tries it again while the mirror is off.
  */
 export async function clearMirroredEvents(deleteEvent: (eventId: string) => Promise<unknown>, now: number): Promise<void> {
   const midnight = new Date(now);
@@ -96,8 +97,9 @@ export async function clearMirroredEvents(deleteEvent: (eventId: string) => Prom
     if (record.start_at >= midnight.getTime()) {
       try {
         await deleteEvent(record.event_id);
-      } catch {
-        // an event already gone, or a refusal: the record is forgotten either way
+      } catch (failure) {
+        const code = failure && typeof failure === "object" ? (failure as { code?: unknown }).code : null;
+        if (code !== "not_found") continue;
       }
     }
     calendarSettingsStore.getState().setMirrored(key, null);

@@ -1,6 +1,7 @@
 // What the Apple area puts into other screens when the page starts: the calendar card of Settings,
 // whether the Apple helper is there at all (the calendar section shows only then), the session log
-// behind the timer, today's calendar on Focus, and the settings reloaded when another window writes them.
+// behind the timer, today's calendar on Focus, the calendar mirror, and the settings reloaded when another window writes them.
+import { registerAppMount } from "../frame/app/screens.tsx";
 import { registerAppleAvailability, registerSettingsPiece } from "../frame/settings/index.ts";
 import { setFocusLinks } from "../sessions/focus/links.ts";
 import { setTimerLinks } from "../sessions/links.ts";
@@ -8,12 +9,20 @@ import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
 import { useCalendarLine, useCalendarToday } from "./focus.ts";
 import { CALENDAR_KEY, calendarSettingsStore } from "./calendarSettings.ts";
 import { useAppleStatus } from "./hooks.ts";
+import { useCalendarMirror } from "./mirror.ts";
 import { logSessionsToCalendar } from "./sessionLog.ts";
 
 registerSettingsPiece("appleCalendarCard", AppleCalendarCard);
 registerAppleAvailability(() => useAppleStatus().data?.available === true);
 setTimerLinks({ logSessionsToCalendar });
 setFocusLinks({ useCalendarToday, useCalendarLine });
+
+// The mirror runs in the main window only, while someone is signed in.
+function CalendarMirror() {
+  useCalendarMirror();
+  return null;
+}
+registerAppMount("signedIn", CalendarMirror);
 
 if (typeof window !== "undefined") {
   window.addEventListener("storage", (e) => {

@@ -215,19 +215,30 @@ export function taskRoutes(router: Router): void {
     });
   });
 
+  // Tasks whose start falls in the span, done cards left out; `boards` names every board read (as
+  // "connection:board") and `complete` says whether the limit left none of their starting tasks out.
   router.get("/api/tasks/starting", ({ hub, caller, query }) => {
     const from = Date.parse(one(query.from) ?? "");
     const to = Date.parse(one(query.to) ?? "");
     if (Number.isNaN(from) || Number.isNaN(to)) throw invalid({ from: "Give the start and end of the span." });
     const anyTime = one(query.any_time) === "1";
     const limit = limitOf(query.limit, 25, 500);
-    const starting = allTasks(hub, caller.userId)
+    const boards = userBoards(hub, caller.userId, false);
+    const starting = boards
+      .flatMap((board) => {
+        const done = new Set(columnsOf(board).filter((c) => c.kind === "done").map((c) => c.id));
+        return boardTasks(hub, board).map((row) => ({ board, task: taskJson(hub, board, row) })).filter(({ task }) => !done.has(task.column_id));
+      })
       .filter(({ task }) => {
         const at = task.start_at ? Date.parse(task.start_at) : NaN;
         return !Number.isNaN(at) && at >= from && at < to && (anyTime || task.start_has_time === true);
       })
       .sort((a, b) => Date.parse(a.task.start_at!) - Date.parse(b.task.start_at!));
-    return json({ data: starting.slice(0, limit).map(({ board, task }) => ({ ...task, board_name: board.name })) });
+    return json({
+      data: starting.slice(0, limit).map(({ board, task }) => ({ ...task, board_name: board.name })),
+      boards: boards.map((b) => `${b.connection_id}:${b.id}`),
+      complete: starting.length <= limit,
+    });
   });
 
   router.get(`${B}/tasks`, ({ hub, caller, params, query }) => {
