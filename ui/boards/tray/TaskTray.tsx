@@ -14,6 +14,7 @@ import { showToast } from "../../frame/toast/store.ts";
 import { stopTimer, useActiveSession } from "../../sessions/index.ts";
 import { useMinuteNow } from "../page/family.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
+import { formatMoney, moneyValue } from "../../ledger/model/billing.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {
@@ -373,7 +374,37 @@ function SubtaskList({ board, task, list, actions }: { board: Board; task: Task;
   );
 }
 
-type TimeSession = { id: number; started_at: number; ended_at: number | null; status: string; focus_seconds?: number; overtime_seconds?: number; user_name?: string; mode?: string };
+type TimeSession = {
+  id: number;
+  started_at: number;
+  ended_at: number | null;
+  status: string;
+  focus_seconds?: number;
+  overtime_seconds?: number;
+  user_name?: string;
+  mode?: string;
+  billable_minutes?: number | null;
+  amount?: number | string | null;
+  currency?: string | null;
+};
+
+/** The tiles over a task's sessions: money ones when the board bills or some entry is billed or unbilled. */
+export function timeTiles(board: Pick<Board, "link" | "job" | "time_only">, sessions: readonly TimeSession[], total: number) {
+  const money = (status: string) => sessions.filter((x) => x.status === status).reduce((sum, x) => sum + moneyValue(x.amount), 0);
+  const currency = sessions.find((x) => x.currency)?.currency ?? null;
+  const bills = (!!board.link || !!board.job) && !board.time_only;
+  const tiles: { label: string; value: string; accent?: boolean }[] = [{ label: trayTexts.total, value: formatDuration(total) }];
+  if (bills || sessions.some((x) => x.status === "billed" || x.status === "unbilled")) {
+    const minutes = sessions.reduce((sum, x) => sum + (x.billable_minutes ?? 0), 0);
+    const unbilled = money("unbilled");
+    tiles.push(
+      { label: trayTexts.billable, value: `${(minutes / 60).toFixed(1)} h` },
+      { label: trayTexts.billed, value: formatMoney(money("billed"), currency) },
+      { label: trayTexts.unbilled, value: formatMoney(unbilled, currency), accent: unbilled > 0 },
+    );
+  } else tiles.push({ label: trayTexts.sessions, value: String(sessions.length) });
+  return tiles;
+}
 
 function TaskTime({ board, task, list, zone, now }: { board: Board; task: Task; list: Task[]; zone: string; now: number }) {
   const subs = subtasksOf(task, list);
@@ -396,15 +427,13 @@ function TaskTime({ board, task, list, zone, now }: { board: Board; task: Task; 
         <p className="text-[13px] text-fg-3">{trayTexts.noTime}</p>
       ) : (
         <>
-          <div className="flex gap-2">
-            <div className="rounded-lg bg-raised px-3 py-2">
-              <div className="text-[11px] text-fg-3">{trayTexts.total}</div>
-              <div className="text-[15px] font-medium text-fg">{formatDuration(data.total_seconds)}</div>
-            </div>
-            <div className="rounded-lg bg-raised px-3 py-2">
-              <div className="text-[11px] text-fg-3">{trayTexts.sessions}</div>
-              <div className="text-[15px] font-medium text-fg">{sessions.length}</div>
-            </div>
+          <div className="flex flex-wrap gap-2">
+            {timeTiles(board, sessions, data.total_seconds).map((tile) => (
+              <div key={tile.label} className="rounded-lg bg-raised px-3 py-2">
+                <div className="text-[11px] text-fg-3">{tile.label}</div>
+                <div className={classNames("text-[15px] font-medium", tile.accent ? "text-amber" : "text-fg")}>{tile.value}</div>
+              </div>
+            ))}
           </div>
           <ul className="flex flex-col text-[12.5px] text-fg-2">
             {sessions.map((s) => (

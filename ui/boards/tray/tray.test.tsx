@@ -9,9 +9,10 @@ import { boardActions } from "../actions.ts";
 import { listKey } from "../cache.ts";
 import { boardBed, flush } from "../test/bed.ts";
 import { board, task } from "../test/fixtures.ts";
+import { formatDuration as formatDurationOf } from "../../sessions/model/format.ts";
 import { DateField, TitleEditor } from "./fields.tsx";
 import { DescriptionEditor, safeLink } from "./DescriptionEditor.tsx";
-import { TaskTray } from "./TaskTray.tsx";
+import { TaskTray, timeTiles } from "./TaskTray.tsx";
 import { ProviderFields } from "./ProviderFields.tsx";
 import { toasts } from "../test/bed.ts";
 import { installExternalLinks } from "../../frame/app/links.ts";
@@ -185,5 +186,27 @@ describe("provider fields", () => {
     fireEvent.keyDown(screen.getByLabelText("Estimate"), { key: "Enter" });
     await flush();
     expect(bed.hub.of("updateTask").map((c) => c.args[3])).toEqual([{ custom_fields: { f1: 5 } }]);
+  });
+});
+
+describe("time tiles", () => {
+  const x = (status: string, minutes: number, amount: number | null = null) => ({
+    id: minutes, started_at: 0, ended_at: 0, status, focus_seconds: minutes * 60, billable_minutes: minutes, amount, currency: "EUR",
+  });
+  it.each([
+    ["a board that does not bill counts sessions", {}, [x("tracked", 30), x("tracked", 15)], ["Total", "Sessions"], "2"],
+    ["a billed entry brings the money tiles", {}, [x("billed", 60, 90), x("unbilled", 30, 45)], ["Total", "Billable", "Billed", "Unbilled"], "1.5 h"],
+    ["a billing board brings them with no entry billed yet", { link: { client_name: "Acme" } }, [x("tracked", 30)], ["Total", "Billable", "Billed", "Unbilled"], "0.5 h"],
+  ])("%s", (_name, over, sessions, labels, second) => {
+    const tiles = timeTiles(board(over as Partial<Board>), sessions, 5400);
+    expect(tiles.map((t) => t.label)).toEqual(labels);
+    expect(tiles[1]!.value).toBe(second);
+    expect(tiles[0]!.value).toBe(formatDurationOf(5400));
+  });
+
+  it("accents unbilled money above nothing", () => {
+    const tiles = timeTiles(board(), [x("unbilled", 30, 45)], 1800);
+    expect(tiles.find((t) => t.label === "Unbilled")?.accent).toBe(true);
+    expect(timeTiles(board(), [x("billed", 30, 45)], 1800).find((t) => t.label === "Unbilled")?.accent).toBe(false);
   });
 });
