@@ -17,6 +17,7 @@ import { invoiceOf, jobFigures, neverNeeded, totalsOf } from "../model/jobs.ts";
 import { CardBillingPicker } from "./CardBilling.tsx";
 import { agreeThenInvoice, completeJob, invoiceNow, invoiceSteps, readPrice, setCardBilling, updateJob, type Asker, type InvoiceOutcome } from "./flow.ts";
 import { startJobStep } from "./JobHeader.tsx";
+import { BookedIn, HowDidItGo } from "./JobSections.tsx";
 import { summaryTexts as t } from "./texts.ts";
 import { SwitchRow } from "./SwitchRow.tsx";
 
@@ -274,6 +275,8 @@ function Summary({
           )}
         </section>
       )}
+      <BookedIn job={job} mayEdit={job.yours} />
+      <HowDidItGo job={job} />
       <div className="flex flex-wrap justify-end gap-2 pt-1">
         <Button variant="ghost" size="sm" title={t.ledgerTip} onClick={() => (close(), ui.go("ledger"))}>
           {t.ledger}

@@ -1,0 +1,65 @@
+// @vitest-environment jsdom
+// How did it go? saves the note on blur and a reason chip at once; Booked in sends the first day.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { queryClient } from "../../frame/cache/queryClient.ts";
+import { configureHub } from "../../frame/hub/index.ts";
+import type { Job } from "../../frame/hub/records.ts";
+import { BookedIn, HowDidItGo } from "./JobSections.tsx";
+
+let sent: unknown[] = [];
+const job = (over: Partial<Job> = {}): Job => ({
+  name: "Flat 2", connection_id: "1", board_id: "b1", currency: "GBP", quote: 100, prices_hidden: false, chained: false, extras_need_ok: true,
+  bill_travel: false, yours: true, completed_at: null, preset_id: null, preset_name: null, next_task_id: null, note: null, starts_on: null,
+  ends_on: null, steps: [], sections: [], totals: { actual_seconds: 7200 }, compare: { usual_seconds: 3600, usual_over_seconds: null, jobs: 2 },
+  invoice: { pending: null, quote: null }, ...over,
+});
+
+beforeEach(() => {
+  sent = [];
+  configureHub({
+    getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }),
+    fetch: async (_input, init) => {
+      if (init?.method === "PATCH") sent.push(JSON.parse(String(init.body)));
+      return new Response(JSON.stringify({ data: job() }), { status: 200, headers: { "content-type": "application/json" } });
+    },
+  });
+});
+afterEach(() => {
+  cleanup();
+  queryClient.clear();
+});
+
+const wrap = (node: React.ReactNode) => render(<QueryClientProvider client={queryClient}>{node}</QueryClientProvider>);
+
+it("asks why when the job ran long, and saves the note on blur", async () => {
+  wrap(<HowDidItGo job={job()} />);
+  expect(screen.getByText("Took 1h longer than usual.")).toBeTruthy();
+  const field = screen.getByLabelText("How did it go?");
+  expect(field.getAttribute("placeholder")).toBe("A sentence on why, while it is fresh");
+  // A chip without a text or a stored note waits for the text.
+  fireEvent.click(screen.getByRole("button", { name: "Scope changed" }));
+  fireEvent.change(field, { target: { value: "  The tiles came late  " } });
+  fireEvent.blur(field);
+  await waitFor(() => expect(sent).toEqual([{ note: { body: "The tiles came late", tag: "scope" } }]));
+});
+
+it("sends a reason at once when a note is stored, and null when the text is emptied", async () => {
+  wrap(<HowDidItGo job={job({ note: { body: "Late", tag: null, user_id: 1, user_name: "Ada" } })} />);
+  fireEvent.click(screen.getByRole("button", { name: "Client" }));
+  await waitFor(() => expect(sent).toEqual([{ note: { body: "Late", tag: "client" } }]));
+  fireEvent.click(screen.getByRole("button", { name: "Client" }));
+  const field = screen.getByLabelText("How did it go?");
+  fireEvent.change(field, { target: { value: "" } });
+  fireEvent.blur(field);
+  await waitFor(() => expect(sent).toEqual([{ note: { body: "Late", tag: "client" } }, { note: { body: "Late", tag: null } }, { note: null }]));
+});
+
+it("books the first day, and hides the days from others while none is set", async () => {
+  const { unmount } = wrap(<BookedIn job={job({ yours: false })} mayEdit={false} />);
+  expect(screen.queryByText(/Booked in/)).toBeNull();
+  unmount();
+  wrap(<BookedIn job={job()} mayEdit />);
+  fireEvent.change(screen.getByLabelText("First day"), { target: { value: "2026-12-21" } });
+  await waitFor(() => expect(sent).toEqual([{ starts_on: "2026-12-21" }]));
+});
