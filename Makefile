@@ -47,6 +47,7 @@ bench: build
 	node bench/board/run.mjs
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/team/run.mts
 	bash bench/host/run.sh $(BUILD)
+	bash bench/apple/run.sh $(BUILD)
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
 
 run: build
