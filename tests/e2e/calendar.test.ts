@@ -69,6 +69,16 @@ afterAll(async () => {
 });
 
 describe("the Apple helper from the page", () => {
+  it("answers permission for Calendar while access.json denies it", async () => {
+    writeFileSync(join(store, "access.json"), JSON.stringify({ reminders: "denied", calendar: "denied" }));
+    try {
+      expect(await app.runAsync(`return await __apple.appleStatus();`)).toEqual({ available: true, reminders: "denied", calendar: "denied" });
+      expect(await app.runAsync(`return await __apple.appleCalendars().then(() => "resolved", (e) => e.code);`)).toBe("permission");
+    } finally {
+      writeFileSync(join(store, "access.json"), JSON.stringify({ reminders: "denied", calendar: "granted" }));
+    }
+  });
+
   it("reads access from the store, refuses what is denied, and lists today's events", async () => {
     expect(await app.runAsync(`return await __apple.appleStatus();`)).toEqual({ available: true, reminders: "denied", calendar: "granted" });
     expect(await app.runAsync(`return await __apple.appleReminderLists().then(() => "resolved", (e) => [e.name, e.code]);`)).toEqual(["AppleError", "permission"]);
