@@ -9,7 +9,7 @@ import { queryKeys } from "../cache/queryKeys.ts";
 import { configureHub, resetHub } from "../hub/session.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { useUiStore } from "../stores/uiStore.ts";
-import { SpaceSwitcher } from "./SpaceSwitcher.tsx";
+import { SpaceBadge, SpaceSwitcher } from "./SpaceSwitcher.tsx";
 
 const ws = (id: number, name: string) => ({ id, name, colour: null, logo_url: null, role: "member", seats: { used: 1, limit: null } });
 
@@ -65,5 +65,18 @@ describe("SpaceSwitcher", () => {
     useUiStore.setState({ spaceId: 3 });
     renderSwitcher(true);
     expect(screen.getByRole("button", { name: "Space: Studio. Switch space" })).toBeInTheDocument();
+  });
+});
+
+describe("SpaceBadge", () => {
+  const team = (icon: string | null) => ({ ...ws(4, "Acme Studio"), icon, colour: "#2BC48A" }) as never;
+  it.each([
+    ["an icon name draws that icon", team("rocket"), (el: HTMLElement) => expect(el.querySelector("svg")).not.toBeNull()],
+    ["any other text shows as a glyph", team("🦊"), (el: HTMLElement) => expect(el.textContent).toBe("🦊")],
+    ["no icon shows the initials", team(null), (el: HTMLElement) => expect(el.textContent).toBe("AS")],
+    ["the personal space is a ring", null, (el: HTMLElement) => expect(el.textContent).toBe("")],
+  ])("%s", (_what, workspace, check) => {
+    const { container } = render(<SpaceBadge workspace={workspace} />);
+    check(container.firstElementChild as HTMLElement);
   });
 });

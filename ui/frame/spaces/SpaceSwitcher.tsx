@@ -8,11 +8,34 @@ import { useCurrentSpace, useSpaceReady, useWorkspaces, switchSpace } from "./ho
 import { nameInitials, workspaceColor } from "./model.ts";
 import { spaceTexts as t } from "./texts.ts";
 import { JoinSpaceForm, NewSpaceForm, registeredSpaceForms } from "./SpaceForms.tsx";
+import { isSpaceIconName, spaceIcons } from "./icons.ts";
 
 export function SpaceBadge({ workspace, size = 22 }: { workspace: Workspace | null; size?: number }) {
-  const color = workspace ? workspaceColor(workspace) : "var(--vt-text-3)";
-  if (workspace?.logo_url) {
-    return <img src={workspace.logo_url} alt="" width={size} height={size} className="shrink-0 rounded-md object-cover" />;
+  const [logoFailed, setLogoFailed] = useState(false);
+  if (!workspace) {
+    // The personal space: a small ring.
+    return (
+      <span aria-hidden className="inline-flex shrink-0 items-center justify-center" style={{ width: size, height: size }}>
+        <span className="rounded-full border-2 border-fg-3" style={{ width: size * 0.55, height: size * 0.55 }} />
+      </span>
+    );
+  }
+  const color = workspaceColor(workspace);
+  if (workspace.logo_url && !logoFailed) {
+    return <img src={workspace.logo_url} alt="" width={size} height={size} className="shrink-0 rounded-md object-cover" onError={() => setLogoFailed(true)} />;
+  }
+  if (workspace.icon) {
+    const Icon = isSpaceIconName(workspace.icon) ? spaceIcons[workspace.icon] : null;
+    return (
+      <span
+        aria-hidden
+        data-icon={workspace.icon}
+        className="inline-flex shrink-0 items-center justify-center rounded-md"
+        style={{ width: size, height: size, background: `color-mix(in srgb, ${color} 22%, transparent)`, color, fontSize: size * 0.6 }}
+      >
+        {Icon ? <Icon size={Math.round(size * 0.62)} /> : workspace.icon}
+      </span>
+    );
   }
   return (
     <span
@@ -20,7 +43,7 @@ export function SpaceBadge({ workspace, size = 22 }: { workspace: Workspace | nu
       className="inline-flex shrink-0 items-center justify-center rounded-md text-[10px] font-semibold text-[#0E0E12]"
       style={{ width: size, height: size, background: color }}
     >
-      {workspace ? nameInitials(workspace.name) : "P"}
+      {nameInitials(workspace.name)}
     </span>
   );
 }

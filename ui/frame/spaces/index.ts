@@ -9,3 +9,4 @@ export { spaceTexts } from "./texts.ts";
 export { SpaceSwitcher, SpaceBadge } from "./SpaceSwitcher.tsx";
 export { BoardChooser, boardChooserTexts } from "./BoardChooser.tsx";
 export { registerSpaceForms, type SpaceFormSet } from "./SpaceForms.tsx";
+export { spaceIcons, spaceName, isSpaceIconName, type SpaceIconName } from "./icons.ts";

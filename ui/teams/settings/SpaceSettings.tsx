@@ -1,9 +1,7 @@
 // A team space's own settings: members and invites, look, rules, focus blocks, and leaving or
 // deleting. Every change goes through the space operations, which report their own failures.
-import {
-  Book, Briefcase, Building, Camera, Check, Code, Coffee, FlaskConical, Globe, GraduationCap, Hammer, Headphones, Heart,
-  Home, Leaf, Megaphone, Package, Palette, Rocket, ShoppingBag, Star, Truck, Users, Wrench, Zap, type LucideIcon,
-} from "lucide-react";
+import { Check } from "lucide-react";
+import { spaceIcons } from "../../frame/spaces/icons.ts";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useMe } from "../../frame/cache/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
@@ -26,12 +24,7 @@ import {
 
 export type SpaceSection = "space.members" | "space.look" | "space.rules" | "space.focus" | "space.leave";
 
-const iconGlyphs: Record<(typeof spaceIconNames)[number], LucideIcon> = {
-  briefcase: Briefcase, building: Building, rocket: Rocket, hammer: Hammer, wrench: Wrench, code: Code, palette: Palette,
-  camera: Camera, headphones: Headphones, bag: ShoppingBag, truck: Truck, leaf: Leaf, heart: Heart, star: Star, zap: Zap,
-  flask: FlaskConical, cap: GraduationCap, book: Book, megaphone: Megaphone, globe: Globe, coffee: Coffee, home: Home,
-  users: Users, package: Package,
-};
+const iconGlyphs = spaceIcons;
 
 const ownerOnlyNote = "Only the owner can change this.";
 
