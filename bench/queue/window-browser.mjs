@@ -1,7 +1,8 @@
 // The queue window with 500 cards in Debian's Chromium against the stand-in hub: from choosing
 // "Open your queue" in the quick box to the list shown (aim: under 100 ms), and from "Do this next"
 // on card 400 (scrolled into view first) to the list showing it moved (aim: within one 16 ms frame);
-// each timed in the page from the click to the frame that shows the result.
+// each timed in the page from the click to the frame that shows the result; and scrolling the
+// whole list a frame at a time (aim: 60 frames a second).
 // Run: node bench/queue/window-browser.mjs (the page must be built: npm run build -w ui)
 import { join } from "node:path";
 import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
@@ -37,6 +38,8 @@ try {
   const box = page.getByPlaceholder("What are you working on?").first();
   await box.waitFor({ timeout: 30_000 });
 
+  const frameTimes = [];
+  const idleTimes = [];
   const opens = [];
   const moves = [];
   for (let round = 0; round < 5; round++) {
@@ -86,12 +89,57 @@ try {
           }),
       ),
     );
+    // The same window standing still: the frames' lengths this browser manages at all.
+    idleTimes.push(
+      ...(await page.evaluate(
+        () =>
+          new Promise((done) => {
+            const times = [];
+            let last = performance.now();
+            const step = () => {
+              const now = performance.now();
+              times.push(now - last);
+              last = now;
+              if (times.length > 60) done(times.slice(1));
+              else requestAnimationFrame(step);
+            };
+            requestAnimationFrame(step);
+          }),
+      )),
+    );
+    // Scrolling the list from top to bottom, 40 px a frame: the frames' lengths.
+    frameTimes.push(
+      ...(await page.evaluate(
+        () =>
+          new Promise((done) => {
+            const list = document.querySelector("[data-testid=queue-list]");
+            list.scrollTop = 0;
+            const times = [];
+            let last = performance.now();
+            const step = () => {
+              const now = performance.now();
+              times.push(now - last);
+              last = now;
+              if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1 || times.length > 600) done(times.slice(1));
+              else {
+                list.scrollTop += 40;
+                requestAnimationFrame(step);
+              }
+            };
+            requestAnimationFrame(step);
+          }),
+      )),
+    );
     await page.keyboard.press("Escape");
     await page.getByRole("dialog", { name: "Your queue" }).waitFor({ state: "hidden" });
   }
   const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
   console.log("queue window with 500 cards (Chromium, from the click to the frame that shows it)");
   console.log(`  open: median ${median(opens).toFixed(1)} ms over ${opens.length}; aim under 100 ms: ${median(opens) < 100 ? "met" : "NOT met"}`);
+  const sorted = [...frameTimes].sort((a, b) => a - b);
+  const p95 = sorted[Math.floor(sorted.length * 0.95)];
+  console.log(`  the open window standing still: median frame ${median(idleTimes).toFixed(1)} ms`);
+  console.log(`  scrolling 500 rows: median frame ${median(frameTimes).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms over ${frameTimes.length} frames; aim 60 fps (16.7 ms): ${p95 <= 16.7 ? "met" : "NOT met"}`);
   console.log(`  "Do this next" on card 400: median ${median(moves).toFixed(1)} ms; aim within 16 ms: ${median(moves) <= 16.7 ? "met" : "NOT met"}`);
 } finally {
   await browser.close();
