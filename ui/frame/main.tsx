@@ -9,5 +9,6 @@ import "../sessions/start/register.tsx";
 import "../apple/register.tsx";
 import "../boards/register.tsx";
 import "../stats/register.tsx";
+import "./shortcuts/register.tsx";
 
 void boot();
