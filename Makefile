@@ -38,6 +38,7 @@ bench: build
 	node_modules/.bin/tsx bench/entry/run.ts
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/entry/keystroke.mts
 	node_modules/.bin/tsx bench/ledger/run.ts
+	node_modules/.bin/tsx bench/stats/run.ts
 	node_modules/.bin/tsx bench/ring/run.ts
 	node_modules/.bin/tsx bench/queue/run.ts
 	node bench/queue/window-browser.mjs

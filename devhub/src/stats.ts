@@ -27,6 +27,7 @@ CREATE TABLE IF NOT EXISTS session_figures (
   private INTEGER NOT NULL,
   connection_id TEXT,
   board_id TEXT,
+  board_key TEXT,
   board_name TEXT,
   task_id TEXT,
   task_title TEXT,
@@ -47,8 +48,20 @@ CREATE TABLE IF NOT EXISTS session_intervals (
 );
 CREATE INDEX IF NOT EXISTS session_intervals_by_session ON session_intervals (session_id);
 CREATE INDEX IF NOT EXISTS session_intervals_by_user ON session_intervals (user_id, start_ms);
+CREATE TABLE IF NOT EXISTS session_quarters (
+  session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL,
+  started_at INTEGER NOT NULL,
+  board_key TEXT,
+  quarter INTEGER NOT NULL,
+  focus_ms INTEGER NOT NULL,
+  interrupt_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS session_quarters_by_session ON session_quarters (session_id);
+CREATE INDEX IF NOT EXISTS session_quarters_by_user ON session_quarters (user_id, started_at);
 `;
 
+const quarterMs = 900_000;
 const ready = new WeakSet<Db>();
 
 /** The figure tables, filled from the stored sessions the first time a database meets them. */
@@ -126,25 +139,43 @@ export function figuresOf(s: Session): Figures {
 function writeFigures(hub: Hub, userId: number, s: Session): void {
   const db = hub.db;
   db.prepare("DELETE FROM session_intervals WHERE session_id = ?").run(s.id);
+  db.prepare("DELETE FROM session_quarters WHERE session_id = ?").run(s.id);
   if (!counted.has(s.status)) {
     db.prepare("DELETE FROM session_figures WHERE session_id = ?").run(s.id);
     return;
   }
   const f = figuresOf(s);
   const connection = s.connection_id === null || s.connection_id === undefined ? null : String(s.connection_id);
+  const boardKey = s.board_id ? `${connection}:${s.board_id}` : null;
   db.prepare(
     `INSERT OR REPLACE INTO session_figures (session_id, user_id, status, started_at, ended_at, worked, travel, interrupted, breaks, blocks,
-       stopped_early, interruptions, private, connection_id, board_id, board_name, task_id, task_title, client_name, mode, allotted_minutes,
-       amount_cents, currency) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+       stopped_early, interruptions, private, connection_id, board_id, board_key, board_name, task_id, task_title, client_name, mode,
+       allotted_minutes, amount_cents, currency) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
   ).run(
     s.id, userId, s.status, s.started_at, s.ended_at, f.worked, f.travel, f.interrupted, f.breaks, f.blocks, f.stoppedEarly, f.interruptions,
-    s.private ? 1 : 0, connection, s.board_id ?? null, s.board_name ?? null, s.task_id ?? null, s.task_title ?? null,
+    s.private ? 1 : 0, connection, s.board_id ?? null, boardKey, s.board_name ?? null, s.task_id ?? null, s.task_title ?? null,
     s.billing?.client_name ?? null, s.mode ?? "open", s.mode === "allotted" ? Math.round(Number(s.work_minutes) || 0) : 0,
     moneyCents(s.amount), s.currency ?? null,
   );
   const add = db.prepare("INSERT INTO session_intervals (session_id, user_id, kind, start_ms, end_ms, reason) VALUES (?, ?, ?, ?, ?, ?)");
   for (const [a, b] of f.focus) add.run(s.id, userId, "focus", a, b, null);
   for (const i of f.interrupts) if (i.end > i.start) add.run(s.id, userId, "interrupt", i.start, i.end, i.reason);
+  // The same intervals by UTC quarter hour: every zone's hour is whole quarters, so hotspots add these up.
+  const quarters = new Map<number, [number, number]>();
+  const split = (a: number, b: number, slot: 0 | 1) => {
+    for (let at = a; at < b; ) {
+      const q = Math.floor(at / quarterMs);
+      const next = Math.min(b, (q + 1) * quarterMs);
+      const cell = quarters.get(q) ?? [0, 0];
+      cell[slot] += next - at;
+      quarters.set(q, cell);
+      at = next;
+    }
+  };
+  for (const [a, b] of f.focus) split(a, b, 0);
+  for (const i of f.interrupts) split(i.start, i.end, 1);
+  const addQuarter = db.prepare("INSERT INTO session_quarters (session_id, user_id, started_at, board_key, quarter, focus_ms, interrupt_ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  for (const [q, [focus, interrupt]] of quarters) addQuarter.run(s.id, userId, s.started_at, boardKey, q, focus, interrupt);
 }
 
 registerSaveListener((hub, userId, session) => {
@@ -154,27 +185,41 @@ registerSaveListener((hub, userId, session) => {
 
 // ── Zones ──────────────────────────────────────────────────────────────────
 
-const quarterMs = 900_000;
+const hourMs = 3_600_000;
 const offsets = new Map<string, Map<number, number>>();
 
-/** The zone's offset from UTC at an instant; offsets only change on quarter hours, so each is asked once. */
+function askOffset(zone: string, at: number): number {
+  const p = wallParts(at, zone);
+  return Math.round((Date.UTC(p.y, p.m - 1, p.d, p.h, p.mi, p.s) - at) / 60_000) * 60_000;
+}
+
+/**
+ * The zone's offset from UTC at an instant. Cached per zone and UTC day when the offset is the same
+ * at both ends of the day (nearly every day), else per quarter hour, where offsets change.
+ */
 export function offsetAt(zone: string, instant: number): number {
   let cache = offsets.get(zone);
   if (!cache) {
     cache = new Map();
     offsets.set(zone, cache);
   }
-  const quarter = Math.floor(instant / quarterMs);
-  let offset = cache.get(quarter);
+  const day = Math.floor(instant / dayMs);
+  let offset = cache.get(day);
   if (offset === undefined) {
-    const at = quarter * quarterMs;
-    const p = wallParts(at, zone);
-    const wall = Date.UTC(p.y, p.m - 1, p.d, p.h, p.mi, p.s);
-    offset = Math.round((wall - at) / 60_000) * 60_000;
-    if (cache.size > 200_000) cache.clear();
-    cache.set(quarter, offset);
+    const start = askOffset(zone, day * dayMs);
+    offset = start === askOffset(zone, (day + 1) * dayMs) ? start : NaN;
+    if (cache.size > 100_000) cache.clear();
+    cache.set(day, offset);
   }
-  return offset;
+  if (!Number.isNaN(offset)) return offset;
+  // A day with a change of clocks: by quarter hour, keyed apart from the days.
+  const quarter = -1 - Math.floor(instant / quarterMs);
+  let exact = cache.get(quarter);
+  if (exact === undefined) {
+    exact = askOffset(zone, Math.floor(instant / quarterMs) * quarterMs);
+    cache.set(quarter, exact);
+  }
+  return exact;
 }
 
 /** The zoned day number of an instant. */
@@ -191,10 +236,10 @@ export function hourPieces(zone: string, start: number, end: number, each: (week
   let at = start;
   while (at < end) {
     const local = at + offsetAt(zone, at);
-    const next = Math.min(end, at + (3_600_000 - (((local % 3_600_000) + 3_600_000) % 3_600_000)));
+    const next = Math.min(end, at + (hourMs - (((local % hourMs) + hourMs) % hourMs)));
     const day = Math.floor(local / dayMs);
     const weekday = (((day + 3) % 7) + 7) % 7; // day 0 (1970-01-01) was a Thursday
-    const hour = Math.floor((((local % dayMs) + dayMs) % dayMs) / 3_600_000);
+    const hour = Math.floor((((local % dayMs) + dayMs) % dayMs) / hourMs);
     each(weekday, hour, next - at);
     at = next;
   }
@@ -202,46 +247,56 @@ export function hourPieces(zone: string, start: number, end: number, each: (week
 
 // ── Reading ────────────────────────────────────────────────────────────────
 
-export type FigureRow = {
-  session_id: number;
-  status: string;
-  started_at: number;
-  worked: number;
-  travel: number;
-  interrupted: number;
-  breaks: number;
-  blocks: number;
-  stopped_early: number;
-  interruptions: number;
-  private: number;
-  connection_id: string | null;
-  board_id: string | null;
-  board_name: string | null;
-  task_id: string | null;
-  task_title: string | null;
-  client_name: string | null;
-  mode: string;
-  allotted_minutes: number;
-  amount_cents: number;
-  currency: string | null;
-};
+/** Which boards a read keeps, as SQL on a `board_key` column: every one, only these, or all but these. */
+export type BoardScope = { kind: "all" } | { kind: "only" | "except"; keys: string[] };
 
-/** The caller's counted sessions' figures started in [from, to), with the space's boards only. */
-export function figureRows(hub: Hub, userId: number, from: number, to: number, keep: (row: FigureRow) => boolean = () => true): FigureRow[] {
-  const rows = figureTables(hub)
-    .prepare("SELECT * FROM session_figures WHERE user_id = ? AND started_at >= ? AND started_at < ? ORDER BY started_at")
-    .all(userId, from, to) as FigureRow[];
-  return rows.filter(keep);
+function scopeSql(scope: BoardScope, column = "board_key"): { sql: string; args: string[] } {
+  if (scope.kind === "all") return { sql: "", args: [] };
+  const marks = scope.keys.map(() => "?").join(", ");
+  if (scope.kind === "only") return { sql: scope.keys.length === 0 ? " AND 0" : ` AND ${column} IN (${marks})`, args: scope.keys };
+  return { sql: scope.keys.length === 0 ? "" : ` AND (${column} IS NULL OR ${column} NOT IN (${marks}))`, args: scope.keys };
 }
 
-export type IntervalRow = { session_id: number; kind: string; start_ms: number; end_ms: number; reason: string | null };
+export const sumColumns = `SUM(worked), SUM(travel), SUM(interrupted), SUM(breaks), SUM(CASE WHEN status = 'billed' THEN worked ELSE 0 END),
+  SUM(CASE WHEN private = 1 THEN worked ELSE 0 END), SUM(blocks), SUM(stopped_early), SUM(interruptions), COUNT(*)`;
 
-export function intervalRows(hub: Hub, userId: number, from: number, to: number): IntervalRow[] {
-  // Intervals of sessions started in the span, however long they ran.
+/**
+ * Sums of the counted sessions started in [from, to), one row per group: the `group` columns, the
+ * `extra` aggregates (SQL over the figures' columns), then the ten sums of `sumColumns`.
+ */
+export function sums(hub: Hub, userId: number, from: number, to: number, scope: BoardScope, group: string[] = [], extra: string[] = []): unknown[][] {
+  const { sql, args } = scopeSql(scope);
+  const keys = [...group, ...extra].map((c) => `${c}, `).join("");
   return figureTables(hub)
     .prepare(
-      `SELECT i.session_id, i.kind, i.start_ms, i.end_ms, i.reason FROM session_intervals i JOIN session_figures f ON f.session_id = i.session_id
-       WHERE f.user_id = ? AND f.started_at >= ? AND f.started_at < ?`,
+      `SELECT ${keys}${sumColumns} FROM session_figures INDEXED BY session_figures_by_day
+       WHERE user_id = ? AND started_at >= ? AND started_at < ?${sql}${group.length > 0 ? ` GROUP BY ${group.map((_, i) => i + 1).join(", ")}` : ""}`,
     )
-    .all(userId, from, to) as IntervalRow[];
+    .raw()
+    .all(userId, from, to, ...args) as unknown[][];
+}
+
+/** Focus and interruption per UTC quarter hour of the sessions started in [from, to). */
+export function quarterSums(hub: Hub, userId: number, from: number, to: number, scope: BoardScope): [number, number, number][] {
+  const { sql, args } = scopeSql(scope);
+  return figureTables(hub)
+    .prepare(
+      `SELECT quarter, SUM(focus_ms), SUM(interrupt_ms) FROM session_quarters INDEXED BY session_quarters_by_user
+       WHERE user_id = ? AND started_at >= ? AND started_at < ?${sql} GROUP BY quarter`,
+    )
+    .raw()
+    .all(userId, from, to, ...args) as [number, number, number][];
+}
+
+/** Interruption reasons of the sessions started in [from, to): time in ms and count. */
+export function reasonSums(hub: Hub, userId: number, from: number, to: number, scope: BoardScope): [string, number, number][] {
+  const { sql, args } = scopeSql(scope, "f.board_key");
+  return figureTables(hub)
+    .prepare(
+      // The span's sessions first (CROSS JOIN keeps that order), then each one's intervals by its id.
+      `SELECT i.reason, SUM(i.end_ms - i.start_ms), COUNT(*) FROM session_figures f CROSS JOIN session_intervals i ON i.session_id = f.session_id
+       WHERE f.user_id = ? AND f.started_at >= ? AND f.started_at < ?${sql} AND i.kind = 'interrupt' AND i.reason IS NOT NULL GROUP BY i.reason`,
+    )
+    .raw()
+    .all(userId, from, to, ...args) as [string, number, number][];
 }

@@ -5,7 +5,7 @@ import { daysInMonth, parseDateText } from "../../ui/sessions/model/dates.ts";
 import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
 import { spaceTexts } from "./spaces.ts";
-import { dayKey, dayOfText, dayStartIn, figureRows, hourPieces, intervalRows, zonedDay, type FigureRow } from "./stats.ts";
+import { dayKey, dayOfText, dayStartIn, hourPieces, quarterSums, reasonSums, sums, zonedDay, type BoardScope } from "./stats.ts";
 import { settingsOf } from "./sessions.ts";
 
 // ── Spaces ─────────────────────────────────────────────────────────────────
@@ -15,8 +15,8 @@ import { settingsOf } from "./sessions.ts";
  * board), "work" those on boards shared into any space the caller is in, a space's id those on its
  * boards. Anything else is a 422; a space the caller is not in is a 404.
  */
-export function spaceFilter(hub: Hub, userId: number, space: unknown): (row: FigureRow) => boolean {
-  if (space === undefined || space === "" || space === "all") return () => true;
+export function spaceFilter(hub: Hub, userId: number, space: unknown): BoardScope {
+  if (space === undefined || space === "" || space === "all") return { kind: "all" };
   if (typeof space !== "string") throw invalid({ space: "Pick all, personal, work or one of your spaces." });
   const shares = hub.db.prepare("SELECT connection_id, board_id, workspace_id FROM board_shares").all() as {
     connection_id: number; board_id: string; workspace_id: number;
@@ -24,15 +24,13 @@ export function spaceFilter(hub: Hub, userId: number, space: unknown): (row: Fig
   const mine = new Set(
     (hub.db.prepare("SELECT workspace_id FROM workspace_members WHERE user_id = ?").all(userId) as { workspace_id: number }[]).map((r) => r.workspace_id),
   );
-  const key = (c: unknown, b: unknown) => `${c}:${b}`;
-  const shared = new Map(shares.map((s) => [key(s.connection_id, s.board_id), s.workspace_id]));
-  const rowSpace = (row: FigureRow) => (row.board_id === null ? undefined : shared.get(key(row.connection_id, row.board_id)));
-  if (space === "personal") return (row) => rowSpace(row) === undefined;
-  if (space === "work") return (row) => { const s = rowSpace(row); return s !== undefined && mine.has(s); };
+  const keysOf = (keep: (workspace: number) => boolean) => shares.filter((s) => keep(s.workspace_id)).map((s) => `${s.connection_id}:${s.board_id}`);
+  if (space === "personal") return { kind: "except", keys: keysOf(() => true) };
+  if (space === "work") return { kind: "only", keys: keysOf((w) => mine.has(w)) };
   if (!/^\d+$/.test(space)) throw invalid({ space: "Pick all, personal, work or one of your spaces." });
   const id = Number(space);
   if (!mine.has(id)) throw notFound(spaceTexts.notMember);
-  return (row) => rowSpace(row) === id;
+  return { kind: "only", keys: keysOf((w) => w === id) };
 }
 
 // ── Dates ──────────────────────────────────────────────────────────────────
@@ -54,48 +52,59 @@ const emptySpan = (): SpanFigures => ({
   entries: 0, blocks_completed: 0, stopped_early: 0, interruptions: 0,
 });
 
-function addRow(to: Partial<WeekFigures & SpanFigures>, r: FigureRow): void {
-  const add = (k: keyof (WeekFigures & SpanFigures), v: number) => { if (k in to) (to as Record<string, number>)[k] += v; };
-  add("worked_seconds", r.worked);
-  add("travel_seconds", r.travel);
-  add("interrupted_seconds", r.interrupted);
-  add("break_seconds", r.breaks);
-  add("billed_seconds", r.status === "billed" ? r.worked : 0);
-  add("private_seconds", r.private ? r.worked : 0);
-  add("blocks_completed", r.blocks);
-  add("stopped_early", r.stopped_early);
-  add("interruptions", r.interruptions);
-  add("entries", 1);
+/** One row of `sums` (after its group columns) added into a figures record. */
+function addSums(to: Partial<WeekFigures & SpanFigures>, r: readonly unknown[], at = 0): void {
+  const v = (i: number) => Number(r[at + i]) || 0;
+  const add = (k: keyof (WeekFigures & SpanFigures), n: number) => { if (k in to) (to as Record<string, number>)[k] += n; };
+  add("worked_seconds", v(0));
+  add("travel_seconds", v(1));
+  add("interrupted_seconds", v(2));
+  add("break_seconds", v(3));
+  add("billed_seconds", v(4));
+  add("private_seconds", v(5));
+  add("blocks_completed", v(6));
+  add("stopped_early", v(7));
+  add("interruptions", v(8));
+  add("entries", v(9));
 }
 
-function reasonsOf(hub: Hub, userId: number, from: number, to: number, kept: Set<number>) {
-  const reasons = new Map<string, { reason: string; seconds: number; count: number }>();
-  for (const i of intervalRows(hub, userId, from, to)) {
-    if (i.kind !== "interrupt" || !kept.has(i.session_id) || !i.reason) continue;
-    const r = reasons.get(i.reason) ?? { reason: i.reason, seconds: 0, count: 0 };
-    r.seconds += Math.round((i.end_ms - i.start_ms) / 1000);
-    r.count += 1;
-    reasons.set(i.reason, r);
-  }
-  return [...reasons.values()].sort((a, b) => b.seconds - a.seconds || b.count - a.count || a.reason.localeCompare(b.reason));
+function reasonsOf(hub: Hub, userId: number, from: number, to: number, scope: BoardScope) {
+  return reasonSums(hub, userId, from, to, scope)
+    .map(([reason, ms, count]) => ({ reason, seconds: Math.round(ms / 1000), count }))
+    .sort((a, b) => b.seconds - a.seconds || b.count - a.count || a.reason.localeCompare(b.reason));
 }
 
-function boardRows(rows: readonly FigureRow[]) {
-  const boards = new Map<string, { connection_id: string; board_id: string; board_name: string; worked_seconds: number; entries: number }>();
-  for (const r of rows) {
-    if (r.board_id === null || r.private) continue;
-    const k = `${r.connection_id}:${r.board_id}`;
-    const b = boards.get(k) ?? { connection_id: r.connection_id ?? "", board_id: r.board_id, board_name: r.board_name ?? "", worked_seconds: 0, entries: 0 };
-    b.worked_seconds += r.worked;
-    b.entries += 1;
-    boards.set(k, b);
-  }
-  return [...boards.values()].sort((a, b) => b.worked_seconds - a.worked_seconds || a.board_name.localeCompare(b.board_name));
+
+function boardRows(hub: Hub, userId: number, from: number, to: number, scope: BoardScope) {
+  return sums(hub, userId, from, to, scope, ["connection_id", "board_id", "private"], ["MAX(board_name)"])
+    .filter((r) => r[1] !== null && r[2] === 0)
+    .map((r) => ({ connection_id: String(r[0] ?? ""), board_id: String(r[1]), board_name: String(r[3] ?? ""), worked_seconds: Number(r[4]), entries: Number(r[13]) }))
+    .sort((a, b) => b.worked_seconds - a.worked_seconds || a.board_name.localeCompare(b.board_name));
 }
 
 // ── Worth a look ───────────────────────────────────────────────────────────
 
-type TaskWeek = { row: FigureRow; worked: number; interrupted: number; allotted: number; days: Set<number> };
+type TaskWeek = { connection_id: string | null; board_id: string | null; task_id: string; task_title: string; board_name: string; worked: number; interrupted: number; allotted: number; days: Set<number> };
+
+function taskWeeks(hub: Hub, userId: number, from: number, to: number, scope: BoardScope, zone: string): Map<string, TaskWeek> {
+  const tasks = new Map<string, TaskWeek>();
+  // Per card and quarter hour: keys and privacy; names and allotted minutes; then the sums.
+  const group = ["connection_id", "board_id", "task_id", "started_at / 900000", "private"];
+  for (const r of sums(hub, userId, from, to, scope, group, ["MAX(task_title)", "MAX(board_name)", "SUM(allotted_minutes)"])) {
+    if (r[2] === null || r[4] === 1) continue;
+    const k = `${r[0]}:${r[1]}:${r[2]}`;
+    const t = tasks.get(k) ?? {
+      connection_id: r[0] === null ? null : String(r[0]), board_id: r[1] === null ? null : String(r[1]), task_id: String(r[2]),
+      task_title: String(r[5] ?? ""), board_name: String(r[6] ?? ""), worked: 0, interrupted: 0, allotted: 0, days: new Set<number>(),
+    };
+    t.worked += Number(r[8]);
+    t.interrupted += Number(r[10]);
+    t.allotted += Number(r[7]) * 60;
+    t.days.add(zonedDay(zone, Number(r[3]) * 900_000));
+    tasks.set(k, t);
+  }
+  return tasks;
+}
 
 /**
  * The week's flags, one rule per kind, on cards (sessions with a task) only:
@@ -106,32 +115,13 @@ type TaskWeek = { row: FigureRow; worked: number; interrupted: number; allotted:
  * - mostly_interrupted: interruptions outlasted the work on the card, with at least 30 min of both.
  * A flag's key is the kind and the card, so waving it away holds for good.
  */
-export function weekFlags(rows: readonly FigureRow[], before: readonly FigureRow[], zone: string, dismissed: ReadonlySet<string>): WeekFlag[] {
-  const tasks = new Map<string, TaskWeek>();
-  for (const r of rows) {
-    if (r.task_id === null || r.private) continue;
-    const k = `${r.connection_id}:${r.board_id}:${r.task_id}`;
-    const t = tasks.get(k) ?? { row: r, worked: 0, interrupted: 0, allotted: 0, days: new Set<number>() };
-    t.worked += r.worked;
-    t.interrupted += r.interrupted;
-    t.allotted += r.allotted_minutes * 60;
-    t.days.add(zonedDay(zone, r.started_at));
-    tasks.set(k, t);
-  }
-  const earlier = new Map<string, number>();
-  for (const r of before) if (r.task_id !== null && !r.private) {
-    const k = `${r.connection_id}:${r.board_id}:${r.task_id}`;
-    earlier.set(k, (earlier.get(k) ?? 0) + r.worked);
-  }
-  const usual = earlier.size > 0 ? [...earlier.values()].reduce((a, b) => a + b, 0) / (earlier.size) : null;
+export function weekFlags(tasks: ReadonlyMap<string, TaskWeek>, before: ReadonlyMap<string, TaskWeek>, dismissed: ReadonlySet<string>): WeekFlag[] {
+  const usual = before.size > 0 ? [...before.values()].reduce((a, t) => a + t.worked, 0) / before.size : null;
   const flags: WeekFlag[] = [];
   const flag = (kind: string, t: TaskWeek, sentence: string) => {
-    const key = `${kind}:${t.row.connection_id}:${t.row.board_id}:${t.row.task_id}`;
+    const key = `${kind}:${t.connection_id}:${t.board_id}:${t.task_id}`;
     if (dismissed.has(key)) return;
-    flags.push({
-      key, kind, sentence, task_title: t.row.task_title ?? "", board_name: t.row.board_name ?? "",
-      connection_id: t.row.connection_id, board_id: t.row.board_id, task_id: t.row.task_id,
-    });
+    flags.push({ key, kind, sentence, task_title: t.task_title, board_name: t.board_name, connection_id: t.connection_id, board_id: t.board_id, task_id: t.task_id });
   };
   const byWorked = [...tasks.values()].sort((a, b) => b.worked - a.worked);
   for (const t of byWorked) if (t.allotted > 0 && t.worked > 1.5 * t.allotted) {
@@ -149,29 +139,32 @@ export function weekFlags(rows: readonly FigureRow[], before: readonly FigureRow
 
 // ── Answers ────────────────────────────────────────────────────────────────
 
-export function weekAnswer(hub: Hub, userId: number, startDay: number, zone: string, keep: (r: FigureRow) => boolean): Week {
+export function weekAnswer(hub: Hub, userId: number, startDay: number, zone: string, scope: BoardScope): Week {
   const from = dayStartIn(zone, startDay);
   const to = dayStartIn(zone, startDay + 7);
-  const rows = figureRows(hub, userId, from, to, keep);
   const days: WeekDay[] = Array.from({ length: 7 }, (_, i) => ({ key: dayKey(startDay + i), ...emptyWeek() }));
   const totals = emptyWeek();
-  for (const r of rows) {
-    const i = zonedDay(zone, r.started_at) - startDay;
-    if (i >= 0 && i < 7) addRow(days[i], r);
-    addRow(totals, r);
+  for (const r of sums(hub, userId, from, to, scope, ["started_at / 900000"])) {
+    const i = zonedDay(zone, Number(r[0]) * 900_000) - startDay;
+    if (i >= 0 && i < 7) addSums(days[i], r, 1);
+    addSums(totals, r, 1);
   }
-  const previousRows = figureRows(hub, userId, dayStartIn(zone, startDay - 7), from, keep);
-  const fourWeeks = figureRows(hub, userId, dayStartIn(zone, startDay - 28), from, keep);
+  const previous = emptyWeek();
+  for (const r of sums(hub, userId, dayStartIn(zone, startDay - 7), from, scope)) addSums(previous, r);
   const dismissed = settingsOf(hub, userId).week_dismissed;
   return {
     start: dayKey(startDay),
     end: dayKey(startDay + 6),
     totals,
     days,
-    previous: { worked_seconds: previousRows.reduce((s, r) => s + r.worked, 0), entries: previousRows.length },
-    boards: boardRows(rows),
-    reasons: reasonsOf(hub, userId, from, to, new Set(rows.map((r) => r.session_id))),
-    worth_a_look: weekFlags(rows, fourWeeks, zone, new Set(Array.isArray(dismissed) ? dismissed : [])),
+    previous: { worked_seconds: previous.worked_seconds, entries: previous.entries },
+    boards: boardRows(hub, userId, from, to, scope),
+    reasons: reasonsOf(hub, userId, from, to, scope),
+    worth_a_look: weekFlags(
+      taskWeeks(hub, userId, from, to, scope, zone),
+      taskWeeks(hub, userId, dayStartIn(zone, startDay - 28), from, scope, zone),
+      new Set(Array.isArray(dismissed) ? dismissed : []),
+    ),
   };
 }
 
@@ -194,59 +187,63 @@ export function previousSpan(fromDay: number, toDay: number): [number, number] {
 /** The longest span `stats` answers, in days. */
 export const spanDaysLimit = 400;
 
-export function spanAnswer(hub: Hub, userId: number, fromDay: number, toDay: number, zone: string, keep: (r: FigureRow) => boolean): SpanStats {
+export function spanAnswer(hub: Hub, userId: number, fromDay: number, toDay: number, zone: string, scope: BoardScope): SpanStats {
   const from = dayStartIn(zone, fromDay);
   const to = dayStartIn(zone, toDay + 1);
-  const rows = figureRows(hub, userId, from, to, keep);
   const days: Record<string, SpanFigures> = {};
   const totals = emptySpan();
-  for (const r of rows) {
-    const key = dayKey(zonedDay(zone, r.started_at));
-    addRow((days[key] ??= emptySpan()), r);
-    addRow(totals, r);
+  for (const r of sums(hub, userId, from, to, scope, ["started_at / 900000"])) {
+    const key = dayKey(zonedDay(zone, Number(r[0]) * 900_000));
+    addSums((days[key] ??= emptySpan()), r, 1);
+    addSums(totals, r, 1);
   }
   const [pf, pt] = previousSpan(fromDay, toDay);
-  const previous = figureRows(hub, userId, dayStartIn(zone, pf), dayStartIn(zone, pt + 1), keep);
-  const kept = new Set(rows.map((r) => r.session_id));
-  const hotspots: HotspotCell[][] = Array.from({ length: 7 }, () => Array.from({ length: 24 }, () => ({ focus_seconds: 0, interrupted_seconds: 0 })));
+  const previous = emptySpan();
+  for (const r of sums(hub, userId, dayStartIn(zone, pf), dayStartIn(zone, pt + 1), scope)) addSums(previous, r);
   const ms = Array.from({ length: 7 }, () => Array.from({ length: 24 }, () => [0, 0]));
-  for (const i of intervalRows(hub, userId, from, to)) {
-    if (!kept.has(i.session_id)) continue;
-    const slot = i.kind === "focus" ? 0 : 1;
-    hourPieces(zone, i.start_ms, i.end_ms, (weekday, hour, length) => { ms[weekday][hour][slot] += length; });
+  for (const [q, focus, interrupt] of quarterSums(hub, userId, from, to, scope)) {
+    // A quarter hour lies inside one zoned hour.
+    hourPieces(zone, q * 900_000, q * 900_000 + 1, (weekday, hour) => {
+      ms[weekday][hour][0] += Number(focus);
+      ms[weekday][hour][1] += Number(interrupt);
+    });
   }
-  ms.forEach((row, d) => row.forEach(([f, x], h) => { hotspots[d][h] = { focus_seconds: Math.round(f / 1000), interrupted_seconds: Math.round(x / 1000) }; }));
+  const hotspots: HotspotCell[][] = ms.map((row) => row.map(([f, x]) => ({ focus_seconds: Math.round(f / 1000), interrupted_seconds: Math.round(x / 1000) })));
   return {
     from: dayKey(fromDay),
     to: dayKey(toDay),
     totals,
     days,
-    previous: { worked_seconds: previous.reduce((s, r) => s + r.worked, 0) },
+    previous: { worked_seconds: previous.worked_seconds },
     hotspots,
-    reasons: reasonsOf(hub, userId, from, to, kept),
-    groups: groupsOf(rows),
+    reasons: reasonsOf(hub, userId, from, to, scope),
+    groups: groupsOf(hub, userId, from, to, scope),
   };
 }
 
-function groupsOf(rows: readonly FigureRow[]): SpanStats["groups"] {
-  const make = (keyOf: (r: FigureRow) => [string, string, string | null] | null) => {
+function groupsOf(hub: Hub, userId: number, from: number, to: number, scope: BoardScope): SpanStats["groups"] {
+  const rows = (group: string[], extra: string[], keyOf: (r: unknown[]) => [string, string, string | null] | null): GroupRow[] => {
     const groups = new Map<string, GroupRow>();
-    for (const r of rows) {
+    for (const r of sums(hub, userId, from, to, scope, group, extra)) {
       const k = keyOf(r);
       if (k === null) continue;
+      const at = group.length + extra.length;
       const g = groups.get(k[0]) ?? { key: k[0], name: k[1], board_name: k[2], worked_seconds: 0, billed_seconds: 0, entries: 0 };
-      g.worked_seconds += r.worked;
-      g.billed_seconds += r.status === "billed" ? r.worked : 0;
-      g.entries += 1;
+      g.worked_seconds += Number(r[at]);
+      g.billed_seconds += Number(r[at + 4]);
+      g.entries += Number(r[at + 9]);
       groups.set(k[0], g);
     }
     return [...groups.values()].sort((a, b) => b.worked_seconds - a.worked_seconds || a.name.localeCompare(b.name));
   };
+  const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
   return {
-    board: make((r) => (r.board_id === null || r.private ? null : [`${r.connection_id}:${r.board_id}`, r.board_name ?? "", r.board_name])),
-    client: make((r) => (r.client_name && !r.private ? [r.client_name, r.client_name, null] : null)),
-    task: make((r) =>
-      r.private ? ["private", "Private", null] : r.task_id === null ? null : [`${r.connection_id}:${r.board_id}:${r.task_id}`, r.task_title ?? "", r.board_name],
+    board: rows(["connection_id", "board_id", "private"], ["MAX(board_name)"], (r) =>
+      r[1] === null || r[2] === 1 ? null : [`${text(r[0])}:${text(r[1])}`, text(r[3]), text(r[3])],
+    ),
+    client: rows(["client_name", "private"], [], (r) => (r[0] === null || r[1] === 1 ? null : [text(r[0]), text(r[0]), null])),
+    task: rows(["connection_id", "board_id", "task_id", "private"], ["MAX(task_title)", "MAX(board_name)"], (r) =>
+      r[3] === 1 ? ["private", "Private", null] : r[2] === null ? null : [`${text(r[0])}:${text(r[1])}:${text(r[2])}`, text(r[4]), text(r[5])],
     ),
   };
 }

@@ -1,0 +1,89 @@
+// The Stats screen's speed: the stand-in hub's year of figures over 50,000 sessions on 40 boards
+// (aim: p95 of 20 calls under 250 ms), its week (aim 40 ms), and the page's heat map of a year with
+// its hotspots (aim 2 ms). Run: npx tsx bench/stats/run.ts
+import { performance } from "node:perf_hooks";
+import { startHub } from "../../devhub/src/server.ts";
+import { testSettings } from "../../devhub/src/settings.ts";
+import { heatCells, hotspotCells } from "../../ui/stats/model/stats.ts";
+
+const DAY = 86_400_000;
+const yearStart = Date.UTC(2025, 0, 1);
+
+function percentile(samples: number[], p: number): number {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]!;
+}
+
+const line = (name: string, samples: number[], aim: number) =>
+  console.log(
+    `${name.padEnd(44)} median ${percentile(samples, 50).toFixed(2).padStart(7)} ms   p95 ${percentile(samples, 95).toFixed(2).padStart(7)} ms   aim ${aim} ms`,
+  );
+
+async function hubReads(): Promise<void> {
+  const hub = await startHub(testSettings());
+  try {
+    const call = async (method: string, path: string, token: string | null, body?: unknown) => {
+      const res = await fetch(hub.url + path, {
+        method,
+        headers: { "content-type": "application/json", accept: "application/json", ...(token ? { authorization: `Bearer ${token}` } : {}) },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      return res.json();
+    };
+    const { token } = await call("POST", "/api/auth/register", null, { name: "Bench", email: "bench@example.com", password: "bench-password", device_name: "bench" });
+    const statuses = ["tracked", "tracked", "unbilled", "billed"];
+    for (let chunk = 0; chunk < 25; chunk++) {
+      const sessions = Array.from({ length: 2000 }, (_, i) => {
+        const n = chunk * 2000 + i;
+        const start = yearStart + Math.floor((n / 50_000) * 365 * DAY) + (n % 11) * 3_600_000;
+        return {
+          status: statuses[n % statuses.length], started_at: start, ended_at: start + 1_500_000, mode: n % 3 === 0 ? "allotted" : "open", work_minutes: 20,
+          connection_id: 1, board_id: `b${n % 40}`, board_name: `Board ${n % 40}`, task_id: `t${n % 900}`, task_title: `Task ${n % 900}`,
+          interruptions: n % 5 === 0 ? [{ start_at: start + 600_000, end_at: start + 900_000, duration_seconds: 300, reason: n % 2 ? "Call" : "Chat" }] : [],
+        };
+      });
+      await call("POST", "/__test/sessions", token, { sessions });
+    }
+    const measure = async (name: string, path: string, aim: number, check: (answer: { data: unknown }) => boolean) => {
+      for (let i = 0; i < 3; i++) await call("GET", path, token);
+      const samples: number[] = [];
+      for (let i = 0; i < 20; i++) {
+        const t = performance.now();
+        const answer = await call("GET", path, token);
+        samples.push(performance.now() - t);
+        if (i === 0 && !check(answer)) throw new Error(`${name}: the answer did not see the seeded year`);
+      }
+      line(name, samples, aim);
+    };
+    await measure("GET /me/stats, a year of 50,000 sessions", "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=Europe%2FLondon", 250,
+      (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000);
+    await measure("GET /me/week, a week of that year", "/api/me/week?start=2025-06-11&tz=Europe%2FLondon", 40,
+      (a) => (a.data as { totals: { entries: number } }).totals.entries > 0);
+  } finally {
+    await hub.close();
+  }
+}
+
+function geometry(): void {
+  const days: Record<string, { worked_seconds: number; billed_seconds: number; interrupted_seconds: number }> = {};
+  for (let d = 0; d < 365; d++) days[new Date(yearStart + d * DAY).toISOString().slice(0, 10)] = { worked_seconds: 3600 + d * 17, billed_seconds: 600, interrupted_seconds: d % 3 ? 0 : 300 };
+  const hotspots = Array.from({ length: 7 }, (_, r) => Array.from({ length: 24 }, (_, h) => ({ focus_seconds: (r * 24 + h) * 60, interrupted_seconds: h * 10 })));
+  const run = () => {
+    heatCells("2025-01-01", "2025-12-31", days, "2025-06-11");
+    hotspotCells(hotspots, "focus", "tracked");
+  };
+  for (let i = 0; i < 20; i++) run();
+  const samples: number[] = [];
+  for (let i = 0; i < 200; i++) {
+    const t = performance.now();
+    run();
+    samples.push(performance.now() - t);
+  }
+  line("heat map and hotspots of a year", samples, 2);
+}
+
+geometry();
+void hubReads().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
