@@ -108,6 +108,14 @@ test("adds a task with the New task panel", withShot("board-add", async () => {
   await page.keyboard.press("Escape");
   await card("Order samples").waitFor();
   await page.screenshot({ path: join(shots, "board-kanban.png") });
+
+  // The switcher lists the board under its connection, checked, with its path as a line of its own.
+  await page.getByRole("button", { name: /Launch/ }).first().click();
+  const menu = page.getByRole("menu", { name: "Client / Launch" });
+  assert.equal(await menu.getByRole("menuitemcheckbox", { name: "Launch" }).getAttribute("aria-checked"), "true");
+  await menu.getByText("Client", { exact: true }).waitFor();
+  await page.screenshot({ path: join(shots, "board-switcher.png") });
+  await page.keyboard.press("Escape");
 }));
 
 test("drags a card across columns and within a column, and the hub keeps the order", withShot("board-drag", async () => {

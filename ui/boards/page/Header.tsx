@@ -5,6 +5,7 @@ import { ArrowDownUp, ChevronDown, MoreHorizontal, Plus } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { TaskEntry, type TaskEntryHandle, type TaskEntryValue } from "../entry/index.ts";
 import { useActiveSession } from "../../sessions/index.ts";
+import { useConnections } from "../../frame/cache/hooks.ts";
 import { getHub } from "../../frame/hub/index.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
@@ -16,7 +17,7 @@ import { Button } from "../../frame/kit/index.ts";
 import type { BoardActions } from "../actions.ts";
 import {
   boardKeyOf, boardSortChoices, boardSortLabels, canEditStatuses, comingUpPick, deleteBoardBody, firstTodoColumn, isTempTask,
-  neighbourBoard, splitBoardName, type BoardSort,
+  neighbourBoard, providerName, splitBoardName, type BoardSort,
 } from "../model/index.ts";
 import { ProviderIcon } from "../ProviderIcon.tsx";
 import { openStatuses } from "../statuses/index.ts";
@@ -68,8 +69,30 @@ export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Boa
       });
     }
   }
-  entries.push({ kind: "heading", label: space.kind === "team" ? space.workspace.name : pageTexts.yourBoards });
+  const connections = useConnections().data ?? [];
+  let lastGroup: string | null = null;
+  let lastPath: string | null = null;
+  if (space.kind === "team") entries.push({ kind: "heading", label: space.workspace.name });
   for (const b of boards) {
+    if (space.kind !== "team" && String(b.connection_id) !== lastGroup) {
+      // Grouped by connection: its provider, its name, a danger mark when it is failing.
+      lastGroup = String(b.connection_id);
+      lastPath = null;
+      const connection = connections.find((c) => String(c.id) === lastGroup);
+      entries.push({
+        kind: "heading",
+        label: (
+          <span className="inline-flex items-center gap-1.5">
+            <ProviderIcon provider={b.provider} size={12} />
+            {connection?.name ?? providerName(b.provider)}
+            {connection?.status === "error" ? <span className="text-danger" title={connection.last_error ?? undefined}>!</span> : null}
+          </span>
+        ),
+      });
+    }
+    const { path: rowPath } = splitBoardName(b.name);
+    if (rowPath !== null && rowPath !== lastPath) entries.push({ kind: "heading", label: <span className="normal-case tracking-normal">{rowPath}</span> });
+    lastPath = rowPath;
     const shared = b.shared ? (space.kind === "team" ? (b.shared.mine ? pageTexts.yours : pageTexts.ownersBoard(b.shared.owner_name)) : b.shared.workspace_name) : null;
     entries.push({
       label: (
