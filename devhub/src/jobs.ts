@@ -247,6 +247,8 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     else if (s.task_id) workedBy.set(s.task_id, (workedBy.get(s.task_id) ?? 0) + worked);
   }
 
+  const usual = usualFrom(hub, board, r);
+
   const steps: JobStep[] = tasks.map((t) => {
     const record = recordOf(t);
     const done = isDone(board, record);
@@ -270,7 +272,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
       billing,
       allotted_minutes: record.allotted_minutes ?? null,
       actual_seconds: actual,
-      usual_seconds: null,
+      usual_seconds: usual?.byKey.get(r.step_keys[t.id]?.key ?? "") ?? null,
       value: hidden ? null : value,
       area: r.step_keys[t.id]?.area ?? null,
     };
@@ -356,10 +358,52 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     steps,
     sections,
     totals,
-    compare: null,
+    compare: usual ? { usual_seconds: usual.seconds, usual_over_seconds: null, jobs: usual.jobs } : null,
     invoice: { pending, quote: hidden ? null : r.quote_invoiced },
   };
   return { job, sessions, tasks };
+}
+
+const median = (values: number[]): number | null => {
+  if (values.length === 0) return null;
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid]! : Math.round((sorted[mid - 1]! + sorted[mid]!) / 2);
+};
+
+/**
+ * What jobs like this usually take: the median time of the other finished jobs from the same
+ * preset (a minute or more of work), and per preset step key the median time of its cards.
+ */
+function usualFrom(hub: Hub, board: BoardRow, record: JobRecord): { seconds: number | null; jobs: number; byKey: Map<string, number> } | null {
+  if (record.preset_id === null) return null;
+  const others = jobTables(hub)
+    .prepare(
+      `SELECT j.record, b.connection_id, b.id FROM jobs j JOIN boards b ON b.seq = j.board_seq
+       WHERE j.board_seq != ? AND json_extract(j.record, '$.preset_id') = ? AND json_extract(j.record, '$.completed_at') IS NOT NULL`,
+    )
+    .all(board.seq, record.preset_id) as { record: string; connection_id: number; id: string }[];
+  const byTask = sessionTables(hub.db).prepare(
+    `SELECT json_extract(record, '$.task_id') AS task_id, SUM(worked_seconds) AS worked FROM sessions
+     WHERE connection_id = ? AND board_id = ? AND status NOT IN ('discarded', 'running', 'parked') AND json_extract(record, '$.kind') IS NOT 'travel'
+     GROUP BY task_id`,
+  );
+  const totals: number[] = [];
+  const keyTimes = new Map<string, number[]>();
+  for (const other of others) {
+    const keys = parseJson<JobRecord>(other.record, {} as JobRecord).step_keys ?? {};
+    const rows = byTask.all(String(other.connection_id), other.id) as { task_id: string | null; worked: number }[];
+    const total = rows.reduce((n, row) => n + row.worked, 0);
+    if (total < 60) continue;
+    totals.push(total);
+    for (const row of rows) {
+      const key = row.task_id ? keys[row.task_id]?.key : undefined;
+      if (key && row.worked > 0) keyTimes.set(key, [...(keyTimes.get(key) ?? []), row.worked]);
+    }
+  }
+  const byKey = new Map<string, number>();
+  for (const [key, values] of keyTimes) byKey.set(key, median(values)!);
+  return { seconds: median(totals), jobs: totals.length, byKey };
 }
 
 function billingProvider(hub: Hub, connectionId: string): string {

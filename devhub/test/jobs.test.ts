@@ -254,3 +254,24 @@ describe("End and start next on a job", () => {
     expect(job.totals.actual_seconds).toBe(20 * 60);
   });
 });
+
+describe("what jobs like this usually take", () => {
+  it("compares a job with the other finished jobs from its preset, whole and step by step", async () => {
+    const ada = await user();
+    const preset = (await ada.call("POST", "/api/presets", { name: "Service", steps: [{ title: "Check", allotted_minutes: 30 }, { title: "Clean", allotted_minutes: 30 }], workspace_id: null })).body.data;
+    const make = async (name: string) => (await ada.call("POST", `/api/presets/${preset.id}/jobs`, { name, quote: null, workspace_id: null })).body.data;
+    const first = await make("First");
+    const B1 = `/api/connections/${first.board.connection_id}/boards/${first.board.id}`;
+    const check = first.job.steps.find((s: { title: string }) => s.title === "Check").task_id;
+    await work(ada, first.board.id, check, T0, 50);
+    // An open job does not count; once complete it does.
+    const second = await make("Second");
+    const B2 = `/api/connections/${second.board.connection_id}/boards/${second.board.id}`;
+    expect((await ada.call("GET", `${B2}/job`)).body.data.compare).toEqual({ usual_seconds: null, usual_over_seconds: null, jobs: 0 });
+    await ada.call("PATCH", `${B1}/job`, { completed: true });
+    const job = (await ada.call("GET", `${B2}/job`)).body.data;
+    expect(job.compare).toEqual({ usual_seconds: 50 * 60, usual_over_seconds: null, jobs: 1 });
+    expect(job.steps.find((s: { title: string }) => s.title === "Check").usual_seconds).toBe(50 * 60);
+    expect(job.steps.find((s: { title: string }) => s.title === "Clean").usual_seconds).toBeNull();
+  });
+});

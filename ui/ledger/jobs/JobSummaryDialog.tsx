@@ -103,6 +103,33 @@ export function JobSummaryDialog() {
   );
 }
 
+/** "A job like this usually takes …" with the rooms, the usual overrun, how many jobs and this one so far. */
+export function compareSentence(job: Job): React.ReactNode {
+  const c = job.compare!;
+  const rooms = new Set(job.steps.map((s) => s.area).filter((a): a is string => !!a)).size;
+  const usual = c.usual_seconds === null ? "—" : formatDuration(c.usual_seconds);
+  const head = rooms === 0 ? "A job like this usually takes " : rooms === 1 ? "A job like this, with one room, usually takes " : `A job like this, with ${rooms} rooms, usually takes `;
+  const over = c.usual_over_seconds && c.usual_over_seconds > 0 ? `, running ${formatDuration(c.usual_over_seconds)} over` : "";
+  const jobs = c.jobs === 1 ? " (on the one other finished job from this preset)" : ` (on ${c.jobs} other finished jobs from this preset)`;
+  const worked = totalsOf(job).actual_seconds;
+  const now =
+    c.usual_seconds !== null && worked > 0 ? (
+      <>
+        ; this one is at <span className={worked > c.usual_seconds ? "text-amber" : "text-flow"}>{formatDuration(worked)}</span>
+        {job.completed_at === null ? " so far" : ""}
+      </>
+    ) : null;
+  return (
+    <>
+      {head}
+      {usual}
+      {over}
+      {jobs}
+      {now}.
+    </>
+  );
+}
+
 function Tile({ label, value, sub, amber }: { label: string; value: string; sub?: string | null; amber?: boolean }) {
   return (
     <div className="rounded-lg bg-raised px-2.5 py-2">
@@ -199,6 +226,7 @@ function Summary({
           </div>
         </div>
       )}
+      {job.compare && <p className="text-fg-2">{compareSentence(job)}</p>}
       {job.steps.length === 0 ? (
         <p className="text-fg-2">{t.noSteps}</p>
       ) : (

@@ -9,7 +9,7 @@ import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
 import { board as boardOf } from "../../boards/test/fixtures.ts";
 import { CardBillingPicker, billingChipText } from "./CardBilling.tsx";
 import { JobHeader } from "./JobHeader.tsx";
-import { JobSummaryDialog } from "./JobSummaryDialog.tsx";
+import { JobSummaryDialog, compareSentence } from "./JobSummaryDialog.tsx";
 
 beforeEach(() => {
   vi.stubGlobal("fetch", () => new Promise(() => undefined));
@@ -100,5 +100,18 @@ describe("a job whose prices the space keeps hidden", () => {
     expect(screen.getByText("2 extras")).toBeTruthy();
     expect(screen.queryByText("Works out at")).toBeNull();
     expect(screen.getByText(/The space’s owner keeps job prices to themselves/)).toBeTruthy();
+  });
+});
+
+describe("the usual-time sentence", () => {
+  it.each<[string, Partial<Job>, string]>([
+    ["one other job, rooms named, over the usual", { compare: { usual_seconds: 3600, usual_over_seconds: null, jobs: 1 }, steps: [step("a", { area: "Kitchen" }), step("b", { area: "Hall" })], totals: { actual_seconds: 5400 } },
+      "A job like this, with 2 rooms, usually takes 1h (on the one other finished job from this preset); this one is at 1h 30m so far."],
+    ["no usual yet", { compare: { usual_seconds: null, usual_over_seconds: null, jobs: 0 }, steps: [], totals: { actual_seconds: 60 } },
+      "A job like this usually takes — (on 0 other finished jobs from this preset)."],
+  ])("%s", (_name, over, text) => {
+    const base = { name: "J", connection_id: "1", board_id: "b", currency: "GBP", quote: null, prices_hidden: false, chained: false, extras_need_ok: true, bill_travel: false, yours: true, completed_at: null, preset_id: 1, preset_name: "P", next_task_id: null, note: null, ends_on: null, sections: [], invoice: { pending: null, quote: null } } as unknown as Job;
+    render(<p>{compareSentence({ ...base, ...over } as Job)}</p>);
+    expect(screen.getByText(/A job like this/).textContent).toBe(text);
   });
 });
