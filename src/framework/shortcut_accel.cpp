@@ -46,12 +46,26 @@ std::optional<std::string> key_name(std::string_view part) {
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(part[3]))));
   if (l.starts_with("digit") && part.size() == 6 && std::isdigit(static_cast<unsigned char>(part[5])))
     return std::string(1, part[5]);
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kKeys{{
+  // Named keys: the page's physical key codes (KeyboardEvent.code) and the older spellings.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 53> kKeys{{
       {"space", "space"}, {"enter", "Return"}, {"return", "Return"}, {"tab", "Tab"},
       {"escape", "Escape"}, {"esc", "Escape"}, {"backspace", "BackSpace"}, {"delete", "Delete"},
       {"up", "Up"}, {"down", "Down"}, {"left", "Left"}, {"right", "Right"},
+      {"arrowup", "Up"}, {"arrowdown", "Down"}, {"arrowleft", "Left"}, {"arrowright", "Right"},
       {"home", "Home"}, {"end", "End"}, {"pageup", "Page_Up"}, {"pagedown", "Page_Down"},
+      {"insert", "Insert"}, {"printscreen", "Print"}, {"scrolllock", "Scroll_Lock"}, {"pause", "Pause"},
+      {"contextmenu", "Menu"}, {"backquote", "grave"}, {"section", "section"}, {"minus", "minus"},
+      {"equal", "equal"}, {"bracketleft", "bracketleft"}, {"bracketright", "bracketright"},
+      {"backslash", "backslash"}, {"intlbackslash", "less"}, {"semicolon", "semicolon"},
+      {"quote", "apostrophe"}, {"comma", "comma"}, {"period", "period"}, {"slash", "slash"},
+      {"numpadadd", "KP_Add"}, {"numpadsubtract", "KP_Subtract"}, {"numpadmultiply", "KP_Multiply"},
+      {"numpaddivide", "KP_Divide"}, {"numpaddecimal", "KP_Decimal"}, {"numpadenter", "KP_Enter"},
+      {"numpadequal", "KP_Equal"}, {"numpadcomma", "KP_Separator"}, {"plus", "plus"},
+      {"capslock", "Caps_Lock"}, {"numlock", "Num_Lock"}, {"intlro", "backslash"}, {"intlyen", "yen"},
+      {"help", "Help"}, {"clear", "Clear"},
   }};
+  if (l.starts_with("numpad") && l.size() == 7 && std::isdigit(static_cast<unsigned char>(l[6])))
+    return "KP_" + std::string(1, l[6]);
   for (const auto& [name, gtk] : kKeys)
     if (name == l) return std::string(gtk);
   return std::nullopt;
