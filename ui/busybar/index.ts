@@ -1,0 +1,3 @@
+// The BUSY Bar area of the page.
+export * from "./model/index.ts";
+export { barTexts } from "./texts.ts";
