@@ -8,6 +8,7 @@ import { workspaceColor } from "../spaces/model.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { liveStatusTexts, liveStatusWord, useLiveStatusStore } from "../stores/liveStatusStore.ts";
 import { useUiStore } from "../stores/uiStore.ts";
+import { formatCombo, useShortcut } from "../shortcuts/index.ts";
 import { visibleRoutes } from "./navRoutes.ts";
 import { AppMounts } from "./screens.tsx";
 import { TimerPill } from "./TimerPill.tsx";
@@ -91,7 +92,7 @@ export function Sidebar() {
                 aria-current={current ? "page" : undefined}
                 onClick={() => go(r)}
                 className={classNames(
-                  "relative flex h-8 items-center gap-2.5 rounded-lg px-2.5 text-[13px] transition-colors",
+                  "group relative flex h-8 items-center gap-2.5 rounded-lg px-2.5 text-[13px] transition-colors",
                   current ? "text-fg" : "text-fg-2 hover:text-fg",
                 )}
               >
@@ -105,6 +106,7 @@ export function Sidebar() {
                 )}
                 <Icon size={15} aria-hidden className="relative" style={current && tint ? { color: tint } : undefined} />
                 <span className="relative">{label}</span>
+                <GoHint route={r} />
               </button>
               {r === "team" && <AppMounts when="underTeam" />}
             </Fragment>
@@ -152,5 +154,16 @@ export function BottomNav() {
         </button>
       ))}
     </nav>
+  );
+}
+
+/** The go-to keys of a route, shown at the entry's end while the pointer is over it. */
+function GoHint({ route }: { route: string }) {
+  const combo = useShortcut(`go.${route}`);
+  if (combo === "") return null;
+  return (
+    <span aria-hidden className="relative ml-auto font-mono text-[11px] text-fg-3 opacity-0 transition-opacity group-hover:opacity-100 group-focus-visible:opacity-100">
+      {formatCombo(combo)}
+    </span>
   );
 }
