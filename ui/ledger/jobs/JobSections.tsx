@@ -1,10 +1,12 @@
 // The summary's lower sections: the days the job is booked in, and how it went.
+import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { queryClient } from "../../frame/cache/queryClient.ts";
-import { useMe } from "../../frame/cache/hooks.ts";
+import { useBoardTasks, useMe } from "../../frame/cache/hooks.ts";
+import { useCurrentSpace } from "../../frame/spaces/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
 import { getHub } from "../../frame/hub/index.ts";
-import type { Job } from "../../frame/hub/records.ts";
+import type { Board, Job, Task } from "../../frame/hub/records.ts";
 import { Chip, TextInput } from "../../frame/kit/index.ts";
 import { showToast } from "../../frame/toast/store.ts";
 import { dateRangeLabel } from "../../sessions/model/dates.ts";
@@ -94,6 +96,39 @@ export function HowDidItGo({ job }: { job: Job }) {
         ))}
       </div>
       {job.note && me?.id !== undefined && job.note.user_id !== me.id && <p className="text-[12px] text-fg-3">Written by {job.note.user_name}.</p>}
+    </section>
+  );
+}
+
+/** The people on every open step (the intersection of their assignees). */
+export function peopleOnOpenSteps(tasks: readonly Pick<Task, "assignees" | "column_id">[], doneColumns: ReadonlySet<string>): string[] {
+  const open = tasks.filter((t) => !doneColumns.has(t.column_id));
+  if (open.length === 0) return [];
+  return open.map((t) => t.assignees.map((a) => String(a.id))).reduce((common, ids) => common.filter((id) => ids.includes(id)));
+}
+
+export function WhosOnTheJob({ job, board }: { job: Job; board: Board }) {
+  const tasks = useBoardTasks(board).data ?? [];
+  const people = useQuery({ queryKey: ["boardPeople", board.connection_id, board.id], queryFn: () => getHub().boardPeople(String(board.connection_id), board.id) });
+  const space = useCurrentSpace();
+  if (!board.assignable || (space.kind === "team" && space.workspace.role === "member")) return null;
+  const done = new Set(board.columns.filter((c) => c.kind === "done").map((c) => c.id));
+  const chosen = peopleOnOpenSteps(tasks, done);
+  const toggle = async (id: string) => {
+    const next = chosen.includes(id) ? chosen.filter((x) => x !== id) : [...chosen, id];
+    await send(job, { assignees: next.map(Number) });
+  };
+  return (
+    <section className="space-y-1">
+      <h3 className="text-[12px] font-medium text-fg-3">Who’s on the job</h3>
+      <p className="text-[12px] text-fg-2">Gives every step not done yet to them. Change a single step from its card.</p>
+      <div className="flex flex-wrap gap-1.5">
+        {(people.data ?? []).map((p) => (
+          <Chip key={String(p.id)} active={chosen.includes(String(p.id))} disabled={!job.yours} onClick={() => void toggle(String(p.id))}>
+            {p.name}
+          </Chip>
+        ))}
+      </div>
     </section>
   );
 }

@@ -17,7 +17,7 @@ import { invoiceOf, jobFigures, neverNeeded, totalsOf } from "../model/jobs.ts";
 import { CardBillingPicker } from "./CardBilling.tsx";
 import { agreeThenInvoice, completeJob, invoiceNow, invoiceSteps, readPrice, setCardBilling, updateJob, type Asker, type InvoiceOutcome } from "./flow.ts";
 import { startJobStep } from "./JobHeader.tsx";
-import { BookedIn, HowDidItGo } from "./JobSections.tsx";
+import { BookedIn, HowDidItGo, WhosOnTheJob } from "./JobSections.tsx";
 import { summaryTexts as t } from "./texts.ts";
 import { SwitchRow } from "./SwitchRow.tsx";
 
@@ -304,6 +304,7 @@ function Summary({
         </section>
       )}
       <BookedIn job={job} mayEdit={job.yours} />
+      {board && <WhosOnTheJob job={job} board={board} />}
       <HowDidItGo job={job} />
       <div className="flex flex-wrap justify-end gap-2 pt-1">
         <Button variant="ghost" size="sm" title={t.ledgerTip} onClick={() => (close(), ui.go("ledger"))}>

@@ -5,7 +5,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { queryClient } from "../../frame/cache/queryClient.ts";
 import { configureHub } from "../../frame/hub/index.ts";
 import type { Job } from "../../frame/hub/records.ts";
-import { BookedIn, HowDidItGo } from "./JobSections.tsx";
+import { BookedIn, HowDidItGo, peopleOnOpenSteps } from "./JobSections.tsx";
 
 let sent: unknown[] = [];
 const job = (over: Partial<Job> = {}): Job => ({
@@ -62,4 +62,15 @@ it("books the first day, and hides the days from others while none is set", asyn
   wrap(<BookedIn job={job()} mayEdit />);
   fireEvent.change(screen.getByLabelText("First day"), { target: { value: "2026-12-21" } });
   await waitFor(() => expect(sent).toEqual([{ starts_on: "2026-12-21" }]));
+});
+
+describe("the people on every open step", () => {
+  const t = (column: string, ids: number[]) => ({ column_id: column, assignees: ids.map((id) => ({ id, name: `P${id}` })) });
+  it.each<[string, ReturnType<typeof t>[], string[]]>([
+    ["only those on every open step", [t("todo", [1, 2]), t("doing", [2, 3]), t("done", [4])], ["2"]],
+    ["done steps do not count", [t("todo", [1]), t("done", [])], ["1"]],
+    ["nobody without open steps", [t("done", [1])], []],
+  ])("%s", (_name, tasks, expected) => {
+    expect(peopleOnOpenSteps(tasks, new Set(["done"]))).toEqual(expected);
+  });
 });
