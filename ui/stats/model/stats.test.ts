@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  comparison, countAgainstUsual, dayColumns, filterSummary, heatCells, hotspotCells, isChanged, normalFilter, periodSpan,
+  comparison, countAgainstUsual, dismissedList, maxDismissed, dayColumns, filterSummary, heatCells, hotspotCells, isChanged, normalFilter, periodSpan,
   rangeBars, rankBars, sameFilter, spaceWording, stepPeriod, strength, timeAgainstUsual, toggleIn, usualDay,
 } from "./stats.ts";
 import type { ReportFilter } from "../../frame/hub/records.ts";
@@ -198,5 +198,20 @@ describe("periods", () => {
     expect(stepPeriod("month", "2026-01", -1)).toBe("2025-12");
     expect(stepPeriod("month", "2025-12", 1)).toBe("2026-01");
     expect(stepPeriod("year", "2026", -1)).toBe("2025");
+  });
+});
+
+describe("the dismissed list sent", () => {
+  it.each([
+    ["the cached list plus every key waved away here", ["a"], ["b", "c"], ["a", "b", "c"]],
+    ["no repeats", ["a", "b"], ["b"], ["a", "b"]],
+    ["nothing cached yet", undefined, ["x"], ["x"]],
+  ])("%s", (_n, cached, here, sent) => expect(dismissedList(cached, here)).toEqual(sent));
+  it("drops the oldest keys past the hub's limit", () => {
+    const cached = Array.from({ length: maxDismissed }, (_, i) => `k${i}`);
+    const sent = dismissedList(cached, ["new"]);
+    expect(sent).toHaveLength(maxDismissed);
+    expect(sent[0]).toBe("k1");
+    expect(sent.at(-1)).toBe("new");
   });
 });

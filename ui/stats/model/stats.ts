@@ -360,5 +360,8 @@ export const rangeLabel = (range: keyof typeof rangeLabels): string => rangeLabe
  * second quick dismissal never drops the first one still on its way.
  */
 export function dismissedList(cached: readonly string[] | undefined, here: Iterable<string>): string[] {
-  return [...new Set([...(cached ?? []), ...here])];
+  const all = [...new Set([...(cached ?? []), ...here])];
+  // The hub keeps at most this many; the oldest go first (their cards are long done).
+  return all.length > maxDismissed ? all.slice(all.length - maxDismissed) : all;
 }
+export const maxDismissed = 2000;
