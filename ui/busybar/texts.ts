@@ -12,3 +12,14 @@ export const barTexts = {
   breakOver: "Break over",
   backAtPrefix: "Back at ",
 } as const;
+
+// Handing the bar back to its own screens.
+export const handBackTexts = {
+  offFor: (minutes: number) => `Off for ${minutes} min`,
+  offUntilStop: "Off until the timer stops",
+  off: "Off",
+  showAgain: "Show the timer on the BUSY Bar again",
+  untilStop: "Hand the BUSY Bar back until this timer stops",
+  held: "Hand the BUSY Bar back until you turn it on again",
+  forPrefix: "Hand the BUSY Bar back for ",
+} as const;

@@ -3,3 +3,4 @@ export * from "./text.ts";
 export * from "./elements.ts";
 export * from "./compose.ts";
 export * from "./fresh.ts";
+export * from "./handback.ts";
