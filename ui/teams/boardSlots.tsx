@@ -13,9 +13,8 @@ import { isDoneColumn, isTempTask } from "../boards/model/index.ts";
 import { setBoardPageLinks } from "../boards/page/index.ts";
 import { pageTexts } from "../boards/page/texts.ts";
 import { registerBoardSlot } from "../boards/slots.tsx";
-import { updateTask } from "../boards/update.ts";
 import {
-  addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, setDraftField, useMyQueue, useQueueMarks,
+  addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, useMyQueue, useQueueMarks,
 } from "./queue/index.ts";
 import { addTaskToRequestDraft, emptyDraft, QueueMark, SharedBoardBar, useRequestDraftStore, useRequestMarks } from "./requests/index.ts";
 
@@ -144,12 +143,6 @@ function SharedBoardHeader({ board }: { board: Board }) {
   return <SharedBoardBar board={board} workspaceId={workspaceId} />;
 }
 
-function findTask(ref: { connection_id: string | number; board_id: string; task_id: string }): { board: Board; task: Task } | null {
-  const board = queryClient.getQueryData<Board[]>(queryKeys.boards)?.find((b) => String(b.connection_id) === String(ref.connection_id) && b.id === ref.board_id);
-  const task = board ? cachedTasks(board).find((t) => t.id === ref.task_id) : undefined;
-  return board && task ? { board, task } : null;
-}
-
 export function installBoardSlots(): void {
   registerBoardSlot("columnHeader", ColumnQueueButton);
   registerBoardSlot("listHeader", ListQueueButton);
@@ -160,15 +153,6 @@ export function installBoardSlots(): void {
   setBoardPageLinks({
     addToQueue: async (board, tasks) => {
       for (const task of tasks) await addTaskToQueue(board, task);
-    },
-    setDraftField: (ref, field, text) => {
-      const found = findTask({ connection_id: ref.connection_id, board_id: ref.board_id, task_id: ref.id });
-      const ids = { connection_id: String(ref.connection_id), board_id: ref.board_id, id: ref.id };
-      if (text === null || !found) {
-        setDraftField(ids, field, null);
-        return;
-      }
-      setDraftField(ids, field, { field, save: () => updateTask(found.board, found.task, { [field]: text }) });
     },
   });
 }
