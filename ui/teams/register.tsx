@@ -29,6 +29,7 @@ import { usePresenceGlows } from "../frame/spaces/presence.ts";
 import { SpaceSettings, type SpaceSection } from "./settings/index.ts";
 import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../frame/settings/registry.tsx";
 import { registerShortcutHandler } from "../frame/shortcuts/index.ts";
+import { onQueueNextKey } from "./queue/keys.ts";
 import { FinishedDialog, focusQuickBox, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
 
 function useQueueSummary(): QueueSummary | null {
@@ -106,6 +107,7 @@ setQueueLinks({
 installBoardSlots();
 
 // The quick box's keys: close the tray, go to Focus and put the cursor in the box.
+registerShortcutHandler("queueNext", onQueueNextKey);
 registerShortcutHandler("quickBox", ({ claim }) => {
   claim();
   const ui = useUiStore.getState();
