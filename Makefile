@@ -40,6 +40,7 @@ bench: build
 	node_modules/.bin/tsx bench/ledger/run.ts
 	node_modules/.bin/tsx bench/stats/run.ts
 	node_modules/.bin/tsx bench/ring/run.ts
+	node_modules/.bin/tsx bench/busybar/run.ts
 	node_modules/.bin/tsx bench/queue/run.ts
 	node bench/queue/window-browser.mjs
 	node_modules/.bin/tsx bench/jobs/run.ts

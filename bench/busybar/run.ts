@@ -1,0 +1,65 @@
+// The BUSY Bar drawing loop's pure work for one step: fold the running session, count the queue's
+// fresh items, compose the screen and write its JSON text. Two sessions: 50 events with a 50-item
+// queue, and 2,000 events. Aims: 10,000 screens a second; under 2 ms a step for the long one.
+// Run: npx tsx bench/busybar/run.ts
+import { composeTimerScreen, freshCount, type BarSession } from "../../ui/busybar/model/index.ts";
+import type { SessionEvent } from "../../ui/sessions/model/types.ts";
+
+const M = 60_000;
+const t0 = Date.UTC(2026, 0, 5, 8, 0, 0);
+
+function openSession(eventCount: number): BarSession {
+  const events: SessionEvent[] = [{ type: "start", at: t0 }];
+  const pairs = Math.floor((eventCount - 1) / 2);
+  for (let i = 1; i <= pairs; i++) {
+    const at = t0 + i * 2 * M;
+    events.push({ type: "pause", at, reason: i % 3 === 0 ? "Call" : null }, { type: "resume", at: at + 30_000 });
+  }
+  return {
+    events, work_minutes: 25, mode: "open", rhythm: null, kind: null,
+    task_title: "Quarterly report \u2013 \u201Cdraft\u201D for ACME\u2026", board_name: "Clients",
+  };
+}
+
+const queueKeys = Array.from({ length: 50 }, (_, i) => `board-1:task-${i}`);
+
+function step(session: BarSession, now: number): number {
+  const fresh = freshCount("mine", queueKeys, now);
+  const screen = composeTimerScreen(session, now, { back: true }, undefined, { count: queueKeys.length + 1, colour: "#8B83F0FF", fresh });
+  return screen === null ? 0 : JSON.stringify(screen.elements).length;
+}
+
+function measure(name: string, session: BarSession, aim: (perStepMs: number) => string): void {
+  const now0 = (session.events.at(-1)?.at ?? t0) + 10 * M;
+  let sink = 0;
+  for (let i = 0; i < 200; i++) sink += step(session, now0 + i * 1000);
+  const perStep: number[] = [];
+  let steps = 0;
+  for (let r = 0; r < 7; r++) {
+    let n = 0;
+    const began = performance.now();
+    let elapsed = 0;
+    do {
+      sink += step(session, now0 + (steps + n) * 1000);
+      n += 1;
+      elapsed = performance.now() - began;
+    } while (elapsed < 200);
+    steps += n;
+    perStep.push(elapsed / n);
+  }
+  // Keeps the results in use so the work is not optimised away.
+  if (sink === -1) console.log(sink);
+  perStep.sort((a, b) => a - b);
+  const median = perStep[3];
+  const cpuBefore = process.cpuUsage();
+  for (let i = 0; i < 100; i++) sink += step(session, now0 + i * 1000);
+  const cpu = process.cpuUsage(cpuBefore);
+  const cpuMs = (cpu.user + cpu.system) / 1000 / 100;
+  console.log(
+    `busybar ${name}: ${(1000 / median).toFixed(0)} screens/s, ${median.toFixed(3)} ms a step, ` +
+      `${cpuMs.toFixed(3)} ms CPU a step (${aim(median)})`,
+  );
+}
+
+measure("50 events, 50-item queue", openSession(50), (ms) => `aim 10000 screens/s: ${1000 / ms >= 10_000 ? "met" : "MISSED"}`);
+measure("2,000 events", openSession(2000), (ms) => `aim under 2 ms a step: ${ms < 2 ? "met" : "MISSED"}`);
