@@ -1,17 +1,19 @@
 // What the boards hook into when the page starts: the Board screen and the task tray, the tray's
 // unsaved edits in the queue's registry, and the timer picker in the tray.
+import { lazy } from "react";
 import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
 import type { Board, Task } from "../frame/hub/records.ts";
 import { TimerPicker, type StartChoice } from "../sessions/start/index.ts";
 import { setDraftField } from "../teams/queue/index.ts";
 import { boardActions } from "./actions.ts";
 import { firstDoneColumn, isTempTask } from "./model/index.ts";
-import { BoardScreen, setBoardPageLinks } from "./page/index.ts";
+import { setBoardPageLinks } from "./index.ts";
 import { registerBoardSlot } from "./slots.tsx";
 import { TaskTray } from "./tray/index.ts";
 import type { StartOptions } from "./links.ts";
 
-registerScreen("board", BoardScreen);
+// The screen's module loads the first time its route shows: the quick and mini windows never load it.
+registerScreen("board", lazy(() => import("./page/BoardScreen.tsx").then((m) => ({ default: m.BoardScreen }))));
 registerAppMount("signedIn", TaskTray);
 
 // The tray hands each unsaved field with its own save to the queue's registry (this runs after the

@@ -10,7 +10,7 @@ import { useCanManageRequests, useWorkspaceDetail } from "../frame/spaces/hooks.
 import { useAuthStore } from "../frame/stores/authStore.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
 import { isDoneColumn, isTempTask } from "../boards/model/index.ts";
-import { setBoardPageLinks } from "../boards/page/index.ts";
+import { setBoardPageLinks } from "../boards/index.ts";
 import { pageTexts } from "../boards/page/texts.ts";
 import { registerBoardSlot } from "../boards/slots.tsx";
 import {
