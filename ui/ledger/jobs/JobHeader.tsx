@@ -2,10 +2,10 @@
 import { useState } from "react";
 import { queryClient } from "../../frame/cache/queryClient.ts";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { useJob } from "../../frame/cache/hooks.ts";
+import { useBoardTasks, useJob } from "../../frame/cache/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
 import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Job, JobStep } from "../../frame/hub/records.ts";
+import type { Board, Job, JobStep, Task } from "../../frame/hub/records.ts";
 import { Button, Dialog, Field, TextInput } from "../../frame/kit/index.ts";
 import { startsPrivate } from "../../frame/spaces/hooks.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
@@ -86,6 +86,7 @@ export function JobHeader({ board }: { board: Board }) {
         ) : (
           <span className="text-amber" title={jobTexts.noCustomerTip}>{jobTexts.noCustomer}</span>
         )}
+        {board.assignable && <People board={board} open={() => open()} />}
         {summary.preset_name && (
           <>
             <span> · </span>
@@ -107,6 +108,34 @@ export function JobHeader({ board }: { board: Board }) {
         </Button>
       </div>
     </section>
+  );
+}
+
+/** Everyone on a step not done yet, once each. */
+export function openStepPeople(tasks: readonly Pick<Task, "assignees" | "column_id">[], doneColumns: ReadonlySet<string>): { id: string; name: string }[] {
+  const seen = new Map<string, string>();
+  for (const t of tasks) if (!doneColumns.has(t.column_id)) for (const a of t.assignees) if (!seen.has(String(a.id))) seen.set(String(a.id), a.name);
+  return [...seen.entries()].map(([id, name]) => ({ id, name }));
+}
+
+function People({ board, open }: { board: Board; open: () => void }) {
+  const tasks = useBoardTasks(board).data ?? [];
+  const people = openStepPeople(tasks, new Set(board.columns.filter((c) => c.kind === "done").map((c) => c.id)));
+  if (people.length === 0) return null;
+  return (
+    <>
+      <span> · </span>
+      <button type="button" className="inline-flex items-center gap-1 hover:text-fg" title={jobTexts.peopleTip} onClick={open}>
+        <span className="flex -space-x-1">
+          {people.slice(0, 4).map((p) => (
+            <span key={p.id} aria-hidden className="flex h-4 w-4 items-center justify-center rounded-full bg-raised text-[9px] text-fg ring-1 ring-[var(--vt-surface)]">
+              {p.name.slice(0, 1).toUpperCase()}
+            </span>
+          ))}
+        </span>
+        {people.length === 1 ? people[0]!.name : jobTexts.people(people.length)}
+      </button>
+    </>
   );
 }
 

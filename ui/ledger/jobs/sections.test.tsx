@@ -6,6 +6,7 @@ import { queryClient } from "../../frame/cache/queryClient.ts";
 import { configureHub } from "../../frame/hub/index.ts";
 import type { Job } from "../../frame/hub/records.ts";
 import { BookedIn, HowDidItGo, peopleOnOpenSteps } from "./JobSections.tsx";
+import { openStepPeople } from "./JobHeader.tsx";
 
 let sent: unknown[] = [];
 const job = (over: Partial<Job> = {}): Job => ({
@@ -72,5 +73,16 @@ describe("the people on every open step", () => {
     ["nobody without open steps", [t("done", [1])], []],
   ])("%s", (_name, tasks, expected) => {
     expect(peopleOnOpenSteps(tasks, new Set(["done"]))).toEqual(expected);
+  });
+});
+
+describe("the people on the strip", () => {
+  it("lists everyone on a step not done yet, once each", () => {
+    const tasks = [
+      { column_id: "todo", assignees: [{ id: 1, name: "Ada" }, { id: 2, name: "Bo" }] },
+      { column_id: "doing", assignees: [{ id: 2, name: "Bo" }] },
+      { column_id: "done", assignees: [{ id: 3, name: "Cy" }] },
+    ];
+    expect(openStepPeople(tasks, new Set(["done"]))).toEqual([{ id: "1", name: "Ada" }, { id: "2", name: "Bo" }]);
   });
 });
