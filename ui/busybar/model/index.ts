@@ -4,3 +4,4 @@ export * from "./elements.ts";
 export * from "./compose.ts";
 export * from "./fresh.ts";
 export * from "./handback.ts";
+export * from "./trail.ts";
