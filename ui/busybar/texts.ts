@@ -23,3 +23,15 @@ export const handBackTexts = {
   held: "Hand the BUSY Bar back until you turn it on again",
   forPrefix: "Hand the BUSY Bar back for ",
 } as const;
+
+// Picking an interruption's reason with the dial while paused.
+export const reasonTexts = {
+  none: "No reason",
+} as const;
+
+// What a bar press came to, as the host's log records it.
+export const outcomeTexts = {
+  handedBack: "ignored: the bar is handed back",
+  handled: "handled",
+  noTimer: "ignored: no timer on this Mac",
+} as const;

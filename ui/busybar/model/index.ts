@@ -5,3 +5,4 @@ export * from "./compose.ts";
 export * from "./fresh.ts";
 export * from "./handback.ts";
 export * from "./trail.ts";
+export * from "./reasons.ts";
