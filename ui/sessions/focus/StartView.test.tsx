@@ -10,7 +10,8 @@ import { userSettingsDefaults } from "../../frame/hub/settings.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { flush, timerBed } from "../test/bed.ts";
 import { session, T0 } from "../test/recordingHub.ts";
-import { resetFocusLinks } from "./links.ts";
+import { runStartAction } from "../../frame/shortcuts/index.ts";
+import { resetFocusLinks, setFocusLinks } from "./links.ts";
 import { previewClock, StartView } from "./StartView.tsx";
 
 const bed = timerBed();
@@ -80,6 +81,24 @@ describe("start view", () => {
     fireEvent.click(screen.getByRole("button", { name: "Start Invoice" }));
     await act(flush);
     expect(bed.hub.of("startSession")[0]?.args[0]).toMatchObject({ task_id: "t8", task_title: "Invoice", mode: "allotted", work_minutes: 45 });
+  });
+
+  it("the start key starts the first pick, and the queue's next when one waits", async () => {
+    seed([task("t1", "Write the report", "doing")], [session({ id: 2, task_id: "t8", task_title: "Invoice", status: "tracked", ended_at: T0 - 2 * H })]);
+    bed.hub.answer("startSession", () => session({ id: 9, task_id: "t1" }));
+    const { unmount } = render(<StartView />, { wrapper: wrap });
+    screen.getByRole("button", { name: "Start Write the report" });
+    expect(runStartAction()).toBe(true);
+    await act(flush);
+    expect(bed.hub.of("startSession").map((c) => (c.args[0] as { task_id: string }).task_id)).toEqual(["t1"]);
+    unmount();
+    expect(runStartAction()).toBe(false);
+
+    const taken: string[] = [];
+    setFocusLinks({ useQueue: () => ({ kind: "queue", left: 2, next: { title: "Next one" }, takeNext: () => void taken.push("next") }) });
+    render(<StartView />, { wrapper: wrap });
+    runStartAction();
+    expect([taken, bed.hub.of("startSession").length]).toEqual([["next"], 1]);
   });
 
   it.each([

@@ -1,7 +1,7 @@
 // Nothing runs: a dim ring previewing the timer to start, the way back into the queue or sprint, the
 // mode chooser and the picks to start from.
 import { Play } from "lucide-react";
-import { useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useSettings } from "../../frame/cache/hooks.ts";
 import { Button, EmptyState, SectionLabel, TextInput } from "../../frame/kit/index.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
@@ -14,6 +14,7 @@ import { focusLinks, type StartPick } from "./links.ts";
 import { filterPicks, type TaskPick } from "./model/picks.ts";
 import { ringCaptionStyle, ringFontSize } from "./model/rules.ts";
 import { startPick, useStartPicks } from "./picks.ts";
+import { setStartAction } from "../../frame/shortcuts/index.ts";
 import { QueueOrSprintButton } from "./QueueWidgets.tsx";
 import { RingBox } from "./RingBox.tsx";
 import { TimerRing } from "./TimerRing.tsx";
@@ -114,6 +115,15 @@ export function StartView({ compact = false }: { compact?: boolean }) {
   const recent = filterPicks(picks.recent.map(taskRow), filter);
   const nothing = shared.length + doing.length + recent.length === 0;
   const clock = previewClock(choice, settings.work_minutes);
+
+  // The start key with no timer: the queue's next (or the sprint), else the first pick.
+  useEffect(() => {
+    setStartAction(() => {
+      if (queue?.next) void queue.takeNext();
+      else (picks.shared.map(sharedRow)[0] ?? picks.doing.map(taskRow)[0] ?? picks.recent.map(taskRow)[0])?.start();
+    });
+    return () => setStartAction(null);
+  });
 
   return (
     <div ref={root} className="mx-auto flex h-full w-full max-w-[560px] flex-col items-center gap-3 overflow-y-auto px-4 py-4" data-testid="start-view">
