@@ -42,6 +42,7 @@ bench: build
 	node_modules/.bin/tsx bench/ring/run.ts
 	node_modules/.bin/tsx bench/busybar/run.ts
 	node_modules/.bin/tsx bench/queue/run.ts
+	node_modules/.bin/tsx bench/reminders/run.ts
 	node bench/queue/window-browser.mjs
 	node_modules/.bin/tsx bench/jobs/run.ts
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/settings/connection.mts

@@ -12,6 +12,7 @@ import {
   sameSyncValue,
   taskPatchFromFields,
   taskSyncFields,
+  tasksFingerprint,
   type AppleReminder,
   type SyncAction,
   type SyncFields,
@@ -326,5 +327,25 @@ describe("what a lost answer or a short read must not do", () => {
     s = plan;
     expect(forgetGoneReminder(s, "r", false)).toMatchObject({ pairs: [], ignored_tasks: [taskId] });
     expect(forgetGoneReminder(s, "r", true).pairs).toHaveLength(1);
+  });
+});
+
+describe("the fingerprint of a board's tasks", () => {
+  const base = [task({ id: "a", labels: ["x"] }), task({ id: "b", title: "Other" })];
+  it.each<[string, Partial<Task>]>([
+    ["title", { title: "Renamed" }],
+    ["description", { description: "n" }],
+    ["column", { column_id: "c-done" }],
+    ["due", { due_at: "2026-03-10" }],
+    ["due time flag", { due_has_time: true }],
+    ["labels", { labels: ["x", "urgent"] }],
+  ])("changes with the %s", (_name, change) => {
+    expect(tasksFingerprint([{ ...base[0]!, ...change }, base[1]!])).not.toBe(tasksFingerprint(base));
+  });
+
+  it("stays the same for an equal list and changes when a task goes", () => {
+    expect(tasksFingerprint(base.map((t) => ({ ...t })))).toBe(tasksFingerprint(base));
+    expect(tasksFingerprint(base.slice(0, 1))).not.toBe(tasksFingerprint(base));
+    expect(tasksFingerprint([task({ id: "a", labels: ["x", "y"] })])).not.toBe(tasksFingerprint([task({ id: "a", labels: ["xy"] })]));
   });
 });

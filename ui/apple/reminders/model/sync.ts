@@ -110,16 +110,20 @@ export function taskSyncFields(task: Task, board: Pick<Board, "columns">, zones:
   };
 }
 
-const normaliseText = (text: string | null | undefined) =>
-  (text ?? "")
+function normaliseText(value: string | null | undefined): string {
+  const text = value ?? "";
+  // Most texts have no CR and no blanks at line ends: trimming them is enough.
+  if (!/\r|\s\n/.test(text)) return text.trim();
+  return text
     .replace(/\r\n?/g, "\n")
     .split("\n")
     .map((line) => line.replace(/\s+$/u, ""))
     .join("\n")
     .trim();
+}
 
 export function sameSyncValue(field: SyncField, a: SyncValue | null | undefined, b: SyncValue | null | undefined): boolean {
-  if (field === "title" || field === "notes") return normaliseText(a as string | null) === normaliseText(b as string | null);
+  if (field === "title" || field === "notes") return a === b || normaliseText(a as string | null) === normaliseText(b as string | null);
   if (field === "urgent") return (a ?? false) === (b ?? false);
   return (a ?? null) === (b ?? null);
 }
@@ -363,4 +367,26 @@ export function reminderPatchFromFields(patch: SyncPatch, deviceZone: string): R
   if (patch.done !== undefined) out.completed = patch.done;
   if (patch.urgent !== undefined) out.urgent = patch.urgent;
   return out;
+}
+
+/**
+ * A short text that changes when any synced field of a board's tasks changes: the cache watch
+ * compares it on every list fetch to tell a change worth a sync from a refetch of the same list.
+ */
+export function tasksFingerprint(tasks: readonly Task[]): string {
+  let hash = 0x811c9dc5;
+  const mix = (text: string) => {
+    for (let i = 0; i < text.length; i++) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
+    hash = Math.imul(hash ^ 0x1f, 0x01000193);
+  };
+  for (const task of tasks) {
+    mix(task.id);
+    mix(task.title ?? "");
+    mix(task.description ?? "");
+    mix(task.column_id);
+    mix(task.due_at ?? "");
+    mix(task.due_has_time ? "1" : "0");
+    mix((task.labels ?? []).join("\u0000"));
+  }
+  return `${tasks.length}:${(hash >>> 0).toString(16)}`;
 }
