@@ -5,7 +5,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { User } from "../frame/hub/records.ts";
-import { resetToasts, useToastStore } from "../frame/toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../frame/toast/store.ts";
 import { resetStatsDeps, setStatsDeps, type StatsHub } from "./deps.ts";
 import type { Week, WeekFlag } from "./model/types.ts";
 import { StatsScreen } from "./StatsScreen.tsx";
@@ -59,6 +59,7 @@ beforeEach(() => {
   qc.setQueryData(["me"], me);
   setStatsDeps({ hub: () => hub, now: () => now });
   resetToasts();
+  keepToastsUntilDismissed();
   render(
     <QueryClientProvider client={qc}>
       <StatsScreen />

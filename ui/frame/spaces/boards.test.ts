@@ -4,7 +4,7 @@ import { queryClient } from "../cache/queryClient.ts";
 import { queryKeys } from "../cache/queryKeys.ts";
 import { configureHub, resetHub } from "../hub/session.ts";
 import type { Board } from "../hub/records.ts";
-import { resetToasts, useToastStore } from "../toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../toast/store.ts";
 import { boardCount, hideBoard, markHidden } from "./boards.ts";
 
 const board = (id: string, hidden = false, connection_id = "1") => ({ connection_id, id, name: id, hidden }) as Board;
@@ -13,6 +13,7 @@ const ids = (key: readonly unknown[]) => queryClient.getQueryData<Board[]>(key)?
 beforeEach(() => {
   queryClient.clear();
   resetToasts();
+  keepToastsUntilDismissed();
   resetHub();
   queryClient.setQueryData(queryKeys.allBoards, [board("a"), board("b"), board("c", true)]);
   queryClient.setQueryData(queryKeys.boards, [board("a"), board("b")]);

@@ -8,7 +8,7 @@ import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import { configureHub } from "../../frame/hub/index.ts";
 import type { Connection, Preset, PresetStep } from "../../frame/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { NewBoardDialog } from "./NewBoardDialog.tsx";
 
 type Call = { method: string; path: string; body: unknown };
@@ -18,6 +18,7 @@ let answer: (call: Call) => { status: number; body: unknown } = () => ({ status:
 beforeEach(() => {
   calls = [];
   resetToasts();
+  keepToastsUntilDismissed();
   useUiStore.setState({ ...uiDefaults() });
   configureHub({
     getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }),

@@ -6,7 +6,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { HubError } from "../../frame/hub/errors.ts";
 import type { Session } from "../../frame/hub/records.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { EditEntryDialog } from "./EditEntryDialog.tsx";
 
@@ -48,6 +48,7 @@ beforeEach(() => {
   pending = [];
   closed = 0;
   resetToasts();
+  keepToastsUntilDismissed();
 });
 afterEach(() => {
   cleanup();

@@ -3,7 +3,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import type { ReactNode } from "react";
 import { CalendarRows } from "./CalendarRows.tsx";
 import { resetFocusLinks, setFocusLinks, type CalendarEvent, type CalendarToday } from "./links.ts";
@@ -27,6 +27,7 @@ afterEach(() => {
   cleanup();
   resetFocusLinks();
   resetToasts();
+  keepToastsUntilDismissed();
 });
 
 describe("today's calendar rows", () => {

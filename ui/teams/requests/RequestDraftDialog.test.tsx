@@ -8,7 +8,7 @@ import { HubError } from "../../frame/hub/errors.ts";
 import type { Board, Task, TaskRequest, Workspace } from "../../frame/hub/records.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { resetRequestDeps, setRequestDeps, type RequestHub } from "./links.ts";
 import { RequestDraftDialog } from "./RequestDraftDialog.tsx";
 
@@ -58,6 +58,7 @@ beforeEach(() => {
   answers = [];
   withdrawn = [];
   resetToasts();
+  keepToastsUntilDismissed();
   useUiStore.setState({ ...uiDefaults() });
   useAuthStore.setState({ user: { id: 1, name: "Ada Lovelace", email: "a@x" } as never, token: "t" });
 });
