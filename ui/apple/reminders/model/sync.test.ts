@@ -13,6 +13,10 @@ import {
   taskPatchFromFields,
   taskSyncFields,
   tasksFingerprint,
+  readLogLines,
+  syncActionName,
+  syncOkLine,
+  syncFailedLine,
   type AppleReminder,
   type SyncAction,
   type SyncFields,
@@ -347,5 +351,31 @@ describe("the fingerprint of a board's tasks", () => {
     expect(tasksFingerprint(base.map((t) => ({ ...t })))).toBe(tasksFingerprint(base));
     expect(tasksFingerprint(base.slice(0, 1))).not.toBe(tasksFingerprint(base));
     expect(tasksFingerprint([task({ id: "a", labels: ["x", "y"] })])).not.toBe(tasksFingerprint([task({ id: "a", labels: ["xy"] })]));
+  });
+});
+
+describe("the log lines of a run", () => {
+  it("counts both reads and names the columns, or none", () => {
+    const items = [{ id: "a", fields: open("A", { done: true }) }, { id: "b", fields: open("B") }];
+    expect(readLogLines(items, items.slice(1), 1, board.columns)).toEqual([
+      "read 2 reminders (1 completed) and 1 tasks (0 done); 1 pairs",
+      "board columns: c-todo=todo, c-done=done",
+    ]);
+    expect(readLogLines([], [], 0, [])[1]).toBe("board columns: none");
+  });
+
+  it.each<[SyncAction, string | null, string]>([
+    [{ kind: "create_task", reminder_id: "r", fields: open("Call") }, null, "create_task “Call”"],
+    [{ kind: "create_reminder", task_id: "t", fields: open("Mail") }, "ignored", "create_reminder “Mail”"],
+    [{ kind: "update_task", reminder_id: "r", task_id: "t", patch: { done: true } }, "Call", 'update_task “Call” {"done":true}'],
+    [{ kind: "update_reminder", reminder_id: "r", task_id: "t", patch: { title: "N" }, before: { title: "O" } }, null, 'update_reminder “?” {"title":"N"}'],
+  ])("names %j", (action, title, expected) => {
+    expect(syncActionName(action, title)).toBe(expected);
+  });
+
+  it("writes the outcome after the name", () => {
+    expect(syncOkLine("create_task “A”", open("A"))).toBe('create_task “A” → ok, now {"title":"A","notes":"","due":null,"done":false,"urgent":false}');
+    expect(syncFailedLine("x", 503, "Busy")).toBe("x → failed (503): Busy");
+    expect(syncFailedLine("x", undefined, "Boom")).toBe("x → failed (error): Boom");
   });
 });

@@ -390,3 +390,24 @@ export function tasksFingerprint(tasks: readonly Task[]): string {
   }
   return `${tasks.length}:${(hash >>> 0).toString(16)}`;
 }
+
+/** The two lines a run starts its log with, after both reads. */
+export function readLogLines(reminders: readonly SyncItem[], tasks: readonly SyncItem[], pairCount: number, columns: Board["columns"]): string[] {
+  const completed = reminders.filter((r) => r.fields.done).length;
+  const done = tasks.filter((t) => t.fields.done).length;
+  const kinds = columns.map((c) => `${c.id}=${c.kind}`).join(", ");
+  return [
+    `read ${reminders.length} reminders (${completed} completed) and ${tasks.length} tasks (${done} done); ${pairCount} pairs`,
+    `board columns: ${kinds || "none"}`,
+  ];
+}
+
+/** An action as the log names it: its kind, the title in curly quotes and, for updates, the patch. */
+export function syncActionName(action: SyncAction, taskTitle: string | null | undefined): string {
+  if (action.kind === "create_task" || action.kind === "create_reminder") return `${action.kind} “${action.fields.title}”`;
+  return `${action.kind} “${taskTitle ?? "?"}” ${JSON.stringify(action.patch)}`;
+}
+
+export const syncOkLine = (name: string, written: SyncFields) => `${name} → ok, now ${JSON.stringify(written)}`;
+export const syncFailedLine = (name: string, code: string | number | null | undefined, message: string) =>
+  `${name} → failed (${code ?? "error"}): ${message}`;
