@@ -14,6 +14,7 @@ import {
   taskSyncFields,
   tasksFingerprint,
   readLogLines,
+  completedSinceBound,
   syncActionName,
   syncOkLine,
   syncFailedLine,
@@ -377,5 +378,16 @@ describe("the log lines of a run", () => {
     expect(syncOkLine("create_task “A”", open("A"))).toBe('create_task “A” → ok, now {"title":"A","notes":"","due":null,"done":false,"urgent":false}');
     expect(syncFailedLine("x", 503, "Busy")).toBe("x → failed (503): Busy");
     expect(syncFailedLine("x", undefined, "Boom")).toBe("x → failed (error): Boom");
+  });
+});
+
+describe("how far back completed reminders are read", () => {
+  const now = Date.UTC(2026, 5, 30, 12);
+  it.each([
+    ["never synced: two weeks back", null, now - 14 * 86_400_000],
+    ["synced a minute ago: still two weeks back", now - 60_000, now - 14 * 86_400_000],
+    ["last synced a month ago: an hour before that", now - 30 * 86_400_000, now - 30 * 86_400_000 - 3_600_000],
+  ])("%s", (_name, last, expected) => {
+    expect(completedSinceBound(now, last)).toBe(expected);
   });
 });
