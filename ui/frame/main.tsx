@@ -10,5 +10,6 @@ import "../apple/register.tsx";
 import "../boards/register.tsx";
 import "../stats/register.tsx";
 import "./shortcuts/register.tsx";
+import "../busybar/register.tsx";
 
 void boot();
