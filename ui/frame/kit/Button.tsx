@@ -52,7 +52,12 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(function Button
     >
       {loading ? <Spinner /> : icon}
       {children}
-      {kbd && <kbd className="tnum ml-1 rounded bg-black/20 px-1 text-[10.5px] text-current opacity-70">{kbd}</kbd>}
+      {/* The key hint is for the eye: the button keeps its own name for assistive technology. */}
+      {kbd && (
+        <kbd aria-hidden="true" className="tnum ml-1 rounded bg-black/20 px-1 text-[10.5px] text-current opacity-70">
+          {kbd}
+        </kbd>
+      )}
     </button>
   );
 });

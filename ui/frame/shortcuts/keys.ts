@@ -34,7 +34,7 @@ const quietWhileOtherDialog = new Set(["openProvider", "goToCard", "switchTask",
 const taskDetailName = "Task detail";
 
 function openDialogs(doc: Document): Element[] {
-  return [...doc.querySelectorAll('[role="dialog"], [role="alertdialog"], dialog[open]')].filter((d) => {
+  return Array.from(doc.querySelectorAll('[role="dialog"], [role="alertdialog"], dialog[open]')).filter((d) => {
     if (d instanceof HTMLDialogElement && !d.open) return false;
     return d.getAttribute("aria-hidden") !== "true";
   });
