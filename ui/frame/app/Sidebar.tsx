@@ -162,8 +162,11 @@ function GoHint({ route }: { route: string }) {
   const combo = useShortcut(`go.${route}`);
   if (combo === "") return null;
   return (
-    <span aria-hidden className="relative ml-auto font-mono text-[11px] text-fg-3 opacity-0 transition-opacity group-hover:opacity-100 group-focus-visible:opacity-100">
-      {formatCombo(combo)}
-    </span>
+    // Drawn from the attribute, so the entry's text stays its label alone.
+    <span
+      aria-hidden
+      data-hint={formatCombo(combo)}
+      className="relative ml-auto font-mono text-[11px] text-fg-3 opacity-0 transition-opacity after:content-[attr(data-hint)] group-hover:opacity-100 group-focus-visible:opacity-100"
+    />
   );
 }
