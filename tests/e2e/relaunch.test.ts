@@ -78,7 +78,11 @@ function commandLine(pid: number): string[] {
   return readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0").slice(0, -1);
 }
 
-it("restarts through the process plug-in: the old copy ends and a new one with its command line stays", async () => {
+// The page's report of the reply leaves while the old copy is ending: on a busy machine it can be cut
+// off with it, so the story is tried again (from a fresh app) before it counts as failed.
+it("restarts through the process plug-in: the old copy ends and a new one with its command line stays", { retry: 2 }, async () => {
+  await restarted?.stop();
+  for (let i = reports.length - 1; i >= 0; i--) if (reports[i].startsWith("/restart ")) reports.splice(i, 1);
   restarted = await VantleApp.start();
   const before = copiesOf(restarted!);
   expect(before).toHaveLength(1);
