@@ -13,9 +13,10 @@ import { queueRoutes } from "./queue.ts";
 import { requestRoutes } from "./requests.ts";
 import { spaceRoutes } from "./spaces.ts";
 import { sessionRoutes } from "./sessions.ts";
+import { sharedQueueRoutes } from "./sharedQueues.ts";
 import { statsRoutes } from "./stats.ts";
 import { dashboardRoutes } from "./dashboards.ts";
 import { timeRoutes } from "./time.ts";
 import { updateRoutes } from "./updates.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, bootRoutes, connectionRoutes, missiveRoutes, jobRoutes, notificationRoutes, presetRoutes, queueRoutes, requestRoutes, spaceRoutes, sessionRoutes, statsRoutes, dashboardRoutes, timeRoutes, updateRoutes, ...boardFamilies];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, bootRoutes, connectionRoutes, missiveRoutes, jobRoutes, notificationRoutes, presetRoutes, queueRoutes, requestRoutes, sharedQueueRoutes, spaceRoutes, sessionRoutes, statsRoutes, dashboardRoutes, timeRoutes, updateRoutes, ...boardFamilies];

@@ -468,6 +468,19 @@ export type SharedQueueItem = {
   task_summary?: string | null;
   task_at?: string | null;
 };
+/** A column a shared queue follows, read by the hub through `by`'s connection (or `read_through` another's). */
+export type SharedQueueFollow = {
+  id: number;
+  by: { id: number; name: string };
+  board_id: string;
+  board_name: string;
+  column_name: string;
+  inbox: boolean;
+  following: boolean;
+  read_through?: { name: string } | null;
+  checked_at: string | null;
+  error: string | null;
+};
 export type SharedQueue = {
   id: number;
   workspace_id: number;
@@ -478,8 +491,8 @@ export type SharedQueue = {
   created_by: number;
   can_take: boolean;
   auto: boolean;
-  follow?: unknown;
-  follows?: unknown[];
+  follow?: SharedQueueFollow | null;
+  follows?: SharedQueueFollow[];
   items: SharedQueueItem[];
 };
 
