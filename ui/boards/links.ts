@@ -5,7 +5,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../frame/cache/queryClient.ts";
 import { getHub, type HubClient } from "../frame/hub/index.ts";
 import type { HubCore } from "../frame/hub/transport.ts";
-import type { Task } from "../frame/hub/records.ts";
+import type { Session, Task } from "../frame/hub/records.ts";
 import type { StartInput } from "../sessions/start.ts";
 import type { CardRef } from "./model/index.ts";
 
@@ -49,6 +49,8 @@ export interface BoardLinks {
   askToSaveChanges: (task: Task, why: "complete") => Promise<boolean> | boolean;
   /** The start options the user has chosen. */
   startOptions: () => StartOptions;
+  /** What completing the running task does to its timer, told in the completion question. */
+  putBackNote: (running: Session) => string | null;
 }
 
 /** What each link does until its owner registers it: nothing, no queue, no unsaved edits, no options. */
@@ -59,6 +61,7 @@ const emptyLinks: BoardLinks = {
   startQueueHead: () => undefined,
   askToSaveChanges: () => true,
   startOptions: () => ({}),
+  putBackNote: () => null,
 };
 let links: BoardLinks = { ...emptyLinks };
 

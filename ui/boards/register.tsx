@@ -11,6 +11,7 @@ import { setBoardPageLinks } from "./index.ts";
 import { registerBoardSlot } from "./slots.tsx";
 import { TaskTray } from "./tray/index.ts";
 import type { StartOptions } from "./links.ts";
+import { installTaskKeys } from "./keys.ts";
 
 // The screen's module loads the first time its route shows: the quick and mini windows never load it.
 registerScreen("board", lazy(() => import("./page/BoardScreen.tsx").then((m) => ({ default: m.BoardScreen }))));
@@ -33,3 +34,6 @@ function CardTimerPicker({ board, task }: { board: Board; task: Task }) {
 }
 
 registerBoardSlot("trayActions", CardTimerPicker);
+
+// The task keys: open where it lives, show on its board, complete.
+installTaskKeys();

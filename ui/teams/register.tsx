@@ -23,14 +23,16 @@ import { installBoardSlots } from "./boardSlots.tsx";
 import { TeamScreen, TeamWindow } from "./team/index.ts";
 import { CreateTeamForm, JoinTeamForm, MembersPanel, PresenceGlow, startTexts, TeamPicker, TeamsSection } from "./people/index.ts";
 import { registerSpaceForms } from "../frame/spaces/SpaceForms.tsx";
-import { registerBoardSlot } from "../boards/index.ts";
+import { registerBoardSlot, setBoardLinks } from "../boards/index.ts";
 import { useCurrentSpace } from "../frame/spaces/hooks.ts";
 import { usePresenceGlows } from "../frame/spaces/presence.ts";
 import { SpaceSettings, type SpaceSection } from "./settings/index.ts";
 import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../frame/settings/registry.tsx";
 import { registerShortcutHandler } from "../frame/shortcuts/index.ts";
-import { onQueueNextKey } from "./queue/keys.ts";
-import { FinishedDialog, focusQuickBox, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer } from "./upnext/index.ts";
+import { onOpenQueueKey, onQueueNextKey } from "./queue/keys.ts";
+import {
+  closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer,
+} from "./upnext/index.ts";
 
 function useQueueSummary(): QueueSummary | null {
   const queue = useMyQueue().data ?? [];
@@ -106,8 +108,12 @@ setQueueLinks({
 
 installBoardSlots();
 
+// Completing the running task tells what happens to its timer: a pomodoro's block is held, else it stops.
+setBoardLinks({ putBackNote: (running) => putBackNote(closingHolds(isRhythm(running)) === "hold") });
+
 // The quick box's keys: close the tray, go to Focus and put the cursor in the box.
 registerShortcutHandler("queueNext", onQueueNextKey);
+registerShortcutHandler("openQueue", onOpenQueueKey);
 registerShortcutHandler("quickBox", ({ claim }) => {
   claim();
   const ui = useUiStore.getState();

@@ -4,11 +4,15 @@ import { memo, useState, type CSSProperties, type ReactNode } from "react";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { classNames, LabelPill } from "../../frame/kit/index.ts";
 import { ColorDot } from "../../frame/kit/index.ts";
-import { columnColor, hashColor, isOverdue, isTempTask } from "../model/index.ts";
+import { columnColor, hashColor, isOverdue, isTempTask, providerName } from "../model/index.ts";
+import { openInProvider } from "../../bridge/index.ts";
+import { usePointedEnough } from "../../frame/shortcuts/index.ts";
+import { providerAppLink } from "../../sessions/focus/index.ts";
 import { childrenOf, parentOf } from "./family.ts";
 import { dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "../writeBack.ts";
 import { BoardSlot } from "../slots.tsx";
 import { pageTexts } from "./texts.ts";
+import { dragHoverProps } from "./pointer.ts";
 import { formatDay } from "../model/index.ts";
 
 export function SyncChip({ task }: { task: Task }) {
@@ -70,6 +74,27 @@ export function FailedWritesBanner({ board, tasks }: { board: Board; tasks: read
   );
 }
 
+/** "O": how to open the card where it lives, until the key has been used on pointed cards a few times. */
+function OpenHint({ board, url }: { board: Board; url: string }) {
+  const enough = usePointedEnough();
+  if (enough) return null;
+  const title = pageTexts.pressO(providerName(board.provider));
+  return (
+    <button
+      type="button"
+      aria-label={title}
+      title={title}
+      className="rounded px-1.5 text-[11px] font-semibold text-fg-3 hover:bg-surface hover:text-fg"
+      onClick={(e) => {
+        e.stopPropagation();
+        void openInProvider(url, providerAppLink(board.provider, url));
+      }}
+    >
+      O
+    </button>
+  );
+}
+
 export interface CardProps {
   board: Board;
   task: Task;
@@ -119,6 +144,7 @@ export const Card = memo(function Card({
         underParent && "ml-3",
       )}
       onClick={(e) => onOpen(task, e)}
+      {...dragHoverProps(task)}
       onContextMenu={(e) => {
         e.preventDefault();
         onMenu(task, e);
@@ -176,6 +202,7 @@ export const Card = memo(function Card({
       </Chips>
       {!temp ? (
         <div onClick={(e) => e.stopPropagation()} className="absolute right-1.5 top-1.5 flex gap-0.5 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100">
+          {task.url && board.provider !== "native" ? <OpenHint board={board} url={task.url} /> : null}
           <BoardSlot name="cardButtons" board={board} task={task} />
           {!done ? (
             <button

@@ -17,6 +17,7 @@ import { BoardSlot } from "../slots.tsx";
 import { Card } from "./Card.tsx";
 import { childrenOf } from "./family.ts";
 import { readEntry } from "./entry.ts";
+import { setCardDragging } from "./pointer.ts";
 import { pageTexts } from "./texts.ts";
 
 export interface KanbanProps {
@@ -136,12 +137,14 @@ export function KanbanBoard(props: KanbanProps) {
     }
     const el = document.querySelector<HTMLElement>(`[data-task-id="${CSS.escape(task.id)}"]`);
     setDrag({ task, carried: [...carried.values()], carriedPicked: pickedOthers, height: el?.offsetHeight ?? 60 });
+    setCardDragging(true);
     windowCursor("grabbing");
   };
 
   const finish = () => {
     setDrag(null);
     setOver(null);
+    setCardDragging(false);
     windowCursor("default");
   };
 

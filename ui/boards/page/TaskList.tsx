@@ -8,6 +8,7 @@ import { childrenOf } from "./family.ts";
 import { BoardSlot } from "../slots.tsx";
 import { SyncChip } from "./Card.tsx";
 import { pageTexts } from "./texts.ts";
+import { dragHoverProps } from "./pointer.ts";
 
 export interface TaskListProps {
   board: Board;
@@ -76,6 +77,7 @@ export function TaskList(props: TaskListProps) {
                 isTempTask(task) && "opacity-60",
               )}
               onClick={(e) => props.onOpen(task, e, order)}
+              {...dragHoverProps(task)}
               onKeyDown={(e) => {
                 if (e.key === "Enter") props.onOpen(task, e as unknown as React.MouseEvent, order);
               }}

@@ -5,6 +5,7 @@ import type { ReactNode } from "react";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { countPointedOpen, pointedCard } from "../../frame/shortcuts/index.ts";
 import { useToastStore } from "../../frame/toast/store.ts";
 import { boardActions } from "../actions.ts";
 import { listKey } from "../cache.ts";
@@ -146,3 +147,26 @@ describe("giving cards to people", () => {
 });
 
 void cols;
+
+describe("the card under the pointer", () => {
+  it("is the pointed card while hovered, and its O hint goes once the key has opened pointed cards three times", async () => {
+    localStorage.removeItem("vantle.pointedOpens");
+    const b = board({ provider: "clickup", columns: cols });
+    seed(b, [task("a", { url: "https://app.clickup.com/t/a" }), task("b")]);
+    wrap(<BoardScreen />);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    const a = screen.getByRole("button", { name: "Task a" });
+    fireEvent.pointerEnter(a);
+    expect(pointedCard()).toEqual({ connection_id: "1", board_id: "b1", task_id: "a" });
+    fireEvent.pointerLeave(screen.getByRole("button", { name: "Task b" }));
+    expect(pointedCard()?.task_id).toBe("a");
+    fireEvent.pointerLeave(a);
+    expect(pointedCard()).toBeNull();
+
+    expect(screen.getAllByRole("button", { name: "Press O to open in ClickUp" })).toHaveLength(1);
+    act(() => {
+      for (let i = 0; i < 3; i++) countPointedOpen();
+    });
+    expect(screen.queryByRole("button", { name: "Press O to open in ClickUp" })).toBeNull();
+  });
+});

@@ -9,6 +9,7 @@ export const pageTexts = {
   newJob: "New job",
   refresh: "Refresh",
   openInProvider: "Open in provider",
+  pressO: (provider: string) => `Press O to open in ${provider}`,
   sort: "Sort",
   reversed: ", reversed",
   reverse: "Reverse",

@@ -11,7 +11,7 @@ import type { Board, Task } from "../../frame/hub/records.ts";
 import { Button, classNames } from "../../frame/kit/index.ts";
 import { useUiStore, type OpenTask, type TrayWalk } from "../../frame/stores/uiStore.ts";
 import { showToast } from "../../frame/toast/store.ts";
-import { stopTimer, useActiveSession } from "../../sessions/index.ts";
+import { cachedActiveSession, stopTimer, useActiveSession } from "../../sessions/index.ts";
 import { useMinuteNow } from "../page/family.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { formatMoney, moneyValue } from "../../ledger/model/billing.ts";
@@ -469,7 +469,12 @@ function TaskActions({ board, task, actions, onClose }: { board: Board; task: Ta
     if (!(await Promise.resolve(boardLinks().askToSaveChanges(task, "complete")))) return;
     const doneColumn = firstDoneColumn(board);
     const columnName = board.columns.find((c) => c.id === doneColumn)?.name ?? "done";
-    const body = [trayTexts.completeBody(task.title, columnName, completionArchives(board)), isSharedMissiveInbox(board, task) ? trayTexts.missiveShared : null].filter(Boolean).join(" ");
+    const running = runningHere ? cachedActiveSession() : null;
+    const body = [
+      trayTexts.completeBody(task.title, columnName, completionArchives(board)),
+      running ? boardLinks().putBackNote(running) : null,
+      isSharedMissiveInbox(board, task) ? trayTexts.missiveShared : null,
+    ].filter(Boolean).join(" ");
     ask({ title: trayTexts.completeTitle, body, confirmLabel: trayTexts.complete, onConfirm: () => void actions.complete(task, { asked: true }) });
   };
 

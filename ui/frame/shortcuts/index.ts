@@ -9,3 +9,4 @@ export {
 } from "./keys.ts";
 export { useQuickPanelShortcut, setQuickPanelDeps, resetQuickPanelDeps, type GlobalShortcutPlugin } from "./globalShortcut.ts";
 export { useShortcut } from "./useShortcut.ts";
+export { countPointedOpen, pointAt, pointAway, pointedCard, pointedEnough, pointedOpens, usePointedEnough, POINTED_OPENS_KEY, type PointedCard } from "./pointed.ts";

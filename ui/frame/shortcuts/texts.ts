@@ -21,4 +21,9 @@ export const shortcutTexts = {
   noCompleteTarget: "Open a task, or start a timer, and C completes it.",
   boardNotLoaded: "That task’s board is not loaded yet; open it first.",
   noTimer: "No timer is running.",
+  taskNotLoaded: "That task is not loaded yet; open its board first.",
+  completeTitle: (quotedTitle: string | null) => (quotedTitle === null ? "Complete this task?" : `Complete ${quotedTitle}?`),
+  completeBody: "It moves to the board’s done column.",
+  missiveShared: "Other people can see it in Missive: completing it closes it for them too.",
+  complete: "Complete",
 } as const;

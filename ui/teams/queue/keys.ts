@@ -6,6 +6,7 @@ import { showToast } from "../../frame/toast/index.ts";
 import { queueDeps, queueLinks } from "./links.ts";
 import { moveOnInQueue } from "./operations.ts";
 import { cachedMyQueue } from "./save.ts";
+import { nextQueueTab } from "../upnext/rules.ts";
 
 type Ids = { connection_id: unknown; board_id: unknown; task_id: unknown };
 const same = (a: Ids | null, b: Ids | null) =>
@@ -21,4 +22,41 @@ export function onQueueNextKey({ claim }: ShortcutContext): void {
     return;
   }
   void moveOnInQueue();
+}
+
+type Tab = "sprint" | "mine" | "shared";
+
+/**
+ * The "open the queue" key: the queue window open (else the sprint window with cards) moves on to the
+ * next tab, the preferred one first (the sprint's card or a shared item running); after the last the
+ * window closes.
+ */
+export function onOpenQueueKey({ claim, otherDialogOpen }: ShortcutContext): void {
+  const ui = useUiStore.getState();
+  const links = queueLinks();
+  const sprintCards = links.sprintCards();
+  const current: Tab | null = ui.queueWindow ?? (links.sprintWindowOpen() && sprintCards > 0 ? "sprint" : null);
+  if (current === null && otherDialogOpen) return;
+  claim();
+  const running = queueDeps().running() as Ids | null;
+  const shared = ui.sharedWork;
+  const sharedRunning = !!shared && !!running && same(shared.item as Ids, running);
+  const available: Tab[] = [];
+  if (sprintCards > 0) available.push("sprint");
+  if (cachedMyQueue().length > 0 || links.following()) available.push("mine");
+  if (shared && (shared.workspace_id === ui.spaceId || sharedRunning)) available.push("shared");
+  const sprintOn = links.sprintCardOn();
+  const preferred: Tab | null = sprintOn && same(sprintOn, running) ? "sprint" : sharedRunning ? "shared" : null;
+  const next = nextQueueTab(current, available, preferred);
+  if (next === "none") {
+    showToast("info", shortcutTexts.noQueue);
+    return;
+  }
+  if (current === "sprint" && next !== "sprint") links.showSprintWindow(false);
+  if (next === "sprint") {
+    ui.setQueueWindow(null);
+    links.showSprintWindow(true);
+    return;
+  }
+  ui.setQueueWindow(next);
 }

@@ -62,6 +62,12 @@ export interface QueueLinks {
   followOpenColumns: (boardKey: string) => void;
   /** The starting of a card with the task's own allotment and mode (the start UI's `startCard`). */
   startCard: ((card: QueueItem, task: Task | null) => Promise<boolean>) | null;
+  /** How many cards the sprint holds. */
+  sprintCards: () => number;
+  /** Whether the sprint window is open. */
+  sprintWindowOpen: () => boolean;
+  /** Opens (true) or closes the sprint window. */
+  showSprintWindow: (open: boolean) => void;
 }
 
 const emptyLinks: QueueLinks = {
@@ -73,6 +79,9 @@ const emptyLinks: QueueLinks = {
   following: () => false,
   followOpenColumns: () => undefined,
   startCard: null,
+  sprintCards: () => 0,
+  sprintWindowOpen: () => false,
+  showSprintWindow: () => undefined,
 };
 let links: QueueLinks = { ...emptyLinks };
 
