@@ -1,7 +1,10 @@
 // HTTP plumbing: replies, the hub's error shapes, query and body parsing.
 import type { IncomingMessage } from "node:http";
 
-export type Reply = { status: number; body?: unknown; headers?: Record<string, string>; html?: string };
+export type Reply = { status: number; body?: unknown; headers?: Record<string, string>; html?: string; bytes?: Uint8Array };
+
+/** A stored file answered as it is, with the headers its route chose (type, disposition). */
+export const bytesReply = (bytes: Uint8Array, headers: Record<string, string>): Reply => ({ status: 200, bytes, headers });
 
 export const json = (body: unknown, status = 200): Reply => ({ status, body });
 export const noContent = (): Reply => ({ status: 204 });
@@ -177,6 +180,8 @@ export type Body =
 
 export const maxJsonBytes = 1024 * 1024;
 export const maxUploadBytes = 20 * 1024 * 1024;
+/** Room for a form's boundaries and part headers around a file of the largest size. */
+export const multipartOverheadBytes = 64 * 1024;
 
 async function readRaw(req: IncomingMessage, limit: number): Promise<Buffer> {
   const chunks: Buffer[] = [];
@@ -194,7 +199,7 @@ export async function readBody(req: IncomingMessage): Promise<Body> {
   const contentType = header(req, "content-type");
   const type = contentType.toLowerCase();
   if (type.startsWith("multipart/form-data")) {
-    const raw = await readRaw(req, maxUploadBytes);
+    const raw = await readRaw(req, maxUploadBytes + multipartOverheadBytes);
     try {
       const value = await new Response(new Uint8Array(raw), { headers: { "content-type": contentType } }).formData();
       return { kind: "form", value };

@@ -10,6 +10,7 @@ import { realtimeRoutes, realtimeTestRoutes } from "./realtime/routes.ts";
 import { Router, type Caller } from "./router.ts";
 import { routeFamilies } from "./routes/index.ts";
 import { testControlRoutes } from "./routes/testControl.ts";
+import { taskTalkTestRoutes } from "./routes/taskTalk.ts";
 import type { HubSettings } from "./settings.ts";
 import { userRow } from "./users.ts";
 
@@ -22,6 +23,7 @@ export function buildRouter(settings: HubSettings, extra: Array<(router: Router)
   for (const family of [...routeFamilies, realtimeRoutes, ...extra]) family(router);
   if (settings.testControl) {
     testControlRoutes(router);
+    taskTalkTestRoutes(router);
     realtimeTestRoutes(router);
   }
   return router;
@@ -48,6 +50,11 @@ function send(res: ServerResponse, reply: Reply): void {
     headers["content-security-policy"] = "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'";
     headers["content-length"] = String(Buffer.byteLength(reply.html));
     res.writeHead(reply.status, headers).end(reply.html);
+    return;
+  }
+  if (Object.hasOwn(reply, "bytes") && reply.bytes instanceof Uint8Array) {
+    headers["content-length"] = String(reply.bytes.byteLength);
+    res.writeHead(reply.status, headers).end(reply.bytes);
     return;
   }
   if (reply.status === 204 || reply.body === undefined) {

@@ -235,7 +235,6 @@ export function boardRoutes(router: Router): void {
     return json({ data: [...found.values()] });
   };
   router.get(`${B}/people`, people);
-  router.get(`${B}/mentionable`, people);
 }
 
 /** Every family of the boards: boards, tasks and the writes to the services. */

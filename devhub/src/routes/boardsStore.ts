@@ -202,9 +202,9 @@ export function boardJson(row: BoardRow): Board {
     creatable: s.creatable ?? true,
     assignable: s.assignable ?? native,
     subtasks: s.subtasks ?? native,
-    comments: s.comments ?? false,
-    mentions: s.mentions ?? false,
-    files: s.files ?? false,
+    comments: s.comments ?? native,
+    mentions: s.mentions ?? native,
+    files: s.files ?? native,
     covers: s.covers ?? false,
     ...(s.dates ? { dates: s.dates } : {}),
     parents_as_headings: s.parents_as_headings ?? false,
@@ -258,8 +258,16 @@ export const recordOf = (row: TaskRow): TaskRecord => parseJson<TaskRecord>(row.
 
 type WriteRow = { seq: number; board_seq: number; task_id: string; state: string; change: string; error: string | null };
 
-/** The task as answered: its record, its ids and the state of its last write to the service. */
-export function taskJson(hub: Hub, board: BoardRow, row: TaskRow): Task {
+/** Fields other families add to a task (its files, its comments as one reader sees them). */
+export type TaskDecorator = (hub: Hub, board: BoardRow, row: TaskRow, viewerId: number | null) => Partial<Task>;
+const taskDecorators: TaskDecorator[] = [];
+
+export function registerTaskDecorator(decorator: TaskDecorator): void {
+  if (!taskDecorators.includes(decorator)) taskDecorators.push(decorator);
+}
+
+/** The task as answered: its record, its ids and the state of its last write to the service; `viewerId` for fields that depend on who reads. */
+export function taskJson(hub: Hub, board: BoardRow, row: TaskRow, viewerId: number | null = null): Task {
   const last = boardsDb(hub)
     .prepare("SELECT * FROM provider_writes WHERE board_seq = ? AND task_id = ? AND state IN ('pending', 'failed') ORDER BY seq DESC LIMIT 1")
     .get(board.seq, row.id) as WriteRow | undefined;
@@ -270,6 +278,7 @@ export function taskJson(hub: Hub, board: BoardRow, row: TaskRow): Task {
     task.sync_error = last.error;
     task.sync_write_id = String(last.seq);
   }
+  for (const decorate of taskDecorators) Object.assign(task, decorate(hub, board, row, viewerId));
   return task;
 }
 

@@ -18,5 +18,6 @@ import { statsRoutes } from "./stats.ts";
 import { dashboardRoutes } from "./dashboards.ts";
 import { timeRoutes } from "./time.ts";
 import { updateRoutes } from "./updates.ts";
+import { taskTalkRoutes } from "./taskTalk.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, bootRoutes, connectionRoutes, missiveRoutes, jobRoutes, notificationRoutes, presetRoutes, queueRoutes, requestRoutes, sharedQueueRoutes, spaceRoutes, sessionRoutes, statsRoutes, dashboardRoutes, timeRoutes, updateRoutes, ...boardFamilies];
+export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, bootRoutes, connectionRoutes, missiveRoutes, jobRoutes, notificationRoutes, presetRoutes, queueRoutes, requestRoutes, sharedQueueRoutes, spaceRoutes, sessionRoutes, statsRoutes, dashboardRoutes, timeRoutes, updateRoutes, taskTalkRoutes, ...boardFamilies];

@@ -170,10 +170,10 @@ function newRecord(hub: Hub, columnId: string): TaskRecord {
   };
 }
 
-function listOf(hub: Hub, board: BoardRow, column?: string, q?: string): Task[] {
+function listOf(hub: Hub, board: BoardRow, viewerId: number, column?: string, q?: string): Task[] {
   const needle = q?.trim().toLowerCase();
   return boardTasks(hub, board)
-    .map((row) => taskJson(hub, board, row))
+    .map((row) => taskJson(hub, board, row, viewerId))
     .filter((t) => (column ? t.column_id === column : true) && (needle ? t.title.toLowerCase().includes(needle) : true));
 }
 
@@ -243,7 +243,7 @@ export function taskRoutes(router: Router): void {
 
   router.get(`${B}/tasks`, ({ hub, caller, params, query }) => {
     const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
-    const data = listOf(hub, board, one(query.column), one(query.q));
+    const data = listOf(hub, board, caller.userId, one(query.column), one(query.q));
     // The service is written after each read: a change shows "pending" until the next one.
     runWrites(hub, board);
     return json({ data });
@@ -251,7 +251,7 @@ export function taskRoutes(router: Router): void {
 
   router.get(`${B}/tasks/:task_id`, ({ hub, caller, params }) => {
     const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
-    return json({ data: taskJson(hub, board, taskRow(hub, board, params.task_id)) });
+    return json({ data: taskJson(hub, board, taskRow(hub, board, params.task_id), caller.userId) });
   });
 
   // The time logged on a task (and on the tasks named in `also`, such as its subtasks) by the caller
@@ -289,7 +289,7 @@ export function taskRoutes(router: Router): void {
     queueWrite(hub, board, row.id, { ...change, created: true });
     taskChanged(hub, board.connection_id, board.id, row.id);
     const saved = taskRow(hub, board, row.id);
-    return json({ data: taskJson(hub, board, saved) }, 201);
+    return json({ data: taskJson(hub, board, saved, caller.userId) }, 201);
   });
 
   router.patch(`${B}/tasks/:task_id`, ({ hub, caller, params, body }) => {
@@ -319,7 +319,7 @@ export function taskRoutes(router: Router): void {
     }
     if (Object.keys(change).length > 0) queueWrite(hub, board, row.id, change);
     taskChanged(hub, board.connection_id, board.id, row.id);
-    return json({ data: taskJson(hub, board, saved) });
+    return json({ data: taskJson(hub, board, saved, caller.userId) });
   });
 
   router.post(`${B}/tasks/:task_id/complete`, ({ hub, caller, params }) => {
@@ -339,6 +339,6 @@ export function taskRoutes(router: Router): void {
     }
     taskChanged(hub, board.connection_id, board.id, row.id);
     const after = boardsDb(hub).prepare("SELECT * FROM tasks WHERE seq = ?").get(row.seq) as TaskRow;
-    return json({ data: taskJson(hub, board, after) });
+    return json({ data: taskJson(hub, board, after, caller.userId) });
   });
 }

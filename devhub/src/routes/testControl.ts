@@ -50,6 +50,7 @@ export function testControlRoutes(router: Router): void {
       const patch: BoardSettings = {};
       if (f.dates !== undefined) patch.dates = f.dates as BoardSettings["dates"];
       if (typeof f.assignable === "boolean") patch.assignable = f.assignable;
+      for (const key of ["files", "comments", "mentions"] as const) if (typeof f[key] === "boolean") patch[key] = f[key] as boolean;
       const row = saveBoardSettings(hub, ownedBoard(hub, caller.userId, params.connection!, params.board!), patch);
       return json({ settings: JSON.parse(row.settings) });
     },
