@@ -1,10 +1,19 @@
 // HTTP plumbing: replies, the hub's error shapes, query and body parsing.
 import type { IncomingMessage } from "node:http";
 
-export type Reply = { status: number; body?: unknown; headers?: Record<string, string>; html?: string; bytes?: Uint8Array };
+export type Reply = {
+  status: number;
+  body?: unknown;
+  headers?: Record<string, string>;
+  html?: string;
+  bytes?: Uint8Array;
+  file?: FileReply;
+};
 
 /** A stored file answered as it is, with the headers its route chose (type, disposition). */
 export const bytesReply = (bytes: Uint8Array, headers: Record<string, string>): Reply => ({ status: 200, bytes, headers });
+/** A file streamed as the answer with its length; `cutAt` (tests) stops after that many bytes. */
+export type FileReply = { path: string; type: string; cutAt?: number | null };
 
 export const json = (body: unknown, status = 200): Reply => ({ status, body });
 export const noContent = (): Reply => ({ status: 204 });

@@ -1,11 +1,12 @@
 // The stand-in hub's HTTP server: routing, access checks, faults and the JSON answers.
+import { createReadStream, statSync } from "node:fs";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { authenticate, unauthenticated } from "./auth.ts";
 import type { Fault } from "./faults.ts";
 import { Hub } from "./hub.ts";
 import { aroundRequest } from "./requestHooks.ts";
-import { forbidden, HttpError, parseQuery, readBody, type Reply } from "./http.ts";
+import { forbidden, HttpError, parseQuery, readBody, type FileReply, type Reply } from "./http.ts";
 import { realtimeRoutes, realtimeTestRoutes } from "./realtime/routes.ts";
 import { Router, type Caller } from "./router.ts";
 import { routeFamilies } from "./routes/index.ts";
@@ -57,6 +58,10 @@ function send(res: ServerResponse, reply: Reply): void {
     res.writeHead(reply.status, headers).end(reply.bytes);
     return;
   }
+  if (Object.hasOwn(reply, "file") && reply.file) {
+    sendFile(res, reply.status, headers, reply.file);
+    return;
+  }
   if (reply.status === 204 || reply.body === undefined) {
     res.writeHead(reply.status, headers).end();
     return;
@@ -65,6 +70,34 @@ function send(res: ServerResponse, reply: Reply): void {
   headers["content-type"] = "application/json";
   headers["content-length"] = String(Buffer.byteLength(text));
   res.writeHead(reply.status, headers).end(text);
+}
+
+function sendFile(res: ServerResponse, status: number, headers: Record<string, string>, file: FileReply): void {
+  let size: number;
+  try {
+    size = statSync(file.path).size;
+  } catch {
+    send(res, { status: 404, body: { message: "Not found." } });
+    return;
+  }
+  headers["content-type"] = file.type;
+  headers["content-length"] = String(size);
+  res.writeHead(status, headers);
+  const cut = typeof file.cutAt === "number" && file.cutAt < size ? file.cutAt : null;
+  if (cut === 0) {
+    res.flushHeaders();
+    res.socket?.destroy();
+    return;
+  }
+  const stream = createReadStream(file.path, cut === null ? {} : { end: cut - 1 });
+  stream.on("error", () => res.destroy());
+  if (cut === null) {
+    stream.pipe(res);
+    return;
+  }
+  // The announced length is never reached: the connection ends early, as a broken download does.
+  stream.on("data", (chunk) => res.write(chunk));
+  stream.on("end", () => res.socket?.destroy());
 }
 
 /** Applies a fault; answers true when it took over the request. */

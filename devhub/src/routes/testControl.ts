@@ -8,14 +8,18 @@ import type { Router } from "../router.ts";
 import { createUser } from "../users.ts";
 import { ownedBoard, saveBoardSettings, type BoardSettings } from "./boardsStore.ts";
 import { fields } from "./input.ts";
+import { clearReleases } from "../releases.ts";
+import { releaseTestRoutes } from "./updates.ts";
 
 type SeedUser = { name?: string; email: string; password: string; verified?: boolean };
 
 export function testControlRoutes(router: Router): void {
+  releaseTestRoutes(router);
   router.post(
     "/__test/reset",
     ({ hub }) => {
       clearDb(hub.db);
+      clearReleases(hub.db);
       hub.faults.clear();
       hub.clock.set(null);
       hub.limits.clear();

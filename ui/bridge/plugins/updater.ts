@@ -1,6 +1,9 @@
 // Updater: asks the update feed for a newer signed release, then downloads and installs it. The host
 // installs an update only when its signature verifies.
-import { hostInvoke as call, pluginCommands } from "../host";
+import { hostInvoke as call, hostRuntime, pluginCommands } from "../host";
+
+/** The host event that carries the download's progress to the main window. */
+export const updaterProgressEvent = "updater-progress";
 
 export interface UpdateInfo {
   version: string;
@@ -30,4 +33,20 @@ export async function check(): Promise<UpdateInfo | null> {
 /** Downloads the release found by `check`, verifies its signature and installs it. */
 export async function downloadAndInstall(): Promise<void> {
   await call(pluginCommands.updaterDownloadAndInstall);
+}
+
+export interface UpdateProgress {
+  received: number;
+  total: number | null;
+}
+
+/** Follows the download's progress ("updater-progress" {received, total}); answers the stop. */
+export async function onProgress(callback: (progress: UpdateProgress) => void): Promise<() => void> {
+  const runtime = hostRuntime();
+  if (!runtime) return () => {};
+  return runtime.listen(updaterProgressEvent, (event) => {
+    const p = event.payload as Record<string, unknown> | null;
+    if (!p || typeof p.received !== "number") return;
+    callback({ received: p.received, total: typeof p.total === "number" ? p.total : null });
+  });
 }

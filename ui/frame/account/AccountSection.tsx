@@ -19,6 +19,7 @@ import { CodeInput } from "./CodeInput.tsx";
 import { deviceLastUsedText, isMobileDevice } from "./devices.ts";
 import { canSwitchHub, switchHub } from "./hubSwitch.ts";
 import { InputTest } from "./InputTest.tsx";
+import { AboutSection } from "../updates/AboutSection.tsx";
 import { ResendCodeButton } from "./ResendCodeButton.tsx";
 import { checkTexts } from "./texts.ts";
 import { setMe, useResendCooldown } from "./verify.ts";
@@ -438,6 +439,7 @@ export function AccountSection() {
         <ExportDataSection email={user.email} />
         <DeleteAccountSection />
         <InputTest />
+        <AboutSection />
       </div>
       <ChangeEmailDialog key={dialog === "email" ? "open" : "closed"} user={user} open={dialog === "email"} onClose={() => setDialog(null)} />
       <ChangePasswordDialog key={dialog === "password" ? "p-open" : "p-closed"} open={dialog === "password"} onClose={() => setDialog(null)} />

@@ -10,6 +10,7 @@ import { useQuickPanelShortcut } from "../shortcuts/index.ts";
 import { MainLayout } from "./MainLayout.tsx";
 import { AppMounts } from "./screens.tsx";
 import { accountKey } from "../stores/account.ts";
+import { HowDoYouWorkDialog, WhatsNewDialog } from "../updates/index.ts";
 
 export function App() {
   useQuickPanelShortcut();
@@ -40,6 +41,8 @@ export function App() {
         </motion.div>
       </AnimatePresence>
       {screen === "layout" && <AppMounts when="signedIn" />}
+      {screen === "layout" && <WhatsNewDialog />}
+      {screen === "layout" && <HowDoYouWorkDialog />}
       <Toasts />
       <AppMounts when="always" />
       <ConfirmDialog />

@@ -38,7 +38,5 @@ export function HubUnreachableBanner() {
   );
 }
 
-/** Shown while an update is ready to install; the updater lands with its own screens. */
-export function UpdateBanner() {
-  return null;
-}
+/** Shown while an update is ready to install. */
+export { UpdateBanner } from "../updates/UpdateBanner.tsx";

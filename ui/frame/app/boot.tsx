@@ -14,6 +14,7 @@ import { App } from "./App.tsx";
 import "./frameScreens.ts";
 import { installExternalLinks } from "./links.ts";
 import { installWindowDrag } from "./windowDrag.ts";
+import { startUpdateChecks } from "../updates/updates.ts";
 import { windowKind, type WindowKind } from "./windows.ts";
 
 /** Roots of the other window kinds, registered by their features when they land. */
@@ -32,7 +33,10 @@ export async function boot(element: HTMLElement | null = document.getElementById
   followStoredTheme();
   watchAppSize();
   if (panel) document.documentElement.classList.add("quick-window");
-  else if (kind.kind !== "team") installWindowDrag();
+  else if (kind.kind !== "team") {
+    startUpdateChecks();
+    installWindowDrag();
+  }
   installExternalLinks();
   installSpaceTimerLinks();
   const Root = roots[kind.kind] ?? (() => null);
