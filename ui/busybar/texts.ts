@@ -35,3 +35,10 @@ export const outcomeTexts = {
   handled: "handled",
   noTimer: "ignored: no timer on this Mac",
 } as const;
+
+// What the bar shows while the dial browses tasks or offers to finish one.
+export const dialTexts = {
+  next: "Next",
+  back: "Back",
+  finishPrompt: "Done? Press to finish: ",
+} as const;
