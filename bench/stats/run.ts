@@ -1,6 +1,6 @@
 // The Stats screen's speed: the stand-in hub's year of figures over 50,000 sessions on 40 boards
-// (aim: p95 of 20 calls under 250 ms), its week (aim 40 ms), and the page's heat map of a year with
-// its hotspots (aim 2 ms). Run: npx tsx bench/stats/run.ts
+// (aim: p95 of 20 calls under 250 ms), its week (aim 40 ms), the report over all time (aim 400 ms), and
+// the page's heat map of a year with its hotspots (aim 2 ms). Run: npx tsx bench/stats/run.ts
 import { performance } from "node:perf_hooks";
 import { startHub } from "../../devhub/src/server.ts";
 import { testSettings } from "../../devhub/src/settings.ts";
@@ -59,6 +59,8 @@ async function hubReads(): Promise<void> {
       (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000);
     await measure("GET /me/week, a week of that year", "/api/me/week?start=2025-06-11&tz=Europe%2FLondon", 40,
       (a) => (a.data as { totals: { entries: number } }).totals.entries > 0);
+    await measure("GET /me/report, all time", "/api/me/report?range=all&tz=Europe%2FLondon", 400,
+      (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000);
   } finally {
     await hub.close();
   }

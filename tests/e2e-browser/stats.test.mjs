@@ -1,5 +1,6 @@
 // Stats in a real browser against the stand-in hub, at a fixed Wednesday: the week's columns and its
-// boards, the week before, and a month's cell opening its day with the day's sessions.
+// boards, the week before, a month's cell opening its day with the day's sessions, and a report
+// filter saved as a dashboard, read again after a reload and opened.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -80,12 +81,16 @@ function withShot(name, body) {
   };
 }
 
-test("a week's columns and boards, the week before and back, and a month's day opened", withShot("stats", async () => {
-  await page.goto(site.url);
+async function signIn() {
   await page.getByLabel("Email").fill("ada@example.com");
   await page.getByLabel("Password").fill("analytical-1843");
   await page.getByRole("button", { name: "Sign in" }).last().click();
   await page.getByRole("button", { name: "Stats" }).first().click({ timeout: 15_000 });
+}
+
+test("a week's columns and boards, the week before and back, a month's day opened, and a dashboard saved", withShot("stats", async () => {
+  await page.goto(site.url);
+  await signIn();
 
   // The week: seven columns, Wednesday's tooltip with its time, both boards by time.
   const columns = page.getByTestId("week-columns").getByRole("button");
@@ -121,4 +126,27 @@ test("a week's columns and boards, the week before and back, and a month's day o
   await detail.getByText(/ to .* · Acme site/).waitFor();
   await page.getByText("Hotspots").waitFor();
   await page.screenshot({ path: join(shots, "stats-month.png"), fullPage: true });
+  // Dashboards: this month's report narrowed to one board, saved, and opened again after a reload.
+  await page.getByRole("radio", { name: "Dashboards" }).click();
+  await page.getByTestId("report-line").getByText("1 Mar to 31 Mar · everything").waitFor();
+  await page.getByTestId("report-headlines").getByText("4h 15m").waitFor();
+  await page.getByRole("button", { name: "Boards" }).click();
+  await page.getByRole("menuitemcheckbox", { name: "Own time" }).click();
+  await page.keyboard.press("Escape");
+  await page.getByTestId("report-line").getByText("1 Mar to 31 Mar · 1 board").waitFor();
+  await page.getByTestId("report-headlines").getByText("30m", { exact: true }).waitFor();
+  await page.getByRole("button", { name: "Save as dashboard" }).click();
+  await page.getByPlaceholder("Name, e.g. Tiling jobs").fill("Own time only");
+  await page.getByRole("button", { name: "Save", exact: true }).click();
+  await page.getByText("“Own time only” saved. It is in the list to open again.").waitFor();
+  await page.screenshot({ path: join(shots, "stats-dashboards.png"), fullPage: true });
+
+  // A fresh page keeps no sign-in outside the app's own window: sign in again and read it from the hub.
+  await page.reload();
+  await signIn();
+  await page.getByRole("radio", { name: "Dashboards" }).click();
+  await page.getByRole("button", { name: "Own time only" }).click();
+  await page.getByTestId("report-line").getByText("1 Mar to 31 Mar · 1 board").waitFor();
+  await page.getByTestId("report-headlines").getByText("30m", { exact: true }).waitFor();
+  await page.getByRole("button", { name: "Delete Own time only" }).waitFor();
 }));

@@ -6,7 +6,7 @@ import type { Space } from "./model/types.ts";
 import { statsTexts as T } from "./model/texts.ts";
 import { SpanView } from "./SpanView.tsx";
 import { WeekView } from "./WeekView.tsx";
-import { ReportSlot } from "./reportSlot.tsx";
+import { ReportView } from "./ReportView.tsx";
 
 type View = "week" | "month" | "year" | "dashboards";
 
@@ -39,7 +39,7 @@ export function StatsScreen() {
       </div>
       {view === "week" && <WeekView space={spaces.length > 0 ? space : "all"} />}
       {(view === "month" || view === "year") && <SpanView key={view} grain={view} space={spaces.length > 0 ? space : "all"} />}
-      {view === "dashboards" && <ReportSlot />}
+      {view === "dashboards" && <ReportView />}
     </div>
   );
 }

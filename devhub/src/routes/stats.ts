@@ -1,6 +1,7 @@
 // The Stats screen's reads: a week, a span of days, and (with the report) a filtered range.
-import { json } from "../http.ts";
-import { invalid } from "../http.ts";
+import { checkFilter } from "../dashboards.ts";
+import { HttpError, invalid, json } from "../http.ts";
+import { reportAnswer, reportStatuses } from "../report.ts";
 import type { Router } from "../router.ts";
 import { zoneOf } from "../sessions.ts";
 import { zonedDay } from "../stats.ts";
@@ -28,4 +29,37 @@ export function statsRoutes(router: Router): void {
     const keep = spaceFilter(hub, caller.userId, one(query.space));
     return json({ data: spanAnswer(hub, caller.userId, from, to, zone, keep) });
   });
+
+  router.get("/api/me/report", ({ hub, caller, query }) => {
+    const zone = zoneOf(one(query.tz));
+    const filter = reportFilter(query);
+    return json({ data: reportAnswer(hub, caller.userId, filter, zone) });
+  });
+}
+
+/** The report's filter from its query pairs, checked as a saved dashboard's filter is, with the query's field names. */
+function reportFilter(query: Record<string, unknown>) {
+  const list = (v: unknown) => (v === undefined ? undefined : Array.isArray(v) ? v : [v]);
+  const boards = query.boards === undefined ? undefined : Array.isArray(query.boards) ? query.boards : Object.values(query.boards as object);
+  const raw = {
+    range: one(query.range) === "" ? undefined : one(query.range),
+    from: one(query.from) || undefined,
+    to: one(query.to) || undefined,
+    status: list(query.status),
+    preset_ids: list(query.preset_ids),
+    bundle_ids: list(query.bundle_ids),
+    tags: list(query.tags),
+    boards,
+  };
+  if ((raw.from === undefined) !== (raw.to === undefined)) throw invalid({ [raw.from === undefined ? "from" : "to"]: "Give both ends of the range, or neither." });
+  for (const status of (raw.status ?? []) as unknown[]) {
+    if (!(reportStatuses as readonly unknown[]).includes(status)) throw invalid({ status: "Pick tracked, unbilled or billed." });
+  }
+  try {
+    return checkFilter(raw);
+  } catch (error) {
+    if (!(error instanceof HttpError) || !error.body.errors) throw error;
+    const errors = Object.fromEntries(Object.entries(error.body.errors as Record<string, string[]>).map(([k, v]) => [k.replace(/^filter\./, ""), v[0] ?? ""]));
+    throw invalid(errors);
+  }
 }

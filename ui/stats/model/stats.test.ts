@@ -1,10 +1,11 @@
 import { describe, expect, it } from "vitest";
 import {
   comparison, countAgainstUsual, dismissedList, maxDismissed, dayColumns, filterSummary, heatCells, hotspotCells, isChanged, normalFilter, periodSpan,
-  rangeBars, rankBars, sameFilter, spaceWording, stepPeriod, strength, timeAgainstUsual, toggleIn, usualDay,
+  rangeBars, rankBars, sameFilter, spaceWording, stepPeriod, strength, timeAgainstUsual, toggleIn, usualDay, headlineFigures, reportLine,
+  reportBarSpan, jobOverText,
 } from "./stats.ts";
 import type { ReportFilter } from "../../frame/hub/records.ts";
-import type { HotspotCell, WeekDay } from "./types.ts";
+import type { HotspotCell, Report, WeekDay } from "./types.ts";
 
 const day = (key: string, over: Partial<WeekDay> = {}): WeekDay => ({
   key, worked_seconds: 0, travel_seconds: 0, interrupted_seconds: 0, break_seconds: 0, billed_seconds: 0,
@@ -213,5 +214,55 @@ describe("the dismissed list sent", () => {
     expect(sent).toHaveLength(maxDismissed);
     expect(sent[0]).toBe("k1");
     expect(sent.at(-1)).toBe("new");
+  });
+});
+
+describe("the report's figures", () => {
+  const base: Report = {
+    from: "2026-03-01", to: "2026-03-31",
+    totals: { worked_seconds: 7200, travel_seconds: 59, entries: 1, jobs: 0, usual_seconds: null, allotted_minutes: 0, over_seconds: 0, quote_total: null, actual_value: null, effective_hourly_rate: null, currency: "GBP" },
+    jobs: [], days: [], boards: [], presets: [], bundles: [],
+  };
+  const money = (n: number) => `£${n.toFixed(2)}`;
+  const job = (actual: number, allotted: number, over: number) => ({
+    connection_id: "1", board_id: "j", name: "J", preset_name: null, created_at: 0, completed_at: null, note: null, quote: null,
+    totals: { actual_seconds: actual, allotted_minutes: allotted, over_seconds: over, value: null },
+  });
+  it.each([
+    ["time alone, travel under a minute left out", {}, [], [["worked", "2h", "worked · 1 entry", null]]],
+    ["travel from a minute, jobs with their usual", { travel_seconds: 60, entries: 2, jobs: 2, usual_seconds: 5400 }, [],
+      [["worked", "2h", "worked, plus 1m travel · 2 entries", null], ["jobs", "2", "jobs · usually 1h 30m", null]]],
+    ["value under the quotes is green", { jobs: 1, quote_total: 100, actual_value: 99.99, effective_hourly_rate: 50 }, [],
+      [["value", "£99.99", "worked at the rate · £0.01 under the quotes", "green"], ["rate", "£50.00/h", "what the quotes work out to", "green"]]],
+    ["value at the quotes is under them", { jobs: 1, quote_total: 0.3, actual_value: 0.3 }, [], [["value", "£0.30", "worked at the rate · £0.00 under the quotes", "green"]]],
+    ["value without quotes has no difference", { jobs: 1, actual_value: 80 }, [], [["value", "£80.00", "worked at the rate", null]]],
+    ["allowance across one job, overrun in amber", { jobs: 1, allotted_minutes: 90, over_seconds: 600 }, [job(6000, 90, 600)],
+      [["allowance", "1h 40m of 1h 30m", "worked of the allowance, across the job", null], ["over", "10m", "past an allowance, added up", "amber"]]],
+  ] as const)("%s", (_n, totals, jobs, expected) => {
+    const figures = headlineFigures({ ...base, totals: { ...base.totals, ...totals }, jobs: [...jobs] }, money);
+    const keys = expected.map((e) => e[0]);
+    expect(figures.filter((f) => keys.includes(f.key as never)).map((f) => [f.key, f.value, f.caption, f.tint])).toEqual(expected);
+    if (totals && !("jobs" in totals)) expect(figures.map((f) => f.key)).toEqual(["worked"]);
+  });
+
+  it("says the span and the filter, or waits for the first answer", () => {
+    expect(reportLine(undefined, {})).toBe("…");
+    expect(reportLine({ from: null, to: null }, { tags: ["scope"] }, () => "Scope changed")).toBe("All time · Scope changed");
+    expect(reportLine({ from: "2026-03-01", to: "2026-03-31" }, { boards: [{ connection_id: 1, board_id: "a" }] })).toBe("1 Mar to 31 Mar · 1 board");
+  });
+
+  it("draws all time over the first and last worked days, and no bars for one day", () => {
+    expect(reportBarSpan({ from: null, to: null, days: [{ key: "2025-01-02", worked_seconds: 1 }, { key: "2026-03-01", worked_seconds: 1 }] })).toEqual({ from: "2025-01-02", to: "2026-03-01" });
+    expect(reportBarSpan({ from: null, to: null, days: [{ key: "2025-01-02", worked_seconds: 1 }] })).toBeNull();
+    expect(reportBarSpan({ from: "2026-03-04", to: "2026-03-04", days: [] })).toBeNull();
+  });
+
+  it.each([
+    [job(3600, 30, 1800), { text: "+30m", over: true }],
+    [job(1200, 30, 0), { text: "in time", over: false }],
+    [job(0, 30, 0), null],
+    [job(1200, 0, 0), null],
+  ])("the allowance cell of a job %#", (j, expected) => {
+    expect(jobOverText(j)).toEqual(expected);
   });
 });

@@ -4,7 +4,7 @@ import type { ReportFilter } from "../../frame/hub/records.ts";
 import { addDays, dayNumberOf, dateOfDayNumber, monthNames, pad2, parseDateText, weekdayNames, weekdayOf, type CalendarDate } from "../../sessions/model/dates.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { rangeLabels, statsTexts as T } from "./texts.ts";
-import type { DayFigures, HotspotCell, Space, WeekDay } from "./types.ts";
+import type { DayFigures, HotspotCell, PresetNudge, Report, Space, WeekDay } from "./types.ts";
 
 export const minus = "\u2212";
 
@@ -365,3 +365,77 @@ export function dismissedList(cached: readonly string[] | undefined, here: Itera
   return all.length > maxDismissed ? all.slice(all.length - maxDismissed) : all;
 }
 export const maxDismissed = 2000;
+
+// ── The report ─────────────────────────────────────────────────────────────
+
+/** "1 Mar to 31 Mar · 2 presets", "All time · everything", or "…" before the first answer. */
+export function reportLine(report: Pick<Report, "from" | "to"> | undefined, filter: ReportFilter, reasonLabel?: (tag: string) => string): string {
+  if (!report) return "…";
+  const span = report.from && report.to ? `${dayMonth(report.from)} to ${dayMonth(report.to)}` : "All time";
+  return `${span} · ${filterSummary(filter, reasonLabel)}`;
+}
+
+/** The days the report's bars run over: its own span, or for all time the first and last worked days. */
+export function reportBarSpan(report: Pick<Report, "from" | "to" | "days">): { from: string; to: string } | null {
+  const from = report.from ?? report.days[0]?.key ?? null;
+  const to = report.to ?? report.days[report.days.length - 1]?.key ?? null;
+  if (from === null || to === null || from >= to) return null;
+  return { from, to };
+}
+
+export type Tint = "amber" | "green" | null;
+export interface Headline {
+  key: string;
+  value: string;
+  caption: string;
+  tint: Tint;
+}
+
+/** The large figures over a report, each only where it applies. */
+export function headlineFigures(report: Report, money: (amount: number) => string): Headline[] {
+  const t = report.totals;
+  const out: Headline[] = [];
+  const travel = t.travel_seconds >= 60 ? `, plus ${formatDuration(t.travel_seconds)} travel` : "";
+  out.push({ key: "worked", value: formatDuration(t.worked_seconds), caption: `worked${travel} · ${plural(t.entries, "entry", "entries")}`, tint: null });
+  if (t.jobs > 0) {
+    out.push({ key: "jobs", value: String(t.jobs), caption: `jobs${t.usual_seconds !== null ? ` · usually ${formatDuration(t.usual_seconds)}` : ""}`, tint: null });
+  }
+  if (t.allotted_minutes > 0) {
+    const onJobs = report.jobs.reduce((n, j) => n + j.totals.actual_seconds, 0);
+    out.push({
+      key: "allowance",
+      value: `${formatDuration(onJobs)} of ${formatDuration(t.allotted_minutes * 60)}`,
+      caption: `worked of the allowance, ${t.jobs === 1 ? "across the job" : `across ${t.jobs} jobs`}`,
+      tint: null,
+    });
+  }
+  if (t.over_seconds > 0) out.push({ key: "over", value: formatDuration(t.over_seconds), caption: "past an allowance, added up", tint: "amber" });
+  if (t.quote_total !== null) out.push({ key: "quoted", value: money(t.quote_total), caption: "quoted", tint: null });
+  if (t.actual_value !== null) {
+    let caption = "worked at the rate";
+    let tint: Tint = null;
+    if (t.quote_total !== null) {
+      const cents = Math.round(t.actual_value * 100) - Math.round(t.quote_total * 100);
+      const under = cents <= 0;
+      caption += ` · ${money(Math.abs(cents) / 100)} ${under ? "under" : "over"} the quotes`;
+      tint = under ? "green" : "amber";
+    }
+    out.push({ key: "value", value: money(t.actual_value), caption, tint });
+  }
+  if (t.effective_hourly_rate !== null) {
+    out.push({ key: "rate", value: `${money(t.effective_hourly_rate)}/h`, caption: "what the quotes work out to", tint: "green" });
+  }
+  return out;
+}
+
+/** A preset's quote advice as one sentence. */
+export function quoteAdvice(name: string, quote: number, nudge: PresetNudge, money: (amount: number) => string): string {
+  return `${name}: quoted ${money(quote)}, jobs usually take ${formatDuration(nudge.usual_seconds)}, so ${money(nudge.effective_hourly_rate)}/h against your ${money(nudge.rate)}/h. Quote nearer ${money(nudge.suggested_quote)}?`;
+}
+
+/** A report job's allowance cell: "+<over>" past it, "in time" within it, nothing without one. */
+export function jobOverText(job: Report["jobs"][number]): { text: string; over: boolean } | null {
+  if (job.totals.over_seconds > 0) return { text: `+${formatDuration(job.totals.over_seconds)}`, over: true };
+  if (job.totals.allotted_minutes > 0 && job.totals.actual_seconds > 0) return { text: "in time", over: false };
+  return null;
+}

@@ -82,3 +82,47 @@ export interface SpanStats {
 
 /** A day's figures as the day detail reads them: a week day lacks private and billed money parts. */
 export type DayFigures = Partial<SpanFigures> & { worked_seconds: number; entries: number };
+
+export interface ReportJob {
+  connection_id: string;
+  board_id: string;
+  name: string;
+  preset_name: string | null;
+  created_at: number;
+  completed_at: number | null;
+  note: { body: string; tag: string | null } | null;
+  quote: number | null;
+  totals: { actual_seconds: number; allotted_minutes: number; over_seconds: number; value: number | null };
+}
+
+/** The preset's quote advice, when its jobs say the quote is off. */
+export interface PresetNudge {
+  direction: "under" | "over";
+  suggested_quote: number;
+  usual_seconds: number;
+  effective_hourly_rate: number;
+  rate: number;
+}
+
+export interface Report {
+  from: string | null;
+  to: string | null;
+  totals: {
+    worked_seconds: number;
+    travel_seconds: number;
+    entries: number;
+    jobs: number;
+    usual_seconds: number | null;
+    allotted_minutes: number;
+    over_seconds: number;
+    quote_total: number | null;
+    actual_value: number | null;
+    effective_hourly_rate: number | null;
+    currency: string;
+  };
+  jobs: ReportJob[];
+  days: { key: string; worked_seconds: number }[];
+  boards: BoardRow[];
+  presets: { preset_id: number; name: string; worked_seconds: number; jobs: number; nudge: PresetNudge | null }[];
+  bundles: { bundle_id: number; name: string; worked_seconds: number; entries: number }[];
+}
