@@ -14,6 +14,10 @@ export interface BoardSlotProps {
   cardTop: { board: Board; task: Task };
   /** A card's chips: the job extra mark, the billing. */
   cardChips: { board: Board; task: Task };
+  /** Who a card or list row is given to (the names stand in while nothing fills it). */
+  cardPeople: { board: Board; task: Task };
+  /** At the left edge of a list row: presence glows. */
+  rowStart: { board: Board; task: Task };
   /** A card's hover buttons: request, queue, the timer picker. */
   cardButtons: { board: Board; task: Task };
   /** Above the list's rows: the follow and queue buttons of the list. */
@@ -67,4 +71,11 @@ export function BoardSlot<K extends BoardSlotName>({ name, ...props }: { name: K
       ))}
     </>
   );
+}
+
+/** A slot, or what stands in for it while nothing fills it. */
+export function BoardSlotOr<K extends BoardSlotName>({ fallback, ...props }: { name: K; fallback: React.ReactNode } & BoardSlotProps[K]) {
+  const filled = (useSlots()[props.name]?.length ?? 0) > 0;
+  const Slot = BoardSlot as ComponentType<typeof props>;
+  return filled ? <Slot {...props} /> : <>{fallback}</>;
 }

@@ -21,7 +21,10 @@ import {
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
 import { TeamScreen, TeamWindow } from "./team/index.ts";
-import { CreateTeamForm, JoinTeamForm, MembersPanel, PresenceGlow, startTexts, TeamPicker, TeamsSection } from "./people/index.ts";
+import {
+  AssigneeStack, CreateTeamForm, FlashTask, JoinTeamForm, MembersPanel, PresenceGlow, PresenceRowGlow, startTexts, TeamPicker, TeamsSection,
+} from "./people/index.ts";
+import { TrayPeople } from "./people/TrayPeople.tsx";
 import { registerSpaceForms } from "../frame/spaces/SpaceForms.tsx";
 import { registerBoardSlot, setBoardLinks } from "../boards/index.ts";
 import { useCurrentSpace } from "../frame/spaces/hooks.ts";
@@ -188,6 +191,10 @@ function PresenceGlows() {
 }
 registerAppMount("signedIn", PresenceGlows);
 registerBoardSlot("cardTop", PresenceGlow);
+registerBoardSlot("rowStart", PresenceRowGlow);
+registerBoardSlot("cardPeople", AssigneeStack);
+registerBoardSlot("trayFields", TrayPeople);
+registerBoardSlot("pageDialogs", FlashTask);
 
 // The space switcher offers the same create and join flows as the Team screen's start.
 registerSpaceForms({

@@ -188,17 +188,6 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
     };
   }, []);
 
-  // A card asked to be shown: scroll to it and flash it.
-  useEffect(() => {
-    const flash = ui.flashTask;
-    if (!flash || flash.board_id !== board.id) return;
-    const el = document.querySelector<HTMLElement>(`[data-card="${CSS.escape(flash.task_id)}"],[data-row="${CSS.escape(flash.task_id)}"]`);
-    if (!el) return;
-    el.scrollIntoView({ block: "center" });
-    el.animate?.([{ boxShadow: "0 0 0 3px var(--vt-focus)" }, { boxShadow: "0 0 0 0 transparent" }], { duration: 1200 });
-    ui.setFlashTask(null);
-  }, [ui, ui.flashTask, board.id, tasks]);
-
   const onOpen = useCallback(
     (task: Task, e: React.MouseEvent, order: string[]) => {
       if (isTempTask(task)) return;

@@ -10,7 +10,7 @@ import { usePointedEnough } from "../../frame/shortcuts/index.ts";
 import { providerAppLink } from "../../sessions/focus/index.ts";
 import { childrenOf, parentOf } from "./family.ts";
 import { dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "../writeBack.ts";
-import { BoardSlot } from "../slots.tsx";
+import { BoardSlot, BoardSlotOr } from "../slots.tsx";
 import { pageTexts } from "./texts.ts";
 import { dragHoverProps } from "./pointer.ts";
 import { formatDay } from "../model/index.ts";
@@ -184,11 +184,16 @@ export const Card = memo(function Card({
         {running ? <span className="rounded bg-[color-mix(in_srgb,var(--vt-focus)_18%,transparent)] px-1.5 py-0.5 text-focus">{pageTexts.running}</span> : null}
         {task.allotted_minutes ? <span>{task.allotted_minutes} min</span> : null}
         <BoardSlot name="cardChips" board={board} task={task} />
-        {(task.assignees ?? []).slice(0, 3).map((a) => (
-          <span key={String(a.id)} className="max-w-[10rem] truncate rounded-full bg-surface px-1.5 py-0.5">
-            {a.name}
-          </span>
-        ))}
+        <BoardSlotOr
+          name="cardPeople"
+          board={board}
+          task={task}
+          fallback={(task.assignees ?? []).slice(0, 3).map((a) => (
+            <span key={String(a.id)} className="max-w-[10rem] truncate rounded-full bg-surface px-1.5 py-0.5">
+              {a.name}
+            </span>
+          ))}
+        />
         {(task.labels ?? []).slice(0, 3).map((l) => (
           <LabelPill key={l} name={l} />
         ))}

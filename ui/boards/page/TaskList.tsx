@@ -5,7 +5,7 @@ import type { Board, Column, Task } from "../../frame/hub/records.ts";
 import { classNames, LabelPill } from "../../frame/kit/index.ts";
 import { columnColor, formatDay, isOverdue, isTempTask } from "../model/index.ts";
 import { childrenOf } from "./family.ts";
-import { BoardSlot } from "../slots.tsx";
+import { BoardSlot, BoardSlotOr } from "../slots.tsx";
 import { SyncChip } from "./Card.tsx";
 import { pageTexts } from "./texts.ts";
 import { dragHoverProps } from "./pointer.ts";
@@ -71,7 +71,7 @@ export function TaskList(props: TaskListProps) {
               tabIndex={0}
               aria-label={task.title}
               className={classNames(
-                "group flex cursor-pointer items-center gap-3 border-b border-line px-2 py-2 text-[13px] outline-none focus-visible:bg-raised",
+                "group relative flex cursor-pointer items-center gap-3 border-b border-line px-2 py-2 text-[13px] outline-none focus-visible:bg-raised",
                 props.openId === task.id && "outline outline-1 outline-focus",
                 isPicked && "bg-[color-mix(in_srgb,var(--vt-focus)_10%,transparent)]",
                 isTempTask(task) && "opacity-60",
@@ -86,6 +86,7 @@ export function TaskList(props: TaskListProps) {
                 props.onMenu(task, e);
               }}
             >
+              <BoardSlot name="rowStart" board={board} task={task} />
               {isPicked ? (
                 <Check size={14} className="shrink-0 text-focus" aria-hidden />
               ) : !oneColumn ? (
@@ -109,11 +110,16 @@ export function TaskList(props: TaskListProps) {
                   {formatDay(task.due_at, !!task.due_has_time, props.zone, props.now)}
                 </span>
               ) : null}
-              {(task.assignees ?? []).slice(0, 3).map((a) => (
-                <span key={String(a.id)} className="max-w-[8rem] truncate text-[11px] text-fg-3">
-                  {a.name}
-                </span>
-              ))}
+              <BoardSlotOr
+                name="cardPeople"
+                board={board}
+                task={task}
+                fallback={(task.assignees ?? []).slice(0, 3).map((a) => (
+                  <span key={String(a.id)} className="max-w-[8rem] truncate text-[11px] text-fg-3">
+                    {a.name}
+                  </span>
+                ))}
+              />
               {(task.labels ?? []).slice(0, 2).map((l) => (
                 <LabelPill key={l} name={l} />
               ))}

@@ -177,14 +177,43 @@ const valueOf = (task: Task, which: DateName): DateValue | null => {
 export function DateField({
   board, task, which, actions, zone, now, readFrom, done,
 }: { board: Board; task: Task; which: DateName; actions: BoardActions; zone: string; now: number; readFrom?: number | null; done: boolean }) {
+  return (
+    <DateValueField
+      which={which}
+      value={valueOf(task, which)}
+      other={valueOf(task, which === "start" ? "due" : "start")}
+      editable={boardStoresDate(board, which, false)}
+      timed={boardStoresDate(board, which, true)}
+      zone={zone}
+      now={now}
+      readFrom={readFrom}
+      done={done}
+      save={(next) => actions.update(task, { [`${which}_at`]: next?.at ?? null, [`${which}_has_time`]: next?.timed ?? false })}
+    />
+  );
+}
+
+/** The same field over any pair of dates (a job's first and last day): `other` is the pair's other end. */
+export function DateValueField({
+  which, value, other, editable, timed, zone, now, readFrom, done, save: store, label,
+}: {
+  which: DateName;
+  /** Names the field's inputs and clear button in place of the start or due wording. */
+  label?: string;
+  value: DateValue | null;
+  other: DateValue | null;
+  editable: boolean;
+  timed: boolean;
+  zone: string;
+  now: number;
+  readFrom?: number | null;
+  done: boolean;
+  save: (next: DateValue | null) => Promise<boolean>;
+}) {
   const [mode, setMode] = useState<"view" | "type" | "pick">("view");
   const [text, setText] = useState("");
   const [problem, setProblem] = useState<string | null>(null);
   const [shake, doShake] = useShake();
-  const editable = boardStoresDate(board, which, false);
-  const timed = boardStoresDate(board, which, true);
-  const value = valueOf(task, which);
-  const other = valueOf(task, which === "start" ? "due" : "start");
   const reading = mode === "type" && text.trim() !== ""
     ? readTypedDate(text, { read: typedDateReader(zone, value ? { at: value.at, has_time: value.timed } : null), now, readFrom, timed, current: value, zone })
     : null;
@@ -197,8 +226,7 @@ export function DateField({
       return false;
     }
     setProblem(null);
-    const ok = await actions.update(task, { [`${which}_at`]: next?.at ?? null, [`${which}_has_time`]: next?.timed ?? false });
-    return ok;
+    return store(next);
   };
 
   if (!editable) {
@@ -209,7 +237,7 @@ export function DateField({
       <div className={classNames("flex flex-col gap-1", shake && "vt-shake")}>
         <input
           autoFocus
-          aria-label={trayTexts.typeDate(which)}
+          aria-label={label ?? trayTexts.typeDate(which)}
           placeholder={timed ? (value && !value.timed ? trayTexts.placeholderTimeOnly : trayTexts.placeholderTimed) : trayTexts.placeholderDay}
           value={text}
           onChange={(e) => {
@@ -252,7 +280,7 @@ export function DateField({
           <input
             type="date"
             autoFocus
-            aria-label={which === "start" ? trayTexts.start : trayTexts.due}
+            aria-label={label ?? (which === "start" ? trayTexts.start : trayTexts.due)}
             defaultValue={parts?.date ?? ""}
             onChange={(e) => {
               const day = e.target.value;
@@ -310,7 +338,7 @@ export function DateField({
         </button>
       ) : null}
       {overdue ? <span className="text-[11.5px] text-danger">{trayTexts.overdue}</span> : null}
-      <button type="button" aria-label={trayTexts.clearDate(which)} title={trayTexts.clearDate(which)} className="rounded p-0.5 text-fg-3 hover:text-fg" onClick={() => void save(null)}>
+      <button type="button" aria-label={label ? `Clear ${label.toLowerCase()}` : trayTexts.clearDate(which)} title={label ? `Clear ${label.toLowerCase()}` : trayTexts.clearDate(which)} className="rounded p-0.5 text-fg-3 hover:text-fg" onClick={() => void save(null)}>
         <X size={12} aria-hidden />
       </button>
       {problem ? <p role="alert" className="w-full text-[12px] text-danger">{problem}</p> : null}

@@ -78,7 +78,8 @@ export interface UiFields {
   job: Held;
   steppedTo: number | string | null;
   presetsTarget: unknown;
-  flashTask: { board_id: string; task_id: string } | null;
+  /** A task to show on the board, ringed in `colour` (the focus colour when absent). */
+  flashTask: { board_id: string; task_id: string; colour?: string } | null;
   weekMember: number | null;
   editingEntry: Held;
   requestDraft: { workspace_id: number; board_id: string; task_id: string; [field: string]: unknown } | null;
@@ -168,7 +169,7 @@ export interface UiActions {
   showJob: (job: Held) => void;
   setSteppedTo: (id: number | string | null) => void;
   setPresetsTarget: (value: unknown) => void;
-  setFlashTask: (value: { board_id: string; task_id: string } | null) => void;
+  setFlashTask: (value: { board_id: string; task_id: string; colour?: string } | null) => void;
   draftRequest: (value: UiFields["requestDraft"]) => void;
   chooseBoards: (connectionId: number | string | null) => void;
   setMembersCollapsed: (value: boolean) => void;

@@ -1,13 +1,16 @@
 // The summary's lower sections: the days the job is booked in, and how it went.
-import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { queryClient } from "../../frame/cache/queryClient.ts";
-import { useBoardTasks, useMe } from "../../frame/cache/hooks.ts";
+import { useBoardTasks, useMe, useSettings } from "../../frame/cache/hooks.ts";
+import { deviceTimeZone, zonedParts, zonedToIso } from "../../frame/cache/time.ts";
+import { DateValueField } from "../../boards/tray/index.ts";
+import type { DateValue } from "../../boards/model/index.ts";
 import { useCurrentSpace } from "../../frame/spaces/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
 import { getHub } from "../../frame/hub/index.ts";
 import type { Board, Job, Task } from "../../frame/hub/records.ts";
 import { Chip, TextInput } from "../../frame/kit/index.ts";
+import { BoardPeoplePicker, useBoardPeople } from "../../teams/people/index.ts";
 import { showToast } from "../../frame/toast/store.ts";
 import { dateRangeLabel } from "../../sessions/model/dates.ts";
 import { usualTimeNote } from "../../sessions/model/rules.ts";
@@ -22,14 +25,36 @@ async function send(job: Job, body: Record<string, unknown>): Promise<void> {
   }
 }
 
-const todayText = () => new Date().toISOString().slice(0, 10);
 const daysBetween = (a: string, b: string) => Math.round((Date.parse(b) - Date.parse(a)) / 86_400_000) + 1;
 
+/** A job's day ("2026-03-02") as the date field's value: that day's start in the zone. */
+export function dayValue(day: string | null | undefined, zone: string): DateValue | null {
+  const at = day ? zonedToIso(day, "00:00", zone) : null;
+  return at ? { at, timed: false } : null;
+}
+
+/** What the date field gives back, as the job's day in the zone; null when cleared. */
+export const dayOf = (value: DateValue | null, zone: string): string | null => (value ? (zonedParts(value.at, zone)?.date ?? null) : null);
+
+function useZone(): string {
+  const settings = useSettings();
+  return typeof settings.timezone === "string" && settings.timezone ? settings.timezone : deviceTimeZone();
+}
+
 export function BookedIn({ job, mayEdit }: { job: Job; mayEdit: boolean }) {
+  const zone = useZone();
+  const now = Date.now();
   if (job.starts_on === undefined) return null;
   if (!mayEdit && !job.starts_on) return null;
-  const range = dateRangeLabel(job.starts_on, job.ends_on, todayText());
+  const today = zonedParts(now, zone)?.date ?? new Date(now).toISOString().slice(0, 10);
+  const range = dateRangeLabel(job.starts_on, job.ends_on, today);
   const days = job.starts_on && job.ends_on ? daysBetween(job.starts_on, job.ends_on) : 1;
+  const first = dayValue(job.starts_on, zone);
+  const last = dayValue(job.ends_on, zone);
+  const save = (field: "starts_on" | "ends_on") => async (next: DateValue | null) => {
+    await send(job, { [field]: dayOf(next, zone) });
+    return true;
+  };
   return (
     <section className="space-y-1">
       <h3 className="text-[12px] font-medium text-fg-3">
@@ -39,18 +64,20 @@ export function BookedIn({ job, mayEdit }: { job: Job; mayEdit: boolean }) {
         {mayEdit ? "Shows on Today from its first day until it’s completed. Add a last day for a job over more than one day." : "Set by the job’s owner or a manager."}
       </p>
       {mayEdit && (
-        <div className="flex gap-2">
-          <label className="flex items-center gap-1.5 text-[12px] text-fg-2">
-            First day
-            <TextInput type="date" value={job.starts_on ?? ""} onChange={(e) => void send(job, { starts_on: e.target.value || null })} />
-          </label>
+        <dl className="grid grid-cols-[80px_1fr] items-start gap-x-3 gap-y-1.5 text-[12.5px]">
+          <dt className="pt-1 text-fg-3">First day</dt>
+          <dd>
+            <DateValueField label="First day" which="start" value={first} other={last} editable timed={false} zone={zone} now={now} done={false} save={save("starts_on")} />
+          </dd>
           {job.starts_on && (
-            <label className="flex items-center gap-1.5 text-[12px] text-fg-2">
-              Last day
-              <TextInput type="date" min={job.starts_on} value={job.ends_on ?? ""} onChange={(e) => void send(job, { ends_on: e.target.value || null })} />
-            </label>
+            <>
+              <dt className="pt-1 text-fg-3">Last day</dt>
+              <dd>
+                <DateValueField label="Last day" which="due" value={last} other={first} editable timed={false} zone={zone} now={now} readFrom={first ? Date.parse(first.at) : null} done save={save("ends_on")} />
+              </dd>
+            </>
           )}
-        </div>
+        </dl>
       )}
     </section>
   );
@@ -109,26 +136,20 @@ export function peopleOnOpenSteps(tasks: readonly Pick<Task, "assignees" | "colu
 
 export function WhosOnTheJob({ job, board }: { job: Job; board: Board }) {
   const tasks = useBoardTasks(board).data ?? [];
-  const people = useQuery({ queryKey: ["boardPeople", board.connection_id, board.id], queryFn: () => getHub().boardPeople(String(board.connection_id), board.id) });
+  const people = useBoardPeople(board, board.assignable);
   const space = useCurrentSpace();
   if (!board.assignable || (space.kind === "team" && space.workspace.role === "member")) return null;
   const done = new Set(board.columns.filter((c) => c.kind === "done").map((c) => c.id));
   const chosen = peopleOnOpenSteps(tasks, done);
-  const toggle = async (id: string) => {
-    const next = chosen.includes(id) ? chosen.filter((x) => x !== id) : [...chosen, id];
-    await send(job, { assignees: next.map(Number) });
+  const change = async (ids: string[]) => {
+    const idOf = (id: string) => (people.data ?? []).find((p) => String(p.id) === id)?.id ?? id;
+    await send(job, { assignees: ids.map(idOf) });
   };
   return (
     <section className="space-y-1">
       <h3 className="text-[12px] font-medium text-fg-3">Who’s on the job</h3>
       <p className="text-[12px] text-fg-2">Gives every step not done yet to them. Change a single step from its card.</p>
-      <div className="flex flex-wrap gap-1.5">
-        {(people.data ?? []).map((p) => (
-          <Chip key={String(p.id)} active={chosen.includes(String(p.id))} disabled={!job.yours} onClick={() => void toggle(String(p.id))}>
-            {p.name}
-          </Chip>
-        ))}
-      </div>
+      <BoardPeoplePicker board={board} chosen={chosen} change={(ids) => void change(ids)} disabled={!job.yours} />
     </section>
   );
 }

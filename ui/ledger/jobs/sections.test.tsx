@@ -61,8 +61,26 @@ it("books the first day, and hides the days from others while none is set", asyn
   expect(screen.queryByText(/Booked in/)).toBeNull();
   unmount();
   wrap(<BookedIn job={job()} mayEdit />);
+  expect(screen.queryByText("Last day")).toBeNull();
+  fireEvent.click(screen.getByRole("button", { name: "Pick from a calendar" }));
   fireEvent.change(screen.getByLabelText("First day"), { target: { value: "2026-12-21" } });
   await waitFor(() => expect(sent).toEqual([{ starts_on: "2026-12-21" }]));
+});
+
+it("shows a booked range with its length, and clears the last day as null", async () => {
+  wrap(<BookedIn job={job({ starts_on: "2026-12-21", ends_on: "2026-12-23" })} mayEdit />);
+  expect(screen.getByText(/Booked in · .* \(3 days\)/)).toBeTruthy();
+  fireEvent.click(screen.getByRole("button", { name: "Clear last day" }));
+  await waitFor(() => expect(sent).toEqual([{ ends_on: null }]));
+});
+
+it("refuses a last day before the first without sending it", async () => {
+  wrap(<BookedIn job={job({ starts_on: "2026-12-21", ends_on: null })} mayEdit />);
+  const pickers = screen.getAllByRole("button", { name: "Pick from a calendar" });
+  fireEvent.click(pickers[pickers.length - 1]!);
+  fireEvent.change(screen.getByLabelText("Last day"), { target: { value: "2026-12-19" } });
+  expect(await screen.findByRole("alert")).toBeTruthy();
+  expect(sent).toEqual([]);
 });
 
 describe("the people on every open step", () => {

@@ -61,7 +61,7 @@ export function MembersPanel() {
     const board = session?.board_id ? boards.find((b) => b.id === session.board_id && String(b.connection_id) === String(session.connection_id)) : undefined;
     if (board && session?.task_id) {
       ui.setBoard(`${board.connection_id}:${board.id}`);
-      ui.setFlashTask({ board_id: board.id, task_id: session.task_id });
+      ui.setFlashTask({ board_id: board.id, task_id: session.task_id, colour: memberColor(row) });
       ui.go("board");
       return;
     }

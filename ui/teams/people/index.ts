@@ -4,4 +4,6 @@ export { useSpaceTeams, addTeam, saveTeam, removeTeam, setTeamsOfBoard, spaceTea
 export { TeamStart, CreateTeamForm, JoinTeamForm, startTexts } from "./TeamStart.tsx";
 export { TeamsSection, TeamPicker } from "./TeamsSection.tsx";
 export { MembersPanel, MemberDots, GlowDot } from "./MembersPanel.tsx";
-export { PresenceGlow } from "./PresenceGlow.tsx";
+export { PresenceGlow, PresenceRowGlow } from "./PresenceGlow.tsx";
+export { AssigneeStack, BoardPeoplePicker, useBoardPeople } from "./BoardPeoplePicker.tsx";
+export { useFlashTask, FlashTask } from "./flash.tsx";

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { PresenceRow, Rhythm, Session, SessionEvent } from "../../frame/hub/records.ts";
 import { formatInviteCode } from "../../frame/spaces/model.ts";
 import {
-  cardGlowShadow, glowInitials,
+  assigneeStack, cardGlowShadow, glowInitials, peopleChips, rowGlowBar, togglePerson,
   canEditColour, canManageTeams, cardView, checkRhythm, copyChain, currencyError, currencyInput, inviteExpiry, isSingleGrapheme,
   lastActiveText, loneNote, membersShown, onTopFromStored, presenceState, stepWeek, teamColour, teamWindowHeight, teamWindowWidth,
   todayText, weekLabel, weekStart, withOwnRow,
@@ -270,5 +270,69 @@ describe("glows on a card", () => {
     const four = [m(1, "#1", "on"), m(2, "#2", "on"), m(3, "#3", "on"), m(4, "#4", "on")];
     expect(glowInitials(four).shown.map((x) => x.user_id)).toEqual([1, 2, 3]);
     expect(glowInitials(four).more).toBe(1);
+  });
+});
+
+describe("glows on a list row", () => {
+  const m = (user_id: number, colour: string, glow: "on" | "paused" | "break") => ({ user_id, initials: `U${user_id}`, colour, glow });
+  it.each([
+    ["one member on: one colour, strong", [m(1, "#111111", "on")], { colours: ["#111111"], opacity: 0.9 }],
+    ["one member paused: faint", [m(1, "#111111", "paused")], { colours: ["#111111"], opacity: 0.4 }],
+    ["two members: halves, strong while either is on", [m(1, "#111111", "paused"), m(2, "#222222", "on")], { colours: ["#111111", "#222222"], opacity: 0.9 }],
+    ["three members: still two halves", [m(1, "#1", "on"), m(2, "#2", "on"), m(3, "#3", "on")], { colours: ["#1", "#2"], opacity: 0.9 }],
+    ["only a break: no bar", [m(1, "#111111", "break")], null],
+  ] as const)("%s", (_what, members, bar) => {
+    expect(rowGlowBar([...members])).toEqual(bar);
+  });
+});
+
+describe("assignees on a card", () => {
+  const members = [{ user_id: 7, colour: "#ABCDEF" }, { user_id: 8, colour: null }];
+  it.each([
+    ["nobody: nothing drawn", [], null],
+    [
+      "a space member takes their colour, an outsider none",
+      [{ id: 7, name: "Ada Lovelace" }, { id: "99", name: "Grace" }],
+      { rings: [["AL", "#ABCDEF"], ["G", null]], more: 0, label: "Assigned to Ada Lovelace, Grace" },
+    ],
+    [
+      "ids compare as text; a member without a colour takes the palette's",
+      [{ id: "8", name: "Bo" }],
+      { rings: [["B", "#F07A4F"]], more: 0, label: "Assigned to Bo" },
+    ],
+    [
+      "three shown, the rest counted, all named",
+      [{ id: 1, name: "A" }, { id: 2, name: "B" }, { id: 3, name: "C" }, { id: 4, name: "D" }, { id: 5, name: "E" }],
+      { rings: [["A", null], ["B", null], ["C", null]], more: 2, label: "Assigned to A, B, C, D, E" },
+    ],
+  ] as const)("%s", (_what, assignees, expected) => {
+    const stack = assigneeStack([...assignees], members);
+    if (expected === null) return expect(stack).toBeNull();
+    expect(stack!.shown.map((r) => [r.initials, r.colour])).toEqual(expected.rings);
+    expect(stack!.more).toBe(expected.more);
+    expect(stack!.label).toBe(expected.label);
+  });
+});
+
+describe("the board's people picker", () => {
+  const people = [{ id: 1, name: "Ada", me: true }, { id: "2", name: "Bo", me: false }];
+  it.each([
+    [
+      "a manager gives or takes anyone",
+      ["2"], false,
+      [["Me", false, false, "Give it to yourself"], ["Bo", true, false, "Take Bo off it"]],
+    ],
+    [
+      "a plain member may only give or take themself",
+      ["1"], true,
+      [["Me", true, false, "Take yourself off it"], ["Bo", false, true, "The owner and managers give cards to others"]],
+    ],
+  ] as const)("%s", (_what, chosen, plainMember, chips) => {
+    expect(peopleChips(people, [...chosen], plainMember).map((c) => [c.label, c.active, c.disabled, c.title])).toEqual(chips);
+  });
+
+  it("toggles a person on and off, keeping the others in order", () => {
+    expect(togglePerson(["1"], "2")).toEqual(["1", "2"]);
+    expect(togglePerson(["1", "2"], "1")).toEqual(["2"]);
   });
 });

@@ -1,6 +1,6 @@
 // Pure rules of teams, roles and presence, the member cards, the team's week and the team window:
 // no React, no clock (now is passed in).
-import { memberActivity, memberPalette, roleLabels, visibilityRules, boardSharingRules, type Activity } from "../../frame/spaces/model.ts";
+import { memberActivity, memberColor, memberPalette, nameInitials, roleLabels, visibilityRules, boardSharingRules, type Activity } from "../../frame/spaces/model.ts";
 import type { MemberRole, PresenceRow, Session, Team, Workspace } from "../../frame/hub/records.ts";
 import { formatClock, formatDuration, sessionStateAt } from "../../sessions/model/index.ts";
 
@@ -349,3 +349,63 @@ export function cardGlowShadow(members: CardGlowMember[]): string | null {
 export function glowInitials(members: CardGlowMember[]): { shown: CardGlowMember[]; more: number } {
   return { shown: members.slice(0, 3), more: Math.max(0, members.length - 3) };
 }
+
+/** A list row's 3-pixel left bar: one colour, or two halves; strong while someone is on. */
+export function rowGlowBar(members: CardGlowMember[]): { colours: string[]; opacity: number } | null {
+  const lit = members.filter((m) => m.glow !== "break");
+  if (lit.length === 0) return null;
+  return { colours: lit.slice(0, 2).map((m) => m.colour), opacity: lit.some((m) => m.glow === "on") ? 0.9 : 0.4 };
+}
+
+// ---- people on cards ------------------------------------------------------------------------------------
+
+export const peopleTexts = {
+  me: "Me",
+  nobody: "Nobody to give it to",
+  loading: "…",
+  othersLocked: "The owner and managers give cards to others",
+  give: (who: string) => `Give it to ${who}`,
+  take: (who: string) => `Take ${who} off it`,
+  assignedTo: (names: string[]) => `Assigned to ${names.join(", ")}`,
+} as const;
+
+export type AssigneeRing = { id: string; name: string; initials: string; colour: string | null };
+
+/** Up to three overlapping initials and "+<n>"; a ring takes the colour of the space member with the same id. */
+export function assigneeStack(
+  assignees: readonly { id: string | number; name: string }[],
+  members: readonly { user_id: number; colour?: string | null }[],
+): { shown: AssigneeRing[]; more: number; label: string } | null {
+  if (assignees.length === 0) return null;
+  const rings = assignees.map((a) => {
+    const member = members.find((m) => String(m.user_id) === String(a.id));
+    return { id: String(a.id), name: a.name, initials: nameInitials(a.name), colour: member ? memberColor(member) : null };
+  });
+  return { shown: rings.slice(0, 3), more: Math.max(0, rings.length - 3), label: peopleTexts.assignedTo(assignees.map((a) => a.name)) };
+}
+
+export type PeopleChip = { id: string; label: string; active: boolean; disabled: boolean; title: string };
+
+/** The board's people as chips: "Me" for the user; a plain member of the space may only give or take themself. */
+export function peopleChips(
+  people: readonly { id: string | number; name: string; me: boolean }[],
+  chosen: readonly string[],
+  plainMember: boolean,
+): PeopleChip[] {
+  return people.map((p) => {
+    const id = String(p.id);
+    const active = chosen.includes(id);
+    const disabled = plainMember && !p.me;
+    const who = p.me ? "yourself" : p.name;
+    return {
+      id,
+      label: p.me ? peopleTexts.me : p.name,
+      active,
+      disabled,
+      title: disabled ? peopleTexts.othersLocked : active ? peopleTexts.take(who) : peopleTexts.give(who),
+    };
+  });
+}
+
+export const togglePerson = (chosen: readonly string[], id: string): string[] =>
+  chosen.includes(id) ? chosen.filter((x) => x !== id) : [...chosen, id];
