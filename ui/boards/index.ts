@@ -17,3 +17,4 @@ export { startTask, startInputFor } from "./start.ts";
 export { ProviderIcon, type ProviderIconProps } from "./ProviderIcon.tsx";
 export { registerBoardSlot, type BoardSlotProps } from "./slots.tsx";
 export { setBoardPageLinks } from "./page/links.ts";
+export { useBoardSelectionStore } from "./page/selection.ts";

@@ -36,6 +36,7 @@ import { onOpenQueueKey, onQueueNextKey } from "./queue/keys.ts";
 import {
   closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer,
 } from "./upnext/index.ts";
+import { useSprintSummary } from "./sprint/register.tsx";
 
 function useQueueSummary(): QueueSummary | null {
   const queue = useMyQueue().data ?? [];
@@ -63,9 +64,16 @@ function useUpNextLine(): UpNext | null {
   return offer ? { title: offer.title, clear: () => useUiStore.getState().setUpNext(null) } : null;
 }
 
+/** The running sprint, else the queue. */
+function useSprintOrQueue(): QueueSummary | null {
+  const sprint = useSprintSummary();
+  const queue = useQueueSummary();
+  return sprint ?? queue;
+}
+
 setFocusLinks({
   RequestBanners,
-  useQueue: useQueueSummary,
+  useQueue: useSprintOrQueue,
   useUpNext: useUpNextLine,
   useRequestsWaiting: useHasRequests,
 });

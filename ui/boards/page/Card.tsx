@@ -13,6 +13,7 @@ import { dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "
 import { BoardSlot, BoardSlotOr } from "../slots.tsx";
 import { pageTexts } from "./texts.ts";
 import { dragHoverProps } from "./pointer.ts";
+import { pageLinks } from "./links.ts";
 import { formatDay } from "../model/index.ts";
 
 export function SyncChip({ task }: { task: Task }) {
@@ -117,6 +118,10 @@ function Chips({ children }: { children: ReactNode }) {
   return <div className="mt-1.5 flex flex-wrap items-center gap-1.5 text-[11px] text-fg-3">{children}</div>;
 }
 
+const noClass = () => null;
+/** Another feature's class for the card (the sprint's glow), through the page links. */
+const useExtraClass = (task: Task) => (pageLinks().useCardClass ?? noClass)(task);
+
 export const Card = memo(function Card({
   board, task, all, picked, running, now, zone, inFlight, sectionChip, onOpen, onMenu, onComplete, onStart,
 }: CardProps) {
@@ -129,6 +134,7 @@ export const Card = memo(function Card({
   const family = task.parent_id ?? (subs.length > 0 ? task.id : null);
   const underParent = !!parent && parent.column_id === task.column_id;
   const [coverFailed, setCoverFailed] = useState(false);
+  const extraClass = useExtraClass(task);
   return (
     <div
       data-card={task.id}
@@ -142,6 +148,7 @@ export const Card = memo(function Card({
         temp && "opacity-60",
         inFlight && "opacity-70",
         underParent && "ml-3",
+        extraClass,
       )}
       onClick={(e) => onOpen(task, e)}
       {...dragHoverProps(task)}

@@ -5,7 +5,9 @@ import type { Board, Task } from "../../frame/hub/records.ts";
 
 export interface PageLinks {
   addToQueue: ((board: Board, tasks: readonly Task[]) => Promise<void> | void) | null;
-  startSprint: ((board: Board, tasks: readonly Task[]) => Promise<void> | void) | null;
+  startSprint: ((board: Board, tasks: readonly Task[]) => Promise<unknown> | void) | null;
+  /** A hook answering an extra class for a card (the sprint's glow); registered before the page first renders. */
+  useCardClass: ((task: Pick<Task, "connection_id" | "board_id" | "id">) => string | null) | null;
   /** Registers (with its save) or drops (null) a field's unsaved text, so moving on or completing asks to save it first. */
   setDraftField:
     | ((task: Pick<Task, "connection_id" | "board_id" | "id">, field: "title" | "description", entry: { field: "title" | "description"; save: () => Promise<boolean> } | null) => void)
@@ -21,6 +23,7 @@ export interface PageLinks {
 const empty: PageLinks = {
   addToQueue: null,
   startSprint: null,
+  useCardClass: null,
   setDraftField: null,
   newBoard: null,
   newJob: null,

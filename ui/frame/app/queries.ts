@@ -27,9 +27,11 @@ export function useMyQueueQuery() {
   return useQuery({ queryKey: myQueueKey, queryFn: () => getHub().queue(), enabled: signedIn });
 }
 
+/** The sprint, read the way its owner registered with `setQueryDefaults` (else straight from the hub). */
 export function useSprintQuery() {
   const signedIn = useSignedIn();
-  return useQuery({ queryKey: sprintKey, queryFn: () => getHub().sprint(), enabled: signedIn });
+  const registered = queryClient.getQueryDefaults(sprintKey).queryFn !== undefined;
+  return useQuery({ queryKey: sprintKey, enabled: signedIn, ...(registered ? {} : { queryFn: () => getHub().sprint() }) });
 }
 
 export function cachedBoards(qc: QueryClient = queryClient): Board[] | undefined {
