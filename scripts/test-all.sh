@@ -16,7 +16,7 @@ run() {
 
 run "native" ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
 run "ui types" npm run typecheck -w ui --silent
-run "ui" npm test -w ui --silent
+run "ui" env VANTLE_BUILD="$(realpath "$BUILD")" npm test -w ui --silent
 run "devhub types" npm run typecheck -w devhub --silent
 run "devhub" npm test -w devhub --silent
 run "browser" bash tests/e2e-browser/run.sh

@@ -13,6 +13,8 @@ export type Fault = {
   stall?: "head" | "body";
   /** Drop the connection without an answer. */
   refuse?: boolean;
+  /** Run the route and keep what it changed, then drop the connection instead of answering. */
+  dropAnswer?: boolean;
   /** How many requests it applies to; unlimited when absent. */
   times?: number;
 };

@@ -129,10 +129,8 @@ async function handle(hub: Hub, router: Router, req: IncomingMessage, res: Serve
     return;
   }
 
-  if (path.startsWith("/api/")) {
-    const fault = hub.faults.take(method, path);
-    if (fault && (await applyFault(fault, req, res))) return;
-  }
+  const fault = path.startsWith("/api/") ? hub.faults.take(method, path) : null;
+  if (fault && (await applyFault(fault, req, res))) return;
 
   const match = router.match(method, path);
   if (!match) throw new HttpError(404, { message: "Not found." });
@@ -150,6 +148,12 @@ async function handle(hub: Hub, router: Router, req: IncomingMessage, res: Serve
   const finish = aroundRequest(hub, method, path, caller);
   const body = await readBody(req);
   const reply = await route.handler({ hub, req, params, query: parseQuery(url.searchParams), body, caller: caller as Caller });
+  if (fault?.dropAnswer) {
+    // The change is kept; the caller never learns of it.
+    finish(reply);
+    req.socket.destroy();
+    return;
+  }
   send(res, reply);
   finish(reply);
 }

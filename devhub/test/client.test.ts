@@ -67,6 +67,20 @@ describe("hub client against the stand-in hub", () => {
     expect(errorText(error)).toBe("Can't reach the hub. Check the hub URL and that it's running.");
   });
 
+  it("keeps a change whose answer is dropped: the caller sees an unreachable hub, the task is there", async () => {
+    const { token } = await hub.register();
+    const [native] = await client(token).connections();
+    const board = await client(token).createBoard(native.id, "Errands");
+    const path = `/api/connections/${board.connection_id}/boards/${encodeURIComponent(board.id)}/tasks`;
+    await fault({ method: "POST", path, dropAnswer: true, times: 1 });
+    const error = await client(token).createTask(board.connection_id, board.id, { title: "Made in the dark" }).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(TypeError);
+    const titles = (await client(token).tasks(board.connection_id, board.id)).map((t) => t.title);
+    expect(titles.filter((t) => t === "Made in the dark")).toHaveLength(1);
+    // Only the one request was taken: the next create answers as ever.
+    expect((await client(token).createTask(board.connection_id, board.id, { title: "Seen" })).title).toBe("Seen");
+  });
+
   it("quotes the hub URL in the time-out message", async () => {
     await fault({ path: "/api/me", stall: "body", times: 1 });
     const error = await client("x", 200).me().catch((e: unknown) => e);

@@ -1,6 +1,7 @@
 // What the Apple area puts into other screens when the page starts: the calendar card of Settings,
 // whether the Apple helper is there at all (the calendar section shows only then), the session log
-// behind the timer, today's calendar on Focus, the calendar mirror, and the settings reloaded when another window writes them.
+// behind the timer, today's calendar on Focus, the calendar mirror, the Reminders sync, and the settings reloaded when another
+// window writes them.
 import { registerAppMount } from "../frame/app/screens.tsx";
 import { registerAppleAvailability, registerSettingsPiece } from "../frame/settings/index.ts";
 import { setFocusLinks } from "../sessions/focus/links.ts";
@@ -11,6 +12,7 @@ import { CALENDAR_KEY, calendarSettingsStore } from "./calendarSettings.ts";
 import { useAppleStatus } from "./hooks.ts";
 import { useCalendarMirror } from "./mirror.ts";
 import { logSessionsToCalendar } from "./sessionLog.ts";
+import { REMINDERS_KEY, remindersStore, useRemindersSync } from "./reminders/index.ts";
 
 registerSettingsPiece("appleCalendarCard", AppleCalendarCard);
 registerAppleAvailability(() => useAppleStatus().data?.available === true);
@@ -24,8 +26,16 @@ function CalendarMirror() {
 }
 registerAppMount("signedIn", CalendarMirror);
 
+// The Reminders sync runs in the main window only, while someone is signed in.
+function RemindersSync() {
+  useRemindersSync();
+  return null;
+}
+registerAppMount("signedIn", RemindersSync);
+
 if (typeof window !== "undefined") {
   window.addEventListener("storage", (e) => {
     if (e.key === CALENDAR_KEY) void calendarSettingsStore.persist.rehydrate();
+    if (e.key === REMINDERS_KEY) void remindersStore.persist.rehydrate();
   });
 }

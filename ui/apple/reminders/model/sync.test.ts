@@ -353,6 +353,10 @@ describe("the fingerprint of a board's tasks", () => {
     expect(tasksFingerprint(base.slice(0, 1))).not.toBe(tasksFingerprint(base));
     expect(tasksFingerprint([task({ id: "a", labels: ["x", "y"] })])).not.toBe(tasksFingerprint([task({ id: "a", labels: ["xy"] })]));
   });
+
+  it("does not depend on the order the tasks come in", () => {
+    expect(tasksFingerprint([...base].reverse())).toBe(tasksFingerprint(base));
+  });
 });
 
 describe("the log lines of a run", () => {

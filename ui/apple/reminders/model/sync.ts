@@ -379,7 +379,9 @@ export function tasksFingerprint(tasks: readonly Task[]): string {
     for (let i = 0; i < text.length; i++) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
     hash = Math.imul(hash ^ 0x1f, 0x01000193);
   };
-  for (const task of tasks) {
+  // In id order, so the hub's list order and the order a run leaves its tasks in agree.
+  const sorted = [...tasks].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+  for (const task of sorted) {
     mix(task.id);
     mix(task.title ?? "");
     mix(task.description ?? "");
