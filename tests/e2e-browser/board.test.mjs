@@ -12,6 +12,7 @@ let page;
 let site;
 let browser;
 let token;
+let boToken;
 let B;
 
 async function api(method, path, body) {
@@ -50,9 +51,15 @@ before(async () => {
   const seeded = await fetch(`${hub.url}/__test/seed`, {
     method: "POST",
     headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" }] }),
+    body: JSON.stringify({
+      users: [
+        { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" },
+        { name: "Bo Brown", email: "bo@example.com", password: "analytical-engine" },
+      ],
+    }),
   }).then((r) => r.json());
   token = seeded.users[0].token;
+  boToken = seeded.users[1].token;
   const connection = (await api("GET", "/connections")).data[0].id;
   const board = (await api("POST", `/connections/${connection}/boards`, { name: "Client / Launch" })).data;
   B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
@@ -87,7 +94,7 @@ const card = (title) => page.locator("[data-card]", { hasText: title }).first();
 const list = (columnId) => page.locator(`[data-list="${columnId}"]`);
 
 /** Drags a card with the mouse in small steps so the board sees the move, dropping its top edge at `y`. */
-async function drag(title, toX, toY) {
+async function drag(title, toX, toY, whileHeld = async () => {}) {
   const box = await card(title).boundingBox();
   await page.mouse.move(box.x + 20, box.y + 12);
   await page.mouse.down();
@@ -95,6 +102,7 @@ async function drag(title, toX, toY) {
   await page.mouse.move(toX, toY, { steps: 12 });
   await page.waitForTimeout(50);
   await page.mouse.move(toX, toY + 1);
+  await whileHeld();
   await page.mouse.up();
 }
 
@@ -194,4 +202,28 @@ test("deletes a status with cards into a chosen one", withShot("board-statuses",
   assert.deepEqual(board.columns.map((c) => c.name), ["To do", "Review", "Done"]);
   assert.deepEqual(await column("done"), ["Call Sam", "Draft quote", "Write brief"]);
   await page.locator('[data-column="done"] [data-card]').nth(2).waitFor();
+}));
+
+test("a card dropped on the queue builder of a shared board joins the request, and stays where it was", withShot("board-builder", async () => {
+  const space = (await api("POST", "/workspaces", { name: "Studio" })).data;
+  const joined = await fetch(`${hub.url}/api/workspaces/join`, {
+    method: "POST",
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${boToken}` },
+    body: JSON.stringify({ code: space.join_code }),
+  });
+  assert.equal(joined.status, 200);
+  await api("PUT", `${B}/share`, { workspace_id: space.id });
+  await page.getByRole("button", { name: "Refresh", exact: true }).click();
+  const builder = page.getByRole("region", { name: "Line up tasks: drop cards here" });
+  await builder.waitFor({ timeout: 15_000 });
+  const before = await column("todo");
+
+  const box = await builder.getByText("Line up tasks: drop cards here").boundingBox();
+  await drag("Order fabric samples", box.x + box.width / 2, box.y + box.height / 2, async () => {
+    await builder.getByText("Drop to add to the queue").waitFor();
+  });
+  await builder.getByRole("listitem").filter({ hasText: "Order fabric samples" }).waitFor();
+  await page.screenshot({ path: join(shots, "board-builder.png") });
+  assert.deepEqual(await column("todo"), before);
+  assert.equal(await list("todo").locator("[data-card]", { hasText: "Order fabric samples" }).count(), 1);
 }));

@@ -16,7 +16,9 @@ import { registerBoardSlot } from "../boards/slots.tsx";
 import {
   addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, useMyQueue, useQueueMarks,
 } from "./queue/index.ts";
-import { addTaskToRequestDraft, emptyDraft, QueueMark, SharedBoardBar, useRequestDraftStore, useRequestMarks } from "./requests/index.ts";
+import {
+  addTaskToRequestDraft, emptyDraft, QUEUE_DROP_ID, QueueMark, SharedBoardBar, useRequestDraftStore, useRequestMarks,
+} from "./requests/index.ts";
 
 const sharedSpace = (board: Board): number | null => board.shared?.workspace_id ?? null;
 const boardKey = (board: Board) => `${board.connection_id}:${board.id}`;
@@ -154,6 +156,8 @@ export function installBoardSlots(): void {
     addToQueue: async (board, tasks) => {
       for (const task of tasks) await addTaskToQueue(board, task);
     },
+    // A card dropped on the queue builder joins the request (a heading brings its open subtasks).
+    requestDrop: { target: QUEUE_DROP_ID, take: (board, task, all) => addTaskToRequestDraft(board, task, all) },
   });
 }
 

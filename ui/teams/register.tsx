@@ -12,7 +12,7 @@ import { startCard } from "../sessions/start/index.ts";
 import { setFocusLinks, type QueueSummary, type UpNext } from "../sessions/focus/links.ts";
 import { registerQuickCommands, setQuickBoxFocusLink } from "../sessions/start/commands.ts";
 import {
-  cachedMyQueue, installQueue, moveOnInQueue, MyQueueWindow, queueCommands, queueLinks, queueRunCommands, resetQueueMemory,
+  cachedMyQueue, installQueue, moveOnInQueue, MyQueueWindow, NewInQueuesNote, queueCommands, queueLinks, queueRunCommands, resetQueueMemory,
   runQueueCommand, setQueueLinks, useMyQueue, useQueueRunStore, workQueueFor,
 } from "./queue/index.ts";
 import {
@@ -170,6 +170,8 @@ function TeamsMounts() {
 }
 
 registerAppMount("signedIn", TeamsMounts);
+// The header's note of new arrivals in followed queues comes first, before the queue button.
+registerAppMount("header", NewInQueuesNote, -1);
 
 registerScreen("team", TeamScreen);
 registerWindowRoot("team", TeamWindow);

@@ -23,7 +23,7 @@ import { ColumnStatusMenu, StatusesDialog } from "../statuses/index.ts";
 import { completeTasks, moveTasks, queueTasks } from "./bulk.ts";
 import { FailedWritesBanner } from "./Card.tsx";
 import { BoardMenu, BoardSwitcher, NewTaskButton, refreshBoard, SortMenu } from "./Header.tsx";
-import { KanbanBoard } from "./Kanban.tsx";
+import { BoardDragArea, KanbanBoard } from "./Kanban.tsx";
 import { pageLinks } from "./links.ts";
 import { LoadingNote } from "./LoadingNote.tsx";
 import { PointMenu, type MenuEntry } from "./Menu.tsx";
@@ -220,144 +220,146 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   const shownCount = columns.reduce((n, c) => n + c.cards.length, 0);
 
   return (
-    <div
-      className="flex h-full min-h-0 flex-col gap-2 p-4"
-      onFocusCapture={(e) => setFocusedCard((e.target as HTMLElement).getAttribute?.("data-card") ?? null)}
-      onBlurCapture={() => setFocusedCard(null)}
-      onKeyDown={(e) => {
-        if (e.key === "Escape" && focusedCard) setFocusedCard(null);
-      }}
-    >
-      <header className="flex flex-wrap items-center gap-2">
-        <BoardSwitcher board={board} boards={boards} space={space} zone={zone} meId={me?.id ?? userId} />
-        <label className="relative flex items-center">
-          <Search size={14} aria-hidden className="absolute left-2 text-fg-3" />
-          <input
-            type="search"
-            aria-label={pageTexts.search}
-            placeholder={pageTexts.search}
-            value={search}
-            onChange={(e) => ui.setBoardSearch(key, e.target.value)}
-            className="h-8 w-48 rounded-md border border-line bg-raised pl-7 pr-2 text-[13px] text-fg outline-none focus:border-focus"
+    <BoardDragArea>
+      <div
+        className="flex h-full min-h-0 flex-col gap-2 p-4"
+        onFocusCapture={(e) => setFocusedCard((e.target as HTMLElement).getAttribute?.("data-card") ?? null)}
+        onBlurCapture={() => setFocusedCard(null)}
+        onKeyDown={(e) => {
+          if (e.key === "Escape" && focusedCard) setFocusedCard(null);
+        }}
+      >
+        <header className="flex flex-wrap items-center gap-2">
+          <BoardSwitcher board={board} boards={boards} space={space} zone={zone} meId={me?.id ?? userId} />
+          <label className="relative flex items-center">
+            <Search size={14} aria-hidden className="absolute left-2 text-fg-3" />
+            <input
+              type="search"
+              aria-label={pageTexts.search}
+              placeholder={pageTexts.search}
+              value={search}
+              onChange={(e) => ui.setBoardSearch(key, e.target.value)}
+              className="h-8 w-48 rounded-md border border-line bg-raised pl-7 pr-2 text-[13px] text-fg outline-none focus:border-focus"
+            />
+          </label>
+          <NewTaskButton board={board} boards={boards} actions={actions} zone={zone} />
+          {pageLinks().newJob && !(space.kind === "team" && !space.workspace.can_make_boards) ? (
+            <Button size="sm" onClick={() => pageLinks().newJob!()}>
+              {pageTexts.newJob}
+            </Button>
+          ) : null}
+          <span className="flex-1" />
+          <Button
+            size="sm"
+            variant="ghost"
+            aria-label={pageTexts.refresh}
+            title={pageTexts.refresh}
+            icon={<RefreshCw size={14} className={refreshing ? "animate-spin" : undefined} />}
+            onClick={async () => {
+              setRefreshing(true);
+              await refreshBoard(board);
+              setRefreshing(false);
+            }}
           />
-        </label>
-        <NewTaskButton board={board} boards={boards} actions={actions} zone={zone} />
-        {pageLinks().newJob && !(space.kind === "team" && !space.workspace.can_make_boards) ? (
-          <Button size="sm" onClick={() => pageLinks().newJob!()}>
-            {pageTexts.newJob}
-          </Button>
-        ) : null}
-        <span className="flex-1" />
-        <Button
-          size="sm"
-          variant="ghost"
-          aria-label={pageTexts.refresh}
-          title={pageTexts.refresh}
-          icon={<RefreshCw size={14} className={refreshing ? "animate-spin" : undefined} />}
-          onClick={async () => {
-            setRefreshing(true);
-            await refreshBoard(board);
-            setRefreshing(false);
-          }}
-        />
-        {board.url ? (
-          <Button size="sm" variant="ghost" icon={<ExternalLink size={14} />} onClick={() => void openInProvider(board.url!, null)}>
-            {pageTexts.openInProvider}
-          </Button>
-        ) : null}
-        <SortMenu sort={sort} tasks={tasks} onChange={setSort} />
-        <BoardMenu board={board} boards={boards} tasks={tasks} space={space} />
-        <Segmented
-          layoutId="board-view"
-          size="sm"
-          value={view}
-          options={[
-            { value: "kanban", label: pageTexts.kanban },
-            { value: "list", label: pageTexts.list },
-          ]}
-          onChange={(v) => ui.setBoardViewFor(key, v)}
-        />
-      </header>
-      <div className="flex flex-wrap gap-1.5" role="group" aria-label="Statuses">
-        {board.columns.map((c) => {
-          const on = !hidden.includes(c.id);
-          return (
-            <button
-              key={c.id}
-              type="button"
-              aria-pressed={on}
-              className="inline-flex items-center gap-1.5 rounded-full border border-line px-2.5 py-0.5 text-[12px] text-fg-2 aria-pressed:border-line-strong aria-pressed:text-fg aria-[pressed=false]:opacity-50"
-              onClick={() => ui.setColumnFilter(key, toggleHiddenColumn(board.columns, hidden, c.id))}
-            >
-              <span className="h-2 w-2 rounded-full" style={{ background: columnColor(c) }} />
-              {c.name}
-              <span className="text-fg-3">{counts.get(c.id) ?? 0}</span>
-            </button>
-          );
-        })}
-      </div>
-      <BoardSlot name="boardHeader" board={board} />
-      <FailedWritesBanner board={board} tasks={tasks} />
-      {tasksQuery.isPending ? <LoadingNote what={board.name} provider={board.provider} onRetry={() => void tasksQuery.refetch()} /> : null}
-      {reordered && board.order === "vantle" && board.provider !== "native" ? <OrderNote board={board} /> : null}
-      {tasksQuery.isError && !tasksQuery.data ? (
-        <EmptyState
-          title={pageTexts.couldNotLoadTasks}
-          body={errorText(tasksQuery.error)}
-          action={<Button onClick={() => void tasksQuery.refetch()}>{pageTexts.retry}</Button>}
-        />
-      ) : view === "kanban" ? (
-        <div className="min-h-0 flex-1">
-          <KanbanBoard
-            board={board}
-            columns={columns}
-            all={tasks}
-            loading={tasksQuery.isPending}
-            sort={sort}
-            actions={actions}
-            picked={picked}
-            runningId={runningId}
-            inFlight={inFlight}
-            now={now}
-            zone={zone}
-            onOpen={onOpen}
-            onMenu={onMenu}
-            onComplete={onComplete}
-            onStart={onStart}
-            onSwitchToManual={() => setSort(defaultBoardSort)}
-            onReordered={() => setReordered(true)}
-            columnMenu={canEditStatuses(board) ? (column) => <ColumnStatusMenu board={board} column={column} cards={counts.get(column.id) ?? 0} /> : undefined}
+          {board.url ? (
+            <Button size="sm" variant="ghost" icon={<ExternalLink size={14} />} onClick={() => void openInProvider(board.url!, null)}>
+              {pageTexts.openInProvider}
+            </Button>
+          ) : null}
+          <SortMenu sort={sort} tasks={tasks} onChange={setSort} />
+          <BoardMenu board={board} boards={boards} tasks={tasks} space={space} />
+          <Segmented
+            layoutId="board-view"
+            size="sm"
+            value={view}
+            options={[
+              { value: "kanban", label: pageTexts.kanban },
+              { value: "list", label: pageTexts.list },
+            ]}
+            onChange={(v) => ui.setBoardViewFor(key, v)}
           />
+        </header>
+        <div className="flex flex-wrap gap-1.5" role="group" aria-label="Statuses">
+          {board.columns.map((c) => {
+            const on = !hidden.includes(c.id);
+            return (
+              <button
+                key={c.id}
+                type="button"
+                aria-pressed={on}
+                className="inline-flex items-center gap-1.5 rounded-full border border-line px-2.5 py-0.5 text-[12px] text-fg-2 aria-pressed:border-line-strong aria-pressed:text-fg aria-[pressed=false]:opacity-50"
+                onClick={() => ui.setColumnFilter(key, toggleHiddenColumn(board.columns, hidden, c.id))}
+              >
+                <span className="h-2 w-2 rounded-full" style={{ background: columnColor(c) }} />
+                {c.name}
+                <span className="text-fg-3">{counts.get(c.id) ?? 0}</span>
+              </button>
+            );
+          })}
         </div>
-      ) : (
-        <div className="min-h-0 flex-1 overflow-hidden">
-          {shownCount === 0 && search.trim() !== "" ? (
-            <p className="px-2 py-10 text-center text-[13px] text-fg-3">{pageTexts.noMatch}</p>
-          ) : (
-            <TaskList
+        <BoardSlot name="boardHeader" board={board} />
+        <FailedWritesBanner board={board} tasks={tasks} />
+        {tasksQuery.isPending ? <LoadingNote what={board.name} provider={board.provider} onRetry={() => void tasksQuery.refetch()} /> : null}
+        {reordered && board.order === "vantle" && board.provider !== "native" ? <OrderNote board={board} /> : null}
+        {tasksQuery.isError && !tasksQuery.data ? (
+          <EmptyState
+            title={pageTexts.couldNotLoadTasks}
+            body={errorText(tasksQuery.error)}
+            action={<Button onClick={() => void tasksQuery.refetch()}>{pageTexts.retry}</Button>}
+          />
+        ) : view === "kanban" ? (
+          <div className="min-h-0 flex-1">
+            <KanbanBoard
               board={board}
               columns={columns}
               all={tasks}
+              loading={tasksQuery.isPending}
+              sort={sort}
+              actions={actions}
               picked={picked}
               runningId={runningId}
-              openId={ui.openTask && ui.openTask.board_id === board.id ? ui.openTask.task_id : null}
+              inFlight={inFlight}
               now={now}
               zone={zone}
               onOpen={onOpen}
               onMenu={onMenu}
               onComplete={onComplete}
               onStart={onStart}
+              onSwitchToManual={() => setSort(defaultBoardSort)}
+              onReordered={() => setReordered(true)}
+              columnMenu={canEditStatuses(board) ? (column) => <ColumnStatusMenu board={board} column={column} cards={counts.get(column.id) ?? 0} /> : undefined}
             />
-          )}
-        </div>
-      )}
-      {focusedCard && picked.length === 0 && !ui.openTask ? <FocusPill task={tasks.find((t) => t.id === focusedCard) ?? null} /> : null}
-      {picked.length > 0 ? <PickedBar board={board} tasks={tasks} picked={picked} actions={actions} /> : null}
-      {selection.menu && selection.board === key ? (
-        <CardMenu board={board} tasks={tasks} taskId={selection.menu.taskId} x={selection.menu.x} y={selection.menu.y} picked={picked} actions={actions} sort={sort} view={view} onClose={() => useBoardSelectionStore.getState().openMenu(null)} />
-      ) : null}
-      <BoardSlot name="pageDialogs" board={board} />
-    </div>
+          </div>
+        ) : (
+          <div className="min-h-0 flex-1 overflow-hidden">
+            {shownCount === 0 && search.trim() !== "" ? (
+              <p className="px-2 py-10 text-center text-[13px] text-fg-3">{pageTexts.noMatch}</p>
+            ) : (
+              <TaskList
+                board={board}
+                columns={columns}
+                all={tasks}
+                picked={picked}
+                runningId={runningId}
+                openId={ui.openTask && ui.openTask.board_id === board.id ? ui.openTask.task_id : null}
+                now={now}
+                zone={zone}
+                onOpen={onOpen}
+                onMenu={onMenu}
+                onComplete={onComplete}
+                onStart={onStart}
+              />
+            )}
+          </div>
+        )}
+        {focusedCard && picked.length === 0 && !ui.openTask ? <FocusPill task={tasks.find((t) => t.id === focusedCard) ?? null} /> : null}
+        {picked.length > 0 ? <PickedBar board={board} tasks={tasks} picked={picked} actions={actions} /> : null}
+        {selection.menu && selection.board === key ? (
+          <CardMenu board={board} tasks={tasks} taskId={selection.menu.taskId} x={selection.menu.x} y={selection.menu.y} picked={picked} actions={actions} sort={sort} view={view} onClose={() => useBoardSelectionStore.getState().openMenu(null)} />
+        ) : null}
+        <BoardSlot name="pageDialogs" board={board} />
+      </div>
+    </BoardDragArea>
   );
 }
 

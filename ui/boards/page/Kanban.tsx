@@ -1,6 +1,8 @@
 // The Kanban: columns of cards, dragged within and across columns with picked cards and subtasks
 // carried along, the slot opening where the card will land and the column scrolling near its edges.
-import { DndContext, DragOverlay, PointerSensor, useDraggable, useSensor, useSensors, type DragEndEvent, type DragStartEvent } from "@dnd-kit/core";
+import {
+  DndContext, DragOverlay, PointerSensor, pointerWithin, useDndMonitor, useDraggable, useSensor, useSensors, type DragEndEvent, type DragStartEvent,
+} from "@dnd-kit/core";
 import { Plus } from "lucide-react";
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { windowCursor } from "../../bridge/index.ts";
@@ -18,6 +20,7 @@ import { Card } from "./Card.tsx";
 import { childrenOf } from "./family.ts";
 import { readEntry } from "./entry.ts";
 import { setCardDragging } from "./pointer.ts";
+import { pageLinks } from "./links.ts";
 import { pageTexts } from "./texts.ts";
 
 export interface KanbanProps {
@@ -62,9 +65,22 @@ function measure(list: HTMLElement, skip: ReadonlySet<string>): { items: DropIte
   return { items, top: list.getBoundingClientRect().top };
 }
 
+/**
+ * Where cards can be dragged: the Kanban and what sits above it (the queue builder of a shared board
+ * takes cards dropped on it). A drag starts after the pointer moved 6 pixels; the drop target is the
+ * one under the pointer.
+ */
+export function BoardDragArea({ children }: { children: ReactNode }) {
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
+  return (
+    <DndContext sensors={sensors} collisionDetection={pointerWithin}>
+      {children}
+    </DndContext>
+  );
+}
+
 export function KanbanBoard(props: KanbanProps) {
   const { board, columns, all, sort, actions, picked } = props;
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
   const [drag, setDrag] = useState<DragState | null>(null);
   const [over, setOver] = useState<{ column: string; slot: number } | null>(null);
   const pointer = useRef({ x: 0, y: 0 });
@@ -81,9 +97,9 @@ export function KanbanBoard(props: KanbanProps) {
     if (!d) return;
     const { x, y } = pointer.current;
     for (const [columnId, list] of lists.current) {
-      const scroller = list.parentElement!;
-      const r = scroller.getBoundingClientRect();
-      if (x < r.left || x > r.right) continue;
+      const section = list.closest("section") ?? list.parentElement!;
+      const r = section.getBoundingClientRect();
+      if (x < r.left || x > r.right || y < r.top || y > r.bottom) continue;
       const { items, top } = measure(list, skipIds(d));
       // The slot follows the dragged card's top edge, half a card above the pointer.
       const slot = dropIndex(items, top, y - d.height / 2, GAP);
@@ -91,6 +107,8 @@ export function KanbanBoard(props: KanbanProps) {
       if (!prev || prev.column !== columnId || prev.slot !== slot) setOver({ column: columnId, slot });
       return;
     }
+    // Over no column (the queue builder, the header): no slot opens, and a drop there moves nothing.
+    if (overRef.current) setOver(null);
   }, [skipIds]);
 
   // While dragging: follow the pointer, and scroll the column under it near its edges.
@@ -148,11 +166,18 @@ export function KanbanBoard(props: KanbanProps) {
     windowCursor("default");
   };
 
-  const onDragEnd = async (_e: DragEndEvent) => {
+  const onDragEnd = async (e: DragEndEvent) => {
     const d = dragRef.current;
     const target = overRef.current;
     finish();
-    if (!d || !target) return;
+    if (!d) return;
+    const builder = pageLinks().requestDrop;
+    if (builder && e.over && e.over.id === builder.target) {
+      // Dropped on the queue builder: the card joins the request being made, and nothing moves.
+      builder.take(board, d.task, all);
+      return;
+    }
+    if (!target) return;
     const column = columns.find((c) => c.column.id === target.column);
     if (!column) return;
     const carriedIds = new Set([d.task.id, ...d.carried.map((t) => t.id)]);
@@ -177,8 +202,10 @@ export function KanbanBoard(props: KanbanProps) {
     if (moved) props.onReordered();
   };
 
+  useDndMonitor({ onDragStart, onDragEnd: (e) => void onDragEnd(e), onDragCancel: finish });
+
   return (
-    <DndContext sensors={sensors} onDragStart={onDragStart} onDragEnd={(e) => void onDragEnd(e)} onDragCancel={finish}>
+    <>
       <div className="flex h-full min-h-0 gap-3 overflow-x-auto pb-2" data-kanban="">
         {columns.map(({ column, cards }) => (
           <KanbanColumn
@@ -234,7 +261,7 @@ export function KanbanBoard(props: KanbanProps) {
           </div>
         ) : null}
       </DragOverlay>
-    </DndContext>
+    </>
   );
 }
 

@@ -18,6 +18,8 @@ export interface PageLinks {
   makeJob: ((board: Board) => void) | null;
   saveAsPreset: ((board: Board) => void) | null;
   openNotes: ((onPick: (note: { title: string; markdown: string }) => void) => void) | null;
+  /** The request builder of a shared board: its drop target's id, and what a card dropped there does. */
+  requestDrop: { target: string; take: (board: Board, task: Task, all: readonly Task[]) => void } | null;
 }
 
 const empty: PageLinks = {
@@ -31,6 +33,7 @@ const empty: PageLinks = {
   makeJob: null,
   saveAsPreset: null,
   openNotes: null,
+  requestDrop: null,
 };
 let links: PageLinks = { ...empty };
 

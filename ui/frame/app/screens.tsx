@@ -28,22 +28,26 @@ export function RouteScreen({ route }: { route: ScreenRoute }) {
  * and under the sidebar's Team entry (the members with their presence).
  */
 type MountPlace = "signedIn" | "always" | "sidebar" | "header" | "underTeam";
-const mounted: Record<MountPlace, Set<ComponentType>> = {
-  underTeam: new Set(),
-  signedIn: new Set(),
-  always: new Set(),
-  sidebar: new Set(),
-  header: new Set(),
+const mounted: Record<MountPlace, { component: ComponentType; order: number }[]> = {
+  underTeam: [],
+  signedIn: [],
+  always: [],
+  sidebar: [],
+  header: [],
 };
 
-export function registerAppMount(when: MountPlace, component: ComponentType): void {
-  mounted[when].add(component);
+/** `order` places a widget among its neighbours (lower first; equal ones keep their registration order). */
+export function registerAppMount(when: MountPlace, component: ComponentType, order = 0): void {
+  const list = mounted[when];
+  if (list.some((m) => m.component === component)) return;
+  list.push({ component, order });
+  list.sort((a, b) => a.order - b.order);
 }
 
 export function AppMounts({ when }: { when: MountPlace }) {
   return (
     <>
-      {[...mounted[when]].map((C, i) => (
+      {mounted[when].map(({ component: C }, i) => (
         <Suspense key={i} fallback={null}>
           <C />
         </Suspense>

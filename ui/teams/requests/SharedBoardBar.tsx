@@ -1,6 +1,6 @@
 // The queue builder above a board shared into a space: pick a teammate (or drop their avatar here),
 // line up to 20 cards by dropping them on "queue:tasks" or with "Add to queue", and send.
-import { useDroppable } from "@dnd-kit/core";
+import { useDndContext, useDroppable } from "@dnd-kit/core";
 import { useState } from "react";
 import type { Board } from "../../frame/hub/records.ts";
 import { Button, Chip, Segmented } from "../../frame/kit/index.ts";
@@ -23,7 +23,10 @@ export function droppedMember(data: string | null | undefined, memberIds: readon
   return memberIds.includes(id) ? id : null;
 }
 
-export function SharedBoardBar({ board, workspaceId, dragging = false }: { board: Board; workspaceId: number; dragging?: boolean }) {
+export function SharedBoardBar({ board, workspaceId, dragging: draggingProp }: { board: Board; workspaceId: number; dragging?: boolean }) {
+  // While a card of the board is dragged the box says where to drop it.
+  const dnd = useDndContext();
+  const dragging = draggingProp ?? dnd.active !== null;
   const me = useAuthStore((s) => (s.user ? Number(s.user.id) : null));
   const members = useWorkspaceDetail(workspaceId).data?.members ?? [];
   const activities = useActivities(workspaceId);
