@@ -12,6 +12,8 @@ import { registerBoardSlot } from "./slots.tsx";
 import { TaskTray } from "./tray/index.ts";
 import type { StartOptions } from "./links.ts";
 import { installTaskKeys } from "./keys.ts";
+import { onLiveEvent } from "../frame/realtime/links.ts";
+import { handleTaskNotice, installNoticeFocus } from "./comments/notices.ts";
 
 // The screen's module loads the first time its route shows: the quick and mini windows never load it.
 registerScreen("board", lazy(() => import("./page/BoardScreen.tsx").then((m) => ({ default: m.BoardScreen }))));
@@ -34,6 +36,10 @@ function CardTimerPicker({ board, task }: { board: Board; task: Task }) {
 }
 
 registerBoardSlot("trayActions", CardTimerPicker);
+
+// Comment notices from the live link lead to the task's comments.
+onLiveEvent("taskNotice", handleTaskNotice);
+installNoticeFocus();
 
 // The task keys: open where it lives, show on its board, complete.
 installTaskKeys();

@@ -27,6 +27,8 @@ import { useBoardSelectionStore } from "../page/selection.ts";
 import { BoardSlot } from "../slots.tsx";
 import { DescriptionEditor } from "./DescriptionEditor.tsx";
 import { Attachments } from "../files/Attachments.tsx";
+import { Comments } from "../comments/Comments.tsx";
+import { ConversationThread } from "../comments/ConversationThread.tsx";
 import { ProviderFields } from "./ProviderFields.tsx";
 import { AllottedEditor, DateField, LabelEditor, StatusPicker, TitleEditor } from "./fields.tsx";
 import { trayTexts } from "./texts.ts";
@@ -286,6 +288,8 @@ function TrayLoaded({ board, task, onClose, fieldsLoading }: { board: Board; tas
         <SubtaskList board={board} task={task} list={list} actions={actions} />
         <ProviderFields board={board} task={task} actions={actions} loading={fieldsLoading} />
         <Attachments board={board} task={task} />
+        <ConversationThread board={board} task={task} />
+        <Comments board={board} task={task} />
         <TaskTime board={board} task={task} list={list} zone={zone} now={now} />
         {task.updated_at ? <p className="text-[11.5px] text-fg-3">{trayTexts.updated(formatDay(task.updated_at, true, zone, now))}</p> : null}
       </div>

@@ -1,0 +1,73 @@
+// Comment notices from the live link: the task's comments are read again; the user is told with a
+// toast that opens the task (window focused, another task in the tray) or a system notification
+// (window not focused; focusing it within a minute opens the task).
+import { create } from "zustand";
+import { notify } from "../../bridge/index.ts";
+import { queryClient } from "../../frame/cache/queryClient.ts";
+import type { Notification } from "../../frame/hub/records.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { showToast } from "../../frame/toast/store.ts";
+import { parseTaskPath } from "../../sessions/model/rules.ts";
+import { commentsKey } from "./queries.ts";
+import { commentTexts } from "./texts.ts";
+
+export type NoticeRef = { connection_id: number | string; board_id: string; task_id: string };
+
+/** The task whose comments should come into view once they have loaded (set by opening from a notice). */
+export const useCommentFocus = create<{ target: NoticeRef | null; set: (target: NoticeRef | null) => void }>()((set) => ({
+  target: null,
+  set: (target) => set({ target }),
+}));
+
+const same = (a: NoticeRef, b: { connection_id: number | string; board_id: string; task_id?: string; id?: string }) =>
+  String(a.connection_id) === String(b.connection_id) && a.board_id === b.board_id && String(a.task_id) === String(b.task_id ?? b.id);
+
+export function openTaskFromNotice(ref: NoticeRef): void {
+  useCommentFocus.getState().set(ref);
+  useUiStore.getState().showTask({ connection_id: ref.connection_id, board_id: ref.board_id, task_id: ref.task_id, title: "" });
+}
+
+/** How long after a system notification a return to the window still opens its task. */
+export const noticeFocusWindowMs = 60_000;
+
+type Clock = { now: () => number; hasFocus: () => boolean };
+const realClock: Clock = { now: () => Date.now(), hasFocus: () => typeof document !== "undefined" && document.hasFocus() };
+let pending: { ref: NoticeRef; until: number } | null = null;
+let clock: Clock = realClock;
+
+/** For tests: the clock and the focus the notices see. */
+export function setNoticeClock(next: Clock | null): void {
+  clock = next ?? realClock;
+  pending = null;
+}
+
+/** The window came into focus: a task named by a recent system notification opens. */
+export function noticeWindowFocused(): void {
+  const waiting = pending;
+  pending = null;
+  if (waiting && clock.now() <= waiting.until) openTaskFromNotice(waiting.ref);
+}
+
+export function handleTaskNotice(notification: Pick<Notification, "title" | "body" | "path">): void {
+  const ref = parseTaskPath(notification.path);
+  if (!ref) {
+    void notify(notification.title, notification.body ?? "");
+    return;
+  }
+  void queryClient.invalidateQueries({ queryKey: commentsKey(ref.connection_id, ref.board_id, ref.task_id) });
+  if (clock.hasFocus()) {
+    const open = useUiStore.getState().openTask;
+    if (open && same(ref, open)) return;
+    showToast("info", notification.title, { label: commentTexts.open, run: () => openTaskFromNotice(ref) });
+    return;
+  }
+  pending = { ref, until: clock.now() + noticeFocusWindowMs };
+  void notify(notification.title, notification.body ?? "");
+}
+
+/** Listens for the window's focus (the browser's and the desktop shell's). */
+export function installNoticeFocus(): () => void {
+  const onFocus = () => noticeWindowFocused();
+  window.addEventListener("focus", onFocus);
+  return () => window.removeEventListener("focus", onFocus);
+}
