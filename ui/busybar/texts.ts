@@ -42,3 +42,46 @@ export const dialTexts = {
   back: "Back",
   finishPrompt: "Done? Press to finish: ",
 } as const;
+
+// The bar's settings card.
+export const cardTexts = {
+  title: "BUSY Bar",
+  description:
+    "The timer on the desk light: the clock in the ring’s colour over the task, the board on the back. Vantle draws while a timer runs and clears when it stops. Over USB or Wi‑Fi its buttons work too: Start/Pause pauses and resumes, held it stops, pressing the dial moves on to the next in your queue (at the bell it rides the wave), turning it during a block browses tasks (forward through the queue, back through this run’s; press to go), and while paused turning it picks the interruption’s reason. A number by the clock says how many wait in the queue you are working.",
+  enabled: "Show my timer on the BUSY Bar",
+  address: "Address",
+  addressHint: (usb: string, cloud: string) => [`${usb} over USB`, "the bar’s IP on Wi‑Fi", `${cloud} through the cloud.`].join("; "),
+  token: "Password or token",
+  tokenHint: (console: string) => `Empty over USB. The Wi‑Fi password the bar shows, or a cloud API token from ${console}.`,
+  cloudConsole: "BUSY Cloud",
+  back: "Board on the back",
+  backSwitch: "Board on the back screen",
+  test: "Test",
+  clear: "Clear",
+  holderUsing: " is using the bar, so this app leaves it alone. It takes it back when ",
+  holderLetsGo: " lets go or quits.",
+  useHere: "Use it here",
+  ok: "OK",
+  failed: "Failed",
+  resultJoin: " · ",
+  at: " at ",
+} as const;
+
+// The header's button and its menu.
+export const panelTexts = {
+  heading: "BUSY Bar",
+  showing: "Showing your timer.",
+  handedBackTail: ": the bar shows its own screen.",
+  showAgain: "Show the timer again",
+  handBack: "Hand it back",
+  forMinutes: (minutes: number) => (minutes === 60 ? "For 1 hour" : `For ${minutes} min`),
+  untilStops: "Until this timer stops",
+  untilOn: "Until I turn it back on",
+  back: "Board on the back",
+  backSwitch: "Board on the back screen",
+  settings: "Bar settings…",
+  tooltipPrefix: "BUSY Bar: ",
+  tooltipShowing: "BUSY Bar: showing your timer",
+  minutesMark: "m",
+  off: "Off",
+} as const;
