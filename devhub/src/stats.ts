@@ -222,6 +222,18 @@ export function offsetAt(zone: string, instant: number): number {
   return exact;
 }
 
+/**
+ * How finely a span's instants must be cut to fall into the zone's hours and days: by hour when the
+ * zone is a whole number of hours from UTC throughout (its changes of clocks then come on UTC hours
+ * too), else by quarter hour. Fewer slots make the reads that add them up quicker.
+ */
+export function slotGrain(zone: string, from: number, to: number): number {
+  for (let day = Math.floor(from / dayMs); day * dayMs < to; day++) {
+    if (offsetAt(zone, day * dayMs) % hourMs !== 0 || offsetAt(zone, (day + 1) * dayMs - 1) % hourMs !== 0) return quarterMs;
+  }
+  return hourMs;
+}
+
 /** The zoned day number of an instant. */
 export const zonedDay = (zone: string, instant: number): number => Math.floor((instant + offsetAt(zone, instant)) / dayMs);
 
@@ -276,13 +288,17 @@ export function sums(hub: Hub, userId: number, from: number, to: number, scope: 
     .all(userId, from, to, ...args) as unknown[][];
 }
 
-/** Focus and interruption per UTC quarter hour of the sessions started in [from, to). */
-export function quarterSums(hub: Hub, userId: number, from: number, to: number, scope: BoardScope): [number, number, number][] {
+/**
+ * Focus and interruption per UTC quarter hour (or per UTC hour, with `grain` an hour) of the sessions
+ * started in [from, to): the slot's start in ms, then the two sums.
+ */
+export function quarterSums(hub: Hub, userId: number, from: number, to: number, scope: BoardScope, grain = quarterMs): [number, number, number][] {
   const { sql, args } = scopeSql(scope);
+  const per = Math.round(grain / quarterMs);
   return figureTables(hub)
     .prepare(
-      `SELECT quarter, SUM(focus_ms), SUM(interrupt_ms) FROM session_quarters INDEXED BY session_quarters_by_user
-       WHERE user_id = ? AND started_at >= ? AND started_at < ?${sql} GROUP BY quarter`,
+      `SELECT quarter / ${per} * ${grain}, SUM(focus_ms), SUM(interrupt_ms) FROM session_quarters INDEXED BY session_quarters_by_user
+       WHERE user_id = ? AND started_at >= ? AND started_at < ?${sql} GROUP BY quarter / ${per}`,
     )
     .raw()
     .all(userId, from, to, ...args) as [number, number, number][];

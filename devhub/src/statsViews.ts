@@ -5,7 +5,7 @@ import { daysInMonth, parseDateText } from "../../ui/sessions/model/dates.ts";
 import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
 import { spaceTexts } from "./spaces.ts";
-import { dayKey, dayOfText, dayStartIn, hourPieces, quarterSums, reasonSums, sums, zonedDay, type BoardScope } from "./stats.ts";
+import { dayKey, dayOfText, dayStartIn, hourPieces, quarterSums, reasonSums, slotGrain, sums, zonedDay, type BoardScope } from "./stats.ts";
 import { settingsOf } from "./sessions.ts";
 
 // ── Spaces ─────────────────────────────────────────────────────────────────
@@ -88,8 +88,9 @@ type TaskWeek = { connection_id: string | null; board_id: string | null; task_id
 
 function taskWeeks(hub: Hub, userId: number, from: number, to: number, scope: BoardScope, zone: string): Map<string, TaskWeek> {
   const tasks = new Map<string, TaskWeek>();
-  // Per card and quarter hour: keys and privacy; names and allotted minutes; then the sums.
-  const group = ["connection_id", "board_id", "task_id", "started_at / 900000", "private"];
+  // Per card and slot of the zone's hours: keys and privacy; names and allotted minutes; then the sums.
+  const grain = slotGrain(zone, from, to);
+  const group = ["connection_id", "board_id", "task_id", `started_at / ${grain}`, "private"];
   for (const r of sums(hub, userId, from, to, scope, group, ["MAX(task_title)", "MAX(board_name)", "SUM(allotted_minutes)"])) {
     if (r[2] === null || r[4] === 1) continue;
     const k = `${r[0]}:${r[1]}:${r[2]}`;
@@ -100,7 +101,7 @@ function taskWeeks(hub: Hub, userId: number, from: number, to: number, scope: Bo
     t.worked += Number(r[8]);
     t.interrupted += Number(r[10]);
     t.allotted += Number(r[7]) * 60;
-    t.days.add(zonedDay(zone, Number(r[3]) * 900_000));
+    t.days.add(zonedDay(zone, Number(r[3]) * grain));
     tasks.set(k, t);
   }
   return tasks;
@@ -144,8 +145,9 @@ export function weekAnswer(hub: Hub, userId: number, startDay: number, zone: str
   const to = dayStartIn(zone, startDay + 7);
   const days: WeekDay[] = Array.from({ length: 7 }, (_, i) => ({ key: dayKey(startDay + i), ...emptyWeek() }));
   const totals = emptyWeek();
-  for (const r of sums(hub, userId, from, to, scope, ["started_at / 900000"])) {
-    const i = zonedDay(zone, Number(r[0]) * 900_000) - startDay;
+  const grain = slotGrain(zone, from, to);
+  for (const r of sums(hub, userId, from, to, scope, [`started_at / ${grain}`])) {
+    const i = zonedDay(zone, Number(r[0]) * grain) - startDay;
     if (i >= 0 && i < 7) addSums(days[i], r, 1);
     addSums(totals, r, 1);
   }
@@ -192,8 +194,9 @@ export function spanAnswer(hub: Hub, userId: number, fromDay: number, toDay: num
   const to = dayStartIn(zone, toDay + 1);
   const days: Record<string, SpanFigures> = {};
   const totals = emptySpan();
-  for (const r of sums(hub, userId, from, to, scope, ["started_at / 900000"])) {
-    const key = dayKey(zonedDay(zone, Number(r[0]) * 900_000));
+  const grain = slotGrain(zone, from, to);
+  for (const r of sums(hub, userId, from, to, scope, [`started_at / ${grain}`])) {
+    const key = dayKey(zonedDay(zone, Number(r[0]) * grain));
     addSums((days[key] ??= emptySpan()), r, 1);
     addSums(totals, r, 1);
   }
@@ -201,9 +204,9 @@ export function spanAnswer(hub: Hub, userId: number, fromDay: number, toDay: num
   const previous = emptySpan();
   for (const r of sums(hub, userId, dayStartIn(zone, pf), dayStartIn(zone, pt + 1), scope)) addSums(previous, r);
   const ms = Array.from({ length: 7 }, () => Array.from({ length: 24 }, () => [0, 0]));
-  for (const [q, focus, interrupt] of quarterSums(hub, userId, from, to, scope)) {
-    // A quarter hour lies inside one zoned hour.
-    hourPieces(zone, q * 900_000, q * 900_000 + 1, (weekday, hour) => {
+  for (const [slot, focus, interrupt] of quarterSums(hub, userId, from, to, scope, grain)) {
+    // A slot lies inside one zoned hour.
+    hourPieces(zone, slot, slot + 1, (weekday, hour) => {
       ms[weekday][hour][0] += Number(focus);
       ms[weekday][hour][1] += Number(interrupt);
     });
@@ -221,29 +224,39 @@ export function spanAnswer(hub: Hub, userId: number, fromDay: number, toDay: num
   };
 }
 
+/**
+ * By board, client and task, from one read grouped by card (with its board, client and privacy):
+ * the three lists are sums of those rows.
+ */
 function groupsOf(hub: Hub, userId: number, from: number, to: number, scope: BoardScope): SpanStats["groups"] {
-  const rows = (group: string[], extra: string[], keyOf: (r: unknown[]) => [string, string, string | null] | null): GroupRow[] => {
-    const groups = new Map<string, GroupRow>();
-    for (const r of sums(hub, userId, from, to, scope, group, extra)) {
-      const k = keyOf(r);
-      if (k === null) continue;
-      const at = group.length + extra.length;
-      const g = groups.get(k[0]) ?? { key: k[0], name: k[1], board_name: k[2], worked_seconds: 0, billed_seconds: 0, entries: 0 };
-      g.worked_seconds += Number(r[at]);
-      g.billed_seconds += Number(r[at + 4]);
-      g.entries += Number(r[at + 9]);
-      groups.set(k[0], g);
-    }
-    return [...groups.values()].sort((a, b) => b.worked_seconds - a.worked_seconds || a.name.localeCompare(b.name));
+  const board = new Map<string, GroupRow>();
+  const client = new Map<string, GroupRow>();
+  const task = new Map<string, GroupRow>();
+  const add = (groups: Map<string, GroupRow>, key: string, name: string, boardName: string | null, r: unknown[], at: number) => {
+    const g = groups.get(key) ?? { key, name, board_name: boardName, worked_seconds: 0, billed_seconds: 0, entries: 0 };
+    // A board read card by card keeps the greatest of its names, as one read of the board would.
+    if (name > g.name) g.name = name;
+    if (boardName !== null && (g.board_name === null || boardName > g.board_name)) g.board_name = boardName;
+    g.worked_seconds += Number(r[at]);
+    g.billed_seconds += Number(r[at + 4]);
+    g.entries += Number(r[at + 9]);
+    groups.set(key, g);
   };
   const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
-  return {
-    board: rows(["connection_id", "board_id", "private"], ["MAX(board_name)"], (r) =>
-      r[1] === null || r[2] === 1 ? null : [`${text(r[0])}:${text(r[1])}`, text(r[3]), text(r[3])],
-    ),
-    client: rows(["client_name", "private"], [], (r) => (r[0] === null || r[1] === 1 ? null : [text(r[0]), text(r[0]), null])),
-    task: rows(["connection_id", "board_id", "task_id", "private"], ["MAX(task_title)", "MAX(board_name)"], (r) =>
-      r[3] === 1 ? ["private", "Private", null] : r[2] === null ? null : [`${text(r[0])}:${text(r[1])}:${text(r[2])}`, text(r[4]), text(r[5])],
-    ),
-  };
+  const group = ["connection_id", "board_id", "task_id", "private", "client_name"];
+  const extra = ["MAX(task_title)", "MAX(board_name)"];
+  const at = group.length + extra.length;
+  for (const r of sums(hub, userId, from, to, scope, group, extra)) {
+    const [connection, boardId, taskId, isPrivate, clientName, title, boardName] = r;
+    if (isPrivate === 1) {
+      add(task, "private", "Private", null, r, at);
+      continue;
+    }
+    if (boardId !== null) add(board, `${text(connection)}:${text(boardId)}`, text(boardName), text(boardName), r, at);
+    if (clientName !== null) add(client, text(clientName), text(clientName), null, r, at);
+    if (taskId !== null) add(task, `${text(connection)}:${text(boardId)}:${text(taskId)}`, text(title), text(boardName), r, at);
+  }
+  const sorted = (groups: Map<string, GroupRow>) =>
+    [...groups.values()].sort((a, b) => b.worked_seconds - a.worked_seconds || a.name.localeCompare(b.name));
+  return { board: sorted(board), client: sorted(client), task: sorted(task) };
 }

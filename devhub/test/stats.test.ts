@@ -99,6 +99,21 @@ describe("span", () => {
     expect(utc.hotspots[6].slice(0, 2).map((c: { focus_seconds: number }) => c.focus_seconds)).toEqual([1800, 1800]);
   });
 
+  it("cuts days, hotspots and a week's days at a half-hour zone's own hours", async () => {
+    // Kolkata is 5 h 30 min ahead: 18:40 UTC on the 2nd is 00:10 on Tuesday the 3rd there.
+    await seed([
+      on({ started_at: at("2026-03-02T18:40:00Z"), ended_at: at("2026-03-02T18:50:00Z"), focus_seconds: 600 }),
+      on({ started_at: at("2026-03-02T18:20:00Z"), ended_at: at("2026-03-02T18:25:00Z"), focus_seconds: 300 }),
+    ]);
+    const span = (await call("GET", "/api/me/stats?from=2026-03-01&to=2026-03-31&tz=Asia%2FKolkata")).body.data;
+    expect(span.days["2026-03-03"].worked_seconds).toBe(600);
+    expect(span.days["2026-03-02"].worked_seconds).toBe(300);
+    expect(span.hotspots[1][0].focus_seconds).toBe(600);
+    expect(span.hotspots[0][23].focus_seconds).toBe(300);
+    const week = (await call("GET", "/api/me/week?start=2026-03-02&tz=Asia%2FKolkata")).body.data;
+    expect(week.days.slice(0, 2).map((d: { worked_seconds: number }) => d.worked_seconds)).toEqual([300, 600]);
+  });
+
   it("splits an interval over two hours and keeps interruptions apart", async () => {
     await seed([
       on({
