@@ -12,7 +12,10 @@ import { CALENDAR_KEY, calendarSettingsStore } from "./calendarSettings.ts";
 import { useAppleStatus } from "./hooks.ts";
 import { useCalendarMirror } from "./mirror.ts";
 import { logSessionsToCalendar } from "./sessionLog.ts";
+import { registerBoardSlot } from "../boards/index.ts";
 import { REMINDERS_KEY, remindersStore, useRemindersSync } from "./reminders/index.ts";
+import { RemindersCard } from "./reminders/RemindersCard.tsx";
+import { AppleAccessNotice, BoardRemindersMark, OpenInReminders, RemindersSyncProblemBanner } from "./reminders/StatusPieces.tsx";
 
 registerSettingsPiece("appleCalendarCard", AppleCalendarCard);
 registerAppleAvailability(() => useAppleStatus().data?.available === true);
@@ -32,6 +35,11 @@ function RemindersSync() {
   return null;
 }
 registerAppMount("signedIn", RemindersSync);
+registerSettingsPiece("remindersCard", RemindersCard);
+registerAppMount("banner", AppleAccessNotice);
+registerBoardSlot("boardHeader", RemindersSyncProblemBanner);
+registerBoardSlot("boardMark", BoardRemindersMark);
+registerBoardSlot("trayActions", OpenInReminders);
 
 if (typeof window !== "undefined") {
   window.addEventListener("storage", (e) => {

@@ -28,6 +28,8 @@ export interface BoardSlotProps {
   trayActions: { board: Board; task: Task };
   /** Once on the page: the new-board, job and preset dialogs. */
   pageDialogs: { board: Board | null };
+  /** Beside a board's name in the boards list: the Reminders link's mark. */
+  boardMark: { board: Board };
 }
 
 export type BoardSlotName = keyof BoardSlotProps;

@@ -7,7 +7,7 @@ import type { Board, Connection } from "../../frame/hub/records.ts";
 import { accountKey } from "../../frame/stores/account.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { showToast } from "../../frame/toast/index.ts";
-import { openPrivacySettings, requestAppleAccess, type Access } from "../bridge.ts";
+import { appleReminderLists, openPrivacySettings, privacySettingsHere, requestAppleAccess, type Access } from "../bridge.ts";
 import { appleKeys, useAppleStatus } from "../hooks.ts";
 import { cutText } from "./model/sync.ts";
 import { boardKeyOfLink, cachedBoards, scheduleRemindersSync } from "./runner.ts";
@@ -24,13 +24,19 @@ export type LinkingDeps = {
   createBoard: (connectionId: string, name: string) => Promise<Board>;
   requestAccess: typeof requestAppleAccess;
   openPrivacy: typeof openPrivacySettings;
+  /** Whether this system can open the privacy settings and the Reminders app's links. */
+  appleLinksHere: () => boolean;
+  lists: () => Promise<ReminderList[]>;
 };
 const real: LinkingDeps = {
   connections: () => queryClient.fetchQuery({ queryKey: queryKeys.connections, queryFn: () => getHub().connections() }),
   createBoard: (connectionId, name) => getHub().createBoard(connectionId, name),
   requestAccess: requestAppleAccess,
   openPrivacy: openPrivacySettings,
+  appleLinksHere: privacySettingsHere,
+  lists: () => appleReminderLists() as Promise<ReminderList[]>,
 };
+export const linkingDeps = () => deps;
 let deps = real;
 export const setLinkingDeps = (next: Partial<LinkingDeps> | null) => {
   deps = next ? { ...real, ...next } : real;
@@ -86,10 +92,9 @@ export async function reconnectAppleAccess(kind: "reminders" | "calendar"): Prom
   }
   void queryClient.invalidateQueries({ queryKey: appleKeys.status });
   if (answer !== "granted") {
-    showToast("error", T.notAllowed(kind === "reminders" ? "Reminders" : "Calendars"), {
-      label: T.openSystemSettings,
-      run: () => deps.openPrivacy(kind),
-    });
+    // Only macOS has the settings page to send the user to.
+    const action = deps.appleLinksHere() ? { label: T.openSystemSettings, run: () => deps.openPrivacy(kind) } : undefined;
+    showToast("error", T.notAllowed(kind === "reminders" ? "Reminders" : "Calendars"), action);
     return false;
   }
   if (kind === "reminders") {

@@ -22,6 +22,7 @@ import {
 import { ProviderIcon } from "../ProviderIcon.tsx";
 import { openStatuses } from "../statuses/index.ts";
 import { pageLinks } from "./links.ts";
+import { BoardSlot } from "../slots.tsx";
 import { MenuButton, type MenuEntry } from "./Menu.tsx";
 import { pageTexts } from "./texts.ts";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
@@ -97,7 +98,10 @@ export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Boa
     entries.push({
       label: (
         <span className="flex min-w-0 flex-col">
-          <span className="truncate">{splitBoardName(b.name).leaf}</span>
+          <span className="flex min-w-0 items-baseline gap-2">
+            <span className="truncate">{splitBoardName(b.name).leaf}</span>
+            <BoardSlot name="boardMark" board={b} />
+          </span>
           {shared || b.time_only || b.link ? (
             <span className="text-[11px] text-fg-3">{[shared, b.time_only ? pageTexts.timeOnly : b.link?.client_name].filter(Boolean).join(" · ")}</span>
           ) : null}

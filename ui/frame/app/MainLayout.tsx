@@ -105,6 +105,7 @@ export function MainLayout() {
       {!touch && <Sidebar />}
       <main className="flex min-w-0 flex-1 flex-col">
         <HubUnreachableBanner />
+        <AppMounts when="banner" />
         <VerifyEmailBanner />
         {touch && <UpdateBanner />}
         <Header touch={touch} />

@@ -25,10 +25,12 @@ export function RouteScreen({ route }: { route: ScreenRoute }) {
 /**
  * Registration point of components mounted once by the app (task tray, job summary, …), and of small
  * widgets in the sidebar above the timer pill and at the header's end (the queue's strip and button),
- * and under the sidebar's Team entry (the members with their presence).
+ * under the sidebar's Team entry (the members with their presence), and the banners above the main
+ * column beside the unreachable hub's (the lost Apple access).
  */
-type MountPlace = "signedIn" | "always" | "sidebar" | "header" | "underTeam";
+type MountPlace = "signedIn" | "always" | "sidebar" | "header" | "underTeam" | "banner";
 const mounted: Record<MountPlace, { component: ComponentType; order: number }[]> = {
+  banner: [],
   underTeam: [],
   signedIn: [],
   always: [],
