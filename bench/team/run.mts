@@ -1,14 +1,19 @@
 // The Team screen's speed: the stand-in hub's week for 50 people over 20,000 sessions (aim 50 ms),
-// presence for 60 members (aim 20 ms), and one 1-second tick of 60 member cards (aim 4 ms, measured
-// as a full markup render of the cards, which costs more than the page's own re-render).
-// Run: npx tsx --tsconfig ui/tsconfig.json bench/team/run.mts
+// presence for 60 members (aim 20 ms), and one 1-second tick of 60 member cards (aim 4 ms): the
+// cards mounted once in a DOM (jsdom) and re-rendered at the next second, the way the screen does,
+// beside a full markup render of the same cards. React runs its production build, as the page does
+// (the development build checks every element and costs several times more).
+// Run: npx tsx --tsconfig ui/tsconfig.json bench/team/run.mts (ONLY_HUB=1 or ONLY_TICK=1 for one half)
 import { performance } from "node:perf_hooks";
-import { createElement } from "react";
-import { renderToStaticMarkup } from "react-dom/server";
+import { JSDOM } from "jsdom";
 import { startHub } from "../../devhub/src/server.ts";
 import { testSettings } from "../../devhub/src/settings.ts";
 import type { PresenceRow, Session } from "../../ui/frame/hub/records.ts";
-import { MemberCard } from "../../ui/teams/team/MemberCard.tsx";
+
+process.env.NODE_ENV = "production";
+const { createElement } = await import("react");
+const { renderToStaticMarkup } = await import("react-dom/server");
+const { MemberCard } = await import("../../ui/teams/team/MemberCard.tsx");
 
 const DAY = 86_400_000;
 
@@ -72,7 +77,7 @@ async function hubFigures(): Promise<void> {
   }
 }
 
-function cardTick(): void {
+async function cardTick(): Promise<void> {
   const now = Date.UTC(2026, 2, 4, 10);
   const session = (i: number): Session => ({
     id: i, connection_id: "1", board_id: "b", board_name: "Shared", task_id: `t${i}`, task_title: `Task ${i}`, description: null,
@@ -84,23 +89,40 @@ function cardTick(): void {
     user_id: i + 1, name: `Person ${i}`, role: "member", colour: null, state: "focus", session: i % 5 === 4 ? null : session(i),
     break_until: null, break_minutes: null, last_active_at: null, today: { focus_seconds: 3600, blocks: 2 },
   }));
-  const tick = (at: number) =>
-    renderToStaticMarkup(
-      createElement(
-        "div",
-        null,
-        rows.map((row) => createElement(MemberCard, { key: row.user_id, row, now: at, startOfToday: now - 10 * 3_600_000, own: row.user_id === 1, role: "owner" })),
-      ),
+  const cards = (at: number) =>
+    createElement(
+      "div",
+      null,
+      rows.map((row) => createElement(MemberCard, { key: row.user_id, row, now: at, startOfToday: now - 10 * 3_600_000, own: row.user_id === 1, role: "owner" })),
     );
-  for (let i = 0; i < 10; i++) tick(now + i * 1000);
-  const samples: number[] = [];
-  for (let i = 0; i < 60; i++) {
-    const t = performance.now();
-    tick(now + (10 + i) * 1000);
-    samples.push(performance.now() - t);
-  }
-  line("Team screen tick, 60 member cards", samples, 4);
+  const measure = (tick: (at: number) => void) => {
+    for (let i = 0; i < 10; i++) tick(now + i * 1000);
+    const samples: number[] = [];
+    for (let i = 0; i < 60; i++) {
+      const t = performance.now();
+      tick(now + (10 + i) * 1000);
+      samples.push(performance.now() - t);
+    }
+    return samples;
+  };
+  line("Team screen tick, 60 member cards", await domTick(cards, measure), 4);
+  line("  (full markup render of the same cards)", measure((at) => renderToStaticMarkup(cards(at))), 4);
 }
 
-await hubFigures();
-cardTick();
+/** Mounts the cards in a jsdom document and re-renders them at each tick, committed synchronously. */
+async function domTick(cards: (at: number) => ReturnType<typeof createElement>, measure: (tick: (at: number) => void) => number[]): Promise<number[]> {
+  const dom = new JSDOM("<!doctype html><div id=root></div>");
+  const g = globalThis as Record<string, unknown>;
+  Object.assign(g, { window: dom.window, document: dom.window.document, navigator: dom.window.navigator, HTMLElement: dom.window.HTMLElement, Node: dom.window.Node });
+  g.IS_REACT_ACT_ENVIRONMENT = false;
+  const { createRoot } = await import("react-dom/client");
+  const { flushSync } = await import("react-dom");
+  const root = createRoot(dom.window.document.getElementById("root")!);
+  const samples = measure((at) => flushSync(() => root.render(cards(at))));
+  root.unmount();
+  return samples;
+}
+
+if (!process.env.ONLY_TICK) await hubFigures();
+if (process.env.ONLY_HUB) process.exit(0);
+await cardTick();

@@ -2,6 +2,7 @@
 // the owner and managers manage teams and see the week.
 import type { Team } from "../../ui/frame/hub/records.ts";
 import { addDays, isKnownZone, pad2, zoneClock, zoneInstant, type CalendarDate } from "../../ui/sessions/model/dates.ts";
+import type { Statement } from "better-sqlite3";
 import type { Hub } from "./hub.ts";
 import { missiveTeamIdOf } from "./missive.ts";
 import { invalid, notFound } from "./http.ts";
@@ -166,28 +167,37 @@ export function teamWeek(hub: Hub, workspaceId: number, userId: number, startTex
 
   const bounds = Array.from({ length: 8 }, (_, i) => zoneInstant(addDays(start, i), { h: 0, mi: 0 }, zone));
   const days = Array.from({ length: 7 }, (_, i) => keyOf(addDays(start, i)));
-  const spaceBoards = new Set(
-    (hub.db.prepare("SELECT connection_id, board_id FROM board_shares WHERE workspace_id = ?").all(workspaceId) as {
+  // The space's boards by their share's row id, which the week's sums are keyed by.
+  const spaceBoards = new Map(
+    (hub.db.prepare("SELECT rowid AS id, connection_id, board_id FROM board_shares WHERE workspace_id = ?").all(workspaceId) as {
+      id: number;
       connection_id: number;
       board_id: string;
-    }[]).map((s) => `${s.connection_id}:${s.board_id}`),
+    }[]).map((s) => [s.id, { connection_id: String(s.connection_id), board_id: s.board_id }]),
   );
   const people = members(hub, workspaceId);
-  // One index range per member (user, status, start), read as plain arrays: the week stays quick with
-  // thousands of sessions. Only the few fields the week needs are taken from each record.
+  // One index range per member (user, status, start), joined to the space's boards and added up in
+  // SQL by day, privacy, travel and board, all keyed by whole numbers: the week stays quick with
+  // thousands of sessions, and only the sums leave the database.
+  const dayOf = bounds
+    .slice(1, 7)
+    .map((b, i) => `WHEN s.started_at < ${Number(b)} THEN ${i}`)
+    .join(" ");
   const read = sessionTables(hub.db)
     .prepare(
-      `SELECT started_at, worked_seconds, connection_id, board_id, marks
-       FROM sessions INDEXED BY sessions_by_week
-       WHERE user_id = ? AND status IN (${doneStatuses.map(() => "?").join(", ")}) AND started_at >= ? AND started_at < ?`,
+      `SELECT (CASE ${dayOf} ELSE 6 END) * 4 + (s.marks & 3) AS k, b.rowid, SUM(s.worked_seconds)
+       FROM sessions s INDEXED BY sessions_by_week
+       JOIN board_shares b ON b.connection_id = s.connection_id AND b.board_id = s.board_id AND b.workspace_id = ?
+       WHERE s.user_id = ? AND s.status IN (${doneStatuses.map(() => "?").join(", ")}) AND s.started_at >= ? AND s.started_at < ?
+       GROUP BY k, b.rowid`,
     )
     .raw();
   const rows: {
     user_id: number;
-    started_at: number;
+    day: number;
     worked_seconds: number;
-    connection_id: string | null;
-    board_id: string | null;
+    connection_id: string;
+    board_id: string;
     private: number;
     kind: string | null;
   }[] = [];
@@ -202,8 +212,10 @@ export function teamWeek(hub: Hub, workspaceId: number, userId: number, startTex
     return boardNames.get(key)!;
   };
   for (const m of people) {
-    for (const r of read.all(m.user_id, ...doneStatuses, bounds[0], bounds[7]) as [number, number, string | null, string | null, number][]) {
-      rows.push({ user_id: m.user_id, started_at: r[0], worked_seconds: r[1], connection_id: r[2], board_id: r[3], private: r[4] & 1, kind: r[4] & 2 ? "travel" : null });
+    for (const [k, share, seconds] of read.all(workspaceId, m.user_id, ...doneStatuses, bounds[0], bounds[7]) as [number, number, number][]) {
+      const board = spaceBoards.get(share);
+      if (!board) continue;
+      rows.push({ user_id: m.user_id, day: k >> 2, private: k & 1, kind: k & 2 ? "travel" : null, worked_seconds: seconds, ...board });
     }
   }
 
@@ -220,11 +232,9 @@ export function teamWeek(hub: Hub, workspaceId: number, userId: number, startTex
   }
   const totals = { worked_seconds: 0, travel_seconds: 0 };
   for (const row of rows) {
-    if (row.connection_id === null || row.board_id === null || !spaceBoards.has(`${row.connection_id}:${row.board_id}`)) continue;
     const person = byUser.get(row.user_id);
     if (!person) continue;
-    let day = 6;
-    while (day > 0 && row.started_at < bounds[day]) day -= 1;
+    const day = row.day;
     const field = row.kind === "travel" ? "travel_seconds" : "worked_seconds";
     const seconds = row.worked_seconds;
     person.days[day][field] += seconds;
@@ -242,19 +252,25 @@ export function teamWeek(hub: Hub, workspaceId: number, userId: number, startTex
   return { start: days[0], end: days[6], people: [...byUser.values()], totals };
 }
 
+// Presence asks for every member's day at once: the statement is compiled once per database.
+const todayStatements = new WeakMap<Hub["db"], Statement<unknown[]>>();
+
 /** Today's focus and blocks of one member, counted in that member's own time zone. */
 export function todayOf(hub: Hub, userId: number, zone: string, now: number): { focus_seconds: number; blocks: number } {
   const today = zoneClock(now, zone).date;
   const from = zoneInstant(today, { h: 0, mi: 0 }, zone);
   const to = zoneInstant(addDays(today, 1), { h: 0, mi: 0 }, zone);
-  const row = sessionTables(hub.db)
-    .prepare(
+  let read = todayStatements.get(hub.db);
+  if (!read) {
+    read = sessionTables(hub.db).prepare(
       `SELECT COALESCE(SUM(worked_seconds), 0) AS focus,
          COALESCE(SUM(CASE WHEN json_extract(record, '$.mode') = 'pomodoro'
            AND worked_seconds >= json_extract(record, '$.work_minutes') * 60 THEN 1 ELSE 0 END), 0) AS blocks
        FROM sessions WHERE user_id = ? AND status IN ('tracked', 'unbilled', 'billed') AND started_at >= ? AND started_at < ?`,
-    )
-    .get(userId, from, to) as { focus: number; blocks: number };
+    );
+    todayStatements.set(hub.db, read);
+  }
+  const row = read.get(userId, from, to) as { focus: number; blocks: number };
   return { focus_seconds: row.focus, blocks: row.blocks };
 }
 

@@ -72,7 +72,15 @@ export type CardView = {
   dim: boolean;
 };
 
-const foldOf = (session: Session, now: number) => sessionStateAt(session, now);
+// A card reads its session's fold three times at one tick (state, view, today): fold once.
+const lastFold = new WeakMap<Session, { now: number; fold: ReturnType<typeof sessionStateAt> }>();
+function foldOf(session: Session, now: number): ReturnType<typeof sessionStateAt> {
+  const kept = lastFold.get(session);
+  if (kept && kept.now === now) return kept.fold;
+  const fold = sessionStateAt(session, now);
+  lastFold.set(session, { now, fold });
+  return fold;
+}
 
 export function cardState(row: Pick<PresenceRow, "session" | "break_until">, now: number): CardState {
   if (row.session) {

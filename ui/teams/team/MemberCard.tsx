@@ -1,5 +1,6 @@
 // One member's live card: ring and big time by state, name, role, task line and today's total.
 import { Lock } from "lucide-react";
+import { memo } from "react";
 import type { MemberRole, PresenceRow } from "../../frame/hub/records.ts";
 import { memberColor, nameInitials, roleLabels } from "../../frame/spaces/model.ts";
 import { cardView, lastActiveText, todayText, type CardColour } from "../people/rules.ts";
@@ -16,7 +17,7 @@ const colourVar: Record<CardColour, string> = {
 const RADIUS = 39;
 const CIRCUMFERENCE = 2 * Math.PI * RADIUS;
 
-export function MemberRing({ arc, colour, full, dim, initial, tint }: { arc: number; colour: CardColour; full: boolean; dim: boolean; initial: string; tint: string }) {
+export const MemberRing = memo(function MemberRing({ arc, colour, full, dim, initial, tint }: { arc: number; colour: CardColour; full: boolean; dim: boolean; initial: string; tint: string }) {
   const shown = full ? 1 : arc;
   return (
     <div className="relative h-[72px] w-[72px] shrink-0">
@@ -42,7 +43,7 @@ export function MemberRing({ arc, colour, full, dim, initial, tint }: { arc: num
       </span>
     </div>
   );
-}
+});
 
 export type MemberCardProps = {
   row: PresenceRow;
@@ -55,12 +56,64 @@ export type MemberCardProps = {
   onAsk?: () => void;
 };
 
+/** Name, role and "You": the same from one tick to the next. */
+const CardName = memo(function CardName({ name, role, own }: { name: string; role: MemberRole | null | undefined; own: boolean }) {
+  return (
+    <div className="flex flex-wrap items-center gap-1.5">
+      <span className="line-clamp-2 text-[13.5px] font-medium text-fg">{name}</span>
+      <span className="rounded-full bg-track px-1.5 py-0.5 text-[10.5px] text-fg-2">{roleLabels[role ?? "member"]}</span>
+      {own && <span className="rounded-full bg-track px-1.5 py-0.5 text-[10.5px] text-focus">You</span>}
+    </div>
+  );
+});
+
+type TaskLineProps = {
+  /** Null without a session: `idle` is then the line. */
+  task: { title: string | null; board: string | null; travel: boolean; privateOwn: boolean } | null;
+  hidden: "Between blocks" | "Focusing" | null;
+  idle: string;
+};
+
+/** The task line changes with the session, not with the second. */
+const TaskLine = memo(function TaskLine({ task, hidden, idle }: TaskLineProps) {
+  return (
+    <div className="min-h-[32px] text-[12px] text-fg-2" data-testid="member-task">
+      {hidden ? (
+        <span className="flex items-center gap-1">
+          <Lock size={12} aria-hidden /> {hidden}
+        </span>
+      ) : task ? (
+        <>
+          <span className="flex items-center gap-1 text-fg">
+            {task.privateOwn && (
+              <span title="Private: teammates see only that you’re focusing">
+                <Lock size={12} aria-hidden />
+              </span>
+            )}
+            <span className="truncate">{task.title}</span>
+          </span>
+          <span className="block truncate text-fg-3">{task.travel ? `Travelling to ${task.board ?? "the job"} · then this` : task.board}</span>
+        </>
+      ) : (
+        <span className="text-fg-3">{idle}</span>
+      )}
+    </div>
+  );
+}, (a, b) =>
+  a.hidden === b.hidden &&
+  a.idle === b.idle &&
+  (a.task === b.task ||
+    (!!a.task && !!b.task && a.task.title === b.task.title && a.task.board === b.task.board && a.task.travel === b.task.travel && a.task.privateOwn === b.task.privateOwn)),
+);
+
 export function MemberCard({ row, now, startOfToday, own, role, compact = false, onAsk }: MemberCardProps) {
   const view = cardView(row, now);
   const tint = memberColor(row);
   const session = row.session;
-  const hidden = session && !own && (session.private || !session.task_title);
-  const inBreak = view.state === "break";
+  const hidden = session && !own && (session.private || !session.task_title) ? (view.state === "break" ? "Between blocks" : "Focusing") : null;
+  const task = session
+    ? { title: session.task_title, board: session.board_name, travel: session.kind === "travel", privateOwn: own && !!session.private }
+    : null;
   return (
     <article
       className={`flex flex-col gap-2 rounded-[14px] border border-line bg-surface ${compact ? "p-3" : "p-4"}`}
@@ -84,36 +137,8 @@ export function MemberCard({ row, now, startOfToday, own, role, compact = false,
           )}
         </div>
       </div>
-      <div className="flex flex-wrap items-center gap-1.5">
-        <span className="line-clamp-2 text-[13.5px] font-medium text-fg">{row.name}</span>
-        <span className="rounded-full bg-track px-1.5 py-0.5 text-[10.5px] text-fg-2">{roleLabels[row.role ?? "member"]}</span>
-        {own && <span className="rounded-full bg-track px-1.5 py-0.5 text-[10.5px] text-focus">You</span>}
-      </div>
-      <div className="min-h-[32px] text-[12px] text-fg-2" data-testid="member-task">
-        {session ? (
-          hidden ? (
-            <span className="flex items-center gap-1">
-              <Lock size={12} aria-hidden /> {inBreak ? "Between blocks" : "Focusing"}
-            </span>
-          ) : (
-            <>
-              <span className="flex items-center gap-1 text-fg">
-                {own && session.private && (
-                  <span title="Private: teammates see only that you’re focusing">
-                    <Lock size={12} aria-hidden />
-                  </span>
-                )}
-                <span className="truncate">{session.task_title}</span>
-              </span>
-              <span className="block truncate text-fg-3">
-                {session.kind === "travel" ? `Travelling to ${session.board_name ?? "the job"} · then this` : session.board_name}
-              </span>
-            </>
-          )
-        ) : (
-          <span className="text-fg-3">{lastActiveText(row, now, startOfToday)}</span>
-        )}
-      </div>
+      <CardName name={row.name} role={row.role} own={own} />
+      <TaskLine task={task} hidden={hidden} idle={session ? "" : lastActiveText(row, now, startOfToday)} />
       <div className="flex items-center justify-between gap-2 border-t border-line pt-2 text-[11.5px] text-fg-3">
         <span>
           Today <span className="tnum text-fg-2" data-testid="member-today">{todayText(row, now)}</span>
