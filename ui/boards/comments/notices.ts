@@ -4,7 +4,7 @@
 import { create } from "zustand";
 import { notify } from "../../bridge/index.ts";
 import { queryClient } from "../../frame/cache/queryClient.ts";
-import type { Notification } from "../../frame/hub/records.ts";
+import type { Notification, Task } from "../../frame/hub/records.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { showToast } from "../../frame/toast/store.ts";
 import { parseTaskPath } from "../../sessions/model/rules.ts";
@@ -22,9 +22,19 @@ export const useCommentFocus = create<{ target: NoticeRef | null; set: (target: 
 const same = (a: NoticeRef, b: { connection_id: number | string; board_id: string; task_id?: string; id?: string }) =>
   String(a.connection_id) === String(b.connection_id) && a.board_id === b.board_id && String(a.task_id) === String(b.task_id ?? b.id);
 
+/** The task's title as the cached board list knows it (empty when the board was never read here). */
+function cachedTitle(ref: NoticeRef): string {
+  for (const [key, list] of queryClient.getQueriesData<Task[]>({ queryKey: ["tasks"] })) {
+    if (String(key[1]) !== String(ref.connection_id) || key[2] !== ref.board_id || !Array.isArray(list)) continue;
+    const hit = list.find((t) => String(t.id) === String(ref.task_id));
+    if (hit) return hit.title;
+  }
+  return "";
+}
+
 export function openTaskFromNotice(ref: NoticeRef): void {
   useCommentFocus.getState().set(ref);
-  useUiStore.getState().showTask({ connection_id: ref.connection_id, board_id: ref.board_id, task_id: ref.task_id, title: "" });
+  useUiStore.getState().showTask({ connection_id: ref.connection_id, board_id: ref.board_id, task_id: ref.task_id, title: cachedTitle(ref) });
 }
 
 /** How long after a system notification a return to the window still opens its task. */

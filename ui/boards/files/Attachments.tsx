@@ -19,6 +19,9 @@ import { filesTexts } from "./texts.ts";
 const kindIcons: Record<AttachmentKind, typeof FileText> = { image: ImageIcon, pdf: FileText, video: FileVideo, audio: FileAudio, document: Paperclip };
 void Film;
 
+const seeTitle = (photo: Attachment) =>
+  photo.uploader ? filesTexts.seeBy(photo.title, photo.uploader.name) : photo.source ? filesTexts.seeFrom(photo.title, photo.source) : filesTexts.see(photo.title);
+
 const draggingFiles = (e: DragEvent) => !!e.dataTransfer && [...e.dataTransfer.types].includes("Files");
 
 /** The provider's name as the texts say it: "the provider" for one without a name. */
@@ -153,10 +156,11 @@ export function Attachments({ board, task }: { board: Board; task: Task }) {
               <button
                 type="button"
                 className="block aspect-[4/3] w-full overflow-hidden rounded-md bg-raised"
-                title={photo.uploader ? filesTexts.seeBy(photo.title, photo.uploader.name) : photo.source ? filesTexts.seeFrom(photo.title, photo.source) : filesTexts.see(photo.title)}
+                title={seeTitle(photo)}
+                aria-label={seeTitle(photo)}
                 onClick={() => setViewing(i)}
               >
-                <img src={photo.thumbnail!} alt={photo.title} loading="lazy" className="h-full w-full object-cover" />
+                <img src={photo.thumbnail!} alt="" loading="lazy" className="h-full w-full object-cover" />
               </button>
               {photo.can_delete ? (
                 <button type="button" aria-label={filesTexts.deleteNamed(photo.title)} title={filesTexts.deleteFile} className="absolute right-1 top-1 hidden rounded bg-black/60 p-1 text-white group-hover:block group-focus-within:block" onClick={() => remove(photo)}>

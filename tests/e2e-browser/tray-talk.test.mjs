@@ -1,0 +1,188 @@
+// A task's files and comments in a real browser against the stand-in hub: a GPS photo, a plain PNG
+// and a PDF added through "Browse" (the photo arrives without its metadata, the PNG byte for byte),
+// a comment mentioning a teammate picked from the list, and the teammate's mention back showing the
+// "Open" toast that lands on the comment box.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+let hub;
+let page;
+let site;
+let browser;
+const users = {};
+let T;
+
+async function api(who, method, path, body) {
+  const response = await fetch(`${hub.url}/api${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${users[who].token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return text === "" ? null : JSON.parse(text);
+}
+
+async function until(check, what) {
+  for (let i = 0; i < 150; i++) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+/** An Exif block whose only entry points at a GPS block holding "N": enough to carry a location. */
+function gpsExif() {
+  const tiff = Buffer.alloc(44);
+  tiff.write("MM", 0, "ascii");
+  tiff.writeUInt16BE(42, 2);
+  tiff.writeUInt32BE(8, 4);
+  tiff.writeUInt16BE(1, 8); // IFD0: one entry
+  tiff.writeUInt16BE(0x8825, 10); // GPS info
+  tiff.writeUInt16BE(4, 12);
+  tiff.writeUInt32BE(1, 14);
+  tiff.writeUInt32BE(26, 18);
+  tiff.writeUInt32BE(0, 22);
+  tiff.writeUInt16BE(1, 26); // GPS IFD: one entry
+  tiff.writeUInt16BE(1, 28); // latitude reference
+  tiff.writeUInt16BE(2, 30);
+  tiff.writeUInt32BE(2, 32);
+  tiff.write("N\0", 36, "ascii");
+  tiff.writeUInt32BE(0, 40);
+  const body = Buffer.concat([Buffer.from("Exif\0\0", "binary"), tiff]);
+  const head = Buffer.from([0xff, 0xe1, 0, 0]);
+  head.writeUInt16BE(body.length + 2, 2);
+  return Buffer.concat([head, body]);
+}
+
+before(async () => {
+  hub = await startHub();
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+  }, hub.url);
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({
+      users: [
+        { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" },
+        { name: "Bo Brown", email: "bo@example.com", password: "analytical-engine" },
+      ],
+    }),
+  }).then((r) => r.json());
+  users.ada = seeded.users[0];
+  users.bo = seeded.users[1];
+  const connection = (await api("ada", "GET", "/connections")).data[0].id;
+  const board = (await api("ada", "POST", `/connections/${connection}/boards`, { name: "Launch" })).data;
+  const space = (await api("ada", "POST", "/workspaces", { name: "Studio" })).data;
+  await api("bo", "POST", "/workspaces/join", { code: space.join_code });
+  await api("ada", "PUT", `/connections/${connection}/boards/${board.id}/share`, { workspace_id: space.id });
+  const B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
+  const task = (await api("ada", "POST", `${B}/tasks`, { title: "Poster", column_id: "todo" })).data;
+  T = `${B}/tasks/${encodeURIComponent(task.id)}`;
+
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-engine");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  // The first-run question, when this build asks it, is answered with its default.
+  const firstRun = page.getByRole("dialog", { name: "How do you work?" });
+  await firstRun.or(page.getByRole("navigation", { name: "Main" })).first().waitFor({ timeout: 15_000 });
+  await page.waitForTimeout(500);
+  if (await firstRun.isVisible()) await firstRun.getByRole("button", { name: "Continue" }).click();
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click({ timeout: 15_000 });
+  await page.locator("[data-card]").first().waitFor();
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+test("files and comments in the tray, and a teammate's mention leading back to the comment box", async () => {
+  // Photos drawn by the browser itself: a JPEG given a GPS block, and a plain PNG.
+  const drawn = await page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 400;
+    canvas.height = 300;
+    const g = canvas.getContext("2d");
+    g.fillStyle = "#3a7";
+    g.fillRect(0, 0, 400, 300);
+    g.fillStyle = "#fff";
+    g.fillRect(40, 40, 120, 80);
+    return { jpeg: canvas.toDataURL("image/jpeg", 0.9), png: canvas.toDataURL("image/png") };
+  });
+  const jpeg = Buffer.from(drawn.jpeg.split(",")[1], "base64");
+  const gpsJpeg = Buffer.concat([jpeg.subarray(0, 2), gpsExif(), jpeg.subarray(2)]);
+  const png = Buffer.from(drawn.png.split(",")[1], "base64");
+  assert.ok(gpsJpeg.includes(Buffer.from("Exif\0\0", "binary")));
+
+  await page.locator("[data-card]", { hasText: "Poster" }).click();
+  const tray = page.getByRole("complementary", { name: "Poster" });
+  await tray.getByRole("region", { name: "Files" }).waitFor();
+  await tray.locator('input[type="file"]').setInputFiles([
+    { name: "site.jpg", mimeType: "image/jpeg", buffer: gpsJpeg },
+    { name: "plan.png", mimeType: "image/png", buffer: png },
+    { name: "brief.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4\n%%EOF\n") },
+  ]);
+  const files = await until(async () => {
+    const list = (await api("ada", "GET", T)).data.attachments;
+    return list.length === 3 ? list : null;
+  }, "three files on the card");
+  assert.deepEqual(files.map((f) => f.title), ["site.jpg", "plan.png", "brief.pdf"]);
+  const stored = async (title) => Buffer.from(await (await fetch(files.find((f) => f.title === title).url)).arrayBuffer());
+  const photo = await stored("site.jpg");
+  assert.deepEqual([...photo.subarray(0, 2)], [0xff, 0xd8]);
+  assert.ok(!photo.includes(Buffer.from("Exif", "binary")), "the stored photo still carries Exif");
+  assert.ok((await stored("plan.png")).equals(png), "a plain PNG is stored byte for byte");
+  await page.getByText("Added “brief.pdf” to the card.").waitFor();
+  await tray.getByRole("button", { name: /See “site\.jpg”, added by Ada Lovelace/ }).waitFor();
+  await tray.getByRole("button", { name: "brief.pdf 15 B" }).waitFor();
+
+  // The photo viewer steps between the two photos and closes on Escape, leaving the tray open.
+  await tray.getByRole("button", { name: /See “site\.jpg”/ }).click();
+  const viewer = page.getByRole("dialog", { name: "site.jpg" });
+  await viewer.getByText("1 of 2").waitFor();
+  await page.keyboard.press("ArrowRight");
+  await page.getByRole("dialog", { name: "plan.png" }).getByText("2 of 2").waitFor();
+  await page.screenshot({ path: join(shots, "tray-photo-viewer.png") });
+  await page.keyboard.press("Escape");
+  await page.getByRole("dialog", { name: "plan.png" }).waitFor({ state: "detached" });
+
+  // A comment mentioning Bo, picked from the list after "@".
+  const box = tray.getByRole("textbox", { name: "Write a comment… type @ to mention someone" });
+  await box.click();
+  await box.pressSequentially("Over to @Bo");
+  await page.getByRole("listbox", { name: "Mention someone" }).getByRole("option", { name: "Bo Brown" }).waitFor();
+  await page.keyboard.press("Enter");
+  await box.pressSequentially("for the print run");
+  await page.keyboard.press("Control+Enter");
+  const sent = await until(async () => (await api("ada", "GET", `${T}/comments`)).data[0], "the comment at the hub");
+  assert.equal(sent.body, `Over to <@${users.bo.id}> for the print run`);
+  assert.deepEqual(sent.mentions, [{ id: users.bo.id, name: "Bo Brown" }]);
+  await tray.locator("li").filter({ hasText: "for the print run" }).getByText("@Bo Brown").waitFor();
+  assert.equal(await box.inputValue(), "");
+  await page.screenshot({ path: join(shots, "tray-files-comments.png") });
+
+  // Bo answers with a mention of Ada while her tray is closed: the toast's Open lands on the box.
+  await page.keyboard.press("Escape");
+  await tray.waitFor({ state: "detached" });
+  await api("bo", "POST", `${T}/comments`, { body: `<@${users.ada.id}> looks good, printing now` });
+  const toast = page.getByRole("status").filter({ hasText: "Bo Brown mentioned you" }).first();
+  await toast.getByRole("button", { name: "Open" }).click({ timeout: 15_000 });
+  await page.getByRole("complementary", { name: /Poster/ }).getByText("looks good, printing now").waitFor();
+  await until(
+    () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") === "Write a comment… type @ to mention someone"),
+    "the comment box focused",
+  );
+  const unread = (await api("ada", "GET", T)).data.comments_unread;
+  assert.equal(unread, false);
+});
