@@ -12,6 +12,7 @@ const board: Board = {
   id: "b1",
   name: "Errands",
   provider: "native",
+  dates: { start: true, due: true, time: true },
   columns: [
     { id: "doing", name: "Doing", kind: "doing", color: null },
     { id: "todo", name: "To do", kind: "todo", color: null },
@@ -211,6 +212,15 @@ describe("one sync run", () => {
     if ("tasks" in answers) w.ctx.hub.tasks = async () => answers.tasks as unknown as Task[];
     await expect(syncReminderLink(fresh(), w.ctx)).rejects.toThrow(/shape/);
     expect(w.stored).toEqual([]);
+  });
+
+  it("a task whose due does not parse becomes a reminder without one, and the next run plans nothing", async () => {
+    const w = world([], [task("t1", "Odd", { due_at: "soon-ish", due_has_time: true }), task("t2", "Odder", { due_at: "13/45/2026", due_has_time: false })]);
+    const first = await syncReminderLink(fresh(), w.ctx);
+    expect(first.errors).toEqual([]);
+    expect([...w.r.values()].map((r) => [r.title, r.due_at])).toEqual([["Odd", null], ["Odder", null]]);
+    const second = await syncReminderLink({ ...fresh(), ...first.state }, w.ctx);
+    expect(second.log.at(-1)).toBe("nothing to do");
   });
 
   it("keeps only the link's own list of the reminders read", async () => {

@@ -1,6 +1,8 @@
 // One sync run of one Reminders link: read both sides, plan, store the plan, then carry out the
 // actions one by one, storing the link's memory after each success so a run cut short leaves pairs
 // that match what was really written. Everything it reaches outside itself comes in the context.
+import { boardStoresDate } from "../../boards/model/index.ts";
+import { zonedParts, zonedToIso } from "../../frame/cache/time.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { AppleError } from "../bridge.ts";
 import {
@@ -150,6 +152,26 @@ export async function syncReminderLink(
   let permission: AppleError | null = null;
   const todo = todoColumn(board);
 
+  // A board refuses a start or due date (or its time of day) that it does not keep: such fields are
+  // left out, and the next plan sees the task without them as written.
+  const keepable = (body: Record<string, unknown>) => {
+    for (const which of ["start", "due"] as const) {
+      const at = `${which}_at`;
+      const timed = `${which}_has_time`;
+      if (body[at] === undefined || body[at] === null) continue;
+      if (!boardStoresDate(board, which, false)) {
+        delete body[at];
+        delete body[timed];
+      } else if (body[timed] === true && !boardStoresDate(board, which, true)) {
+        // It keeps the day but no time of day: the day in the user's zone.
+        const day = zonedParts(String(body[at]), zones.hub)?.date;
+        body[at] = day ? zonedToIso(day, "00:00", zones.hub) : null;
+        body[timed] = false;
+      }
+    }
+    return body;
+  };
+
   const writeTask = async (action: SyncAction): Promise<SyncWriteResult> => {
     let answered: Task;
     if (action.kind === "create_task") {
@@ -164,10 +186,10 @@ export async function syncReminderLink(
       }
       if (Array.isArray(body.labels) && body.labels.length === 0) delete body.labels;
       if (todo) body.column_id = todo;
-      answered = await hub.createTask(connectionId, board.id, body);
+      answered = await hub.createTask(connectionId, board.id, keepable(body));
     } else if (action.kind === "update_task") {
       const current = taskMap.get(action.task_id);
-      const body: Record<string, unknown> = { ...taskPatchFromFields(action.patch, current?.labels ?? [], zones.hub) };
+      const body = keepable({ ...taskPatchFromFields(action.patch, current?.labels ?? [], zones.hub) });
       if (action.patch.done === false && todo) body.column_id = todo;
       answered = current as Task;
       if (Object.keys(body).length > 0) answered = await hub.updateTask(connectionId, board.id, action.task_id, body);

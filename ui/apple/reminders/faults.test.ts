@@ -136,7 +136,11 @@ async function expectInStep(link: RemindersLink, counts: { open: number }) {
     if (!r) continue; // a done task's reminder may have left the read
     const rf = reminderSyncFields(r, zones);
     const tf = taskSyncFields(t!, board, zones);
-    for (const field of SYNC_FIELDS) expect(equivalentSyncValue(field, rf[field], tf[field]), `${field}: ${JSON.stringify(rf[field])} / ${JSON.stringify(tf[field])}`).toBe(true);
+    // A board that keeps no time of day holds the due's day (the zones here are UTC).
+    const dayOnly = (f: string) => f === "due" && typeof rf.due === "string" && rf.due.length > 10 && tf.due === rf.due.slice(0, 10);
+    for (const field of SYNC_FIELDS) {
+      expect(equivalentSyncValue(field, rf[field], tf[field]) || dayOnly(field), `${field}: ${JSON.stringify(rf[field])} / ${JSON.stringify(tf[field])}`).toBe(true);
+    }
   }
 }
 
@@ -188,5 +192,32 @@ describe("a sync run hit by a fault, then runs until idle", () => {
     const titles = (await client.tasks(board.connection_id, board.id)).map((t) => t.title).sort();
     expect(titles).toContain("Pay the rent");
     expect((await readReminders()).map((r) => r.title)).toContain("Book the flights");
+  });
+});
+
+describe("odd items on either side", () => {
+  it("takes blank, long, astral and control-character titles, CR LF notes and dues with seconds; the next run plans nothing", async () => {
+    const blank = await addReminder({ title: "to be emptied" });
+    await call("reminder-save", { id: blank.id, list_id: "L", title: "" });
+    await addReminder({ title: "x".repeat(300) });
+    await addReminder({ title: "😀".repeat(130) });
+    await addReminder({ title: "Call\u0007 Ann\u0001" });
+    await addReminder({ title: "Notes", notes: "one\r\ntwo  \r\nthree" });
+    await addReminder({ title: "Timed", due_at: Date.UTC(2026, 4, 1, 9, 30, 45), due_has_time: true });
+    const link = { current: fresh() };
+    const first = await runOnce(link);
+    expect(first?.log.filter((l) => l.includes("failed"))).toEqual([]);
+    const tasks = await client.tasks(board.connection_id, board.id);
+    const titles = tasks.map((t) => t.title);
+    expect(titles).toContain("Untitled");
+    expect(titles).toContain("x".repeat(255));
+    expect(titles).toContain("😀".repeat(127));
+    expect(titles).toContain("Call\u0007 Ann\u0001");
+    expect(tasks.find((t) => t.title === "Notes")?.description).toBe("one\r\ntwo  \r\nthree");
+    // Vantle's own boards keep a due day without a time and no start: the day is written.
+    expect(tasks.find((t) => t.title === "Timed")).toMatchObject({ due_at: "2026-05-01T00:00:00.000Z", due_has_time: false, start_at: null });
+    const second = await runOnce(link);
+    expect(second?.log.at(-1)).toBe("nothing to do");
+    await expectInStep(link.current, { open: 6 });
   });
 });
