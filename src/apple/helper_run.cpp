@@ -54,7 +54,18 @@ BridgeResult run_apple_helper_at(const fs::path& program, std::string_view word,
   return bridge_error_failed(std::string(texts::kNoAnswer) + " (" + run.how_ended + ").");
 }
 
+namespace {
+std::filesystem::path& install_folder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+}  // namespace
+
+void set_install_folder(std::filesystem::path folder) { install_folder() = std::move(folder); }
+
 BridgeResult run_apple_helper(std::string_view word, const nlohmann::json& input) {
+  if (!install_folder().empty())
+    return run_apple_helper_at(install_folder() / "vantle-apple", word, input, helper_time_limit(word));
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec || !self.has_parent_path() || self.parent_path().empty())

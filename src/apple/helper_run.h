@@ -19,6 +19,10 @@ namespace vantle::apple {
 inline constexpr std::chrono::milliseconds kHelperTimeLimit{30'000};
 std::optional<std::chrono::milliseconds> helper_time_limit(std::string_view word);
 
+// The folder the host was started from, recorded at start-up: after an update swapped the app folder,
+// the running program's own link names the removed old copy, and the helper is found here instead.
+void set_install_folder(std::filesystem::path folder);
+
 // The helper's data or its error; every failure of finding, starting or reading it is a BridgeError.
 BridgeResult run_apple_helper(std::string_view word, const nlohmann::json& input);
 

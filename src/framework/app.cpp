@@ -534,9 +534,9 @@ void App::exit(int code) {
 
 std::optional<std::string> App::restart() {
   std::vector<std::string> args = options_.argv;
-  // After an update replaced the program file, the link names the old file as deleted; the new copy
+  // The program's place as recorded at start: after an update swapped the app folder, the new copy
   // is the program now at that place.
-  std::string exe = program_from_link_text(take_string(g_file_read_link("/proc/self/exe", nullptr)));
+  std::string exe = program_path();
   if (exe.empty()) return std::string("cannot find the program to restart");
   if (args.empty()) args.push_back(exe);
   args[0] = exe;

@@ -23,6 +23,19 @@ std::string program_from_link_text(std::string_view link_text) {
   return std::string(link_text);
 }
 
+std::string program_path() {
+  static const std::string recorded = [] {
+    GError* error = nullptr;
+    gchar* link = g_file_read_link("/proc/self/exe", &error);
+    if (error) g_error_free(error);
+    if (!link) return std::string();
+    std::string path = program_from_link_text(link);
+    g_free(link);
+    return path;
+  }();
+  return recorded;
+}
+
 std::optional<std::string> start_detached(const std::vector<std::string>& argv) {
   std::vector<char*> raw;
   raw.reserve(argv.size() + 1);

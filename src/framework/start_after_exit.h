@@ -35,6 +35,12 @@ std::vector<std::string> start_after_exit_command(const std::vector<std::string>
 // appends " (deleted)"; that marker is dropped, so the path names the new file at the same place. Pure.
 std::string program_from_link_text(std::string_view link_text);
 
+// The running program's path as it was when the process started: the first call reads /proc/self/exe
+// and keeps it (main calls it first thing). An update swaps a new copy in over the app folder, after
+// which the link names the removed old copy; this keeps naming the program's own place, where the new
+// copy now is. Empty when the system could not say.
+std::string program_path();
+
 // Starts `argv` detached (standard streams on the null device, no descriptors of ours inherited,
 // never waited for), so it outlives this process. nullopt once it runs, else the system's
 // description of why it did not start.

@@ -31,12 +31,19 @@
 #include "main/timer_sync.h"
 #include "main/app_activity.h"
 #include "main/shell_commands.h"
+#include "apple/helper_run.h"
+#include <boost/asio/post.hpp>
+
+#include "framework/plugins/updater.h"
+#include "framework/start_after_exit.h"
+#include "main/build_settings.h"
 
 namespace vantle::app {
 namespace {
 
 thread_local std::string_view t_thread_name;
 framework::App* g_app = nullptr;
+framework::AsyncRuntime* g_runtime = nullptr;
 
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -190,7 +197,20 @@ void reveal_main_window(framework::App& app) {
 }
 
 std::optional<std::string> setup_app(framework::App& app) {
-  // 1. The updater plug-in is not part of this build (no update feed on this platform yet).
+  // 1. The updater: the feed and key this build was configured with, the app folder recorded at start.
+  framework::UpdaterSettings updates;
+  if (!update_hub_url().empty()) updates.endpoint = std::string(update_hub_url()) + std::string(kUpdateFeedPath);
+  updates.public_key = std::string(update_public_key());
+  if (const std::filesystem::path program(framework::program_path());
+      program.is_absolute() && program.filename() == kMainProgram)
+    updates.app_folder = program.parent_path();
+  updates.programs = {std::string(kMainProgram), std::string(kHelperProgram)};
+  if (g_runtime) {
+    updates.run_blocking = [runtime = g_runtime](std::function<void()> job) {
+      boost::asio::post(runtime->blocking(), std::move(job));
+    };
+  }
+  if (auto error = app.add_plugin(framework::updater_plugin(std::move(updates)))) return error;
   // 2. Global shortcuts.
   if (auto error = app.add_plugin(framework::global_shortcut_plugin())) return error;
   // 3. The diagnostics log: a folder that cannot be made leaves the log silent and start-up going.
@@ -229,6 +249,9 @@ int run_app(int argc, char** argv) {
     if (arg == "--report-load") options.report_loads = true;
   }
   const bool automation = options.automation;
+  // Where this copy runs from, before an update could swap the app folder under it.
+  if (const std::string program = framework::program_path(); !program.empty())
+    apple::set_install_folder(std::filesystem::path(program).parent_path());
   options.page_settings = page_settings(std::getenv("VANTLE_HUB_URL"));
 
   // 1. The invoke key.
@@ -248,6 +271,7 @@ int run_app(int argc, char** argv) {
   // 4. The dispatcher, the setup step and the window-event handler. Host events sent before the app
   //    exists go nowhere; the emitter reaches the app once it is built.
   framework::AsyncRuntime runtime;
+  g_runtime = &runtime;
   struct EmitterSlot {
     std::mutex mutex;
     framework::Emitter target;

@@ -9,6 +9,9 @@ namespace vantle::app {
 namespace fs = std::filesystem;
 
 PathResult running_program() {
+  // Recorded at start, so that an update swapped in over the app folder does not move it.
+  const std::string recorded = framework::program_path();
+  if (!recorded.empty()) return {fs::path(recorded), {}};
   std::error_code ec;
   fs::path link = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {{}, ec.message()};

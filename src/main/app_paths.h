@@ -20,8 +20,8 @@ struct PathResult {
   bool ok() const { return error.empty(); }
 };
 
-// The full path of the running program, or the system's description of why it is not available.
-// A program file replaced by an update while this copy runs gives the path of the new file.
+// The full path of the running program as recorded at start, or the system's description of why it
+// is not available. After an update swapped the app folder it names the new copy's program.
 PathResult running_program();
 
 // The app's resource folder: the folder holding the running program.

@@ -1,5 +1,7 @@
 #include "main/config.h"
 
+#include "main/build_settings.h"
+
 #include <string>
 
 namespace vantle::app {
@@ -121,7 +123,7 @@ const framework::PermissionTable& permission_table() {
 framework::AppConfig build_config() {
   framework::AppConfig config;
   config.product_name = std::string(kProductName);
-  config.version = std::string(kVersion);
+  config.version = std::string(built_version());
   config.identifier = std::string(kIdentifier);
   config.windows = window_configs();
   config.csp = content_security_policy();

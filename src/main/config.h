@@ -13,7 +13,7 @@
 namespace vantle::app {
 
 inline constexpr std::string_view kProductName = "Vantle";
-inline constexpr std::string_view kVersion = "0.18.3";
+// The version: VANTLE_VERSION at configure time (built_version(), main/build_settings.h).
 inline constexpr std::string_view kIdentifier = "com.vantle.desktop";
 inline constexpr std::string_view kShortDescription = "Vantle — pomodoro time tracking for people who bill hours";
 inline constexpr std::string_view kMainProgram = "vantle-desktop";
