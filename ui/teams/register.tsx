@@ -37,6 +37,7 @@ import {
   closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer,
 } from "./upnext/index.ts";
 import { useSprintSummary } from "./sprint/register.tsx";
+import { installBarLinks } from "./barLinks.ts";
 
 function useQueueSummary(): QueueSummary | null {
   const queue = useMyQueue().data ?? [];
@@ -118,6 +119,7 @@ setQueueLinks({
 });
 
 installBoardSlots();
+installBarLinks();
 
 // Completing the running task tells what happens to its timer: a pomodoro's block is held, else it stops.
 setBoardLinks({ putBackNote: (running) => putBackNote(closingHolds(isRhythm(running)) === "hold") });

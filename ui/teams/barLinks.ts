@@ -1,0 +1,26 @@
+// What the BUSY Bar's badge, keys and dial reach of the sprint and the shared queues.
+import { queryKeys } from "../frame/cache/queryKeys.ts";
+import type { SharedQueue } from "../frame/hub/records.ts";
+import { setBarLinks } from "../busybar/index.ts";
+import { activeSharedQueue, openSharedItems, sharedDeps, takeSharedItem } from "./shared/index.ts";
+import { advanceSprint, currentSprintCard, startSprintCard, useSprintStore } from "./sprint/index.ts";
+
+/** The shared queue the running task came from, as the cache holds it. */
+export function activeSharedQueueRecord(): SharedQueue | null {
+  const active = activeSharedQueue();
+  if (!active) return null;
+  const queues = sharedDeps().qc.getQueryData<SharedQueue[]>(queryKeys.sharedQueues(active.workspace_id));
+  return queues?.find((q) => q.id === active.id) ?? null;
+}
+
+export function installBarLinks(): void {
+  setBarLinks({
+    currentSprintCard: () => currentSprintCard(),
+    sprintCards: () => useSprintStore.getState().cards,
+    startSprintCard: (card) => startSprintCard(card),
+    advanceSprint: () => advanceSprint(false),
+    activeSharedQueue: activeSharedQueueRecord,
+    openSharedItems: (queue) => openSharedItems(queue, sharedDeps().userId(), sharedDeps().now()),
+    takeSharedItem: (queue, options) => takeSharedItem(queue, { itemId: options?.itemId ?? null }),
+  });
+}
