@@ -9,6 +9,7 @@ import { useFrameNow } from "../ticking.ts";
 import { applyStartChoice, TimerPicker } from "../start/index.ts";
 import { clockTime, ringCaptionStyle, ringFontSize } from "./model/rules.ts";
 import { withStartOptions } from "./picks.ts";
+import { ringInstant, ringStepMs } from "./model/ring.ts";
 import { RingBox } from "./RingBox.tsx";
 import { TimerRing } from "./TimerRing.tsx";
 import { focusTexts as T } from "./texts.ts";
@@ -37,7 +38,7 @@ export function BreakView({ pause, compact = false }: { pause: Break; compact?: 
       <h2 className="text-[18px] font-semibold text-fg">{over ? T.breaksOver : T.stepAwayFromScreen}</h2>
       <RingBox largest={compact ? 200 : 280}>
         {(size) => (
-          <TimerRing state={emptyState} breakFraction={over ? 0 : left / total} now={now} size={size}>
+          <TimerRing state={emptyState} breakFraction={over ? 0 : Math.max(0, pause.until - ringInstant(now, ringStepMs(total))) / total} now={now} size={size}>
             <span className="tnum font-semibold" style={{ fontSize: ringFontSize(58, size, compact ? 200 : 280), color: over ? "var(--vt-text-3)" : "var(--vt-break)" }}>
               {formatClock(left)}
             </span>

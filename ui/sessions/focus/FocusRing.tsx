@@ -1,10 +1,13 @@
-// The running session's ring, redrawn every animation frame: the clock, its caption and the ring.
+// The running session's ring, rendered every animation frame: the clock, its caption and the ring. The
+// ring itself is drawn at its own pace (a step of well under a pixel), so the page repaints the
+// glowing arc only when it has visibly moved.
 import { motion, useReducedMotion } from "framer-motion";
 import { currentSettings } from "../../frame/cache/helpers.ts";
 import { useSettings } from "../../frame/cache/hooks.ts";
 import type { Session } from "../model/types.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import { useFrameNow, useTodayBellCount } from "../ticking.ts";
+import { ringInstant, ringStepMs } from "./model/ring.ts";
 import { ringCaptionStyle, ringFontSize, ringView, type RingTone } from "./model/rules.ts";
 import { TimerRing } from "./TimerRing.tsx";
 
@@ -25,10 +28,16 @@ export function FocusRing({ session, size = 280, compact = false }: { session: S
   const reduced = useReducedMotion();
   const state = sessionStateAt(session, now);
   const view = ringView(state, { session, settings, todayBells: bells }, now);
+  // The ring goes round once a block (an hour for open timers) or once a break.
+  const inBreak = view.breakFraction > 0;
+  const period = inBreak ? state.breakMs : session.mode === "open" ? 3_600_000 : state.workMs;
+  const drawnAt = ringInstant(now, ringStepMs(period));
+  const drawnState = drawnAt === now ? state : sessionStateAt(session, drawnAt);
+  const drawnBreak = !inBreak || drawnAt === now ? view.breakFraction : ringView(drawnState, { session, settings, todayBells: bells }, drawnAt).breakFraction;
   const largest = compact ? 200 : 280;
   const clockSize = ringFontSize(compact ? (view.small ? 36 : 46) : view.small ? 44 : 58, size, largest);
   return (
-    <TimerRing state={state} breakFraction={view.breakFraction} now={now} size={size}>
+    <TimerRing state={drawnState} breakFraction={drawnBreak} now={drawnAt} size={size}>
       <motion.span
         className="tnum font-semibold tracking-tight"
         data-testid="ring-clock"

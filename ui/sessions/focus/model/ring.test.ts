@@ -3,7 +3,7 @@ import { SessionFold } from "../../model/fold.ts";
 import type { Rhythm, SessionEvent, TimerMode } from "../../model/types.ts";
 import {
   FULL_TURN_DEG, NOTCH_MAX_DEG, NOTCH_MIN_DEG, RING_RADIUS, RING_TICKS, SPIRAL_MAX_DEG, SPIRAL_STEP_DEG, arcPath, clampTurn,
-  polar, ringGeometry, spiralPath,
+  polar, ringGeometry, ringInstant, ringStepMs, spiralPath,
 } from "./ring.ts";
 
 const t = Date.UTC(2026, 0, 12, 9, 0, 0);
@@ -148,5 +148,27 @@ describe("ring geometry", () => {
     const g = ring(many, 60, "open");
     expect(g.notches.length).toBe(500);
     expect(g.notches.every((n) => n.markDeg >= NOTCH_MIN_DEG && n.markDeg <= NOTCH_MAX_DEG && !n.gapPath.includes("NaN"))).toBe(true);
+  });
+});
+
+describe("how often the ring is drawn", () => {
+  it.each([
+    ["a 25-minute block moves less than a unit a second", 25 * 60_000, 1000],
+    ["an hour of an open timer", 3_600_000, 1000],
+    ["a 5-minute break", 5 * 60_000, 306],
+    ["a one-minute block", 60_000, 61],
+    ["a 10-second test block is drawn every frame", 10_000, 16],
+    ["no period at all", 0, 1000],
+  ])("%s", (_n, period, step) => {
+    expect(ringStepMs(period)).toBe(step);
+    // Whatever the step, the arc moves at most a unit between two drawings.
+    if (period > 0 && step > 16 && step < 1000) expect((step / period) * 2 * Math.PI * RING_RADIUS).toBeLessThanOrEqual(1);
+  });
+
+  it("brings an instant back to its step, before 1970 too", () => {
+    expect(ringInstant(12_345, 1000)).toBe(12_000);
+    expect(ringInstant(12_000, 1000)).toBe(12_000);
+    expect(ringInstant(-1, 1000)).toBe(-1000);
+    expect(ringInstant(1_765_000_000_123, 306)).toBe(1_765_000_000_123 - (1_765_000_000_123 % 306));
   });
 });

@@ -121,6 +121,20 @@ export function spiralPath(deg: number): string {
   return parts.join(" ");
 }
 
+/**
+ * How often a ring that goes round once in `periodMs` needs drawing: the time its arc takes to move
+ * one unit (under a pixel at the ring's largest size), from a frame (16 ms) to a second. Drawing it more often than this
+ * changes nothing a user can see, yet costs a repaint of the glowing arc.
+ */
+export function ringStepMs(periodMs: number): number {
+  if (!(periodMs > 0)) return 1000;
+  const perimeter = 2 * Math.PI * RING_RADIUS;
+  return Math.min(1000, Math.max(16, Math.floor(periodMs / perimeter)));
+}
+
+/** `now` brought back to the last whole step. */
+export const ringInstant = (now: number, stepMs: number): number => now - (((now % stepMs) + stepMs) % stepMs);
+
 /** Which interruptions the ring shows: the current block's with a rhythm, the current hour's in open mode, else all. */
 function shownInterruptions(state: TimerState): { list: Interruption[]; hourStart: number } {
   const all = Array.isArray(state.interruptions) ? state.interruptions : [];
