@@ -14,6 +14,7 @@ const same = (a: Ids | null, b: Ids | null) =>
 
 export function onQueueNextKey({ claim }: ShortcutContext): void {
   claim();
+  if (queueLinks().takeSharedNext()) return;
   const running = queueDeps().running();
   const current = useUiStore.getState().queueTask as Ids | null;
   const onQueueTask = !!running && same(current, running as Ids);

@@ -68,6 +68,8 @@ export interface QueueLinks {
   sprintWindowOpen: () => boolean;
   /** Opens (true) or closes the sprint window. */
   showSprintWindow: (open: boolean) => void;
+  /** While the running task is a shared queue's item: takes that queue's next and answers true. */
+  takeSharedNext: () => boolean;
 }
 
 const emptyLinks: QueueLinks = {
@@ -82,6 +84,7 @@ const emptyLinks: QueueLinks = {
   sprintCards: () => 0,
   sprintWindowOpen: () => false,
   showSprintWindow: () => undefined,
+  takeSharedNext: () => false,
 };
 let links: QueueLinks = { ...emptyLinks };
 

@@ -468,6 +468,7 @@ export async function runQueueCommand(id: QueueCommandId): Promise<void> {
     return;
   }
   if (id === "queue-next") {
+    if (queueLinks().takeSharedNext()) return;
     await moveOnInQueue();
     return;
   }

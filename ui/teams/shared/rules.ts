@@ -7,7 +7,7 @@ import { cutTitle, q, sharedTexts as t } from "./texts.ts";
 
 export type { SharedQueue, SharedQueueItem };
 
-type CardIds = { connection_id: string | number | null; board_id: string; task_id: string };
+type CardIds = { connection_id?: string | number | null; board_id: string; task_id: string };
 
 export const sameSharedCard = (a: { board_id: string; task_id: string }, b: { board_id: string; task_id: string }) =>
   a.board_id === b.board_id && String(a.task_id) === String(b.task_id);

@@ -153,6 +153,8 @@ export const sharedTexts = {
   cameFrom: (queue: string) => `The task on the timer came from ${queue}`,
   // sharing
   shareTitle: "Add to a shared queue",
+  addToSharedQueue: "Add to a shared queue…",
+  itsOpenColumns: "its open columns",
   aNewQueue: "A new queue",
   name: "Name",
   namePlaceholder: "Support inbox, Monday",

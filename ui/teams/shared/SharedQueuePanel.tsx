@@ -1,0 +1,342 @@
+// One shared queue: its header (colour, name, audience, counts), the columns it follows, the auto
+// line, Take next and the remove button, the "Next up" card in the window, and the item rows with
+// their actions. The rules decide what shows; this only draws it.
+import { memo, useEffect, useMemo, useState } from "react";
+import { Button, ColorDot, IconButton } from "../../frame/kit/index.ts";
+import type { PresenceRow, SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../frame/hub/records.ts";
+import { nameInitials } from "../../frame/spaces/model.ts";
+import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { ask, showToast } from "../../frame/toast/store.ts";
+import { putBackOf } from "./links.ts";
+import {
+  backToMine, checkSharedQueue, deleteSharedQueue, putBackSharedItem, removeSharedItem, takeNextShared, updateSharedQueue,
+} from "./operations.ts";
+import {
+  ageLabel, audienceLabel, checkedLabel, checkToast, headerLine, heldLabel, inboxGroup, isNewItem, itemActions, panelRights, sameSharedCard, stillMine, waitingInUserOrder,
+} from "./rules.ts";
+import { sharedTexts as t } from "./texts.ts";
+
+/** The clock of the panel: minutes are enough for ages and checks. */
+export function useMinuteNow(): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), 30_000);
+    return () => clearInterval(timer);
+  }, []);
+  return now;
+}
+
+export interface SharedQueuePanelProps {
+  queue: SharedQueue;
+  userId: number | null;
+  /** Whether the user may make boards in the space (managers of every queue). */
+  mayMakeBoards: boolean;
+  colour: string;
+  teams: readonly { id: number; name: string }[];
+  members: readonly { user_id: number; name: string; colour?: string | null }[];
+  presence?: readonly PresenceRow[];
+  memberColour?: (userId: number) => string;
+  /** The shared queue window shows the "Next up" card. */
+  nextUp?: boolean;
+  running?: { board_id: string; task_id: string } | null;
+  afterTake?: () => void;
+}
+
+const firstName = (name: string) => name.split(/\s+/)[0] ?? name;
+
+export function SharedQueuePanel(props: SharedQueuePanelProps) {
+  const { queue, userId, running } = props;
+  const now = useMinuteNow();
+  const rights = panelRights(queue, userId, props.mayMakeBoards);
+  const work = useUiStore((s) => s.sharedWork);
+  const seenAt = useUiStore((s) => s.sharedQueueSeen[String(queue.id)] ?? null);
+  const [busy, setBusy] = useState(false);
+  const putBack = putBackOf(queue.id);
+  const waiting = useMemo(() => waitingInUserOrder(queue, putBack, userId, now), [queue, putBack, userId, now]);
+  const mine = stillMine(queue, userId, work?.queue_id === queue.id ? (work.item?.id ?? null) : null, running ?? null);
+  const follows = queue.follows ?? (queue.follow ? [queue.follow] : []);
+  const inbox = follows.some((f) => f.inbox);
+  const severalColumns = follows.length > 1;
+
+  // Mark the queue seen the first time it shows.
+  useEffect(() => {
+    if (seenAt === null) useUiStore.getState().setSharedQueueSeen(queue.id, Date.now());
+  }, [queue.id, seenAt]);
+
+  const run = async (action: () => Promise<unknown>) => {
+    if (busy) return;
+    setBusy(true);
+    try {
+      await action();
+    } finally {
+      setBusy(false);
+    }
+  };
+  const take = (item: SharedQueueItem | null) =>
+    run(async () => {
+      if (await takeNextShared(queue, item)) props.afterTake?.();
+    });
+  const onItOf = (item: SharedQueueItem) => {
+    if (running && sameSharedCard(running, item)) return { you: true, name: null as string | null, userId };
+    const row = props.presence?.find((p) => p.session && !p.session.private && p.session.board_id === item.board_id && p.session.task_id === item.task_id);
+    return row ? { you: row.user_id === userId, name: row.name, userId: row.user_id } : null;
+  };
+
+  return (
+    <section className="flex flex-col gap-2 rounded-xl hairline border-line bg-surface p-3" aria-label={queue.name} data-testid="shared-queue-panel">
+      <header className="flex items-start gap-2">
+        <ColorDot color={props.colour} className="mt-1.5" />
+        <div className="min-w-0 flex-1">
+          <div className="truncate text-[13.5px] font-medium text-fg-1">{queue.name}</div>
+          <div className="text-[12px] text-fg-3" data-testid="shared-queue-line">
+            {audienceLabel(queue, props.teams, props.members)}
+            {" · "}
+            {headerLine(queue, userId, now, firstName)}
+          </div>
+        </div>
+        {rights.canTake &&
+          (mine ? (
+            <Button size="sm" variant="primary" disabled={busy} title={t.backToYoursTip(mine.task_title)} onClick={() => void run(() => backToMine(queue, mine))}>
+              {t.backToYours}
+            </Button>
+          ) : (
+            <Button size="sm" variant="primary" disabled={busy} onClick={() => void take(null)}>
+              {t.takeNext}
+            </Button>
+          ))}
+        {rights.remove && (
+          <IconButton
+            label={t.removeQueueTitle(queue.name)}
+            onClick={() =>
+              ask({
+                title: t.removeQueueTitle(queue.name),
+                body: queue.items.length > 0 ? `${t.removeQueueBody(queue.items.length)}` : t.removeQueueBodyEmpty,
+                confirmLabel: t.removeQueue,
+                danger: true,
+                onConfirm: () => void deleteSharedQueue(queue),
+              })
+            }
+          >
+            <span aria-hidden>×</span>
+          </IconButton>
+        )}
+      </header>
+
+      {follows.map((f) => (
+        <FollowRow key={f.id} queue={queue} follow={f} userId={userId} manages={rights.manages} canTake={rights.canTake} now={now} />
+      ))}
+
+      {(rights.manages || queue.auto) && (
+        <div className="flex items-center gap-2 text-[12px] text-fg-3">
+          <span className="flex-1">{queue.auto ? t.autoOn : t.autoOff}</span>
+          {rights.manages && (
+            <Button size="sm" variant="ghost" onClick={() => void updateSharedQueue(queue, { auto: !queue.auto })}>
+              {queue.auto ? t.turnAutoOff : t.turnAutoOn}
+            </Button>
+          )}
+        </div>
+      )}
+
+      {props.nextUp && waiting[0] && rights.canTake && (
+        <NextUp item={waiting[0]} queue={queue} now={now} severalColumns={severalColumns} busy={busy} onTake={() => void take(null)} />
+      )}
+
+      <ItemRows
+        queue={queue}
+        userId={userId}
+        now={now}
+        seenAt={seenAt}
+        inbox={inbox}
+        severalColumns={severalColumns}
+        manages={rights.manages}
+        canTake={rights.canTake}
+        onIt={onItOf}
+        memberColour={props.memberColour}
+        busy={busy}
+        onTake={(item) => void take(item)}
+        onRun={(action) => void run(action)}
+      />
+    </section>
+  );
+}
+
+function FollowRow({ queue, follow, userId, manages, canTake, now }: { queue: SharedQueue; follow: SharedQueueFollow; userId: number | null; manages: boolean; canTake: boolean; now: number }) {
+  const own = follow.by.id === userId;
+  const check = async () => {
+    const before = queue.items.length;
+    const answer = await checkSharedQueue(queue);
+    if (!answer) return;
+    const told = checkToast(before, answer);
+    showToast(told.kind, told.text);
+  };
+  const setFollowing = async (following: boolean) => {
+    const answer = await updateSharedQueue(queue, { following, follow_id: follow.id });
+    if (answer) showToast("info", following ? t.followsAgain(queue.name, follow.column_name) : t.stoppedFollowing(queue.name, follow.column_name));
+  };
+  const takeOff = async () => {
+    const answer = await updateSharedQueue(queue, { unfollow: follow.id });
+    if (answer) showToast("info", t.noLongerFollows(queue.name, follow.column_name, follow.board_name));
+  };
+  const board = follow.board_name.split("/").pop()?.trim() || follow.board_name;
+  return (
+    <div className="flex flex-col gap-1 rounded-lg bg-raised px-2 py-1.5 text-[12px]" data-testid="shared-follow">
+      <div className="flex flex-wrap items-center gap-x-1 text-fg-2">
+        <span className="font-medium">{follow.following ? t.following : t.notFollowing}</span>
+        <span>{t.columnOnBoard(follow.column_name, board)}</span>
+        <span className="text-fg-3">{own ? t.throughYou : t.through(follow.by.name)}</span>
+        {follow.read_through && (
+          <span className="text-fg-3" title={t.readViaTip(follow.by.name, follow.read_through.name)}>
+            {t.readVia(follow.read_through.name)}
+          </span>
+        )}
+        <span className="text-fg-3">{checkedLabel(follow.checked_at, now)}</span>
+      </div>
+      {follow.error && <div className="text-danger">{t.lastCheckFailed(follow.error)}</div>}
+      <div className="flex flex-wrap gap-1">
+        {follow.following && canTake && (
+          <Button size="sm" variant="ghost" onClick={() => void check()}>
+            {t.checkNow}
+          </Button>
+        )}
+        {(manages || own) && (
+          <Button size="sm" variant="ghost" onClick={() => void setFollowing(!follow.following)}>
+            {follow.following ? t.stopFollowing : t.followAgain}
+          </Button>
+        )}
+        {manages && (
+          <Button size="sm" variant="ghost" onClick={() => void takeOff()}>
+            {t.takeOff(follow.column_name, queue.name)}
+          </Button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function NextUp({ item, queue, now, severalColumns, busy, onTake }: { item: SharedQueueItem; queue: SharedQueue; now: number; severalColumns: boolean; busy: boolean; onTake: () => void }) {
+  return (
+    <div className="flex flex-col gap-1 rounded-xl border border-focus/40 bg-raised p-3" data-testid="shared-next-up">
+      <div className="flex items-center gap-2 text-[11px] uppercase tracking-[0.08em] text-fg-3">
+        <span>{t.nextUp}</span>
+        <span className="normal-case tracking-normal">{t.waitingAge(ageLabel(item.added_at, now))}</span>
+      </div>
+      <div className="flex items-center gap-2">
+        {item.unopened === true && <span aria-label={t.nobodyOpened} className="inline-block h-2 w-2 rounded-full bg-focus" />}
+        <span className="flex-1 text-[14px] font-medium text-fg-1">{item.task_title}</span>
+        <Button size="sm" variant="primary" disabled={busy} title={t.takeFromTip(item.task_title, queue.name)} onClick={onTake}>
+          {t.takeNext}
+        </Button>
+      </div>
+      {item.task_summary && <div className="text-[12px] text-fg-2">{item.task_summary}</div>}
+      <div className="flex gap-2 text-[12px] text-fg-3">
+        {item.wrote_back_at && <span>{t.wroteBack}</span>}
+        {severalColumns && <span>{item.board_name}</span>}
+      </div>
+    </div>
+  );
+}
+
+type OnIt = { you: boolean; name: string | null; userId: number | null } | null;
+
+const ItemRows = memo(function ItemRows(p: {
+  queue: SharedQueue;
+  userId: number | null;
+  now: number;
+  seenAt: number | null;
+  inbox: boolean;
+  severalColumns: boolean;
+  manages: boolean;
+  canTake: boolean;
+  onIt: (item: SharedQueueItem) => OnIt;
+  memberColour?: (userId: number) => string;
+  busy: boolean;
+  onTake: (item: SharedQueueItem) => void;
+  onRun: (action: () => Promise<unknown>) => void;
+}) {
+  const { queue, now } = p;
+  if (queue.items.length === 0) return null;
+  let lastGroup: string | null = null;
+  return (
+    <ul className="flex flex-col" data-testid="shared-items">
+      {queue.items.map((item) => {
+        const group = p.inbox ? inboxGroup(item, now) : null;
+        const heading = group !== null && group !== lastGroup ? group : null;
+        lastGroup = group;
+        const onIt = p.onIt(item);
+        const actions = itemActions(item, { userId: p.userId, manages: p.manages, canTake: p.canTake, onIt: !!onIt?.you, now });
+        const mine = item.taken_by?.id === p.userId;
+        const colour = onIt?.userId !== null && onIt?.userId !== undefined && !onIt.you ? p.memberColour?.(onIt.userId) : undefined;
+        const held = heldLabel(item, p.userId, now);
+        const tip = [item.task_title, item.task_summary, item.board_name, onIt ? (onIt.you ? t.youOnIt : t.nameOnIt(onIt.name ?? "")) : null].filter(Boolean).join(" · ");
+        const right = item.taken_by
+          ? { initials: nameInitials(item.taken_by.name), label: mine ? t.yours : item.taken_by.name }
+          : onIt
+            ? { initials: nameInitials(onIt.name ?? ""), label: onIt.you ? t.onIt : (onIt.name ?? "") }
+            : isNewItem(item, now, p.seenAt)
+              ? { initials: "", label: t.isNew }
+              : null;
+        return (
+          <li key={item.id} className="flex flex-col" title={tip} data-testid="shared-item">
+            {heading && <div className="pt-2 pb-1 text-[11px] uppercase tracking-[0.08em] text-fg-3">{heading}</div>}
+            <div className="flex items-center gap-2 rounded-md px-1 py-1 hover:bg-raised">
+              <span
+                aria-label={item.unopened === false ? t.opened : t.nobodyOpened}
+                className={item.unopened === false ? "inline-block h-2 w-2 rounded-full border border-fg-3" : "inline-block h-2 w-2 rounded-full bg-fg-3"}
+              />
+              <button
+                type="button"
+                className={"min-w-0 flex-1 truncate text-left text-[13px] " + (item.in_sprint ? "text-amber-400" : "text-fg-1")}
+                style={colour ? { color: colour } : undefined}
+                onClick={() =>
+                  item.connection_id !== null &&
+                  useUiStore.getState().showTask(
+                    { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
+                    { kind: "shared", queue_id: queue.id },
+                  )
+                }
+              >
+                {item.task_title}
+                {item.in_sprint && <span title={t.sprintTip}>{t.sprint}</span>}
+              </button>
+              {right && (
+                <span className="flex items-center gap-1 text-[11.5px] text-fg-3">
+                  {right.initials && <span className="rounded-full bg-raised px-1 text-[10px]">{right.initials}</span>}
+                  {right.label}
+                </span>
+              )}
+              {actions.putBack && (
+                <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onRun(() => putBackSharedItem(queue, item))}>
+                  {t.putBackFirst}
+                </Button>
+              )}
+              {actions.startAgain && (
+                <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onRun(() => backToMine(queue, item))}>
+                  {t.startAgain}
+                </Button>
+              )}
+              {actions.takeThis && (
+                <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onTake(item)}>
+                  {t.takeThisOne}
+                </Button>
+              )}
+              {actions.remove && (
+                <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onRun(() => removeSharedItem(queue, item))}>
+                  {t.takeOffQueue}
+                </Button>
+              )}
+            </div>
+            <div className="flex flex-wrap gap-x-2 pl-5 text-[11.5px] text-fg-3">
+              {item.task_summary && <span className="truncate">{item.task_summary}</span>}
+              <span>{ageLabel(item.added_at, now)}</span>
+              {item.wrote_back_at && <span>{t.wroteBack}</span>}
+              {held && <span title={t.heldTip}>{held}</span>}
+              {item.unopened === false && <span>{t.opened}</span>}
+              {p.severalColumns && <span>{item.board_name}</span>}
+            </div>
+          </li>
+        );
+      })}
+    </ul>
+  );
+});
+
