@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "ical_store.h"
+#include "notes.h"
 #include "probe.h"
 #include "protocol.h"
 #include "watchdog.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 using namespace vantle::apple;
 
@@ -58,6 +60,20 @@ Millis wall_clock() {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  // The Notes reader takes its words as arguments and reads nothing on standard input.
+  if (argc >= 2 && std::string(argv[1]) == "notes") {
+    const auto store = StoreSettings::from_environment().folder;
+    FolderNotesSource source(notes_folder(store), notes_denied(store));
+    const std::string line = notes_entry(source, std::vector<std::string>(argv + 2, argv + argc)) + "\n";
+    std::size_t written = 0;
+    while (written < line.size()) {
+      const ssize_t n = ::write(STDOUT_FILENO, line.data() + written, line.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
   Watchdog watchdog;
   IcalFileStore store(StoreSettings::from_environment(), wall_clock, [&watchdog] { watchdog.committing(); });
   Context context{store, wall_clock, [](const std::string& host, int port) { return probe_tcp(host, port); }};

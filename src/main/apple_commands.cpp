@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "apple/helper_run.h"
+#include "apple/notes_run.h"
 
 namespace vantle::app {
 
@@ -106,9 +107,36 @@ void bind_apple_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtim
   }
 }
 
+std::vector<std::string> notes_arguments(std::string_view command, const Args& args) {
+  if (command == "apple_note") return {"note", args.str("id")};
+  return {"list", args.opt_str("query").value_or(""), std::to_string(args.u64("limit"))};
+}
+
+void bind_notes_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, NotesRunner run) {
+  for (std::string_view name : {std::string_view("apple_notes"), std::string_view("apple_note")}) {
+    dispatcher.bind_async(name, [&runtime, run, name](const Args& args, const Caller&, framework::Responder respond) {
+      auto arguments = notes_arguments(name, args);
+      boost::asio::post(runtime.blocking(), [run, arguments = std::move(arguments), respond = std::move(respond)] {
+        apple::BridgeResult result = apple::bridge_error_failed("");
+        try {
+          result = run(arguments);
+        } catch (const std::exception& e) {
+          result = apple::bridge_error_failed(e.what());
+        } catch (...) {
+          result = apple::bridge_error_failed(std::string(apple::texts::kNotesNoAnswer));
+        }
+        respond(reply_of(std::move(result)));
+      });
+    });
+  }
+}
+
 void register_apple_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime) {
   bind_apple_commands(dispatcher, runtime, [](std::string_view word, const json& input) {
     return apple::run_apple_helper(word, input);
+  });
+  bind_notes_commands(dispatcher, runtime, [](const std::vector<std::string>& arguments) {
+    return apple::run_notes_script(arguments);
   });
 }
 
