@@ -140,7 +140,8 @@ TEST_F(RelaunchTest, StartsTheSameProgramOnlyAfterTheOldCopyHasEnded) {
   const auto [zero, count, watched] = read_record();
   EXPECT_EQ(zero, program_.string());  // the path reached the shell unchanged
   EXPECT_EQ(count, "0");
-  EXPECT_EQ(watched, "gone");
+  // Killed then reaped: the shell may look in between and see the zombie, which is ended too.
+  EXPECT_TRUE(watched == "gone" || watched == "Z") << watched;
   EXPECT_FALSE(fs::exists(root_ / "INJECTED"));
   EXPECT_FALSE(fs::exists(root_ / "TICKED"));
 }
