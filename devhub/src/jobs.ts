@@ -164,29 +164,28 @@ const round2 = (n: number) => Math.round(n * 100) / 100;
 
 type BoardSession = Session & { user_id: number };
 
-/** What the figures read of each session on the board, taken from the stored record by SQLite. */
-type SessionFigures = Pick<Session, "id" | "status" | "started_at" | "task_id" | "kind" | "ended_at" | "amount"> & { user_id: number; worked: number };
+/** What the figures read of each session on the board, from the indexed copies of its fields. */
+type SessionFigures = Pick<Session, "id" | "status" | "started_at" | "task_id" | "kind" | "ended_at" | "amount"> & {
+  user_id: number;
+  worked: number;
+  breaks: number;
+};
 
 function sessionFigures(hub: Hub, board: BoardRow): SessionFigures[] {
-  const db = sessionTables(hub.db);
-  if (!indexed.has(db)) {
-    db.exec("CREATE INDEX IF NOT EXISTS sessions_by_board ON sessions (connection_id, board_id)");
-    indexed.add(db);
-  }
-  // One pass over each record: the four fields come back as one small JSON array.
-  const rows = db
+  // Read from one covering index, in board order, as plain arrays: thousands of sessions stay quick.
+  const rows = sessionTables(hub.db)
     .prepare(
-      `SELECT id, user_id, status, started_at, worked_seconds AS worked, json_extract(record, '$.task_id', '$.kind', '$.ended_at', '$.amount') AS f
-       FROM sessions WHERE connection_id = ? AND board_id = ? AND status != 'discarded' ORDER BY started_at, id`,
+      `SELECT id, user_id, status, started_at, worked_seconds, task_id, marks, ended_at, amount, break_seconds
+       FROM sessions INDEXED BY sessions_by_board_figures
+       WHERE connection_id = ? AND board_id = ? AND status != 'discarded' ORDER BY started_at, id`,
     )
-    .all(String(board.connection_id), board.id) as (Omit<SessionFigures, "task_id" | "kind" | "ended_at" | "amount"> & { f: string })[];
-  return rows.map(({ f, ...row }) => {
-    const [task_id, kind, ended_at, amount] = parseJson<[string | null, "travel" | null, number | null, number | null]>(f, [null, null, null, null]);
-    return { ...row, task_id, kind, ended_at, amount } as SessionFigures;
-  });
+    .raw()
+    .all(String(board.connection_id), board.id) as [number, number, Session["status"], number, number, string | null, number, number | null, number | null, number][];
+  return rows.map(([id, user_id, status, started_at, worked, task_id, marks, ended_at, amount, breaks]) => ({
+    id, user_id, status, started_at, worked, task_id, kind: marks & 2 ? "travel" : null, ended_at, amount, breaks,
+  }));
 }
 
-const indexed = new WeakSet<Db>();
 
 function boardSessions(hub: Hub, board: BoardRow): BoardSession[] {
   const rows = sessionTables(hub.db)
@@ -231,6 +230,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
   const running = new Set<string>();
   let travel = 0;
   let interrupted = 0;
+  let breaks = 0;
   let first: number | null = null;
   let last: number | null = null;
   for (const s of sessions) {
@@ -242,7 +242,8 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     first = first === null ? s.started_at : Math.min(first, s.started_at);
     const end = s.ended_at ?? s.started_at + worked * 1000;
     last = last === null ? end : Math.max(last, end);
-    interrupted += Math.max(0, Math.round((end - s.started_at) / 1000) - worked);
+    breaks += s.breaks;
+    interrupted += Math.max(0, Math.round((end - s.started_at) / 1000) - worked - s.breaks);
     if (s.kind === "travel") travel += worked;
     else if (s.task_id) workedBy.set(s.task_id, (workedBy.get(s.task_id) ?? 0) + worked);
   }
@@ -321,7 +322,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     extras_seconds: sum(steps.filter((s) => s.extra), (s) => s.actual_seconds),
     elapsed_seconds: first === null || last === null ? 0 : Math.round((last - first) / 1000),
     interrupted_seconds: interrupted,
-    break_seconds: 0,
+    break_seconds: breaks,
   };
 
   // The pending invoice: the quote not yet invoiced, fixed extras owed, and time waiting to bill.
@@ -358,7 +359,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     steps,
     sections,
     totals,
-    compare: usual ? { usual_seconds: usual.seconds, usual_over_seconds: null, jobs: usual.jobs } : null,
+    compare: usual ? { usual_seconds: usual.seconds, usual_over_seconds: usual.overSeconds, jobs: usual.jobs } : null,
     invoice: { pending, quote: hidden ? null : r.quote_invoiced },
   };
   return { job, sessions, tasks };
@@ -373,29 +374,40 @@ const median = (values: number[]): number | null => {
 
 /**
  * What jobs like this usually take: the median time of the other finished jobs from the same
- * preset (a minute or more of work), and per preset step key the median time of its cards.
+ * preset (a minute or more of work), the median of their time over the allotments (each step's time
+ * beyond its own allotment), and per preset step key the median time of its cards.
  */
-function usualFrom(hub: Hub, board: BoardRow, record: JobRecord): { seconds: number | null; jobs: number; byKey: Map<string, number> } | null {
+function usualFrom(
+  hub: Hub,
+  board: BoardRow,
+  record: JobRecord,
+): { seconds: number | null; overSeconds: number | null; jobs: number; byKey: Map<string, number> } | null {
   if (record.preset_id === null) return null;
   const others = jobTables(hub)
     .prepare(
-      `SELECT j.record, b.connection_id, b.id FROM jobs j JOIN boards b ON b.seq = j.board_seq
+      `SELECT j.record AS job_record, b.* FROM jobs j JOIN boards b ON b.seq = j.board_seq
        WHERE j.board_seq != ? AND json_extract(j.record, '$.preset_id') = ? AND json_extract(j.record, '$.completed_at') IS NOT NULL`,
     )
-    .all(board.seq, record.preset_id) as { record: string; connection_id: number; id: string }[];
+    .all(board.seq, record.preset_id) as (BoardRow & { job_record: string })[];
   const byTask = sessionTables(hub.db).prepare(
-    `SELECT json_extract(record, '$.task_id') AS task_id, SUM(worked_seconds) AS worked FROM sessions
-     WHERE connection_id = ? AND board_id = ? AND status NOT IN ('discarded', 'running', 'parked') AND json_extract(record, '$.kind') IS NOT 'travel'
+    `SELECT task_id, SUM(worked_seconds) AS worked FROM sessions INDEXED BY sessions_by_board_figures
+     WHERE connection_id = ? AND board_id = ? AND status NOT IN ('discarded', 'running', 'parked') AND marks & 2 = 0
      GROUP BY task_id`,
   );
   const totals: number[] = [];
+  const overs: number[] = [];
   const keyTimes = new Map<string, number[]>();
-  for (const other of others) {
-    const keys = parseJson<JobRecord>(other.record, {} as JobRecord).step_keys ?? {};
+  for (const { job_record, ...other } of others) {
+    const keys = parseJson<JobRecord>(job_record, {} as JobRecord).step_keys ?? {};
     const rows = byTask.all(String(other.connection_id), other.id) as { task_id: string | null; worked: number }[];
     const total = rows.reduce((n, row) => n + row.worked, 0);
     if (total < 60) continue;
     totals.push(total);
+    const allotted = new Map(boardTasks(hub, other as BoardRow).map((t) => [t.id, recordOf(t).allotted_minutes ?? null]));
+    overs.push(rows.reduce((n, row) => {
+      const minutes = row.task_id ? allotted.get(row.task_id) : null;
+      return n + (minutes ? Math.max(0, row.worked - minutes * 60) : 0);
+    }, 0));
     for (const row of rows) {
       const key = row.task_id ? keys[row.task_id]?.key : undefined;
       if (key && row.worked > 0) keyTimes.set(key, [...(keyTimes.get(key) ?? []), row.worked]);
@@ -403,7 +415,7 @@ function usualFrom(hub: Hub, board: BoardRow, record: JobRecord): { seconds: num
   }
   const byKey = new Map<string, number>();
   for (const [key, values] of keyTimes) byKey.set(key, median(values)!);
-  return { seconds: median(totals), jobs: totals.length, byKey };
+  return { seconds: median(totals), overSeconds: median(overs), jobs: totals.length, byKey };
 }
 
 function billingProvider(hub: Hub, connectionId: string): string {

@@ -417,3 +417,24 @@ export function deleteBundle(hub: Hub, userId: number, id: string): void {
   if (!canEdit(hub, row, userId)) throw forbidden("Only the owner or a manager can delete this bundle.");
   presetTables(hub).prepare("DELETE FROM bundles WHERE id = ?").run(row.id);
 }
+
+// ---- quote advice ---------------------------------------------------------------------------------
+
+export type QuoteNudge = { direction: "under" | "over"; suggested_quote: number; usual_seconds: number; effective_hourly_rate: number; rate: number };
+
+/** How far the usual quote may pay from the user's rate, either way, before the history says so. */
+export const nudgeMargin = 0.15;
+
+/**
+ * Advice on a preset's usual quote: what the quote pays per usual hour against the user's rate. More
+ * than the margin under or over gives the quote the usual time is worth at that rate, to a whole
+ * amount; no quote, no usual time, no rate or hidden prices give none.
+ */
+export function quoteNudge(quote: number | null, usualSeconds: number | null, rate: number | null | undefined, hidden: boolean): QuoteNudge | null {
+  if (hidden || quote === null || quote <= 0 || usualSeconds === null || usualSeconds < 60 || !rate || rate <= 0) return null;
+  const hours = usualSeconds / 3600;
+  const effective = Math.round((quote / hours) * 100) / 100;
+  const direction = effective < rate * (1 - nudgeMargin) ? "under" : effective > rate * (1 + nudgeMargin) ? "over" : null;
+  if (direction === null) return null;
+  return { direction, suggested_quote: Math.round(hours * rate), usual_seconds: usualSeconds, effective_hourly_rate: effective, rate };
+}

@@ -37,6 +37,11 @@ const rollupColumns = [
   ["board_id", "TEXT"],
   // 1 for a private session, 2 for travel: the team's week reads them from the index too.
   ["marks", "INTEGER NOT NULL DEFAULT 0"],
+  // What a job's figures read of each session on its board, from the board's index alone.
+  ["task_id", "TEXT"],
+  ["ended_at", "INTEGER"],
+  ["amount", "REAL"],
+  ["break_seconds", "INTEGER NOT NULL DEFAULT 0"],
 ] as const;
 
 const ready = new WeakSet<Db>();
@@ -50,7 +55,9 @@ export function sessionTables(db: Db): Db {
     if (rollupColumns.some(([name]) => !have.has(name))) {
       // Rows stored before a column: fill the columns from their records once.
       const rows = db.prepare("SELECT id, record FROM sessions").all() as Row[];
-      const fill = db.prepare("UPDATE sessions SET worked_seconds = ?, connection_id = ?, board_id = ?, marks = ? WHERE id = ?");
+      const fill = db.prepare(
+        "UPDATE sessions SET worked_seconds = ?, connection_id = ?, board_id = ?, marks = ?, task_id = ?, ended_at = ?, amount = ?, break_seconds = ? WHERE id = ?",
+      );
       for (const row of rows) {
         const s = parseJson<Session>(row.record, {} as Session);
         fill.run(...indexedOf(s), row.id);
@@ -62,16 +69,38 @@ export function sessionTables(db: Db): Db {
     db.exec(
       "CREATE INDEX IF NOT EXISTS sessions_by_week ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id, marks)",
     );
+    db.exec(
+      `CREATE INDEX IF NOT EXISTS sessions_by_board_figures ON sessions
+         (connection_id, board_id, started_at, id, status, user_id, worked_seconds, task_id, marks, ended_at, amount, break_seconds)`,
+    );
     ready.add(db);
   }
   return db;
 }
 
-/** The indexed copies of a record's fields: worked seconds (focus and overtime) and its board. */
-function indexedOf(s: Partial<Session>): [number, string | null, string | null, number] {
+type Indexed = [number, string | null, string | null, number, string | null, number | null, number | null, number];
+
+/**
+ * The indexed copies of a record's fields: worked seconds (focus and overtime), its board, the
+ * private and travel marks, its task, end and amount, and the breaks taken in a stopped session.
+ */
+function indexedOf(s: Partial<Session>): Indexed {
   const worked = Math.round((Number(s.focus_seconds) || 0) + (Number(s.overtime_seconds) || 0));
   const connection = s.connection_id === null || s.connection_id === undefined ? null : String(s.connection_id);
-  return [worked, connection, s.board_id ?? null, (s.private === true ? 1 : 0) | (s.kind === "travel" ? 2 : 0)];
+  const ended = typeof s.ended_at === "number" ? s.ended_at : null;
+  const amount = typeof s.amount === "number" && Number.isFinite(s.amount) ? s.amount : null;
+  let breaks = 0;
+  if (ended !== null && Array.isArray(s.events) && typeof s.started_at === "number") {
+    try {
+      breaks = Math.round(foldAt(s as Session, ended).breakTakenMs / 1000);
+    } catch {
+      breaks = 0;
+    }
+  }
+  return [
+    worked, connection, s.board_id ?? null, (s.private === true ? 1 : 0) | (s.kind === "travel" ? 2 : 0),
+    s.task_id === null || s.task_id === undefined ? null : String(s.task_id), ended, amount, breaks,
+  ];
 }
 
 type Row = { id: number; record: string };
@@ -101,13 +130,15 @@ function storeSession(hub: Hub, userId: number, session: Omit<Session, "id"> & {
   if (id === undefined) {
     const result = db
       .prepare(
-        "INSERT INTO sessions (user_id, status, run_id, started_at, record, worked_seconds, connection_id, board_id, marks) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        `INSERT INTO sessions (user_id, status, run_id, started_at, record, worked_seconds, connection_id, board_id, marks, task_id, ended_at, amount,
+           break_seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
       )
       .run(userId, record.status, runId, record.started_at, JSON.stringify(record), ...indexedOf(record));
     return { ...record, id: Number(result.lastInsertRowid) } as Session;
   }
   db.prepare(
-    "UPDATE sessions SET status = ?, run_id = ?, started_at = ?, record = ?, worked_seconds = ?, connection_id = ?, board_id = ?, marks = ? WHERE id = ? AND user_id = ?",
+    `UPDATE sessions SET status = ?, run_id = ?, started_at = ?, record = ?, worked_seconds = ?, connection_id = ?, board_id = ?, marks = ?,
+       task_id = ?, ended_at = ?, amount = ?, break_seconds = ? WHERE id = ? AND user_id = ?`,
   ).run(record.status, runId, record.started_at, JSON.stringify(record), ...indexedOf(record), id, userId);
   return { ...record, id } as Session;
 }

@@ -270,8 +270,54 @@ describe("what jobs like this usually take", () => {
     expect((await ada.call("GET", `${B2}/job`)).body.data.compare).toEqual({ usual_seconds: null, usual_over_seconds: null, jobs: 0 });
     await ada.call("PATCH", `${B1}/job`, { completed: true });
     const job = (await ada.call("GET", `${B2}/job`)).body.data;
-    expect(job.compare).toEqual({ usual_seconds: 50 * 60, usual_over_seconds: null, jobs: 1 });
+    // 50 minutes on a step allowed 30: the usual overrun is 20 minutes.
+    expect(job.compare).toEqual({ usual_seconds: 50 * 60, usual_over_seconds: 20 * 60, jobs: 1 });
     expect(job.steps.find((s: { title: string }) => s.title === "Check").usual_seconds).toBe(50 * 60);
     expect(job.steps.find((s: { title: string }) => s.title === "Clean").usual_seconds).toBeNull();
+  });
+});
+
+describe("a job's clock", () => {
+  it("counts the breaks taken in its sessions apart from the pauses", async () => {
+    const ada = await user();
+    const b = await board(ada, "Kitchen", ["Fit"]);
+    await ada.call("POST", `${b.B}/job`, { quote: null });
+    const s = (await ada.call("POST", "/api/sessions", {
+      connection_id: ada.native, board_id: b.id, board_name: "Kitchen", task_id: b.tasks[0], task_title: "Fit", mode: "pomodoro", at: T0,
+    })).body.data;
+    const w = s.work_minutes as number;
+    // The run changes over by itself: a block, its 5-minute break, 10 minutes, a 5-minute pause, 5 minutes.
+    expect(s.rhythm.changeover).toBe("auto");
+    const events: [string, number][] = [["pause", w + 15], ["resume", w + 20], ["stop", w + 25]];
+    for (const [type, at] of events) {
+      const sent = await ada.call("POST", `/api/sessions/${s.id}/events`, { type, at: T0 + at * minute });
+      expect([type, sent.status, sent.body.message]).toEqual([type, 200, undefined]);
+    }
+    const totals = (await ada.call("GET", `${b.B}/job`)).body.data.totals;
+    expect(totals.elapsed_seconds).toBe((w + 25) * 60);
+    expect(totals.break_seconds).toBe(5 * 60);
+    expect(totals.interrupted_seconds).toBe(5 * 60);
+    expect(totals.actual_seconds + totals.break_seconds + totals.interrupted_seconds).toBe((w + 25) * 60);
+  });
+});
+
+describe("quote advice from a preset's jobs", () => {
+  it.each([
+    ["quoted well under the rate", 60, 100, { direction: "under", suggested_quote: 200, effective_hourly_rate: 30, rate: 100 }],
+    ["quoted well over the rate", 500, 100, { direction: "over", suggested_quote: 200, effective_hourly_rate: 250, rate: 100 }],
+    ["quoted near the rate", 190, 100, null],
+    ["no rate of the user's", 60, 0, null],
+  ] as const)("%s", async (_what, quote, rate, nudge) => {
+    const u = await user(`nudge-${quote}-${rate}@example.com`);
+    expect((await u.call("PUT", "/api/me/settings", { hourly_rate: rate })).status).toBe(200);
+    const preset = (await u.call("POST", "/api/presets", { name: "Service", quote, steps: [{ title: "Do", allotted_minutes: 60 }], workspace_id: null })).body.data;
+    const made = (await u.call("POST", `/api/presets/${preset.id}/jobs`, { name: "One", quote, workspace_id: null })).body.data;
+    const B = `/api/connections/${made.board.connection_id}/boards/${made.board.id}`;
+    await work(u, made.board.id, made.job.steps[0].task_id, T0, 120);
+    await u.call("PATCH", `${B}/job`, { completed: true });
+    const history = (await u.call("GET", `/api/presets/${preset.id}/history`)).body.data;
+    expect(history.usual_seconds).toBe(120 * 60);
+    expect(history.usual_over_seconds).toBe(60 * 60);
+    expect(history.nudge).toEqual(nudge === null ? null : { ...nudge, usual_seconds: 120 * 60 });
   });
 });

@@ -4,10 +4,11 @@ import { firstTodoColumn } from "../../../ui/boards/model/columns.ts";
 import { HttpError, invalid, json, noContent } from "../http.ts";
 import { jobFigures, jobOf } from "../jobs.ts";
 import {
-  createBundle, createPreset, deleteBundle, deletePreset, findPreset, layOut, listBundles, listPresets, presetLimits, presetRecordOf,
+  createBundle, createPreset, deleteBundle, deletePreset, findPreset, layOut, listBundles, listPresets, presetLimits, presetRecordOf, quoteNudge,
   presetTables, readAreas, updateBundle, updatePreset,
 } from "../presets.ts";
-import { spaceFor } from "../spaces.ts";
+import { settingsOf as spaceSettingsOf, spaceFor } from "../spaces.ts";
+import { settingsOf as userSettingsOf } from "../sessions.ts";
 import { boardsChanged } from "../realtime/events.ts";
 import type { RouteContext, Router } from "../router.ts";
 import {
@@ -184,6 +185,11 @@ export function presetRoutes(router: Router): void {
       const mid = Math.floor(sorted.length / 2);
       return sorted.length % 2 ? sorted[mid]! : Math.round((sorted[mid - 1]! + sorted[mid]!) / 2);
     };
+    const usualSeconds = median(finished.map((j) => j.totals.actual_seconds ?? 0));
+    const mine = userSettingsOf(ctx.hub, ctx.caller.userId);
+    const spaceCurrency = preset.workspace_id !== null ? spaceSettingsOf(ctx.hub, preset.workspace_id).currency : undefined;
+    const currency = typeof spaceCurrency === "string" && spaceCurrency ? spaceCurrency : typeof mine.currency === "string" && mine.currency ? mine.currency : "GBP";
+    const rate = typeof mine.hourly_rate === "number" ? mine.hourly_rate : null;
     return json({
       data: {
         jobs,
@@ -193,10 +199,10 @@ export function presetRoutes(router: Router): void {
           allotted_minutes: s.allotted_minutes,
           usual_seconds: median(finished.map((j) => j.steps[s.key]?.actual_seconds).filter((v): v is number => typeof v === "number" && v > 0)),
         })),
-        usual_seconds: median(finished.map((j) => j.totals.actual_seconds ?? 0)),
+        usual_seconds: usualSeconds,
         usual_over_seconds: median(finished.map((j) => j.totals.over_seconds ?? 0)),
-        nudge: null,
-        currency: "GBP",
+        nudge: quoteNudge(preset.quote, usualSeconds, rate, preset.prices_hidden),
+        currency,
         quote: preset.quote,
         prices_hidden: preset.prices_hidden,
       },
