@@ -1,4 +1,4 @@
-import { chartBox, historyGeometry, hoursLabel, type HistoryPoint } from "./history.ts";
+import { allowancesFromUsual, chartBox, historyGeometry, hoursLabel, usualWorth, type HistoryPoint } from "./history.ts";
 
 const point = (worked: number, over: Partial<HistoryPoint> = {}): HistoryPoint => ({ worked, allowed: 3600, over: 0, completed: true, note: false, ...over });
 
@@ -32,5 +32,31 @@ describe("the history chart", () => {
 
   it.each([[0.25, "15m"], [1, "1h"], [1.25, "1.3h"], [2, "2h"]])("labels %f hours as %s", (hours, text) => {
     expect(hoursLabel(hours)).toBe(text);
+  });
+});
+
+describe("allowances from what jobs take", () => {
+  const step = (key: string, allotted: number | null) => ({ key, title: key, description: null, mode: null, section: "Fit", per_area: true, allotted_minutes: allotted });
+  it.each([
+    ["a usual time rounds to whole minutes", [step("a", 30)], [{ key: "a", usual_seconds: 50 * 60 + 29 }], 1, [50]],
+    ["a few seconds still allow a minute", [step("a", 30)], [{ key: "a", usual_seconds: 10 }], 1, [1]],
+    ["a step no job touched keeps its allowance", [step("a", 30), step("b", null)], [{ key: "a", usual_seconds: null }], 0, [30, null]],
+    ["a usual time equal to the allowance changes nothing", [step("a", 30)], [{ key: "a", usual_seconds: 30 * 60 + 20 }], 0, [30]],
+    ["a step without an allowance gets one", [step("a", null)], [{ key: "a", usual_seconds: 900 }], 1, [15]],
+  ] as const)("%s", (_what, steps, usual, differ, minutes) => {
+    const answer = allowancesFromUsual([...steps], [...usual]);
+    expect(answer.differ).toBe(differ);
+    expect(answer.steps.map((s) => s.allotted_minutes)).toEqual(minutes);
+    // Every step goes with exactly the fields sent, its place kept.
+    expect(Object.keys(answer.steps[0]!).sort()).toEqual(["allotted_minutes", "description", "key", "mode", "per_area", "section", "title"]);
+  });
+
+  it.each([
+    [5400, 80, 120],
+    [5400, 0, null],
+    [null, 80, null],
+    [1000, 33.3, 9],
+  ])("a usual %s s at %s/h is worth about %s", (usual, rate, worth) => {
+    expect(usualWorth(usual, rate)).toBe(worth);
   });
 });

@@ -58,3 +58,52 @@ export function historyGeometry(points: readonly HistoryPoint[], usual: number |
     labelled: points.map((_, i) => i).filter((i) => i % every === 0),
   };
 }
+
+// ---- advice under the chart ---------------------------------------------------------------------------
+
+type AdviceStep = { key: string; title: string; description: string | null; mode: unknown; section: string | null; per_area: boolean; allotted_minutes: number | null };
+
+/**
+ * "Set allowances": every step of the preset with the minutes its jobs usually take (rounded, at
+ * least 1) where a usual time is known, else its own allowance; `differ` counts the steps whose
+ * allowance changes.
+ */
+export function allowancesFromUsual(
+  steps: readonly AdviceStep[],
+  usual: readonly { key: string; usual_seconds: number | null }[],
+): { differ: number; steps: Pick<AdviceStep, "key" | "title" | "description" | "mode" | "section" | "per_area" | "allotted_minutes">[] } {
+  const byKey = new Map(usual.map((u) => [u.key, u.usual_seconds]));
+  let differ = 0;
+  const out = steps.map((s) => {
+    const seconds = byKey.get(s.key);
+    const minutes = typeof seconds === "number" ? Math.max(1, Math.round(seconds / 60)) : s.allotted_minutes;
+    if (minutes !== s.allotted_minutes) differ += 1;
+    return { key: s.key, title: s.title, description: s.description, mode: s.mode, section: s.section, per_area: s.per_area, allotted_minutes: minutes };
+  });
+  return { differ, steps: out };
+}
+
+export const adviceTexts = {
+  allowancesTitle: "Set allowances to what jobs take",
+  allowancesMatch: "The allowances already match what these jobs usually take.",
+  allowancesDiffer: (k: number) => (k === 1 ? "1 step differs from what its jobs usually take." : `${k} steps differ from what its jobs usually take.`),
+  setAllowances: "Set allowances",
+  askAllowances: "Set the allowances to what jobs take?",
+  askAllowancesBody: (k: number) =>
+    `${k} ${k === 1 ? "step gets" : "steps get"} the time it usually takes across these jobs; steps no job has touched keep their allowance. Jobs already made are not changed.`,
+  allowancesSaved: (name: string) => `“${name}” now allows what its jobs take.`,
+  quoteLow: "The quote is low for what these jobs take",
+  quoteHigh: "The quote is high for what these jobs take",
+  quoteAdvice: (preset: string, quote: string, usual: string, effective: string, rate: string, suggested: string) =>
+    `${preset}: quoted ${quote}, jobs usually take ${usual}, so ${effective}/h against your ${rate}/h. Quote nearer ${suggested}?`,
+  setQuote: (suggested: string) => `Set quote to ${suggested}`,
+  quoteSaved: (name: string, suggested: string) => `“${name}” now quotes ${suggested}.`,
+  worth: (rate: string, worth: string) => `At your ${rate}/h, a job like this is worth about ${worth}`,
+  against: (quote: string) => ` against its usual quote of ${quote}`,
+} as const;
+
+/** What a job of the usual time is worth at the user's rate, to a whole amount; null without both. */
+export function usualWorth(usualSeconds: number | null, rate: number | null | undefined): number | null {
+  if (usualSeconds === null || !rate || rate <= 0) return null;
+  return Math.round((usualSeconds / 3600) * rate);
+}

@@ -8,7 +8,12 @@ import { Dialog, Segmented } from "../../frame/kit/index.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { formatMoney } from "../model/billing.ts";
-import { chartBox, historyGeometry, type HistoryPoint } from "../model/history.ts";
+import { adviceTexts, allowancesFromUsual, chartBox, historyGeometry, usualWorth, type HistoryPoint } from "../model/history.ts";
+import { queryClient } from "../../frame/cache/queryClient.ts";
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import { useSettings } from "../../frame/cache/hooks.ts";
+import { Button } from "../../frame/kit/index.ts";
+import { ask, showToast } from "../../frame/toast/store.ts";
 
 type HistoryJob = {
   connection_id: string;
@@ -26,9 +31,81 @@ type History = {
   steps: { key: string; title: string; allotted_minutes: number | null; usual_seconds: number | null }[];
   usual_seconds: number | null;
   usual_over_seconds: number | null;
+  nudge: { direction: "under" | "over"; suggested_quote: number; usual_seconds: number; effective_hourly_rate: number; rate: number } | null;
   currency: string;
+  quote: number | null;
   prices_hidden: boolean;
 };
+
+const refetch = (presetId: number) => {
+  void queryClient.invalidateQueries({ queryKey: queryKeys.presets });
+  void queryClient.invalidateQueries({ queryKey: ["presetHistory", presetId] });
+};
+
+/** Under the chart: what a usual job is worth at the user's rate, quote advice and "Set allowances". */
+function Advice({ preset, history, rate }: { preset: Preset; history: History; rate: number | null }) {
+  const [busy, setBusy] = useState(false);
+  const own = preset.can_edit && !preset.builtin;
+  const money = (n: number) => formatMoney(n, history.currency);
+  const worth = history.prices_hidden ? null : usualWorth(history.usual_seconds, rate);
+  const nudge = own && !history.prices_hidden && history.quote !== null ? history.nudge : null;
+  const allowances = allowancesFromUsual(preset.steps, history.steps);
+  const save = async (body: Partial<Preset>, done: string) => {
+    setBusy(true);
+    try {
+      await getHub().updatePreset(preset.id, body);
+      refetch(preset.id);
+      showToast("success", done);
+    } catch (e) {
+      showToast("error", errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <>
+      {worth !== null && (
+        <p className="text-fg-2" data-testid="usual-worth">
+          {adviceTexts.worth(money(rate!), money(worth))}
+          {history.quote !== null && <span className={history.quote < worth ? "text-amber" : undefined}>{adviceTexts.against(money(history.quote))}</span>}.
+        </p>
+      )}
+      {nudge && (
+        <div className="space-y-1 rounded-lg border border-line p-3" data-testid="quote-advice">
+          <p className="font-medium text-fg">{nudge.direction === "under" ? adviceTexts.quoteLow : adviceTexts.quoteHigh}</p>
+          <p className="text-fg-2">
+            {adviceTexts.quoteAdvice(
+              preset.name, money(history.quote!), formatDuration(nudge.usual_seconds), money(nudge.effective_hourly_rate), money(nudge.rate), money(nudge.suggested_quote),
+            )}
+          </p>
+          <Button size="sm" disabled={busy} onClick={() => void save({ quote: nudge.suggested_quote }, adviceTexts.quoteSaved(preset.name, money(nudge.suggested_quote)))}>
+            {adviceTexts.setQuote(money(nudge.suggested_quote))}
+          </Button>
+        </div>
+      )}
+      {own && (
+        <div className="space-y-1 rounded-lg border border-line p-3" data-testid="allowance-advice">
+          <p className="font-medium text-fg">{adviceTexts.allowancesTitle}</p>
+          <p className="text-fg-2">{allowances.differ === 0 ? adviceTexts.allowancesMatch : adviceTexts.allowancesDiffer(allowances.differ)}</p>
+          <Button
+            size="sm"
+            disabled={busy || allowances.differ === 0}
+            onClick={() =>
+              ask({
+                title: adviceTexts.askAllowances,
+                body: adviceTexts.askAllowancesBody(allowances.differ),
+                confirmLabel: adviceTexts.setAllowances,
+                onConfirm: () => void save({ steps: allowances.steps } as unknown as Partial<Preset>, adviceTexts.allowancesSaved(preset.name)),
+              })
+            }
+          >
+            {adviceTexts.setAllowances}
+          </Button>
+        </div>
+      )}
+    </>
+  );
+}
 
 const day = (ms: number) => new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short" }).format(new Date(ms));
 const colours = { amber: "var(--vt-amber)", green: "var(--vt-flow)", accent: "var(--vt-focus)" } as const;
@@ -37,6 +114,7 @@ export function PresetHistory({ preset, close }: { preset: Preset; close: () => 
   const query = useQuery({ queryKey: ["presetHistory", preset.id], queryFn: () => getHub().presetHistory(preset.id) as unknown as Promise<History>, staleTime: 30_000 });
   const [which, setWhich] = useState("job");
   const ui = useUiStore();
+  const rate = useSettings().hourly_rate;
   const history = query.data;
   const step = history?.steps.find((s) => s.key === which) ?? null;
   const points: (HistoryPoint & { job: HistoryJob })[] = (history?.jobs ?? []).map((job) => {
@@ -91,6 +169,7 @@ export function PresetHistory({ preset, close }: { preset: Preset; close: () => 
                 : "Nothing finished yet to say what’s usual."}{" "}
             The dashed line is the allowance; a dot above it is a job that ran over; a ring is a job with a note.
           </p>
+          {!step && <Advice preset={preset} history={history} rate={typeof rate === "number" ? rate : null} />}
           <div className="space-y-1">
             {points.map((p, i) => (
               <button key={i} type="button" className="flex w-full items-center gap-2 rounded px-2 py-1 text-left hover:bg-raised"
