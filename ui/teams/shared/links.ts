@@ -28,7 +28,7 @@ export interface SharedDeps {
   startTimer: (input: StartInput) => Promise<boolean>;
   stopAndStart: (input: StartInput) => Promise<boolean>;
   /** Marks the task's sprint card done (filled by the sprint). */
-  markSprintCardDone: (task: { board_id: string; task_id: string; connection_id?: string | number }) => void;
+  markSprintCardDone: (task: { board_id: string; task_id: string; connection_id: string | number }) => Promise<unknown> | void;
 }
 
 const defaults: SharedDeps = {

@@ -105,7 +105,7 @@ beforeEach(() => {
     startCard: starter("card"),
     startTimer: starter("start"),
     stopAndStart: starter("stopAndStart"),
-    markSprintCardDone: (task) => sprintDone.push(task),
+    markSprintCardDone: (task) => void sprintDone.push(task),
   });
   resetSharedMemory();
   resetToasts();
@@ -244,10 +244,10 @@ describe("completing a task", () => {
     const other = queueOf(10, [elsewhere, theirs]);
     setup([q, other]);
     await takeSharedItem(q);
-    expect(await dropFromSharedQueues({ board_id: "b", task_id: "t" }, "native")).toBe(true);
+    expect(await dropFromSharedQueues({ connection_id: "7", board_id: "b", task_id: "t" }, "native")).toBe(true);
     expect(work()).toMatchObject({ queue_id: 9, item: null });
     expect(hub.calls.filter((c) => c[0] === "remove")).toEqual([["remove", 9, a.id], ["remove", 10, elsewhere.id]]);
-    expect(sprintDone).toEqual([{ board_id: "b", task_id: "t" }]);
+    expect(sprintDone).toEqual([{ connection_id: "7", board_id: "b", task_id: "t" }]);
     expect(await dropFromSharedQueues({ board_id: "b", task_id: "zzz" })).toBe(false);
   });
 });

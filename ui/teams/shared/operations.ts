@@ -387,7 +387,7 @@ export function defaultSharedQueue(queues: readonly SharedQueue[], userId: numbe
 export async function dropFromSharedQueues(task: { board_id: string; task_id: string; connection_id?: string | number }, provider: string | null = null): Promise<boolean> {
   const deps = sharedDeps();
   try {
-    deps.markSprintCardDone(task);
+    await deps.markSprintCardDone({ ...task, connection_id: task.connection_id ?? "" });
   } catch {
     // the sprint's own failure does not keep the task in the queues
   }

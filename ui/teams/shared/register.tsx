@@ -1,7 +1,7 @@
 // What shared queues plug into: the Team screen's section, the sidebar panel and header badge, the
 // window and the sharing dialog, the start view's picks, the quick box's rows, the board's column and
-// list buttons, task completion (board and receipt), the finished-task chooser, the "new in" note,
-// the next-in-queue key and the BUSY Bar.
+// list buttons, task completion (board and receipt, marking the sprint card done first), the
+// finished-task chooser, the "new in" note and the next-in-queue key.
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import type { Board } from "../../frame/hub/records.ts";
 import { registerAppMount } from "../../frame/app/screens.tsx";
@@ -9,19 +9,19 @@ import { currentSpace, switchSpace } from "../../frame/spaces/hooks.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { registerBoardSlot, setBoardLinks } from "../../boards/index.ts";
 import { setLedgerDeps } from "../../ledger/deps.ts";
-import { setBarLinks } from "../../busybar/links.ts";
 import { setFocusLinks, type StartPick } from "../../sessions/focus/links.ts";
 import { registerQuickCommands } from "../../sessions/start/commands.ts";
 import { cachedMyQueue, setQueueLinks, setSharedNewSource } from "../queue/index.ts";
 import { setChooserLinks } from "../upnext/FinishedDialog.tsx";
 import { registerTeamSharedQueues } from "../team/index.ts";
 import { useSharedQueues, useSharedWorkDefault, useSharedWorkReceipt, useUserId } from "./hooks.ts";
-import { putBackOf, sharedDeps } from "./links.ts";
+import { markSprintCardDone } from "../sprint/index.ts";
+import { putBackOf, setSharedDeps, sharedDeps } from "./links.ts";
 import {
   activeSharedQueue, allCachedSharedQueues, cachedSharedQueues, dropFromSharedQueues, findCachedQueue, setSharedWorkQueue, takeNextShared,
   takeSharedItem, workSharedQueueFor,
 } from "./operations.ts";
-import { openSharedItems, sharedQueueCommands, sharedStretchCommands, waitingInUserOrder } from "./rules.ts";
+import { sharedQueueCommands, sharedStretchCommands, waitingInUserOrder } from "./rules.ts";
 import { ColumnShareButton, ListShareButton, ShareToQueueDialog } from "./ShareToQueueDialog.tsx";
 import { SharedQueuesSection } from "./SharedQueuesSection.tsx";
 import { SharedQueueWindowHost, SharedWorkBadge, SharedWorkPanel } from "./SharedWork.tsx";
@@ -145,6 +145,7 @@ const providerOf = (ref: { connection_id: string | number; board_id: string }): 
     .qc.getQueryData<Board[]>(queryKeys.boards)
     ?.find((b) => String(b.connection_id) === String(ref.connection_id) && b.id === ref.board_id)?.provider ?? null;
 
+setSharedDeps({ markSprintCardDone: (task) => markSprintCardDone(task) });
 setBoardLinks({ dropFromSharedQueues: (ref) => dropFromSharedQueues(ref, providerOf(ref)) });
 setLedgerDeps({ taskClosed: (task) => dropFromSharedQueues(task, task.provider) });
 
@@ -198,13 +199,4 @@ setQueueLinks({
     void takeNextShared(queue);
     return true;
   },
-});
-
-setBarLinks({
-  activeSharedQueue: () => {
-    const active = activeSharedQueue();
-    return active ? findCachedQueue(active.id) : null;
-  },
-  openSharedItems: (queue) => openSharedItems(queue, userId(), now()),
-  takeSharedItem: (queue, options) => takeSharedItem(queue, { itemId: options?.itemId ?? null }),
 });

@@ -7,7 +7,7 @@ import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { registerAppMount } from "../../frame/app/screens.tsx";
 import { onAccountReset } from "../../frame/stores/accountReset.ts";
-import { setBoardLinks, setBoardPageLinks, useBoardSelectionStore } from "../../boards/index.ts";
+import { setBoardPageLinks, useBoardSelectionStore } from "../../boards/index.ts";
 import { cachedActiveSession, useActiveSession } from "../../sessions/index.ts";
 import { registerQuickCommands } from "../../sessions/start/commands.ts";
 import type { QueueSummary } from "../../sessions/focus/links.ts";
@@ -15,7 +15,7 @@ import { moveOnInQueue, setQueueLinks } from "../queue/index.ts";
 import { setChooserLinks } from "../upnext/index.ts";
 import { useSprint } from "./hooks.ts";
 import {
-  advanceSprint, currentSprintCard, endSprint, markSprintCardDone, sprintRunning, startCurrentSprintCard, startSprintFromBoard, watchDoneCards,
+  advanceSprint, currentSprintCard, endSprint, sprintRunning, startCurrentSprintCard, startSprintFromBoard, watchDoneCards,
 } from "./operations.ts";
 import { cardOn, cardState, otherCardOn, sprintCommands } from "./rules.ts";
 import { SprintBar } from "./SprintBar.tsx";
@@ -63,13 +63,8 @@ setChooserLinks({
   },
 });
 
-// Completing a task marks its sprint card done (shared queues add their own part to this link).
-setBoardLinks({
-  dropFromSharedQueues: async (ref) => {
-    await markSprintCardDone(ref);
-    return false;
-  },
-});
+// Completing a task marks its sprint card done through the shared queues' `dropFromSharedQueues`,
+// which the shared queues register as the board's link.
 
 function pickedBoard(): { board: Board; ids: string[] } | null {
   const { board: key, ids } = useBoardSelectionStore.getState();
