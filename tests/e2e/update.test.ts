@@ -1,0 +1,225 @@
+// A signed self-update end to end. Two builds of this tree, made for the run with a key pair made for
+// the run and this suite's stand-in hub as their feed: the older installed with `cmake --install`,
+// the newer installed beside it, packed and signed, and published on the hub. In the older copy's
+// About: refusals (an older version, the feed failing, a bad signature, a download cut short) leave
+// the installed folder as it was; then "Check for updates" downloads, checks and installs the newer
+// build, "Restart" runs it, and the app reports the newer version.
+
+import { execFileSync, spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, relative, resolve } from "node:path";
+import { afterAll, beforeAll, expect, it } from "vitest";
+import { startHub } from "../e2e-browser/harness.mjs";
+import { appPath, copiesOf, freePort, VantleApp, waitFor } from "./harness";
+
+const OLD = "0.18.3";
+const NEW = "0.19.0";
+const repo = resolve(__dirname, "../..");
+const NO_AUDIO = "No audio output is available.";
+
+let scratch = "";
+let hub: { url: string; close: () => Promise<void> };
+let folder = ""; // the older copy's installed app folder
+let program = "";
+let newFolder = "";
+let archive = "";
+let goodSignature = "";
+let badSignature = "";
+let app: VantleApp | undefined;
+let after: VantleApp | undefined;
+let home = "";
+const arch = execFileSync("uname", ["-m"], { encoding: "utf8" }).trim();
+
+function run(command: string, args: string[], env: Record<string, string> = {}): string {
+  const done = spawnSync(command, args, { encoding: "utf8", env: { ...process.env, ...env }, maxBuffer: 64 * 1024 * 1024 });
+  if (done.status !== 0) throw new Error(`${command} ${args.join(" ")} failed:\n${done.stdout}\n${done.stderr}`);
+  return done.stdout;
+}
+
+/** A setting of the suite's own build, from its cache. */
+function cached(build: string, name: string): string | undefined {
+  const line = readFileSync(join(build, "CMakeCache.txt"), "utf8").split("\n").find((l) => l.startsWith(`${name}:`));
+  return line?.slice(line.indexOf("=") + 1);
+}
+
+/** Builds the two programs at `version` in the one update build folder and installs them under `prefix`. */
+function buildAndInstall(build: string, updateBuild: string, version: string, key: string, prefix: string): string {
+  const settings = [
+    `-DVANTLE_VERSION=${version}`,
+    `-DVANTLE_UPDATE_URL=${hub.url}`,
+    `-DVANTLE_UPDATE_PUBLIC_KEY=${key}`,
+    `-DVANTLE_UI_DIST=${cached(build, "VANTLE_UI_DIST") ?? join(repo, "ui/dist")}`,
+    `-DCMAKE_BUILD_TYPE=${cached(build, "CMAKE_BUILD_TYPE") || "RelWithDebInfo"}`,
+  ];
+  const generator = cached(build, "CMAKE_GENERATOR");
+  if (!existsSync(join(updateBuild, "CMakeCache.txt")) && generator) settings.push("-G", generator);
+  if (spawnSync("ccache", ["--version"]).status === 0) {
+    settings.push("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache", "-DCMAKE_C_COMPILER_LAUNCHER=ccache");
+  }
+  run("cmake", ["-S", repo, "-B", updateBuild, ...settings], { CCACHE_BASEDIR: repo });
+  run("cmake", ["--build", updateBuild, "--target", "vantle-desktop", "vantle-apple", "vantle_app_resources"], { CCACHE_BASEDIR: repo });
+  run("cmake", ["--install", updateBuild, "--prefix", prefix]);
+  return realpathSync(join(prefix, "lib", "vantle"));
+}
+
+/** Every file and folder of the app folder with a hash of its bytes and its mode: "unchanged" made checkable. */
+function snapshot(dir: string): Record<string, string> {
+  const out: Record<string, string> = {};
+  const walk = (d: string) => {
+    for (const name of readdirSync(d)) {
+      const p = join(d, name);
+      const s = statSync(p);
+      out[relative(dir, p)] = s.isDirectory() ? `dir ${s.mode}` : `${s.mode} ${createHash("sha256").update(readFileSync(p)).digest("hex")}`;
+      if (s.isDirectory()) walk(p);
+    }
+  };
+  walk(dir);
+  return out;
+}
+
+async function hubPost(path: string, body: unknown): Promise<unknown> {
+  const answer = await fetch(`${hub.url}${path}`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+  if (!answer.ok) throw new Error(`${path} answered ${answer.status}: ${await answer.text()}`);
+  return answer.status === 204 ? null : answer.json();
+}
+const publish = (release: Record<string, unknown>) =>
+  hubPost("/__test/releases", { target: "linux", arch, notes: "Faster boards.", file: archive, signature: goodSignature, ...release });
+
+const page = () => app!;
+const seen = (what: string, script: string, ms = 30_000) =>
+  waitFor(what, async () => ((await page().run(script)) ? true : undefined), ms);
+const aboutText = () => page().run(`return document.querySelector("section[aria-label=About]")?.textContent ?? ""`) as Promise<string>;
+const clickAbout = (label: string) =>
+  page().run(
+    `const b = [...document.querySelectorAll("section[aria-label=About] button")].find((x) => x.textContent.trim() === arguments[0] && !x.disabled);
+     if (!b) return false; b.click(); return true;`,
+    label,
+  );
+async function checkAndSee(text: string, ms = 60_000): Promise<void> {
+  await waitFor("Check for updates ready", async () => ((await clickAbout("Check for updates")) ? true : undefined), ms);
+  await waitFor(`About saying ${text}`, async () => ((await aboutText()).includes(text) ? true : undefined), ms);
+}
+
+beforeAll(async () => {
+  const build = resolve(dirname(appPath()), "..");
+  scratch = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "update-"));
+  // The key pairs of this run: ours, and another whose signatures must be refused.
+  for (const name of ["update", "other"]) {
+    run("minisign", ["-G", "-W", "-f", "-p", join(scratch, `${name}.pub`), "-s", join(scratch, `${name}.key`)]);
+  }
+  const key = readFileSync(join(scratch, "update.pub")).toString("base64");
+  expect(key).toHaveLength(152);
+  hub = await startHub({ DEVHUB_PORT: String(await freePort()) });
+
+  const updateBuild = join(build, "update-e2e");
+  folder = buildAndInstall(build, updateBuild, OLD, key, join(scratch, "old"));
+  program = join(folder, "vantle-desktop");
+  newFolder = buildAndInstall(build, updateBuild, NEW, key, join(scratch, "new"));
+  archive = join(scratch, `vantle-${NEW}.tar.gz`);
+  goodSignature = run("bash", [join(repo, "scripts/pack-update.sh"), newFolder, archive, join(scratch, "update.key")]).trim();
+  const other = join(scratch, "other.tar.gz");
+  badSignature = run("bash", [join(repo, "scripts/pack-update.sh"), newFolder, other, join(scratch, "other.key")]).trim();
+
+  await hubPost("/__test/seed", { users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] });
+  app = await VantleApp.start({ program: join(scratch, "old", "bin", "vantle-desktop"), env: { VANTLE_HUB_URL: hub.url }, keepHome: true });
+  const started = Date.now();
+  home = app.home;
+  await app.window("main");
+  await seen("the sign-in form", `return !!document.querySelector("input[type=password]")`);
+  await app.run(`
+    const typeInto = (selector, value) => {
+      const input = document.querySelector(selector);
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    };
+    typeInto("input[type=email]", "ada@example.com");
+    typeInto("input[type=password]", "analytical-engine");
+    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
+  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  // The first-run question comes first for a new account.
+  await seen("How do you work?", `return document.body.textContent.includes("How do you work?")`);
+  await app.run(`[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent.trim() === "Continue").click();`);
+  await seen("the question answered", `return !document.body.textContent.includes("How do you work?")`);
+  await app.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
+  await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
+  await app.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Account").click();`);
+  await seen("About", `return !!document.querySelector("section[aria-label=About]")`);
+  // The copy's own first check (15 s after its start) has been and gone before the stories begin.
+  await new Promise((r) => setTimeout(r, Math.max(0, started + 17_000 - Date.now())));
+}, 30 * 60_000);
+
+afterAll(async () => {
+  await app?.stop(); // also ends a relaunched copy, which carries the same tag
+  await after?.stop();
+  await hub?.close();
+  if (home) rmSync(home, { recursive: true, force: true });
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+it("runs the older build, which knows its version and has checked by itself: nothing published yet", async () => {
+  expect(await page().invoke("plugin:app|version", {})).toEqual({ ok: true, value: OLD });
+  await waitFor("the version in About", async () => ((await aboutText()).includes(`Vantle${OLD}`) ? true : undefined));
+  await waitFor("the copy's own check", async () => ((await aboutText()).includes("You’re up to date") ? true : undefined));
+});
+
+it("refuses an older release, a failing feed, a bad signature and a cut download, the folder unchanged", async () => {
+  const before = snapshot(folder);
+  const beside = readdirSync(dirname(folder)).sort();
+
+  await publish({ version: "0.17.9" });
+  await checkAndSee("You’re up to date");
+
+  await hubPost("/__test/faults", { path: `/api/releases/desktop/linux/${arch}/${OLD}`, status: 500, times: 1 });
+  await checkAndSee("Couldn’t check for updates. The update feed answered 500.");
+
+  await publish({ version: NEW, signature: badSignature });
+  await checkAndSee("Couldn’t check for updates. The update’s signature does not match Vantle’s key, so it was not installed.");
+
+  await publish({ version: NEW, cut_at: 100_000 });
+  await checkAndSee(`Couldn’t check for updates. The download of Vantle ${NEW} was cut short, so it was not installed.`);
+
+  expect(snapshot(folder)).toEqual(before);
+  expect(readdirSync(dirname(folder)).sort()).toEqual(beside);
+}, 180_000);
+
+it("downloads, checks and installs the newer build, and Restart runs it", async () => {
+  const [old] = copiesOf(page(), program);
+  expect(old).toBeGreaterThan(0);
+  await publish({ version: NEW });
+  // The download waits a moment at the hub, so its line can be seen.
+  await hubPost("/__test/faults", { path: "/api/releases/download/*", delayMs: 1500, times: 1 });
+  await clickAbout("Check for updates");
+  await waitFor("the download under way", async () => ((await aboutText()).includes(`Downloading ${NEW}…`) ? true : undefined));
+  await waitFor("the update ready", async () => ((await aboutText()).includes("Ready — restart to finish") ? true : undefined), 120_000);
+  await seen("the banner", `return document.body.textContent.includes("Vantle ${NEW} is ready")`);
+  // The installed folder now holds the newer build, and nothing is left beside it.
+  expect(snapshot(folder)).toEqual(snapshot(newFolder));
+  expect(readdirSync(dirname(folder)).sort()).toEqual(["vantle"]);
+  // The running copy still plays its chimes, from the new folder at its recorded place.
+  const bell = await page().invoke("play_chime", { kind: "bell" });
+  expect([{ ok: true, value: null }, { ok: false, value: NO_AUDIO }]).toContainEqual(bell);
+
+  await page().run(
+    `setTimeout(() => [...document.querySelectorAll("section[aria-label=About] button")].find((b) => b.textContent.trim() === "Restart").click(), 50); return true;`,
+  );
+  const fresh = await waitFor(
+    "the newer copy running",
+    async () => {
+      const now = copiesOf(page(), program);
+      return now.length === 1 && now[0] !== old ? now[0] : undefined;
+    },
+    60_000,
+  );
+  // The new copy runs the program file the update put in place.
+  expect(readFileSync(`/proc/${fresh}/exe`).equals(readFileSync(join(newFolder, "vantle-desktop")))).toBe(true);
+}, 240_000);
+
+it("reports the newer version once started again", async () => {
+  await app?.stop();
+  app = undefined;
+  after = await VantleApp.start({ program, home, env: { VANTLE_HUB_URL: hub.url } });
+  await after.window("main");
+  expect(await after.invoke("plugin:app|version", {})).toEqual({ ok: true, value: NEW });
+});
