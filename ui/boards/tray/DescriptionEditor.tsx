@@ -1,9 +1,6 @@
 // The task's description: Markdown shown safely (raw HTML skipped, links opened in the browser,
 // checklist boxes ticked on their own source line), and edited as text.
-import { Children, isValidElement, useEffect, useState, type ReactNode } from "react";
-import ReactMarkdown, { defaultUrlTransform, type Components } from "react-markdown";
-import remarkGfm from "remark-gfm";
-import { openExternal } from "../../bridge/index.ts";
+import { lazy, Suspense, useEffect, useState } from "react";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { Button } from "../../frame/kit/index.ts";
 import type { BoardActions } from "../actions.ts";
@@ -19,53 +16,12 @@ const editableProviders = new Set(["native", "github", "clickup", "missive"]);
 /** Only web and mail links open; anything else (javascript:, data:, file:) is left dead. */
 export function safeLink(href: string | undefined): string | null {
   if (!href) return null;
-  const cleaned = defaultUrlTransform(href);
-  return /^(https?:|mailto:)/i.test(cleaned) ? cleaned : null;
+  return /^(https?:|mailto:)/i.test(href) ? href : null;
 }
 
-function markdownComponents(onTick: ((line: number, checked: boolean) => void) | null): Components {
-  return {
-    a: ({ href, children }) => {
-      const target = safeLink(href);
-      return (
-        <a
-          href={target ?? undefined}
-          className="text-focus underline underline-offset-2"
-          onClick={(e) => {
-            // The window's own link handler may have opened it already (and said so by preventing
-            // the default): a second open would show the page twice.
-            if (e.nativeEvent.defaultPrevented) return;
-            e.preventDefault();
-            if (target) void openExternal(target).catch(() => undefined);
-          }}
-        >
-          {children}
-        </a>
-      );
-    },
-    input: () => null,
-    li: ({ node, children, className }) => {
-      const box = node?.children.find((c) => c.type === "element" && c.tagName === "input");
-      if (!box || box.type !== "element") return <li className={className}>{children}</li>;
-      const checked = !!box.properties?.checked;
-      const line = node?.position?.start.line ?? 0;
-      const rest: ReactNode[] = Children.toArray(children).filter((c) => !(isValidElement(c) && c.type === "input"));
-      return (
-        <li className="flex list-none items-start gap-2">
-          <input
-            type="checkbox"
-            checked={checked}
-            disabled={!onTick}
-            onChange={(e) => onTick?.(line, e.target.checked)}
-            className="mt-1"
-            aria-label={typeof rest[0] === "string" ? rest[0].trim() : undefined}
-          />
-          <span>{rest}</span>
-        </li>
-      );
-    },
-  };
-}
+// The Markdown reader is a module of its own, loaded the first time a description shows; until it
+// has arrived the text shows as it is written.
+const DescriptionMarkdown = lazy(() => import("./DescriptionMarkdown.tsx"));
 
 export function DescriptionEditor({ board, task, actions }: { board: Board; task: Task; actions: BoardActions }) {
   const key = cardKey(refOf(task));
@@ -156,9 +112,9 @@ export function DescriptionEditor({ board, task, actions }: { board: Board; task
         )
       ) : (
         <div className="vt-markdown break-words text-[13.5px] leading-relaxed text-fg-2" data-description="">
-          <ReactMarkdown remarkPlugins={[remarkGfm]} skipHtml components={markdownComponents(onTick)}>
-            {saved}
-          </ReactMarkdown>
+          <Suspense fallback={<p className="whitespace-pre-wrap">{saved}</p>}>
+            <DescriptionMarkdown text={saved} onTick={onTick} />
+          </Suspense>
         </div>
       )}
     </section>

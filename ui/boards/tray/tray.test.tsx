@@ -30,6 +30,18 @@ function openTray(b: Board, t: Task) {
   useUiStore.getState().showTask({ connection_id: t.connection_id, board_id: t.board_id, task_id: t.id, title: t.title });
 }
 
+
+/** The description's Markdown reader is loaded on first use: wait until it has replaced the plain text. */
+async function markdownShown() {
+  for (let i = 0; i < 20 && document.querySelector("[data-description] > p.whitespace-pre-wrap"); i++) {
+    await act(async () => {
+      await import("./DescriptionMarkdown.tsx");
+      await vi.advanceTimersByTimeAsync(0);
+    });
+  }
+  expect(document.querySelector("[data-description] > p.whitespace-pre-wrap")).toBeNull();
+}
+
 describe("the tray", () => {
   it("closes on Escape only once the status list over it has closed", async () => {
     const b = board();
@@ -120,6 +132,7 @@ describe("field editors", () => {
     const t = task("a", { description });
     bed.hub.answer("updateTask", (_c, _b, id, patch) => task(id, patch as Partial<Task>));
     wrap(<DescriptionEditor board={b} task={t} actions={boardActions(() => b)} />);
+    await markdownShown();
     const markdown = document.querySelector("[data-description]")!;
     expect(markdown.querySelector("b")).toBeNull();
     expect(markdown.querySelector("a")?.getAttribute("href")).toBeNull();
@@ -144,6 +157,7 @@ describe("field editors", () => {
     try {
       const b = board();
       wrap(<DescriptionEditor board={b} task={task("a", { description: "See [the docs](https://example.com/docs?x=1)" })} actions={boardActions(() => b)} />);
+      await markdownShown();
       fireEvent.click(screen.getByRole("link", { name: "the docs" }));
       await flush();
       expect(opened).toEqual(["https://example.com/docs?x=1"]);

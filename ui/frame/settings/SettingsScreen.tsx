@@ -1,8 +1,8 @@
 // The settings route: the user's own sections and the space's, and the chosen one beside them.
 import { motion } from "framer-motion";
-import { useMemo } from "react";
+import { Suspense, useMemo } from "react";
 import { AccountSection } from "../account/AccountSection.tsx";
-import { Surface, classNames, motionEnter } from "../kit/index.ts";
+import { Spinner, Surface, classNames, motionEnter } from "../kit/index.ts";
 import { SpaceBadge } from "../spaces/SpaceSwitcher.tsx";
 import { useCurrentSpace } from "../spaces/hooks.ts";
 import { spaceTexts } from "../spaces/texts.ts";
@@ -67,7 +67,12 @@ function SectionBody({ id, workspace, connection }: { id: string; workspace: Wor
     );
   }
   const Owned = sectionContent(id) ?? (id.startsWith("space.") && workspace ? sectionContent("space.*") : null);
-  return Owned ? <Owned section={id} workspace={workspace} /> : null;
+  // A section may be a module of its own, loaded when first opened: the rest of the screen stays.
+  return Owned ? (
+    <Suspense fallback={<Spinner />}>
+      <Owned section={id} workspace={workspace} />
+    </Suspense>
+  ) : null;
 }
 
 export function SettingsContent() {
