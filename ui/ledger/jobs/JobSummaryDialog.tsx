@@ -222,7 +222,14 @@ function Summary({
           </p>
           <div aria-hidden className="flex h-1.5 overflow-hidden rounded-full bg-raised">
             <span className="bg-flow" style={{ width: `${(100 * Math.min(totals.actual_seconds, totals.elapsed_seconds)) / totals.elapsed_seconds}%` }} />
-            <span className="bg-amber opacity-60" style={{ width: `${(100 * Math.min(totals.interrupted_seconds, totals.elapsed_seconds)) / totals.elapsed_seconds}%` }} />
+            <span
+              className="opacity-60"
+              style={{
+                width: `${(100 * Math.min(totals.interrupted_seconds, totals.elapsed_seconds)) / totals.elapsed_seconds}%`,
+                background: "repeating-linear-gradient(135deg, var(--vt-amber) 0 3px, transparent 3px 6px)",
+              }}
+            />
+            <span style={{ width: `${(100 * Math.min(totals.break_seconds, totals.elapsed_seconds)) / totals.elapsed_seconds}%`, background: "var(--vt-break)" }} />
           </div>
         </div>
       )}

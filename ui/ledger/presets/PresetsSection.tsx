@@ -518,6 +518,28 @@ export function BundleEditor({ bundle, space, close }: { bundle: Bundle | null; 
       ? bundle.steps.map((s) => ({ ...emptyStep(nextId()), key: s.key, title: s.title, minutes: s.allotted_minutes === null ? "" : String(s.allotted_minutes) }))
       : [emptyStep(nextId())],
   );
+  // Rows added in this editor: Escape takes one away while it is still empty.
+  const [fresh, setFresh] = useState<Set<string>>(() => new Set(bundle && bundle.steps.length > 0 ? [] : rows.map((r) => r.id)));
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 4 } }), useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }));
+  const addAfter = (at: number) => {
+    const row = emptyStep(nextId());
+    setFresh((f) => new Set(f).add(row.id));
+    setRows((rs) => [...rs.slice(0, at), row, ...rs.slice(at)]);
+  };
+  const onKey = (e: React.KeyboardEvent, r: StepRow) => {
+    if (e.key === "Enter") {
+      e.preventDefault();
+      if (r.title.trim() !== "" && rows.length < 50) addAfter(rows.indexOf(r) + 1);
+    } else if (e.key === "Escape" && fresh.has(r.id) && r.title === "" && r.minutes === "" && rows.length > 1) {
+      e.preventDefault();
+      e.stopPropagation();
+      setRows((rs) => rs.filter((x) => x.id !== r.id));
+    }
+  };
+  const onDragEnd = ({ active, over }: DragEndEvent) => {
+    if (!over || active.id === over.id) return;
+    setRows((rs) => arrayMove(rs, rs.findIndex((r) => r.id === active.id), rs.findIndex((r) => r.id === over.id)));
+  };
   const [error, setError] = useState<string | null>(null);
   const [bad, setBad] = useState<Set<string>>(new Set());
   const [busy, setBusy] = useState(false);
@@ -550,26 +572,31 @@ export function BundleEditor({ bundle, space, close }: { bundle: Bundle | null; 
       <Field label="Name"><TextInput value={name} maxLength={120} placeholder="e.g. Tiling, or Check in and travel" onChange={(e) => setName(e.target.value)} /></Field>
       <Field label="Description (optional)"><TextInput value={description} maxLength={2000} placeholder="What this covers" onChange={(e) => setDescription(e.target.value)} /></Field>
       <div className="text-[12px] font-medium text-fg-3">Steps · {rows.length}</div>
-      <div className="space-y-1">
-        {rows.map((r, i) => (
-          <div key={r.id} className="flex items-center gap-1.5">
-            <span className="w-5 text-right text-[11px] text-fg-3">{i + 1}</span>
-            <TextInput aria-label={`Step ${i + 1}`} error={bad.has(r.id)} value={r.title} maxLength={120} placeholder="What gets done"
-              onChange={(e) => setRows(rows.map((x) => (x.id === r.id ? { ...x, title: e.target.value } : x)))}
-              onKeyDown={(e) => {
-                if (e.key === "Enter" && r.title.trim() !== "" && rows.length < 50) {
-                  e.preventDefault();
-                  const at = rows.indexOf(r) + 1;
-                  setRows([...rows.slice(0, at), emptyStep(nextId()), ...rows.slice(at)]);
-                }
-              }} />
-            <TextInput aria-label={`Minutes for step ${i + 1}`} error={bad.has(r.id)} style={{ width: 64, flex: "none" }} placeholder="—" value={r.minutes} onChange={(e) => setRows(rows.map((x) => (x.id === r.id ? { ...x, minutes: e.target.value } : x)))} />
-            <span className="text-fg-3">min</span>
-            <button type="button" aria-label={`Remove step ${i + 1}`} disabled={rows.length <= 1} className="text-fg-3 disabled:opacity-30" onClick={() => setRows(rows.filter((x) => x.id !== r.id))}><X size={14} /></button>
+      <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+        <SortableContext items={rows.map((r) => r.id)} strategy={verticalListSortingStrategy}>
+          <div className="space-y-1">
+            {rows.map((r, i) => (
+              <SortableRow key={r.id} id={r.id}>
+                {(handle) => (
+                  <div className="flex items-center gap-1.5">
+                    <button type="button" aria-label={`Reorder step ${i + 1}`} className="cursor-grab text-fg-3" {...handle}><GripVertical size={14} /></button>
+                    <span className="w-5 text-right text-[11px] text-fg-3">{i + 1}</span>
+                    <TextInput aria-label={`Step ${i + 1}`} error={bad.has(r.id)} value={r.title} maxLength={120} placeholder="What gets done"
+                      onChange={(e) => setRows(rows.map((x) => (x.id === r.id ? { ...x, title: e.target.value } : x)))}
+                      onKeyDown={(e) => onKey(e, r)} />
+                    <TextInput aria-label={`Minutes for step ${i + 1}`} error={bad.has(r.id)} style={{ width: 64, flex: "none" }} placeholder="—" value={r.minutes}
+                      onChange={(e) => setRows(rows.map((x) => (x.id === r.id ? { ...x, minutes: e.target.value } : x)))}
+                      onKeyDown={(e) => onKey(e, r)} />
+                    <span className="text-fg-3">min</span>
+                    <button type="button" aria-label={`Remove step ${i + 1}`} disabled={rows.length <= 1} className="text-fg-3 disabled:opacity-30" onClick={() => setRows(rows.filter((x) => x.id !== r.id))}><X size={14} /></button>
+                  </div>
+                )}
+              </SortableRow>
+            ))}
           </div>
-        ))}
-      </div>
-      <Button size="sm" type="button" variant="secondary" disabled={rows.length >= 50} onClick={() => setRows([...rows, emptyStep(nextId())])}>Add step</Button>
+        </SortableContext>
+      </DndContext>
+      <Button size="sm" type="button" variant="secondary" disabled={rows.length >= 50} onClick={() => addAfter(rows.length)}>Add step</Button>
       <p className="text-[12px] text-fg-3">Enter adds the next step, Esc takes an empty one away. Drag to reorder.</p>
       {error && <p role="alert" className="text-danger">{error}</p>}
       <div className="flex justify-end gap-2">
