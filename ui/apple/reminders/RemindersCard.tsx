@@ -180,7 +180,7 @@ export function RemindersCard() {
                     key={list.id}
                     title={list.title}
                     colour={list.colour ?? null}
-                    detail={`${list.account}${name !== null ? T.boardDetail(name) : ""}`}
+                    detail={`${list.account}${name !== null ? T.boardDetail(name) : ""}`.replace(/^ · /, "")}
                     error={link?.on ? link.last_error : null}
                     checked={link?.on === true}
                     disabled={switching !== null}

@@ -113,7 +113,9 @@ export function linkedBoards(
   account: string | null,
   status: { available: boolean; reminders: Access } | undefined,
 ): LinkedBoards {
-  const lostAccess = status?.available === true && status.reminders !== "granted";
+  // Outside the app (or without its helper) no link syncs, so none is shown as linked or stuck.
+  if (status?.available !== true) return { all: [], stuck: [], lostAccess: false };
+  const lostAccess = status.reminders !== "granted";
   const mine = accountLinks(links, account);
   return {
     all: mine.map(boardKeyOfLink),

@@ -318,6 +318,15 @@ describe("switching a list on and off", () => {
     expect(boardNameFor(title)).toBe(name);
   });
 
+  it.each([
+    ["outside the app", { available: false, reminders: "undetermined" as const }, { all: [], stuck: [], lostAccess: false }],
+    ["with access", { available: true, reminders: "granted" as const }, { all: ["7:b1", "7:b2"], stuck: ["7:b2"], lostAccess: false }],
+    ["with access lost", { available: true, reminders: "denied" as const }, { all: ["7:b1", "7:b2"], stuck: ["7:b1", "7:b2"], lostAccess: true }],
+  ])("tells the linked and stuck boards %s", (_name, status, expected) => {
+    const links = [linkFor("L", "b1"), linkFor("M", "b2", "hub#1", { last_error: "No." }), linkFor("N", "b3", "hub#1", { on: false }), linkFor("O", "b4", "hub#2")];
+    expect(linkedBoards(links, "hub#1", status)).toEqual(expected);
+  });
+
   it("links a reminder for the Reminders app", () => {
     expect(reminderLink("ABC-1")).toBe("x-apple-reminderkit://REMCDReminder/ABC-1");
   });

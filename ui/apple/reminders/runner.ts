@@ -11,6 +11,7 @@ import { accountKey } from "../../frame/stores/account.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { AppleError, appleReminders, appleStatus, saveAppleReminder } from "../bridge.ts";
 import { isEventCard } from "../eventStarts.ts";
+import { appleKeys } from "../hooks.ts";
 import { syncReminderLink, type SyncHub } from "./engine.ts";
 import { tasksFingerprint, type RemindersLink, type SyncZones } from "./model/sync.ts";
 import { accountLinks, linkReads, remindersStore, UNREADABLE_LINK_TEXT } from "./store.ts";
@@ -119,6 +120,8 @@ export async function runRemindersSync(): Promise<void> {
   store().setSyncing(true);
   try {
     const status = await deps.status();
+    // What the run found is the freshest word on access: the card, marks and notice follow it.
+    queryClient.setQueryData(appleKeys.status, status);
     if (!status.available) return;
     if (status.reminders !== "granted") {
       store().setDenied(true);

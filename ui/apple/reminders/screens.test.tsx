@@ -101,9 +101,14 @@ describe("RemindersCard", () => {
 
   it("connected: a row per list with its board, its error and its switch; a gone list's row turns its link off", async () => {
     setStatus(status("granted"));
-    lists = [...lists, { id: "H", title: "Home", account: "iCloud", colour: null }];
+    lists = [...lists, { id: "H", title: "Home", account: "", colour: null }];
     remindersStore.setState({
-      links: [linkFor("L", "b1", { last_error: "The hub is down.", last_synced_at: Date.now() - 5 * 60_000 }), linkFor("G", "b9"), { ...linkFor("X", "b1"), account: "other#2" }],
+      links: [
+        linkFor("L", "b1", { last_error: "The hub is down.", last_synced_at: Date.now() - 5 * 60_000 }),
+        linkFor("G", "b9"),
+        { ...linkFor("X", "b1"), account: "other#2" },
+        linkFor("H", "b1", { on: false }),
+      ],
     });
     wrap(<RemindersCard />);
     expect(await screen.findByText("Connected")).toBeInTheDocument();
@@ -111,12 +116,19 @@ describe("RemindersCard", () => {
     expect(screen.getByText("The hub is down.")).toBeInTheDocument();
     expect(screen.getByRole("switch", { name: "Sync Errands as a board" })).toHaveAttribute("aria-checked", "true");
     expect(screen.getByRole("switch", { name: "Sync Home as a board" })).toHaveAttribute("aria-checked", "false");
+    // a list that is off shows its account alone (none here); one of no account that is on, its board alone
+    fireEvent.click(screen.getByRole("switch", { name: "Sync Home as a board" }));
+    expect(await screen.findByText("Board “Errands board”")).toBeInTheDocument();
     expect(screen.getByText("Last synced 5 min ago")).toBeInTheDocument();
 
     expect(screen.getByText("This list is no longer in Reminders")).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByRole("switch", { name: "Sync Gone list as a board" })).toBeEnabled());
     fireEvent.click(screen.getByRole("switch", { name: "Sync Gone list as a board" }));
     expect(remindersStore.getState().links.find((l) => l.list_id === "G")?.on).toBe(false);
-    expect(toasts()).toEqual([["info", "“Gone list” no longer syncs. Its board and its reminders stay as they are."]]);
+    expect(toasts()).toEqual([
+      ["info", "“Home” is syncing again."],
+      ["info", "“Gone list” no longer syncs. Its board and its reminders stay as they are."],
+    ]);
   });
 
   it.each([
