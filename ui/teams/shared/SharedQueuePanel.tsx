@@ -7,12 +7,13 @@ import type { PresenceRow, SharedQueue, SharedQueueFollow, SharedQueueItem } fro
 import { nameInitials } from "../../frame/spaces/model.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { ask, showToast } from "../../frame/toast/store.ts";
+import { useBoards, useBoardTasks } from "../../frame/cache/hooks.ts";
 import { putBackOf } from "./links.ts";
 import {
-  backToMine, checkSharedQueue, deleteSharedQueue, putBackSharedItem, removeSharedItem, takeNextShared, updateSharedQueue,
+  backToMine, checkSharedQueue, deleteSharedQueue, followForSharedQueue, putBackSharedItem, removeSharedItem, takeNextShared, updateSharedQueue,
 } from "./operations.ts";
 import {
-  ageLabel, audienceLabel, checkedLabel, checkToast, headerLine, heldLabel, inboxGroup, isNewItem, itemActions, panelRights, sameSharedCard, stillMine, waitingInUserOrder,
+  ageLabel, audienceLabel, checkedLabel, checkToast, followSuggestion, headerLine, itemsFromBoard, heldLabel, inboxGroup, isNewItem, itemActions, panelRights, sameSharedCard, stillMine, waitingInUserOrder,
 } from "./rules.ts";
 import { sharedTexts as t } from "./texts.ts";
 
@@ -126,6 +127,8 @@ export function SharedQueuePanel(props: SharedQueuePanelProps) {
         <FollowRow key={f.id} queue={queue} follow={f} userId={userId} manages={rights.manages} canTake={rights.canTake} now={now} />
       ))}
 
+      {rights.suggestion && follows.length === 0 && queue.items.length > 0 && <FollowSuggestion queue={queue} />}
+
       {(rights.manages || queue.auto) && (
         <div className="flex items-center gap-2 text-[12px] text-fg-3">
           <span className="flex-1">{queue.auto ? t.autoOn : t.autoOff}</span>
@@ -209,6 +212,35 @@ function FollowRow({ queue, follow, userId, manages, canTake, now }: { queue: Sh
           </Button>
         )}
       </div>
+    </div>
+  );
+}
+
+function FollowSuggestion({ queue }: { queue: SharedQueue }) {
+  const first = queue.items[0]!;
+  const boards = useBoards().data ?? [];
+  const board = boards.find((b) => b.id === first.board_id && (first.connection_id === null || String(b.connection_id) === String(first.connection_id))) ?? null;
+  const tasks = useBoardTasks(board).data;
+  const found = followSuggestion(queue, board, tasks);
+  if (!found || !board) return null;
+  const { column, others } = found;
+  const items = itemsFromBoard(board, others);
+  const follow = () => {
+    if (items.length === 0 || !board.creatable) return void followForSharedQueue(queue, board, column, null);
+    ask({
+      title: t.followAsk(queue.name, column.name, board.name),
+      body: t.followAskBody(queue.name, items.length, column.name),
+      confirmLabel: t.fromNowOn,
+      onConfirm: () => void followForSharedQueue(queue, board, column, null),
+      other: { label: t.alsoAdd(items.length), onPick: () => void followForSharedQueue(queue, board, column, items) },
+    });
+  };
+  return (
+    <div className="flex items-center gap-2 text-[12px] text-fg-3" data-testid="shared-follow-suggestion">
+      <span className="flex-1">{t.notFollowingSuggestion(column.name, board.name)}</span>
+      <Button size="sm" variant="ghost" onClick={follow}>
+        {t.followColumn(column.name)}
+      </Button>
     </div>
   );
 }

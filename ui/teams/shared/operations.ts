@@ -407,6 +407,23 @@ export async function dropFromSharedQueues(task: { board_id: string; task_id: st
   return wasWork;
 }
 
+// ---- following a column from the panel ---------------------------------------------------------
+
+/** The queue follows a column; with `alsoAdd`, the column's tasks not in it join the end. */
+export async function followForSharedQueue(queue: SharedQueue, board: Board, column: { id: string; name: string }, alsoAdd: readonly NewSharedItem[] | null): Promise<boolean> {
+  const followed = await updateSharedQueue(queue, {
+    follow: { connection_id: board.connection_id, board_id: board.id, board_name: board.name, column_ids: [column.id], column_name: column.name, inbox: !board.creatable },
+  });
+  if (!followed) return false;
+  if (!alsoAdd || alsoAdd.length === 0) {
+    showToast("info", t.followsColumn(queue.name, column.name, board.name));
+    return true;
+  }
+  const added = await addToSharedQueue(queue, [...alsoAdd]);
+  if (added) showToast("success", t.followsAdded(queue.name, column.name, alsoAdd.length));
+  return true;
+}
+
 // ---- the quick box's stretch --------------------------------------------------------------------
 
 /** "Work through <queue> for <m> min": a block of m minutes on the next item, asking first when something runs. */

@@ -1,8 +1,8 @@
 // Shared queue rules as tables: what waits, the preferred next, the take questions' buttons, the
 // panel's labels and rights, ages and day headings, the quick box's commands and completion's reach.
-import type { SharedQueue, SharedQueueItem } from "../../frame/hub/records.ts";
+import type { Board, SharedQueue, SharedQueueItem, Task } from "../../frame/hub/records.ts";
 import {
-  ageLabel, audienceLabel, checkedLabel, checkToast, dayLabel, dropTargets, headerLine, heldLabel, inboxGroup, itemActions, openSharedItems,
+  ageLabel, audienceLabel, checkedLabel, checkToast, dayLabel, dropTargets, followSuggestion, headerLine, heldLabel, inboxGroup, itemActions, openSharedItems,
   panelRights, preferredNext, sharedQueueCommands, sharedStretchCommands, stillMine, takeQuestion, waitingInUserOrder,
 } from "./rules.ts";
 
@@ -248,5 +248,28 @@ describe("quick box commands", () => {
     ["no lead word", "support", 25, []],
   ])("stretch: %s", (_what, text, minutes, labels) => {
     expect(sharedStretchCommands({ text, minutes, queues: [support, sales, empty], userId: ME, now: NOW }).map((c) => c.label)).toEqual(labels);
+  });
+});
+
+describe("the follow suggestion", () => {
+  const board = {
+    id: "b", connection_id: "7", name: "Inbox", creatable: true, parents_as_headings: false,
+    columns: [{ id: "todo", name: "To do", kind: "todo" }, { id: "doing", name: "Doing", kind: "doing" }, { id: "done", name: "Done", kind: "done" }],
+  } as unknown as Board;
+  const task = (id: string, column = "todo"): Task => ({ id, column_id: column, parent_id: null } as unknown as Task);
+  const tasks = [task("a"), task("b"), task("c"), task("tmp-1"), task("d", "doing"), task("e", "done")];
+  const others = (found: ReturnType<typeof followSuggestion>) => (found ? [found.column.name, found.others.map((t) => t.id)] : null);
+
+  it.each([
+    ["items of one open column", queue([item("a"), item("b")]), tasks, ["To do", ["c"]]],
+    ["items of two columns", queue([item("a"), item("d")]), tasks, null],
+    ["items in a done column", queue([item("e")]), tasks, null],
+    ["an item of another board", queue([item("a"), item("x", { board_id: "other" })]), tasks, null],
+    ["a task no longer on the board", queue([item("zz")]), tasks, null],
+    ["a queue that already follows", queue([item("a")], { follows: [{ id: 1 } as never] }), tasks, null],
+    ["tasks not read yet", queue([item("a")]), undefined, null],
+    ["an empty queue", queue([]), tasks, null],
+  ])("%s", (_what, q1, list, expected) => {
+    expect(others(followSuggestion(q1, board, list))).toEqual(expected);
   });
 });

@@ -237,6 +237,26 @@ export function dropTargets(
   return out;
 }
 
+/**
+ * The follow a queue without follows could take: all its items from one board whose tasks lie in
+ * exactly one open column; with the column's other open tasks not in the queue.
+ */
+export function followSuggestion(queue: Pick<SharedQueue, "items" | "follows" | "follow">, board: Board | null, tasks: readonly Task[] | undefined) {
+  if ((queue.follows ?? (queue.follow ? [queue.follow] : [])).length > 0 || queue.items.length === 0 || !board || !tasks) return null;
+  if (!queue.items.every((i) => i.board_id === board.id)) return null;
+  const columns = new Set<string>();
+  for (const item of queue.items) {
+    const task = tasks.find((x) => String(x.id) === String(item.task_id));
+    if (!task) return null;
+    columns.add(task.column_id);
+  }
+  const column = columns.size === 1 ? board.columns.find((c) => c.id === [...columns][0]) : undefined;
+  if (!column || column.kind === "done") return null;
+  const inQueue = new Set(queue.items.map((i) => String(i.task_id)));
+  const others = tasks.filter((x) => x.column_id === column.id && !isTempTask(x) && !inQueue.has(String(x.id)) && !isHeadingParent(board, x, tasks));
+  return { column, others };
+}
+
 /** The toast after "Check now", by the change in the item count. */
 export function checkToast(before: number, after: SharedQueue): { kind: "error" | "info"; text: string } {
   const error = (after.follows ?? []).find((f) => f.error)?.error;

@@ -1,0 +1,177 @@
+// @vitest-environment jsdom
+// The shared queue screens on a fake hub: what a plain member sees on a panel, a failed follow and
+// Check now, and the sharing dialog's refusals and its switching a stopped follow back on.
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import type { Board, SharedQueue, SharedQueueFollow, SharedQueueItem, Task } from "../../frame/hub/records.ts";
+import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { resetSharedDeps, resetSharedMemory, setSharedDeps, type SharedHub } from "./links.ts";
+import { SharedQueuePanel } from "./SharedQueuePanel.tsx";
+import { ShareToQueueDialog, useShareStore } from "./ShareToQueueDialog.tsx";
+
+const ME = 5;
+const NOW = Date.now();
+const iso = (ms: number) => new Date(ms).toISOString();
+
+const follow = (extra: Partial<SharedQueueFollow> = {}): SharedQueueFollow => ({
+  id: 1, by: { id: 2, name: "Bo Brown" }, board_id: "site", board_name: "Clients / Website", column_name: "To do", inbox: false, following: true,
+  checked_at: iso(NOW - 5 * 60_000), error: null, ...extra,
+});
+const item = (id: number, extra: Partial<SharedQueueItem> = {}): SharedQueueItem => ({
+  id, connection_id: "7", board_id: "site", board_name: "Website", task_id: `t${id}`, task_title: `Task ${id}`, provider: "native", taken_by: null,
+  added_at: iso(NOW - 2 * 86_400_000), ...extra,
+});
+const queue = (extra: Partial<SharedQueue> = {}): SharedQueue => ({
+  id: 9, workspace_id: 3, name: "Support", open: true, member_ids: [], team_id: null, created_by: 2, can_take: true, auto: false,
+  follows: [follow()], items: [item(1), item(2, { taken_by: { id: 2, name: "Bo Brown" } })], ...extra,
+});
+
+let qc: QueryClient;
+let sent: [string, ...unknown[]][];
+let answers: Partial<Record<keyof SharedHub, (...args: never[]) => unknown>>;
+
+function hub(): SharedHub {
+  const record = (name: keyof SharedHub) => async (...args: unknown[]) => {
+    sent.push([name, ...args]);
+    const answer = answers[name];
+    if (!answer) throw new Error(`unexpected ${name}`);
+    return (answer as (...a: unknown[]) => unknown)(...args);
+  };
+  return new Proxy({} as SharedHub, { get: (_t, name) => record(name as keyof SharedHub) });
+}
+
+beforeEach(() => {
+  qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
+  sent = [];
+  answers = {};
+  setSharedDeps({ hub, qc, userId: () => ME, now: () => NOW, running: () => null });
+  resetSharedMemory();
+  resetToasts();
+  keepToastsUntilDismissed();
+  useUiStore.setState({ ...uiDefaults() });
+  useAuthStore.setState({ user: { id: ME, name: "Ada" } });
+});
+afterEach(() => {
+  cleanup();
+  resetSharedDeps();
+  useAuthStore.setState({ user: null });
+});
+
+const wrap = (node: ReactNode) => render(<QueryClientProvider client={qc}>{node}</QueryClientProvider>);
+const panel = (q: SharedQueue, mayMakeBoards: boolean) =>
+  wrap(<SharedQueuePanel queue={q} userId={ME} mayMakeBoards={mayMakeBoards} colour="#8B83F0" teams={[]} members={[]} />);
+const toasts = () => useToastStore.getState().toasts.map((x) => [x.kind, x.message]);
+
+describe("a queue's panel", () => {
+  it("shows a plain member no remove, no auto switch and no stop on another's follow; the same queue managed shows them", () => {
+    const q = queue();
+    panel(q, false);
+    expect(screen.getByTestId("shared-queue-line").textContent).toBe("Open to everyone · 1 waiting · Bo has 1");
+    expect(screen.queryByRole("button", { name: "Remove Support?" })).toBeNull();
+    expect(screen.queryByText("Auto is off: Take next between cards.")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Stop following" })).toBeNull();
+    expect(screen.getByRole("button", { name: "Check now" })).toBeInTheDocument();
+    expect(screen.getByTestId("shared-follow").textContent).toContain("To do on Website · through Bo Brown · checked 5 min ago");
+    cleanup();
+    panel(q, true);
+    expect(screen.getByRole("button", { name: "Remove Support?" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Turn auto on" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Stop following" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Take To do off what Support follows" })).toBeInTheDocument();
+  });
+
+  it("lets a member stop a follow read through their own link", () => {
+    panel(queue({ follows: [follow({ by: { id: ME, name: "Me" } })] }), false);
+    expect(screen.getByTestId("shared-follow").textContent).toContain("· through you");
+    expect(screen.getByRole("button", { name: "Stop following" })).toBeInTheDocument();
+  });
+
+  it("shows a failed check, and Check now toasts the error the hub answers", async () => {
+    const failed = follow({ error: "Token revoked" });
+    answers.checkSharedQueue = () => queue({ follows: [failed] });
+    panel(queue({ follows: [failed] }), false);
+    expect(screen.getByText("Last check failed: Token revoked")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Check now" }));
+    await waitFor(() => expect(toasts()).toEqual([["error", "Token revoked"]]));
+    expect(sent).toEqual([["checkSharedQueue", 9]]);
+  });
+
+  it("Check now says how many arrived", async () => {
+    answers.checkSharedQueue = () => queue({ items: [item(1), item(2), item(3), item(4)] });
+    panel(queue(), false);
+    fireEvent.click(screen.getByRole("button", { name: "Check now" }));
+    await waitFor(() => expect(toasts()).toEqual([["info", "Checked: 2 added to Support."]]));
+    expect(qc.getQueryData<SharedQueue[]>(queryKeys.sharedQueues(3))?.[0]?.items).toHaveLength(4);
+  });
+
+  it("holds an item for a teammate: the note shows and its own take button does not", () => {
+    const until = new Date(NOW + 30 * 60_000);
+    const hh = `${String(until.getHours()).padStart(2, "0")}:${String(until.getMinutes()).padStart(2, "0")}`;
+    panel(queue({ items: [item(1, { held_for: { id: 2, name: "Bo Brown" }, held_until: until.toISOString() }), item(3)] }), false);
+    const rows = screen.getAllByTestId("shared-item");
+    expect(within(rows[0]!).getByText(`Held for Bo Brown until ${hh}`)).toBeInTheDocument();
+    expect(within(rows[0]!).queryByRole("button", { name: "Take this one, not the next" })).toBeNull();
+    expect(within(rows[1]!).getByRole("button", { name: "Take this one, not the next" })).toBeInTheDocument();
+  });
+});
+
+const board: Board = {
+  id: "site", connection_id: "7", name: "Website", provider: "native", creatable: true,
+  columns: [{ id: "todo", name: "To do", kind: "todo", color: null }, { id: "done", name: "Done", kind: "done", color: null }],
+} as unknown as Board;
+const task = (id: string): Task => ({ id, connection_id: "7", board_id: "site", column_id: "todo", parent_id: null, title: `Card ${id}`, labels: [], assignees: [], start_at: null, due_at: null, allotted_minutes: null });
+
+describe("Add to a shared queue", () => {
+  const open = (tasks: Task[], queues: SharedQueue[]) => {
+    qc.setQueryData(queryKeys.sharedQueues(3), queues);
+    qc.setQueryData(queryKeys.workspace(3), { id: 3, members: [{ user_id: ME, name: "Ada" }, { user_id: 2, name: "Bo Brown" }] });
+    wrap(<ShareToQueueDialog />);
+    act(() => useShareStore.getState().open({ board, workspaceId: 3, tasks, follow: { column_ids: ["todo"], column_name: "To do" } }));
+  };
+
+  it("refuses a new queue for chosen people with nobody ticked, sending nothing", async () => {
+    open([task("a"), task("b")], []);
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText("2 tasks from Website. Whoever takes one has it to themselves.")).toBeInTheDocument();
+    fireEvent.change(within(dialog).getByPlaceholderText("Support inbox, Monday"), { target: { value: "Help" } });
+    fireEvent.click(within(dialog).getByRole("radio", { name: "Chosen people" }));
+    const me = within(dialog).getByRole("checkbox", { name: "Ada (you)" });
+    expect(me).toBeChecked();
+    fireEvent.click(me);
+    fireEvent.click(within(dialog).getByRole("button", { name: "Make the queue" }));
+    expect(await within(dialog).findByText("Choose at least one person it is for.")).toBeInTheDocument();
+    expect(sent).toEqual([]);
+  });
+
+  it("makes a new queue with the items and the follow, and says how many wait", async () => {
+    answers.createSharedQueue = () => queue({ id: 12, name: "Help", items: [item(1), item(2)], created_by: ME });
+    open([task("a"), task("b")], []);
+    const dialog = await screen.findByRole("dialog");
+    fireEvent.change(within(dialog).getByPlaceholderText("Support inbox, Monday"), { target: { value: "  Help " } });
+    fireEvent.click(within(dialog).getByRole("button", { name: "Make the queue" }));
+    await waitFor(() => expect(toasts()).toEqual([["success", "Help made with 2 tasks. Take the next from Team."]]));
+    expect(sent).toEqual([
+      ["createSharedQueue", 3, {
+        name: "Help", open: true,
+        items: ["a", "b"].map((id) => ({ connection_id: "7", board_id: "site", board_name: "Website", task_id: id, task_title: `Card ${id}` })),
+        follow: { connection_id: "7", board_id: "site", board_name: "Website", column_ids: ["todo"], column_name: "To do", inbox: false },
+      }],
+    ]);
+    expect(useUiStore.getState().sharedWork).toMatchObject({ queue_id: 12, item: null });
+  });
+
+  it("switches a stopped follow of an empty column back on instead of adding another", async () => {
+    const stopped = queue({ follows: [follow({ id: 4, following: false, board_name: "Website" })] });
+    answers.updateSharedQueue = () => queue({ follows: [follow({ id: 4, following: true })] });
+    open([], [stopped]);
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText("Nothing is in To do on Website right now: the queue can watch it and take whatever arrives.")).toBeInTheDocument();
+    fireEvent.click(within(dialog).getByRole("button", { name: "Follow To do" }));
+    await waitFor(() => expect(toasts()).toEqual([["success", "Support follows To do on Website as well."]]));
+    expect(sent).toEqual([["updateSharedQueue", 9, { following: true, follow_id: 4 }]]);
+  });
+});
