@@ -72,8 +72,13 @@ test("register, confirm the e-mail, sign out, sign in and land in the layout", w
   await page.keyboard.type(code);
   await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
   await page.getByText("Email confirmed.").waitFor();
-  // The layout names the new user once the account has loaded.
+  // The layout names the new user once the account has loaded; a new account is asked how it works,
+  // once: the default answer saves plain time tracking.
   await page.getByText("Ada Lovelace").first().waitFor();
+  const firstRun = page.getByRole("dialog", { name: "How do you work?" });
+  await firstRun.waitFor({ timeout: 15_000 });
+  await firstRun.getByRole("button", { name: "Continue" }).click();
+  await firstRun.waitFor({ state: "detached" });
 
   await page.screenshot({ path: join(shots, "layout-after-verify.png") });
 

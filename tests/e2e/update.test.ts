@@ -122,7 +122,7 @@ beforeAll(async () => {
   const other = join(scratch, "other.tar.gz");
   badSignature = run("bash", [join(repo, "scripts/pack-update.sh"), newFolder, other, join(scratch, "other.key")]).trim();
 
-  await hubPost("/__test/seed", { users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] });
+  await hubPost("/__test/seed", { users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace", answered: false }] });
   app = await VantleApp.start({ program: join(scratch, "old", "bin", "vantle-desktop"), env: { VANTLE_HUB_URL: hub.url }, keepHome: true });
   const started = Date.now();
   home = app.home;

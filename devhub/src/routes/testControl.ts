@@ -4,6 +4,7 @@ import { issueToken } from "../auth.ts";
 import { clearDb } from "../db.ts";
 import type { Fault } from "../faults.ts";
 import { badRequest, json, noContent } from "../http.ts";
+import { updateSettings } from "../userSettings.ts";
 import type { Router } from "../router.ts";
 import { createUser } from "../users.ts";
 import { ownedBoard, saveBoardSettings, type BoardSettings } from "./boardsStore.ts";
@@ -11,7 +12,11 @@ import { fields } from "./input.ts";
 import { clearReleases } from "../releases.ts";
 import { releaseTestRoutes } from "./updates.ts";
 
-type SeedUser = { name?: string; email: string; password: string; verified?: boolean };
+/**
+ * A user made by a test. They have answered the first-run question ("How do you work?") as plain
+ * time tracking unless `answered` is false, so a suite's screens are not covered by it.
+ */
+type SeedUser = { name?: string; email: string; password: string; verified?: boolean; answered?: boolean };
 
 export function testControlRoutes(router: Router): void {
   releaseTestRoutes(router);
@@ -39,6 +44,7 @@ export function testControlRoutes(router: Router): void {
       const made = [];
       for (const u of users) {
         const row = await createUser(hub, { name: u.name ?? u.email.split("@")[0], email: u.email, password: u.password, verified: u.verified ?? true });
+        if (u.answered !== false) updateSettings(hub, row.id, { blocks: false });
         made.push({ id: row.id, email: row.email, token: issueToken(hub, row.id, "Seed") });
       }
       return json({ users: made });
