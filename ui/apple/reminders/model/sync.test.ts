@@ -247,6 +247,28 @@ describe("one sync run and the next", () => {
   });
 
   it.each([
+    ["completed", "done", { done: true }, { done: false }],
+    ["flagged urgent", "urgent", { urgent: true }, { urgent: false }],
+  ] as const)("a reminder %s again after the sync wrote that over is the user's change, and reaches the task", (_name, field, on, off) => {
+    const { w, state, taskId } = paired("Call");
+    w.reminders.set("r", { ...w.reminders.get("r")!, ...on });
+    w.tasks.set(taskId, { ...w.tasks.get(taskId)!, ...on });
+    let s = w.run(state).state;
+    // The task goes back; the sync writes that over the reminder.
+    w.tasks.set(taskId, { ...w.tasks.get(taskId)!, ...off });
+    s = w.run(s).state;
+    expect(w.reminders.get("r")![field]).toBe(false);
+    expect(s.pairs[0]!.pending).toBeUndefined();
+    // The user sets it on the reminder once more: the task follows, the reminder is left alone.
+    w.reminders.set("r", { ...w.reminders.get("r")!, ...on });
+    const again = w.run(s);
+    expect(again.actions).toEqual([{ kind: "update_task", reminder_id: "r", task_id: taskId, patch: on }]);
+    expect(w.tasks.get(taskId)![field]).toBe(true);
+    expect(w.reminders.get("r")![field]).toBe(true);
+    expect(w.run(again.state).actions).toEqual([]);
+  });
+
+  it.each([
     ["a fourth value drops the oldest", ["a", "b", "c"], "d", "n", ["b", "c", "d"]],
     ["a value already there moves to the end", ["a", "b", "c"], "a", "n", ["b", "c", "a"]],
     ["a value read back unchanged is not pending", ["a"], "n", "n", ["a"]],

@@ -141,6 +141,13 @@ const baseline = (fields: SyncFields, field: SyncField): SyncValue => (field ===
 
 export type SyncPlan = SyncState & { actions: SyncAction[] };
 
+/**
+ * Whether a field's old value coming back can be told for a stale read. A two-valued field cannot:
+ * completing a reminder again after the sync reopened it (or flagging it again) is the user's own
+ * change, and reading it as an echo would undo it on every run.
+ */
+const echoes = (field: SyncField) => field !== "done" && field !== "urgent";
+
 export function planRemindersSync(
   reminders: SyncItem[],
   tasks: SyncItem[],
@@ -190,7 +197,7 @@ export function planRemindersSync(
         (next.r as Record<SyncField, SyncValue>)[field] = rb;
         (next.t as Record<SyncField, SyncValue>)[field] = tb;
       };
-      if (p.length > 0 && !sameSyncValue(field, b, rb) && p.some((v) => sameSyncValue(field, v, b)) && !equivalentSyncValue(field, b, n)) {
+      if (echoes(field) && p.length > 0 && !sameSyncValue(field, b, rb) && p.some((v) => sameSyncValue(field, v, b)) && !equivalentSyncValue(field, b, n)) {
         (reminderPatch as Record<SyncField, SyncValue>)[field] = n;
         (before as Record<SyncField, SyncValue>)[field] = b;
         keepBaselines();
@@ -286,7 +293,7 @@ export function applySyncResult(state: SyncState, action: SyncAction, result: Sy
       } else {
         r[field] = readBack;
         t[field] = patched;
-        if (field in action.before) {
+        if (field in action.before && echoes(field)) {
           const old = action.before[field] as SyncValue;
           if (!sameSyncValue(field, old, readBack)) {
             const list = (pending[field] ?? []).filter((v) => !sameSyncValue(field, v, old));
