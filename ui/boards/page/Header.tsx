@@ -30,6 +30,7 @@ import { zoneClock, zoneInstant } from "../../sessions/model/dates.ts";
 import { addTask } from "../create.ts";
 import { startTask } from "../start.ts";
 import { queryClient } from "../../frame/cache/queryClient.ts";
+import { FromNoteButton } from "../applenotes/uses.tsx";
 
 export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Board; boards: Board[]; space: Space; zone: string; meId: number | null }) {
   const setBoard = useUiStore((s) => s.setBoard);
@@ -263,6 +264,7 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
             </span>
             <span>{pageTexts.escClose}</span>
             <span className="flex-1" />
+            <FromNoteButton board={target} columnId={column ?? firstTodoColumn(target)} onDone={() => setOpen(false)} />
             <Button size="sm" variant="primary" onClick={() => entry.current?.submit()}>
               {pageTexts.addTask}
             </Button>

@@ -7,6 +7,7 @@ import type { BoardActions } from "../actions.ts";
 import { cardKey, refOf, tickChecklistLine } from "../model/index.ts";
 import { pageLinks } from "../page/links.ts";
 import { trayTexts } from "./texts.ts";
+import { ImportFromNotesButton } from "../applenotes/uses.tsx";
 
 /** Unsaved descriptions by card: kept when the tray closes, dropped when the user leaves the editor. */
 export const descriptionDrafts = new Map<string, string>();
@@ -71,6 +72,7 @@ export function DescriptionEditor({ board, task, actions }: { board: Board; task
     <section aria-label={trayTexts.description} className="flex flex-col gap-1.5">
       <div className="flex items-center gap-2">
         <h3 className="flex-1 text-[12px] font-medium uppercase tracking-wide text-fg-3">{trayTexts.description}</h3>
+        {editable && !editing ? <ImportFromNotesButton task={task} actions={actions} /> : null}
         {editable && !editing ? (
           <button type="button" className="text-[12.5px] text-focus" onClick={() => { setText(saved); setEditing(true); }}>
             {trayTexts.edit}

@@ -1,0 +1,398 @@
+// A note's HTML as Markdown: the note's lines and paragraphs, its headings (by tag or by a large
+// font), lists, tables, code, quotes and links, with everything else kept as plain, escaped text.
+import { parseHtml, type ElementNode, type Node } from "./html.ts";
+
+export const imagePlaceholder = "(image not imported)";
+export const attachmentPlaceholder = "(attachment not imported)";
+const placeholders = new Set([imagePlaceholder, attachmentPlaceholder]);
+
+type Style = { bold: boolean; italic: boolean; strike: boolean; code: boolean; link: string | null; size: number | null };
+type Run = { text: string; style: Style };
+type Line = Run[];
+
+const plainStyle: Style = { bold: false, italic: false, strike: false, code: false, link: null, size: null };
+const blockNames = new Set(["div", "p", "li", "tr", "td", "th", "section", "article", "body", "html"]);
+const embedNames = new Set(["object", "embed", "video", "audio", "iframe"]);
+const silentNames = new Set(["head", "script", "style", "title", "template"]);
+
+/** Whether a link's address may be followed: script and data addresses are kept as text only. */
+export function safeHref(raw: string): string | null {
+  const href = raw.trim();
+  if (href === "") return null;
+  const scheme = href.replace(/[\t\r\n]/g, "").toLowerCase();
+  if (scheme.startsWith("javascript:") || scheme.startsWith("vbscript:") || scheme.startsWith("data:")) return null;
+  return href;
+}
+
+function declarations(style: string | undefined): Map<string, string> {
+  const out = new Map<string, string>();
+  for (const part of (style ?? "").split(";")) {
+    const colon = part.indexOf(":");
+    if (colon < 0) continue;
+    out.set(part.slice(0, colon).trim().toLowerCase(), part.slice(colon + 1).trim().toLowerCase());
+  }
+  return out;
+}
+
+function styleOf(el: ElementNode, outer: Style): Style {
+  const s = { ...outer };
+  switch (el.name) {
+    case "b": case "strong": s.bold = true; break;
+    case "i": case "em": s.italic = true; break;
+    case "s": case "strike": case "del": s.strike = true; break;
+    case "tt": case "code": case "kbd": case "samp": s.code = true; break;
+    case "a": {
+      const href = el.attrs.href;
+      if (href !== undefined) s.link = safeHref(href);
+      break;
+    }
+  }
+  const css = declarations(el.attrs.style);
+  const weight = css.get("font-weight");
+  if (weight !== undefined) {
+    if (weight === "bold" || weight === "bolder" || /^[6-9]00$/.test(weight)) s.bold = true;
+    else if (weight === "normal" || /^[1-5]00$/.test(weight)) s.bold = false;
+  }
+  const fontStyle = css.get("font-style");
+  if (fontStyle === "italic" || fontStyle === "oblique") s.italic = true;
+  else if (fontStyle === "normal") s.italic = false;
+  const decoration = css.get("text-decoration") ?? css.get("text-decoration-line");
+  if (decoration?.includes("line-through")) s.strike = true;
+  const family = css.get("font-family");
+  if (family && /menlo|monaco|courier|monospace/.test(family)) s.code = true;
+  const size = /^(\d+(?:\.\d+)?)px$/.exec(css.get("font-size") ?? "");
+  if (size) s.size = Number(size[1]);
+  return s;
+}
+
+// ---- writing a line ------------------------------------------------------------------------------
+
+function escapePlain(text: string): string {
+  return text
+    .replace(/[\\`*[\]<]/g, (c) => `\\${c}`)
+    .replace(/(?<![\p{L}\p{N}])_|_(?![\p{L}\p{N}])/gu, "\\_")
+    .replace(/~~/g, "\\~\\~")
+    .replace(/&(?=#?[A-Za-z0-9]+;)/g, "\\&");
+}
+
+/** Markers go inside the text's leading and trailing white space; white space alone gets none. */
+function wrap(text: string, open: string, close: string): string {
+  const found = /^(\s*)([\s\S]*?)(\s*)$/.exec(text)!;
+  if (found[2] === "") return text;
+  return `${found[1]}${open}${found[2]}${close}${found[3]}`;
+}
+
+const linkUrl = (url: string) => url.replace(/\s/g, "%20").replace(/\(/g, "%28").replace(/\)/g, "%29");
+
+type Level = "link" | "bold" | "italic" | "strike" | "code";
+const levels: Level[] = ["link", "bold", "italic", "strike", "code"];
+
+function writeRuns(runs: readonly Run[], level: number, noBold: boolean): string {
+  if (level === levels.length) return escapePlain(runs.map((r) => r.text).join(""));
+  const key = levels[level]!;
+  const valueOf = (r: Run) => (key === "bold" && noBold ? false : r.style[key]);
+  let out = "";
+  let at = 0;
+  while (at < runs.length) {
+    const value = valueOf(runs[at]!);
+    let end = at + 1;
+    while (end < runs.length && valueOf(runs[end]!) === value) end++;
+    const group = runs.slice(at, end);
+    at = end;
+    if (!value) {
+      out += writeRuns(group, level + 1, noBold);
+      continue;
+    }
+    if (key === "code") {
+      const raw = group.map((r) => r.text).join("");
+      out += raw.trim() === "" ? raw : wrap(raw.replace(/`/g, "'"), "`", "`");
+      continue;
+    }
+    const inner = writeRuns(group, level + 1, noBold);
+    if (key === "link") {
+      const url = value as string;
+      const text = group.map((r) => r.text).join("").trim();
+      if (text === "") continue;
+      if (/^https?:\/\//i.test(url) && text === url) {
+        const edges = /^(\s*)[\s\S]*?(\s*)$/.exec(inner)!;
+        out += `${edges[1]}${url}${edges[2]}`;
+      }
+      else out += wrap(inner, "[", `](${linkUrl(url)})`);
+      continue;
+    }
+    const mark = key === "bold" ? "**" : key === "italic" ? "*" : "~~";
+    out += wrap(inner, mark, mark);
+  }
+  return out;
+}
+
+const lineStart = /^( *)(?:(#{1,6} )|(>)|([-+] )|((?:-{3,}|={3,}) *$)|(\d+)([.)] ))/;
+
+function escapeLineStart(text: string): string {
+  const m = lineStart.exec(text);
+  if (!m) return text;
+  if (m[6] !== undefined) return `${m[1]}${m[6]}\\${text.slice(m[1]!.length + m[6].length)}`;
+  return `${m[1]}\\${text.slice(m[1]!.length)}`;
+}
+
+/** White space of each run collapsed, leading spaces dropped after a space, trailing white space trimmed. */
+function normalise(line: Line): Run[] {
+  const out: Run[] = [];
+  let afterSpace = true;
+  for (const run of line) {
+    let text = run.style.code ? run.text.replace(/[\r\n\t]/g, " ") : run.text.replace(/[ \t\n\r\f]+/g, " ");
+    if (afterSpace && text.startsWith(" ")) text = text.slice(1);
+    if (text === "") continue;
+    out.push({ text, style: run.style });
+    afterSpace = text.endsWith(" ");
+  }
+  while (out.length > 0) {
+    const last = out[out.length - 1]!;
+    const trimmed = last.text.replace(/\s+$/, "");
+    if (trimmed === "") out.pop();
+    else {
+      out[out.length - 1] = { ...last, text: trimmed };
+      break;
+    }
+  }
+  return out;
+}
+
+function writeLine(runs: readonly Run[], noBold = false): string {
+  return escapeLineStart(writeRuns(runs, 0, noBold));
+}
+
+// ---- blocks --------------------------------------------------------------------------------------
+
+class Collector {
+  blocks: string[] = [];
+  private lines: Line[] = [];
+  private current: Line = [];
+
+  constructor(private readonly skipLists = false) {}
+
+  walk(nodes: readonly Node[], style: Style): void {
+    for (const node of nodes) this.node(node, style);
+  }
+
+  private breakLine(): void {
+    if (this.current.length > 0) this.lines.push(this.current);
+    this.current = [];
+  }
+
+  /** The lines gathered so far, as written lines (for list items, cells and headings). */
+  takeLines(): Run[][] {
+    this.breakLine();
+    const out = this.lines.map(normalise).filter((l) => l.length > 0);
+    this.lines = [];
+    return out;
+  }
+
+  /** The pending lines become paragraphs. */
+  flush(): void {
+    this.breakLine();
+    let paragraph: Run[][] = [];
+    const close = () => {
+      if (paragraph.length === 0) return;
+      const sizes = paragraph.length === 1 ? paragraph[0]!.filter((r) => r.text.trim() !== "").map((r) => r.style.size ?? 0) : [];
+      const smallest = sizes.length > 0 ? Math.min(...sizes) : 0;
+      if (paragraph.length === 1 && smallest >= 17) {
+        this.blocks.push(`${smallest >= 22 ? "#" : "##"} ${writeRuns(paragraph[0]!, 0, true)}`);
+      } else {
+        this.blocks.push(paragraph.map((l) => writeLine(l)).join("  \n"));
+      }
+      paragraph = [];
+    };
+    for (const line of this.lines) {
+      const runs = normalise(line);
+      if (runs.length === 0) close();
+      else paragraph.push(runs);
+    }
+    close();
+    this.lines = [];
+  }
+
+  private node(node: Node, style: Style): void {
+    if (node.kind === "text") {
+      this.current.push({ text: node.text, style });
+      return;
+    }
+    const el = node;
+    if (silentNames.has(el.name)) return;
+    if (this.skipLists && (el.name === "ul" || el.name === "ol")) return;
+    const inner = styleOf(el, style);
+    if (el.name === "br") {
+      this.lines.push(this.current);
+      this.current = [];
+      return;
+    }
+    if (el.name === "img") return this.block(imagePlaceholder);
+    if (el.name === "hr") return this.block("---");
+    const heading = /^h([1-6])$/.exec(el.name);
+    if (heading) {
+      const sub = new Collector();
+      sub.walk(el.children, inner);
+      const text = sub.takeLines().map((l) => writeRuns(l, 0, true)).join(" ").trim();
+      return this.block(text === "" ? "" : `${"#".repeat(Number(heading[1]))} ${text}`);
+    }
+    if (el.name === "ul" || el.name === "ol") return this.block(listBlock(el, inner));
+    if (el.name === "table") return this.block(tableBlock(el, inner));
+    if (el.name === "pre") return this.block(preBlock(el));
+    if (el.name === "blockquote") {
+      const quoted = convert(el.children, inner).join("\n\n");
+      return this.block(quoted === "" ? "" : quoted.split("\n").map((l) => (l === "" ? ">" : `> ${l}`)).join("\n"));
+    }
+    if (embedNames.has(el.name)) {
+      const content = convert(el.children, inner);
+      this.flush();
+      this.blocks.push(...(content.length > 0 ? content : [attachmentPlaceholder]));
+      return;
+    }
+    if (blockNames.has(el.name) || el.name === "#root") {
+      this.breakLine();
+      this.walk(el.children, inner);
+      this.breakLine();
+      return;
+    }
+    this.walk(el.children, inner);
+  }
+
+  private block(text: string): void {
+    this.flush();
+    if (text !== "") this.blocks.push(text);
+  }
+}
+
+function convert(nodes: readonly Node[], style: Style): string[] {
+  const c = new Collector();
+  c.walk(nodes, style);
+  c.flush();
+  return c.blocks;
+}
+
+function textOf(node: Node, into: string[]): void {
+  if (node.kind === "text") into.push(node.text);
+  else if (node.name === "br") into.push("\n");
+  else if (!silentNames.has(node.name)) for (const child of node.children) textOf(child, into);
+}
+
+function preBlock(el: ElementNode): string {
+  const parts: string[] = [];
+  textOf(el, parts);
+  const text = parts.join("").replace(/^[\r\n]+/, "").replace(/\s+$/, "").replace(/```/g, "'''");
+  return text === "" ? "" : `\`\`\`\n${text}\n\`\`\``;
+}
+
+const indent = (text: string, width: number) => text.split("\n").map((l) => (l === "" ? l : " ".repeat(width) + l)).join("\n");
+
+function nestedLists(el: ElementNode): ElementNode[] {
+  const found: ElementNode[] = [];
+  for (const child of el.children) {
+    if (child.kind !== "element") continue;
+    if (child.name === "ul" || child.name === "ol") found.push(child);
+    else found.push(...nestedLists(child));
+  }
+  return found;
+}
+
+function listBlock(el: ElementNode, style: Style): string {
+  const ordered = el.name === "ol";
+  const start = Number.parseInt(el.attrs.start ?? "", 10);
+  let n = Number.isFinite(start) ? start : 1;
+  let width = 2;
+  const out: string[] = [];
+  for (const child of el.children) {
+    if (child.kind !== "element") continue;
+    if (child.name === "ul" || child.name === "ol") {
+      const nested = listBlock(child, style);
+      if (nested !== "") out.push(indent(nested, width));
+      continue;
+    }
+    if (child.name !== "li") continue;
+    const marker = ordered ? `${n++}. ` : "- ";
+    width = marker.length;
+    const own = new Collector(true);
+    const inner = styleOf(child, style);
+    own.walk(child.children, inner);
+    const lines = own.takeLines().map((l) => writeLine(l));
+    out.push(marker + lines.join(`  \n${" ".repeat(width)}`));
+    for (const nested of nestedLists(child)) {
+      const text = listBlock(nested, inner);
+      if (text !== "") out.push(indent(text, width));
+    }
+  }
+  return out.join("\n");
+}
+
+function rowsOf(el: ElementNode, into: ElementNode[]): void {
+  for (const child of el.children) {
+    if (child.kind !== "element" || child.name === "table") continue;
+    if (child.name === "tr") into.push(child);
+    else rowsOf(child, into);
+  }
+}
+
+function tableBlock(el: ElementNode, style: Style): string {
+  const trs: ElementNode[] = [];
+  rowsOf(el, trs);
+  const rows = trs
+    .map((tr) =>
+      tr.children
+        .filter((c): c is ElementNode => c.kind === "element" && (c.name === "td" || c.name === "th"))
+        .map((cell) => {
+          const c = new Collector();
+          c.walk(cell.children, styleOf(cell, style));
+          return c.takeLines().map((l) => writeLine(l).replace(/\|/g, "\\|")).join(" ");
+        }),
+    )
+    .filter((cells) => cells.some((c) => c.trim() !== ""));
+  if (rows.length === 0) return "";
+  const width = Math.max(...rows.map((r) => r.length));
+  const line = (cells: string[]) => `| ${[...cells, ...Array(width - cells.length).fill(" ")].join(" | ")} |`;
+  return [line(rows[0]!), `|${" --- |".repeat(width)}`, ...rows.slice(1).map(line)].join("\n");
+}
+
+// ---- the result ----------------------------------------------------------------------------------
+
+const plainOf = (block: string) =>
+  block
+    .replace(/^#{1,6}\s+/, "")
+    .replace(/\\(.)/g, "$1")
+    .replace(/\*\*|~~|\*/g, "")
+    .replace(/\s+/g, " ")
+    .trim()
+    .toLowerCase();
+
+/** Trailing spaces and tabs go, but a hard break (two spaces before a line that follows) stays. */
+function tidy(text: string): string {
+  const lines = text.split("\n");
+  const out = lines.map((line, i) => {
+    const next = lines[i + 1];
+    const hard = /[^ \t] {2}$/.test(line) && next !== undefined && next !== "";
+    const bare = line.replace(/[ \t]+$/, "");
+    return hard ? `${bare}  ` : bare;
+  });
+  return out.join("\n").replace(/\n{3,}/g, "\n\n").trim();
+}
+
+export function noteHtmlToMarkdown(html: string, options: { omitTitle?: string | null } = {}): string {
+  const blocks = convert(parseHtml(html).children, plainStyle).filter((b) => b.trim() !== "");
+  const title = options.omitTitle?.trim().toLowerCase();
+  const wanted = title?.replace(/\s+/g, " ");
+  if (wanted && blocks.length > 0) {
+    // The title written again as the body's first line (a block of its own, or its paragraph's first line).
+    const [first, ...rest] = blocks[0]!.split("  \n");
+    if (plainOf(blocks[0]!) === wanted) blocks.shift();
+    else if (rest.length > 0 && plainOf(first!) === wanted) blocks[0] = rest.join("  \n");
+  }
+  const kept = blocks.filter((b, i) => !(placeholders.has(b) && i > 0 && blocks[i - 1] === b));
+  return tidy(kept.join("\n\n"));
+}
+
+/** The old description with the added Markdown under it, a blank line between. */
+export function appendMarkdown(old: string | null | undefined, added: string): string {
+  const base = (old ?? "").replace(/\s+$/, "");
+  if (base.trim() === "") return added;
+  if (added === "") return base;
+  return `${base}\n\n${added}`;
+}

@@ -1,0 +1,134 @@
+// A note's HTML as Markdown, rule by rule on small fixtures, and the words of the Notes import.
+import { decodeEntities, parseHtml } from "./model/html.ts";
+import { appendMarkdown, noteHtmlToMarkdown, safeHref } from "./model/markdown.ts";
+import { notesErrorText, noteTitle, noteWhen } from "./model/errors.ts";
+
+const md = (html: string, omitTitle?: string) => noteHtmlToMarkdown(html, { omitTitle });
+
+describe("entities", () => {
+  it.each([
+    ["&amp;&lt;&gt;&quot;&apos;", `&<>"'`],
+    ["a&nbsp;b&ensp;c&emsp;d&thinsp;e", "a b c d e"],
+    ["&ndash;&mdash;&hellip;&lsquo;&rsquo;&ldquo;&rdquo;&laquo;&raquo;", "–—…‘’“”«»"],
+    ["&bull;&middot;&copy;&reg;&trade;&deg;&plusmn;&times;&divide;", "•·©®™°±×÷"],
+    ["&frac12;&frac14;&frac34;&pound;&euro;&yen;&cent;&sect;&para;", "½¼¾£€¥¢§¶"],
+    ["&larr;&rarr;&uarr;&darr;&harr;&check;", "←→↑↓↔✓"],
+    ["a&zwnj;b&zwj;c&shy;d&lrm;e&rlm;f", "abcdef"],
+    ["&AMP; &Eacute; &bogus;", "&  "],
+    ["&#65;&#x42;&#67&#x44", "ABCD"],
+    ["&#160;|&#8203;|&#65279;|&#0;|&#x110000;", " ||||"],
+    ["&#xD800;&#xDFFF;&#55357;ok", "ok"],
+    ["&#x1F600;", "😀"],
+    ["AT&T & co", "AT&T & co"],
+  ])("%j reads %j", (text, decoded) => {
+    expect(decodeEntities(text)).toBe(decoded);
+  });
+});
+
+describe("reading the HTML", () => {
+  it("closes elements by the nesting rules and skips what produces nothing", () => {
+    const root = parseHtml("<ul><li>a<li>b<ul><li>c</ul></ul><table><tr><td>1<td>2<tr><td>3</table><p>x<p>y<div><p>z</div>");
+    const names = (n: ReturnType<typeof parseHtml>): unknown =>
+      n.children.map((c) => (c.kind === "text" ? c.text : { [c.name]: names(c) }));
+    expect(names(root)).toEqual([
+      { ul: [{ li: ["a"] }, { li: ["b", { ul: [{ li: ["c"] }] }] }] },
+      { table: [{ tr: [{ td: ["1"] }, { td: ["2"] }] }, { tr: [{ td: ["3"] }] }] },
+      { p: ["x"] },
+      { p: ["y", { div: [{ p: ["z"] }] }] },
+    ]);
+  });
+
+  it.each([
+    ["comments and declarations", "<!DOCTYPE html><?xml x?><!-- <b>no</b> -->Hi", "Hi"],
+    ["script, style, title and template content", "<head><title>T</title><style>p{}</style></head><script>if (a<b) x()</script><template><b>t</b></template>Body", "Body"],
+    ["a < that starts no tag", "1 < 2 and 3<4 <> <", "1 \\< 2 and 3\\<4 \\<> \\<"],
+    ["a quoted > in an attribute", '<a href="https://x.example/?a>b">link</a>', "[link](https://x.example/?a>b)"],
+    ["unclosed quotes leave text", '<span title="x>y', '\\<span title="x>y'],
+    ["upper-case tags", "<DIV><B>Bold</B></DIV>", "**Bold**"],
+    ["a stray closing tag", "a</b>b", "ab"],
+  ])("%s", (_case, html, out) => {
+    expect(md(html)).toBe(out);
+  });
+});
+
+describe("noteHtmlToMarkdown", () => {
+  it.each([
+    ["Notes' lines and blank lines", "<div>One</div><div>Two</div><div><br></div><div>Three</div>", "One  \nTwo\n\nThree"],
+    ["br inside a line", "<div>a<br>b</div>", "a  \nb"],
+    ["white space collapsed and trimmed", "<div>  a \n  b   </div><div> <b> c </b> d</div>", "a b  \n**c** d"],
+    ["inline styles", '<div><b>b</b> <i>i</i> <s>s</s> <span style="font-weight: 700">w</span> <span style="font-style:italic">fi</span> <span style="text-decoration: line-through">t</span></div>', "**b** *i* ~~s~~ **w** *fi* ~~t~~"],
+    ["bold and italic together", "<b>one <i>two</i></b>", "**one *two***"],
+    ["markers inside white space", "a<b> bold </b>b", "a **bold** b"],
+    ["code by tag and by font", '<div><code>x`y</code> and <span style="font-family: Menlo">m  n</span></div>', "`x'y` and `m  n`"],
+    ["escapes", "<div>*a* [b] `c` \\d &lt;e&gt; snake_case _x_ ~~y~~ &amp;amp;</div>", "\\*a\\* \\[b\\] \\`c\\` \\\\d \\<e> snake_case \\_x\\_ \\~\\~y\\~\\~ \\&amp;"],
+    ["line starts", "<div># not</div><div>&gt; not</div><div>- not</div><div>+ not</div><div>---</div><div>===</div><div>12. not</div><div>3) not</div>",
+      "\\# not  \n\\> not  \n\\- not  \n\\+ not  \n\\---  \n\\===  \n12\\. not  \n3\\) not"],
+    ["a 24 px bold line is a heading with one #", '<div><span style="font-size: 24px"><b>Big title</b></span></div><div><br></div><div>text</div>', "# Big title\n\ntext"],
+    ["px headings", '<div><span style="font-size: 24px"><b>Title</b></span></div><div><br></div><div><span style="font-size: 18px">Sub</span></div><div><br></div><div><span style="font-size: 16px">Body</span></div>', "# Title\n\n## Sub\n\nBody"],
+    ["a small run keeps a large line from being a heading", '<div><span style="font-size: 24px">Big</span> small</div>', "Big small"],
+    ["tag headings without bold", "<h1><b>One</b></h1><h3>Three<br>lines</h3>", "# One\n\n### Three lines"],
+    ["lists with start and nesting", '<ol start="9"><li>nine</li><li>ten<ul><li>inner</li></ul></li></ol>', "9. nine\n10. ten\n    - inner"],
+    ["a list item of two lines", "<ul><li>one<br>two</li></ul>", "- one  \n  two"],
+    ["a list nested directly in a list", "<ul><li>a</li><ul><li>b</li></ul></ul>", "- a\n  - b"],
+    ["tables", "<table><tr><th>Name</th><th>Cost</th></tr><tr><td>A|B</td><td>1</td><td>x</td></tr><tr><td></td><td> </td></tr></table>", "| Name | Cost |   |\n| --- | --- | --- |\n| A\\|B | 1 | x |"],
+    ["pre holding three backticks", "<pre>\n\nlet a = 1;\n```\n  </pre>", "```\nlet a = 1;\n'''\n```"],
+    ["blockquotes", "<blockquote><div>one</div><div><br></div><div>two</div></blockquote>", "> one\n>\n> two"],
+    ["images and attachments as placeholders, a repeat dropped", '<div>a</div><img src="x"><img src="y"><object></object><video><div>caption</div></video>', "a\n\n(image not imported)\n\n(attachment not imported)\n\ncaption"],
+    ["hr", "<div>a</div><hr><div>b</div>", "a\n\n---\n\nb"],
+    ["links", '<a href="https://a.example/x y(1)">Site</a> <a href="https://b.example">https://b.example</a> <a href="https://c.example"> </a>', "[Site](https://a.example/x%20y%281%29) https://b.example"],
+    ["javascript links are text", '<a href="JavaScript:alert(1)">one</a> <a href=" java\tscript:x">two</a> <a href="vbscript:x">three</a> <a href="DATA:text/html,x">four</a>', "one two three four"],
+    ["a javascript link with tabs and breaks in its scheme", '<a href="\tjava\nscript:alert(1)">x</a>', "x"],
+    ["nothing at all", "", ""],
+    ["only white space", "<div> </div><div><br></div>", ""],
+  ])("%s", (_case, html, out) => {
+    expect(md(html)).toBe(out);
+  });
+
+  it.each([
+    ["the same words", "<div><b>Shopping  List</b></div><div>milk</div>", "shopping list", "milk"],
+    ["a heading", "<h1>Plan</h1><div>a</div>", " PLAN ", "a"],
+    ["escaped text", "<div>*Plan*</div><div><br></div><div>a</div>", "Plan", "a"],
+    ["the first line of a paragraph", "<div>PLAN</div><div>a</div><div>b</div>", "plan", "a  \nb"],
+    ["another first line stays", "<div>Other</div><div>a</div>", "Plan", "Other  \na"],
+  ])("omitTitle: %s", (_case, html, title, out) => {
+    expect(md(html, title)).toBe(out);
+  });
+});
+
+it("safeHref keeps web links and drops script and data ones", () => {
+  expect([" https://a.example ", "mailto:a@b", "javascript:x", " JAVASCRIPT:x", "java\u0009script:x", "vbscript:x", "data:x", ""].map(safeHref)).toEqual([
+    "https://a.example", "mailto:a@b", null, null, null, null, null, null,
+  ]);
+});
+
+describe("appendMarkdown and the picker's words", () => {
+  it.each([
+    ["", "new", "new"],
+    [null, "new", "new"],
+    ["   \n", "new", "new"],
+    ["old  \n\n", "new", "old\n\nnew"],
+    ["old", "", "old"],
+  ])("%j plus %j", (old, added, out) => {
+    expect(appendMarkdown(old, added)).toBe(out);
+  });
+
+  it.each([
+    [{ code: "permission", message: "x" }, "Vantle isn’t allowed to read Notes yet", "Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again."],
+    [{ code: "unavailable", message: "x" }, "Notes can’t be read here", "This needs the Vantle app on a Mac."],
+    [{ code: "not_found", message: "x" }, "That note is gone", "It may have been deleted or moved. The list has been read again."],
+    [{ code: "failed", message: "Notes: it broke" }, "Couldn’t read Notes", "Notes: it broke"],
+    [{ code: "failed", message: "" }, "Couldn’t read Notes", "Something went wrong talking to this Mac."],
+    [null, "Couldn’t read Notes", "Something went wrong talking to this Mac."],
+  ])("%o reads as %j", (error, title, body) => {
+    expect(notesErrorText(error)).toEqual({ title, body });
+  });
+
+  it("names and dates notes", () => {
+    expect([noteTitle("  Plan "), noteTitle(""), noteTitle(null)]).toEqual(["Plan", "Untitled note", "Untitled note"]);
+    const now = new Date(2026, 2, 10, 15, 0);
+    expect(noteWhen(new Date(2026, 2, 10, 9, 5).getTime(), now)).toBe("09:05");
+    expect(noteWhen(new Date(2026, 0, 2, 9, 5).getTime(), now)).toBe("2 Jan");
+    expect(noteWhen(new Date(2025, 11, 24).getTime(), now)).toBe("24 Dec 2025");
+    expect(noteWhen(null, now)).toBe("");
+  });
+});
