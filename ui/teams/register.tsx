@@ -39,14 +39,18 @@ import {
 } from "./upnext/index.ts";
 import { useSprintSummary } from "./sprint/register.tsx";
 import { installBarLinks } from "./barLinks.ts";
+import "./follow/register.tsx";
+import { followedColumnNames } from "./follow/index.ts";
 
 function useQueueSummary(): QueueSummary | null {
   const queue = useMyQueue().data ?? [];
   const skipped = useQueueRunStore((s) => s.run?.skipped.length ?? 0);
-  if (queue.length === 0 && skipped === 0) return null;
+  const watching = useUiStore((s) => (s.queueFollows.length > 0 ? followedColumnNames(s.queueFollows) : null));
+  if (queue.length === 0 && skipped === 0 && !watching) return null;
   return {
     kind: "queue",
     left: queue.length,
+    watching,
     next: queue[0] ? { title: queue[0].task_title } : null,
     skipped,
     takeNext: () => moveOnInQueue(),

@@ -65,6 +65,8 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const following = queueLinks().following();
+  const { FollowSection, useHeldNote } = queueLinks();
+  const heldNote = useHeldNote();
   const view = useMemo(() => runView(run, queue, queueTask), [run, queue, queueTask]);
   const rows = useMemo(
     () =>
@@ -122,8 +124,8 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
           ))}
         </section>
       )}
-      {!following && <p className="text-[12px] text-fg-3">{t.notFollowing}</p>}
-      {queue.length >= queueLimit && <p className="text-[12px] text-amber">{t.fullNote + t.fullTakeSome}</p>}
+      {FollowSection ? <FollowSection queue={queue} /> : !following && <p className="text-[12px] text-fg-3">{t.notFollowing}</p>}
+      {queue.length >= queueLimit && <p className="text-[12px] text-amber">{t.fullNote + (heldNote ?? t.fullTakeSome)}</p>}
       {queue.length === 0 ? (
         <p className="text-[13px] text-fg-2">{t.empty}</p>
       ) : (

@@ -2,9 +2,10 @@
 // tests), the links to parts that own sprints, shared queues and followed columns (answering "none"
 // until they register), and the window's own memory of ignored and pinned cards.
 import type { QueryClient } from "@tanstack/react-query";
+import type { ComponentType } from "react";
 import { queryClient } from "../../frame/cache/queryClient.ts";
 import { getHub, type HubClient } from "../../frame/hub/index.ts";
-import type { Session, Task } from "../../frame/hub/records.ts";
+import type { Board, Session, Task } from "../../frame/hub/records.ts";
 import { cachedActiveSession, startTimer, stopAndStart, switchSessionTask, type StartInput } from "../../sessions/index.ts";
 import type { QueueItem } from "./rules.ts";
 
@@ -70,6 +71,12 @@ export interface QueueLinks {
   showSprintWindow: (open: boolean) => void;
   /** While the running task is a shared queue's item: takes that queue's next and answers true. */
   takeSharedNext: () => boolean;
+  /** Follows the column just queued (`*open` for every open column), leaving the first task out of its out marks. */
+  followAfterQueueing: (board: Board, columnId: string | null, firstTaskId: string | null) => void;
+  /** The queue window's part about followed columns. */
+  FollowSection: ComponentType<{ queue: QueueItem[] }> | null;
+  /** The line about arrivals held back by a full queue, or null. */
+  useHeldNote: () => string | null;
 }
 
 const emptyLinks: QueueLinks = {
@@ -85,6 +92,9 @@ const emptyLinks: QueueLinks = {
   sprintWindowOpen: () => false,
   showSprintWindow: () => undefined,
   takeSharedNext: () => false,
+  followAfterQueueing: () => undefined,
+  FollowSection: null,
+  useHeldNote: () => null,
 };
 let links: QueueLinks = { ...emptyLinks };
 

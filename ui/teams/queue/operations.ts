@@ -377,26 +377,37 @@ function columnTasks(board: Board, columnId: string, tasks: readonly Task[]): Ta
 const listOf = (board: Board) => queueDeps().qc.getQueryData<Task[]>(queryKeys.tasks(board.connection_id, board.id)) ?? [];
 
 export function queueColumn(board: Board, columnId: string): Promise<boolean> {
-  return lineUp(board, columnTasks(board, columnId, listOf(board)));
+  return lineUp(board, columnTasks(board, columnId, listOf(board)), columnId);
 }
 
 export function queueWholeBoard(board: Board, tasks: readonly Task[]): Promise<boolean> {
   const open = board.columns.filter((c) => c.kind !== "done");
   const columns = board.creatable ? open : open.slice(0, 1);
   const picked = columns.flatMap((c) => columnTasks(board, c.id, tasks));
-  return lineUp(board, picked);
+  return lineUp(board, picked, board.creatable ? "*open" : columns[0]?.id ?? null);
 }
 
 export function queueFromTask(board: Board, task: Task): Promise<boolean> {
   const tasks = listOf(board);
   const inColumn = columnTasks(board, task.column_id, tasks);
   const from = inColumn.findIndex((t) => t.id === task.id || t.parent_id === task.id);
-  return lineUp(board, from < 0 ? [task] : inColumn.slice(from));
+  return lineUp(board, from < 0 ? [task] : inColumn.slice(from), null);
 }
 
-async function startLinedUp(cards: QueueItem[]): Promise<boolean> {
+/** Follows the column a queueing named, if any (a failing follow leaves the queueing done). */
+function followNamed(board: Board, column: string | null, firstTaskId: string | null): void {
+  if (!column) return;
+  try {
+    queueLinks().followAfterQueueing(board, column, firstTaskId);
+  } catch (error) {
+    console.error(error);
+  }
+}
+
+async function startLinedUp(cards: QueueItem[], board: Board, column: string | null): Promise<boolean> {
   const [first, ...rest] = cards;
   if (!(await saveQueue(rest))) return false;
+  followNamed(board, column, first.task_id);
   const running = cardOfSession(queueDeps().running());
   if (!same(running, first)) {
     queueMemory.starting = true;
@@ -415,7 +426,7 @@ async function startLinedUp(cards: QueueItem[]): Promise<boolean> {
   return true;
 }
 
-function lineUp(board: Board, tasks: readonly Task[]): Promise<boolean> {
+function lineUp(board: Board, tasks: readonly Task[], column: string | null): Promise<boolean> {
   if (tasks.length === 0) {
     showToast("info", queueTexts.nothingInColumn);
     return Promise.resolve(false);
@@ -431,11 +442,12 @@ function lineUp(board: Board, tasks: readonly Task[]): Promise<boolean> {
         confirmLabel: queueTexts.lineUp,
         onConfirm: settle(async () => {
           if (!(await saveQueue(cards))) return false;
+          followNamed(board, column, null);
           showToast("success", queueTexts.added(cachedMyQueue().length));
           return true;
         }),
         onCancel: () => resolve(false),
-        other: { label: queueTexts.lineUpAndStart, onPick: settle(() => startLinedUp(cards)) },
+        other: { label: queueTexts.lineUpAndStart, onPick: settle(() => startLinedUp(cards, board, column)) },
       });
       return;
     }
@@ -451,11 +463,12 @@ function lineUp(board: Board, tasks: readonly Task[]): Promise<boolean> {
           return false;
         }
         if (!(await saveQueue((current) => [...current, ...fresh]))) return false;
+        followNamed(board, column, null);
         showToast("success", queueTexts.addedMore(fresh.length, cachedMyQueue().length));
         return true;
       }),
       onCancel: () => resolve(false),
-      other: { label: queueTexts.replaceAndStart, onPick: settle(() => startLinedUp(cards)) },
+      other: { label: queueTexts.replaceAndStart, onPick: settle(() => startLinedUp(cards, board, column)) },
     });
   });
 }

@@ -52,6 +52,9 @@ setQueueLinks({
   advanceSprint: async ({ skip }) => {
     await advanceSprint(skip);
   },
+  sprintCards: () => useSprintStore.getState().cards.length,
+  sprintWindowOpen: () => useSprintStore.getState().windowOpen,
+  showSprintWindow: (open) => useSprintStore.getState().set({ windowOpen: open }),
 });
 
 setChooserLinks({

@@ -1,0 +1,174 @@
+// Sprints and followed columns in a real browser against the stand-in hub, with a second window of
+// the same account: three picked cards become a sprint, a skip and two completions move it on (the
+// second window's sidebar following live), it ends with the receipt "Sprint done"; then following a
+// column makes a card created there join the queue by itself.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+
+const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
+let hub;
+let site;
+let browser;
+let page;
+let second;
+let token;
+let B;
+
+async function api(method, path, body) {
+  const response = await fetch(`${hub.url}/api${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return text === "" ? null : JSON.parse(text);
+}
+
+async function until(check, what) {
+  for (let i = 0; i < 150; i++) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+before(async () => {
+  hub = await startHub();
+  site = await serveFolder(join(repo, "ui/dist"));
+  browser = await launchBrowser();
+  page = await browser.context.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.addInitScript((hubUrl) => {
+    if (!localStorage.getItem("vantle.auth")) {
+      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+    }
+  }, hub.url);
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" }] }),
+  }).then((r) => r.json());
+  token = seeded.users[0].token;
+  const connection = (await api("GET", "/connections")).data[0].id;
+  const board = (await api("POST", `/connections/${connection}/boards`, { name: "Launch" })).data;
+  B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
+  for (const title of ["Write brief", "Call Sam", "Draft quote"]) await api("POST", `${B}/tasks`, { title, column_id: "todo" });
+
+  await page.goto(site.url);
+  await page.getByLabel("Email").fill("ada@example.com");
+  await page.getByLabel("Password").fill("analytical-engine");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
+  await answerFirstRun(page);
+  // The same account in a second window of the same browser.
+  second = await browser.context.newPage();
+  second.on("pageerror", (error) => console.error("second window error:", error.message));
+  await second.goto(site.url);
+  // Outside the desktop shell the token is not shared between windows: sign in there too.
+  const email = second.getByLabel("Email");
+  await Promise.race([email.waitFor({ timeout: 15_000 }), second.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 })]);
+  if (await email.count()) {
+    await email.fill("ada@example.com");
+    await second.getByLabel("Password").fill("analytical-engine");
+    await second.getByRole("button", { name: "Sign in" }).last().click();
+  }
+  await second.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
+  await answerFirstRun(second);
+});
+
+/** A new account is asked once how it works; the default answer is fine here. */
+async function answerFirstRun(p) {
+  const question = p.getByRole("dialog", { name: "How do you work?" });
+  await question.getByRole("button", { name: "Continue" }).click({ timeout: 5_000 }).catch(() => {});
+  await question.waitFor({ state: "detached", timeout: 5_000 }).catch(() => {});
+}
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await hub?.close();
+});
+
+function withShot(name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
+      await second?.screenshot({ path: join(shots, `${name}-second-failed.png`) }).catch(() => {});
+      throw error;
+    }
+  };
+}
+
+const card = (title) => page.locator("[data-card]").filter({ hasText: title }).first();
+const bar = (p) => p.getByTestId("sprint-bar");
+
+test("a sprint through picked cards moves on live in the second window and ends with its receipt", withShot("sprint", async () => {
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
+  await card("Call Sam").waitFor();
+  const mod = process.platform === "darwin" ? "Meta" : "Control";
+  for (const title of ["Call Sam", "Write brief", "Draft quote"]) await card(title).click({ modifiers: [mod] });
+  await page.getByRole("toolbar", { name: "3 picked" }).getByRole("button", { name: "Sprint", exact: true }).click();
+
+  await bar(page).getByText("Sprint · 1 of 3").waitFor();
+  await page.getByText("Sprint: 3 cards, starting with “Call Sam”.").waitFor();
+  assert.equal((await api("GET", "/sessions/active")).data?.task_title, "Call Sam");
+  await bar(second).getByText("Sprint · 1 of 3").waitFor({ timeout: 15_000 });
+  assert.equal(await card("Call Sam").evaluate((el) => el.classList.contains("sprint-card-on")), true);
+  await page.screenshot({ path: join(shots, "sprint-bar.png") });
+
+  // Skip: the next card starts; the second window follows.
+  await bar(page).getByRole("button", { name: "Skip" }).click();
+  await bar(page).getByText("Sprint · 2 of 3").waitFor();
+  await until(async () => (await api("GET", "/sessions/active")).data?.task_title === "Write brief", "the timer on Write brief");
+  await bar(second).getByText("Write brief").waitFor({ timeout: 15_000 });
+
+  // The window lists the cards with their states.
+  await bar(page).getByRole("button", { name: "See the sprint's cards" }).click();
+  const window = page.getByRole("dialog", { name: "Your sprint" });
+  await window.getByText("· skipped").waitFor();
+  await window.getByText("· on it now").waitFor();
+  await page.screenshot({ path: join(shots, "sprint-window.png") });
+  await window.getByRole("button", { name: "Close" }).last().click();
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
+
+  // Completing the card on turns the next on; the chooser goes back to the sprint.
+  await card("Write brief").hover();
+  await card("Write brief").getByRole("button", { name: "Complete" }).click();
+  await page.getByRole("button", { name: "next: Draft quote" }).click({ timeout: 15_000 });
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
+  await until(async () => (await api("GET", "/sessions/active")).data?.task_title === "Draft quote", "the timer on Draft quote");
+  await bar(second).getByText("Sprint · 3 of 3").waitFor({ timeout: 15_000 });
+
+  // Completing the last card ends the sprint: the receipt here, no bar in either window.
+  await card("Draft quote").hover();
+  await card("Draft quote").getByRole("button", { name: "Complete" }).click();
+  const receipt = page.getByRole("dialog", { name: "Sprint done" });
+  await receipt.waitFor({ timeout: 15_000 });
+  await receipt.getByText("2 of 3 cards done in").waitFor();
+  await receipt.getByText("· skipped").waitFor();
+  await page.screenshot({ path: join(shots, "sprint-receipt.png") });
+  await receipt.getByRole("button", { name: "Done" }).click();
+  await bar(second).waitFor({ state: "detached", timeout: 15_000 });
+  assert.equal(await bar(page).count(), 0);
+  assert.equal((await api("GET", "/me/sprint")).sprint, null);
+}));
+
+test("a followed column adds a card created there to the queue", withShot("follow", async () => {
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
+  const header = page.getByTestId("column-follow").first();
+  await header.click();
+  await page.getByText("Following To do on Launch.").waitFor();
+  await api("POST", `${B}/tasks`, { title: "Fresh lead", column_id: "todo" });
+  // The board's list arrives again (a live update or the minute's poll) and the card joins.
+  await until(async () => (await api("GET", "/me/queue")).data.some((c) => c.task_title === "Fresh lead"), "the new card in the queue");
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Focus" }).click();
+  await page.getByTestId("queue-button").click();
+  const window = page.getByRole("dialog", { name: "Your queue" });
+  await window.getByTestId("follow-row").getByText("To do").waitFor();
+  await window.getByText("Fresh lead").waitFor();
+  await page.screenshot({ path: join(shots, "follow-queue.png") });
+}));
