@@ -261,10 +261,14 @@ describe("moving through a sprint", () => {
     expect(started()).toEqual(["start:a"]);
   });
 
-  it("a completed waiting card is done without touching the card on", async () => {
+  it("a completed waiting card is done without touching the card on, named with or without its connection", async () => {
     await startSprint([sc("a"), sc("b"), sc("c")], null);
     await markSprintCardDone({ connection_id: "1", board_id: "b1", task_id: "b" });
     expect(states()).toBe("ao bd cw");
+    await markSprintCardDone({ connection_id: "2", board_id: "b1", task_id: "c" });
+    expect(states()).toBe("ao bd cw");
+    await markSprintCardDone({ board_id: "b1", task_id: "c" });
+    expect(states()).toBe("ao bd cd");
   });
 
   it("completing the card on turns the next on without a timer; with only skipped cards left the sprint ends", async () => {

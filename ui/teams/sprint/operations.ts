@@ -204,9 +204,14 @@ export function startCurrentSprintCard(): Promise<boolean> {
  * Marks a completed task's card done. When that leaves no card on (the card on was finished and
  * nothing waits), the sprint ends as moving on would end it.
  */
-export async function markSprintCardDone(task: CardIds): Promise<void> {
+export async function markSprintCardDone(task: { connection_id?: string | number | null; board_id: string; task_id: string }): Promise<void> {
   const before = store().cards;
-  const after = markCardDone(before, task);
+  // A completion that names no connection matches the card by board and task.
+  const card = before.find(
+    (c) => c.board_id === task.board_id && c.task_id === String(task.task_id) && (task.connection_id == null || String(c.connection_id) === String(task.connection_id)),
+  );
+  if (!card) return;
+  const after = markCardDone(before, card);
   if (after.every((c, i) => c === before[i])) return;
   store().set({ cards: after });
   if (sprintFinished(after) || (cardOn(before) && !cardOn(after))) await endSprint(false);
