@@ -99,7 +99,7 @@ export function RemindersCard() {
 
   const copy = async () => {
     try {
-      await navigator.clipboard.writeText(syncDetails(mine));
+      await navigator.clipboard.writeText(syncDetails(links));
       showToast("success", T.copied);
     } catch {
       showToast("error", T.copyFailed);
