@@ -239,6 +239,38 @@ describe("new boards", () => {
   });
 });
 
+describe("boards made in a service", () => {
+  it.each([
+    ["trello", "workspace", "Choose a workspace."],
+    ["clickup", "space", "Choose a Space or folder."],
+  ])("%s makes boards in one of its locations, always the user's own", async (provider, creation, refusal) => {
+    const u = await user(`${provider}-maker@example.com`);
+    const connected = await u.call("POST", "/api/connections", { provider, credentials: provider === "trello" ? { key: "k-123456", token: "t-123456" } : { token: "pk_12345678" } });
+    expect(connected.status).toBe(201);
+    const id = connected.body.data.id as string;
+    expect(connected.body.data.board_creation).toBe(creation);
+    const places = (await u.call("GET", `/api/connections/${id}/board-locations`)).body.data as { id: string; name: string }[];
+    expect(places.length).toBe(2);
+    const unplaced = await u.call("POST", `/api/connections/${id}/boards`, { name: "Launch" });
+    expect([unplaced.status, unplaced.body.errors?.location?.[0]]).toEqual([422, refusal]);
+    const elsewhere = await u.call("POST", `/api/connections/${id}/boards`, { name: "Launch", location: "someone-elses" });
+    expect(elsewhere.status).toBe(422);
+    const space = (await u.call("POST", "/api/workspaces", { name: "Crew" })).body.data;
+    const made = await u.call("POST", `/api/connections/${id}/boards`, { name: "Launch", location: places[1]!.id, workspace_id: space.id });
+    expect(made.status).toBe(201);
+    expect(made.body.data).toMatchObject({ name: "Launch", connection_id: id, shared: null });
+    const listed = (await u.call("GET", "/api/boards")).body.data.filter((b: { connection_id: string; name: string }) => b.connection_id === id && b.name === "Launch");
+    expect(listed).toHaveLength(1);
+  });
+
+  it("still refuses boards on a service that makes none here", async () => {
+    const u = await user("github-maker@example.com");
+    const id = (await u.call("POST", "/api/connections", { provider: "github", credentials: { token: "ghp_12345678" } })).body.data.id;
+    expect((await u.call("GET", `/api/connections/${id}/board-locations`)).body.data).toEqual([]);
+    expect((await u.call("POST", `/api/connections/${id}/boards`, { name: "Issues" })).status).toBe(422);
+  });
+});
+
 describe("End and start next on a job", () => {
   it("marks the step done, starts the next, and says the job is done after the last", async () => {
     const ada = await user();

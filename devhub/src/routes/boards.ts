@@ -5,6 +5,7 @@ import { numberBounds } from "../../../ui/frame/settings/model/rules.ts";
 import { parseJson } from "../db.ts";
 import { bareRecord, HttpError, invalid, json, noContent, own } from "../http.ts";
 import { shareOf, spaceFor } from "../spaces.ts";
+import { boardCreationOf, boardLocationsOf, locationTexts } from "../connections.ts";
 import type { Router } from "../router.ts";
 import { userRow } from "../users.ts";
 import { boardAudience, boardsChanged } from "../realtime/events.ts";
@@ -95,10 +96,25 @@ export function boardRoutes(router: Router): void {
 
   router.post("/api/connections/:connection_id/boards", ({ hub, caller, params, body }) => {
     const connection = ownConnection(hub, caller.userId, params.connection_id);
-    if (connection.provider !== "native") throw new HttpError(422, { message: "Boards of this service are made in the service." });
+    const creation = boardCreationOf(connection.provider);
+    if (creation === "none") throw new HttpError(422, { message: "Boards of this service are made in the service." });
     const f = fields(body);
     const name = text(f, "name").trim();
-    if (name === "" || name.length > 80) throw invalid({ name: "Give the board a name of at most 80 characters." });
+    const errors: Record<string, string> = {};
+    if (name === "" || name.length > 80) errors.name = "Give the board a name of at most 80 characters.";
+    if (creation !== "direct") {
+      // A service's board goes into one of its locations: the only one, or the one asked for.
+      const places = boardLocationsOf(connection.provider, connection.id);
+      const asked = typeof f.location === "string" ? f.location : null;
+      const place = asked === null && places.length === 1 ? places[0] : places.find((p) => p.id === asked);
+      if (!place) errors.location = locationTexts[connection.provider as keyof typeof locationTexts] ?? locationTexts.other;
+      if (Object.keys(errors).length > 0) throw invalid(errors);
+      // Always the user's own board, never in a team space.
+      const made = createBoardRow(hub, connection.id, null, name, defaultColumns, { location: place!.id } as BoardSettings);
+      boardsChanged(hub, [caller.userId]);
+      return json({ data: boardFor(hub, made, caller.userId) }, 201);
+    }
+    if (Object.keys(errors).length > 0) throw invalid(errors);
     // Into the asked team space when the caller's role may add boards there, else their own.
     const space = spaceFor(hub, caller.userId, f.workspace_id);
     const board = boardsDb(hub).transaction(() => {
@@ -115,8 +131,8 @@ export function boardRoutes(router: Router): void {
   });
 
   router.get("/api/connections/:connection_id/board-locations", ({ hub, caller, params }) => {
-    ownConnection(hub, caller.userId, params.connection_id);
-    return json({ data: [] });
+    const connection = ownConnection(hub, caller.userId, params.connection_id);
+    return json({ data: boardLocationsOf(connection.provider, connection.id) });
   });
 
   router.delete(B, (ctx) => {

@@ -1,6 +1,6 @@
 // What the frame reads at boot: spaces, providers, connections, notifications (the live channel: realtime/).
 import type { Connection, Workspace } from "../../../ui/frame/hub/records.ts";
-import { callFigures, providers } from "../connections.ts";
+import { boardCreationOf, callFigures, providers } from "../connections.ts";
 import { parseJson } from "../db.ts";
 import type { Hub } from "../hub.ts";
 import { json, noContent } from "../http.ts";
@@ -69,8 +69,8 @@ export function connectionJson(row: ConnectionRow): Connection {
     status: row.status,
     last_error: row.last_error,
     calls: { last_minute: 0, last_hour: 0, peak_minute: 0, top: [] },
-    // How the page makes boards here: directly on Vantle's own list; services' boards are made in the service.
-    board_creation: row.provider === "native" ? "direct" : "none",
+    // How the page makes boards here: directly on Vantle's own list, or in one of a service's locations.
+    board_creation: boardCreationOf(row.provider),
   };
 }
 

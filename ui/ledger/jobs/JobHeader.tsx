@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { queryClient } from "../../frame/cache/queryClient.ts";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { useBoardTasks, useJob } from "../../frame/cache/hooks.ts";
+import { useBoardTasks, useConnections, useJob, useProviders } from "../../frame/cache/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
 import { getHub } from "../../frame/hub/index.ts";
 import type { Board, Job, JobStep, Task } from "../../frame/hub/records.ts";
@@ -37,10 +37,14 @@ export function JobHeader({ board }: { board: Board }) {
   const job = useJob(summary ? board : null, { live }).data;
   const ui = useUiStore();
   const [starting, setStarting] = useState(false);
+  const providers = useProviders().data ?? [];
+  const connections = useConnections().data ?? [];
   if (!summary) return null;
   const yours = job?.yours ?? summary.yours;
   const complete = (job?.completed_at ?? summary.completed_at) !== null;
-  const client = job && "client" in job ? job.client ?? null : board.link ? { name: board.link.client_name, billing_provider: null as string | null } : null;
+  const linkProvider = connections.find((c) => String(c.id) === String(board.link?.billing_connection_id))?.provider ?? null;
+  const client = job && "client" in job ? job.client ?? null : board.link ? { name: board.link.client_name, billing_provider: linkProvider } : null;
+  const providerName = (key: string) => providers.find((p) => p.key === key)?.name ?? key;
   const open = (tab: "summary" | "settings" = "summary") => ui.showJob({ connection_id: board.connection_id, board_id: board.id, tab });
   const goToLink = () => {
     ui.setLinkTarget(`${board.connection_id}:${board.id}`);
@@ -75,7 +79,7 @@ export function JobHeader({ board }: { board: Board }) {
             ) : (
               <span title={jobTexts.ownerSetsClient}>{client.name}</span>
             )}
-            {client.billing_provider && <span>{jobTexts.billedThrough(client.billing_provider)}</span>}
+            {client.billing_provider && <span>{jobTexts.billedThrough(providerName(client.billing_provider))}</span>}
           </>
         ) : board.time_only ? (
           <span className="text-fg-3">{notBilledText(board, null)}</span>

@@ -115,3 +115,24 @@ describe("the usual-time sentence", () => {
     expect(screen.getByText(/A job like this/).textContent).toBe(text);
   });
 });
+
+describe("who a job bills to, on its strip", () => {
+  const job = (client: Job["client"]): Job => ({
+    name: "Flat 2", connection_id: "1", board_id: "b1", currency: "GBP", quote: 100, prices_hidden: false, chained: false,
+    extras_need_ok: true, bill_travel: false, yours: true, completed_at: null, preset_id: null, preset_name: null, next_task_id: null,
+    note: null, ends_on: null, sections: [], compare: null, steps: [step("a")], client,
+    totals: { actual_seconds: 600, allotted_minutes: 30, over_seconds: 0, effective_hourly_rate: 600, value: null, awaiting_ok: 0, hourly_extras_value: 0, fixed_extras_value: 0, travel_seconds: 0, extras_seconds: 0, elapsed_seconds: 0, interrupted_seconds: 0, break_seconds: 0 },
+    invoice: { pending: null, quote: null },
+  });
+  const board: Board = boardOf({ job: { chained: false, quote: 100, prices_hidden: false, extras_need_ok: true, completed_at: null, bill_travel: false, yours: true } });
+
+  it.each([
+    ["the provider's display name", "stripe", "Acme · billed through Stripe"],
+    ["the key when the hub doesn't list the provider", "ledgerly", "Acme · billed through ledgerly"],
+  ])("names %s", (_what, provider, line) => {
+    queryClient.setQueryData(queryKeys.providers, [{ key: "stripe", name: "Stripe", description: "", docs_url: null, kinds: ["billing"], oauth: true, fields: [] }]);
+    queryClient.setQueryData(queryKeys.job("1", "b1"), job({ name: "Acme", billing_connection_id: "7", billing_provider: provider }));
+    render(<QueryClientProvider client={queryClient}><JobHeader board={board} /></QueryClientProvider>);
+    expect(screen.getByText(/billed through/).parentElement!.textContent).toContain(line);
+  });
+});
