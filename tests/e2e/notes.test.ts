@@ -1,0 +1,113 @@
+// Notes in the real desktop shell: the page asks the host, the host runs the helper's notes entry on
+// a notes folder of the test's own. "From a note" makes a task with the note's Markdown, "Import from
+// Notes" appends a note to a description, and a notes access denied in access.json shows where to
+// allow it.
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, expect, it } from "vitest";
+import { startHub } from "../e2e-browser/harness.mjs";
+import { VantleApp, waitFor } from "./harness";
+
+let hub: { url: string; close: () => Promise<void> };
+let app: VantleApp | undefined;
+let store: string;
+let token: string;
+let B: string;
+let taskId: string;
+
+async function api(method: string, path: string, body?: unknown) {
+  const answer = await fetch(`${hub.url}/api${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  return (await answer.json()) as { data: any };
+}
+
+const seen = (what: string, script: string, ms = 30_000) => waitFor(what, async () => ((await app!.run(script)) ? true : undefined), ms);
+const click = (selector: string, text: string) =>
+  app!.run(`const hit = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1])); if (!hit) return false; hit.click(); return true;`, selector, text);
+
+beforeAll(async () => {
+  store = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "event-store-"));
+  writeFileSync(join(store, "access.json"), JSON.stringify({ reminders: "granted", calendar: "granted" }));
+  mkdirSync(join(store, "notes", "Work"), { recursive: true });
+  mkdirSync(join(store, "notes", "Recently Deleted"), { recursive: true });
+  writeFileSync(join(store, "notes", "Work", "Launch plan.html"), "<div><h1>Launch plan</h1></div><div>Book the <b>venue</b></div><div><br></div><ul><li>posters</li></ul>");
+  writeFileSync(join(store, "notes", "Work", "Call notes.html"), "<div><b>Call notes</b></div><div>Sam wants <i>blue</i>.</div>");
+  writeFileSync(join(store, "notes", "Recently Deleted", "Old.html"), "<div>old</div>");
+
+  hub = await startHub();
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
+  }).then((r) => r.json());
+  token = seeded.users[0].token;
+  const connection = (await api("GET", "/connections")).data[0].id;
+  const board = (await api("POST", `/connections/${connection}/boards`, { name: "Launch" })).data;
+  B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
+  taskId = (await api("POST", `${B}/tasks`, { title: "Prepare the call", column_id: "todo", description: "Agenda" })).data.id;
+  app = await VantleApp.start({ env: { VANTLE_EVENT_STORE: store } });
+});
+
+afterAll(async () => {
+  await app?.stop();
+  await hub?.close();
+  rmSync(store, { recursive: true, force: true });
+});
+
+it("makes a task from a note, imports a note into a description, and shows a refusal", async () => {
+  await app!.window("main");
+  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`, hub.url);
+  await app!.window("main");
+  await seen("the sign-in form", `return !!document.querySelector("input[type=password]")`);
+  await app!.run(`
+    const typeInto = (selector, value) => {
+      const input = document.querySelector(selector);
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    };
+    typeInto("input[type=email]", "ada@example.com");
+    typeInto("input[type=password]", "analytical-engine");
+    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
+  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  // The first-run question, when this build asks it, is answered with its default.
+  await waitFor("the first-run question answered", async () => ((await click('[role="dialog"] button', "Continue")) || (await app!.run(`return !document.querySelector('[role="dialog"]')`)) ? true : undefined));
+  await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Board").click();`);
+  await seen("the card", `return !!document.querySelector('[data-card="${taskId}"]')`);
+
+  // "From a note": the panel's button, the picker's row, the new task with the note's Markdown.
+  await click("button", "New task");
+  await seen("From a note", `return !!document.querySelector('button[title="Make a task from a note in Apple Notes"]')`);
+  await app!.run(`document.querySelector('button[title="Make a task from a note in Apple Notes"]').click();`);
+  await seen("the notes listed", `return document.querySelectorAll('[role="listbox"] [role="option"]').length === 2`);
+  expect(await app!.run(`return [...document.querySelectorAll('[role="listbox"] [role="option"]')].map((o) => o.textContent).join("|")`)).not.toContain("Old");
+  await click('[role="option"] button', "Launch plan");
+  const made = await waitFor("the task from the note", async () => (await api("GET", `${B}/tasks`)).data.find((t: { title: string }) => t.title === "Launch plan"));
+  expect(made.description).toBe("Book the **venue**\n\n- posters");
+  await seen("the toast", `return document.body.textContent.includes("Added “Launch plan” from Notes.")`);
+
+  // "Import from Notes" in the tray appends under the description there.
+  await app!.run(`document.querySelector('[data-card="${taskId}"]').click();`);
+  await seen("the tray's import", `return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Import from Notes")`);
+  await click("button", "Import from Notes");
+  await seen("the dialog's words", `return document.body.textContent.includes("The note is added under the description that is already there.")`);
+  await seen("the notes listed", `return document.querySelectorAll('[role="listbox"] [role="option"]').length === 2`);
+  await click('[role="option"] button', "Call notes");
+  await waitFor("the appended description", async () => ((await api("GET", `${B}/tasks/${taskId}`)).data.description === "Agenda\n\n**Call notes**  \nSam wants *blue*." ? true : undefined));
+  await seen("the toast", `return document.body.textContent.includes("Imported “Call notes”.")`);
+
+  // Notes denied: the picker says where to allow it.
+  writeFileSync(join(store, "access.json"), JSON.stringify({ reminders: "granted", calendar: "granted", notes: "denied" }));
+  await click("button", "Import from Notes");
+  // A search not read before asks Notes again (the list read a moment ago is still fresh).
+  await seen("the search field", `return !!document.querySelector('input[aria-label="Search note titles"]')`);
+  await app!.run(`
+    const input = document.querySelector('input[aria-label="Search note titles"]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, "call");
+    input.dispatchEvent(new Event("input", { bubbles: true }));`);
+  await seen("the refusal", `return document.body.textContent.includes("Vantle isn’t allowed to read Notes yet")`);
+  expect(await app!.run(`return document.body.textContent.includes("Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again.")`)).toBe(true);
+});
