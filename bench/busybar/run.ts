@@ -1,8 +1,9 @@
 // The BUSY Bar drawing loop's pure work for one step: fold the running session, count the queue's
 // fresh items, compose the screen and write its JSON text. Two sessions: 50 events with a 50-item
 // queue, and 2,000 events. Aims: 10,000 screens a second; under 2 ms a step for the long one.
+// Also: how many steps and bar requests the loop makes in an hour of an unchanged focus screen.
 // Run: npx tsx bench/busybar/run.ts
-import { composeTimerScreen, freshCount, type BarSession } from "../../ui/busybar/model/index.ts";
+import { composeTimerScreen, freshCount, nextStepDelay, type BarSession } from "../../ui/busybar/model/index.ts";
 import type { SessionEvent } from "../../ui/sessions/model/types.ts";
 
 const M = 60_000;
@@ -63,3 +64,37 @@ function measure(name: string, session: BarSession, aim: (perStepMs: number) => 
 
 measure("50 events, 50-item queue", openSession(50), (ms) => `aim 10000 screens/s: ${1000 / ms >= 10_000 ? "met" : "MISSED"}`);
 measure("2,000 events", openSession(2000), (ms) => `aim under 2 ms a step: ${ms < 2 ? "met" : "MISSED"}`);
+
+/**
+ * An hour of a pomodoro focus block left alone, stepped as the drawing loop steps (at the next change
+ * or after 10 s): the steps taken and the drawings sent (only when the JSON text changes).
+ */
+function idleHour(): void {
+  const start = t0;
+  const session: BarSession = {
+    events: [{ type: "start", at: start }], work_minutes: 90, mode: "pomodoro", rhythm: null, kind: null,
+    task_title: "Quarterly report", board_name: "Clients",
+  };
+  let now = start + 1_000;
+  const end = start + 60 * M;
+  let steps = 0;
+  let draws = 0;
+  let drawn = "";
+  while (now < end) {
+    const screen = composeTimerScreen(session, now, { back: true });
+    steps += 1;
+    const json = JSON.stringify(screen?.elements ?? null);
+    if (json !== drawn) {
+      drawn = json;
+      draws += 1;
+    }
+    now += nextStepDelay(screen?.nextChangeAt ?? null, now);
+  }
+  const aim = steps <= 6 * 60 + 2 && draws <= 2;
+  console.log(
+    `busybar unchanged focus screen for an hour: ${steps} steps, ${draws} drawings sent ` +
+      `(aim one step per 10 s and no request but the first and the hour change: ${aim ? "met" : "MISSED"})`,
+  );
+}
+
+idleHour();

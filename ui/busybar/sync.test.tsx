@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeRuntime, type FakeRuntime } from "../bridge/test/fakeRuntime.ts";
 import type { Session } from "../frame/hub/records.ts";
 import { recordingHub, session, T0 } from "../sessions/test/recordingHub.ts";
+import { nextStepDelay } from "./model/index.ts";
 
 type Modules = {
   sync: typeof import("./sync.ts");
@@ -65,7 +66,7 @@ describe("nextStepDelay", () => {
     ["a change just past", T0 - 200, 300],
     ["a change long past", T0 - 60_000, 250],
   ])("%s", (_what, at, ms) => {
-    expect(m.sync.nextStepDelay(at, T0)).toBe(ms);
+    expect(nextStepDelay(at, T0)).toBe(ms);
   });
 });
 

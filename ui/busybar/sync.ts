@@ -14,21 +14,10 @@ import { useMyQueue } from "../teams/queue/index.ts";
 import { queueBadge } from "./badge.ts";
 import { useBusyBarInput } from "./input.ts";
 import { barLinks } from "./links.ts";
-import { barHandedBack, composeBreakScreen, composeTimerScreen, readBarPause, resetFreshCount } from "./model/index.ts";
+import {
+  barHandedBack, composeBreakScreen, composeTimerScreen, LOOK_AGAIN_MS, nextStepDelay, readBarPause, resetFreshCount,
+} from "./model/index.ts";
 import { barDrawn, claimBusyBar, clearBusyBar, drawBusyBar, releaseBusyBar } from "./request.ts";
-
-/** The longest the loop goes without looking at the screen again. */
-export const LOOK_AGAIN_MS = 10_000;
-/** The shortest wait between two steps. */
-export const MIN_STEP_MS = 250;
-/** How long after a change of the clock the loop looks again, so that the change has happened. */
-export const AFTER_CHANGE_MS = 500;
-
-/** When to look again, from the screen's next change. */
-export function nextStepDelay(nextChangeAt: number | null, now: number): number {
-  if (nextChangeAt === null) return LOOK_AGAIN_MS;
-  return Math.max(MIN_STEP_MS, Math.min(nextChangeAt - now + AFTER_CHANGE_MS, LOOK_AGAIN_MS));
-}
 
 /** The running session of the query's answer, or null. */
 function runningOf(data: Session | null | undefined): Session | null {

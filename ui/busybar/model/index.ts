@@ -6,3 +6,4 @@ export * from "./fresh.ts";
 export * from "./handback.ts";
 export * from "./trail.ts";
 export * from "./reasons.ts";
+export * from "./loop.ts";
