@@ -8,7 +8,7 @@ import { parseJson } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
 import { jobFigures, jobTables, type JobRecord, type JobRow } from "./jobs.ts";
-import { presetRecordOf } from "./presets.ts";
+import { findPreset, presetRecordOf, quoteNudge, type QuoteNudge } from "./presets.ts";
 import { userBoards, type BoardRow } from "./routes/boardsStore.ts";
 import { settingsOf } from "./sessions.ts";
 import { dayKey, dayOfText, dayStartIn, figureTables, zonedDay } from "./stats.ts";
@@ -44,7 +44,7 @@ export type Report = {
   jobs: ReportJob[];
   days: { key: string; worked_seconds: number }[];
   boards: { connection_id: string; board_id: string; board_name: string; worked_seconds: number; entries: number }[];
-  presets: { preset_id: number; name: string; worked_seconds: number; jobs: number; nudge: unknown }[];
+  presets: { preset_id: number; name: string; worked_seconds: number; jobs: number; nudge: QuoteNudge | null }[];
   bundles: { bundle_id: number; name: string; worked_seconds: number; entries: number }[];
 };
 
@@ -160,11 +160,25 @@ function presetNames(hub: Hub): Map<number, string> {
   }
 }
 
-/** What one preset's quote advice is, where the presets keep one; null while they don't. */
-export type PresetNudge = (hub: Hub, userId: number, presetId: number) => unknown;
-let nudgeOf: PresetNudge = () => null;
-export function setReportNudge(nudge: PresetNudge): void {
-  nudgeOf = nudge;
+/**
+ * A preset's quote advice, as its history gives it: the quote against what its finished jobs (a minute
+ * or more of work) usually take, at the caller's rate.
+ */
+function presetNudge(hub: Hub, userId: number, presetId: number, jobs: Iterable<JobEntry>): QuoteNudge | null {
+  let preset;
+  try {
+    preset = findPreset(hub, userId, presetId);
+  } catch {
+    return null;
+  }
+  const times: number[] = [];
+  for (const job of jobs) {
+    if (job.row.record.preset_id !== presetId || job.row.record.completed_at === null) continue;
+    const seconds = jobFigures(hub, job.board, job.row, userId).job.totals.actual_seconds ?? 0;
+    if (seconds >= 60) times.push(seconds);
+  }
+  const rate = settingsOf(hub, userId).hourly_rate;
+  return quoteNudge(preset.quote, median(times), typeof rate === "number" ? rate : null, preset.prices_hidden);
 }
 
 /**
@@ -317,7 +331,7 @@ export function reportAnswer(hub: Hub, userId: number, filter: ReportFilter, zon
       })
       .sort(byWorked),
     presets: [...presetRows]
-      .map(([id, p]) => ({ preset_id: id, name: presets.get(id) ?? "", worked_seconds: p.worked, jobs: p.jobs, nudge: nudgeOf(hub, userId, id) ?? null }))
+      .map(([id, p]) => ({ preset_id: id, name: presets.get(id) ?? "", worked_seconds: p.worked, jobs: p.jobs, nudge: presetNudge(hub, userId, id, jobs.values()) }))
       .sort(byWorked),
     bundles: [...byBundle]
       .map(([id, b]) => ({ bundle_id: id, name: bundles.get(id) ?? "", worked_seconds: b.worked, entries: b.entries }))

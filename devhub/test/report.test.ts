@@ -75,6 +75,15 @@ describe("report", () => {
       expect(answer.body.data.totals.worked_seconds, query).toBe(worked);
       expect(answer.body.data.jobs.map((j: { name: string }) => j.name), query).toEqual(jobs);
     }
+
+    // Once a job from it is finished, the preset's row carries its history's quote advice at the user's rate.
+    expect(everything.presets[0].nudge).toBeNull();
+    await ada.call("PATCH", `/api/connections/${bath.board.connection_id}/boards/${bath.board.id}/job`, { completed: true });
+    expect((await ada.call("PUT", "/api/me/settings", { hourly_rate: 60 })).status).toBe(200);
+    const advised = (await ada.call("GET", all)).body.data.presets.find((p: { name: string }) => p.name === "Bathroom");
+    expect(advised.nudge).toEqual({ direction: "over", suggested_quote: 70, usual_seconds: 70 * 60, effective_hourly_rate: 257.14, rate: 60 });
+    const history = (await ada.call("GET", `/api/presets/${preset.id}/history`)).body.data;
+    expect(advised.nudge).toEqual(history.nudge);
   });
 
   it("adds money in hundredths and keeps every user's time their own", async () => {

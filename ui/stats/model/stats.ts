@@ -2,6 +2,7 @@
 // geometry of every drawing. No React and no clock: today comes in as a date text.
 import type { ReportFilter } from "../../frame/hub/records.ts";
 import { addDays, dayNumberOf, dateOfDayNumber, monthNames, pad2, parseDateText, weekdayNames, weekdayOf, type CalendarDate } from "../../sessions/model/dates.ts";
+import { adviceTexts } from "../../ledger/model/history.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { rangeLabels, statsTexts as T } from "./texts.ts";
 import type { DayFigures, HotspotCell, PresetNudge, Report, Space, WeekDay } from "./types.ts";
@@ -430,7 +431,7 @@ export function headlineFigures(report: Report, money: (amount: number) => strin
 
 /** A preset's quote advice as one sentence. */
 export function quoteAdvice(name: string, quote: number, nudge: PresetNudge, money: (amount: number) => string): string {
-  return `${name}: quoted ${money(quote)}, jobs usually take ${formatDuration(nudge.usual_seconds)}, so ${money(nudge.effective_hourly_rate)}/h against your ${money(nudge.rate)}/h. Quote nearer ${money(nudge.suggested_quote)}?`;
+  return adviceTexts.quoteAdvice(name, money(quote), formatDuration(nudge.usual_seconds), money(nudge.effective_hourly_rate), money(nudge.rate), money(nudge.suggested_quote));
 }
 
 /** A report job's allowance cell: "+<over>" past it, "in time" within it, nothing without one. */
