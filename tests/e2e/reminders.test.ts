@@ -164,9 +164,19 @@ it("a list switched on becomes a board and follows it both ways; lost access sho
   access("denied");
   await app!.run(`window.dispatchEvent(new Event("focus"));`);
   await seen("the lost-access notice", `return [...document.querySelectorAll("[role=status]")].some((n) => n.textContent.includes("Vantle has lost access to Reminders on this Mac. Reminders boards are not syncing."))`);
+  // The board's page says it stopped, and the board switcher marks it.
+  await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Board").click();`);
+  await seen("the stuck board's banner", `return [...document.querySelectorAll("[role=alert]")].some((n) => n.textContent.startsWith("This board has stopped syncing with Reminders."))`);
+  await app!.run(`[...document.querySelectorAll("button[aria-haspopup=menu]")].find((b) => b.textContent.includes("Errands")).click();`);
+  await seen("the switcher's mark", `return [...document.querySelectorAll("[role=menu] [title]")].some((n) => n.textContent === "Not syncing")`);
+  await app!.run(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
   access("granted");
   await clickButton("Reconnect Reminders");
   await seen("the notice gone", `return ![...document.querySelectorAll("[role=status]")].some((n) => n.textContent.includes("Vantle has lost access"))`);
+  await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
+  await seen("the settings again", `return !!document.querySelector("nav[aria-label=Settings]")`);
+  await app!.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`);
+  await seen("the card again", `return !!document.querySelector('[role=switch][aria-label="Sync Errands as a board"]')`);
 
   // Saves killed before and after they wrote: each new task has exactly one reminder in the end.
   for (const when of ["before", "after"] as const) {
