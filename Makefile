@@ -42,6 +42,8 @@ bench: build
 	node_modules/.bin/tsx bench/ring/run.ts
 	node_modules/.bin/tsx bench/busybar/run.ts
 	node_modules/.bin/tsx bench/queue/run.ts
+	node_modules/.bin/tsx bench/follow/run.ts
+	node_modules/.bin/tsx bench/sprint/run.ts
 	node_modules/.bin/tsx bench/reminders/run.ts
 	node bench/queue/window-browser.mjs
 	node_modules/.bin/tsx bench/jobs/run.ts

@@ -106,6 +106,23 @@ describe("queue and sprint", () => {
     await hub.call("PUT", "/api/me/sprint", { token, body: { sprint: null } });
     expect((await hub.call("GET", "/api/me/sprint", { token })).body).toEqual({ sprint: null });
   });
+
+  it.each([
+    ["a card with an unknown state", { cards: [{ ...item("a"), allotted_minutes: null, state: "paused" }] }],
+    ["two cards on", { cards: [{ ...item("a"), allotted_minutes: null, state: "on" }, { ...item("b"), allotted_minutes: null, state: "on" }] }],
+    ["a card without its task", { cards: [{ connection_id: "1", board_id: "b", allotted_minutes: null, state: "on" }] }],
+    ["a budget in part minutes", { budget_minutes: 1.5 }],
+    ["no start", { started_at: "soon" }],
+    ["a held card without its place", { held: { queue: [{ item: item("q") }], shared: [] } }],
+    ["held lists missing", { held: { queue: [] } }],
+  ])("refuses a sprint with %s and keeps the one it had", async (_name, change) => {
+    const kept = { started_at: 1, budget_minutes: null, cards: [{ ...item("k"), allotted_minutes: 25, state: "on" }], held: { queue: [{ item: item("q"), index: 2 }], shared: [] } };
+    await hub.call("PUT", "/api/me/sprint", { token, body: { sprint: kept } });
+    const refused = await hub.call("PUT", "/api/me/sprint", { token, body: { sprint: { ...kept, ...change } } });
+    expect(refused.status).toBe(422);
+    expect(typeof refused.body.errors.sprint[0]).toBe("string");
+    expect((await hub.call("GET", "/api/me/sprint", { token })).body).toEqual({ sprint: kept });
+  });
 });
 
 describe("update feed", () => {

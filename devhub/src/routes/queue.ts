@@ -25,6 +25,33 @@ function readQueue(hub: Hub, userId: number): { items: QueueItem[]; run: QueueRu
 
 const keyOf = (item: QueueItem) => `${item.connection_id}:${item.board_id}:${item.task_id}`;
 
+const cardStates = new Set(["on", "waiting", "skipped", "done"]);
+const wholeOrNull = (v: unknown) => v === null || v === undefined || (typeof v === "number" && Number.isInteger(v) && v > 0);
+
+/** What is wrong with a sprint sent to be kept, or null: nothing the page could not read back is stored. */
+function sprintProblem(sprint: Sprint): string | null {
+  if (sprint.cards.length === 0) return "A sprint needs its cards.";
+  if (sprint.cards.length > queueLimit) return `A sprint holds at most ${queueLimit} cards.`;
+  if (typeof sprint.started_at !== "number" || !Number.isFinite(sprint.started_at)) return "A sprint needs the time it started.";
+  if (!wholeOrNull(sprint.budget_minutes)) return "A sprint's budget is a whole number of minutes.";
+  let on = 0;
+  for (const card of sprint.cards as unknown[]) {
+    if (!isQueueItem(card)) return "Each sprint card names its connection, board and task.";
+    const c = card as unknown as Record<string, unknown>;
+    if (!cardStates.has(String(c.state))) return "A sprint card is on, waiting, skipped or done.";
+    if (!wholeOrNull(c.allotted_minutes)) return "A card's allotted time is a whole number of minutes.";
+    if (c.state === "on") on += 1;
+  }
+  if (on > 1) return "Only one sprint card is on at a time.";
+  const held = (sprint.held ?? { queue: [], shared: [] }) as Partial<Sprint["held"]>;
+  if (!Array.isArray(held.queue) || !Array.isArray(held.shared)) return "A sprint keeps what it holds as two lists.";
+  if (!held.queue.every((h) => !!h && isQueueItem(h.item) && Number.isInteger(h.index) && h.index >= 0)) return "A held queue card needs the card and its place.";
+  if (!held.shared.every((h) => !!h && [h.queue_id, h.workspace_id, h.item_id].every(Number.isInteger) && idText(h.board_id) && idText(h.task_id))) {
+    return "A held shared item names its queue, space, item, board and task.";
+  }
+  return null;
+}
+
 export function queueRoutes(router: Router): void {
   router.get("/api/me/queue", ({ hub, caller }) => {
     const { items, run } = readQueue(hub, caller.userId);
@@ -68,6 +95,10 @@ export function queueRoutes(router: Router): void {
     const sprint = fields(body).sprint ?? null;
     if (sprint !== null && (typeof sprint !== "object" || Array.isArray(sprint) || !Array.isArray((sprint as Sprint).cards))) {
       throw invalid({ sprint: "A sprint needs its cards." });
+    }
+    if (sprint !== null) {
+      const problem = sprintProblem(sprint as Sprint);
+      if (problem) throw invalid({ sprint: problem });
     }
     hub.db
       .prepare("INSERT INTO sprints (user_id, sprint) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET sprint = excluded.sprint")

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { QueueItem } from "../../frame/hub/records.ts";
 import {
-  capArrivals, followedColumnNames, followKey, followSuggestion, inboxLook, makeFollow, processInbox, processTaskBoard, reorderInbox,
+  compareTimes, capArrivals, followedColumnNames, followKey, followSuggestion, inboxLook, makeFollow, processInbox, processTaskBoard, reorderInbox,
   splitListPath, taskListDiff, withFollow, withOutMarks, type QueueFollow,
 } from "./rules.ts";
 
@@ -47,6 +47,20 @@ describe("names and keys", () => {
   it("keys a follow by connection, board and its columns", () => {
     expect(followKey({ connection_id: 1, board_id: "b", column_id: "a", column_ids: ["a", "c"] })).toBe("1:b:a,c");
     expect(followKey({ connection_id: 1, board_id: "b", column_id: "*open" })).toBe("1:b:*open");
+  });
+});
+
+describe("compareTimes", () => {
+  it.each([
+    ["2026-03-01T10:00:00Z", "2026-03-01T10:00:00Z", 0],
+    ["2026-03-01T10:00:00Z", "2026-03-01T10:05:00Z", -1],
+    ["2026-03-01T10:00:00.000Z", "2026-03-01T09:59:59Z", 1], // written differently: read as times
+    ["2026-03-01T11:00:00+01:00", "2026-03-01T10:30:00Z", -1],
+    ["2026-03-01T10:00:00Z", null, null],
+    ["not a time", "2026-03-01T10:00:00Z", null],
+  ])("%s against %s", (a, b, sign) => {
+    const out = compareTimes(a, b);
+    expect(out === null ? null : Math.sign(out)).toBe(sign);
   });
 });
 

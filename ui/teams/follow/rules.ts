@@ -78,6 +78,33 @@ const timeOf = (text: string | null | undefined): number | null => {
   return Number.isFinite(ms) ? ms : null;
 };
 
+const isoShaped = (a: string) => a.length >= 20 && a.charCodeAt(4) === 45 && a.charCodeAt(10) === 84 && a.charCodeAt(a.length - 1) === 90;
+
+/** UTC times written alike ("2026-03-01T10:00:00.000Z") order as their texts do; others are parsed. */
+const sameShape = (a: string, b: string) => a.length === b.length && isoShaped(a) && isoShaped(b);
+
+/** Negative, zero or positive as time a is before, at or after time b; null when either is unknown. */
+export function compareTimes(a: string | null | undefined, b: string | null | undefined): number | null {
+  if (!a || !b) return null;
+  if (a === b) return 0;
+  if (sameShape(a, b)) return a < b ? -1 : 1;
+  const x = timeOf(a);
+  const y = timeOf(b);
+  return x === null || y === null ? null : x - y;
+}
+
+/** The earliest of some times (null when none is known). */
+function earliest(times: Iterable<string | null | undefined>): string | null {
+  let out: string | null = null;
+  for (const time of times) {
+    if (!time) continue;
+    if (out === null) {
+      if (isoShaped(time) || timeOf(time) !== null) out = time;
+    } else if ((compareTimes(time, out) ?? 0) < 0) out = time;
+  }
+  return out;
+}
+
 /** The followed columns' tasks without unsaved ones, and the candidates among them (no heading parents). */
 export function followedTasks(board: BoardLike, follow: QueueFollow, fetched: readonly TaskLike[]): { tasks: TaskLike[]; candidates: TaskLike[] } {
   const columns = new Set(followedColumnIds(board, follow));
@@ -132,9 +159,7 @@ export function processTaskBoard({ follow, board, fetched, queue, running, sprin
   const keyOf = (t: TaskLike) => `${board.connection_id}:${board.id}:${t.id}`;
   let arrivals = candidates.filter((t) => {
     const has = Object.prototype.hasOwnProperty.call(reference, t.id);
-    const then = has ? timeOf(reference[t.id]) : null;
-    const now = timeOf(t.updated_at);
-    const fresh = !has || (then !== null && now !== null && now > then);
+    const fresh = !has || (compareTimes(t.updated_at, reference[t.id]) ?? 0) > 0;
     if (!fresh || queued.has(t.id)) return false;
     if (out.has(t.id)) return false; // present and not queued here, so the mark still counts
     return keyOf(t) !== running && !sprint.has(keyOf(t));
@@ -173,35 +198,33 @@ export function taskListDiff(
 ): { changed: string[]; backfilled: Set<string>; gone: string[] } {
   const refIds = Object.keys(reference);
   const changed = candidates.filter((c) => !(c.id in reference) || (reference[c.id] ?? null) !== (c.updated_at ?? null)).map((c) => c.id);
-  const refTimes = refIds.map((id) => timeOf(reference[id])).filter((t): t is number => t !== null);
-  const oldestRef = refTimes.length > 0 ? Math.min(...refTimes) : null;
   const backfilled = new Set<string>();
-  if (refIds.length >= limit && oldestRef !== null) {
+  const oldestRef = refIds.length >= limit ? earliest(refIds.map((id) => reference[id])) : null;
+  if (oldestRef !== null) {
     const byId = new Map(candidates.map((c) => [c.id, c] as const));
     for (const id of changed) {
       if (id in reference) continue;
-      const at = timeOf(byId.get(id)?.updated_at);
-      if (at !== null && at <= oldestRef) backfilled.add(id);
+      const order = compareTimes(byId.get(id)?.updated_at, oldestRef);
+      if (order !== null && order <= 0) backfilled.add(id);
     }
   }
   const listed = new Set(candidates.map((c) => c.id));
-  const fetchedTimes = candidates.map((c) => timeOf(c.updated_at)).filter((t): t is number => t !== null);
-  const oldestFetched = candidates.length >= limit && fetchedTimes.length > 0 ? Math.min(...fetchedTimes) : null;
+  const oldestFetched = candidates.length >= limit ? earliest(candidates.map((c) => c.updated_at)) : null;
   const gone = refIds.filter((id) => {
     if (listed.has(id)) return false;
     if (oldestFetched === null) return true;
-    const at = timeOf(reference[id]);
-    return !(at !== null && at <= oldestFetched);
+    const order = compareTimes(reference[id], oldestFetched);
+    return !(order !== null && order <= 0);
   });
   return { changed, backfilled, gone };
 }
 
 /** First in the inbox's order: not marked read, not in the list, or last updated a day or more ago. */
-export function comesFirst(task: Pick<TaskLike, "unread" | "updated_at"> | null, now: number): boolean {
+export function comesFirst(task: Pick<TaskLike, "unread" | "updated_at"> | null, now: number, dayAgo = new Date(now - 86_400_000).toISOString()): boolean {
   if (!task) return true;
   if (task.unread !== false) return true;
-  const at = timeOf(task.updated_at);
-  return at !== null && now - at >= 86_400_000;
+  const order = compareTimes(task.updated_at, dayAgo);
+  return order !== null && order <= 0;
 }
 
 /**
@@ -298,7 +321,14 @@ export function processInbox({ follow, board, fetched, queue, look, answered, ol
   const admittedFront = added.filter((c) => newFront.includes(c));
   const admittedEnd = added.filter((c) => !newFront.includes(c));
   const joined = [...admittedFront, ...remaining, ...admittedEnd];
-  const first = (c: QueueItem) => comesFirst(byId.get(String(c.task_id)) ?? null, now);
+  const dayAgo = new Date(now - 86_400_000).toISOString();
+  const firsts = new Map<string, boolean>();
+  const first = (c: QueueItem) => {
+    const key = String(c.task_id);
+    let answer = firsts.get(key);
+    if (answer === undefined) firsts.set(key, (answer = comesFirst(byId.get(key) ?? null, now, dayAgo)));
+    return answer;
+  };
   const ordered = reorderInbox(joined, mine, first, pinned);
   const heldIds = new Set(held.map((c) => c.task_id));
   const seen: Record<string, string | null> = {};
