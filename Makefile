@@ -53,6 +53,7 @@ bench: build
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/team/run.mts
 	bash bench/host/run.sh $(BUILD)
 	bash bench/apple/run.sh $(BUILD)
+	bash bench/notes/run.sh $(BUILD)
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
 
 run: build

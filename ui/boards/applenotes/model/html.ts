@@ -96,13 +96,13 @@ function readTag(html: string, at: number): Tag | null {
 }
 
 /** Whether an opening `name` closes an open element, and which (nearest first, stopping at a guard). */
-const implicitCloses: Record<string, { closes: string[]; guards: string[] }> = {
-  li: { closes: ["li"], guards: ["ul", "ol"] },
-  td: { closes: ["td", "th"], guards: ["tr", "table"] },
-  th: { closes: ["td", "th"], guards: ["tr", "table"] },
-  tr: { closes: ["tr"], guards: ["table"] },
-  p: { closes: ["p"], guards: ["div", "li", "td", "th", "blockquote", "body"] },
-};
+const implicitCloses = new Map<string, { closes: string[]; guards: string[] }>([
+  ["li", { closes: ["li"], guards: ["ul", "ol"] }],
+  ["td", { closes: ["td", "th"], guards: ["tr", "table"] }],
+  ["th", { closes: ["td", "th"], guards: ["tr", "table"] }],
+  ["tr", { closes: ["tr"], guards: ["table"] }],
+  ["p", { closes: ["p"], guards: ["div", "li", "td", "th", "blockquote", "body"] }],
+]);
 
 export function parseHtml(html: string): ElementNode {
   const root: ElementNode = { kind: "element", name: "#root", attrs: {}, children: [] };
@@ -122,7 +122,7 @@ export function parseHtml(html: string): ElementNode {
       text += html.slice(i);
       break;
     }
-    text += html.slice(i, lt);
+    if (lt > i) text = text === "" ? html.slice(i, lt) : text + html.slice(i, lt);
     i = lt;
     if (html.startsWith("<!--", i)) {
       const end = html.indexOf("-->", i + 4);
@@ -136,7 +136,14 @@ export function parseHtml(html: string): ElementNode {
       continue;
     }
     if (nextGt !== -1 && nextGt < i) nextGt = html.indexOf(">", i);
-    const tag = nextGt === -1 ? null : readTag(html, i);
+    if (nextGt === -1) {
+      // No ">" is left, so no tag either: the rest is text, up to a declaration that runs to the end.
+      const rest = html.slice(i);
+      const declaration = rest.search(/<[!?]/);
+      text += declaration < 0 ? rest : rest.slice(0, declaration);
+      break;
+    }
+    const tag = readTag(html, i);
     if (!tag) {
       text += "<";
       i += 1;
@@ -153,7 +160,7 @@ export function parseHtml(html: string): ElementNode {
       }
       continue;
     }
-    const rule = implicitCloses[tag.name];
+    const rule = implicitCloses.get(tag.name);
     if (rule) {
       for (let at = stack.length - 1; at > 0; at--) {
         const open = stack[at]!.name;

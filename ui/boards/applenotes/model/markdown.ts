@@ -14,6 +14,7 @@ const plainStyle: Style = { bold: false, italic: false, strike: false, code: fal
 const blockNames = new Set(["div", "p", "li", "tr", "td", "th", "section", "article", "body", "html"]);
 const embedNames = new Set(["object", "embed", "video", "audio", "iframe"]);
 const silentNames = new Set(["head", "script", "style", "title", "template"]);
+const headingNames = new Map([["h1", 1], ["h2", 2], ["h3", 3], ["h4", 4], ["h5", 5], ["h6", 6]]);
 
 /** Whether a link's address may be followed: script and data addresses are kept as text only. */
 export function safeHref(raw: string): string | null {
@@ -34,8 +35,12 @@ function declarations(style: string | undefined): Map<string, string> {
   return out;
 }
 
+const styleTags = new Set(["b", "strong", "i", "em", "s", "strike", "del", "tt", "code", "kbd", "samp", "a"]);
+
 function styleOf(el: ElementNode, outer: Style): Style {
-  const s = { ...outer };
+  const css = el.attrs.style;
+  if (!styleTags.has(el.name) && css === undefined) return outer;
+  const s: Style = { bold: outer.bold, italic: outer.italic, strike: outer.strike, code: outer.code, link: outer.link, size: outer.size };
   switch (el.name) {
     case "b": case "strong": s.bold = true; break;
     case "i": case "em": s.italic = true; break;
@@ -47,39 +52,48 @@ function styleOf(el: ElementNode, outer: Style): Style {
       break;
     }
   }
-  const css = declarations(el.attrs.style);
-  const weight = css.get("font-weight");
+  if (css === undefined) return s;
+  const decl = declarations(css);
+  const weight = decl.get("font-weight");
   if (weight !== undefined) {
     if (weight === "bold" || weight === "bolder" || /^[6-9]00$/.test(weight)) s.bold = true;
     else if (weight === "normal" || /^[1-5]00$/.test(weight)) s.bold = false;
   }
-  const fontStyle = css.get("font-style");
+  const fontStyle = decl.get("font-style");
   if (fontStyle === "italic" || fontStyle === "oblique") s.italic = true;
   else if (fontStyle === "normal") s.italic = false;
-  const decoration = css.get("text-decoration") ?? css.get("text-decoration-line");
+  const decoration = decl.get("text-decoration") ?? decl.get("text-decoration-line");
   if (decoration?.includes("line-through")) s.strike = true;
-  const family = css.get("font-family");
+  const family = decl.get("font-family");
   if (family && /menlo|monaco|courier|monospace/.test(family)) s.code = true;
-  const size = /^(\d+(?:\.\d+)?)px$/.exec(css.get("font-size") ?? "");
+  const size = /^(\d+(?:\.\d+)?)px$/.exec(decl.get("font-size") ?? "");
   if (size) s.size = Number(size[1]);
   return s;
 }
 
 // ---- writing a line ------------------------------------------------------------------------------
 
+const needsEscape = /[\\`*[\]<_~&]/;
+
 function escapePlain(text: string): string {
+  if (!needsEscape.test(text)) return text;
   return text
-    .replace(/[\\`*[\]<]/g, (c) => `\\${c}`)
+    .replace(/[\\`*[\]<]/g, "\\$&")
     .replace(/(?<![\p{L}\p{N}])_|_(?![\p{L}\p{N}])/gu, "\\_")
     .replace(/~~/g, "\\~\\~")
     .replace(/&(?=#?[A-Za-z0-9]+;)/g, "\\&");
 }
 
 /** Markers go inside the text's leading and trailing white space; white space alone gets none. */
+const blank = (c: string) => c === " " || c === "\t" || c === "\n" || c === "\r" || c === "\f";
+
 function wrap(text: string, open: string, close: string): string {
-  const found = /^(\s*)([\s\S]*?)(\s*)$/.exec(text)!;
-  if (found[2] === "") return text;
-  return `${found[1]}${open}${found[2]}${close}${found[3]}`;
+  let start = 0;
+  let end = text.length;
+  while (start < end && blank(text[start]!)) start++;
+  while (end > start && blank(text[end - 1]!)) end--;
+  if (start === end) return text;
+  return `${text.slice(0, start)}${open}${text.slice(start, end)}${close}${text.slice(end)}`;
 }
 
 const linkUrl = (url: string) => url.replace(/\s/g, "%20").replace(/\(/g, "%28").replace(/\)/g, "%29");
@@ -87,36 +101,43 @@ const linkUrl = (url: string) => url.replace(/\s/g, "%20").replace(/\(/g, "%28")
 type Level = "link" | "bold" | "italic" | "strike" | "code";
 const levels: Level[] = ["link", "bold", "italic", "strike", "code"];
 
-function writeRuns(runs: readonly Run[], level: number, noBold: boolean): string {
-  if (level === levels.length) return escapePlain(runs.map((r) => r.text).join(""));
+function levelValue(run: Run, key: Level, noBold: boolean): string | boolean | null {
+  return key === "bold" && noBold ? false : run.style[key];
+}
+
+function joined(runs: readonly Run[], from: number, to: number): string {
+  let text = "";
+  for (let i = from; i < to; i++) text += runs[i]!.text;
+  return text;
+}
+
+/** Runs `from`..`to` written with their marks, grouping equal neighbours level by level. */
+function writeRange(runs: readonly Run[], from: number, to: number, level: number, noBold: boolean): string {
+  if (level === levels.length) return escapePlain(joined(runs, from, to));
   const key = levels[level]!;
-  const valueOf = (r: Run) => (key === "bold" && noBold ? false : r.style[key]);
   let out = "";
-  let at = 0;
-  while (at < runs.length) {
-    const value = valueOf(runs[at]!);
+  let at = from;
+  while (at < to) {
+    const value = levelValue(runs[at]!, key, noBold);
     let end = at + 1;
-    while (end < runs.length && valueOf(runs[end]!) === value) end++;
-    const group = runs.slice(at, end);
+    while (end < to && levelValue(runs[end]!, key, noBold) === value) end++;
+    const start = at;
     at = end;
     if (!value) {
-      out += writeRuns(group, level + 1, noBold);
+      out += writeRange(runs, start, end, level + 1, noBold);
       continue;
     }
     if (key === "code") {
-      const raw = group.map((r) => r.text).join("");
+      const raw = joined(runs, start, end);
       out += raw.trim() === "" ? raw : wrap(raw.replace(/`/g, "'"), "`", "`");
       continue;
     }
-    const inner = writeRuns(group, level + 1, noBold);
+    const inner = writeRange(runs, start, end, level + 1, noBold);
     if (key === "link") {
       const url = value as string;
-      const text = group.map((r) => r.text).join("").trim();
+      const text = joined(runs, start, end).trim();
       if (text === "") continue;
-      if (/^https?:\/\//i.test(url) && text === url) {
-        const edges = /^(\s*)[\s\S]*?(\s*)$/.exec(inner)!;
-        out += `${edges[1]}${url}${edges[2]}`;
-      }
+      if (/^https?:\/\//i.test(url) && text === url) out += wrap(inner, "\u0000", "\u0000").replace(/\u0000[\s\S]*\u0000/, () => url);
       else out += wrap(inner, "[", `](${linkUrl(url)})`);
       continue;
     }
@@ -125,6 +146,8 @@ function writeRuns(runs: readonly Run[], level: number, noBold: boolean): string
   }
   return out;
 }
+
+const writeRuns = (runs: readonly Run[], level: number, noBold: boolean) => writeRange(runs, 0, runs.length, level, noBold);
 
 const lineStart = /^( *)(?:(#{1,6} )|(>)|([-+] )|((?:-{3,}|={3,}) *$)|(\d+)([.)] ))/;
 
@@ -228,12 +251,12 @@ class Collector {
     }
     if (el.name === "img") return this.block(imagePlaceholder);
     if (el.name === "hr") return this.block("---");
-    const heading = /^h([1-6])$/.exec(el.name);
-    if (heading) {
+    const heading = headingNames.get(el.name);
+    if (heading !== undefined) {
       const sub = new Collector();
       sub.walk(el.children, inner);
       const text = sub.takeLines().map((l) => writeRuns(l, 0, true)).join(" ").trim();
-      return this.block(text === "" ? "" : `${"#".repeat(Number(heading[1]))} ${text}`);
+      return this.block(text === "" ? "" : `${"#".repeat(heading)} ${text}`);
     }
     if (el.name === "ul" || el.name === "ol") return this.block(listBlock(el, inner));
     if (el.name === "table") return this.block(tableBlock(el, inner));
