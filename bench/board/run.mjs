@@ -34,6 +34,8 @@ try {
   }).then((r) => r.json());
   const token = seeded.users[0].token;
   const me = seeded.users[0].id;
+  // Answered already, so the first-run question does not cover the board.
+  await api(token, "PUT", "/me/settings", { blocks: false, default_mode: "open" });
   const columns = [
     { id: "todo", name: "To do", kind: "todo", color: null },
     { id: "ready", name: "Ready", kind: "todo", color: null },

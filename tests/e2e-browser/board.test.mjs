@@ -60,6 +60,8 @@ before(async () => {
   }).then((r) => r.json());
   token = seeded.users[0].token;
   boToken = seeded.users[1].token;
+  // The first-run question answered, so it does not cover the board.
+  await api("PUT", "/me/settings", { blocks: false, default_mode: "open" });
   const connection = (await api("GET", "/connections")).data[0].id;
   const board = (await api("POST", `/connections/${connection}/boards`, { name: "Client / Launch" })).data;
   B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;

@@ -14,7 +14,7 @@ import { setBoardPageLinks } from "../boards/index.ts";
 import { pageTexts } from "../boards/page/texts.ts";
 import { registerBoardSlot } from "../boards/slots.tsx";
 import {
-  addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, useMyQueue, useQueueMarks,
+  addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, useCardQueueMarks, useMyQueue, useQueueMarksFeed,
 } from "./queue/index.ts";
 import {
   addTaskToRequestDraft, emptyDraft, QUEUE_DROP_ID, QueueMark, SharedBoardBar, useRequestDraftStore, useRequestMarks,
@@ -118,8 +118,7 @@ function CardRequestButton({ board, task }: { board: Board; task: Task }) {
 }
 
 function CardMarks({ board, task }: { board: Board; task: Task }) {
-  const marks = useQueueMarks([{ connection_id: task.connection_id, board_id: task.board_id, task_id: task.id }]);
-  const mine = marks.get(`${task.connection_id}:${task.board_id}:${task.id}`);
+  const mine = useCardQueueMarks({ connection_id: task.connection_id, board_id: task.board_id, task_id: task.id });
   return (
     <>
       {sharedSpace(board) !== null && <QueueMark boardId={task.board_id} taskId={task.id} />}
@@ -137,6 +136,12 @@ function CardMarks({ board, task }: { board: Board; task: Task }) {
   );
 }
 
+/** Works out the queue marks once for all of the board's cards. */
+function QueueMarksFeed() {
+  useQueueMarksFeed();
+  return null;
+}
+
 function SharedBoardHeader({ board }: { board: Board }) {
   const workspaceId = sharedSpace(board);
   useRequestMarks(workspaceId);
@@ -151,6 +156,7 @@ export function installBoardSlots(): void {
   registerBoardSlot("cardButtons", CardRequestButton);
   registerBoardSlot("cardButtons", CardQueueButton);
   registerBoardSlot("cardTop", CardMarks);
+  registerBoardSlot("boardHeader", QueueMarksFeed);
   registerBoardSlot("boardHeader", SharedBoardHeader);
   setBoardPageLinks({
     addToQueue: async (board, tasks) => {

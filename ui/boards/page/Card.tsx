@@ -3,10 +3,10 @@ import { AlertTriangle, Check, Loader2, Play, RotateCw, Square } from "lucide-re
 import { memo, useState, type CSSProperties, type ReactNode } from "react";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { classNames, LabelPill } from "../../frame/kit/index.ts";
-import { ColorDot } from "../../frame/kit/index.ts";
-import { columnColor, hashColor, isOverdue, isTempTask, providerName } from "../model/index.ts";
+import { hashColor, isOverdue, isTempTask, providerName } from "../model/index.ts";
 import { openInProvider } from "../../bridge/index.ts";
 import { usePointedEnough } from "../../frame/shortcuts/index.ts";
+import { useTouchMode } from "../../frame/theme/index.ts";
 import { providerAppLink } from "../../sessions/focus/index.ts";
 import { childrenOf, parentOf } from "./family.ts";
 import { dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "../writeBack.ts";
@@ -134,6 +134,11 @@ export const Card = memo(function Card({
   const family = task.parent_id ?? (subs.length > 0 ? task.id : null);
   const underParent = !!parent && parent.column_id === task.column_id;
   const [coverFailed, setCoverFailed] = useState(false);
+  // The hover buttons are drawn once the card is first pointed at or focused (always on touch screens):
+  // a board of many cards does not build thousands of buttons nobody sees.
+  const touch = useTouchMode();
+  const [hot, setHot] = useState(false);
+  const hover = dragHoverProps(task);
   const extraClass = useExtraClass(task);
   return (
     <div
@@ -151,7 +156,12 @@ export const Card = memo(function Card({
         extraClass,
       )}
       onClick={(e) => onOpen(task, e)}
-      {...dragHoverProps(task)}
+      onPointerEnter={() => {
+        hover.onPointerEnter();
+        setHot(true);
+      }}
+      onPointerLeave={hover.onPointerLeave}
+      onFocus={() => setHot(true)}
       onContextMenu={(e) => {
         e.preventDefault();
         onMenu(task, e);
@@ -212,7 +222,7 @@ export const Card = memo(function Card({
         ) : null}
         {inFlight ? <span>{pageTexts.saving}</span> : null}
       </Chips>
-      {!temp ? (
+      {!temp && (hot || touch) ? (
         <div onClick={(e) => e.stopPropagation()} className="absolute right-1.5 top-1.5 flex gap-0.5 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100">
           {task.url && board.provider !== "native" ? <OpenHint board={board} url={task.url} /> : null}
           <BoardSlot name="cardButtons" board={board} task={task} />
@@ -248,7 +258,6 @@ export const Card = memo(function Card({
           )}
         </div>
       ) : null}
-      {column ? <ColorDot color={columnColor(column)} className="sr-only" /> : null}
     </div>
   );
 });

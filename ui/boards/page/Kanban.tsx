@@ -52,17 +52,18 @@ interface DragState {
 }
 
 const GAP = 8;
-const FIRST_CARDS = 40;
-const MORE_CARDS = 80;
+// A column first draws about a screenful of cards, then more in small batches as they come near the view.
+const FIRST_CARDS = 12;
+const MORE_CARDS = 12;
 const noop = () => undefined;
 
-function measure(list: HTMLElement, skip: ReadonlySet<string>): { items: DropItem[]; top: number } {
+function measure(list: HTMLElement, skip: ReadonlySet<string>): { items: DropItem[] } {
   const items: DropItem[] = [];
   for (const el of Array.from(list.querySelectorAll<HTMLElement>(":scope > [data-item]"))) {
     const id = el.dataset.taskId;
     items.push({ kind: el.dataset.item === "heading" ? "heading" : "card", height: el.offsetHeight, skip: id !== undefined && skip.has(id) });
   }
-  return { items, top: list.getBoundingClientRect().top };
+  return { items };
 }
 
 /**
@@ -90,6 +91,21 @@ export function KanbanBoard(props: KanbanProps) {
   const overRef = useRef(over);
   overRef.current = over;
 
+  // One ref callback per column, kept across renders so that a column whose slot did not move is left alone.
+  const listRefs = useRef(new Map<string, (el: HTMLDivElement | null) => void>());
+  const listRefOf = (columnId: string) => {
+    let ref = listRefs.current.get(columnId);
+    if (!ref) {
+      ref = (el) => {
+        if (el) lists.current.set(columnId, el);
+        else lists.current.delete(columnId);
+      };
+      listRefs.current.set(columnId, ref);
+    }
+    return ref;
+  };
+
+  const measured = useRef(new Map<string, { count: number; items: DropItem[] }>());
   const skipIds = useCallback((d: DragState) => new Set([d.task.id, ...d.carried.map((t) => t.id)]), []);
 
   const recompute = useCallback(() => {
@@ -100,7 +116,15 @@ export function KanbanBoard(props: KanbanProps) {
       const section = list.closest("section") ?? list.parentElement!;
       const r = section.getBoundingClientRect();
       if (x < r.left || x > r.right || y < r.top || y > r.bottom) continue;
-      const { items, top } = measure(list, skipIds(d));
+      // Card heights do not change while dragging: a column is measured again only when it draws more.
+      const count = list.childElementCount;
+      let known = measured.current.get(columnId);
+      if (!known || known.count !== count) {
+        known = { count, items: measure(list, skipIds(d)).items };
+        measured.current.set(columnId, known);
+      }
+      const items = known.items;
+      const top = list.getBoundingClientRect().top;
       // The slot follows the dragged card's top edge, half a card above the pointer.
       const slot = dropIndex(items, top, y - d.height / 2, GAP);
       const prev = overRef.current;
@@ -155,6 +179,7 @@ export function KanbanBoard(props: KanbanProps) {
     }
     const el = document.querySelector<HTMLElement>(`[data-task-id="${CSS.escape(task.id)}"]`);
     setDrag({ task, carried: [...carried.values()], carriedPicked: pickedOthers, height: el?.offsetHeight ?? 60 });
+    measured.current.clear();
     setCardDragging(true);
     windowCursor("grabbing");
   };
@@ -216,10 +241,7 @@ export function KanbanBoard(props: KanbanProps) {
             single={columns.length === 1}
             drag={drag}
             slot={over?.column === column.id ? over.slot : null}
-            listRef={(el) => {
-              if (el) lists.current.set(column.id, el);
-              else lists.current.delete(column.id);
-            }}
+            listRef={listRefOf(column.id)}
           />
         ))}
       </div>
@@ -266,8 +288,10 @@ export function KanbanBoard(props: KanbanProps) {
 }
 
 const DraggableCard = memo(function DraggableCard(props: Omit<Parameters<typeof Card>[0], "style"> & { hidden: boolean; order: string[]; onOpenIn: KanbanProps["onOpen"]; onKey: (task: Task, e: React.KeyboardEvent) => void }) {
-  const { task, hidden } = props;
+  const { task, hidden, order, onOpenIn } = props;
   const { attributes, listeners, setNodeRef } = useDraggable({ id: task.id, disabled: isTempTask(task) });
+  // The drag context changes with every pointer move; the card itself only redraws when its own props do.
+  const onOpen = useCallback((t: Task, e: React.MouseEvent) => onOpenIn(t, e, order), [onOpenIn, order]);
   return (
     <div
       ref={setNodeRef}
@@ -280,12 +304,12 @@ const DraggableCard = memo(function DraggableCard(props: Omit<Parameters<typeof 
       tabIndex={-1}
       onKeyDown={(e) => props.onKey(task, e)}
     >
-      <Card {...props} onOpen={(t, e) => props.onOpenIn(t, e, props.order)} />
+      <Card {...props} onOpen={onOpen} />
     </div>
   );
 });
 
-export function KanbanColumn(
+export const KanbanColumn = memo(function KanbanColumn(
   props: KanbanProps & {
     column: Column;
     cards: Task[];
@@ -310,7 +334,7 @@ export function KanbanColumn(
     if (!node || !hasMore) return;
     const observer = new IntersectionObserver((entries) => {
       if (entries.some((e) => e.isIntersecting)) setLimit((l) => l + MORE_CARDS);
-    }, { root: node.closest("[data-scroller]"), rootMargin: "600px" });
+    }, { root: node.closest("[data-scroller]"), rootMargin: "400px" });
     observer.observe(node);
     return () => observer.disconnect();
   }, [hasMore, limit]);
@@ -443,4 +467,4 @@ export function KanbanColumn(
       </div>
     </section>
   );
-}
+});

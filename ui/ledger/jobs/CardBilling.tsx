@@ -329,8 +329,12 @@ export function QuoteMark({ board, billing, unpriced }: { board: Board; billing:
 
 /** The badge on a board card, read from the job's step (which knows what is untouched). */
 export function CardQuoteMark({ board, task }: { board: Board; task: Task }) {
-  const job = useJob(board.job ? board : null).data;
-  if (!board.job) return null;
+  // Most boards are no job: their cards read nothing.
+  return board.job ? <JobCardQuoteMark board={board} task={task} /> : null;
+}
+
+function JobCardQuoteMark({ board, task }: { board: Board; task: Task }) {
+  const job = useJob(board).data;
   const step = job?.steps.find((s) => s.task_id === task.id);
   return <QuoteMark board={board} billing={step ? step.billing : null} unpriced={step?.unpriced ?? false} />;
 }

@@ -12,6 +12,8 @@ import {
   weekdayOf,
   zoneClock,
   zoneInstant,
+  intlWallParts,
+  wallParts,
 } from "./dates.ts";
 
 const London = "Europe/London";
@@ -150,5 +152,46 @@ describe("date texts", () => {
     ["tomorrow across the year end", "2025-01-01", null, "2024-12-31", "Tomorrow"],
   ])("dateRangeLabel: %s", (_name, start, end, today, label) => {
     expect(dateRangeLabel(start, end, today)).toBe(label);
+  });
+});
+
+describe("wall-clock readings by quarter-hour offsets", () => {
+  const step = 37 * 60_000 + 11_000 + 7; // odd minutes, seconds and milliseconds
+  it.each([
+    ["Europe/London", "2026-03-01", "2026-11-15"],
+    ["America/New_York", "2026-03-01", "2026-11-15"],
+    ["Australia/Lord_Howe", "2026-03-20", "2026-10-15"], // half-hour shifts
+    ["Asia/Kathmandu", "2026-01-01", "2026-02-01"], // +05:45
+    ["Pacific/Chatham", "2026-03-20", "2026-10-15"], // +12:45 / +13:45
+    ["Africa/Casablanca", "2026-01-15", "2026-04-15"],
+    ["Africa/Monrovia", "1971-06-01", "1972-06-01"], // an offset with seconds
+    ["Not/AZone", "2026-01-01", "2026-01-10"],
+  ])("reads %s exactly as Intl does from %s to %s", (zone, from, to) => {
+    const wrong: string[] = [];
+    for (let t = Date.parse(from); t < Date.parse(to) && wrong.length < 3; t += step) {
+      const fast = wallParts(t, zone);
+      const slow = intlWallParts(t, zone);
+      if (JSON.stringify(fast) !== JSON.stringify(slow)) wrong.push(`${new Date(t).toISOString()}: ${JSON.stringify(fast)} vs ${JSON.stringify(slow)}`);
+    }
+    expect(wrong).toEqual([]);
+  });
+
+  it.each([
+    ["Monrovia's change from -00:44:30, off the quarter hour", "Africa/Monrovia", "1972-01-07T00:00:00Z"],
+    ["London's autumn change", "Europe/London", "2026-10-25T00:30:00Z"],
+  ])("reads %s second by second as Intl does", (_name, zone, from) => {
+    const wrong: string[] = [];
+    for (let t = Date.parse(from); t < Date.parse(from) + 3_600_000 && wrong.length < 3; t += 1000) {
+      if (JSON.stringify(wallParts(t, zone)) !== JSON.stringify(intlWallParts(t, zone))) wrong.push(new Date(t).toISOString());
+    }
+    expect(wrong).toEqual([]);
+  });
+
+  it.each([
+    ["the second before London's spring change", Date.UTC(2026, 2, 29, 0, 59, 59, 999), { y: 2026, m: 3, d: 29, h: 0, mi: 59, s: 59 }],
+    ["London's spring change", Date.UTC(2026, 2, 29, 1, 0, 0), { y: 2026, m: 3, d: 29, h: 2, mi: 0, s: 0 }],
+    ["a millisecond before 1970", -1, { y: 1969, m: 12, d: 31, h: 23, mi: 59, s: 59 }],
+  ])("reads %s", (_name, instant, parts) => {
+    expect(wallParts(instant, instant === -1 ? "UTC" : "Europe/London")).toEqual(parts);
   });
 });

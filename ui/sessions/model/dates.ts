@@ -116,8 +116,8 @@ export interface WallParts {
   s: number;
 }
 
-/** The wall-clock reading of an instant in an IANA zone, to the second (an unknown zone reads as UTC). */
-export function wallParts(instant: number, zone: string): WallParts {
+/** The reading straight from Intl, to the second. */
+export function intlWallParts(instant: number, zone: string): WallParts {
   const out: WallParts = { y: 1970, m: 1, d: 1, h: 0, mi: 0, s: 0 };
   for (const p of formatterFor(zone).formatToParts(instant)) {
     switch (p.type) {
@@ -142,6 +142,43 @@ export function wallParts(instant: number, zone: string): WallParts {
     }
   }
   return out;
+}
+
+// Reading a clock through Intl is slow next to arithmetic, and a board reads hundreds of dates per
+// draw. A zone's offset from UTC is looked up per quarter hour of UTC: when it is the same at both
+// ends of the quarter it holds all through it (no zone changes its offset twice in 15 minutes), and
+// the reading is the instant moved by it; otherwise Intl reads that instant itself.
+const QUARTER = 15 * 60_000;
+const LAST_SECOND = QUARTER - 1000;
+const offsets = new Map<string, number | null>();
+const OFFSETS_KEPT = 20_000;
+
+function offsetAt(second: number, zone: string): number {
+  const w = intlWallParts(second, zone);
+  return Date.UTC(w.y, w.m - 1, w.d, w.h, w.mi, w.s) - second;
+}
+
+function quarterOffset(quarter: number, zone: string): number | null {
+  const key = `${zone}\n${quarter}`;
+  const known = offsets.get(key);
+  if (known !== undefined) return known;
+  const start = quarter * QUARTER;
+  const first = offsetAt(start, zone);
+  const offset = offsetAt(start + LAST_SECOND, zone) === first ? first : null;
+  if (offsets.size >= OFFSETS_KEPT) offsets.clear();
+  offsets.set(key, offset);
+  return offset;
+}
+
+/** The wall-clock reading of an instant in an IANA zone, to the second (an unknown zone reads as UTC). */
+export function wallParts(instant: number, zone: string): WallParts {
+  const offset = Number.isFinite(instant) ? quarterOffset(Math.floor(instant / QUARTER), zone) : null;
+  if (offset === null) return intlWallParts(instant, zone);
+  const t = new Date(Math.floor(instant / 1000) * 1000 + offset);
+  const y = t.getUTCFullYear();
+  // Outside the years Intl writes as plain digits, Intl reads them itself.
+  if (y < 1000 || y > 9999) return intlWallParts(instant, zone);
+  return { y, m: t.getUTCMonth() + 1, d: t.getUTCDate(), h: t.getUTCHours(), mi: t.getUTCMinutes(), s: t.getUTCSeconds() };
 }
 
 /** The wall-clock date and time of an instant in an IANA zone (an unknown zone reads as UTC). */

@@ -59,6 +59,11 @@ function useColourSpace(board: Board): number | null {
 }
 
 export function AssigneeStack({ board, task }: { board: Board; task: Task }) {
+  // A card nobody is on reads no space at all.
+  return (task.assignees ?? []).length > 0 ? <Stack board={board} task={task} /> : null;
+}
+
+function Stack({ board, task }: { board: Board; task: Task }) {
   const members = useWorkspaceDetail(useColourSpace(board)).data?.members ?? [];
   const stack = assigneeStack(task.assignees ?? [], members);
   if (!stack) return null;

@@ -13,5 +13,5 @@ export { askToSaveChanges, hasDrafts, setDraftField, type DraftField } from "./d
 export { queueLinks, queueMemory, resetQueueMemory, setQueueDeps, setQueueLinks, resetQueueDeps, resetQueueLinks } from "./links.ts";
 export { installQueue } from "./install.ts";
 export { MyQueueWindow } from "./MyQueueWindow.tsx";
-export { mineMark, queueMarks, useQueueMarks, useRunningQueuedTask, type CardMarks, type QueueMarkInfo, type SharedMarkSource } from "./marks.ts";
+export { mineMark, queueMarks, useCardQueueMarks, useQueueMarks, useQueueMarksFeed, useRunningQueuedTask, type CardMarks, type QueueMarkInfo, type SharedMarkSource } from "./marks.ts";
 export { NewInQueuesNote, newInQueues, setSharedNewSource, type NewInQueue } from "./NewInQueuesNote.tsx";

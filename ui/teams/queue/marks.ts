@@ -1,5 +1,7 @@
 // Queue marks on board cards: the user's queue (and the queue task while it runs) and the shared
 // queues a card sits in. The queue being worked glows, then "mine", then the others as dots.
+import { useEffect } from "react";
+import { create } from "zustand";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { queueKey, sameQueueCard, type QueueItem } from "./rules.ts";
@@ -62,6 +64,40 @@ export function useQueueMarks(cards: readonly CardIds[]): Map<string, CardMarks>
     sameQueueCard(queueTask, { connection_id: running.connection_id, board_id: running.board_id, task_id: running.task_id });
   const working = queueWindow === "mine" || runsQueueTask ? "mine" : null;
   return queueMarks(cards, queue, runsQueueTask ? queueTask : null, [], working);
+}
+
+/**
+ * The marks of every card in a queue, worked out once for the board page (`useQueueMarksFeed`) and
+ * read by each card (`useCardQueueMarks`), which redraws only when its own marks change.
+ */
+const marksSignature = (m: CardMarks) => `${m.glow ?? ""}:${m.marks.map((x) => `${x.key}/${x.colour}`).join(",")}`;
+const useMarksStore = create<{ marks: Map<string, CardMarks> }>()(() => ({ marks: new Map() }));
+
+/** Mounted once on the board page: keeps the marks of the queued cards current. */
+export function useQueueMarksFeed(): void {
+  const queue = useMyQueue().data;
+  const queueTask = useUiStore((s) => s.queueTask) as CardIds | null;
+  const cards = [...(queue ?? []), ...(queueTask ? [queueTask] : [])];
+  const marks = useQueueMarks(cards);
+  const signature = [...marks].map(([key, m]) => `${key}=${marksSignature(m)}`).join("|");
+  useEffect(() => {
+    // A card whose marks read the same keeps its record, so only the cards that changed redraw.
+    const old = useMarksStore.getState().marks;
+    const next = new Map<string, CardMarks>();
+    for (const [key, m] of marks) {
+      const was = old.get(key);
+      next.set(key, was && marksSignature(was) === marksSignature(m) ? was : m);
+    }
+    useMarksStore.setState({ marks: next });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [signature]);
+  useEffect(() => () => useMarksStore.setState({ marks: new Map() }), []);
+}
+
+/** One card's marks, from the board page's feed. */
+export function useCardQueueMarks(card: CardIds): CardMarks | undefined {
+  const key = queueKey(card);
+  return useMarksStore((s) => s.marks.get(key));
 }
 
 /** True when the queue task is what runs (and it is not the shared work item). */
