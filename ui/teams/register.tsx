@@ -22,7 +22,7 @@ import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
 import { TeamScreen, TeamWindow } from "./team/index.ts";
 import {
-  AssigneeStack, CreateTeamForm, FlashTask, JoinTeamForm, MembersPanel, PresenceGlow, PresenceRowGlow, startTexts, TeamPicker, TeamsSection,
+  AssigneeStack, CreateTeamForm, FlashTask, JoinTeamForm, MemberDots, MembersPanel, PresenceGlow, PresenceRowGlow, startTexts, TeamPicker, TeamsSection,
 } from "./people/index.ts";
 import { TrayPeople } from "./people/TrayPeople.tsx";
 import { registerSpaceForms } from "../frame/spaces/SpaceForms.tsx";
@@ -199,6 +199,7 @@ for (const section of ["space.members", "space.look", "space.rules", "space.focu
 registerSettingsSection("space.teams", ({ workspace }: SectionProps) => (workspace ? <TeamsSection workspace={workspace} /> : null));
 registerSettingsPiece("teamPicker", TeamPicker);
 registerAppMount("underTeam", MembersPanel);
+registerAppMount("teamDots", MemberDots);
 
 /** The glows of the current team space's members, for the board's cards. */
 function PresenceGlows() {

@@ -151,6 +151,7 @@ export function BottomNav() {
             )}
           </span>
           {label}
+          {r === "team" && <AppMounts when="teamDots" />}
         </button>
       ))}
     </nav>

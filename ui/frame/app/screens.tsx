@@ -28,10 +28,11 @@ export function RouteScreen({ route }: { route: ScreenRoute }) {
  * under the sidebar's Team entry (the members with their presence), and the banners above the main
  * column beside the unreachable hub's (the lost Apple access).
  */
-type MountPlace = "signedIn" | "always" | "sidebar" | "header" | "underTeam" | "banner";
+type MountPlace = "signedIn" | "always" | "sidebar" | "header" | "underTeam" | "teamDots" | "banner";
 const mounted: Record<MountPlace, { component: ComponentType; order: number }[]> = {
   banner: [],
   underTeam: [],
+  teamDots: [],
   signedIn: [],
   always: [],
   sidebar: [],

@@ -4,6 +4,7 @@ import { memo } from "react";
 import type { MemberRole, PresenceRow } from "../../frame/hub/records.ts";
 import { memberColor, nameInitials, roleLabels } from "../../frame/spaces/model.ts";
 import { cardView, lastActiveText, todayText, type CardColour } from "../people/rules.ts";
+import { MEMBER_DRAG_TYPE } from "../requests/index.ts";
 
 const colourVar: Record<CardColour, string> = {
   focus: "var(--vt-focus)",
@@ -54,6 +55,8 @@ export type MemberCardProps = {
   compact?: boolean;
   /** "Ask to pick up a task", on others' cards of the full board for people who may manage requests. */
   onAsk?: () => void;
+  /** The avatar drags onto a shared board's queue builder (others' cards, for people who may manage requests). */
+  draggable?: boolean;
 };
 
 /** Name, role and "You": the same from one tick to the next. */
@@ -106,7 +109,7 @@ const TaskLine = memo(function TaskLine({ task, hidden, idle }: TaskLineProps) {
     (!!a.task && !!b.task && a.task.title === b.task.title && a.task.board === b.task.board && a.task.travel === b.task.travel && a.task.privateOwn === b.task.privateOwn)),
 );
 
-export function MemberCard({ row, now, startOfToday, own, role, compact = false, onAsk }: MemberCardProps) {
+export function MemberCard({ row, now, startOfToday, own, role, compact = false, onAsk, draggable = false }: MemberCardProps) {
   const view = cardView(row, now);
   const tint = memberColor(row);
   const session = row.session;
@@ -123,7 +126,21 @@ export function MemberCard({ row, now, startOfToday, own, role, compact = false,
       aria-label={row.name}
     >
       <div className="flex items-center gap-3">
-        <MemberRing arc={view.arc} colour={view.colour} full={view.full} dim={view.dim} initial={nameInitials(row.name)} tint={tint} />
+        <div
+          draggable={draggable}
+          className={draggable ? "cursor-grab" : undefined}
+          data-testid="member-avatar"
+          onDragStart={
+            draggable
+              ? (e) => {
+                  e.dataTransfer.setData(MEMBER_DRAG_TYPE, String(row.user_id));
+                  e.dataTransfer.effectAllowed = "copy";
+                }
+              : undefined
+          }
+        >
+          <MemberRing arc={view.arc} colour={view.colour} full={view.full} dim={view.dim} initial={nameInitials(row.name)} tint={tint} />
+        </div>
         <div className="flex min-w-0 flex-col">
           {view.time && (
             <span className="tnum text-[22px] font-semibold leading-tight text-fg" data-testid="member-time">

@@ -191,6 +191,7 @@ export function TeamBoard({ workspace, compact = false }: { workspace: Workspace
                 own={row.user_id === me}
                 role={workspace.role}
                 compact={compact}
+                draggable={mayAsk && row.user_id !== me}
                 onAsk={
                   !compact && mayAsk && row.user_id !== me
                     ? () => useUiStore.getState().draftRequest({ workspace_id: workspace.id, board_id: "", task_id: "", to_user_id: row.user_id })
