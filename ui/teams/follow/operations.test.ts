@@ -4,8 +4,8 @@ import type { Board, Task } from "../../frame/hub/records.ts";
 import { HubError } from "../../frame/hub/errors.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { keepToastsUntilDismissed } from "../../frame/toast/store.ts";
-import { cachedMyQueue, saveQueue } from "../queue/index.ts";
-import { board, cacheBoard, cacheQueue, card, flush, queueBed, T0, task, toasts } from "../queue/test/bed.ts";
+import { cachedMyQueue, queueColumn, saveQueue, setQueueLinks } from "../queue/index.ts";
+import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, T0, task, toasts } from "../queue/test/bed.ts";
 import {
   cancelLiningUp, checkReplies, followAfterQueueing, followColumn, followOpenColumns, followsSettled, hideLiningUp, markOut, processFollowedList,
   refollowColumn, resetFollowDeps, setFollowDeps, setInboxOrder, unfollowColumn, watchFollowedLists,
@@ -152,6 +152,51 @@ describe("lining up", () => {
     expect(useUiStore.getState().liningUp).toBeNull();
   });
 });
+
+describe("queueing an inbox column", () => {
+  beforeEach(() =>
+    setQueueLinks({ checkReplies: (b, list) => checkReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
+  );
+
+  it("lines up only the conversations waiting on a reply, oldest first, unread before read", async () => {
+    const day = 24 * 60 * 60_000;
+    cacheBoard(bed, inbox(), [
+      convo("new-read", 50, { unread: false }),
+      convo("answered", 10),
+      convo("old-unread", 5),
+      convo("mid-read", 20, { unread: false }),
+      convo("stale-read", 0, { unread: false, updated_at: new Date(T0 - 2 * day).toISOString() }),
+    ]);
+    ours.set("answered", true);
+    const queueing = queueColumn(inbox(), "inbox");
+    await until(() => dialog() !== null);
+    expect(dialog()?.title).toBe("Queue these 4 cards?");
+    void dialog()!.onConfirm();
+    expect(await queueing).toBe(true);
+    expect(queued()).toBe("stale-read old-unread mid-read new-read");
+    expect(follows().map(followKey)).toEqual(["1:mb:inbox"]);
+  });
+
+  it("says so when nothing waits on a reply, and stops when the check is cancelled", async () => {
+    cacheBoard(bed, inbox(), [convo("a", 1)]);
+    ours.set("a", true);
+    expect(await queueColumn(inbox(), "inbox")).toBe(false);
+    expect(toasts().map((x) => x.message)).toContain("Nothing there is waiting on a reply.");
+    ours.clear();
+    let open!: () => void;
+    gate = new Promise((go) => (open = go));
+    const queueing = queueColumn(inbox(), "inbox");
+    await flush();
+    cancelLiningUp();
+    open();
+    expect(await queueing).toBe(false);
+    expect(dialog()).toBeNull();
+  });
+});
+
+async function until(check: () => boolean) {
+  for (let i = 0; i < 50 && !check(); i++) await flush();
+}
 
 describe("processing fetched lists", () => {
   const taskFollow = (seen: Record<string, string | null>, extra: Partial<QueueFollow> = {}): QueueFollow => ({

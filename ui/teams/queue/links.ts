@@ -77,6 +77,8 @@ export interface QueueLinks {
   FollowSection: ComponentType<{ queue: QueueItem[] }> | null;
   /** The line about arrivals held back by a full queue, or null. */
   useHeldNote: () => string | null;
+  /** Lines up an inbox column: the conversations waiting on a reply, or null when cancelled. */
+  checkReplies: ((board: Board, tasks: readonly Task[]) => Promise<Task[] | null>) | null;
 }
 
 const emptyLinks: QueueLinks = {
@@ -95,6 +97,7 @@ const emptyLinks: QueueLinks = {
   followAfterQueueing: () => undefined,
   FollowSection: null,
   useHeldNote: () => null,
+  checkReplies: null,
 };
 let links: QueueLinks = { ...emptyLinks };
 

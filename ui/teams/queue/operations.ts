@@ -9,6 +9,7 @@ import type { StartInput } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { askToSaveChanges } from "./drafts.ts";
 import { queueDeps, queueLinks, queueMemory } from "./links.ts";
+import { comesFirst, compareTimes } from "../follow/rules.ts";
 import { queueItemOf, queueKey, runWithSkipped, runWithTaken, sameQueueCard, type QueueCommandId, type QueueItem } from "./rules.ts";
 import { cachedMyQueue, cachedTask, fetchMyQueue, saveQueue, writeRun } from "./save.ts";
 import { useQueueRunStore } from "./store.ts";
@@ -426,10 +427,28 @@ async function startLinedUp(cards: QueueItem[], board: Board, column: string | n
   return true;
 }
 
-function lineUp(board: Board, tasks: readonly Task[], column: string | null): Promise<boolean> {
-  if (tasks.length === 0) {
+/** An inbox column's conversations: oldest update first when so chosen, then unread or stale before the rest (stable). */
+function inboxOrder(tasks: readonly Task[]): Task[] {
+  const now = queueDeps().now();
+  const byTime = ui().inboxOldestFirst ? [...tasks].sort((a, b) => (compareTimes(a.updated_at, b.updated_at) ?? 0)) : [...tasks];
+  return [...byTime.filter((t) => comesFirst(t, now)), ...byTime.filter((t) => !comesFirst(t, now))];
+}
+
+async function lineUp(board: Board, given: readonly Task[], column: string | null): Promise<boolean> {
+  if (given.length === 0) {
     showToast("info", queueTexts.nothingInColumn);
-    return Promise.resolve(false);
+    return false;
+  }
+  let tasks = given;
+  const check = queueLinks().checkReplies;
+  if (column && board.creatable === false && check) {
+    const waiting = await check(board, given);
+    if (waiting === null) return false;
+    if (waiting.length === 0) {
+      showToast("info", queueTexts.nothingWaiting);
+      return false;
+    }
+    tasks = inboxOrder(waiting);
   }
   const cards = tasks.map((t) => itemOfTask(board, t));
   const queue = cachedMyQueue();

@@ -48,6 +48,7 @@ export const queueTexts = {
 
   // columns
   nothingInColumn: "There is nothing in that column to queue.",
+  nothingWaiting: "Nothing there is waiting on a reply.",
   nothingWaitingReply: "Nothing there is waiting on a reply.",
   startedAlone: "Started. Nothing else is queued.",
   queueStarted: (n: number) => `Queue started: ${n} more after this one.`,
