@@ -12,6 +12,7 @@ import { registerBoardSlot } from "./slots.tsx";
 import { TaskTray } from "./tray/index.ts";
 import type { StartOptions } from "./links.ts";
 import { installTaskKeys } from "./keys.ts";
+import { CardTalkMarks } from "./files/CardMarks.tsx";
 import { onLiveEvent } from "../frame/realtime/links.ts";
 import { handleTaskNotice, installNoticeFocus } from "./comments/notices.ts";
 
@@ -36,6 +37,7 @@ function CardTimerPicker({ board, task }: { board: Board; task: Task }) {
 }
 
 registerBoardSlot("trayActions", CardTimerPicker);
+registerBoardSlot("cardChips", CardTalkMarks);
 
 // Comment notices from the live link lead to the task's comments.
 onLiveEvent("taskNotice", handleTaskNotice);
