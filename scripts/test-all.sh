@@ -19,7 +19,7 @@ run "ui types" npm run typecheck -w ui --silent
 run "ui" env VANTLE_BUILD="$(realpath "$BUILD")" npm test -w ui --silent
 run "devhub types" npm run typecheck -w devhub --silent
 run "devhub" npm test -w devhub --silent
-run "browser" bash tests/e2e-browser/run.sh
+run "browser" env VANTLE_BUILD="$(realpath "$BUILD")" bash tests/e2e-browser/run.sh
 if [ -x tests/run-e2e.sh ]; then
   run "e2e" bash tests/run-e2e.sh "$BUILD"
 fi
