@@ -6,13 +6,12 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from "vitest";
-import { spawn, type ChildProcess } from "node:child_process";
-import { join } from "node:path";
 import { queryClient } from "../../frame/cache/queryClient.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { configureHub, resetHub } from "../../frame/hub/session.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { useToastStore } from "../../frame/toast/store.ts";
+import { startStandInHub as startHub } from "../test/standInHub.ts";
 import { ConversationThread } from "./ConversationThread.tsx";
 
 let hub: { url: string; close: () => Promise<void> };
@@ -30,26 +29,6 @@ const call = async (method: string, path: string, body?: unknown) => {
   const text = await answer.text();
   return text === "" ? null : JSON.parse(text);
 };
-
-/** The stand-in hub as its own process, on a free port with an in-memory database. */
-function startHub(): Promise<{ url: string; close: () => Promise<void> }> {
-  const repo = join(__dirname, "../../..");
-  const child: ChildProcess = spawn(join(repo, "node_modules/.bin/tsx"), [join(repo, "devhub/src/main.ts")], {
-    env: { ...process.env, DEVHUB_PORT: "0", DEVHUB_DB: ":memory:", DEVHUB_TEST: "1", DEVHUB_NO_DEMO: "1", DEVHUB_QUIET: "1" },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  return new Promise((done, fail) => {
-    const onData = (chunk: Buffer) => {
-      output += chunk.toString();
-      const found = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (found) done({ url: found[1]!, close: () => new Promise((c) => (child.once("exit", () => c()), child.kill("SIGTERM"))) });
-    };
-    child.stdout!.on("data", onData);
-    child.stderr!.on("data", (chunk: Buffer) => (output += chunk.toString()));
-    child.once("exit", (code) => fail(new Error(`the hub ended (${code}): ${output}`)));
-  });
-}
 
 beforeAll(async () => {
   hub = await startHub();
