@@ -244,7 +244,11 @@ Window& App::create_window(const WindowConfig& wc) {
 
   // Each window gets its own content manager: its runtime carries its own label.
   GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  const std::string script = runtime_script(wc.label, invoke_key_, to_script_json(options_.page_settings));
+  // The page is told how it is drawn, so it can leave out effects that cost a software drawing dearly.
+  nlohmann::json told = options_.page_settings.is_object() ? options_.page_settings : nlohmann::json::object();
+  if (!told.contains("drawing"))
+    told["drawing"] = drawing_choice().policy == DrawingPolicy::Software ? "software" : "on-demand";
+  const std::string script = runtime_script(wc.label, invoke_key_, to_script_json(told));
   const std::string allow = origin_prefix(config_) + "*";
   const char* allow_list[] = {allow.c_str(), nullptr};
   WebKitUserScript* user_script =

@@ -42,6 +42,12 @@ it("signs in from the main window and shows the layout", async () => {
   await app.window("main");
   await waitFor("the sign-in form", async () => ((await app.run(`return !!document.querySelector("input[type=password]")`)) ? true : undefined));
   expect(await app.run(`return document.querySelector("input[autocomplete=url]")?.value`)).toBe(hub.url);
+  // The host tells the page how it is drawn; drawn in software, the page leaves its backdrops unblurred.
+  const drawing = await app.run<{ told: unknown; plain: boolean }>(
+    `return { told: window.__VANTLE__.settings.drawing, plain: document.documentElement.classList.contains("software-drawing") }`,
+  );
+  expect(["software", "on-demand"]).toContain(drawing.told);
+  expect(drawing.plain).toBe(drawing.told === "software");
 
   await app.run(`${typeInto}
     typeInto("input[type=email]", "ada@example.com");

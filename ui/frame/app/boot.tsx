@@ -4,6 +4,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { StrictMode, Suspense, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
+import { hostSetting } from "../../bridge/index.ts";
 import { queryClient } from "../cache/queryClient.ts";
 import { motionEnter } from "../kit/index.ts";
 import { installSpaceTimerLinks } from "../spaces/timerLinks.ts";
@@ -33,6 +34,8 @@ export async function boot(element: HTMLElement | null = document.getElementById
   followStoredTheme();
   watchAppSize();
   if (panel) document.documentElement.classList.add("quick-window");
+  // Drawn in software, a blurred backdrop repaints everything under it on every frame: left plain.
+  if (hostSetting("drawing") === "software") document.documentElement.classList.add("software-drawing");
   else if (kind.kind !== "team") {
     startUpdateChecks();
     installWindowDrag();
