@@ -154,6 +154,27 @@ test("a built-in preset duplicated, edited and saved in Settings", withShot("pre
   await history.getByRole("img", { name: "Hours worked per job against the allowance" }).waitFor();
   await page.screenshot({ path: join(shots, "presets-history.png") });
   await page.keyboard.press("Escape");
+  await history.waitFor({ state: "detached" });
+
+  // A bundle whose second step is dragged above the first.
+  await page.getByRole("button", { name: "New bundle", exact: true }).click();
+  const bundle = page.getByRole("dialog", { name: "New bundle" });
+  await bundle.getByLabel("Name").fill("Tiling");
+  await bundle.getByLabel("Step 1", { exact: true }).fill("Prep");
+  await bundle.getByLabel("Step 1", { exact: true }).press("Enter");
+  await bundle.getByLabel("Step 2", { exact: true }).fill("Grout");
+  const from = await bundle.getByRole("button", { name: "Reorder step 2" }).boundingBox();
+  const to = await bundle.getByRole("button", { name: "Reorder step 1" }).boundingBox();
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2 + ((to.y - from.y - 6) * i) / 10);
+  await page.mouse.up();
+  await until(async () => (await bundle.getByLabel("Step 1", { exact: true }).inputValue()) === "Grout", "the dragged step on top");
+  await page.screenshot({ path: join(shots, "bundle-editor.png") });
+  await bundle.getByRole("button", { name: "Create bundle" }).click();
+  await page.getByText("Bundle “Tiling” saved.", { exact: true }).first().waitFor({ timeout: 10_000 });
+  const tiling = (await api("GET", "/bundles")).body.data.find((b) => b.name === "Tiling");
+  assert.deepEqual(tiling.steps.map((s) => s.title), ["Grout", "Prep"]);
 }));
 
 async function until(check, what, ms = 10_000) {
