@@ -51,7 +51,7 @@ export function onToggleKey(context: ShortcutContext): void {
 
 export function onInterruptKey(context: ShortcutContext): void {
   const session = cachedActiveSession();
-  if (timerKeyQuiet(context, session !== null) || !session) return;
+  if (!session || timerKeyQuiet(context, true)) return;
   const phase = phaseNow();
   if (phase !== "focus" && phase !== "bell" && phase !== "overtime") return;
   context.claim();
@@ -60,7 +60,7 @@ export function onInterruptKey(context: ShortcutContext): void {
 
 export function onStopKey(context: ShortcutContext): void {
   const session = cachedActiveSession();
-  if (timerKeyQuiet(context, session !== null) || !session) return;
+  if (!session || timerKeyQuiet(context, true)) return;
   context.claim();
   const ui = useUiStore.getState();
   if (ui.openTask) {

@@ -59,10 +59,23 @@ export function isTypingTarget(target: EventTarget | null): boolean {
   return target instanceof HTMLElement && (target.isContentEditable || target.closest('[contenteditable=""], [contenteditable="true"]') !== null);
 }
 
+// The app-scope actions by their effective combination, made again only when the choices change: a
+// key-down then costs one lookup.
+let table: { overrides: Readonly<Record<string, string>>; mac: boolean; byCombo: Map<string, string> } | null = null;
+
 /** The app-scope action a combination runs, or null. */
 export function actionFor(combo: string, overrides: Readonly<Record<string, string>>, mac: boolean): string | null {
-  const action = shortcutList(mac).find((a) => a.scope === "app" && shortcutCombo(overrides, a.id, mac) === combo);
-  return action?.id ?? null;
+  if (!table || table.overrides !== overrides || table.mac !== mac) {
+    const byCombo = new Map<string, string>();
+    for (const a of shortcutList(mac)) {
+      if (a.scope !== "app") continue;
+      const own = shortcutCombo(overrides, a.id, mac);
+      // The first action in list order wins a combination two of them share.
+      if (own !== "" && !byCombo.has(own)) byCombo.set(own, a.id);
+    }
+    table = { overrides, mac, byCombo };
+  }
+  return table.byCombo.get(combo) ?? null;
 }
 
 /** Handles one key-down of the main window. */
@@ -82,12 +95,24 @@ export function handleGlobalKey(event: KeyboardEvent, mac: boolean = isMac()): v
     ui.go(id.slice(3) as Route);
     return;
   }
-  const confirmOpen = ui.confirm !== null;
-  const dialogs = openDialogs(document);
-  const otherDialogOpen = dialogs.some((d) => dialogName(d) !== taskDetailName);
-  if (confirmOpen) return;
-  if (otherDialogOpen && quietWhileOtherDialog.has(id)) return;
-  handlers.get(id)?.({ event, otherDialogOpen, dialogOpen: dialogs.length > 0, claim });
+  if (ui.confirm !== null) return;
+  const handler = handlers.get(id);
+  if (!handler) return;
+  // The open dialogs are looked for once, and only when the action asks.
+  let dialogs: Element[] | null = null;
+  const found = () => (dialogs ??= openDialogs(document));
+  const otherDialogOpen = () => found().some((d) => dialogName(d) !== taskDetailName);
+  if (quietWhileOtherDialog.has(id) && otherDialogOpen()) return;
+  handler({
+    event,
+    get otherDialogOpen() {
+      return otherDialogOpen();
+    },
+    get dialogOpen() {
+      return found().length > 0;
+    },
+    claim,
+  });
 }
 
 /** Listens to the main window's key-downs while mounted. */

@@ -377,7 +377,8 @@ export const useUiStore = create<UiState>()(
         if (route === "connections") set({ route: "settings", settingsSection: "connections", settingsConnection: null });
         else if (route === "settings" && from !== "settings")
           set({ route: "settings", settingsSection: "general", settingsConnection: null });
-        else set({ route });
+        // Going where the window already is changes nothing (and writes nothing).
+        else if (route !== from) set({ route });
       },
       openSettings: (section, connection = null) =>
         set({ route: "settings", settingsSection: section, settingsConnection: connection }),

@@ -6,6 +6,7 @@ import { Button, Chip } from "../../frame/kit/index.ts";
 import { useSettings } from "../../frame/cache/hooks.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { shortcutHint } from "./model/helpers.ts";
+import { formatCombo } from "../../frame/shortcuts/index.ts";
 import { sendSessionEvent } from "../events.ts";
 import type { Session, TimerState } from "../model/types.ts";
 import { goToNextStep } from "../steps.ts";
@@ -17,10 +18,11 @@ import { focusTexts as T } from "./texts.ts";
 
 const run = (fn: () => Promise<unknown>) => () => void fn();
 
-/** The key text of a shortcut action for a button's hint; empty (no hint) when it has none. */
+/** A shortcut action's keys as the keyboard settings show them, for a button's hint; none when unset. */
 export function useShortcutHint(action: string): string | undefined {
   const chosen = useUiStore((s) => s.shortcuts);
-  return shortcutHint(action, chosen, focusLinks().shortcutDefaults) || undefined;
+  const combo = shortcutHint(action, chosen, focusLinks().shortcutDefaults);
+  return combo === "" ? undefined : formatCombo(combo);
 }
 
 /** The chain button: "End and finish job" on the last step, else "End and start next[: <next>]". */

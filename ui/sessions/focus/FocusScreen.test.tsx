@@ -17,6 +17,7 @@ import { openInProvider } from "../../bridge/index.ts";
 import { FocusScreen } from "./FocusScreen.tsx";
 import { clockTime } from "./model/rules.ts";
 import { resetFocusLinks, setFocusLinks } from "./links.ts";
+import { runStartAction } from "../../frame/shortcuts/index.ts";
 
 vi.mock("../../bridge/index.ts", async (original) => ({
   ...(await original<typeof import("../../bridge/index.ts")>()),
@@ -64,6 +65,26 @@ describe("Focus screen modes", () => {
     show();
     expect(mode()).toBe(want);
     expect(screen.getByTestId(testId)).toBeInTheDocument();
+  });
+
+  it("on hold, the start key takes the queue's first task while one waits, and does nothing else", () => {
+    seed({ active: null, held: runSession({ id: 2, status: "parked" }) });
+    const taken: string[] = [];
+    let waiting = true;
+    setFocusLinks({
+      useQueue: () => (waiting ? { kind: "queue", left: 1, next: { title: "Next one" }, takeNext: () => void taken.push("next") } : null),
+    });
+    const { unmount, rerender } = show();
+    expect(mode()).toBe("held");
+    expect(runStartAction()).toBe(true);
+    expect(taken).toEqual(["next"]);
+    waiting = false;
+    rerender(<FocusScreen />);
+    expect(runStartAction()).toBe(false);
+    expect(taken).toEqual(["next"]);
+    expect(bed.hub.of("startSession")).toEqual([]);
+    unmount();
+    expect(runStartAction()).toBe(false);
   });
 
   it("renders sessions the hub may send without a crash: no events, unknown types, a zero block, 500 interruptions", () => {
@@ -202,9 +223,11 @@ describe("shortcut hints", () => {
     ["the default key", {}, "I"],
     ["the user's own key", { interrupt: "P" }, "P"],
     ["nothing once cleared", { interrupt: "" }, null],
+    ["a combination as the keyboard settings write it", { interrupt: "Ctrl+Shift+Backquote" }, "Ctrl+Shift+`"],
+    ["a non-text choice read as the default", { interrupt: 7 }, "I"],
   ])("show %s on the button", (_name, chosen, key) => {
     setFocusLinks({ shortcutDefaults: { interrupt: "I", stop: "S" } });
-    useUiStore.setState({ shortcuts: chosen });
+    useUiStore.setState({ shortcuts: chosen as Record<string, string> });
     seed({ active: session() });
     show();
     const button = screen.getByRole("button", { name: /^Interruption/ });

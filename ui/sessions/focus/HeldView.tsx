@@ -1,11 +1,14 @@
 // The held run: no time counts until the user picks the next card; the block carries on with it.
+import { useEffect } from "react";
 import { useBoards } from "../../frame/cache/hooks.ts";
+import { setStartAction } from "../../frame/shortcuts/index.ts";
 import { Button } from "../../frame/kit/index.ts";
 import type { Session } from "../model/types.ts";
 import { stopTimer } from "../stop.ts";
 import { useNow } from "../ticking.ts";
 import { QueueOrSprintButton } from "./QueueWidgets.tsx";
 import { boardOf } from "./SessionView.tsx";
+import { focusLinks } from "./links.ts";
 import { SwitchTaskDialog } from "./SwitchTaskDialog.tsx";
 import { heldHeading } from "./model/rules.ts";
 import { focusTexts as T } from "./texts.ts";
@@ -13,6 +16,12 @@ import { focusTexts as T } from "./texts.ts";
 export function HeldView({ session }: { session: Session }) {
   const now = useNow();
   const board = boardOf(useBoards().data, session);
+  const queue = focusLinks().useQueue();
+  // The start key carries the run on with the queue's first task while one waits; else it does nothing.
+  useEffect(() => {
+    setStartAction(queue?.next ? () => void queue.takeNext() : null);
+    return () => setStartAction(null);
+  });
   return (
     <div className="mx-auto flex h-full w-full max-w-[560px] flex-col gap-3 overflow-y-auto px-4 py-6" data-testid="held-view">
       <p className="text-[12px] tracking-[0.08em] text-fg-3 uppercase">{heldHeading(session, now)}</p>

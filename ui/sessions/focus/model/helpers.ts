@@ -36,9 +36,13 @@ export function providerAppLink(provider: string | null | undefined, webLink: st
   return null;
 }
 
-/** The key text of a shortcut: the user's choice, else its default; empty when unset or cleared. */
-export function shortcutHint(action: string, chosen: Readonly<Record<string, string>>, defaults: Readonly<Record<string, string>>): string {
-  const text = Object.prototype.hasOwnProperty.call(chosen, action) ? chosen[action] : defaults[action];
+/**
+ * The key text of a shortcut: the user's choice, else its default; empty when unset or cleared. A
+ * choice that is not text (a broken stored record) reads as the default.
+ */
+export function shortcutHint(action: string, chosen: Readonly<Record<string, unknown>>, defaults: Readonly<Record<string, string>>): string {
+  const own = Object.prototype.hasOwnProperty.call(chosen, action) ? chosen[action] : undefined;
+  const text = typeof own === "string" ? own : defaults[action];
   return typeof text === "string" ? text : "";
 }
 
