@@ -24,9 +24,12 @@ ui/dist/index.html: $(UI_SOURCES) package-lock.json
 	@touch $@
 
 # Ninja re-runs CMake itself when a CMakeLists.txt changes; the configure step runs once per build folder.
+# With ccache, objects are shared between build folders of the same depth (the update suite's second build).
+CCACHE_ENV := CCACHE_BASEDIR=$(CURDIR) CCACHE_NOHASHDIR=1
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 host: deps ui
-	@if [ ! -f $(BUILD)/build.ninja ]; then cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
-	cmake --build $(BUILD) -j $(JOBS)
+	@if [ ! -f $(BUILD)/build.ninja ]; then cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER); fi
+	$(CCACHE_ENV) cmake --build $(BUILD) -j $(JOBS)
 
 build: host
 
@@ -54,6 +57,8 @@ bench: build
 	bash bench/host/run.sh $(BUILD)
 	bash bench/apple/run.sh $(BUILD)
 	bash bench/notes/run.sh $(BUILD)
+	bash bench/update/run.sh $(BUILD)
+	node bench/shortcuts/keydown.mjs
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
 
 run: build

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the app and the tests need. Idempotent; run as root.
 set -euo pipefail
 PKGS=(
-  build-essential cmake pkg-config ninja-build clang libclang-rt-14-dev
+  build-essential cmake pkg-config ninja-build ccache clang libclang-rt-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libnotify-dev libsecret-1-dev
   libxss-dev libx11-dev libboost-dev libboost-system-dev libssl-dev nlohmann-json3-dev libsodium-dev libarchive-dev minisign
   libbrotli-dev brotli libical-dev libgtest-dev libgmock-dev googletest
