@@ -23,6 +23,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
+# The update suite's two builds are made first, outside the display's time limit.
+if [ $# -eq 0 ] || printf '%s\n' "$@" | grep -q update; then
+  UPDATE_WORK=$(mktemp -d "${TMPDIR:-/tmp}/vantle-update-e2e.XXXXXX")
+  trap 'rm -rf "$UPDATE_WORK"' EXIT
+  if bash "$HERE/e2e/update-builds.sh" "$BUILD" "$UPDATE_WORK"; then
+    export VANTLE_UPDATE_E2E="$UPDATE_WORK/update.json"
+  else
+    echo "run-e2e: the update suite's builds failed" >&2
+  fi
+fi
+
 cd "$HERE"
 VANTLE_APP="$APP" bash "$HERE/with-display.sh" "$ROOT/node_modules/.bin/vitest" run --config "$HERE/vitest.config.ts" "$@"
 rc=$?

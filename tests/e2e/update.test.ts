@@ -1,68 +1,44 @@
-// A signed self-update end to end. Two builds of this tree, made for the run with a key pair made for
-// the run and this suite's stand-in hub as their feed: the older installed with `cmake --install`,
-// the newer installed beside it, packed and signed, and published on the hub. In the older copy's
+// A signed self-update end to end. Two builds of this tree, made for the run (tests/e2e/update-builds.sh,
+// before the display starts) with a key pair made for the run and this suite's stand-in hub as their
+// feed: the older installed with `cmake --install`, the newer installed beside it, packed and signed,
+// and published on the hub. In the older copy's
 // About: refusals (an older version, the feed failing, a bad signature, a download cut short) leave
 // the installed folder as it was; then "Check for updates" downloads, checks and installs the newer
 // build, "Restart" runs it, and the app reports the newer version.
 
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, relative, resolve } from "node:path";
+import { readdirSync, readFileSync, realpathSync, rmSync, statSync } from "node:fs";
+import { dirname, join, relative } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { appPath, copiesOf, freePort, VantleApp, waitFor } from "./harness";
+import { copiesOf, VantleApp, waitFor } from "./harness";
 
 const OLD = "0.18.3";
 const NEW = "0.19.0";
-const repo = resolve(__dirname, "../..");
 const NO_AUDIO = "No audio output is available.";
 
-let scratch = "";
+/** What tests/e2e/update-builds.sh prepared before the display started (run-e2e.sh runs it). */
+interface Prepared {
+  port: number;
+  key: string;
+  old: string;
+  new: string;
+  oldPrefix: string;
+  newFolder: string;
+  archive: string;
+  goodSignature: string;
+  badSignature: string;
+}
+
+let prepared: Prepared;
 let hub: { url: string; close: () => Promise<void> };
 let folder = ""; // the older copy's installed app folder
 let program = "";
-let newFolder = "";
-let archive = "";
-let goodSignature = "";
-let badSignature = "";
 let app: VantleApp | undefined;
 let after: VantleApp | undefined;
 let home = "";
 const arch = execFileSync("uname", ["-m"], { encoding: "utf8" }).trim();
-
-function run(command: string, args: string[], env: Record<string, string> = {}): string {
-  const done = spawnSync(command, args, { encoding: "utf8", env: { ...process.env, ...env }, maxBuffer: 64 * 1024 * 1024 });
-  if (done.status !== 0) throw new Error(`${command} ${args.join(" ")} failed:\n${done.stdout}\n${done.stderr}`);
-  return done.stdout;
-}
-
-/** A setting of the suite's own build, from its cache. */
-function cached(build: string, name: string): string | undefined {
-  const line = readFileSync(join(build, "CMakeCache.txt"), "utf8").split("\n").find((l) => l.startsWith(`${name}:`));
-  return line?.slice(line.indexOf("=") + 1);
-}
-
-/** Builds the two programs at `version` in the one update build folder and installs them under `prefix`. */
-function buildAndInstall(build: string, updateBuild: string, version: string, key: string, prefix: string): string {
-  const settings = [
-    `-DVANTLE_VERSION=${version}`,
-    `-DVANTLE_UPDATE_URL=${hub.url}`,
-    `-DVANTLE_UPDATE_PUBLIC_KEY=${key}`,
-    `-DVANTLE_UI_DIST=${cached(build, "VANTLE_UI_DIST") ?? join(repo, "ui/dist")}`,
-    `-DCMAKE_BUILD_TYPE=${cached(build, "CMAKE_BUILD_TYPE") || "RelWithDebInfo"}`,
-  ];
-  const generator = cached(build, "CMAKE_GENERATOR");
-  if (!existsSync(join(updateBuild, "CMakeCache.txt")) && generator) settings.push("-G", generator);
-  if (spawnSync("ccache", ["--version"]).status === 0) {
-    settings.push("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache", "-DCMAKE_C_COMPILER_LAUNCHER=ccache");
-  }
-  run("cmake", ["-S", repo, "-B", updateBuild, ...settings], { CCACHE_BASEDIR: repo });
-  run("cmake", ["--build", updateBuild, "--target", "vantle-desktop", "vantle-apple", "vantle_app_resources"], { CCACHE_BASEDIR: repo });
-  run("cmake", ["--install", updateBuild, "--prefix", prefix]);
-  return realpathSync(join(prefix, "lib", "vantle"));
-}
 
 /** Every file and folder of the app folder with a hash of its bytes and its mode: "unchanged" made checkable. */
 function snapshot(dir: string): Record<string, string> {
@@ -85,7 +61,7 @@ async function hubPost(path: string, body: unknown): Promise<unknown> {
   return answer.status === 204 ? null : answer.json();
 }
 const publish = (release: Record<string, unknown>) =>
-  hubPost("/__test/releases", { target: "linux", arch, notes: "Faster boards.", file: archive, signature: goodSignature, ...release });
+  hubPost("/__test/releases", { target: "linux", arch, notes: "Faster boards.", file: prepared.archive, signature: prepared.goodSignature, ...release });
 
 const page = () => app!;
 const seen = (what: string, script: string, ms = 30_000) =>
@@ -103,27 +79,16 @@ async function checkAndSee(text: string, ms = 60_000): Promise<void> {
 }
 
 beforeAll(async () => {
-  const build = resolve(dirname(appPath()), "..");
-  scratch = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "update-"));
-  // The key pairs of this run: ours, and another whose signatures must be refused.
-  for (const name of ["update", "other"]) {
-    run("minisign", ["-G", "-W", "-f", "-p", join(scratch, `${name}.pub`), "-s", join(scratch, `${name}.key`)]);
-  }
-  const key = readFileSync(join(scratch, "update.pub")).toString("base64");
-  expect(key).toHaveLength(152);
-  hub = await startHub({ DEVHUB_PORT: String(await freePort()) });
-
-  const updateBuild = join(build, "update-e2e");
-  folder = buildAndInstall(build, updateBuild, OLD, key, join(scratch, "old"));
+  const file = process.env.VANTLE_UPDATE_E2E;
+  if (!file) throw new Error("VANTLE_UPDATE_E2E is not set: run the suite through tests/run-e2e.sh, which makes its builds");
+  prepared = JSON.parse(readFileSync(file, "utf8")) as Prepared;
+  expect(prepared.key).toHaveLength(152);
+  hub = await startHub({ DEVHUB_PORT: String(prepared.port) });
+  folder = realpathSync(join(prepared.oldPrefix, "lib", "vantle"));
   program = join(folder, "vantle-desktop");
-  newFolder = buildAndInstall(build, updateBuild, NEW, key, join(scratch, "new"));
-  archive = join(scratch, `vantle-${NEW}.tar.gz`);
-  goodSignature = run("bash", [join(repo, "scripts/pack-update.sh"), newFolder, archive, join(scratch, "update.key")]).trim();
-  const other = join(scratch, "other.tar.gz");
-  badSignature = run("bash", [join(repo, "scripts/pack-update.sh"), newFolder, other, join(scratch, "other.key")]).trim();
 
   await hubPost("/__test/seed", { users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace", answered: false }] });
-  app = await VantleApp.start({ program: join(scratch, "old", "bin", "vantle-desktop"), env: { VANTLE_HUB_URL: hub.url }, keepHome: true });
+  app = await VantleApp.start({ program: join(prepared.oldPrefix, "bin", "vantle-desktop"), env: { VANTLE_HUB_URL: hub.url }, keepHome: true });
   const started = Date.now();
   home = app.home;
   await app.window("main");
@@ -148,14 +113,13 @@ beforeAll(async () => {
   await seen("About", `return !!document.querySelector("section[aria-label=About]")`);
   // The copy's own first check (15 s after its start) has been and gone before the stories begin.
   await new Promise((r) => setTimeout(r, Math.max(0, started + 17_000 - Date.now())));
-}, 30 * 60_000);
+}, 120_000);
 
 afterAll(async () => {
   await app?.stop(); // also ends a relaunched copy, which carries the same tag
   await after?.stop();
   await hub?.close();
   if (home) rmSync(home, { recursive: true, force: true });
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
 it("runs the older build, which knows its version and has checked by itself: nothing published yet", async () => {
@@ -174,7 +138,7 @@ it("refuses an older release, a failing feed, a bad signature and a cut download
   await hubPost("/__test/faults", { path: `/api/releases/desktop/linux/${arch}/${OLD}`, status: 500, times: 1 });
   await checkAndSee("Couldn’t check for updates. The update feed answered 500.");
 
-  await publish({ version: NEW, signature: badSignature });
+  await publish({ version: NEW, signature: prepared.badSignature });
   await checkAndSee("Couldn’t check for updates. The update’s signature does not match Vantle’s key, so it was not installed.");
 
   await publish({ version: NEW, cut_at: 100_000 });
@@ -195,7 +159,7 @@ it("downloads, checks and installs the newer build, and Restart runs it", async 
   await waitFor("the update ready", async () => ((await aboutText()).includes("Ready — restart to finish") ? true : undefined), 120_000);
   await seen("the banner", `return document.body.textContent.includes("Vantle ${NEW} is ready")`);
   // The installed folder now holds the newer build, and nothing is left beside it.
-  expect(snapshot(folder)).toEqual(snapshot(newFolder));
+  expect(snapshot(folder)).toEqual(snapshot(prepared.newFolder));
   expect(readdirSync(dirname(folder)).sort()).toEqual(["vantle"]);
   // The running copy still plays its chimes, from the new folder at its recorded place.
   const bell = await page().invoke("play_chime", { kind: "bell" });
@@ -213,7 +177,7 @@ it("downloads, checks and installs the newer build, and Restart runs it", async 
     60_000,
   );
   // The new copy runs the program file the update put in place.
-  expect(readFileSync(`/proc/${fresh}/exe`).equals(readFileSync(join(newFolder, "vantle-desktop")))).toBe(true);
+  expect(readFileSync(`/proc/${fresh}/exe`).equals(readFileSync(join(prepared.newFolder, "vantle-desktop")))).toBe(true);
 }, 240_000);
 
 it("reports the newer version once started again", async () => {
