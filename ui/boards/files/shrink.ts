@@ -46,12 +46,11 @@ function encode(bitmap: ImageBitmap, width: number, height: number, type: string
 export async function shrinkImage(file: Blob, name: string): Promise<{ blob: Blob; name: string }> {
   const heic = isHeic(name, file.type);
   if (!heic && !photoTypes.test(file.type) && !photoNames.test(name)) return { blob: file, name };
-  const bytes = new Uint8Array(await file.arrayBuffer());
   const bitmap = await decode(file);
   try {
     const fitted = fitImageSize(bitmap.width, bitmap.height, maxImageSide);
     const fits = fitted.width === bitmap.width && fitted.height === bitmap.height;
-    if (!heic && fits && !hasPhotoMetadata(bytes)) return { blob: file, name };
+    if (!heic && fits && !hasPhotoMetadata(new Uint8Array(await file.arrayBuffer()))) return { blob: file, name };
     const png = !heic && (file.type === "image/png" || /\.png$/i.test(name));
     const blob = await encode(bitmap, fitted.width, fitted.height, png ? "image/png" : "image/jpeg");
     return { blob, name: shrunkName(name, file.type) };
