@@ -137,7 +137,17 @@ test("create and join from the Team screen; Bo's timer live on Ada's card; rules
   const boCard = adaPage.locator(`[data-testid="member-card"][data-user="${bo.id}"]`);
   await boCard.waitFor({ timeout: 20_000 });
   assert.equal(await boCard.getAttribute("data-state"), "idle");
-  assert.equal((await api(bo.token, "POST", "/sessions", { mode: "open", task_title: "Write the brief", at: Date.now() })).status, 201);
+  // Ada's board in the space, with a card given to Bo: his timer runs on it.
+  const spaceId = (await api(ada.token, "GET", "/workspaces")).body.data.find((w) => w.name === "Acme Studio").id;
+  const native = (await api(ada.token, "GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+  const shared = (await api(ada.token, "POST", `/connections/${native}/boards`, { name: "Studio work", workspace_id: spaceId })).body.data;
+  const B = `/connections/${native}/boards/${shared.id}`;
+  const card = (await api(ada.token, "POST", `${B}/tasks`, { title: "Write the brief" })).body.data;
+  assert.equal((await api(ada.token, "PATCH", `${B}/tasks/${card.id}`, { assignees: [{ id: bo.id, name: "Bo Brown" }] })).status, 200);
+  const started = await api(bo.token, "POST", "/sessions", {
+    mode: "open", connection_id: native, board_id: shared.id, board_name: "Studio work", task_id: card.id, task_title: "Write the brief", at: Date.now(),
+  });
+  assert.equal(started.status, 201);
   await adaPage.locator(`[data-testid="member-card"][data-user="${bo.id}"][data-state="focus"]`).waitFor({ timeout: 20_000 });
   await boCard.getByTestId("member-label").getByText("Focus · elapsed").waitFor();
   // The sidebar under Team glows for him too, his task in the tooltip.
@@ -145,6 +155,19 @@ test("create and join from the Team screen; Bo's timer live on Ada's card; rules
   await boRow.waitFor({ timeout: 15_000 });
   assert.equal(await boRow.locator("[data-glow]").getAttribute("data-glow"), "on");
   await adaPage.screenshot({ path: join(shots, "team-live.png") });
+
+  // His row opens the board on his card, which glows in his colour and shows who it is given to.
+  await boRow.click();
+  const onBoard = adaPage.locator(`[data-card="${card.id}"]`);
+  await onBoard.getByTestId("presence-glow").waitFor({ timeout: 20_000 });
+  await onBoard.getByRole("img", { name: "Assigned to Bo Brown" }).waitFor();
+  await adaPage.screenshot({ path: join(shots, "team-board-glow.png") });
+  // In the list the row has the bar at its left edge.
+  await adaPage.getByRole("radio", { name: "List" }).or(adaPage.getByRole("button", { name: "List", exact: true })).first().click();
+  await adaPage.locator(`[data-row="${card.id}"]`).getByTestId("presence-row-glow").waitFor({ timeout: 10_000 });
+  await adaPage.screenshot({ path: join(shots, "team-list-glow.png") });
+  await adaPage.getByRole("radio", { name: "Kanban" }).or(adaPage.getByRole("button", { name: "Kanban", exact: true })).first().click();
+  await openTeam(adaPage);
 
   // Ada sets "Managers only" under Rules: Bo sees just his own card and the note.
   await adaPage.getByRole("navigation", { name: "Main" }).getByRole("button", { name: /^Settings/ }).first().click();

@@ -32,7 +32,8 @@ export function PresenceGlow({ board, task }: { board: Board; task: Task }) {
   return (
     <>
       {shadow && <span aria-hidden className="pointer-events-none absolute inset-0 rounded-lg" style={{ boxShadow: shadow }} data-testid="presence-glow" />}
-      <Initials members={members} className="absolute -top-2 right-2 flex items-center" />
+      {/* Inside the card's top corner (a column's scroll box would cut them off above it), giving way to its hover buttons. */}
+      <Initials members={members} className="absolute right-2 top-2 flex items-center transition-opacity group-focus-within:opacity-0 group-hover:opacity-0" />
     </>
   );
 }
