@@ -1,10 +1,11 @@
 // A task's files and comments in a real browser against the stand-in hub: a GPS photo, a plain PNG
 // and a PDF added through "Browse" (the photo arrives without its metadata, the PNG byte for byte),
 // a comment mentioning a teammate picked from the list, and the teammate's mention back showing the
-// "Open" toast that lands on the comment box.
+// "Open" toast that lands on the comment box. And shrinkImage itself on photos the browser draws.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { build } from "esbuild";
 import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
 
 const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
@@ -185,4 +186,55 @@ test("files and comments in the tray, and a teammate's mention leading back to t
   );
   const unread = (await api("ada", "GET", T)).data.comments_unread;
   assert.equal(unread, false);
+});
+
+test("shrinkImage in Chromium: large photos fitted, small plain ones untouched, HEIC named .jpg, unreadable ones refused", async () => {
+  const bundled = await build({
+    stdin: { contents: `export { shrinkImage } from "./shrink.ts";`, resolveDir: join(repo, "ui/boards/files"), loader: "ts" },
+    bundle: true,
+    format: "iife",
+    globalName: "__files",
+    target: "es2022",
+    write: false,
+    logLevel: "silent",
+  });
+  const blank = await browser.context.newPage();
+  try {
+    await blank.setContent("<!doctype html><title>shrink</title>");
+    await blank.addScriptTag({ content: bundled.outputFiles[0].text });
+    const results = await blank.evaluate(async () => {
+      const drawn = (w, h, type) => {
+        const canvas = document.createElement("canvas");
+        canvas.width = w;
+        canvas.height = h;
+        const g = canvas.getContext("2d");
+        g.fillStyle = "#c52";
+        g.fillRect(0, 0, w, h);
+        return new Promise((done) => canvas.toBlob(done, type, 0.9));
+      };
+      const describe = async (out, input) => {
+        const bitmap = await createImageBitmap(out.blob).catch(() => null);
+        const same = out.blob === input;
+        return { name: out.name, type: out.blob.type, width: bitmap?.width ?? null, height: bitmap?.height ?? null, same };
+      };
+      const big = new File([await drawn(3000, 2000, "image/jpeg")], "big.jpg", { type: "image/jpeg" });
+      const small = new File([await drawn(1200, 800, "image/png")], "small.png", { type: "image/png" });
+      const heic = new File([await drawn(800, 600, "image/jpeg")], "IMG_1.HEIC", { type: "image/heic" });
+      const pdf = new File(["%PDF-1.4"], "brief.pdf", { type: "application/pdf" });
+      const out = [];
+      for (const file of [big, small, heic, pdf]) out.push(await describe(await window.__files.shrinkImage(file, file.name), file));
+      const broken = new File([new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 1, 2, 3])], "broken.jpg", { type: "image/jpeg" });
+      out.push(await window.__files.shrinkImage(broken, "broken.jpg").then(() => "sent", (e) => e.message));
+      return out;
+    });
+    assert.deepEqual(results, [
+      { name: "big.jpg", type: "image/jpeg", width: 2560, height: 1707, same: false },
+      { name: "small.png", type: "image/png", width: 1200, height: 800, same: true },
+      { name: "IMG_1.jpg", type: "image/jpeg", width: 800, height: 600, same: false },
+      { name: "brief.pdf", type: "application/pdf", width: null, height: null, same: true },
+      "This photo couldn’t be read, so its location couldn’t be taken out.",
+    ]);
+  } finally {
+    await blank.close();
+  }
 });
