@@ -3,6 +3,8 @@ import { useQuery } from "@tanstack/react-query";
 import { queryClient } from "../../frame/cache/queryClient.ts";
 import type { Board, Comment, Person, Task, Thread } from "../../frame/hub/records.ts";
 import { getHub } from "../../frame/hub/session.ts";
+import { pollInterval } from "../../frame/cache/hooks.ts";
+import { useLiveUpdatesWorking } from "../../frame/stores/liveStatusStore.ts";
 
 type Id = string | number;
 export const commentsKey = (connection: Id, board: Id, task: Id) => ["comments", String(connection), String(board), String(task)] as const;
@@ -23,6 +25,7 @@ export function clearUnread(task: Pick<Task, "connection_id" | "board_id" | "id"
 }
 
 export function useComments(task: Pick<Task, "connection_id" | "board_id" | "id">, enabled: boolean) {
+  const live = useLiveUpdatesWorking();
   return useQuery({
     queryKey: commentsKey(task.connection_id, task.board_id, task.id),
     queryFn: async (): Promise<Comment[]> => {
@@ -32,7 +35,7 @@ export function useComments(task: Pick<Task, "connection_id" | "board_id" | "id"
     },
     enabled,
     staleTime: 15_000,
-    refetchInterval: 30_000,
+    refetchInterval: pollInterval(30_000, live),
   });
 }
 
