@@ -187,6 +187,37 @@ function sessionFigures(hub: Hub, board: BoardRow): SessionFigures[] {
 }
 
 
+/**
+ * What a job's figures need of its board's sessions, added up by SQLite from the board's covering
+ * index: time per task, the tasks being timed now, travel, pauses, breaks, the first start and last
+ * end, and the amounts waiting to bill. Sessions running or held count only as running.
+ */
+function sessionSums(hub: Hub, board: BoardRow) {
+  const db = sessionTables(hub.db);
+  const where = "FROM sessions INDEXED BY sessions_by_board_figures WHERE connection_id = ? AND board_id = ?";
+  const keys = [String(board.connection_id), board.id] as const;
+  const end = "COALESCE(ended_at, started_at + worked_seconds * 1000)";
+  const [first, last, travel, interrupted, breaks, unbilled] = db
+    .prepare(
+      `SELECT MIN(started_at), MAX(${end}), COALESCE(SUM(CASE WHEN marks & 2 THEN worked_seconds ELSE 0 END), 0),
+         COALESCE(SUM(MAX(0, ROUND((${end} - started_at) / 1000.0) - worked_seconds - break_seconds)), 0), COALESCE(SUM(break_seconds), 0),
+         COALESCE(SUM(CASE WHEN status = 'unbilled' THEN COALESCE(amount, 0) ELSE 0 END), 0)
+       ${where} AND status NOT IN ('discarded', 'running', 'parked')`,
+    )
+    .raw()
+    .get(...keys) as [number | null, number | null, number, number, number, number];
+  const workedBy = new Map(
+    db
+      .prepare(`SELECT task_id, SUM(worked_seconds) ${where} AND status NOT IN ('discarded', 'running', 'parked') AND marks & 2 = 0 AND task_id IS NOT NULL GROUP BY task_id`)
+      .raw()
+      .all(...keys) as [string, number][],
+  );
+  const running = new Set(
+    (db.prepare(`SELECT task_id ${where} AND status IN ('running', 'parked') AND task_id IS NOT NULL`).raw().all(...keys) as [string][]).map((r) => r[0]),
+  );
+  return { workedBy, running, travel, interrupted, breaks, first, last, unbilled };
+}
+
 function boardSessions(hub: Hub, board: BoardRow): BoardSession[] {
   const rows = sessionTables(hub.db)
     .prepare("SELECT id, user_id, record FROM sessions WHERE connection_id = ? AND board_id = ? AND status != 'discarded' ORDER BY started_at, id")
@@ -217,7 +248,6 @@ type Figures = { job: Job; sessions: SessionFigures[]; tasks: TaskRow[] };
 export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: number): Figures {
   const r = row.record;
   const tasks = boardTasks(hub, board).filter((t) => !recordOf(t).parent_id);
-  const sessions = sessionFigures(hub, board);
   const link = boardLink(hub, board.connection_id, board.id);
   const ownerSettings = userSettingsOf(hub, row.owner_id);
   const boardRate = link?.hourly_rate ?? ownerSettings.hourly_rate ?? null;
@@ -226,27 +256,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
   const bills = boardBills(hub, board.connection_id, board.id);
   const jobAsks = r.extras_need_ok;
 
-  const workedBy = new Map<string, number>();
-  const running = new Set<string>();
-  let travel = 0;
-  let interrupted = 0;
-  let breaks = 0;
-  let first: number | null = null;
-  let last: number | null = null;
-  for (const s of sessions) {
-    if (s.status === "running" || s.status === "parked") {
-      if (s.task_id) running.add(s.task_id);
-      continue;
-    }
-    const worked = s.worked;
-    first = first === null ? s.started_at : Math.min(first, s.started_at);
-    const end = s.ended_at ?? s.started_at + worked * 1000;
-    last = last === null ? end : Math.max(last, end);
-    breaks += s.breaks;
-    interrupted += Math.max(0, Math.round((end - s.started_at) / 1000) - worked - s.breaks);
-    if (s.kind === "travel") travel += worked;
-    else if (s.task_id) workedBy.set(s.task_id, (workedBy.get(s.task_id) ?? 0) + worked);
-  }
+  const { workedBy, running, travel, interrupted, breaks, first, last, unbilled } = sessionSums(hub, board);
 
   const usual = usualFrom(hub, board, r);
 
@@ -332,7 +342,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
       .filter((s) => s.done && !s.billing!.invoiced_at && (s.billing!.amount ?? 0) > 0)
       .filter((s) => !needsApproval(s.billing!, jobAsks) || !!s.billing!.approved_at)
       .map((s) => ({ task_id: s.task_id, amount: s.billing!.amount! }));
-    const hourly = round2(sessions.filter((s) => s.status === "unbilled").reduce((n, s) => n + Number(s.amount ?? 0), 0));
+    const hourly = round2(unbilled);
     pending = { quote: r.quote !== null && !r.quote_invoiced ? r.quote : null, fixed, hourly };
   }
 
@@ -362,7 +372,14 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     compare: usual ? { usual_seconds: usual.seconds, usual_over_seconds: usual.overSeconds, jobs: usual.jobs } : null,
     invoice: { pending, quote: hidden ? null : r.quote_invoiced },
   };
-  return { job, sessions, tasks };
+  // The sessions one by one only for a caller that goes through them (invoicing).
+  return {
+    job,
+    tasks,
+    get sessions() {
+      return sessionFigures(hub, board);
+    },
+  };
 }
 
 const median = (values: number[]): number | null => {
