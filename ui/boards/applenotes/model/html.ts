@@ -40,6 +40,9 @@ const isNameStart = (c: number) => (c >= 65 && c <= 90) || (c >= 97 && c <= 122)
 const isNameChar = (c: number) => isNameStart(c) || (c >= 48 && c <= 57) || c === 58 || c === 45;
 const isSpace = (c: number) => c === 32 || c === 9 || c === 10 || c === 13 || c === 12;
 
+/** The attributes of every tag that has none: shared, never written. */
+const noAttributes: Record<string, string> = Object.freeze(Object.create(null) as Record<string, string>);
+
 type Tag = { closing: boolean; name: string; attrs: Record<string, string>; selfClosing: boolean; end: number };
 
 /**
@@ -54,7 +57,7 @@ function readTag(html: string, at: number): Tag | null {
   const nameStart = i;
   while (i < html.length && isNameChar(html.charCodeAt(i))) i++;
   const name = html.slice(nameStart, i).toLowerCase();
-  const attrs: Record<string, string> = Object.create(null) as Record<string, string>;
+  let attrs: Record<string, string> = noAttributes;
   for (;;) {
     while (i < html.length && isSpace(html.charCodeAt(i))) i++;
     if (i >= html.length) return null;
@@ -91,6 +94,7 @@ function readTag(html: string, at: number): Tag | null {
         value = html.slice(valueStart, i);
       }
     }
+    if (attrs === noAttributes) attrs = Object.create(null) as Record<string, string>;
     if (!(attr in attrs)) attrs[attr] = decodeEntities(value);
   }
 }
