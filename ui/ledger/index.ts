@@ -3,6 +3,7 @@
 export * from "./model/billing.ts";
 export * from "./model/texts.ts";
 export { installBilling } from "./install.ts";
+export { NotBilledBadge } from "./NotBilledBadge.tsx";
 export { ledgerDeps, setLedgerDeps, resetLedgerDeps, type LedgerDeps, type LedgerHub } from "./deps.ts";
 export { ReceiptCard, ReceiptStage, receiptLines, receiptLeaveMs } from "./receipt/ReceiptCard.tsx";
 export { SessionReceipt } from "./receipt/SessionReceipt.tsx";

@@ -5,6 +5,7 @@ import { lazy } from "react";
 import { registerScreen } from "../frame/app/screens.tsx";
 import { registerSettingsPiece, registerSettingsSection } from "../frame/settings/registry.tsx";
 import { installBilling } from "./install.ts";
+import { NotBilledBadge } from "./NotBilledBadge.tsx";
 import { BillingLinkEditor } from "./settings/BillingLinkEditor.tsx";
 import { BillingSettings } from "./settings/BillingSettings.tsx";
 
@@ -13,6 +14,7 @@ installBilling();
 registerScreen("ledger", lazy(() => import("./screen/LedgerScreen.tsx").then((m) => ({ default: m.LedgerScreen }))));
 registerSettingsSection("billing", BillingSettings);
 registerSettingsPiece("billingLinkEditor", BillingLinkEditor);
+registerSettingsPiece("notBilledBadge", () => <NotBilledBadge reason="time_only" />);
 import "./jobs/register.tsx";
 import "./boards/register.tsx";
 import "./presets/register.tsx";

@@ -22,6 +22,7 @@ import {
 } from "../model/presets.ts";
 import { readPrice } from "../jobs/flow.ts";
 import { SwitchRow } from "../jobs/SwitchRow.tsx";
+import { NotBilledBadge } from "../NotBilledBadge.tsx";
 
 type Opening = { open: boolean; start: NewKind; preset: Preset | null; connectionId: string | null };
 
@@ -262,7 +263,7 @@ export function NewBoardDialog({ close, preset: given, start, connectionId }: { 
                     className={`block w-full rounded-lg px-2 py-1 text-left ${presetId === p.id ? "bg-raised text-fg" : "text-fg-2 hover:bg-raised"}`}
                   >
                     <span className="font-medium">{p.name}</span>
-                    {p.time_only && <span className="ml-1 text-[11px] text-fg-3">Time only, not billed</span>}
+                    {p.time_only && <span className="ml-1"><NotBilledBadge reason="time_only" /></span>}
                     <span className="block text-[11.5px] text-fg-3">{presetSummary(p, formatDuration)}</span>
                   </button>
                 ))}

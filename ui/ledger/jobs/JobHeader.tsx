@@ -12,7 +12,8 @@ import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { showToast } from "../../frame/toast/store.ts";
 import { startTimer, useActiveSession } from "../../sessions/index.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
-import { formatMoney, notBilledText } from "../model/billing.ts";
+import { formatMoney } from "../model/billing.ts";
+import { NotBilledBadge } from "../NotBilledBadge.tsx";
 import { jobFigures, totalsOf } from "../model/jobs.ts";
 import { makeJob } from "./flow.ts";
 import { jobTexts } from "./texts.ts";
@@ -82,7 +83,7 @@ export function JobHeader({ board }: { board: Board }) {
             {client.billing_provider && <span>{jobTexts.billedThrough(providerName(client.billing_provider))}</span>}
           </>
         ) : board.time_only ? (
-          <span className="text-fg-3">{notBilledText(board, null)}</span>
+          <NotBilledBadge reason="time_only" />
         ) : yours ? (
           <button type="button" className="text-amber" title={jobTexts.linkCustomerTip} onClick={goToLink}>
             {jobTexts.linkCustomer}

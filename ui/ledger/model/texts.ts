@@ -9,6 +9,20 @@ export const notBilledTexts: Readonly<Record<NotBilledReason, string>> = {
   travel: "Travel, counted for the day, not billed",
 };
 
+/** The not-billed badge: a short label and its explanation. */
+export const notBilledBadgeTexts: Readonly<Record<NotBilledReason, { label: string; title: string }>> = {
+  time_only: { label: "Time only", title: "This board is set to track time only. An entry can still be converted to money." },
+  quote: { label: "Covered by the quote", title: "The job’s quote covers this: its time counts against the quote, not billed by the hour." },
+  no_customer: {
+    label: "No customer",
+    title: "Not linked to a customer yet, so its time isn’t billed. Link one in Settings → Boards, or convert an entry to money.",
+  },
+  travel: {
+    label: "Travel, not billed",
+    title: "Travel on this job counts for your day, not the bill. Turn on “Bill travel by the hour” in the job’s settings to bill it.",
+  },
+};
+
 export type ApprovalState = "not_needed_yet" | "not_needed" | "not_agreed" | "agreed" | "no_ok" | "turned_down";
 
 export const approvalLabels: Readonly<Record<ApprovalState, string>> = {

@@ -25,6 +25,7 @@ import {
 import { useNewBoard } from "../boards/NewBoardDialog.tsx";
 import { SwitchRow } from "../jobs/SwitchRow.tsx";
 import { PresetHistory } from "./PresetHistory.tsx";
+import { NotBilledBadge } from "../NotBilledBadge.tsx";
 
 const refetchPresets = () => queryClient.invalidateQueries({ queryKey: queryKeys.presets });
 const refetchBundles = () => queryClient.invalidateQueries({ queryKey: queryKeys.bundles });
@@ -103,7 +104,7 @@ export function PresetList({ space }: { space: Workspace | null }) {
             <span className="font-medium text-fg">{p.name}</span>
             {p.quote !== null && <span className="text-fg-2">{formatMoney(p.quote, currency)}</span>}
             {p.builtin && <span className="text-[11px] text-fg-3">Built in</span>}
-            {p.time_only && <span className="text-[11px] text-fg-3">Time only, not billed</span>}
+            {p.time_only && <NotBilledBadge reason="time_only" />}
           </div>
           <div className="truncate text-[12px] text-fg-3">{summary}</div>
         </div>

@@ -9,7 +9,7 @@ import { useUiStore } from "../../frame/stores/uiStore.ts";
 import {
   boardKeyOf, chainsNext, completeActiveTask, ProviderIcon, startInputFor,
 } from "../../boards/index.ts";
-import { formatMoney, notBilledText, receiptFigures, sessionWillBill } from "../../ledger/index.ts";
+import { formatMoney, NotBilledBadge, receiptFigures, sessionWillBill } from "../../ledger/index.ts";
 import { setSessionPrivate } from "../breaks.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionStateAt } from "../model/fold.ts";
@@ -94,7 +94,7 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
         </span>
       )}
       {BillingMark && board?.job && <BillingMark session={session} />}
-      {!bills && board && <span className="rounded-full bg-raised px-2 py-0.5 text-fg-3">{notBilledText(board, session.kind)}</span>}
+      {!bills && board && <NotBilledBadge board={board} kind={session.kind} />}
       <PrivateToggle session={session} />
       {url && (
         <Button variant="ghost" size="sm" icon={<ExternalLink size={12} />} onClick={() => void openInProvider(url, providerAppLink(provider, url))}>
