@@ -117,7 +117,8 @@ test("a sprint through picked cards moves on live in the second window and ends 
   await page.getByText("Sprint: 3 cards, starting with “Call Sam”.").waitFor();
   assert.equal((await api("GET", "/sessions/active")).data?.task_title, "Call Sam");
   await bar(second).getByText("Sprint · 1 of 3").waitFor({ timeout: 15_000 });
-  assert.equal(await card("Call Sam").evaluate((el) => el.classList.contains("sprint-card-on")), true);
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
+  await until(async () => (await card("Call Sam").getAttribute("class"))?.includes("sprint-card-on"), "the glow of the card on");
   await page.screenshot({ path: join(shots, "sprint-bar.png") });
 
   // Skip: the next card starts; the second window follows.
@@ -132,7 +133,12 @@ test("a sprint through picked cards moves on live in the second window and ends 
   await window.getByText("· skipped").waitFor();
   await window.getByText("· on it now").waitFor();
   await page.screenshot({ path: join(shots, "sprint-window.png") });
-  await window.getByRole("button", { name: "Close" }).last().click();
+  // A card's title opens it in the tray, walking the sprint.
+  await window.getByRole("button", { name: "Write brief" }).click();
+  await page.getByText("Sprint · 2 of 3").last().waitFor();
+  const walkBack = page.getByRole("button", { name: "Previous card (up arrow)" });
+  await walkBack.waitFor();
+  await walkBack.locator("xpath=../following-sibling::button[@aria-label='Close']").click();
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
 
   // Completing the card on turns the next on; the chooser goes back to the sprint.

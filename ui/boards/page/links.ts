@@ -1,13 +1,15 @@
 // What the board page reaches through other features once they register: the user's queue and the
 // sprint, the tray's unsaved-text registry, the start options and dialogs. Until then each is null
 // and its button is left out.
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, SprintCard, Task } from "../../frame/hub/records.ts";
 
 export interface PageLinks {
   addToQueue: ((board: Board, tasks: readonly Task[]) => Promise<void> | void) | null;
   startSprint: ((board: Board, tasks: readonly Task[]) => Promise<unknown> | void) | null;
   /** A hook answering an extra class for a card (the sprint's glow); registered before the page first renders. */
   useCardClass: ((task: Pick<Task, "connection_id" | "board_id" | "id">) => string | null) | null;
+  /** A hook answering the running sprint's cards (the tray walks them); registered before the page first renders. */
+  useSprintCards: (() => readonly SprintCard[]) | null;
   /** Registers (with its save) or drops (null) a field's unsaved text, so moving on or completing asks to save it first. */
   setDraftField:
     | ((task: Pick<Task, "connection_id" | "board_id" | "id">, field: "title" | "description", entry: { field: "title" | "description"; save: () => Promise<boolean> } | null) => void)
@@ -26,6 +28,7 @@ const empty: PageLinks = {
   addToQueue: null,
   startSprint: null,
   useCardClass: null,
+  useSprintCards: null,
   setDraftField: null,
   newBoard: null,
   newJob: null,

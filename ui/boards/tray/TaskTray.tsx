@@ -19,8 +19,9 @@ import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {
   boardKeyOf, boardSortLabels, canEditStatuses, chooseWalk, completionArchives, firstDoneColumn, firstTodoColumn, formatDay,
-  isSharedMissiveInbox, isTempTask, providerName, refOf, sortTasks, subtasksOf, walkPlace, type StoredWalk,
+  isSharedMissiveInbox, isTempTask, providerName, refOf, sortTasks, sprintWalkPlace, subtasksOf, walkPlace, type StoredWalk,
 } from "../model/index.ts";
+import { pageLinks } from "../page/links.ts";
 import { ProviderIcon } from "../ProviderIcon.tsx";
 import { SyncChip } from "../page/Card.tsx";
 import { useBoardSelectionStore } from "../page/selection.ts";
@@ -165,18 +166,26 @@ function TrayFrame({ title, board, task, walk, onClose, children, footer }: { ti
   );
 }
 
+const noSprintCards = () => [] as const;
+
 function WalkControl({ board, task, list }: { board: Board; task: Task; list: Task[] }) {
   const stored = useUiStore((s) => s.trayWalk) as StoredWalk;
-  const kind = chooseWalk(stored, refOf(task), [], stored?.kind === "queue" ? stored : null);
+  const sprint = (pageLinks().useSprintCards ?? noSprintCards)();
+  const kind = chooseWalk(stored, refOf(task), sprint, stored?.kind === "queue" ? stored : null);
   const column = board.columns.find((c) => c.id === task.column_id);
   const queue = kind === "queue" && stored?.kind === "queue" ? stored : null;
   const refs = queue ? queue.refs : list.map((t) => refOf(t));
-  const place = walkPlace(refs, (r) => String(r.task_id) === String(task.id) && r.board_id === task.board_id);
-  const name = queue ? queue.name : column?.name ?? trayTexts.column;
+  const place =
+    kind === "sprint"
+      ? sprintWalkPlace(sprint, refOf(task))
+      : walkPlace(refs, (r) => String(r.task_id) === String(task.id) && r.board_id === task.board_id);
+  const name = kind === "sprint" ? trayTexts.sprint : queue ? queue.name : column?.name ?? trayTexts.column;
   const step = (to: typeof place.previous) => {
     if (!to) return;
     const hit = list.find((t) => t.id === String(to.task_id));
-    useUiStore.getState().walkTray({ ...to, title: hit?.title ?? "" }, (queue ?? { kind: "column" }) as unknown as TrayWalk);
+    const title = hit?.title ?? (to as { task_title?: string }).task_title ?? "";
+    const ref = { connection_id: to.connection_id, board_id: to.board_id, task_id: String(to.task_id) };
+    useUiStore.getState().walkTray({ ...ref, title }, (kind === "sprint" ? { kind: "sprint" } : queue ?? { kind: "column" }) as unknown as TrayWalk);
   };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

@@ -89,6 +89,7 @@ export const trayTexts = {
   walkPrevious: "Previous card (up arrow)",
   walkNext: "Next card (down arrow)",
   walkOf: (name: string, i: number, n: number) => `${name} · ${i} of ${n}`,
+  sprint: "Sprint",
   walkHint: (name: string) => `Previous / next in ${name}`,
   column: "Column",
 } as const;

@@ -111,6 +111,7 @@ function useSprintCardClass(task: Pick<Task, "connection_id" | "board_id" | "id"
 setBoardPageLinks({
   startSprint: (board, tasks) => startSprintFromBoard(board, tasks),
   useCardClass: useSprintCardClass,
+  useSprintCards: () => useSprintStore((s) => s.cards),
 });
 
 /** Main window, signed in: the sprint's read, the done-column watcher and the two dialogs. */
