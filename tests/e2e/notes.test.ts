@@ -99,6 +99,22 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   await waitFor("the appended description", async () => ((await api("GET", `${B}/tasks/${taskId}`)).data.description === "Agenda\n\n**Call notes**  \nSam wants *blue*." ? true : undefined));
   await seen("the toast", `return document.body.textContent.includes("Imported “Call notes”.")`);
 
+  // A note deleted between the list and the pick: the picker says so and reads the list again.
+  writeFileSync(join(store, "notes", "Work", "Gone soon.html"), "<div>soon</div>");
+  await click("button", "Import from Notes");
+  await seen("the search field", `return !!document.querySelector('input[aria-label="Search note titles"]')`);
+  await app!.run(`
+    const input = document.querySelector('input[aria-label="Search note titles"]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, "soon");
+    input.dispatchEvent(new Event("input", { bubbles: true }));`);
+  await seen("the new note listed", `return [...document.querySelectorAll('[role="option"]')].some((o) => o.textContent.includes("Gone soon"))`);
+  rmSync(join(store, "notes", "Work", "Gone soon.html"));
+  await click('[role="option"] button', "Gone soon");
+  await seen("the lost note's words", `return document.body.textContent.includes("That note is gone")`);
+  await seen("the list read again", `return document.body.textContent.includes("No notes with that in the title.")`);
+  await app!.run(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
+  await seen("the picker closed", `return !document.querySelector('input[aria-label="Search note titles"]')`);
+
   // Notes denied: the picker says where to allow it.
   writeFileSync(join(store, "access.json"), JSON.stringify({ reminders: "granted", calendar: "granted", notes: "denied" }));
   await click("button", "Import from Notes");
@@ -106,7 +122,7 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   await seen("the search field", `return !!document.querySelector('input[aria-label="Search note titles"]')`);
   await app!.run(`
     const input = document.querySelector('input[aria-label="Search note titles"]');
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, "call");
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, "plan");
     input.dispatchEvent(new Event("input", { bubbles: true }));`);
   await seen("the refusal", `return document.body.textContent.includes("Vantle isn’t allowed to read Notes yet")`);
   expect(await app!.run(`return document.body.textContent.includes("Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again.")`)).toBe(true);
