@@ -6,7 +6,7 @@ import { parseJson } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, invalid, notFound } from "./http.ts";
 import { workspaceJson, type WorkspaceRow } from "./routes/boot.ts";
-import { readBreak, runningSession, settingsOf as userSettingsOf } from "./sessions.ts";
+import { readBreak, runningSession } from "./sessions.ts";
 import { teamLimitSql, todayOf } from "./teams.ts";
 import { isKnownZone } from "../../ui/sessions/model/dates.ts";
 
@@ -209,10 +209,12 @@ export function presence(hub: Hub, workspaceId: number, viewerId: number, fold: 
   const rule = (settingsOf(hub, workspaceId).timer_visibility ?? "everyone") as Visibility;
   const now = hub.clock.now();
   const lastActive = hub.db.prepare("SELECT MAX(last_used_at) AS at FROM tokens WHERE user_id = ?");
+  // Only each member's zone is read of their settings, once per request.
+  const zoneRead = hub.db.prepare("SELECT json_extract(settings, '$.timezone') AS zone FROM users WHERE id = ?");
   // Members whose timer the viewer may not see are left out, not sent empty.
   const shown = members(hub, workspaceId).filter((m) => seesTimer(rule, viewerRole, m.role, m.user_id === viewerId));
   return shown.map((m) => {
-    const zone = String(userSettingsOf(hub, m.user_id).timezone ?? "UTC");
+    const zone = String((zoneRead.get(m.user_id) as { zone: unknown } | undefined)?.zone ?? "UTC");
     const running = runningSession(hub, m.user_id);
     const session = running && running.private && m.user_id !== viewerId ? withoutTaskDetails(running) : running;
     const pause = readBreak(hub, m.user_id);
