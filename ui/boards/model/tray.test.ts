@@ -1,8 +1,9 @@
 import type { SprintCard } from "../../frame/hub/records.ts";
 import {
   chooseWalk, dateOrderProblem, formatDay, labelProblem, readAllotted, readTypedDate, sprintCardState, sprintWalkPlace,
-  tickChecklistLine, walkPlace, type CardRef, type ReadTyped,
+  tickChecklistLine, timeRow, walkPlace, type CardRef, type ReadTyped, type TimeEntry, type TimeRow,
 } from "./index.ts";
+import { formatClock, formatDuration } from "../../sessions/model/format.ts";
 
 describe("tickChecklistLine", () => {
   const text = ["Steps", "- [ ] call", "- [ ] call", "  * [x] send", "3. [X] pay", "4) [ ] file", "[ ] loose", "- [] broken"].join("\n");
@@ -146,5 +147,53 @@ describe("small field rules", () => {
     ["new", ["a", "b", "c"], "3 labels at most."],
   ])("label %j on %j", (label, labels, problem) => {
     expect(labelProblem(label, labels, limits)).toBe(problem);
+  });
+});
+
+describe("a session in the task's time", () => {
+  const T = Date.UTC(2026, 5, 1, 12, 0, 0);
+  const min = 60_000;
+  const tap = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0, changeover: "tap" as const };
+  const row = (over: Partial<TimeEntry>) => timeRow({ id: 1, status: "unbilled", mode: "pomodoro", started_at: T - 60 * min, ...over }, T, formatDuration, formatClock);
+  const runningFrom = (mode: string, events: { type: string; at: number }[], rhythm: typeof tap | null = null, work = 25) =>
+    row({ status: "running", mode, events, work_minutes: work, rhythm });
+
+  it.each<[string, Partial<TimeEntry>, Partial<TimeRow>]>([
+    [
+      "billed on an invoice, idle time taken out",
+      { status: "billed", billing: { invoice_id: "INV-7" }, focus_seconds: 1500, overtime_seconds: 60, interruptions: [{}, {}], idle_seconds: 300, idle_decision: "removed" },
+      { icon: "pomodoro", workMs: 1_560_000, interruptions: 2, badge: "Billed #INV-7", money: true, idle: "Mac idle for 5 min of this entry (removed from the time)", line: null },
+    ],
+    ["billed with no invoice yet, idle kept", { status: "billed", idle_seconds: 90, idle_decision: "kept" }, { badge: "Billed", idle: "Mac idle for 2 min of this entry (kept)" }],
+    ["unbilled, idle not decided", { status: "unbilled", idle_seconds: 61 }, { badge: "Unbilled", money: true, idle: "Mac idle for 1 min of this entry" }],
+    ["time only, under a minute idle", { status: "tracked", idle_seconds: 20 }, { badge: "Time only", money: false, idle: null }],
+    ["billable time only", { status: "tracked", billable_minutes: 30 }, { money: true }],
+    ["earlier in the run", { status: "parked", mode: "allotted" }, { badge: "In this run", icon: "allotted" }],
+    ["discarded", { status: "discarded", mode: "open" }, { badge: "discarded", icon: "open" }],
+    ["travel", { status: "tracked", mode: "open", kind: "travel" }, { icon: "travel" }],
+  ])("%s", (_name, entry, expected) => {
+    expect(row(entry)).toMatchObject(expected);
+  });
+
+  it.each<[string, () => TimeRow, string | null]>([
+    ["a pomodoro block under way", () => runningFrom("pomodoro", [{ type: "start", at: T - 10 * min }]), "10m on this card · block 1, 15:00 left"],
+    ["a pomodoro at its bell", () => runningFrom("pomodoro", [{ type: "start", at: T - 30 * min }]), "25m on this card · block 1, done"],
+    [
+      "a pomodoro's overtime",
+      () => runningFrom("pomodoro", [{ type: "start", at: T - 30 * min }, { type: "overtime", at: T - 4 * min }]),
+      "30m on this card · block 1, 05:00 over",
+    ],
+    ["an allotment under way", () => runningFrom("allotted", [{ type: "start", at: T - 20 * min }], null, 45), "20m on this card · 25:00 left"],
+    ["an allotment run over", () => runningFrom("allotted", [{ type: "start", at: T - 50 * min }], null, 45), "50m on this card · 05:00 over"],
+    [
+      "a rhythm's break",
+      () => runningFrom("pomodoro", [{ type: "start", at: T - 27 * min }, { type: "break", at: T - 2 * min }], tap),
+      "25m on this card · on a break",
+    ],
+    ["an open timer: no line", () => runningFrom("open", [{ type: "start", at: T - 20 * min }]), null],
+    ["a parked session: no line", () => runningFrom("pomodoro", [{ type: "start", at: T - 20 * min }, { type: "park", at: T - 5 * min }]), null],
+  ])("the running line of %s", (_name, make, line) => {
+    const r = make();
+    expect([r.badge, r.line]).toEqual(["Running", line]);
   });
 });

@@ -1,6 +1,7 @@
 // The task tray's rules: ticking a checklist box in a description, which list the tray walks, a
 // card's place in the sprint, reading a typed date and refusing dates out of order. No React, no clock.
-import type { SprintCard } from "../../frame/hub/records.ts";
+import type { Session, SprintCard } from "../../frame/hub/records.ts";
+import { sessionStateAt } from "../../sessions/model/fold.ts";
 import { dayNumberOf, weekdayOf, zoneClock, zoneInstant, type CalendarDate, type Clock } from "../../sessions/model/dates.ts";
 import type { CardRef } from "./types.ts";
 
@@ -203,4 +204,120 @@ export function labelProblem(label: string, labels: readonly string[], limits: {
   if (labels.includes(clean)) return `“${clean}” is already on this task.`;
   if (labels.length >= limits.max) return `${limits.max} labels at most.`;
   return null;
+}
+
+// ---- the time logged on a task ------------------------------------------------------------------
+
+/** A session as the task's time lists it. */
+export interface TimeEntry {
+  id: number;
+  status: string;
+  mode?: string;
+  kind?: string | null;
+  started_at: number;
+  focus_seconds?: number;
+  overtime_seconds?: number;
+  interruptions?: unknown[];
+  idle_seconds?: number;
+  idle_decision?: "removed" | "kept" | null;
+  billable_minutes?: number | null;
+  amount?: number | string | null;
+  billing?: { invoice_id?: string | null } | null;
+  events?: Session["events"];
+  work_minutes?: number;
+  rhythm?: Session["rhythm"];
+}
+
+export interface TimeRow {
+  /** The icon: the timer's mode, or travel. */
+  icon: "pomodoro" | "open" | "allotted" | "travel";
+  /** Worked so far, in ms (live for the running session). */
+  workMs: number;
+  interruptions: number;
+  /** "Mac idle for <m> min of this entry", with what was decided. */
+  idle: string | null;
+  badge: string;
+  /** Shown with the money of billed, unbilled or billable entries. */
+  money: boolean;
+  /** The running session's line: its time and where its block or allotment stands. */
+  line: string | null;
+}
+
+export const timeRowTexts = {
+  running: "Running",
+  billed: "Billed",
+  unbilled: "Unbilled",
+  timeOnly: "Time only",
+  inThisRun: "In this run",
+  idle: (minutes: number) => `Mac idle for ${minutes} min of this entry`,
+  idleRemoved: " (removed from the time)",
+  idleKept: " (kept)",
+  onThisCard: (time: string) => `${time} on this card · `,
+  block: (n: number) => `block ${n}, `,
+  left: (clock: string) => `${clock} left`,
+  over: (clock: string) => `${clock} over`,
+  done: "done",
+  timesUp: "time’s up",
+  onABreak: "on a break",
+} as const;
+
+const badgeOf = (entry: TimeEntry): string => {
+  switch (entry.status) {
+    case "running":
+      return timeRowTexts.running;
+    case "billed":
+      return entry.billing?.invoice_id ? `${timeRowTexts.billed} #${entry.billing.invoice_id}` : timeRowTexts.billed;
+    case "unbilled":
+      return timeRowTexts.unbilled;
+    case "tracked":
+      return timeRowTexts.timeOnly;
+    case "parked":
+      return timeRowTexts.inThisRun;
+    default:
+      return entry.status;
+  }
+};
+
+/**
+ * One session of the task's time: its mode icon, time, interruptions, idle minutes, badge and, for
+ * the running session (not an open timer, not parked, stopped or idle), where its block stands.
+ */
+export function timeRow(entry: TimeEntry, now: number, formatDuration: (seconds: number) => string, formatClock: (ms: number) => string): TimeRow {
+  const mode = entry.mode === "pomodoro" || entry.mode === "allotted" || entry.mode === "open" ? entry.mode : "open";
+  const running = entry.status === "running" && Array.isArray(entry.events);
+  const state = running
+    ? sessionStateAt({ events: entry.events!, work_minutes: entry.work_minutes ?? 25, mode, rhythm: entry.rhythm ?? null }, now)
+    : null;
+  const workMs = state ? state.focusMs + state.overtimeMs : ((entry.focus_seconds ?? 0) + (entry.overtime_seconds ?? 0)) * 1000;
+  const idleMinutes = Math.round((entry.idle_seconds ?? 0) / 60);
+  const idle =
+    idleMinutes >= 1
+      ? timeRowTexts.idle(idleMinutes) + (entry.idle_decision === "removed" ? timeRowTexts.idleRemoved : entry.idle_decision === "kept" ? timeRowTexts.idleKept : "")
+      : null;
+  let line: string | null = null;
+  if (state && mode !== "open" && !["parked", "stopped", "idle"].includes(state.phase)) {
+    const head = timeRowTexts.onThisCard(formatDuration(workMs / 1000));
+    if (state.phase === "break" || state.phase === "break_over") line = head + timeRowTexts.onABreak;
+    else {
+      const block = mode === "pomodoro" ? timeRowTexts.block(state.block) : "";
+      const where =
+        state.phase === "bell"
+          ? mode === "pomodoro"
+            ? timeRowTexts.done
+            : timeRowTexts.timesUp
+          : state.phase === "overtime"
+            ? timeRowTexts.over(formatClock(state.blockOvertimeMs || state.overtimeMs))
+            : timeRowTexts.left(formatClock(state.remainingMs));
+      line = head + block + where;
+    }
+  }
+  return {
+    icon: entry.kind === "travel" ? "travel" : mode,
+    workMs,
+    interruptions: Array.isArray(entry.interruptions) ? entry.interruptions.length : state ? state.interruptions.length : 0,
+    idle,
+    badge: badgeOf(entry),
+    money: entry.status === "billed" || entry.status === "unbilled" || (entry.billable_minutes ?? 0) > 0,
+    line,
+  };
 }

@@ -1,7 +1,7 @@
 // The task tray: a 440-pixel drawer from the right where one task is read and edited in full,
 // walked through its column or queue, started and completed.
 import { AnimatePresence, motion } from "framer-motion";
-import { ChevronDown, ChevronUp, Copy, ExternalLink, Play, X } from "lucide-react";
+import { Car, ChevronDown, ChevronUp, Copy, ExternalLink, Hourglass, Infinity as InfinityIcon, Play, Timer, X } from "lucide-react";
 import { Component, useEffect, useMemo, useState, type ReactNode } from "react";
 import { openInProvider } from "../../bridge/index.ts";
 import { useAllBoards, useBoardLabels, useBoards, useBoardTasks, useSettings, useTask, useTaskTime } from "../../frame/cache/hooks.ts";
@@ -13,13 +13,17 @@ import { useUiStore, type OpenTask, type TrayWalk } from "../../frame/stores/uiS
 import { showToast } from "../../frame/toast/store.ts";
 import { cachedActiveSession, stopTimer, useActiveSession } from "../../sessions/index.ts";
 import { useMinuteNow } from "../page/family.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatClock, formatDuration } from "../../sessions/model/format.ts";
+import { taskTimeMs } from "../../sessions/model/fold.ts";
+import { modeLabels } from "../../sessions/start/index.ts";
+import { useNow } from "../../sessions/index.ts";
+import type { Session } from "../../frame/hub/records.ts";
 import { formatMoney, moneyValue } from "../../ledger/model/billing.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {
   boardKeyOf, boardSortLabels, canEditStatuses, chooseWalk, completionArchives, firstDoneColumn, firstTodoColumn, formatDay,
-  isSharedMissiveInbox, isTempTask, providerName, refOf, sortTasks, sprintWalkPlace, subtasksOf, walkPlace, type StoredWalk,
+  isSharedMissiveInbox, isTempTask, providerName, refOf, sortTasks, sprintWalkPlace, subtasksOf, timeRow, walkPlace, type StoredWalk,
 } from "../model/index.ts";
 import { pageLinks } from "../page/links.ts";
 import { ProviderIcon } from "../ProviderIcon.tsx";
@@ -391,6 +395,14 @@ function SubtaskList({ board, task, list, actions }: { board: Board; task: Task;
 
 type TimeSession = {
   id: number;
+  kind?: string | null;
+  interruptions?: unknown[];
+  idle_seconds?: number;
+  idle_decision?: "removed" | "kept" | null;
+  billing?: { invoice_id?: string | null } | null;
+  events?: Session["events"];
+  work_minutes?: number;
+  rhythm?: Session["rhythm"];
   started_at: number;
   ended_at: number | null;
   status: string;
@@ -428,6 +440,10 @@ function TaskTime({ board, task, list, zone, now }: { board: Board; task: Task; 
   const title = subs.length === 0 ? trayTexts.timeTitle : board.parents_as_headings ? trayTexts.timeHeading(subs.length) : trayTexts.timeParent(subs.length);
   const sessions = data?.sessions ?? [];
   const names = new Set(sessions.map((s) => s.user_name)).size > 1;
+  // While a session of this task runs, the total counts it up live.
+  const active = (useActiveSession().data ?? null) as Session | null;
+  const runs = sessions.some((s) => s.status === "running");
+
   return (
     <section aria-label={title} className="flex flex-col gap-1.5">
       <h3 className="text-[12px] font-medium uppercase tracking-wide text-fg-3">
@@ -442,27 +458,58 @@ function TaskTime({ board, task, list, zone, now }: { board: Board; task: Task; 
         <p className="text-[13px] text-fg-3">{trayTexts.noTime}</p>
       ) : (
         <>
-          <div className="flex flex-wrap gap-2">
-            {timeTiles(board, sessions, data.total_seconds).map((tile) => (
-              <div key={tile.label} className="rounded-lg bg-raised px-3 py-2">
-                <div className="text-[11px] text-fg-3">{tile.label}</div>
-                <div className={classNames("text-[15px] font-medium", tile.accent ? "text-amber" : "text-fg")}>{tile.value}</div>
-              </div>
-            ))}
-          </div>
+          <TimeTiles board={board} sessions={sessions} total={data.total_seconds} live={runs ? active : null} />
           <ul className="flex flex-col text-[12.5px] text-fg-2">
             {sessions.map((s) => (
-              <li key={s.id} className="flex gap-2 py-0.5">
-                <span className="w-28 shrink-0">{formatDay(new Date(s.started_at).toISOString(), false, zone, now)}</span>
-                {names ? <span className="truncate">{(s.user_name ?? "").split(" ")[0]}</span> : null}
-                <span className="flex-1">{formatDuration((s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0))}</span>
-                <span className="text-fg-3">{s.status === "running" ? "Running" : s.status === "billed" ? "Billed" : s.status === "unbilled" ? "Unbilled" : s.status}</span>
-              </li>
+              <TimeRowView key={s.id} session={s} live={active && active.id === s.id ? active : null} names={names} zone={zone} now={now} />
             ))}
           </ul>
         </>
       )}
     </section>
+  );
+}
+
+/** The tiles; while a session of the task runs, the total counts it up every second. */
+function TimeTiles({ board, sessions, total, live }: { board: Board; sessions: TimeSession[]; total: number; live: Session | null }) {
+  const now = useNow();
+  const running = sessions.some((s) => s.status === "running");
+  const seconds = running ? Math.floor(taskTimeMs({ total_seconds: total, sessions: sessions as unknown as Session[] }, now, live) / 1000) : total;
+  return (
+    <div className="flex flex-wrap gap-2">
+      {timeTiles(board, sessions, seconds).map((tile) => (
+        <div key={tile.label} className="rounded-lg bg-raised px-3 py-2">
+          <div className="text-[11px] text-fg-3">{tile.label}</div>
+          <div className={classNames("text-[15px] font-medium", tile.accent ? "text-amber" : "text-fg")}>{tile.value}</div>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+const rowIcons = { pomodoro: Timer, open: InfinityIcon, allotted: Hourglass, travel: Car } as const;
+
+/** One session: date, who, mode, time, interruptions, idle, badge, money, and the running one's line. */
+function TimeRowView({ session, live, names, zone, now }: { session: TimeSession; live: Session | null; names: boolean; zone: string; now: number }) {
+  const running = session.status === "running";
+  const tick = useNow();
+  const at = running ? tick : now;
+  const row = timeRow(live ? { ...session, ...live, status: session.status } : session, at, formatDuration, formatClock);
+  const Icon = rowIcons[row.icon];
+  return (
+    <li className="flex flex-col py-0.5" data-session={session.id}>
+      <div className="flex items-center gap-2">
+        <span className="w-28 shrink-0">{formatDay(new Date(session.started_at).toISOString(), false, zone, now)}</span>
+        {names ? <span className="truncate">{(session.user_name ?? "").split(" ")[0]}</span> : null}
+        <Icon size={12} aria-label={row.icon === "travel" ? trayTexts.travel : modeLabels[row.icon]} className="shrink-0 text-fg-3" />
+        <span className={classNames("flex-1", running && "tnum")}>{running ? formatClock(row.workMs) : formatDuration(row.workMs / 1000)}</span>
+        {row.interruptions > 0 ? <span className="text-fg-3" title={trayTexts.interruptions(row.interruptions)}>{row.interruptions}×</span> : null}
+        <span className="text-fg-3">{row.badge}</span>
+        {row.money && session.amount != null ? <span className="tnum">{formatMoney(moneyValue(session.amount), session.currency ?? null)}</span> : null}
+      </div>
+      {row.idle ? <div className="pl-[7.5rem] text-[11.5px] text-fg-3">{row.idle}</div> : null}
+      {row.line ? <div className="pl-[7.5rem] text-[11.5px] text-focus">{row.line}</div> : null}
+    </li>
   );
 }
 

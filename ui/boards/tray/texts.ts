@@ -69,6 +69,8 @@ export const trayTexts = {
   timeParent: (n: number) => (n === 1 ? "Time on this task and its subtask" : `Time on this task and its ${n} subtasks`),
   last: (day: string) => `last ${day}`,
   noTime: "No time logged yet.",
+  travel: "Travel",
+  interruptions: (n: number) => (n === 1 ? "1 interruption" : `${n} interruptions`),
   total: "Total",
   sessions: "Sessions",
   billable: "Billable",
