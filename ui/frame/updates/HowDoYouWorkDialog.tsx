@@ -1,7 +1,7 @@
 // The one-time question of a new account: plain time tracking or focus blocks. Any way of closing it
 // saves the choice shown; a failed save keeps it open.
 import { useQueryClient } from "@tanstack/react-query";
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { queryKeys } from "../cache/queryKeys.ts";
 import { useMe } from "../cache/hooks.ts";
 import { errorText } from "../hub/errorText.ts";
@@ -9,6 +9,7 @@ import type { User, UserSettings } from "../hub/records.ts";
 import { getHub } from "../hub/session.ts";
 import { Button, Dialog, classNames } from "../kit/index.ts";
 import { showToast } from "../toast/store.ts";
+import { useFirstRunOpen } from "./store.ts";
 import { firstRunTexts as t } from "./texts.ts";
 
 export type WorkChoice = "track" | "blocks";
@@ -34,6 +35,11 @@ export function HowDoYouWorkDialog() {
   // no `blocks` at all never keeps the question coming back.
   const open =
     !answered && me.isSuccess && me.dataUpdatedAt >= mountedAt.current && me.data?.settings?.blocks === null;
+
+  useEffect(() => {
+    useFirstRunOpen.setState({ open });
+    return () => useFirstRunOpen.setState({ open: false });
+  }, [open]);
 
   const save = async () => {
     if (saving) return;

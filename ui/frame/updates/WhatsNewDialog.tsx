@@ -6,11 +6,14 @@ import { Button, Dialog } from "../kit/index.ts";
 import { noteDate, notesSince } from "./model/notes.ts";
 import { newestNoteId, releaseNotes, type ReleaseNote } from "./releaseNotes.ts";
 import { whatsNewTexts as t } from "./texts.ts";
+import { useFirstRunOpen } from "./store.ts";
 import { useWhatsNewStore } from "./whatsNewStore.ts";
 
 export function WhatsNewDialog({ notes = releaseNotes }: { notes?: readonly ReleaseNote[] }) {
   const [entries, setEntries] = useState<ReleaseNote[]>([]);
   const [open, setOpen] = useState(false);
+  // The first-run question goes first; the notes follow once it is answered.
+  const waiting = useFirstRunOpen((s) => s.open);
   useEffect(() => {
     const { seen, markSeen } = useWhatsNewStore.getState();
     if (seen === null) {
@@ -28,7 +31,7 @@ export function WhatsNewDialog({ notes = releaseNotes }: { notes?: readonly Rele
     useWhatsNewStore.getState().markSeen(newestNoteId(notes));
   };
   return (
-    <Dialog open={open} onClose={close} title={t.title} description={t.description} width={480}>
+    <Dialog open={open && !waiting} onClose={close} title={t.title} description={t.description} width={480}>
       <div className="flex flex-col gap-4">
         {entries.map((entry) => (
           <section key={entry.id} className="flex flex-col gap-1.5">

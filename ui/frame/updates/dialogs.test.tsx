@@ -13,6 +13,7 @@ import { noteDate, notesSince } from "./model/notes.ts";
 import { releaseNotes, type ReleaseNote } from "./releaseNotes.ts";
 import { WhatsNewDialog } from "./WhatsNewDialog.tsx";
 import { reloadWhatsNew, useWhatsNewStore, WHATS_NEW_RECORD } from "./whatsNewStore.ts";
+import { useFirstRunOpen } from "./store.ts";
 
 const notes: ReleaseNote[] = [
   { id: "2026-10-12", date: "2026-10-12", mac: ["Newest mac item."] },
@@ -113,6 +114,17 @@ describe("WhatsNewDialog", () => {
     expect(JSON.parse(data.get(WHATS_NEW_RECORD)!).state.seen).toBe("2026-12-01");
   });
 
+  it("waits while the first-run question is open", async () => {
+    const { storage } = memoryStorage({ [WHATS_NEW_RECORD]: record("2026-10-09") });
+    reloadWhatsNew(() => storage);
+    useFirstRunOpen.setState({ open: true });
+    render(<WhatsNewDialog notes={notes} />);
+    await act(async () => {});
+    expect(screen.queryByText("What’s new")).toBeNull();
+    act(() => useFirstRunOpen.setState({ open: false }));
+    expect(await screen.findByText("What’s new")).toBeTruthy();
+  });
+
   it("closing with Escape counts as seen too", async () => {
     const { storage } = memoryStorage({ [WHATS_NEW_RECORD]: record("2026-10-09") });
     reloadWhatsNew(() => storage);
@@ -174,12 +186,14 @@ describe("HowDoYouWorkDialog", () => {
   ] as const)("%s saves %o and closes for good", async (_name, pick, how, saved) => {
     mount();
     expect(await screen.findByText("How do you work?")).toBeTruthy();
+    expect(useFirstRunOpen.getState().open).toBe(true);
     expect(screen.getByRole("radio", { name: /Just track my time/ }).getAttribute("aria-checked")).toBe("true");
     if (pick) fireEvent.click(screen.getByRole("radio", { name: /Try focus blocks/ }));
     if (how === "continue") fireEvent.click(screen.getByRole("button", { name: "Continue" }));
     if (how === "escape") fireEvent.keyDown(window, { key: "Escape" });
     if (how === "close") fireEvent.click(screen.getByRole("button", { name: "Close" }));
     await waitFor(() => expect(screen.queryByText("How do you work?")).toBeNull());
+    expect(useFirstRunOpen.getState().open).toBe(false);
     expect(saves).toEqual([saved]);
     const me = queryClient.getQueryData<{ settings: Record<string, unknown> }>(queryKeys.me);
     expect(me?.settings).toEqual({ ...saved, timezone: "UTC" });

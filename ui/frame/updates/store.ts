@@ -17,3 +17,6 @@ export interface UpdaterStatus {
 export const updaterIdle: UpdaterStatus = { phase: "idle", version: null, notes: null, error: null, progress: null };
 
 export const useUpdaterStatus = create<UpdaterStatus>()(() => ({ ...updaterIdle }));
+
+/** Whether "How do you work?" is open in this window: "What’s new" waits until it is answered. */
+export const useFirstRunOpen = create<{ open: boolean }>()(() => ({ open: false }));
