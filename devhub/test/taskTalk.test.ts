@@ -228,6 +228,19 @@ describe("conversations", () => {
     expect(got.reply.to[0].address).toBe("sam@smiths.example");
   });
 
+  it("tells whether the latest message is ours: a reply of ours makes it so, a customer's answer undoes it", async () => {
+    const { T, seed } = await missiveTask();
+    expect((await api(ada, "GET", `${T}/latest`)).body.data).toEqual({ ours: false });
+    await hub.call("PUT", seed, { token: ada.token, body: thread });
+    expect((await api(ada, "GET", `${T}/latest`)).body.data).toEqual({ ours: true });
+    const answered = { ...thread, messages: [...thread.messages, { ...thread.messages[0], id: "m3", at: "2026-03-01T11:00:00Z", text: "Thanks, and one more thing" }] };
+    await hub.call("PUT", seed, { token: ada.token, body: answered });
+    expect((await api(ada, "GET", `${T}/latest`)).body.data).toEqual({ ours: false });
+    await api(ada, "POST", `${T}/reply`, { text: "Sure.", send: true });
+    expect((await api(ada, "GET", `${T}/latest`)).body.data).toEqual({ ours: true });
+    expect((await api(cy, "GET", `${T}/latest`)).status).toBeGreaterThanOrEqual(403);
+  });
+
   it("sends a reply into the conversation, or leaves it as a draft", async () => {
     const { T, seed, drafts } = await missiveTask();
     await hub.call("PUT", seed, { token: ada.token, body: thread });

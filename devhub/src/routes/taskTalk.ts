@@ -87,6 +87,13 @@ export function taskTalkRoutes(router: Router): void {
     return json({ data: threadOf(ctx.hub, board, task.id) });
   });
 
+  // Whether the conversation's latest message is the user's side's own (a follow's reply check).
+  router.get(`${T}/latest`, (ctx) => {
+    const { board, task } = taskOf(ctx);
+    const latest = threadOf(ctx.hub, board, task.id)?.messages[0] ?? null;
+    return json({ data: { ours: latest?.ours === true } });
+  });
+
   router.post(`${T}/reply`, (ctx) => {
     const { board, task } = taskOf(ctx);
     const me = userRow(ctx.hub, ctx.caller.userId);
