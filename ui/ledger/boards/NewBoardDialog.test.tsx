@@ -97,3 +97,36 @@ it("lays a preset job out for two areas typed on one line and counts its steps",
     { method: "POST", path: "/presets/7/jobs", body: { name: "12 High St", quote: 400, workspace_id: null, areas: ["Kitchen", "Hall"], extras_need_ok: true } },
   ]);
 });
+
+describe("a board on a service that makes boards in a location", () => {
+  const trello: Connection = { id: "4", name: "Studio Trello", provider: "trello", kinds: ["tasks"], status: "ok", last_error: null, board_creation: "workspace" };
+  const pick = () => {
+    queryClient.setQueryData(queryKeys.connections, [{ id: "1", name: "Vantle", provider: "native", kinds: ["tasks"], status: "ok", last_error: null, board_creation: "direct" }, trello]);
+    queryClient.setQueryData(queryKeys.providers, [{ key: "trello", name: "Trello", description: "", docs_url: null, kinds: ["tasks"], oauth: false, fields: [] }]);
+  };
+
+  it.each([
+    [[{ id: "w1", name: "Personal boards" }, { id: "w2", name: "Studio" }], null, "Choose a workspace."],
+    [[{ id: "w1", name: "Personal boards" }], "w1", null],
+  ])("with locations %j sends %s or refuses first", async (places, sent, refusal) => {
+    pick();
+    answer = (c) => {
+      if (c.path === "/connections/4/board-locations") return { status: 200, body: { data: places } };
+      if (c.method === "POST") return { status: 201, body: { data: { connection_id: "4", id: "77", name: "Launch", job: null } } };
+      return { status: 200, body: { data: [] } };
+    };
+    open("blank");
+    fireEvent.click(screen.getByRole("radio", { name: /Studio Trello/ }));
+    expect(await screen.findByText("New Trello board")).toBeTruthy();
+    await screen.findByText(places[0]!.name);
+    fireEvent.change(screen.getByLabelText("Board name"), { target: { value: "Launch" } });
+    fireEvent.click(screen.getByRole("button", { name: "Create board" }));
+    if (refusal) {
+      expect(await screen.findByText(refusal)).toBeTruthy();
+      expect(writes()).toEqual([]);
+    } else {
+      await waitFor(() => expect(writes()).toEqual([{ method: "POST", path: "/connections/4/boards", body: { name: "Launch", location: sent } }]));
+      await waitFor(() => expect(toasts()).toContain("Created “Launch” in Trello"));
+    }
+  });
+});
