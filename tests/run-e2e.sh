@@ -35,6 +35,9 @@ if [ $# -eq 0 ] || printf '%s\n' "$@" | grep -q update; then
 fi
 
 cd "$HERE"
+# The display's time limit is there for hangs: the suites together take minutes on a machine with two
+# cores, more when it is busy.
+export VANTLE_TIME_LIMIT="${VANTLE_TIME_LIMIT:-1800}"
 VANTLE_APP="$APP" bash "$HERE/with-display.sh" "$ROOT/node_modules/.bin/vitest" run --config "$HERE/vitest.config.ts" "$@"
 rc=$?
 [ $rc -eq 0 ] || echo "run-e2e: FAILED (exit code $rc)" >&2
