@@ -49,6 +49,7 @@ bench: build
 	node_modules/.bin/tsx bench/sprint/run.ts
 	node_modules/.bin/tsx bench/reminders/run.ts
 	node bench/queue/window-browser.mjs
+	node bench/shared/panel-browser.mjs
 	node_modules/.bin/tsx bench/jobs/run.ts
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/settings/connection.mts
 	node bench/settings/browser.mjs

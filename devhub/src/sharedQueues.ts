@@ -57,7 +57,7 @@ function queuesDb(hub: Hub): Db {
   return hub.db;
 }
 
-export const sharedQueueLimits = { name: 120, items: 500, addAtOnce: 200 } as const;
+export const sharedQueueLimits = { name: 120, items: 1000, addAtOnce: 200 } as const;
 /** A following follow is checked again when a read finds it older than this. */
 export const followCheckMs = 60_000;
 

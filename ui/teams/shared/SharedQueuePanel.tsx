@@ -1,7 +1,7 @@
 // One shared queue: its header (colour, name, audience, counts), the columns it follows, the auto
 // line, Take next and the remove button, the "Next up" card in the window, and the item rows with
 // their actions. The rules decide what shows; this only draws it.
-import { memo, useEffect, useMemo, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { Button, ColorDot, IconButton } from "../../frame/kit/index.ts";
 import type { PresenceRow, SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../frame/hub/records.ts";
 import { nameInitials } from "../../frame/spaces/model.ts";
@@ -268,6 +268,12 @@ function NextUp({ item, queue, now, severalColumns, busy, onTake }: { item: Shar
   );
 }
 
+/** Rows out of view skip layout and paint. */
+const rowStyle = { contentVisibility: "auto", containIntrinsicSize: "auto 52px" } as const;
+
+/** Rows drawn at first, and added each time the end of the list nears the view. */
+export const rowBatch = 60;
+
 type OnIt = { you: boolean; name: string | null; userId: number | null } | null;
 
 const ItemRows = memo(function ItemRows(p: {
@@ -286,89 +292,150 @@ const ItemRows = memo(function ItemRows(p: {
   onRun: (action: () => Promise<unknown>) => void;
 }) {
   const { queue, now } = p;
+  // Rows keep one handle on the latest handlers, so a row redraws only when its own item changes.
+  const handlers = useRef(p);
+  handlers.current = p;
+  // Long queues draw their rows a batch at a time as the end comes near the view.
+  const [limit, setLimit] = useState(rowBatch);
+  const more = useRef<HTMLLIElement>(null);
+  const hasMore = queue.items.length > limit;
+  useEffect(() => {
+    const node = more.current;
+    if (!node || !hasMore || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setLimit((l) => l + rowBatch);
+    }, { rootMargin: "600px" });
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, [hasMore, limit]);
   if (queue.items.length === 0) return null;
   let lastGroup: string | null = null;
   return (
-    <ul className="flex flex-col" data-testid="shared-items">
-      {queue.items.map((item) => {
+    <ul className="flex flex-col" data-testid="shared-items" data-count={queue.items.length}>
+      {queue.items.slice(0, limit).map((item) => {
         const group = p.inbox ? inboxGroup(item, now) : null;
         const heading = group !== null && group !== lastGroup ? group : null;
         lastGroup = group;
         const onIt = p.onIt(item);
-        const actions = itemActions(item, { userId: p.userId, manages: p.manages, canTake: p.canTake, onIt: !!onIt?.you, now });
-        const mine = item.taken_by?.id === p.userId;
-        const colour = onIt?.userId !== null && onIt?.userId !== undefined && !onIt.you ? p.memberColour?.(onIt.userId) : undefined;
-        const held = heldLabel(item, p.userId, now);
-        const tip = [item.task_title, item.task_summary, item.board_name, onIt ? (onIt.you ? t.youOnIt : t.nameOnIt(onIt.name ?? "")) : null].filter(Boolean).join(" · ");
-        const right = item.taken_by
-          ? { initials: nameInitials(item.taken_by.name), label: mine ? t.yours : item.taken_by.name }
-          : onIt
-            ? { initials: nameInitials(onIt.name ?? ""), label: onIt.you ? t.onIt : (onIt.name ?? "") }
-            : isNewItem(item, now, p.seenAt)
-              ? { initials: "", label: t.isNew }
-              : null;
         return (
-          <li key={item.id} className="flex flex-col" title={tip} data-testid="shared-item">
-            {heading && <div className="pt-2 pb-1 text-[11px] uppercase tracking-[0.08em] text-fg-3">{heading}</div>}
-            <div className="flex items-center gap-2 rounded-md px-1 py-1 hover:bg-raised">
-              <span
-                aria-label={item.unopened === false ? t.opened : t.nobodyOpened}
-                className={item.unopened === false ? "inline-block h-2 w-2 rounded-full border border-fg-3" : "inline-block h-2 w-2 rounded-full bg-fg-3"}
-              />
-              <button
-                type="button"
-                className={"min-w-0 flex-1 truncate text-left text-[13px] " + (item.in_sprint ? "text-amber-400" : "text-fg-1")}
-                style={colour ? { color: colour } : undefined}
-                onClick={() =>
-                  item.connection_id !== null &&
-                  useUiStore.getState().showTask(
-                    { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
-                    { kind: "shared", queue_id: queue.id },
-                  )
-                }
-              >
-                {item.task_title}
-                {item.in_sprint && <span title={t.sprintTip}>{t.sprint}</span>}
-              </button>
-              {right && (
-                <span className="flex items-center gap-1 text-[11.5px] text-fg-3">
-                  {right.initials && <span className="rounded-full bg-raised px-1 text-[10px]">{right.initials}</span>}
-                  {right.label}
-                </span>
-              )}
-              {actions.putBack && (
-                <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onRun(() => putBackSharedItem(queue, item))}>
-                  {t.putBackFirst}
-                </Button>
-              )}
-              {actions.startAgain && (
-                <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onRun(() => backToMine(queue, item))}>
-                  {t.startAgain}
-                </Button>
-              )}
-              {actions.takeThis && (
-                <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onTake(item)}>
-                  {t.takeThisOne}
-                </Button>
-              )}
-              {actions.remove && (
-                <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onRun(() => removeSharedItem(queue, item))}>
-                  {t.takeOffQueue}
-                </Button>
-              )}
-            </div>
-            <div className="flex flex-wrap gap-x-2 pl-5 text-[11.5px] text-fg-3">
-              {item.task_summary && <span className="truncate">{item.task_summary}</span>}
-              <span>{ageLabel(item.added_at, now)}</span>
-              {item.wrote_back_at && <span>{t.wroteBack}</span>}
-              {held && <span title={t.heldTip}>{held}</span>}
-              {item.unopened === false && <span>{t.opened}</span>}
-              {p.severalColumns && <span>{item.board_name}</span>}
-            </div>
-          </li>
+          <ItemRow
+            key={item.id}
+            item={item}
+            heading={heading}
+            onItYou={!!onIt?.you}
+            onItName={onIt?.name ?? null}
+            onItColour={onIt && !onIt.you && onIt.userId !== null ? (p.memberColour?.(onIt.userId) ?? null) : null}
+            onItAny={!!onIt}
+            userId={p.userId}
+            manages={p.manages}
+            canTake={p.canTake}
+            now={now}
+            seenAt={p.seenAt}
+            severalColumns={p.severalColumns}
+            busy={p.busy}
+            queueId={queue.id}
+            handlers={handlers}
+          />
         );
       })}
+      {hasMore && <li ref={more} aria-hidden className="h-8" />}
     </ul>
   );
 });
 
+
+const ItemRow = memo(function ItemRow(r: {
+  item: SharedQueueItem;
+  heading: string | null;
+  onItYou: boolean;
+  onItName: string | null;
+  onItColour: string | null;
+  onItAny: boolean;
+  userId: number | null;
+  manages: boolean;
+  canTake: boolean;
+  now: number;
+  seenAt: number | null;
+  severalColumns: boolean;
+  busy: boolean;
+  queueId: number;
+  handlers: { current: { queue: SharedQueue; onTake: (item: SharedQueueItem) => void; onRun: (action: () => Promise<unknown>) => void } };
+}) {
+  const { item, heading, now } = r;
+
+  const actions = itemActions(item, { userId: r.userId, manages: r.manages, canTake: r.canTake, onIt: r.onItYou, now });
+  const mine = item.taken_by?.id === r.userId;
+  const colour = r.onItColour ?? undefined;
+  const onIt = r.onItAny ? { you: r.onItYou, name: r.onItName } : null;
+  const p = { ...r, onTake: (x: SharedQueueItem) => r.handlers.current.onTake(x), onRun: (a: () => Promise<unknown>) => r.handlers.current.onRun(a) };
+  const queue = { ...r.handlers.current.queue, id: r.queueId };
+  const held = heldLabel(item, p.userId, now);
+  const tip = [item.task_title, item.task_summary, item.board_name, onIt ? (onIt.you ? t.youOnIt : t.nameOnIt(onIt.name ?? "")) : null].filter(Boolean).join(" · ");
+  const right = item.taken_by
+    ? { initials: nameInitials(item.taken_by.name), label: mine ? t.yours : item.taken_by.name }
+    : onIt
+      ? { initials: nameInitials(onIt.name ?? ""), label: onIt.you ? t.onIt : (onIt.name ?? "") }
+      : isNewItem(item, now, p.seenAt)
+        ? { initials: "", label: t.isNew }
+        : null;
+  return (
+    <li key={item.id} className="flex flex-col" style={rowStyle} title={tip} data-testid="shared-item">
+      {heading && <div className="pt-2 pb-1 text-[11px] uppercase tracking-[0.08em] text-fg-3">{heading}</div>}
+      <div className="flex items-center gap-2 rounded-md px-1 py-1 hover:bg-raised">
+        <span
+          aria-label={item.unopened === false ? t.opened : t.nobodyOpened}
+          className={item.unopened === false ? "inline-block h-2 w-2 rounded-full border border-fg-3" : "inline-block h-2 w-2 rounded-full bg-fg-3"}
+        />
+        <button
+          type="button"
+          className={"min-w-0 flex-1 truncate text-left text-[13px] " + (item.in_sprint ? "text-amber-400" : "text-fg-1")}
+          style={colour ? { color: colour } : undefined}
+          onClick={() =>
+            item.connection_id !== null &&
+            useUiStore.getState().showTask(
+              { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
+              { kind: "shared", queue_id: queue.id },
+            )
+          }
+        >
+          {item.task_title}
+          {item.in_sprint && <span title={t.sprintTip}>{t.sprint}</span>}
+        </button>
+        {right && (
+          <span className="flex items-center gap-1 text-[11.5px] text-fg-3">
+            {right.initials && <span className="rounded-full bg-raised px-1 text-[10px]">{right.initials}</span>}
+            {right.label}
+          </span>
+        )}
+        {actions.putBack && (
+          <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onRun(() => putBackSharedItem(queue, item))}>
+            {t.putBackFirst}
+          </Button>
+        )}
+        {actions.startAgain && (
+          <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onRun(() => backToMine(queue, item))}>
+            {t.startAgain}
+          </Button>
+        )}
+        {actions.takeThis && (
+          <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onTake(item)}>
+            {t.takeThisOne}
+          </Button>
+        )}
+        {actions.remove && (
+          <Button size="sm" variant="ghost" disabled={p.busy} onClick={() => p.onRun(() => removeSharedItem(queue, item))}>
+            {t.takeOffQueue}
+          </Button>
+        )}
+      </div>
+      <div className="flex flex-wrap gap-x-2 pl-5 text-[11.5px] text-fg-3">
+        {item.task_summary && <span className="truncate">{item.task_summary}</span>}
+        <span>{ageLabel(item.added_at, now)}</span>
+        {item.wrote_back_at && <span>{t.wroteBack}</span>}
+        {held && <span title={t.heldTip}>{held}</span>}
+        {item.unopened === false && <span>{t.opened}</span>}
+        {p.severalColumns && <span>{item.board_name}</span>}
+      </div>
+    </li>
+  );
+});
