@@ -34,12 +34,12 @@ export async function boot(element: HTMLElement | null = document.getElementById
   followStoredTheme();
   watchAppSize();
   if (panel) document.documentElement.classList.add("quick-window");
-  // Drawn in software, a blurred backdrop repaints everything under it on every frame: left plain.
-  if (hostSetting("drawing") === "software") document.documentElement.classList.add("software-drawing");
   else if (kind.kind !== "team") {
     startUpdateChecks();
     installWindowDrag();
   }
+  // Drawn in software, a blurred backdrop repaints everything under it on every frame: left plain.
+  if (hostSetting("drawing") === "software") document.documentElement.classList.add("software-drawing");
   installExternalLinks();
   installSpaceTimerLinks();
   const Root = roots[kind.kind] ?? (() => null);

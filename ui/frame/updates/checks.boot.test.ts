@@ -1,0 +1,55 @@
+// @vitest-environment jsdom
+// Which windows run the timed update checks: the main window only, not the quick panel, the mini
+// timer or a team window.
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+afterEach(() => {
+  vi.useRealTimers();
+  window.location.hash = "";
+  delete (window as { __VANTLE__?: unknown }).__VANTLE__;
+  document.documentElement.className = "";
+});
+
+describe("timed update checks at boot", () => {
+  it.each([
+    ["the main window checks once in its first 15 s", "", false, 1],
+    ["the main window drawn in software checks once too", "", true, 1],
+    ["the quick panel never checks", "#quick", false, 0],
+    ["the mini timer drawn in software never checks", "#mini", true, 0],
+    ["a team window never checks", "#team=7", false, 0],
+  ])("%s", async (_name, hash, software, checks) => {
+    vi.resetModules();
+    window.location.hash = hash;
+    // The host's own page settings; the calls themselves never reach it here.
+    (window as { __VANTLE__?: unknown }).__VANTLE__ = {
+      label: "main",
+      settings: software ? { drawing: "software" } : {},
+      invoke: async () => null,
+      listen: async () => () => {},
+      emit: async () => {},
+      emitTo: async () => {},
+    };
+    vi.useFakeTimers();
+    const updates = await import("./updates.ts");
+    const asked: string[] = [];
+    updates.setUpdateDeps({
+      inShell: true,
+      log: () => {},
+      onFocus: () => () => {},
+      updater: async () => ({
+        check: async () => {
+          asked.push("check");
+          return null;
+        },
+        downloadAndInstall: async () => {},
+        onProgress: async () => () => {},
+      }),
+    });
+    const { boot } = await import("../app/boot.tsx");
+    await boot(null);
+    await vi.advanceTimersByTimeAsync(15_000);
+    expect(asked).toHaveLength(checks);
+    expect(document.documentElement.classList.contains("software-drawing")).toBe(software);
+    updates.resetUpdates();
+  });
+});
