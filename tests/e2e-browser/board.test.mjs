@@ -149,6 +149,12 @@ test("moves two picked cards from the picked bar", withShot("board-picked", asyn
   await page.screenshot({ path: join(shots, "board-picked.png") });
   await bar.getByRole("button", { name: "Move to…" }).click();
   await page.getByRole("menu", { name: "Move to…" }).getByRole("menuitem", { name: "Doing" }).click();
+  // Moved without a drag, the cards fly from where they were to their new column.
+  await page.waitForFunction(
+    () => [...document.querySelectorAll('[data-list="doing"] [data-task-id]')].some((el) => el.getAnimations().length > 0),
+    null,
+    { timeout: 2000 },
+  );
   await until(async () => (await column("doing")).length === 3, "three cards in Doing");
   assert.deepEqual(await column("doing"), ["Call Sam", "Draft quote", "Write brief"]);
   await page.keyboard.press("Escape");

@@ -2,7 +2,7 @@ import { board, cols, task } from "../test/fixtures.ts";
 import {
   ageGroupOf, autoScrollSpeed, boardViewOf, columnItems, columnsInView, comingUpPick, deleteBoardBody, dropAfter, dropIndex,
   hiddenColumnsOf, keyboardMoveAfter, menuPlacement, neighbourBoard, rangePick, sheetGeometry, shownTasks, splitBoardName,
-  toggleHiddenColumn, togglePick, type DropItem, type Picks, type ShownOptions,
+  toggleHiddenColumn, togglePick, touchTapOpens, PlaceMemory, springSamples, flightFrames, type DropItem, type Picks, type ShownOptions,
 } from "./index.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
 
@@ -214,5 +214,65 @@ describe("menus, the switcher and the board menu", () => {
     expect(neighbourBoard(boards, boards[1]!)?.id).toBe("c");
     expect(neighbourBoard(boards, boards[2]!)?.id).toBe("b");
     expect(neighbourBoard([boards[0]!], boards[0]!)).toBeNull();
+  });
+});
+
+describe("touch taps", () => {
+  it.each<[string, number | null, number, boolean]>([
+    ["a card not focused", null, 1000, false],
+    ["the tap that focused it", 1000, 1100, false],
+    ["exactly 500 ms after", 1000, 1500, false],
+    ["a moment later", 1000, 1501, true],
+  ])("%s", (_name, focusedAt, now, opens) => {
+    expect(touchTapOpens(focusedAt, now)).toBe(opens);
+  });
+});
+
+describe("the place memory cards fly from", () => {
+  const at = (column: string, t: number) => ({ x: 10, y: 20, column, at: t });
+  it.each<[string, (m: PlaceMemory) => void, string, number, boolean]>([
+    ["a card in another column, just now", (m) => m.remember("a", at("todo", 1000)), "doing", 1500, true],
+    ["700 ms on, still", (m) => m.remember("a", at("todo", 1000)), "doing", 1700, true],
+    ["701 ms on, forgotten", (m) => m.remember("a", at("todo", 1000)), "doing", 1701, false],
+    ["back in the same column", (m) => m.remember("a", at("todo", 1000)), "todo", 1200, false],
+    ["within 700 ms of a drop", (m) => (m.remember("a", at("todo", 1000)), m.dropped(900)), "doing", 1200, false],
+    ["700 ms after a drop", (m) => (m.remember("a", at("todo", 1000)), m.dropped(500)), "doing", 1200, true],
+    ["a card never seen", () => undefined, "doing", 1200, false],
+  ])("%s", (_name, set, column, now, flies) => {
+    const memory = new PlaceMemory();
+    set(memory);
+    expect(memory.take("a", column, now) !== null).toBe(flies);
+    expect(memory.take("a", column, now)).toBeNull();
+  });
+
+  it("keeps at most 200 places, clearing them all beyond that", () => {
+    const memory = new PlaceMemory();
+    for (let i = 0; i < 200; i++) memory.remember(`c${i}`, at("todo", 0));
+    memory.remember("c0", at("todo", 1));
+    expect(memory.size).toBe(200);
+    memory.remember("c200", at("todo", 2));
+    expect(memory.size).toBe(1);
+    expect(memory.take("c5", "doing", 10)).toBeNull();
+    expect(memory.take("c200", "doing", 10)).not.toBeNull();
+  });
+});
+
+describe("the flight", () => {
+  it("is a damped spring of 41 samples that starts at 0, overshoots a little and rests at 1", () => {
+    const s = springSamples();
+    expect(s).toHaveLength(41);
+    expect([s[0], s[40]]).toEqual([0, 1]);
+    const peak = Math.max(...s);
+    expect(peak).toBeGreaterThan(1);
+    expect(peak).toBeLessThan(1.1);
+    expect(s[10]!).toBeGreaterThan(0.6); // a quarter in, most of the way there
+  });
+
+  it("starts at the old place, grows most at mid-flight and lands in place", () => {
+    const frames = flightFrames(-280, 40);
+    expect(frames[0]).toMatchObject({ offset: 0, transform: "translate(-280.00px, 40.00px) scale(1.0000)" });
+    expect(frames[20]!.transform).toMatch(/scale\(1\.0350\)$/);
+    expect(frames[20]!.boxShadow).toBe("0 16px 32px rgba(0, 0, 0, 0.350)");
+    expect(frames[40]).toMatchObject({ offset: 1, transform: "translate(0.00px, 0.00px) scale(1.0000)" });
   });
 });

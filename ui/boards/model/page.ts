@@ -308,3 +308,92 @@ export function orderNoteProvider(provider: string): string {
 
 /** Whether a card is in a done column: its title is struck through and it takes no Complete button. */
 export const cardIsDone = (board: Pick<Board, "columns">, task: Pick<Task, "column_id">) => isDoneColumn(board, task.column_id);
+
+// ---- touch screens ------------------------------------------------------------------------------
+
+/** On a touch screen a tap opens a card only when the card was focused more than 500 ms before. */
+export function touchTapOpens(focusedAt: number | null, now: number): boolean {
+  return focusedAt !== null && now - focusedAt > 500;
+}
+
+// ---- cards flying to their new place ------------------------------------------------------------
+
+export const FLIGHT_MEMORY_MS = 700;
+export const FLIGHT_MEMORY_SIZE = 200;
+
+export interface CardPlace {
+  x: number;
+  y: number;
+  column: string;
+  at: number;
+}
+
+/**
+ * Where cards were when they left a column, kept 700 ms for the card to fly from when it shows up in
+ * another one; at most 200 places (the memory is cleared beyond that). Nothing flies within 700 ms
+ * after a drop: the dropped card settles by itself.
+ */
+export class PlaceMemory {
+  private places = new Map<string, CardPlace>();
+  private droppedAt = -Infinity;
+
+  remember(id: string, place: CardPlace): void {
+    if (!this.places.has(id) && this.places.size >= FLIGHT_MEMORY_SIZE) this.places.clear();
+    this.places.set(id, place);
+  }
+
+  dropped(now: number): void {
+    this.droppedAt = now;
+  }
+
+  /** The place to fly from, taken once: only for a card now in another column, remembered lately. */
+  take(id: string, column: string, now: number): CardPlace | null {
+    const place = this.places.get(id);
+    if (!place) return null;
+    this.places.delete(id);
+    if (now - place.at > FLIGHT_MEMORY_MS || now - this.droppedAt < FLIGHT_MEMORY_MS || place.column === column) return null;
+    return place;
+  }
+
+  get size(): number {
+    return this.places.size;
+  }
+}
+
+/**
+ * A damped spring from 0 to 1 (stiffness 120, damping 20, mass 1.1), sampled at 41 evenly spaced
+ * points over 1000 ms; the last sample is exactly 1.
+ */
+export function springSamples(stiffness = 120, damping = 20, mass = 1.1, points = 41, durationMs = 1000): number[] {
+  const out: number[] = [0];
+  const step = 1 / 1000; // integrate by the millisecond
+  let x = 0;
+  let v = 0;
+  let t = 0;
+  for (let i = 1; i < points; i++) {
+    const until = (i * durationMs) / (points - 1) / 1000;
+    while (t < until - 1e-9) {
+      const a = (-stiffness * (x - 1) - damping * v) / mass;
+      v += a * step;
+      x += v * step;
+      t += step;
+    }
+    out.push(i === points - 1 ? 1 : x);
+  }
+  return out;
+}
+
+/** The flight's frames: from the old place (dx, dy away) to rest, growing up to 3.5% with a shadow at mid-flight. */
+export function flightFrames(dx: number, dy: number, samples: readonly number[] = springSamples()): { transform: string; boxShadow: string; offset: number }[] {
+  const n = samples.length - 1;
+  return samples.map((p, i) => {
+    const mid = Math.sin(Math.PI * (i / n));
+    const scale = 1 + 0.035 * mid;
+    const rest = 1 - p;
+    return {
+      offset: i / n,
+      transform: `translate(${(dx * rest).toFixed(2)}px, ${(dy * rest).toFixed(2)}px) scale(${scale.toFixed(4)})`,
+      boxShadow: `0 ${Math.round(16 * mid)}px ${Math.round(32 * mid)}px rgba(0, 0, 0, ${(0.35 * mid).toFixed(3)})`,
+    };
+  });
+}

@@ -1,9 +1,9 @@
 // One card of the Kanban, its sync chip and the board's failed-writes banner.
 import { AlertTriangle, Check, Loader2, Play, RotateCw, Square } from "lucide-react";
-import { memo, useState, type CSSProperties, type ReactNode } from "react";
+import { memo, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { classNames, LabelPill } from "../../frame/kit/index.ts";
-import { hashColor, isOverdue, isTempTask, providerName } from "../model/index.ts";
+import { hashColor, isOverdue, isTempTask, providerName, touchTapOpens } from "../model/index.ts";
 import { openInProvider } from "../../bridge/index.ts";
 import { usePointedEnough } from "../../frame/shortcuts/index.ts";
 import { useTouchMode } from "../../frame/theme/index.ts";
@@ -123,7 +123,7 @@ const noClass = () => null;
 const useExtraClass = (task: Task) => (pageLinks().useCardClass ?? noClass)(task);
 
 export const Card = memo(function Card({
-  board, task, all, picked, running, now, zone, inFlight, sectionChip, onOpen, onMenu, onComplete, onStart,
+  board, task, all, picked, running, now, zone, inFlight, sectionChip, onOpen, onMenu, onComplete, onStart, handle,
 }: CardProps) {
   const column = board.columns.find((c) => c.id === task.column_id);
   const done = column?.kind === "done";
@@ -138,6 +138,7 @@ export const Card = memo(function Card({
   // a board of many cards does not build thousands of buttons nobody sees.
   const touch = useTouchMode();
   const [hot, setHot] = useState(false);
+  const focusedAt = useRef<number | null>(null);
   const hover = dragHoverProps(task);
   const extraClass = useExtraClass(task);
   return (
@@ -155,18 +156,29 @@ export const Card = memo(function Card({
         underParent && "ml-3",
         extraClass,
       )}
-      onClick={(e) => onOpen(task, e)}
+      onClick={(e) => {
+        // A tap first focuses the card; it opens when tapped again a moment later.
+        if (touch && !touchTapOpens(focusedAt.current, Date.now())) return;
+        onOpen(task, e);
+      }}
       onPointerEnter={() => {
         hover.onPointerEnter();
         setHot(true);
       }}
       onPointerLeave={hover.onPointerLeave}
-      onFocus={() => setHot(true)}
+      onFocus={() => {
+        setHot(true);
+        focusedAt.current = Date.now();
+      }}
+      onBlur={() => {
+        focusedAt.current = null;
+      }}
       onContextMenu={(e) => {
         e.preventDefault();
         onMenu(task, e);
       }}
     >
+      {handle}
       {family ? <span aria-hidden className="absolute bottom-2 left-0 top-2 w-[3px] rounded-full" style={{ background: hashColor(family) }} /> : null}
       <BoardSlot name="cardTop" board={board} task={task} />
       {board.covers && task.cover && !coverFailed ? (

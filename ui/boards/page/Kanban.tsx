@@ -4,7 +4,8 @@ import {
   DndContext, DragOverlay, PointerSensor, pointerWithin, useDndMonitor, useDraggable, useSensor, useSensors, type DragEndEvent, type DragStartEvent,
 } from "@dnd-kit/core";
 import { Plus } from "lucide-react";
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useTouchMode } from "../../frame/theme/index.ts";
 import { windowCursor } from "../../bridge/index.ts";
 import type { Board, Column, Task } from "../../frame/hub/records.ts";
 import type { BoardSort } from "../../frame/stores/uiStore.ts";
@@ -12,8 +13,8 @@ import { classNames } from "../../frame/kit/index.ts";
 import { showToast } from "../../frame/toast/store.ts";
 import type { BoardActions } from "../actions.ts";
 import {
-  autoScrollSpeed, boardSortLabels, columnColor, columnItems, dropAfter, dropIndex, isDoneColumn, isTempTask, keyboardMoveAfter,
-  maxSheets, sheetGeometry, type DropItem,
+  autoScrollSpeed, boardSortLabels, columnColor, columnItems, dropAfter, dropIndex, flightFrames, isDoneColumn, isTempTask, keyboardMoveAfter,
+  maxSheets, PlaceMemory, sheetGeometry, type DropItem,
 } from "../model/index.ts";
 import { BoardSlot } from "../slots.tsx";
 import { Card } from "./Card.tsx";
@@ -192,6 +193,7 @@ export function KanbanBoard(props: KanbanProps) {
   };
 
   const onDragEnd = async (e: DragEndEvent) => {
+    places.dropped(Date.now());
     const d = dragRef.current;
     const target = overRef.current;
     finish();
@@ -287,24 +289,68 @@ export function KanbanBoard(props: KanbanProps) {
   );
 }
 
+// Where cards were when they left a column, for the ones that show up in another (a menu move, a
+// completion, another window's change) to fly from.
+const places = new PlaceMemory();
+const reducedMotion = () => typeof window.matchMedia === "function" && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+
+function useFlight(node: React.RefObject<HTMLDivElement | null>, id: string, column: React.RefObject<string>) {
+  useLayoutEffect(() => {
+    const el = node.current;
+    if (!el) return;
+    const from = places.take(id, column.current, Date.now());
+    if (from && !reducedMotion() && typeof el.animate === "function") {
+      const r = el.getBoundingClientRect();
+      const dx = from.x - r.left;
+      const dy = from.y - r.top;
+      if (Math.abs(dx) + Math.abs(dy) > 1) el.animate(flightFrames(dx, dy), { duration: 1000, easing: "linear" });
+    }
+    return () => {
+      const r = el.getBoundingClientRect();
+      if (r.width > 0) places.remember(id, { x: r.left, y: r.top, column: column.current, at: Date.now() });
+    };
+  }, [node, id, column]);
+}
+
 const DraggableCard = memo(function DraggableCard(props: Omit<Parameters<typeof Card>[0], "style"> & { hidden: boolean; order: string[]; onOpenIn: KanbanProps["onOpen"]; onKey: (task: Task, e: React.KeyboardEvent) => void }) {
   const { task, hidden, order, onOpenIn } = props;
-  const { attributes, listeners, setNodeRef } = useDraggable({ id: task.id, disabled: isTempTask(task) });
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef } = useDraggable({ id: task.id, disabled: isTempTask(task) });
   // The drag context changes with every pointer move; the card itself only redraws when its own props do.
   const onOpen = useCallback((t: Task, e: React.MouseEvent) => onOpenIn(t, e, order), [onOpenIn, order]);
+  // On touch screens a card is dragged by the grip on its left edge only, so the column still scrolls.
+  const touch = useTouchMode();
+  const node = useRef<HTMLDivElement | null>(null);
+  const column = useRef(task.column_id);
+  column.current = task.column_id;
+  const setRefs = useCallback(
+    (el: HTMLDivElement | null) => {
+      node.current = el;
+      setNodeRef(el);
+    },
+    [setNodeRef],
+  );
+  useFlight(node, task.id, column);
   return (
     <div
-      ref={setNodeRef}
+      ref={setRefs}
       data-item="card"
       data-task-id={task.id}
       className={hidden ? "hidden" : undefined}
       {...attributes}
-      {...listeners}
+      {...(touch ? {} : listeners)}
       role={undefined}
       tabIndex={-1}
       onKeyDown={(e) => props.onKey(task, e)}
     >
-      <Card {...props} onOpen={onOpen} />
+      <Card
+        {...props}
+        onOpen={onOpen}
+        handle={
+          touch && !isTempTask(task) ? (
+            <span ref={setActivatorNodeRef} {...listeners} aria-hidden data-grip="" className="absolute inset-y-0 left-0 w-4 cursor-grab touch-none" />
+          ) : undefined
+        }
+      />
     </div>
   );
 });

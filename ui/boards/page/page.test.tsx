@@ -6,6 +6,7 @@ import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { countPointedOpen, pointedCard } from "../../frame/shortcuts/index.ts";
+import { touchMode } from "../../frame/theme/index.ts";
 import { useToastStore } from "../../frame/toast/store.ts";
 import { boardActions } from "../actions.ts";
 import { listKey } from "../cache.ts";
@@ -168,5 +169,26 @@ describe("the card under the pointer", () => {
       for (let i = 0; i < 3; i++) countPointedOpen();
     });
     expect(screen.queryByRole("button", { name: "Press O to open in ClickUp" })).toBeNull();
+  });
+});
+
+describe("cards on a touch screen", () => {
+  afterEach(() => touchMode.setState({ setting: "off" }));
+
+  it("open on a tap only once focused a moment before, drag by their grip, and show their buttons", async () => {
+    touchMode.setState({ setting: "on" });
+    seed(board(), [task("a")]);
+    wrap(<BoardScreen />);
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    const a = screen.getByRole("button", { name: "Task a" });
+    expect(a.querySelector("[data-grip]")).not.toBeNull();
+    expect(within(a).getByRole("button", { name: "Complete" })).toBeTruthy();
+
+    fireEvent.focus(a);
+    fireEvent.click(a);
+    expect(useUiStore.getState().openTask).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(600));
+    fireEvent.click(a);
+    expect(useUiStore.getState().openTask?.task_id).toBe("a");
   });
 });
