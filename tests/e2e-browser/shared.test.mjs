@@ -1,7 +1,7 @@
 // Shared queues in a real browser: two teammates, each in their own browser, on one stand-in hub.
 // Ada shares a column of the space's board into a new queue from the board; Bo takes the next on
 // the Team screen and Ada's panel reads "Bo has 1" live; Bo puts it back, first in line; then both
-// press Take next at once and get different tasks.
+// press Take next at once and get different tasks; Ada completes hers and it leaves the queue.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -168,4 +168,16 @@ test("Ada shares a column into a new queue; Bo takes, Ada sees it live; Bo puts 
   const boOn = (await api(bo.token, "GET", "/sessions/active")).body.data;
   assert.notEqual(adaOn.task_id, boOn.task_id);
   await adaPage.screenshot({ path: join(shots, "shared-both.png") });
+
+  // Ada completes hers from Focus: it leaves the queue for everyone, Bo's stays his.
+  await adaPage.getByRole("link", { name: /^Focus/ }).or(adaPage.getByRole("button", { name: /^Focus$/ })).first().click();
+  await adaPage.getByTestId("session-title").getByText(adaOn.task_title).waitFor({ timeout: 15_000 });
+  await adaPage.getByRole("button", { name: "Complete", exact: true }).click();
+  await adaPage.getByTestId("shared-work-panel").getByText(/^Next: /).waitFor({ timeout: 15_000 });
+  await boPage.getByTestId("shared-work-panel").getByText(`Yours: ${boOn.task_title}`).waitFor();
+  items = (await api(bo.token, "GET", `/workspaces/${space}/queues`)).body.data[0].items;
+  assert.deepEqual(items.map((i) => [i.task_title, i.taken_by?.name ?? null]).filter(([title]) => title !== boOn.task_title), [
+    [order.find((title) => title !== adaOn.task_title && title !== boOn.task_title), null],
+  ]);
+  assert.ok(items.some((i) => i.task_title === boOn.task_title && i.taken_by?.name === "Bo Brown"));
 }));

@@ -1,0 +1,83 @@
+// @vitest-environment jsdom
+// The main window's watch on the queue being worked: a receipt of the work item asks to put it
+// back or keep it (not while a take runs), and the work queue gone from a fresh list clears the work.
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, render } from "@testing-library/react";
+import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import type { SharedQueue } from "../../frame/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { useSharedWorkReceipt } from "./hooks.ts";
+import { resetSharedDeps, resetSharedMemory, setSharedDeps, sharedMemory, type SharedHub } from "./links.ts";
+
+let qc: QueryClient;
+let putBacks: [number, number][];
+const queue: SharedQueue = {
+  id: 9, workspace_id: 3, name: "Support", open: true, member_ids: [], team_id: null, created_by: 1, can_take: true, auto: false,
+  items: [{ id: 41, connection_id: "7", board_id: "b", board_name: "Inbox", task_id: "t1", task_title: "Refund for Jo", provider: "native", taken_by: { id: 5, name: "Ada" }, added_at: "2026-03-01T10:00:00Z" }],
+};
+
+function Watch() {
+  useSharedWorkReceipt();
+  return null;
+}
+
+beforeEach(() => {
+  qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
+  putBacks = [];
+  const hub = {
+    putBackSharedItem: async (q: number, i: number) => {
+      putBacks.push([q, i]);
+      return queue;
+    },
+  } as unknown as SharedHub;
+  setSharedDeps({ hub: () => hub, qc, userId: () => 5 });
+  resetSharedMemory();
+  resetToasts();
+  useUiStore.setState({
+    ...uiDefaults(),
+    sharedWork: { workspace_id: 3, queue_id: 9, queue_name: "Support", item: { id: 41, connection_id: "7", board_id: "b", task_id: "t1", task_title: "Refund for Jo" } },
+  });
+  qc.setQueryData(queryKeys.sharedQueues(3), [queue]);
+});
+afterEach(() => {
+  cleanup();
+  resetSharedDeps();
+});
+
+const mount = () => render(<QueryClientProvider client={qc}><Watch /></QueryClientProvider>);
+const receiptOf = (taskId: string, id = 1) => act(() => useUiStore.getState().setReceipt({ session: { id, task_id: taskId, board_id: "b" }, pending: false }));
+
+describe("the work item's receipt", () => {
+  it("asks to put it back or keep it, and puts it back when told", async () => {
+    mount();
+    receiptOf("t1");
+    const confirm = useToastStore.getState().confirm!;
+    expect(confirm).toMatchObject({ title: "Put it back in Support, or keep it?", confirmLabel: "Put it back", other: { label: "Keep it" } });
+    expect(confirm.body).toBe("“Refund for Jo” is not finished. Put back, it is first in Support for whoever takes next. Kept, it stays yours until you finish it.");
+    await act(async () => confirm.onConfirm());
+    expect(putBacks).toEqual([[9, 41]]);
+    expect(useUiStore.getState().sharedWork?.item).toBeNull();
+  });
+
+  it.each([
+    ["another task's receipt", () => receiptOf("t2")],
+    ["a receipt while a take runs", () => {
+      sharedMemory.taking = true;
+      receiptOf("t1");
+    }],
+  ])("asks nothing for %s", (_what, act1) => {
+    mount();
+    act1();
+    expect(useToastStore.getState().confirm).toBeNull();
+  });
+
+  it("clears the work when its queue is gone from a fresh list", async () => {
+    mount();
+    await act(async () => {
+      qc.setQueryData(queryKeys.sharedQueues(3), []);
+      await new Promise((done) => setTimeout(done, 20));
+    });
+    expect(useUiStore.getState().sharedWork).toBeNull();
+  });
+});
