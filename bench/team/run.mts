@@ -14,6 +14,7 @@ process.env.NODE_ENV = "production";
 const { createElement } = await import("react");
 const { renderToStaticMarkup } = await import("react-dom/server");
 const { MemberCard } = await import("../../ui/teams/team/MemberCard.tsx");
+const { cardNow } = await import("../../ui/teams/people/rules.ts");
 
 const DAY = 86_400_000;
 
@@ -93,7 +94,7 @@ async function cardTick(): Promise<void> {
     createElement(
       "div",
       null,
-      rows.map((row) => createElement(MemberCard, { key: row.user_id, row, now: at, startOfToday: now - 10 * 3_600_000, own: row.user_id === 1, role: "owner" })),
+      rows.map((row) => createElement(MemberCard, { key: row.user_id, row, now: cardNow(row, at), startOfToday: now - 10 * 3_600_000, own: row.user_id === 1, role: "owner" })),
     );
   const measure = (tick: (at: number) => void) => {
     for (let i = 0; i < 10; i++) tick(now + i * 1000);

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { PresenceRow, Rhythm, Session, SessionEvent } from "../../frame/hub/records.ts";
 import { formatInviteCode } from "../../frame/spaces/model.ts";
 import {
-  assigneeStack, cardGlowShadow, glowInitials, peopleChips, rowGlowBar, togglePerson,
+  assigneeStack, cardGlowShadow, cardNow, glowInitials, peopleChips, rowGlowBar, togglePerson,
   canEditColour, canManageTeams, cardView, checkRhythm, copyChain, currencyError, currencyInput, inviteExpiry, isSingleGrapheme,
   lastActiveText, loneNote, membersShown, onTopFromStored, presenceState, stepWeek, teamColour, teamWindowHeight, teamWindowWidth,
   todayText, weekLabel, weekStart, withOwnRow,
@@ -334,5 +334,19 @@ describe("the board's people picker", () => {
   it("toggles a person on and off, keeping the others in order", () => {
     expect(togglePerson(["1"], "2")).toEqual(["1", "2"]);
     expect(togglePerson(["1", "2"], "1")).toEqual(["2"]);
+  });
+});
+
+describe("the time a member card is drawn at", () => {
+  const base = Date.UTC(2026, 0, 12, 9, 0, 0);
+  const now = base + 42_500;
+  it.each([
+    ["a running timer: the second", { session: session([ev("start", -5)]), break_until: null }, now],
+    ["a standalone break running: the second", { session: null, break_until: now + 60_000 }, now],
+    ["nothing running: the minute", { session: null, break_until: null }, base],
+    ["a break that ended within the minute: not before its end", { session: null, break_until: base + 30_000 }, base + 30_000],
+    ["a break long over: the minute", { session: null, break_until: base - 600_000 }, base],
+  ] as const)("%s", (_what, row, at) => {
+    expect(cardNow(row as never, now)).toBe(at);
   });
 });

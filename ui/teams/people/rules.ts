@@ -146,6 +146,15 @@ export function cardView(row: Pick<PresenceRow, "session" | "break_until" | "bre
 
 const clamp01 = (n: number) => (Number.isFinite(n) ? Math.min(1, Math.max(0, n)) : 0);
 
+/**
+ * The time a card is drawn at: the second while its timer or break runs, else the minute (its "Last
+ * active" line moves by minutes), never before a break that has just ended.
+ */
+export function cardNow(row: Pick<PresenceRow, "session" | "break_until">, now: number): number {
+  if (row.session !== null || (row.break_until !== null && row.break_until > now)) return now;
+  return Math.max(now - (now % 60_000), row.break_until ?? 0);
+}
+
 /** The task line when there is no session: a standalone break, else the last activity. */
 export function lastActiveText(row: Pick<PresenceRow, "break_until" | "last_active_at">, now: number, startOfToday: number): string {
   if (row.break_until !== null && row.break_until > now) return "Stepped away after a block";

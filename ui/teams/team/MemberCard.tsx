@@ -53,8 +53,8 @@ export type MemberCardProps = {
   own: boolean;
   role: MemberRole;
   compact?: boolean;
-  /** "Ask to pick up a task", on others' cards of the full board for people who may manage requests. */
-  onAsk?: () => void;
+  /** "Ask to pick up a task" for this member, on others' cards of the full board for people who may manage requests. */
+  onAsk?: (userId: number) => void;
   /** The avatar drags onto a shared board's queue builder (others' cards, for people who may manage requests). */
   draggable?: boolean;
 };
@@ -109,7 +109,11 @@ const TaskLine = memo(function TaskLine({ task, hidden, idle }: TaskLineProps) {
     (!!a.task && !!b.task && a.task.title === b.task.title && a.task.board === b.task.board && a.task.travel === b.task.travel && a.task.privateOwn === b.task.privateOwn)),
 );
 
-export function MemberCard({ row, now, startOfToday, own, role, compact = false, onAsk, draggable = false }: MemberCardProps) {
+/**
+ * A card redraws when its props change; the board hands a card with nothing running the minute, not
+ * the second, so its second ticks pass it by.
+ */
+export const MemberCard = memo(function MemberCard({ row, now, startOfToday, own, role, compact = false, onAsk, draggable = false }: MemberCardProps) {
   const view = cardView(row, now);
   const tint = memberColor(row);
   const session = row.session;
@@ -161,11 +165,11 @@ export function MemberCard({ row, now, startOfToday, own, role, compact = false,
           Today <span className="tnum text-fg-2" data-testid="member-today">{todayText(row, now)}</span>
         </span>
         {onAsk && !compact && role !== undefined && (
-          <button type="button" className="text-focus hover:underline" aria-label={`Ask ${row.name} to pick up a task`} onClick={onAsk}>
+          <button type="button" className="text-focus hover:underline" aria-label={`Ask ${row.name} to pick up a task`} onClick={() => onAsk(row.user_id)}>
             Ask to pick up a task
           </button>
         )}
       </div>
     </article>
   );
-}
+});

@@ -2,7 +2,7 @@
 // week, shared queues and requests), compact in the team window (cards only).
 import { useQueryClient } from "@tanstack/react-query";
 import { Check, ChevronDown, Eye, ExternalLink } from "lucide-react";
-import { useEffect, useMemo, useState, type ComponentType } from "react";
+import { useCallback, useEffect, useMemo, useState, type ComponentType } from "react";
 import { inDesktopShell, openTeamWindow } from "../../bridge/index.ts";
 import { useBoards } from "../../frame/cache/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
@@ -16,7 +16,7 @@ import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { useActiveSession, useSessionBreak } from "../../sessions/activeSession.ts";
 import { RequestsSection } from "../requests/index.ts";
 import { useSpaceTeams } from "../people/hooks.ts";
-import { cardState, loneNote, roleLine, teamColour, visibilityHint, withOwnRow } from "../people/rules.ts";
+import { cardNow, cardState, loneNote, roleLine, teamColour, visibilityHint, withOwnRow } from "../people/rules.ts";
 import { MemberCard } from "./MemberCard.tsx";
 import { TeamWeek } from "./TeamWeek.tsx";
 
@@ -153,6 +153,10 @@ export function TeamBoard({ workspace, compact = false }: { workspace: Workspace
   const team = teams.find((t) => t.id === teamId) ?? null;
   const shown = team ? rows.filter((r) => team.member_ids.includes(r.user_id)) : rows;
   const mayAsk = canManageRequests(workspace);
+  const ask = useCallback(
+    (userId: number) => useUiStore.getState().draftRequest({ workspace_id: workspace.id, board_id: "", task_id: "", to_user_id: userId }),
+    [workspace.id],
+  );
   const qc = useQueryClient();
   const today = new Date(now);
   const startOfToday = new Date(today.getFullYear(), today.getMonth(), today.getDate()).getTime();
@@ -186,17 +190,13 @@ export function TeamBoard({ workspace, compact = false }: { workspace: Workspace
               <MemberCard
                 key={row.user_id}
                 row={row}
-                now={now}
+                now={cardNow(row, now)}
                 startOfToday={startOfToday}
                 own={row.user_id === me}
                 role={workspace.role}
                 compact={compact}
                 draggable={mayAsk && row.user_id !== me}
-                onAsk={
-                  !compact && mayAsk && row.user_id !== me
-                    ? () => useUiStore.getState().draftRequest({ workspace_id: workspace.id, board_id: "", task_id: "", to_user_id: row.user_id })
-                    : undefined
-                }
+                onAsk={!compact && mayAsk && row.user_id !== me ? ask : undefined}
               />
             ))}
           </div>
