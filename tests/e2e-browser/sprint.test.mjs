@@ -137,7 +137,10 @@ test("a sprint through picked cards moves on live in the second window and ends 
   await window.getByRole("button", { name: "Write brief" }).click();
   await page.getByText("Sprint · 2 of 3").last().waitFor();
   const walkBack = page.getByRole("button", { name: "Previous card (up arrow)" });
-  await walkBack.waitFor();
+  await walkBack.click();
+  // The skipped card before it offers to skip to it while the card on runs.
+  await page.getByText("Sprint · 1 of 3").last().waitFor();
+  await page.getByRole("button", { name: "Skip to this" }).waitFor();
   await walkBack.locator("xpath=../following-sibling::button[@aria-label='Close']").click();
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
 

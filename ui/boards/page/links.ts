@@ -10,6 +10,8 @@ export interface PageLinks {
   useCardClass: ((task: Pick<Task, "connection_id" | "board_id" | "id">) => string | null) | null;
   /** A hook answering the running sprint's cards (the tray walks them); registered before the page first renders. */
   useSprintCards: (() => readonly SprintCard[]) | null;
+  /** Goes to a sprint card now (or back to the card on); true when its timer started. */
+  startSprintCard: ((card: { connection_id: string | number; board_id: string; task_id: string }) => Promise<boolean>) | null;
   /** Registers (with its save) or drops (null) a field's unsaved text, so moving on or completing asks to save it first. */
   setDraftField:
     | ((task: Pick<Task, "connection_id" | "board_id" | "id">, field: "title" | "description", entry: { field: "title" | "description"; save: () => Promise<boolean> } | null) => void)
@@ -29,6 +31,7 @@ const empty: PageLinks = {
   startSprint: null,
   useCardClass: null,
   useSprintCards: null,
+  startSprintCard: null,
   setDraftField: null,
   newBoard: null,
   newJob: null,

@@ -23,7 +23,7 @@ import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {
   boardKeyOf, boardSortLabels, canEditStatuses, chooseWalk, completionArchives, firstDoneColumn, firstTodoColumn, formatDay,
-  isSharedMissiveInbox, isTempTask, providerName, refOf, sortTasks, sprintWalkPlace, subtasksOf, timeRow, walkPlace, type StoredWalk,
+  isSharedMissiveInbox, isTempTask, providerName, refOf, sortTasks, sprintCardState, sprintWalkPlace, subtasksOf, timeRow, walkPlace, type StoredWalk,
 } from "../model/index.ts";
 import { pageLinks } from "../page/links.ts";
 import { ProviderIcon } from "../ProviderIcon.tsx";
@@ -517,13 +517,18 @@ function TaskActions({ board, task, actions, onClose }: { board: Board; task: Ta
   const active = useActiveSession().data as { connection_id?: unknown; board_id?: string | null; task_id?: string | null; task_title?: string | null } | null | undefined;
   const ask = useUiStore((s) => s.ask);
   const runningHere = !!active && String(active.connection_id) === String(task.connection_id) && active.board_id === task.board_id && active.task_id === task.id;
-  const otherRunning = !!active && !runningHere ? active.task_title ?? "" : null;
+  const sprint = (pageLinks().useSprintCards ?? noSprintCards)();
+  const goToSprintCard = pageLinks().startSprintCard;
+  const runningRef = active && active.task_id != null && active.board_id != null ? { connection_id: String(active.connection_id), board_id: active.board_id, task_id: active.task_id } : null;
+  const sprintState = sprintCardState(refOf(task), sprint, runningRef);
+  const sprintMain = goToSprintCard && (sprintState === "skipTo" || sprintState === "backTo" || sprintState === "backToCurrent") ? sprintState : null;
+  const otherRunning = !!active && !runningHere && sprintState !== "skipTo" && sprintState !== "startPauses" ? active.task_title ?? "" : null;
   const done = board.columns.find((c) => c.id === task.column_id)?.kind === "done";
   const [starting, setStarting] = useState(false);
 
   const start = async () => {
     setStarting(true);
-    const ok = await actions.start(task);
+    const ok = sprintMain && goToSprintCard ? await goToSprintCard(refOf(task)) : await actions.start(task);
     setStarting(false);
     if (ok) onClose();
   };
@@ -566,11 +571,28 @@ function TaskActions({ board, task, actions, onClose }: { board: Board; task: Ta
               {trayTexts.runningGoToTimer}
             </Button>
           </>
-        ) : isTempTask(task) ? null : (
-          <Button variant={otherRunning !== null ? "secondary" : "primary"} loading={starting} icon={<Play size={14} />} title={otherRunning !== null ? trayTexts.alreadyRunning(otherRunning) : undefined} onClick={() => void start()}>
+        ) : isTempTask(task) ? null : sprintMain ? (
+          <Button
+            variant="primary"
+            loading={starting}
+            icon={<Play size={14} />}
+            title={sprintMain === "skipTo" ? trayTexts.skipToThisTitle : trayTexts.backToSprintHereTitle}
+            onClick={() => void start()}
+          >
+            {sprintMain === "skipTo" ? trayTexts.skipToThis : trayTexts.backToSprintHere}
+          </Button>
+        ) : (
+          <Button
+            variant={otherRunning !== null || sprintState === "startPauses" ? "secondary" : "primary"}
+            loading={starting}
+            icon={<Play size={14} />}
+            title={sprintState === "startPauses" ? trayTexts.startPausesTitle : otherRunning !== null ? trayTexts.alreadyRunning(otherRunning) : undefined}
+            onClick={() => void start()}
+          >
             {trayTexts.startTimer}
           </Button>
         )}
+        {sprintState === "startPauses" && !runningHere ? <span className="text-[12px] text-amber">{trayTexts.pausesSprint}</span> : null}
         <BoardSlot name="trayActions" board={board} task={task} />
         <span className="flex-1" />
         {!done && !isTempTask(task) ? (

@@ -15,9 +15,9 @@ import { moveOnInQueue, setQueueLinks } from "../queue/index.ts";
 import { setChooserLinks } from "../upnext/index.ts";
 import { useSprint } from "./hooks.ts";
 import {
-  advanceSprint, currentSprintCard, endSprint, sprintRunning, startCurrentSprintCard, startSprintFromBoard, watchDoneCards,
+  advanceSprint, currentSprintCard, endSprint, sprintRunning, startCurrentSprintCard, startSprintCard, startSprintFromBoard, watchDoneCards,
 } from "./operations.ts";
-import { cardOn, cardState, otherCardOn, sprintCommands } from "./rules.ts";
+import { cardOn, cardState, otherCardOn, sameCard, sprintCommands } from "./rules.ts";
 import { SprintBar } from "./SprintBar.tsx";
 import { SprintReceipt } from "./SprintReceipt.tsx";
 import { SprintWindow } from "./SprintWindow.tsx";
@@ -112,6 +112,8 @@ setBoardPageLinks({
   startSprint: (board, tasks) => startSprintFromBoard(board, tasks),
   useCardClass: useSprintCardClass,
   useSprintCards: () => useSprintStore((s) => s.cards),
+  // The tray's "Skip to this" / "Back to the sprint on this card".
+  startSprintCard: (card) => (sameCard(currentSprintCard(), card) ? startCurrentSprintCard() : startSprintCard(card)),
 });
 
 /** Main window, signed in: the sprint's read, the done-column watcher and the two dialogs. */
