@@ -7,13 +7,20 @@ import type { Hub } from "./hub.ts";
 import { forbidden, type Reply } from "./http.ts";
 import type { Caller } from "./router.ts";
 import { boardTasks, boardsDb, columnsOf, recordOf, saveRecord, taskJson, type BoardRow } from "./routes/boardsStore.ts";
+import { sessionChanged, teamChanged } from "./realtime/events.ts";
 import { sessionTables } from "./sessions.ts";
+import { autoMoveOn } from "./sharedQueues.ts";
 
 const boardSelect = "SELECT b.*, c.provider AS provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.connection_id = ? AND b.id = ?";
 const taskPath = /^\/api\/connections\/([^/]+)\/boards\/([^/]+)\/tasks(?:\/([^/]+)(?:\/(complete))?)?$/;
 
 function boardRow(hub: Hub, connectionId: number, boardId: string): BoardRow | undefined {
   return boardsDb(hub).prepare(boardSelect).get(connectionId, boardId) as BoardRow | undefined;
+}
+
+/** Each card's column on a board, archived ones as "archived". */
+function cardColumns(hub: Hub, board: BoardRow): Map<string, string> {
+  return new Map(boardTasks(hub, board, true).map((t) => [t.id, t.archived === 1 ? "archived" : recordOf(t).column_id]));
 }
 
 /** The ids of cards in a done column (or archived) on a board. */
@@ -37,10 +44,17 @@ export function aroundRequest(hub: Hub, method: string, rawPath: string, caller:
     const board = boardRow(hub, connectionId, boardId);
     if (board) {
       const before = doneCards(hub, board);
+      const columnsBefore = cardColumns(hub, board);
       after.push((reply) => {
         if (!ok(reply)) return;
         const now = boardRow(hub, connectionId, boardId);
         if (!now) return;
+        // A card that left its column or was closed moves the clock on in an auto shared queue.
+        const columnsNow = cardColumns(hub, now);
+        const moved = [...columnsBefore].filter(([id, column]) => columnsNow.has(id) && columnsNow.get(id) !== column).map(([id]) => id);
+        const told = autoMoveOn(hub, connectionId, boardId, moved);
+        for (const space of told.spaces) teamChanged(hub, space);
+        for (const user of told.users) sessionChanged(hub, user, { list: true });
         // A card made through a board token is marked as coming from it.
         if (caller?.api?.kind === "board" && method === "POST" && task[3] === undefined) {
           const made = (reply.body as { data?: { id?: string } } | undefined)?.data?.id;

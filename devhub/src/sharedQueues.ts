@@ -7,6 +7,7 @@ import type { Hub } from "./hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "./http.ts";
 import { boardTasks, boardsDb, columnsOf, ownBoard, recordOf, type BoardRow } from "./routes/boardsStore.ts";
 import { connectionsDb } from "./connections.ts";
+import { runningSession, startSession, stopSession } from "./sessions.ts";
 import { members, roleIn, settingsOf as spaceSettingsOf, shareOf } from "./spaces.ts";
 import { teamsOf } from "./teams.ts";
 
@@ -595,4 +596,58 @@ export function checkQueue(hub: Hub, queueId: number, userId: number): { queue: 
   if (!canTake(hub, row, userId) && !manages(hub, row, userId)) throw forbidden(sharedQueueTexts.take);
   checkFollows(hub, queueId);
   return { queue: queueJson(hub, queueRow(hub, queueId), userId), workspaceId: row.workspace_id };
+}
+
+// ---- auto: the clock moves on by itself ---------------------------------------------------------
+
+/**
+ * Cards of a board left their column (done or elsewhere) or were closed: in every `auto` queue, a
+ * taker whose running timer is on such a card has the item taken off and the timer moved on to the
+ * queue's next waiting item, which becomes theirs. Answers the spaces and users to tell.
+ */
+export function autoMoveOn(hub: Hub, connectionId: number, boardId: string, taskIds: readonly string[]): { spaces: Set<number>; users: Set<number> } {
+  const told = { spaces: new Set<number>(), users: new Set<number>() };
+  if (taskIds.length === 0) return told;
+  const db = queuesDb(hub);
+  const rows = db
+    .prepare(
+      `SELECT i.*, q.workspace_id AS workspace_id FROM shared_items i JOIN shared_queues q ON q.id = i.queue_id
+       WHERE q.auto = 1 AND i.connection_id = ? AND i.board_id = ? AND i.taken_by IS NOT NULL`,
+    )
+    .all(connectionId, boardId) as (ItemRow & { workspace_id: number })[];
+  const at = hub.clock.now();
+  for (const item of rows.filter((r) => taskIds.includes(r.task_id))) {
+    const userId = item.taken_by!;
+    const running = runningSession(hub, userId);
+    db.prepare("DELETE FROM shared_items WHERE id = ?").run(item.id);
+    told.spaces.add(item.workspace_id);
+    if (!running || running.board_id !== item.board_id || String(running.task_id) !== item.task_id) continue;
+    const next = db.transaction(() => {
+      const open = waiting(items(hub, item.queue_id), userId, at);
+      for (const candidate of open) {
+        const connection = viewerConnection(hub, candidate, userId, new Map());
+        if (connection === null) continue;
+        const done = db.prepare("UPDATE shared_items SET taken_by = ? WHERE id = ? AND taken_by IS NULL").run(userId, candidate.id);
+        if (done.changes === 1) return { candidate, connection };
+      }
+      return null;
+    })();
+    if (!next) continue;
+    stopSession(hub, userId, running, at);
+    startSession(
+      hub,
+      userId,
+      {
+        connection_id: next.connection,
+        board_id: next.candidate.board_id,
+        board_name: next.candidate.board_name,
+        task_id: next.candidate.task_id,
+        task_title: next.candidate.task_title,
+        mode: running.mode,
+      },
+      at,
+    );
+    told.users.add(userId);
+  }
+  return told;
 }

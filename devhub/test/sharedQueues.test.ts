@@ -258,3 +258,37 @@ describe("following a column", () => {
     expect((await call("PATCH", `/api/queues/${queue.id}`, ada, { unfollow: id })).body.data.follows).toEqual([]);
   });
 });
+
+describe("auto", () => {
+  const startOn = (who: Person, task: string) =>
+    call("POST", "/api/sessions", who, { connection_id: native, board_id: "site", board_name: "Website", task_id: task, task_title: `Task ${task}`, mode: "open" });
+  const active = async (who: Person) => (await call("GET", "/api/sessions/active", who)).body.data;
+
+  it.each([
+    ["completed", (task: string) => call("POST", `/api/connections/${native}/boards/site/tasks/${task}/complete`, ada)],
+    ["moved out of its column", (task: string) => call("PATCH", `/api/connections/${native}/boards/site/tasks/${task}`, ada, { column_id: "doing" })],
+  ])("moves the taker's clock to the next item when the card on is %s", async (_what, change) => {
+    const queue = await makeQueue({ items: [item("t1"), item("t2"), item("t3")] });
+    await call("PATCH", `/api/queues/${queue.id}`, ada, { auto: true });
+    await call("POST", `/api/queues/${queue.id}/take`, bo);
+    expect((await startOn(bo, "t1")).status).toBeLessThan(300);
+    expect((await change("t1")).status).toBe(200);
+    expect((await active(bo))?.task_id).toBe("t2");
+    const items = (await list(ada))[0].items.map((i: { task_id: string; taken_by: { id: number } | null }) => [i.task_id, i.taken_by?.id ?? null]);
+    expect(items).toEqual([["t2", bo.id], ["t3", null]]);
+  });
+
+  it("leaves the clock alone when the queue is not auto, or the taker works on something else", async () => {
+    const queue = await makeQueue({ items: [item("t1"), item("t2")] });
+    await call("POST", `/api/queues/${queue.id}/take`, bo);
+    await startOn(bo, "t1");
+    await call("POST", `/api/connections/${native}/boards/site/tasks/t1/complete`, ada);
+    expect((await active(bo))?.task_id).toBe("t1");
+    const auto = await makeQueue({ name: "Auto", items: [item("t3"), item("t4")] });
+    await call("PATCH", `/api/queues/${auto.id}`, ada, { auto: true });
+    await call("POST", `/api/queues/${auto.id}/take`, cy);
+    await call("POST", `/api/connections/${native}/boards/site/tasks/t3/complete`, ada);
+    expect(await active(cy)).toBeNull();
+    expect((await list(ada))[1].items.map((i: { task_id: string; taken_by: unknown }) => [i.task_id, i.taken_by])).toEqual([["t4", null]]);
+  });
+});
