@@ -106,8 +106,8 @@ export function SharedWorkPanel() {
         <Button size="sm" variant="ghost" className="w-full min-w-0 justify-start truncate" onClick={() => dismissSharedQueue(queue)}>
           {t.stopShowing(work.queue_name)}
         </Button>
-      ) : queue && view.mine?.item ? (
-        <Button size="sm" variant="secondary" className="w-full min-w-0 justify-start truncate" title={t.backToYoursTip(view.mine.title)} disabled={view.running} onClick={() => void backToMine(queue, view.mine!.item!)}>
+      ) : queue && view.mine?.item && !view.running ? (
+        <Button size="sm" variant="secondary" className="w-full min-w-0 justify-start truncate" title={t.backToYoursTip(view.mine.title)} onClick={() => void backToMine(queue, view.mine!.item!)}>
           {t.backTo(view.mine.title)}
         </Button>
       ) : (
