@@ -235,3 +235,21 @@ test("a card dropped on the queue builder of a shared board joins the request, a
   assert.deepEqual(await column("todo"), before);
   assert.equal(await list("todo").locator("[data-card]", { hasText: "Order fabric samples" }).count(), 1);
 }));
+
+test("a card's timer picker floats over the board in full", withShot("board-picker", async () => {
+  const target = card("Order fabric samples");
+  await target.hover();
+  await target.getByRole("button", { name: "Start with a different timer" }).click();
+  const panel = page.getByRole("dialog", { name: "Timer for this session" });
+  await panel.waitFor();
+  const box = await panel.boundingBox();
+  const view = page.viewportSize();
+  assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= view.width && box.y + box.height <= view.height, JSON.stringify(box));
+  // Nothing over it: the panel's own button is what the pointer meets at its centre.
+  const start = panel.getByRole("button", { name: /^Start / });
+  const b = await start.boundingBox();
+  assert.equal(await page.evaluate(([x, y]) => !!document.elementFromPoint(x, y)?.closest('[role="dialog"]'), [b.x + b.width / 2, b.y + b.height / 2]), true);
+  await page.screenshot({ path: join(shots, "board-picker.png") });
+  await page.keyboard.press("Escape");
+  await panel.waitFor({ state: "detached" });
+}));

@@ -1,9 +1,10 @@
 // What the boards hook into when the page starts: the Board screen and the task tray, the tray's
 // unsaved edits in the queue's registry, and the timer picker in the tray.
-import { lazy } from "react";
+import { SlidersHorizontal } from "lucide-react";
+import { lazy, useState } from "react";
 import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
 import type { Board, Task } from "../frame/hub/records.ts";
-import { TimerPicker, type StartChoice } from "../sessions/start/index.ts";
+import { startTexts, TimerPicker, type StartChoice } from "../sessions/start/index.ts";
 import { setDraftField } from "../teams/queue/index.ts";
 import { boardActions } from "./actions.ts";
 import { firstDoneColumn, isTempTask } from "./model/index.ts";
@@ -37,6 +38,31 @@ function CardTimerPicker({ board, task }: { board: Board; task: Task }) {
 }
 
 registerBoardSlot("trayActions", CardTimerPicker);
+
+/** "Start with a different timer" among a card's hover buttons. */
+function HoverTimerPicker({ board, task }: { board: Board; task: Task }) {
+  // A plain button stands in until pressed: a long list builds no pickers nobody opens.
+  const [live, setLive] = useState(false);
+  if (isTempTask(task) || task.column_id === firstDoneColumn(board)) return null;
+  if (!live) {
+    return (
+      <button
+        type="button"
+        aria-label={startTexts.pickerButton}
+        title={startTexts.pickerButton}
+        className="rounded p-1 text-fg-3 hover:bg-surface hover:text-fg"
+        onClick={(e) => {
+          e.stopPropagation();
+          setLive(true);
+        }}
+      >
+        <SlidersHorizontal size={14} aria-hidden />
+      </button>
+    );
+  }
+  return <TimerPicker compact defaultOpen board={board} task={task} onStart={(choice) => void boardActions(() => board).start(task, startOptionsOf(choice))} />;
+}
+registerBoardSlot("cardStart", HoverTimerPicker);
 registerBoardSlot("cardChips", CardTalkMarks);
 
 // Comment notices from the live link lead to the task's comments.

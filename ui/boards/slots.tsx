@@ -20,6 +20,8 @@ export interface BoardSlotProps {
   rowStart: { board: Board; task: Task };
   /** A card's hover buttons: request, queue, the timer picker. */
   cardButtons: { board: Board; task: Task };
+  /** A card's or row's hover buttons, just before "Start timer": the timer picker. */
+  cardStart: { board: Board; task: Task };
   /** Above the list's rows: the follow and queue buttons of the list. */
   listHeader: { board: Board; tasks: Task[] };
   /** The tray's fields: people, billing, customer's answer. */

@@ -235,7 +235,7 @@ export const Card = memo(function Card({
         {inFlight ? <span>{pageTexts.saving}</span> : null}
       </Chips>
       {!temp && (hot || touch) ? (
-        <div onClick={(e) => e.stopPropagation()} className="absolute right-1.5 top-1.5 flex gap-0.5 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100">
+        <div onClick={(e) => e.stopPropagation()} className="absolute right-1.5 top-1.5 flex gap-0.5 rounded-md bg-raised pl-1 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100">
           {task.url && board.provider !== "native" ? <OpenHint board={board} url={task.url} /> : null}
           <BoardSlot name="cardButtons" board={board} task={task} />
           {!done ? (
@@ -252,6 +252,7 @@ export const Card = memo(function Card({
               <Check size={14} aria-hidden />
             </button>
           ) : null}
+          {!running ? <BoardSlot name="cardStart" board={board} task={task} /> : null}
           {!running ? (
             <button
               type="button"

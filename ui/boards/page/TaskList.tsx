@@ -131,6 +131,7 @@ export function TaskList(props: TaskListProps) {
                       <Check size={14} aria-hidden />
                     </button>
                   ) : null}
+                  {props.runningId !== task.id ? <BoardSlot name="cardStart" board={board} task={task} /> : null}
                   {props.runningId !== task.id ? (
                     <button type="button" aria-label={pageTexts.startTimer} title={pageTexts.startTimer} className="rounded p-1 text-fg-3 hover:text-focus" onClick={(e) => { e.stopPropagation(); props.onStart(task); }}>
                       <Play size={14} aria-hidden />

@@ -36,9 +36,13 @@ export interface TimerPickerProps {
   /** The task's own timer, when it has one. */
   task?: CardTimer | null;
   onStart: (choice: StartChoice) => void;
+  /** An icon button whose panel floats over the window (on a card, inside a scrolling column). */
+  compact?: boolean;
+  /** Opens at once, with the focus on its button (it replaced a stand-in that was pressed). */
+  defaultOpen?: boolean;
 }
 
-export function TimerPicker({ board = null, task = null, onStart }: TimerPickerProps) {
+export function TimerPicker({ board = null, task = null, onStart, compact = false, defaultOpen = false }: TimerPickerProps) {
   const [{ choice: options, allowed }] = useStartOptions();
   const settings = useSettings();
   const [open, setOpen] = useState(false);
@@ -57,10 +61,23 @@ export function TimerPicker({ board = null, task = null, onStart }: TimerPickerP
     setOpen(true);
   };
 
+  useEffect(() => {
+    if (!defaultOpen) return;
+    button.current?.focus();
+    openPicker();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  const [float, setFloat] = useState<{ left: number; top?: number; bottom?: number } | null>(null);
   useLayoutEffect(() => {
     if (!open || !button.current) return;
-    setAbove(pickerAbove(button.current.getBoundingClientRect(), window.innerHeight));
-  }, [open]);
+    const rect = button.current.getBoundingClientRect();
+    const up = pickerAbove(rect, window.innerHeight);
+    setAbove(up);
+    if (compact) {
+      const left = Math.max(8, Math.min(rect.left, window.innerWidth - PICKER_WIDTH - 8));
+      setFloat(up ? { left, bottom: window.innerHeight - rect.top + 6 } : { left, top: rect.bottom + 6 });
+    }
+  }, [open, compact]);
 
   useEffect(() => {
     if (!open) return;
@@ -98,18 +115,23 @@ export function TimerPicker({ board = null, task = null, onStart }: TimerPickerP
         type="button"
         aria-expanded={open}
         onClick={() => (open ? setOpen(false) : openPicker())}
-        className="inline-flex items-center gap-1.5 text-[12px] text-fg-3 hover:text-fg"
+        aria-label={compact ? T.pickerButton : undefined}
+        title={compact ? T.pickerButton : undefined}
+        className={compact ? "rounded p-1 text-fg-3 hover:bg-surface hover:text-fg" : "inline-flex items-center gap-1.5 text-[12px] text-fg-3 hover:text-fg"}
       >
-        <SlidersHorizontal size={12} aria-hidden />
-        {T.pickerButton}
+        <SlidersHorizontal size={compact ? 14 : 12} aria-hidden />
+        {compact ? null : T.pickerButton}
       </button>
       {open && (
         <div
           ref={panel}
           role="dialog"
           aria-label={T.pickerTitle}
-          className="absolute left-0 z-40 flex flex-col gap-3 rounded-[12px] border border-line bg-raised p-3 shadow-xl"
-          style={{ width: PICKER_WIDTH, ...(above ? { bottom: "100%", marginBottom: 6 } : { top: "100%", marginTop: 6 }) }}
+          className={`${compact ? "fixed" : "absolute left-0"} z-40 flex flex-col gap-3 rounded-[12px] border border-line bg-raised p-3 shadow-xl`}
+          style={{
+            width: PICKER_WIDTH,
+            ...(compact ? (float ?? { visibility: "hidden" as const }) : above ? { bottom: "100%", marginBottom: 6 } : { top: "100%", marginTop: 6 }),
+          }}
         >
           <span className="text-[12.5px] font-medium text-fg">{T.pickerTitle}</span>
           <div className="flex items-center justify-between">
