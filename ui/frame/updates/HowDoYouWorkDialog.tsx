@@ -1,7 +1,7 @@
 // The one-time question of a new account: plain time tracking or focus blocks. Any way of closing it
 // saves the choice shown; a failed save keeps it open.
 import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { queryKeys } from "../cache/queryKeys.ts";
 import { useMe } from "../cache/hooks.ts";
 import { errorText } from "../hub/errorText.ts";
@@ -9,7 +9,7 @@ import type { User, UserSettings } from "../hub/records.ts";
 import { getHub } from "../hub/session.ts";
 import { Button, Dialog, classNames } from "../kit/index.ts";
 import { showToast } from "../toast/store.ts";
-import { useFirstRunOpen } from "./store.ts";
+import { useFirstRun } from "./store.ts";
 import { firstRunTexts as t } from "./texts.ts";
 
 export type WorkChoice = "track" | "blocks";
@@ -36,10 +36,13 @@ export function HowDoYouWorkDialog() {
   const open =
     !answered && me.isSuccess && me.dataUpdatedAt >= mountedAt.current && me.data?.settings?.blocks === null;
 
-  useEffect(() => {
-    useFirstRunOpen.setState({ open });
-    return () => useFirstRunOpen.setState({ open: false });
-  }, [open]);
+  // Known before anything paints, so "What’s new" never shows for a moment under the question.
+  const known = me.isSuccess && me.dataUpdatedAt >= mountedAt.current;
+  const state = open ? "asking" : known || answered ? "settled" : "unknown";
+  useLayoutEffect(() => {
+    useFirstRun.setState({ state });
+  }, [state]);
+  useEffect(() => () => useFirstRun.setState({ state: "settled" }), []);
 
   const save = async () => {
     if (saving) return;

@@ -6,14 +6,14 @@ import { Button, Dialog } from "../kit/index.ts";
 import { noteDate, notesSince } from "./model/notes.ts";
 import { newestNoteId, releaseNotes, type ReleaseNote } from "./releaseNotes.ts";
 import { whatsNewTexts as t } from "./texts.ts";
-import { useFirstRunOpen } from "./store.ts";
+import { useFirstRun } from "./store.ts";
 import { useWhatsNewStore } from "./whatsNewStore.ts";
 
 export function WhatsNewDialog({ notes = releaseNotes }: { notes?: readonly ReleaseNote[] }) {
   const [entries, setEntries] = useState<ReleaseNote[]>([]);
   const [open, setOpen] = useState(false);
   // The first-run question goes first; the notes follow once it is answered.
-  const waiting = useFirstRunOpen((s) => s.open);
+  const waiting = useFirstRun((s) => s.state !== "settled");
   useEffect(() => {
     const { seen, markSeen } = useWhatsNewStore.getState();
     if (seen === null) {

@@ -13,7 +13,7 @@ import { noteDate, notesSince } from "./model/notes.ts";
 import { releaseNotes, type ReleaseNote } from "./releaseNotes.ts";
 import { WhatsNewDialog } from "./WhatsNewDialog.tsx";
 import { reloadWhatsNew, useWhatsNewStore, WHATS_NEW_RECORD } from "./whatsNewStore.ts";
-import { useFirstRunOpen } from "./store.ts";
+import { useFirstRun } from "./store.ts";
 
 const notes: ReleaseNote[] = [
   { id: "2026-10-12", date: "2026-10-12", mac: ["Newest mac item."] },
@@ -117,11 +117,14 @@ describe("WhatsNewDialog", () => {
   it("waits while the first-run question is open", async () => {
     const { storage } = memoryStorage({ [WHATS_NEW_RECORD]: record("2026-10-09") });
     reloadWhatsNew(() => storage);
-    useFirstRunOpen.setState({ open: true });
+    useFirstRun.setState({ state: "asking" });
     render(<WhatsNewDialog notes={notes} />);
     await act(async () => {});
     expect(screen.queryByText("What’s new")).toBeNull();
-    act(() => useFirstRunOpen.setState({ open: false }));
+    act(() => useFirstRun.setState({ state: "unknown" }));
+    await act(async () => {});
+    expect(screen.queryByText("What’s new")).toBeNull();
+    act(() => useFirstRun.setState({ state: "settled" }));
     expect(await screen.findByText("What’s new")).toBeTruthy();
   });
 
@@ -186,14 +189,14 @@ describe("HowDoYouWorkDialog", () => {
   ] as const)("%s saves %o and closes for good", async (_name, pick, how, saved) => {
     mount();
     expect(await screen.findByText("How do you work?")).toBeTruthy();
-    expect(useFirstRunOpen.getState().open).toBe(true);
+    expect(useFirstRun.getState().state).toBe("asking");
     expect(screen.getByRole("radio", { name: /Just track my time/ }).getAttribute("aria-checked")).toBe("true");
     if (pick) fireEvent.click(screen.getByRole("radio", { name: /Try focus blocks/ }));
     if (how === "continue") fireEvent.click(screen.getByRole("button", { name: "Continue" }));
     if (how === "escape") fireEvent.keyDown(window, { key: "Escape" });
     if (how === "close") fireEvent.click(screen.getByRole("button", { name: "Close" }));
     await waitFor(() => expect(screen.queryByText("How do you work?")).toBeNull());
-    expect(useFirstRunOpen.getState().open).toBe(false);
+    expect(useFirstRun.getState().state).toBe("settled");
     expect(saves).toEqual([saved]);
     const me = queryClient.getQueryData<{ settings: Record<string, unknown> }>(queryKeys.me);
     expect(me?.settings).toEqual({ ...saved, timezone: "UTC" });
@@ -224,9 +227,11 @@ describe("HowDoYouWorkDialog", () => {
   ])("does not ask when %s", async (_name, blocks) => {
     meBlocks = blocks;
     mount();
+    expect(useFirstRun.getState().state).toBe("unknown");
     await waitFor(() => expect(queryClient.getQueryState(queryKeys.me)?.status).toBe("success"));
     await act(async () => {});
     expect(screen.queryByText("How do you work?")).toBeNull();
+    expect(useFirstRun.getState().state).toBe("settled");
   });
 
   it("ignores me data fetched before it was mounted", async () => {

@@ -18,5 +18,9 @@ export const updaterIdle: UpdaterStatus = { phase: "idle", version: null, notes:
 
 export const useUpdaterStatus = create<UpdaterStatus>()(() => ({ ...updaterIdle }));
 
-/** Whether "How do you work?" is open in this window: "What’s new" waits until it is answered. */
-export const useFirstRunOpen = create<{ open: boolean }>()(() => ({ open: false }));
+/**
+ * Where "How do you work?" stands in this window: "unknown" until the hub's answer about the account
+ * has come, "asking" while it is open, "settled" otherwise. "What’s new" waits for "settled".
+ */
+export type FirstRunState = "unknown" | "asking" | "settled";
+export const useFirstRun = create<{ state: FirstRunState }>()(() => ({ state: "settled" }));
