@@ -10,6 +10,7 @@ import { connectionsDb } from "./connections.ts";
 import { runningSession, startSession, stopSession } from "./sessions.ts";
 import { members, roleIn, settingsOf as spaceSettingsOf, shareOf } from "./spaces.ts";
 import { teamsOf } from "./teams.ts";
+import { storedConversationMarks } from "./threads.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS shared_queues (
@@ -187,7 +188,22 @@ function viewerConnection(hub: Hub, item: Pick<ItemRow, "provider" | "connection
   return cache.get(item.provider) ?? null;
 }
 
-function itemJson(hub: Hub, row: ItemRow, viewerId: number, cache: Map<string, string | null>): SharedQueueItem {
+/**
+ * A Missive item's marks read from its conversation as it is now: whether nobody has opened it
+ * since the customer last wrote, when the customer wrote back, and its latest activity. Other
+ * items, and conversations not held, keep what was noted when they joined.
+ */
+function conversationOf(hub: Hub, row: ItemRow): Pick<ItemRow, "unopened" | "wrote_back_at" | "task_at"> {
+  const kept = { unopened: row.unopened, wrote_back_at: row.wrote_back_at, task_at: row.task_at };
+  if (row.provider !== "missive") return kept;
+  const marks = storedConversationMarks(hub, row.connection_id, row.board_id, row.task_id);
+  if (!marks) return kept;
+  const later = row.task_at !== null && marks.last_at !== null && Date.parse(row.task_at) > Date.parse(marks.last_at) ? row.task_at : marks.last_at;
+  return { unopened: marks.unopened ? 1 : 0, wrote_back_at: marks.wrote_back_at, task_at: later };
+}
+
+function itemJson(hub: Hub, stored: ItemRow, viewerId: number, cache: Map<string, string | null>): SharedQueueItem {
+  const row = { ...stored, ...conversationOf(hub, stored) };
   return {
     id: row.id,
     connection_id: viewerConnection(hub, row, viewerId, cache),

@@ -292,3 +292,75 @@ describe("auto", () => {
     expect((await list(ada))[1].items.map((i: { task_id: string; taken_by: unknown }) => [i.task_id, i.taken_by])).toEqual([["t4", null]]);
   });
 });
+
+describe("inbox items read from their conversations", () => {
+  const customer = (id: string, at: string) => ({ id, at, ours: false, author: null, from: { name: "Sam Smith", address: "sam@smiths.example" }, text: `Customer ${id}` });
+  const ours = (id: string, at: string) => ({ id, at, ours: true, author: "Ada Lovelace", from: { name: "Ada", address: "ada@studio.example" }, text: `Ours ${id}` });
+  const reply = { to: [{ name: "Sam Smith", address: "sam@smiths.example" }], from: { address: "ada@studio.example" }, subject: "Quote" };
+
+  // The cards themselves last changed before any message, so their conversations say when they were last active.
+  const early = "2026-03-01T00:00:00.000Z";
+  async function inboxQueue(taskIds: string[], taskFields: Record<string, Record<string, unknown>> = {}) {
+    const made = await hub.call("POST", "/__test/boards", {
+      body: {
+        user_id: ada.id,
+        provider: "missive",
+        boards: [{ id: "inbox", name: "Support inbox", settings: { creatable: false }, tasks: taskIds.map((id) => ({ id, title: `Mail ${id}`, created_at: early, updated_at: early, ...taskFields[id] })) }],
+      },
+    });
+    const conn = String(made.body.data.connection_id);
+    expect((await call("PUT", `/api/connections/${conn}/boards/inbox/share`, ada, { workspace_id: space })).status).toBe(200);
+    const queue = await makeQueue({ name: "Inbox", items: taskIds.map((id) => item(id, "inbox", conn)) });
+    const seed = async (task: string, body: Record<string, unknown>) =>
+      expect((await hub.call("PUT", `/__test/threads/${conn}/inbox/${task}`, { token: ada.token, body: { reply, ...body } })).status).toBe(204);
+    const marks = async (who: Person) =>
+      Object.fromEntries(
+        (await list(who))
+          .find((q: { id: number }) => q.id === queue.id)
+          .items.map((i: { task_id: string; unopened?: boolean; wrote_back_at: string | null; task_at: string | null }) => [
+            i.task_id,
+            { unopened: i.unopened, wrote_back_at: i.wrote_back_at, task_at: i.task_at },
+          ]),
+      );
+    return { conn, queue, seed, marks };
+  }
+
+  const T = (h: number) => `2026-03-01T${String(h).padStart(2, "0")}:00:00.000Z`;
+  it.each([
+    ["a customer's mail nobody opened", [customer("a", T(9))], null, { unopened: true, wrote_back_at: null, task_at: T(9) }],
+    ["a mail opened after it came", [customer("a", T(9))], T(10), { unopened: false, wrote_back_at: null, task_at: T(9) }],
+    ["a mail that came after the last opening", [customer("a", T(9)), customer("b", T(11))], T(10), { unopened: true, wrote_back_at: null, task_at: T(11) }],
+    ["an answer of ours", [customer("a", T(9)), ours("b", T(10))], null, { unopened: false, wrote_back_at: null, task_at: T(10) }],
+    ["the customer writing back after our answer", [customer("a", T(9)), ours("b", T(10)), customer("c", T(12))], null, { unopened: true, wrote_back_at: T(12), task_at: T(12) }],
+    ["a write-back opened since", [ours("b", T(10)), customer("c", T(12))], T(13), { unopened: false, wrote_back_at: T(12), task_at: T(12) }],
+    ["a conversation we started, not answered", [ours("b", T(10))], null, { unopened: false, wrote_back_at: null, task_at: T(10) }],
+  ])("marks %s for every viewer", async (_what, messages, openedAt, expected) => {
+    const { seed, marks } = await inboxQueue(["c1"]);
+    await seed("c1", { messages, opened_at: openedAt });
+    expect((await marks(ada)).c1).toEqual(expected);
+    expect((await marks(bo)).c1).toEqual(expected);
+  });
+
+  it("follows the conversation as it goes on: a reply or a draft opens it, a new mail from the customer is unopened again", async () => {
+    const { conn, seed, marks } = await inboxQueue(["c1", "c2"]);
+    await seed("c1", { messages: [customer("a", T(9))] });
+    await seed("c2", { messages: [customer("a", T(9))] });
+    const task = (id: string) => `/api/connections/${conn}/boards/inbox/tasks/${id}`;
+    expect((await call("POST", `${task("c1")}/reply`, ada, { text: "On it.", send: true })).status).toBe(200);
+    expect((await call("POST", `${task("c2")}/reply`, ada, { text: "Draft", send: false })).status).toBe(200);
+    const after = await marks(bo);
+    expect(after.c1).toMatchObject({ unopened: false, wrote_back_at: null });
+    expect(after.c2).toMatchObject({ unopened: false, wrote_back_at: null, task_at: T(9) });
+    const thread = (await call("GET", `${task("c1")}/thread`, ada)).body.data;
+    const later = new Date(Date.parse(thread.messages[0].at) + 60_000).toISOString();
+    await seed("c1", { messages: [...thread.messages, customer("z", later)], opened_at: thread.messages[0].at });
+    expect((await marks(bo)).c1).toEqual({ unopened: true, wrote_back_at: later, task_at: later });
+  });
+
+  it("keeps the card's own mark for a conversation not held, and refuses an unreadable opening time", async () => {
+    const { conn, marks } = await inboxQueue(["read", "unread"], { read: { unread: false }, unread: { unread: true } });
+    expect(await marks(ada)).toMatchObject({ read: { unopened: false, wrote_back_at: null }, unread: { unopened: true, wrote_back_at: null } });
+    const bad = await hub.call("PUT", `/__test/threads/${conn}/inbox/read`, { token: ada.token, body: { messages: [], reply, opened_at: "yesterday" } });
+    expect(bad.status).toBe(422);
+  });
+});
