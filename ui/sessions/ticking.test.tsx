@@ -73,6 +73,20 @@ describe("frame ticks", () => {
     expect(seen).toEqual(afterFrames);
   });
 
+  it("with a grain, reads every frame but renders a new time only once it reaches the next grain", () => {
+    const { result } = renderHook(() => useFrameNow(true, 100));
+    const shown = [result.current];
+    for (let i = 0; i < 60; i++) {
+      act(() => void vi.advanceTimersByTime(frame));
+      if (result.current !== shown[shown.length - 1]) shown.push(result.current);
+    }
+    // 60 frames of 16 ms cross about ten grains of 100 ms: a new time for each, not sixty.
+    expect(shown.length - 1).toBeGreaterThanOrEqual(9);
+    expect(shown.length - 1).toBeLessThanOrEqual(10);
+    expect(new Set(shown.map((t) => Math.floor(t / 100))).size).toBe(shown.length);
+    expect(T0 + 300 + 60 * frame - shown[shown.length - 1]!).toBeLessThan(100);
+  });
+
   it("stops asking for frames once turned off or unmounted", () => {
     const { result, rerender, unmount } = renderHook(({ on }) => useFrameNow(on), { initialProps: { on: true } });
     act(() => void vi.advanceTimersByTime(frame));

@@ -25,21 +25,29 @@ export function useNow(): number {
   return now;
 }
 
-/** The current time on every animation frame while enabled (break countdowns and rings). */
-export function useFrameNow(enabled = true): number {
+/**
+ * The current time on every animation frame while enabled (break countdowns and rings). With a grain,
+ * the time is still read every frame but a new one is rendered only once it has moved into the next
+ * grain: a clock of whole seconds and a ring that moves a unit at a time need no more than that.
+ */
+export function useFrameNow(enabled = true, grainMs = 0): number {
   const [now, setNow] = useState(() => timerDeps().now());
   useEffect(() => {
     if (!enabled || typeof requestAnimationFrame !== "function") return;
     let frame = 0;
     const step = () => {
-      setNow(timerDeps().now());
+      const t = timerDeps().now();
+      setNow((shown) => (grainMs > 0 && Math.floor(t / grainMs) === Math.floor(shown / grainMs) ? shown : t));
       frame = requestAnimationFrame(step);
     };
     frame = requestAnimationFrame(step);
     return () => cancelAnimationFrame(frame);
-  }, [enabled]);
+  }, [enabled, grainMs]);
   return now;
 }
+
+/** The grain the timer's faces use: a tenth of a second, finer than any clock or ring they draw shows. */
+export const faceGrainMs = 100;
 
 /** The moment of a session's next phase change when it falls within the next second, else null. */
 export function phaseChangeWithinSecond(session: Session | null | undefined, now: number): number | null {

@@ -5,7 +5,7 @@ import { minuteMs, SessionFold } from "../model/fold.ts";
 import { formatClock } from "../model/format.ts";
 import type { Break } from "../model/types.ts";
 import { startTimer } from "../start.ts";
-import { useFrameNow } from "../ticking.ts";
+import { faceGrainMs, useFrameNow } from "../ticking.ts";
 import { applyStartChoice, TimerPicker } from "../start/index.ts";
 import { clockTime, ringCaptionStyle, ringFontSize } from "./model/rules.ts";
 import { withStartOptions } from "./picks.ts";
@@ -17,7 +17,7 @@ import { focusTexts as T } from "./texts.ts";
 const emptyState = SessionFold([], 0, 0);
 
 export function BreakView({ pause, compact = false }: { pause: Break; compact?: boolean }) {
-  const now = useFrameNow();
+  const now = useFrameNow(true, faceGrainMs);
   const left = Math.max(0, pause.until - now);
   const over = left <= 0;
   const total = Math.max(1, pause.minutes) * minuteMs;

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-// The Focus ring renders every animation frame, yet its glowing arc is only drawn again when it has
-// visibly moved: a frame-by-frame page must not repaint the arc sixty times a second.
+// The Focus ring looks at the time every animation frame, yet its glowing arc is only drawn again when
+// it has visibly moved: a frame-by-frame page must not repaint the arc sixty times a second.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import type { User } from "../../frame/hub/records.ts";
@@ -26,8 +26,9 @@ describe("the Focus ring's drawing", () => {
   it.each([
     // A 25-minute block moves about 0.65 units a second: a drawing a second.
     ["a pomodoro block", session({ started_at: T0 - 5 * 60_000, events: [{ type: "start", at: T0 - 5 * 60_000 }] }), 2, 4],
-    // A one-minute allotment goes round in a minute: its arc moves a unit every ~61 ms.
-    ["a one-minute allotment", session({ mode: "allotted", work_minutes: 1, started_at: T0 - 10_000, events: [{ type: "start", at: T0 - 10_000 }] }), 45, 55],
+    // A one-minute allotment goes round in a minute: its arc would move a unit every ~61 ms, and the
+    // face is drawn every tenth of a second.
+    ["a one-minute allotment", session({ mode: "allotted", work_minutes: 1, started_at: T0 - 10_000, events: [{ type: "start", at: T0 - 10_000 }] }), 25, 31],
   ])("%s is drawn at its own pace while the clock ticks each second", async (_n, s, fewest, most) => {
     bed.qc.setQueryData(["me"], me);
     render(

@@ -6,7 +6,7 @@ import { currentSettings } from "../../frame/cache/helpers.ts";
 import { useSettings } from "../../frame/cache/hooks.ts";
 import type { Session } from "../model/types.ts";
 import { sessionStateAt } from "../model/fold.ts";
-import { useFrameNow, useTodayBellCount } from "../ticking.ts";
+import { faceGrainMs, useFrameNow, useTodayBellCount } from "../ticking.ts";
 import { ringInstant, ringStepMs } from "./model/ring.ts";
 import { ringCaptionStyle, ringFontSize, ringView, type RingTone } from "./model/rules.ts";
 import { TimerRing } from "./TimerRing.tsx";
@@ -21,7 +21,7 @@ const toneColour: Record<RingTone, string> = {
 };
 
 export function FocusRing({ session, size = 280, compact = false }: { session: Session; size?: number; compact?: boolean }) {
-  const now = useFrameNow();
+  const now = useFrameNow(true, faceGrainMs);
   const settings = useSettings() ?? currentSettings();
   const withoutRhythm = session.mode === "pomodoro" && !session.rhythm;
   const bells = useTodayBellCount(withoutRhythm);

@@ -13,7 +13,7 @@ import { TimerRing } from "../focus/TimerRing.tsx";
 import { minuteMs, SessionFold, sessionStateAt } from "../model/fold.ts";
 import { formatClock } from "../model/format.ts";
 import type { Break, Session } from "../model/types.ts";
-import { useFrameNow } from "../ticking.ts";
+import { faceGrainMs, useFrameNow } from "../ticking.ts";
 import { miniBlockLine, miniBoardLine, miniControls, readMiniState, type MiniDo, type MiniState } from "./model/mini.ts";
 import { panelTexts as T } from "./texts.ts";
 import { miniBus } from "./useMiniTimerBridge.ts";
@@ -43,7 +43,7 @@ function Card({ children }: { children: ReactNode }) {
 }
 
 function SessionPart({ mini, session }: { mini: MiniState; session: Session }) {
-  const now = useFrameNow();
+  const now = useFrameNow(true, faceGrainMs);
   const state = sessionStateAt(session, now);
   const controls = miniControls({ state, session, chain: mini.chain, desktop: inDesktopShell, now });
   const blockLine = miniBlockLine(state);
@@ -82,7 +82,7 @@ function SessionPart({ mini, session }: { mini: MiniState; session: Session }) {
 }
 
 function BreakPart({ brk }: { brk: Break }) {
-  const now = useFrameNow();
+  const now = useFrameNow(true, faceGrainMs);
   const left = Math.max(0, brk.until - now);
   const over = left <= 0;
   const total = Math.max(1, brk.minutes) * minuteMs;
