@@ -2,6 +2,7 @@
 // status, presets, bundles, change reasons and boards. Time is read from the figure rows; jobs keep
 // their whole-job figures (a job's allowance and quote are for the whole job, not a slice of it).
 import type { ReportFilter } from "../../ui/frame/hub/records.ts";
+import type { Report, ReportJob } from "../../ui/stats/model/types.ts";
 import { dateOfDayNumber, dayNumberOf, daysInMonth, weekdayOf } from "../../ui/sessions/model/dates.ts";
 import { fromCents, moneyCents } from "../../ui/ledger/model/hundredths.ts";
 import { parseJson } from "./db.ts";
@@ -9,44 +10,11 @@ import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
 import { jobFigures, jobTables, type JobRecord, type JobRow } from "./jobs.ts";
 import { findPreset, presetRecordOf, quoteNudge, type QuoteNudge } from "./presets.ts";
+
+export type { Report, ReportJob };
 import { userBoards, type BoardRow } from "./routes/boardsStore.ts";
 import { settingsOf } from "./sessions.ts";
 import { dayKey, dayOfText, dayStartIn, figureTables, zonedDay } from "./stats.ts";
-
-export type ReportJob = {
-  connection_id: string;
-  board_id: string;
-  name: string;
-  preset_name: string | null;
-  created_at: number;
-  completed_at: number | null;
-  note: { body: string; tag: string | null } | null;
-  quote: number | null;
-  totals: { actual_seconds: number; allotted_minutes: number; over_seconds: number; value: number | null };
-};
-
-export type Report = {
-  from: string | null;
-  to: string | null;
-  totals: {
-    worked_seconds: number;
-    travel_seconds: number;
-    entries: number;
-    jobs: number;
-    usual_seconds: number | null;
-    allotted_minutes: number;
-    over_seconds: number;
-    quote_total: number | null;
-    actual_value: number | null;
-    effective_hourly_rate: number | null;
-    currency: string;
-  };
-  jobs: ReportJob[];
-  days: { key: string; worked_seconds: number }[];
-  boards: { connection_id: string; board_id: string; board_name: string; worked_seconds: number; entries: number }[];
-  presets: { preset_id: number; name: string; worked_seconds: number; jobs: number; nudge: QuoteNudge | null }[];
-  bundles: { bundle_id: number; name: string; worked_seconds: number; entries: number }[];
-};
 
 /** Session statuses a report can be narrowed to: the stored, counted ones. */
 export const reportStatuses = ["tracked", "unbilled", "billed"] as const;
