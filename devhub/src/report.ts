@@ -10,8 +10,6 @@ import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
 import { jobFigures, jobTables, type JobRecord, type JobRow } from "./jobs.ts";
 import { findPreset, presetRecordOf, quoteNudge, type QuoteNudge } from "./presets.ts";
-
-export type { Report, ReportJob };
 import { userBoards, type BoardRow } from "./routes/boardsStore.ts";
 import { settingsOf } from "./sessions.ts";
 import { dayKey, dayOfText, dayStartIn, figureTables, zonedDay } from "./stats.ts";
