@@ -13,8 +13,9 @@ import {
   backToMine, checkSharedQueue, deleteSharedQueue, followForSharedQueue, putBackSharedItem, removeSharedItem, takeNextShared, updateSharedQueue,
 } from "./operations.ts";
 import {
-  ageLabel, audienceLabel, checkedLabel, checkToast, followSuggestion, headerLine, itemsFromBoard, heldLabel, inboxGroup, isNewItem, itemActions, panelRights, sameSharedCard, stillMine, waitingInUserOrder,
+  ageLabel, audienceLabel, checkedLabel, checkToast, followSuggestion, headerLine, itemsFromBoard, heldLabel, inboxGroup, isNewItem, itemActions, lastMessageLine, panelRights, sameSharedCard, stillMine, waitingInUserOrder,
 } from "./rules.ts";
+import { useItemConversation } from "./hooks.ts";
 import { sharedTexts as t } from "./texts.ts";
 
 /** The clock of the panel: minutes are enough for ages and checks. */
@@ -246,6 +247,8 @@ function FollowSuggestion({ queue }: { queue: SharedQueue }) {
 }
 
 function NextUp({ item, queue, now, severalColumns, busy, onTake }: { item: SharedQueueItem; queue: SharedQueue; now: number; severalColumns: boolean; busy: boolean; onTake: () => void }) {
+  const conversation = useItemConversation(item);
+  const lastMessage = item.provider === "missive" ? lastMessageLine(conversation.data) : null;
   return (
     <div className="flex flex-col gap-1 rounded-xl border border-focus/40 bg-raised p-3" data-testid="shared-next-up">
       <div className="flex items-center gap-2 text-[11px] uppercase tracking-[0.08em] text-fg-3">
@@ -259,6 +262,11 @@ function NextUp({ item, queue, now, severalColumns, busy, onTake }: { item: Shar
           {t.takeNext}
         </Button>
       </div>
+      {lastMessage && (
+        <div className="line-clamp-3 text-[12px] text-fg-2" data-testid="shared-next-up-message">
+          {lastMessage}
+        </div>
+      )}
       {item.task_summary && <div className="text-[12px] text-fg-2">{item.task_summary}</div>}
       <div className="flex gap-2 text-[12px] text-fg-3">
         {item.wrote_back_at && <span>{t.wroteBack}</span>}

@@ -3,7 +3,7 @@
 import { useQueries, useQuery } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { SharedQueue } from "../../frame/hub/records.ts";
+import type { SharedQueue, SharedQueueItem, Thread } from "../../frame/hub/records.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { useLiveUpdatesWorking } from "../../frame/stores/liveStatusStore.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
@@ -128,4 +128,18 @@ export function useSharedWorkReceipt(): void {
       other: { label: t.keepIt, onPick: () => undefined },
     });
   }, [receipt, running]);
+}
+
+/**
+ * The conversation behind a Missive item (nothing for other items or without a connection), read
+ * into the cache entry the task tray reads it from.
+ */
+export function useItemConversation(item: Pick<SharedQueueItem, "provider" | "connection_id" | "board_id" | "task_id"> | null) {
+  const enabled = !!item && item.provider === "missive" && item.connection_id !== null && item.connection_id !== undefined;
+  return useQuery({
+    queryKey: ["thread", String(item?.connection_id ?? ""), String(item?.board_id ?? ""), String(item?.task_id ?? "")],
+    queryFn: (): Promise<Thread | null> => sharedDeps().hub().thread(String(item!.connection_id), item!.board_id, item!.task_id),
+    enabled,
+    staleTime: 30 * SECOND,
+  });
 }

@@ -12,7 +12,7 @@ import { startCard, taskTimerPrefs } from "../../sessions/start/index.ts";
 export type SharedHub = Pick<
   HubClient,
   | "sharedQueues" | "createSharedQueue" | "updateSharedQueue" | "checkSharedQueue" | "deleteSharedQueue" | "addToSharedQueue"
-  | "takeFromSharedQueue" | "putBackSharedItem" | "removeSharedItem"
+  | "takeFromSharedQueue" | "putBackSharedItem" | "removeSharedItem" | "thread"
 >;
 
 type CardRef = { connection_id: string | number; board_id: string; task_id: string; board_name?: string | null; task_title?: string | null };

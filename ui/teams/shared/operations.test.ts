@@ -68,6 +68,7 @@ function fakeHub(queues: SharedQueue[]) {
       q.items = q.items.filter((i) => i.id !== itemId);
       return q;
     },
+    thread: async () => null,
   };
   return hub;
 }

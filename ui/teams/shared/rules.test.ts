@@ -2,7 +2,7 @@
 // panel's labels and rights, ages and day headings, the quick box's commands and completion's reach.
 import type { Board, SharedQueue, SharedQueueItem, Task } from "../../frame/hub/records.ts";
 import {
-  ageLabel, audienceLabel, checkedLabel, checkToast, dayLabel, dropTargets, followSuggestion, headerLine, heldLabel, inboxGroup, itemActions, openSharedItems,
+  ageLabel, audienceLabel, checkedLabel, checkToast, dayLabel, dropTargets, followSuggestion, headerLine, heldLabel, inboxGroup, itemActions, lastMessageLine, openSharedItems,
   panelRights, preferredNext, sharedQueueCommands, sharedStretchCommands, stillMine, takeQuestion, waitingInUserOrder,
 } from "./rules.ts";
 
@@ -190,6 +190,37 @@ describe("the panel", () => {
   ])("Check now toast: %s", (_what, before, extra, after, expected) => {
     const answer = queue(Array.from({ length: after }, (_, i) => item(`n${i}`)), extra as Partial<SharedQueue>);
     expect(checkToast(before, answer)).toEqual(expected);
+  });
+});
+
+describe("the last message on Next up", () => {
+  type Message = NonNullable<Parameters<typeof lastMessageLine>[0]>["messages"][number];
+  const msg = (at: string, extra: Partial<Message>): Message => ({ at, ours: false, author: null, from: { name: null, address: null }, text: "Hello", ...extra });
+  const long = "word ".repeat(60); // 300 characters with its blanks
+  it.each([
+    ["the customer by name", [msg("2026-03-01T09:00:00Z", { from: { name: "Sam Smith", address: "sam@x.io" }, text: "Can we get a quote?" })], "Sam Smith: Can we get a quote?"],
+    ["the customer by address without a name", [msg("2026-03-01T09:00:00Z", { from: { name: null, address: "sam@x.io" } })], "sam@x.io: Hello"],
+    ["our message by its author", [msg("2026-03-01T09:00:00Z", { ours: true, author: "Ada Lovelace", from: { name: "Ada", address: "a@x.io" } })], "Ada Lovelace: Hello"],
+    ["our message without an author", [msg("2026-03-01T09:00:00Z", { ours: true, from: { name: "Studio", address: "a@x.io" } })], "Us: Hello"],
+    [
+      "the newest, in whatever order they come",
+      [msg("2026-03-01T09:00:00Z", { text: "first", from: { name: "Sam", address: null } }), msg("2026-03-02T09:00:00Z", { text: "second", ours: true, author: "Bo" }), msg("2026-03-01T10:00:00Z", { text: "middle" })],
+      "Bo: second",
+    ],
+    ["blanks collapsed", [msg("2026-03-01T09:00:00Z", { from: { name: "Sam", address: null }, text: "  Hi,\n\n  the   door\tsticks. " })], "Sam: Hi, the door sticks."],
+    ["a long text cut to 220 characters", [msg("2026-03-01T09:00:00Z", { from: { name: "Sam", address: null }, text: long })], `Sam: ${long.slice(0, 219)}…`],
+    ["a sender nobody knows", [msg("2026-03-01T09:00:00Z", { text: "Hi" })], "Hi"],
+    ["a newest message without text", [msg("2026-03-01T09:00:00Z", {}), msg("2026-03-02T09:00:00Z", { text: " \n " })], null],
+    ["no messages", [], null],
+  ])("%s", (_what, messages, expected) => {
+    const line = lastMessageLine({ messages });
+    expect(line).toBe(expected);
+    if (line) expect(Array.from(line.slice(line.indexOf(": ") + 2)).length).toBeLessThanOrEqual(220);
+  });
+
+  it("is nothing without a conversation", () => {
+    expect(lastMessageLine(null)).toBeNull();
+    expect(lastMessageLine(undefined)).toBeNull();
   });
 });
 

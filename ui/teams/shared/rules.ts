@@ -1,7 +1,7 @@
 // Pure rules of shared queues: what waits, what the user would take next, the panel's labels and
 // rights, the take questions, the quick box's commands and what completing a task removes. No
 // React and no clock: `now` is passed in.
-import type { Board, SharedQueue, SharedQueueItem, Task } from "../../frame/hub/records.ts";
+import type { Board, SharedQueue, SharedQueueItem, Task, Thread } from "../../frame/hub/records.ts";
 import { isHeadingParent, isTempTask } from "../../boards/model/index.ts";
 import { cutTitle, q, sharedTexts as t } from "./texts.ts";
 
@@ -183,6 +183,31 @@ export function inboxGroup(item: SharedQueueItem, now: number): string {
 }
 
 /** New: added in the last 60 minutes, or since the user last saw the queue. */
+/** The longest text of a conversation's last message on the "Next up" card. */
+export const lastMessageLength = 220;
+
+/**
+ * The newest message of a conversation as "<sender>: <text>": our side's by its author (else "Us"),
+ * the customer's by name or address. The text's blanks are collapsed and it is cut to 220
+ * characters. Null when there is no message with text.
+ */
+export function lastMessageLine(thread: Pick<Thread, "messages"> | null | undefined): string | null {
+  const messages = Array.isArray(thread?.messages) ? thread.messages : [];
+  const timeOf = (at: string | number) => (typeof at === "number" ? at : Date.parse(at));
+  let newest: Thread["messages"][number] | null = null;
+  for (const m of messages) {
+    if (!m) continue;
+    if (newest === null || timeOf(m.at) > timeOf(newest.at)) newest = m;
+  }
+  if (!newest) return null;
+  const text = (typeof newest.text === "string" ? newest.text : "").replace(/\s+/g, " ").trim();
+  if (text === "") return null;
+  const chars = Array.from(text);
+  const cut = chars.length > lastMessageLength ? `${chars.slice(0, lastMessageLength - 1).join("")}…` : text;
+  const sender = newest.ours ? newest.author || t.us : newest.from?.name || newest.from?.address || null;
+  return sender ? `${sender}: ${cut}` : cut;
+}
+
 export const isNewItem = (item: SharedQueueItem, now: number, seenAt: number | null) =>
   !item.taken_by && (now - Date.parse(item.added_at) < 60 * 60_000 || (seenAt !== null && Date.parse(item.added_at) > seenAt));
 

@@ -108,6 +108,32 @@ describe("a queue's panel", () => {
     expect(qc.getQueryData<SharedQueue[]>(queryKeys.sharedQueues(3))?.[0]?.items).toHaveLength(4);
   });
 
+  it("the window's Next up card shows a Missive item's last message, read from its conversation; other items read none", async () => {
+    const mail = item(1, {
+      provider: "missive", task_title: "Door sticks", unopened: true, wrote_back_at: iso(NOW - 60_000), task_summary: "Front door", board_id: "inbox", task_id: "conv-1",
+    });
+    answers.thread = () => ({
+      messages: [
+        { at: iso(NOW - 60_000), ours: false, author: null, from: { name: "Sam Smith", address: "sam@x.io" }, text: "Still   sticking,\nsorry!" },
+        { at: iso(NOW - 3_600_000), ours: true, author: "Bo Brown", from: { name: "Bo", address: "bo@x.io" }, text: "Fixed?" },
+      ],
+      reply: null,
+    });
+    wrap(<SharedQueuePanel queue={queue({ items: [mail, item(2)] })} userId={ME} mayMakeBoards={false} colour="#8B83F0" teams={[]} members={[]} nextUp />);
+    const card = screen.getByTestId("shared-next-up");
+    expect(await within(card).findByText("Sam Smith: Still sticking, sorry!")).toBeInTheDocument();
+    expect(within(card).getByLabelText("Nobody has opened it")).toBeInTheDocument();
+    expect(within(card).getByText("Wrote back")).toBeInTheDocument();
+    expect(sent).toEqual([["thread", "7", "inbox", "conv-1"]]);
+    expect(qc.getQueryData(["thread", "7", "inbox", "conv-1"])).toMatchObject({ reply: null });
+    cleanup();
+    sent = [];
+    wrap(<SharedQueuePanel queue={queue({ items: [item(2)] })} userId={ME} mayMakeBoards={false} colour="#8B83F0" teams={[]} members={[]} nextUp />);
+    expect(screen.getByTestId("shared-next-up").textContent).toContain("Task 2");
+    expect(screen.queryByTestId("shared-next-up-message")).toBeNull();
+    expect(sent).toEqual([]);
+  });
+
   it("holds an item for a teammate: the note shows and its own take button does not", () => {
     const until = new Date(NOW + 30 * 60_000);
     const hh = `${String(until.getHours()).padStart(2, "0")}:${String(until.getMinutes()).padStart(2, "0")}`;
