@@ -138,11 +138,13 @@ describe("the invoke key", () => {
       "return Object.keys(window.__VANTLE__).concat(Object.getOwnPropertyNames(window.__VANTLE_IPC__))",
     );
     expect(exposed.sort()).toEqual(["emit", "emitTo", "event", "invoke", "label", "listen", "settings", "settle"].sort());
-    // The settings the host hands the page are plain data, frozen, without the key.
+    // The settings the host hands the page are plain data, frozen, without the key: here only how the
+    // page is drawn (this app sets no hub of its own).
     const settings = await app.run<{ frozen: boolean; text: string }>(
       "return { frozen: Object.isFrozen(window.__VANTLE__.settings), text: JSON.stringify(window.__VANTLE__.settings) }",
     );
-    expect(settings).toEqual({ frozen: true, text: "{}" });
+    expect(settings.frozen).toBe(true);
+    expect(Object.keys(JSON.parse(settings.text))).toEqual(["drawing"]);
   });
 });
 
