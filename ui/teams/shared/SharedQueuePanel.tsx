@@ -227,13 +227,15 @@ function FollowSuggestion({ queue }: { queue: SharedQueue }) {
   const { column, others } = found;
   const items = itemsFromBoard(board, others);
   const follow = () => {
-    if (items.length === 0 || !board.creatable) return void followForSharedQueue(queue, board, column, null);
+    if (items.length === 0) return void followForSharedQueue(queue, board, column, null);
+    // An inbox's other conversations are checked for replies first; a task board's are added as they are.
+    const inbox = !board.creatable;
     ask({
       title: t.followAsk(queue.name, column.name, board.name),
-      body: t.followAskBody(queue.name, items.length, column.name),
+      body: inbox ? t.followAskInboxBody(queue.name, items.length, column.name) : t.followAskBody(queue.name, items.length, column.name),
       confirmLabel: t.fromNowOn,
       onConfirm: () => void followForSharedQueue(queue, board, column, null),
-      other: { label: t.alsoAdd(items.length), onPick: () => void followForSharedQueue(queue, board, column, items) },
+      other: { label: inbox ? t.alsoCheck(items.length) : t.alsoAdd(items.length), onPick: () => void followForSharedQueue(queue, board, column, items) },
     });
   };
   return (

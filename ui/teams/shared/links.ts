@@ -4,10 +4,11 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../../frame/cache/queryClient.ts";
 import { getHub, type HubClient } from "../../frame/hub/index.ts";
-import type { Session } from "../../frame/hub/records.ts";
+import type { Board, Session, Task } from "../../frame/hub/records.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { cachedActiveSession, startTimer, stopAndStart, type StartInput } from "../../sessions/index.ts";
 import { startCard, taskTimerPrefs } from "../../sessions/start/index.ts";
+import { checkReplies } from "../follow/index.ts";
 
 export type SharedHub = Pick<
   HubClient,
@@ -27,6 +28,11 @@ export interface SharedDeps {
   startCard: (card: CardRef) => Promise<boolean>;
   startTimer: (input: StartInput) => Promise<boolean>;
   stopAndStart: (input: StartInput) => Promise<boolean>;
+  /**
+   * Lines up an inbox column's conversations (the lining-up dialog shows the progress): answers the
+   * ids of those waiting on the user, or null when cancelled or overtaken.
+   */
+  checkReplies: (board: Pick<Board, "connection_id" | "id" | "name">, taskIds: readonly string[]) => Promise<string[] | null>;
   /** Marks the task's sprint card done (filled by the sprint). */
   markSprintCardDone: (task: { board_id: string; task_id: string; connection_id: string | number }) => Promise<unknown> | void;
 }
@@ -43,6 +49,11 @@ const defaults: SharedDeps = {
   startCard: (card) => startCard(card, taskTimerPrefs(card), cachedActiveSession()),
   startTimer: (input) => startTimer(input),
   stopAndStart: (input) => stopAndStart(input),
+  checkReplies: async (board, taskIds) => {
+    // The check reads only the ids of the tasks.
+    const waiting = await checkReplies(board, taskIds.map((id) => ({ id }) as Task), true);
+    return waiting && waiting.map((task) => String(task.id));
+  },
   markSprintCardDone: () => undefined,
 };
 let deps: SharedDeps = defaults;

@@ -3,12 +3,12 @@
 import { QueryClient } from "@tanstack/react-query";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import { HubError } from "../../frame/hub/errors.ts";
-import type { SharedQueue, SharedQueueItem } from "../../frame/hub/records.ts";
+import type { Board, SharedQueue, SharedQueueItem } from "../../frame/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
 import { putBackOf, resetSharedDeps, resetSharedMemory, setSharedDeps, sharedMemory, type SharedHub } from "./links.ts";
 import {
-  defaultSharedQueue, deleteSharedQueue, dismissSharedQueue, dropFromSharedQueues, takeNextShared, takeSharedItem, workSharedQueueFor,
+  defaultSharedQueue, deleteSharedQueue, dismissSharedQueue, dropFromSharedQueues, followForSharedQueue, takeNextShared, takeSharedItem, workSharedQueueFor,
 } from "./operations.ts";
 
 const ME = 1;
@@ -37,13 +37,19 @@ function fakeHub(queues: SharedQueue[]) {
     calls, failNext, queues,
     sharedQueues: async () => queues,
     createSharedQueue: async () => { throw new Error("unused"); },
-    updateSharedQueue: async (id) => find(id),
+    updateSharedQueue: async (id, patch) => {
+      calls.push(["update", id, patch]);
+      return find(id);
+    },
     checkSharedQueue: async (id) => find(id),
     deleteSharedQueue: async (id) => {
       calls.push(["delete", id]);
       fail("delete");
     },
-    addToSharedQueue: async (id) => find(id),
+    addToSharedQueue: async (id, items) => {
+      calls.push(["add", id, items.map((i) => i.task_id)]);
+      return find(id);
+    },
     takeFromSharedQueue: async (id, itemId) => {
       calls.push(["take", id, itemId]);
       fail("take");
@@ -282,5 +288,65 @@ describe("working a queue for a while", () => {
     expect(confirm()!.body).toBe("“Task a” is stopped and filed in the Ledger, and a block of 45 minutes starts on “Task b”. Next in queue then moves on inside that block. “Task a” stays yours.");
     confirm()!.onCancel?.();
     expect(await pending).toBe(false);
+  });
+});
+
+describe("following a column from the panel", () => {
+  const column = { id: "todo", name: "Inbox" };
+  const boardOf = (creatable: boolean) => ({ id: "b", connection_id: "7", name: "Support mail", provider: creatable ? "native" : "missive", creatable }) as unknown as Board;
+  const newItem = (task: string) => ({ connection_id: "7", board_id: "b", board_name: "Support mail", task_id: task, task_title: `Task ${task}` });
+  let checked: string[][];
+  let replies: (string[] | null)[];
+  beforeEach(() => {
+    checked = [];
+    replies = [];
+    setSharedDeps({
+      checkReplies: async (_board, ids) => {
+        checked.push([...ids]);
+        return replies.length > 0 ? replies.shift()! : [];
+      },
+    });
+  });
+  const follow = { connection_id: "7", board_id: "b", board_name: "Support mail", column_ids: ["todo"], column_name: "Inbox" };
+
+  it.each([
+    ["a task board adds the others as they are", true, null, ["x", "y"], [], ["success", "Support follows Inbox, and 2 added to the end."]],
+    ["an inbox adds only those waiting on a reply", false, ["y"], ["y"], [["x", "y"]], ["success", "Support follows Inbox, and 1 added to the end."]],
+    ["an inbox where none waits adds nothing", false, [], null, [["x", "y"]], ["info", "Support follows Inbox. Nothing else there needed adding."]],
+    ["a cancelled lining-up adds nothing and says nothing more", false, null, null, [["x", "y"]], null],
+  ] as const)("%s", async (_what, creatable, reply, added, expectChecked, toast) => {
+    const q = queueOf(9, [item("a", { board_id: "b" })]);
+    setup([q]);
+    replies.push(reply === null ? null : [...reply]);
+    expect(await followForSharedQueue(q, boardOf(creatable), column, [newItem("x"), newItem("a"), newItem("y")])).toBe(true);
+    expect(hub.calls[0]).toEqual(["update", 9, { follow: { ...follow, inbox: !creatable } }]);
+    expect(hub.calls.slice(1)).toEqual(added ? [["add", 9, added]] : []);
+    expect(checked).toEqual(expectChecked);
+    expect(toasts()).toEqual(toast ? [toast] : []);
+  });
+
+  it("follows at once when nothing else is there, and refuses a second lining-up while one runs", async () => {
+    const q = queueOf(9, [item("a", { board_id: "b" })]);
+    setup([q]);
+    expect(await followForSharedQueue(q, boardOf(false), column, [newItem("a")])).toBe(true);
+    expect(toasts()).toEqual([["info", "Support follows Inbox on Support mail."]]);
+    resetToasts();
+    keepToastsUntilDismissed();
+    useUiStore.getState().setLiningUp({ board_name: "Other", total: 3, checked: 1, waiting: 0, hidden: true, adding: true });
+    expect(await followForSharedQueue(q, boardOf(false), column, [newItem("x")])).toBe(true);
+    expect(toasts()).toEqual([["info", "A queue is already being lined up."]]);
+    expect(checked).toEqual([]);
+    expect(hub.calls.filter((c) => c[0] === "add")).toEqual([]);
+  });
+
+  it("stops when the follow is refused", async () => {
+    const q = queueOf(9, [item("a", { board_id: "b" })]);
+    setup([q]);
+    hub.updateSharedQueue = async () => {
+      throw new HubError(403, { message: "Only whoever may add boards to this space, or made the queue, can change it." });
+    };
+    expect(await followForSharedQueue(q, boardOf(false), column, [newItem("x")])).toBe(false);
+    expect(checked).toEqual([]);
+    expect(toasts()).toEqual([["error", "Only whoever may add boards to this space, or made the queue, can change it."]]);
   });
 });

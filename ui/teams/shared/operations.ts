@@ -411,16 +411,34 @@ export async function dropFromSharedQueues(task: { board_id: string; task_id: st
 
 /** The queue follows a column; with `alsoAdd`, the column's tasks not in it join the end. */
 export async function followForSharedQueue(queue: SharedQueue, board: Board, column: { id: string; name: string }, alsoAdd: readonly NewSharedItem[] | null): Promise<boolean> {
+  const inbox = !board.creatable;
   const followed = await updateSharedQueue(queue, {
-    follow: { connection_id: board.connection_id, board_id: board.id, board_name: board.name, column_ids: [column.id], column_name: column.name, inbox: !board.creatable },
+    follow: { connection_id: board.connection_id, board_id: board.id, board_name: board.name, column_ids: [column.id], column_name: column.name, inbox },
   });
   if (!followed) return false;
-  if (!alsoAdd || alsoAdd.length === 0) {
+  const current = new Set(followed.items.filter((i) => i.board_id === board.id).map((i) => i.task_id));
+  let adding = (alsoAdd ?? []).filter((i) => !current.has(i.task_id));
+  if (adding.length === 0) {
     showToast("info", t.followsColumn(queue.name, column.name, board.name));
     return true;
   }
-  const added = await addToSharedQueue(queue, [...alsoAdd]);
-  if (added) showToast("success", t.followsAdded(queue.name, column.name, alsoAdd.length));
+  if (inbox) {
+    // Only the conversations waiting on a reply are worth adding: ask each whose turn it is.
+    if (ui().liningUp) {
+      showToast("info", t.alreadyLiningUp);
+      return true;
+    }
+    const waiting = await sharedDeps().checkReplies(board, adding.map((i) => i.task_id));
+    if (waiting === null) return true;
+    const keep = new Set(waiting);
+    adding = adding.filter((i) => keep.has(i.task_id));
+    if (adding.length === 0) {
+      showToast("info", t.followsNothingElse(queue.name, column.name));
+      return true;
+    }
+  }
+  const added = await addToSharedQueue(followed, adding);
+  if (added) showToast("success", t.followsAdded(queue.name, column.name, adding.length));
   return true;
 }
 

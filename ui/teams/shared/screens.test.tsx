@@ -145,6 +145,43 @@ describe("a queue's panel", () => {
   });
 });
 
+describe("the follow suggestion", () => {
+  const inboxBoard = {
+    id: "mail", connection_id: "7", name: "Support mail", provider: "missive", creatable: false,
+    columns: [{ id: "inbox", name: "Inbox", kind: "todo", color: null }, { id: "closed", name: "Closed", kind: "done", color: null }],
+  } as unknown as Board;
+  const mail = (id: string, column = "inbox"): Task =>
+    ({ id, connection_id: "7", board_id: "mail", column_id: column, parent_id: null, title: `Mail ${id}`, labels: [], assignees: [], start_at: null, due_at: null, allotted_minutes: null, updated_at: iso(NOW) }) as Task;
+
+  it("on an inbox asks to check the column's other conversations, then adds only those waiting on a reply", async () => {
+    qc.setQueryData(queryKeys.boards, [inboxBoard]);
+    qc.setQueryData(queryKeys.tasks("7", "mail"), [mail("m1"), mail("m2"), mail("m3"), mail("m4", "closed")]);
+    const q = queue({ follows: [], created_by: ME, items: [item(1, { board_id: "mail", task_id: "m1", provider: "missive" })] });
+    answers.updateSharedQueue = () => q;
+    answers.addToSharedQueue = () => q;
+    const checked: string[][] = [];
+    setSharedDeps({ checkReplies: async (_b, ids) => (checked.push([...ids]), ["m3"]) });
+    panel(q, true);
+    const suggestion = await screen.findByTestId("shared-follow-suggestion");
+    expect(suggestion.textContent).toContain("Not following a column. All of these are from Inbox on Support mail.");
+    fireEvent.click(within(suggestion).getByRole("button", { name: "Follow Inbox" }));
+    const asked = useToastStore.getState().confirm!;
+    expect([asked.title, asked.body, asked.confirmLabel, asked.other?.label]).toEqual([
+      "Support: follow Inbox on Support mail?",
+      "From now on, new emails and customer replies there join the front of Support, for everyone. 2 more are in Inbox and not in it: they can be checked for replies, and those waiting on you added to the end.",
+      "From now on",
+      "Also check the 2 there",
+    ]);
+    act(() => asked.other!.onPick());
+    await waitFor(() => expect(toasts()).toEqual([["success", "Support follows Inbox, and 1 added to the end."]]));
+    expect(checked).toEqual([["m2", "m3"]]);
+    expect(sent.map(([name, , body]) => [name, name === "addToSharedQueue" ? (body as { task_id: string }[]).map((i) => i.task_id) : (body as { follow: { inbox: boolean } }).follow.inbox])).toEqual([
+      ["updateSharedQueue", true],
+      ["addToSharedQueue", ["m3"]],
+    ]);
+  });
+});
+
 const board: Board = {
   id: "site", connection_id: "7", name: "Website", provider: "native", creatable: true,
   columns: [{ id: "todo", name: "To do", kind: "todo", color: null }, { id: "done", name: "Done", kind: "done", color: null }],

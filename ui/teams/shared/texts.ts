@@ -190,6 +190,10 @@ export const sharedTexts = {
   followAsk: (queue: string, column: string, board: string) => `${queue}: follow ${column} on ${board}?`,
   followAskBody: (queue: string, n: number, column: string) =>
     `From now on, new cards there join the end of ${queue}, for everyone. ${n} more are in ${column} and not in it: they can be added to the end too.`,
+  followAskInboxBody: (queue: string, n: number, column: string) =>
+    `From now on, new emails and customer replies there join the front of ${queue}, for everyone. ${n} more are in ${column} and not in it: they can be checked for replies, and those waiting on you added to the end.`,
   fromNowOn: "From now on",
   alsoAdd: (n: number) => `Also add the ${n} there`,
+  alsoCheck: (n: number) => `Also check the ${n} there`,
+  alreadyLiningUp: "A queue is already being lined up.",
 } as const;
