@@ -13,7 +13,7 @@ import {
   backToMine, checkSharedQueue, deleteSharedQueue, followForSharedQueue, putBackSharedItem, removeSharedItem, takeNextShared, updateSharedQueue,
 } from "./operations.ts";
 import {
-  ageLabel, audienceLabel, checkedLabel, checkToast, followSuggestion, headerLine, itemsFromBoard, heldLabel, inboxGroup, isNewItem, itemActions, lastMessageLine, panelRights, sameSharedCard, stillMine, waitingInUserOrder,
+  ageLabel, audienceLabel, checkedLabel, checkToast, followSuggestion, headerLine, itemsFromBoard, heldLabel, inboxGroup, isNewItem, itemActions, lastMessageLine, panelRights, sameSharedCard, sharedQueueWalk, stillMine, waitingInUserOrder,
 } from "./rules.ts";
 import { useItemConversation } from "./hooks.ts";
 import { sharedTexts as t } from "./texts.ts";
@@ -147,6 +147,7 @@ export function SharedQueuePanel(props: SharedQueuePanelProps) {
 
       <ItemRows
         queue={queue}
+        colour={props.colour}
         userId={userId}
         now={now}
         seenAt={seenAt}
@@ -288,6 +289,7 @@ type OnIt = { you: boolean; name: string | null; userId: number | null } | null;
 
 const ItemRows = memo(function ItemRows(p: {
   queue: SharedQueue;
+  colour: string;
   userId: number | null;
   now: number;
   seenAt: number | null;
@@ -369,7 +371,7 @@ const ItemRow = memo(function ItemRow(r: {
   severalColumns: boolean;
   busy: boolean;
   queueId: number;
-  handlers: { current: { queue: SharedQueue; onTake: (item: SharedQueueItem) => void; onRun: (action: () => Promise<unknown>) => void } };
+  handlers: { current: { queue: SharedQueue; colour: string; onTake: (item: SharedQueueItem) => void; onRun: (action: () => Promise<unknown>) => void } };
 }) {
   const { item, heading, now } = r;
 
@@ -404,7 +406,7 @@ const ItemRow = memo(function ItemRow(r: {
             item.connection_id !== null &&
             useUiStore.getState().showTask(
               { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
-              { kind: "shared", queue_id: queue.id },
+              sharedQueueWalk(queue, r.handlers.current.colour),
             )
           }
         >

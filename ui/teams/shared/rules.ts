@@ -183,6 +183,17 @@ export function inboxGroup(item: SharedQueueItem, now: number): string {
 }
 
 /** New: added in the last 60 minutes, or since the user last saw the queue. */
+/**
+ * The list the task tray walks when a queue's title is clicked: the queue's items the user can open
+ * (those with a connection), in queue order, under the queue's name and in its colour.
+ */
+export function sharedQueueWalk(queue: Pick<SharedQueue, "name" | "items">, colour: string | null) {
+  const refs = queue.items
+    .filter((i) => i.connection_id !== null && i.connection_id !== undefined)
+    .map((i) => ({ connection_id: i.connection_id!, board_id: i.board_id, task_id: i.task_id, task_title: i.task_title }));
+  return { kind: "queue" as const, name: queue.name, refs, colour };
+}
+
 /** The longest text of a conversation's last message on the "Next up" card. */
 export const lastMessageLength = 220;
 

@@ -134,6 +134,24 @@ describe("a queue's panel", () => {
     expect(sent).toEqual([]);
   });
 
+  it("a title opens its task in the tray walking the queue's openable items in the queue's colour", () => {
+    const items = [item(1), item(2, { connection_id: null, provider: "trello" }), item(3, { board_id: "other", board_name: "Other" })];
+    panel(queue({ items }), false);
+    fireEvent.click(within(screen.getAllByTestId("shared-item")[2]!).getByRole("button", { name: "Task 3" }));
+    const ui = useUiStore.getState();
+    expect(ui.openTask).toEqual({ connection_id: "7", board_id: "other", task_id: "t3", title: "Task 3" });
+    expect(ui.trayWalk).toEqual({
+      kind: "queue",
+      name: "Support",
+      colour: "#8B83F0",
+      refs: [
+        { connection_id: "7", board_id: "site", task_id: "t1", task_title: "Task 1" },
+        { connection_id: "7", board_id: "other", task_id: "t3", task_title: "Task 3" },
+      ],
+    });
+    expect(ui.trayQueue).toEqual(ui.trayWalk);
+  });
+
   it("holds an item for a teammate: the note shows and its own take button does not", () => {
     const until = new Date(NOW + 30 * 60_000);
     const hh = `${String(until.getHours()).padStart(2, "0")}:${String(until.getMinutes()).padStart(2, "0")}`;
