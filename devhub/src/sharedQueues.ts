@@ -260,6 +260,17 @@ export function queueJson(hub: Hub, row: QueueRow, viewerId: number): SharedQueu
   };
 }
 
+/** The spaces with a shared queue that holds the task (told when its conversation changes). */
+export function spacesHoldingTask(hub: Hub, connectionId: number, boardId: string, taskId: string): number[] {
+  const rows = queuesDb(hub)
+    .prepare(
+      `SELECT DISTINCT q.workspace_id AS id FROM shared_items i JOIN shared_queues q ON q.id = i.queue_id
+       WHERE i.connection_id = ? AND i.board_id = ? AND i.task_id = ?`,
+    )
+    .all(connectionId, boardId, taskId) as { id: number }[];
+  return rows.map((r) => r.id);
+}
+
 // ---- reading -----------------------------------------------------------------------------------
 
 /** The space's queues as the caller sees them; following follows older than a minute are checked first. */

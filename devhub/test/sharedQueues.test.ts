@@ -1,6 +1,6 @@
 // Shared queues over real HTTP: rights and audiences, each viewer's connection, an atomic take
 // under fifty takers at once, put-back first in line, holds, and follows read through a member.
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();
@@ -300,7 +300,7 @@ describe("inbox items read from their conversations", () => {
 
   // The cards themselves last changed before any message, so their conversations say when they were last active.
   const early = "2026-03-01T00:00:00.000Z";
-  async function inboxQueue(taskIds: string[], taskFields: Record<string, Record<string, unknown>> = {}) {
+  async function inboxQueue(taskIds: string[], taskFields: Record<string, Record<string, unknown>> = {}, queued = taskIds) {
     const made = await hub.call("POST", "/__test/boards", {
       body: {
         user_id: ada.id,
@@ -310,7 +310,7 @@ describe("inbox items read from their conversations", () => {
     });
     const conn = String(made.body.data.connection_id);
     expect((await call("PUT", `/api/connections/${conn}/boards/inbox/share`, ada, { workspace_id: space })).status).toBe(200);
-    const queue = await makeQueue({ name: "Inbox", items: taskIds.map((id) => item(id, "inbox", conn)) });
+    const queue = await makeQueue({ name: "Inbox", items: queued.map((id) => item(id, "inbox", conn)) });
     const seed = async (task: string, body: Record<string, unknown>) =>
       expect((await hub.call("PUT", `/__test/threads/${conn}/inbox/${task}`, { token: ada.token, body: { reply, ...body } })).status).toBe(204);
     const marks = async (who: Person) =>
@@ -355,6 +355,26 @@ describe("inbox items read from their conversations", () => {
     const later = new Date(Date.parse(thread.messages[0].at) + 60_000).toISOString();
     await seed("c1", { messages: [...thread.messages, customer("z", later)], opened_at: thread.messages[0].at });
     expect((await marks(bo)).c1).toEqual({ unopened: true, wrote_back_at: later, task_at: later });
+  });
+
+  it("tells the space holding a conversation when it is answered or the customer writes, and no space that does not hold it", async () => {
+    const { conn, seed } = await inboxQueue(["c1", "c2"], {}, ["c1"]);
+    const publish = vi.spyOn(hub.hub.realtime, "publish");
+    try {
+      await seed("c1", { messages: [customer("a", T(9))] });
+      expect((await call("POST", `/api/connections/${conn}/boards/inbox/tasks/c1/reply`, ada, { text: "Draft", send: false })).status).toBe(200);
+      const told = publish.mock.calls.filter(([, event]) => event === "team.changed");
+      expect(told).toHaveLength(2);
+      for (const [users, , data] of told) {
+        expect([...users].sort()).toEqual([ada.id, bo.id, cy.id].sort());
+        expect(data).toEqual({ workspace_id: space });
+      }
+      publish.mockClear();
+      await seed("c2", { messages: [customer("a", T(9))] });
+      expect(publish.mock.calls.filter(([, event]) => event === "team.changed")).toEqual([]);
+    } finally {
+      publish.mockRestore();
+    }
   });
 
   it("keeps the card's own mark for a conversation not held, and refuses an unreadable opening time", async () => {

@@ -1,7 +1,8 @@
 // A task's files, comments and conversation, and the served files themselves.
 import { addComment, deleteComment, editComment, mentionable, readComments } from "../comments.ts";
 import { bytesReply, badRequest, json, noContent, notFound } from "../http.ts";
-import { taskChanged } from "../realtime/events.ts";
+import { taskChanged, teamChanged } from "../realtime/events.ts";
+import { spacesHoldingTask } from "../sharedQueues.ts";
 import type { RouteContext, Router } from "../router.ts";
 import { addTaskFile, deleteTaskFile, servedHeaders, storedFile } from "../taskFiles.ts";
 import { draftsOf, replyTo, seedThread, threadOf } from "../threads.ts";
@@ -14,6 +15,11 @@ const B = "/api/connections/:connection_id/boards/:board_id";
 const T = `${B}/tasks/:task_id`;
 
 type Ctx = RouteContext;
+
+/** Shared queues show whether a conversation was opened or answered: the spaces holding it hear of a change. */
+function tellQueuesOf(ctx: Ctx, board: BoardRow, taskId: string): void {
+  for (const space of spacesHoldingTask(ctx.hub, board.connection_id, board.id, taskId)) teamChanged(ctx.hub, space);
+}
 
 function taskOf(ctx: Ctx): { board: BoardRow; task: ReturnType<typeof taskRow> } {
   const board = ownBoard(ctx.hub, ctx.caller.userId, ctx.params.connection_id!, ctx.params.board_id!);
@@ -99,6 +105,7 @@ export function taskTalkRoutes(router: Router): void {
     const me = userRow(ctx.hub, ctx.caller.userId);
     const answer = replyTo(ctx.hub, board, task.id, { name: me.name }, fields(ctx.body));
     if (answer.sent) taskChanged(ctx.hub, board.connection_id, board.id, task.id);
+    tellQueuesOf(ctx, board, task.id);
     return json({ data: answer });
   });
 }
@@ -124,6 +131,7 @@ export function taskTalkTestRoutes(router: Router): void {
       const board = ownedBoard(ctx.hub, ctx.caller.userId, ctx.params.connection!, ctx.params.board!);
       taskRow(ctx.hub, board, ctx.params.task!);
       seedThread(ctx.hub, board, ctx.params.task!, fields(ctx.body) as unknown as Thread);
+      tellQueuesOf(ctx, board, ctx.params.task!);
       return noContent();
     },
     "signed-in",
