@@ -42,6 +42,8 @@ export interface SharedQueuePanelProps {
   nextUp?: boolean;
   running?: { board_id: string; task_id: string } | null;
   afterTake?: () => void;
+  /** After a title opened its task in the tray (the window steps aside for it). */
+  afterOpen?: () => void;
 }
 
 const firstName = (name: string) => name.split(/\s+/)[0] ?? name;
@@ -148,6 +150,7 @@ export function SharedQueuePanel(props: SharedQueuePanelProps) {
       <ItemRows
         queue={queue}
         colour={props.colour}
+        afterOpen={props.afterOpen}
         userId={userId}
         now={now}
         seenAt={seenAt}
@@ -290,6 +293,7 @@ type OnIt = { you: boolean; name: string | null; userId: number | null } | null;
 const ItemRows = memo(function ItemRows(p: {
   queue: SharedQueue;
   colour: string;
+  afterOpen?: () => void;
   userId: number | null;
   now: number;
   seenAt: number | null;
@@ -371,7 +375,7 @@ const ItemRow = memo(function ItemRow(r: {
   severalColumns: boolean;
   busy: boolean;
   queueId: number;
-  handlers: { current: { queue: SharedQueue; colour: string; onTake: (item: SharedQueueItem) => void; onRun: (action: () => Promise<unknown>) => void } };
+  handlers: { current: { queue: SharedQueue; colour: string; afterOpen?: () => void; onTake: (item: SharedQueueItem) => void; onRun: (action: () => Promise<unknown>) => void } };
 }) {
   const { item, heading, now } = r;
 
@@ -402,13 +406,14 @@ const ItemRow = memo(function ItemRow(r: {
           type="button"
           className={"min-w-0 flex-1 truncate text-left text-[13px] " + (item.in_sprint ? "text-amber-400" : "text-fg-1")}
           style={colour ? { color: colour } : undefined}
-          onClick={() =>
-            item.connection_id !== null &&
+          onClick={() => {
+            if (item.connection_id === null) return;
             useUiStore.getState().showTask(
               { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
               sharedQueueWalk(queue, r.handlers.current.colour),
-            )
-          }
+            );
+            r.handlers.current.afterOpen?.();
+          }}
         >
           {item.task_title}
           {item.in_sprint && <span title={t.sprintTip}>{t.sprint}</span>}

@@ -198,6 +198,7 @@ function SharedWindowBody({ queue, onClose }: { queue: SharedQueue; onClose: () 
         memberColour={c.memberColour}
         running={c.running}
         nextUp
+        afterOpen={onClose}
       />
       <div className="flex justify-end">
         <Button

@@ -134,10 +134,14 @@ describe("a queue's panel", () => {
     expect(sent).toEqual([]);
   });
 
-  it("a title opens its task in the tray walking the queue's openable items in the queue's colour", () => {
+  it("a title opens its task in the tray walking the queue's openable items in the queue's colour, and the window steps aside", () => {
     const items = [item(1), item(2, { connection_id: null, provider: "trello" }), item(3, { board_id: "other", board_name: "Other" })];
-    panel(queue({ items }), false);
+    let stepsAside = 0;
+    wrap(<SharedQueuePanel queue={queue({ items })} userId={ME} mayMakeBoards={false} colour="#8B83F0" teams={[]} members={[]} afterOpen={() => stepsAside++} />);
+    fireEvent.click(within(screen.getAllByTestId("shared-item")[1]!).getByRole("button", { name: "Task 2" }));
+    expect([useUiStore.getState().openTask, stepsAside]).toEqual([null, 0]);
     fireEvent.click(within(screen.getAllByTestId("shared-item")[2]!).getByRole("button", { name: "Task 3" }));
+    expect(stepsAside).toBe(1);
     const ui = useUiStore.getState();
     expect(ui.openTask).toEqual({ connection_id: "7", board_id: "other", task_id: "t3", title: "Task 3" });
     expect(ui.trayWalk).toEqual({
