@@ -140,6 +140,9 @@ test("drags a card across columns and within a column, and the hub keeps the ord
   assert.deepEqual(await column("todo"), ["Draft quote", "Write brief", "Order samples"]);
 }));
 
+// How long after a drop nothing flies (the board's place memory).
+const FLIGHT_MEMORY_MS = 700;
+
 test("moves two picked cards from the picked bar", withShot("board-picked", async () => {
   const mod = process.platform === "darwin" ? "Meta" : "Control";
   await card("Draft quote").click({ modifiers: [mod] });
@@ -148,13 +151,20 @@ test("moves two picked cards from the picked bar", withShot("board-picked", asyn
   await bar.waitFor();
   await page.screenshot({ path: join(shots, "board-picked.png") });
   await bar.getByRole("button", { name: "Move to…" }).click();
+  // Nothing flies within 700 ms of a drop (the last test's drag may have just ended); then every frame is
+  // watched from before the move, so a short flight on a quick machine is seen too.
+  await page.waitForTimeout(FLIGHT_MEMORY_MS + 100);
+  await page.evaluate(() => {
+    window.__flew = false;
+    const look = () => {
+      if ([...document.querySelectorAll('[data-list="doing"] [data-task-id]')].some((el) => el.getAnimations().length > 0)) window.__flew = true;
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
   await page.getByRole("menu", { name: "Move to…" }).getByRole("menuitem", { name: "Doing" }).click();
   // Moved without a drag, the cards fly from where they were to their new column.
-  await page.waitForFunction(
-    () => [...document.querySelectorAll('[data-list="doing"] [data-task-id]')].some((el) => el.getAnimations().length > 0),
-    null,
-    { timeout: 2000 },
-  );
+  await page.waitForFunction(() => window.__flew === true, null, { timeout: 10_000 });
   await until(async () => (await column("doing")).length === 3, "three cards in Doing");
   assert.deepEqual(await column("doing"), ["Call Sam", "Draft quote", "Write brief"]);
   await page.keyboard.press("Escape");
