@@ -53,7 +53,7 @@ bench: build
 	node_modules/.bin/tsx bench/jobs/run.ts
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/settings/connection.mts
 	node bench/settings/browser.mjs
-	node bench/board/run.mjs
+	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node bench/board/run.mjs
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/team/run.mts
 	bash bench/host/run.sh $(BUILD)
 	bash bench/apple/run.sh $(BUILD)

@@ -2,10 +2,16 @@
 // dates), driven in Debian's Chromium against the stand-in hub. Prints: entering the Board route to
 // painted cards (aim 500 ms; 200 ms with the list cached), frame times while dragging a card over
 // three columns with the column auto-scrolling (aim p95 under 16.7 ms, no task over 50 ms), one
-// search keystroke (aim under 50 ms) and the list view's first render.
-// Run: node bench/board/run.mjs   (builds nothing: build the page first with npm run build -w ui)
+// search keystroke (aim under 50 ms) and the list view's first render. Then the same board through the
+// real host (bench/board/host.mts, the built vantle-desktop under WebKitWebDriver on a virtual display):
+// the route to painted cards, first and cached, and the drag, against the same aims.
+// Run: node bench/board/run.mjs   (builds nothing: build the page first with npm run build -w ui, and
+// the host for its half; VANTLE_APP names the host, build/app/vantle-desktop by default)
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
+import { cardsPainted, dragLine, median, recordFrames, routeLine, stopFrames, verdict } from "./measure.mjs";
 
 const CARDS = 2000;
 const hub = await startHub();
@@ -22,9 +28,22 @@ async function api(token, method, path, body) {
   return (await response.json()).data;
 }
 
-const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
-const pct = (v, p) => [...v].sort((a, b) => a - b)[Math.min(v.length - 1, Math.floor((v.length * p) / 100))];
-const verdict = (ok) => (ok ? "met" : "NOT met");
+/** The real-host half under a display of its own: its figures, or why there are none. */
+function hostHalf(app, config) {
+  return new Promise((resolve) => {
+    const child = spawn("bash", [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/board/host.mts"), JSON.stringify(config)], {
+      stdio: ["ignore", "pipe", "pipe"],
+      env: { ...process.env, VANTLE_APP: app, VANTLE_TIME_LIMIT: "300" },
+    });
+    let out = "";
+    child.stdout.on("data", (b) => (out += b));
+    child.stderr.on("data", (b) => (out += b));
+    child.on("exit", () => {
+      const line = /^SAMPLE (.*)$/m.exec(out);
+      resolve(line ? { figures: JSON.parse(line[1]) } : { failed: out.split("\n").slice(-15).map((l) => l.slice(0, 300)).join("\n") });
+    });
+  });
+}
 
 try {
   const seeded = await fetch(`${hub.url}/__test/seed`, {
@@ -86,23 +105,13 @@ try {
     await page.waitForTimeout(300);
     const t0 = await page.evaluate(() => performance.now());
     await nav.getByRole("button", { name: "Board" }).click();
-    return page.evaluate(
-      (t0) =>
-        new Promise((done) => {
-          const check = () => {
-            if (document.querySelector("[data-card]")) requestAnimationFrame(() => done(performance.now() - t0));
-            else requestAnimationFrame(check);
-          };
-          check();
-        }),
-      t0,
-    );
+    return page.evaluate(cardsPainted, t0);
   };
   const cold = await enter();
   const cached = [];
   for (let i = 0; i < 5; i++) cached.push(await enter());
   const shown = await page.locator("[data-card]").count();
-  console.log(`  route to painted cards (${shown} cards drawn): first ${cold.toFixed(0)} ms (aim 500: ${verdict(cold < 500)}); list cached: median ${median(cached).toFixed(0)} ms (aim 200: ${verdict(median(cached) < 200)})`);
+  console.log(`  ${routeLine(shown, cold, cached)}`);
 
   // One search keystroke: the input event to the next painted frame.
   const search = page.getByRole("searchbox", { name: "Search tasks" });
@@ -124,18 +133,7 @@ try {
   console.log(`  one search keystroke to the next frame: median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (aim 50: ${verdict(median(keys) < 50)})`);
 
   // Dragging a card over three columns, with the last column scrolling at its bottom edge.
-  await page.evaluate(() => {
-    window.__frames = [];
-    window.__long = [];
-    new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__long.push(e.duration))).observe({ type: "longtask", buffered: false });
-    let last = performance.now();
-    const tick = (t) => {
-      window.__frames.push(t - last);
-      last = t;
-      if (!window.__stop) requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
+  await page.evaluate(recordFrames);
   const first = page.locator('[data-column="todo"] [data-card]').first();
   const box = await first.boundingBox();
   const target = await page.locator("[data-column]").nth(3).boundingBox();
@@ -147,15 +145,12 @@ try {
   await page.waitForTimeout(800);
   await page.keyboard.press("Escape");
   await page.mouse.up();
-  const { frames, long } = await page.evaluate(() => {
-    window.__stop = true;
-    return { frames: window.__frames.slice(2), long: window.__long };
-  });
-  console.log(
-    `  dragging over three columns with auto-scroll: ${frames.length} frames, p95 ${pct(frames, 95).toFixed(1)} ms (aim 16.7: ${verdict(pct(frames, 95) < 16.7)}); longest task ${long.length ? Math.max(...long).toFixed(0) : 0} ms (aim under 50: ${verdict(!long.some((d) => d > 50))})`,
-  );
+  const { frames, long } = await page.evaluate(stopFrames);
+  console.log(`  ${dragLine(frames, long)}`);
 
   // The list view's first render.
+  let crashed = false;
+  page.on("crash", () => (crashed = true));
   const listTime = await page.evaluate(
     () =>
       new Promise((done) => {
@@ -167,9 +162,31 @@ try {
         };
         check();
       }),
-  );
-  console.log(`  the list view's first render: ${listTime.toFixed(0)} ms (${await page.locator("[data-row]").count()} rows)`);
-  console.log("  through the real host: not measured by this run");
+  ).catch((error) => {
+    // Reported, and the run goes on to the real host's half.
+    console.log(`  the list view's first render: FAILED (${crashed ? "the page crashed" : error.message.split("\n")[0]})`);
+    process.exitCode = 1;
+    return null;
+  });
+  if (listTime !== null) console.log(`  the list view's first render: ${listTime.toFixed(0)} ms (${await page.locator("[data-row]").count()} rows)`);
+  await browser.close().catch(() => undefined);
+
+  // The same board through the real host, once the browser is gone so the two do not share the CPU.
+  const app = process.env.VANTLE_APP ?? join(repo, "build/app/vantle-desktop");
+  if (!existsSync(app)) {
+    console.log(`  through the real host: not measured (no built host at ${app}; build it first)`);
+  } else {
+    const host = await hostHalf(app, { hubUrl: hub.url, email: "ada@example.com", password: "analytical-engine" });
+    if (host.failed) {
+      // Printed, not fatal: the rest of make bench still runs.
+      console.log(`  through the real host: the run failed:\n${host.failed}`);
+    } else {
+      const { shown: hostShown, cold: hostCold, cached: hostCached, drag } = host.figures;
+      console.log("  through the real host (WebKitGTK, driven through WebKitWebDriver):");
+      console.log(`    ${routeLine(hostShown, hostCold, hostCached)}`);
+      console.log(`    ${drag ? dragLine(drag.frames, drag.long) : "dragging over three columns: not measured (no To do card or fourth column on screen)"}`);
+    }
+  }
 } catch (error) {
   console.error("board bench failed:", error);
   process.exitCode = 1;

@@ -264,6 +264,19 @@ export class VantleApp {
     );
   }
 
+  /**
+   * Performs WebDriver input actions in the current window (`sources`: pointer, key or none sources,
+   * each with its list of actions); what they leave pressed stays pressed until `releaseActions`.
+   */
+  async actions(sources: unknown[]): Promise<void> {
+    await this.driver.request("POST", this.path("/actions"), { actions: sources });
+  }
+
+  /** Lets go of every key and button the actions left pressed. */
+  async releaseActions(): Promise<void> {
+    await this.driver.request("DELETE", this.path("/actions"));
+  }
+
   /** Ends the session, the driver and every process the app left behind. */
   async stop(): Promise<void> {
     if (this.stopped) return;

@@ -1,0 +1,56 @@
+// The board bench's measuring code, run inside the page: the same functions in Debian's Chromium
+// (Playwright's evaluate) and in the real host (WebDriver's execute, from their source text), so both
+// columns of figures are read the same way.
+
+/** Milliseconds from `t0` (the page's own clock) to the first frame painted after a card is in the DOM. */
+export function cardsPainted(t0) {
+  return new Promise((done) => {
+    const check = () => {
+      if (document.querySelector("[data-card]")) requestAnimationFrame(() => done(performance.now() - t0));
+      else requestAnimationFrame(check);
+    };
+    check();
+  });
+}
+
+/** Starts writing down each frame's interval (and long tasks, where the engine reports them) until stopFrames. */
+export function recordFrames() {
+  window.__frames = [];
+  window.__long = [];
+  window.__stop = false;
+  window.__longKnown = typeof PerformanceObserver !== "undefined" && (PerformanceObserver.supportedEntryTypes ?? []).includes("longtask");
+  if (window.__longKnown) {
+    new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__long.push(e.duration))).observe({ type: "longtask", buffered: false });
+  }
+  let last = performance.now();
+  const tick = (t) => {
+    window.__frames.push(t - last);
+    last = t;
+    if (!window.__stop) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+
+/** The frame intervals since recordFrames (the first two, before the drag began, left out) and the long tasks (null where unknown). */
+export function stopFrames() {
+  window.__stop = true;
+  return { frames: window.__frames.slice(2), long: window.__longKnown ? window.__long : null };
+}
+
+export const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
+export const pct = (v, p) => [...v].sort((a, b) => a - b)[Math.min(v.length - 1, Math.floor((v.length * p) / 100))];
+export const verdict = (ok) => (ok ? "met" : "NOT met");
+
+/** The printed lines for entering the route and for the drag, the same words for either engine. */
+export function routeLine(shown, cold, cached) {
+  return `route to painted cards (${shown} cards drawn): first ${cold.toFixed(0)} ms (aim 500: ${verdict(cold < 500)}); list cached: median ${median(cached).toFixed(0)} ms (aim 200: ${verdict(median(cached) < 200)})`;
+}
+
+export function dragLine(frames, long) {
+  if (frames.length === 0) return "dragging over three columns with auto-scroll: no frames recorded";
+  const tasks =
+    long === null
+      ? `longest frame ${Math.max(...frames).toFixed(0)} ms (aim under 50: ${verdict(Math.max(...frames) <= 50)}; the engine reports no long tasks)`
+      : `longest task ${long.length ? Math.max(...long).toFixed(0) : 0} ms (aim under 50: ${verdict(!long.some((d) => d > 50))})`;
+  return `dragging over three columns with auto-scroll: ${frames.length} frames, p95 ${pct(frames, 95).toFixed(1)} ms (aim 16.7: ${verdict(pct(frames, 95) < 16.7)}); ${tasks}`;
+}
