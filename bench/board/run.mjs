@@ -143,8 +143,12 @@ try {
   await page.mouse.move(target.x + 60, target.y + 200, { steps: 60 });
   await page.mouse.move(target.x + 60, target.y + target.height - 10, { steps: 20 });
   await page.waitForTimeout(800);
+  // A short pause after Escape and after the button's release: pressed back to back, headless Chromium's
+  // browser process sometimes ends itself a moment later (the page reports nothing).
   await page.keyboard.press("Escape");
+  await page.waitForTimeout(300);
   await page.mouse.up();
+  await page.waitForTimeout(300);
   const { frames, long } = await page.evaluate(stopFrames);
   console.log(`  ${dragLine(frames, long)}`);
 
