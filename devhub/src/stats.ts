@@ -288,6 +288,20 @@ export function sums(hub: Hub, userId: number, from: number, to: number, scope: 
     .all(userId, from, to, ...args) as unknown[][];
 }
 
+/** How many cards (sessions with a task, not private) the sessions started in [from, to) were on, and their worked time. */
+export function cardTotals(hub: Hub, userId: number, from: number, to: number, scope: BoardScope): { cards: number; worked: number } {
+  const { sql, args } = scopeSql(scope);
+  const row = figureTables(hub)
+    .prepare(
+      `SELECT COUNT(*), COALESCE(SUM(w), 0) FROM (SELECT SUM(worked) AS w FROM session_figures INDEXED BY session_figures_by_day
+       WHERE user_id = ? AND started_at >= ? AND started_at < ? AND task_id IS NOT NULL AND private = 0${sql}
+       GROUP BY connection_id, board_id, task_id)`,
+    )
+    .raw()
+    .get(userId, from, to, ...args) as [number, number];
+  return { cards: Number(row[0]), worked: Number(row[1]) };
+}
+
 /**
  * Focus and interruption per UTC quarter hour (or per UTC hour, with `grain` an hour) of the sessions
  * started in [from, to): the slot's start in ms, then the two sums.

@@ -5,7 +5,7 @@ import { daysInMonth, parseDateText } from "../../ui/sessions/model/dates.ts";
 import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
 import { spaceTexts } from "./spaces.ts";
-import { dayKey, dayOfText, dayStartIn, hourPieces, quarterSums, reasonSums, slotGrain, sums, zonedDay, type BoardScope } from "./stats.ts";
+import { cardTotals, dayKey, dayOfText, dayStartIn, hourPieces, quarterSums, reasonSums, slotGrain, sums, zonedDay, type BoardScope } from "./stats.ts";
 import { settingsOf } from "./sessions.ts";
 
 // ── Spaces ─────────────────────────────────────────────────────────────────
@@ -116,8 +116,8 @@ function taskWeeks(hub: Hub, userId: number, from: number, to: number, scope: Bo
  * - mostly_interrupted: interruptions outlasted the work on the card, with at least 30 min of both.
  * A flag's key is the kind and the card, so waving it away holds for good.
  */
-export function weekFlags(tasks: ReadonlyMap<string, TaskWeek>, before: ReadonlyMap<string, TaskWeek>, dismissed: ReadonlySet<string>): WeekFlag[] {
-  const usual = before.size > 0 ? [...before.values()].reduce((a, t) => a + t.worked, 0) / before.size : null;
+export function weekFlags(tasks: ReadonlyMap<string, TaskWeek>, before: { cards: number; worked: number }, dismissed: ReadonlySet<string>): WeekFlag[] {
+  const usual = before.cards > 0 ? before.worked / before.cards : null;
   const flags: WeekFlag[] = [];
   const flag = (kind: string, t: TaskWeek, sentence: string) => {
     const key = `${kind}:${t.connection_id}:${t.board_id}:${t.task_id}`;
@@ -164,7 +164,8 @@ export function weekAnswer(hub: Hub, userId: number, startDay: number, zone: str
     reasons: reasonsOf(hub, userId, from, to, scope),
     worth_a_look: weekFlags(
       taskWeeks(hub, userId, from, to, scope, zone),
-      taskWeeks(hub, userId, dayStartIn(zone, startDay - 28), from, scope, zone),
+      // Only what a card took on average in the four weeks before: their cards and time, added up in SQL.
+      cardTotals(hub, userId, dayStartIn(zone, startDay - 28), from, scope),
       new Set(Array.isArray(dismissed) ? dismissed : []),
     ),
   };
