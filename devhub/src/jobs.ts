@@ -382,7 +382,8 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
   };
 }
 
-const median = (values: number[]): number | null => {
+/** The middle value (the rounded mean of the middle two), or null for none. */
+export const median = (values: number[]): number | null => {
   if (values.length === 0) return null;
   const sorted = [...values].sort((a, b) => a - b);
   const mid = Math.floor(sorted.length / 2);

@@ -8,7 +8,7 @@ import { fromCents, moneyCents } from "../../ui/ledger/model/hundredths.ts";
 import { parseJson } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
-import { jobFigures, jobTables, type JobRecord, type JobRow } from "./jobs.ts";
+import { jobFigures, jobTables, median, type JobRecord, type JobRow } from "./jobs.ts";
 import { findPreset, presetRecordOf, quoteNudge, type QuoteNudge } from "./presets.ts";
 import { userBoards, type BoardRow } from "./routes/boardsStore.ts";
 import { settingsOf } from "./sessions.ts";
@@ -54,13 +54,6 @@ type Row = {
 };
 
 type JobEntry = { board: BoardRow; row: JobRow; key: string };
-
-const median = (values: number[]): number | null => {
-  if (values.length === 0) return null;
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid]! : Math.round((sorted[mid - 1]! + sorted[mid]!) / 2);
-};
 
 /** The jobs on the boards the caller reaches, by board key. */
 function reachableJobs(hub: Hub, userId: number): Map<string, JobEntry> {
