@@ -5,9 +5,9 @@ import { HubError } from "../../frame/hub/errors.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { keepToastsUntilDismissed } from "../../frame/toast/store.ts";
 import { cachedMyQueue, queueColumn, saveQueue, setQueueLinks } from "../queue/index.ts";
-import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, T0, task, toasts } from "../queue/test/bed.ts";
+import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts } from "../queue/test/bed.ts";
 import {
-  cancelLiningUp, checkReplies, followAfterQueueing, followColumn, followOpenColumns, followsSettled, hideLiningUp, markOut, processFollowedList,
+  cancelLiningUp, checkReplies, followAfterQueueing, followColumn, followOpenColumns, followsSettled, hideLiningUp, lineUpReplies, markOut, processFollowedList,
   refollowColumn, resetFollowDeps, setFollowDeps, setInboxOrder, unfollowColumn, watchFollowedLists,
 } from "./operations.ts";
 import { followKey, type QueueFollow } from "./rules.ts";
@@ -155,7 +155,7 @@ describe("lining up", () => {
 
 describe("queueing an inbox column", () => {
   beforeEach(() =>
-    setQueueLinks({ checkReplies: (b, list) => checkReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
+    setQueueLinks({ checkReplies: (b, list) => lineUpReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
   );
 
   it("lines up only the conversations waiting on a reply, oldest first, unread before read", async () => {
@@ -191,6 +191,81 @@ describe("queueing an inbox column", () => {
     open();
     expect(await queueing).toBe(false);
     expect(dialog()).toBeNull();
+  });
+});
+
+describe("Start when ready", () => {
+  beforeEach(() =>
+    setQueueLinks({ checkReplies: (b, list) => lineUpReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
+  );
+
+  /** Queues the inbox column, presses "Start when ready" while the check runs, then lets the check finish. */
+  async function startWhenReady() {
+    let open!: () => void;
+    gate = new Promise((go) => (open = go));
+    const queueing = queueColumn(inbox(), "inbox");
+    await until(() => useUiStore.getState().liningUp !== null);
+    hideLiningUp();
+    open();
+    let settled = false;
+    void queueing.finally(() => (settled = true));
+    await until(() => settled || dialog() !== null);
+    expect(dialog()?.title ?? null).toBeNull();
+    return queueing;
+  }
+
+  it.each([
+    { what: "an empty queue, no timer", before: [], running: null, how: "start", after: "m3", toast: "Queue started: 1 more after this one." },
+    { what: "cards queued before, which stay after the conversations", before: [card("x", "b2"), mbCard("m3")], running: null, how: "start", after: "m3 x", toast: "Queue started: 2 more after this one." },
+    { what: "another task's timer running", before: [card("x", "b2")], running: card("y", "b2"), how: "stopAndStart", after: "m3 x", toast: "Queue started: 2 more after this one." },
+  ])("starts the first conversation waiting on a reply without asking: $what", async ({ before, running, how, after, toast }) => {
+    cacheBoard(bed, inbox(), [convo("m1", 1), convo("answered", 2), convo("m3", 3)]);
+    ours.set("answered", true);
+    cacheQueue(bed, before);
+    if (running) bed.timer.running = sessionOn(running);
+    expect(await startWhenReady()).toBe(true);
+    expect(dialog()).toBeNull();
+    expect(bed.timer.starts.map((s) => [s.how, s.input.task_id])).toEqual([[how, "m1"]]);
+    expect(useUiStore.getState().queueTask).toMatchObject({ board_id: "mb", task_id: "m1" });
+    expect(queued()).toBe(after);
+    expect(follows().map(followKey)).toEqual(["1:mb:inbox"]);
+    expect(toasts().map((x) => x.message)).toEqual(["Your queue starts by itself once Support is checked.", toast]);
+  });
+
+  it("with nothing waiting says so and starts nothing", async () => {
+    cacheBoard(bed, inbox(), [convo("a", 1)]);
+    ours.set("a", true);
+    expect(await startWhenReady()).toBe(false);
+    expect(bed.timer.starts).toEqual([]);
+    expect(toasts().map((x) => x.message)).toContain("Nothing there is waiting on a reply.");
+  });
+
+  it.each([
+    { how: "Start when ready", after: "m1 m2 x" },
+    { how: "Replace and start", after: "m1 m2" },
+  ])("a start that fails keeps the conversation first in the queue ($how)", async ({ how, after }) => {
+    cacheBoard(bed, inbox(), [convo("m1", 1), convo("m2", 2)]);
+    cacheQueue(bed, [card("x", "b2")]);
+    bed.timer.answers = [false];
+    if (how === "Start when ready") expect(await startWhenReady()).toBe(false);
+    else {
+      const queueing = queueColumn(inbox(), "inbox");
+      await until(() => dialog() !== null);
+      dialog()!.other!.onPick();
+      expect(await queueing).toBe(false);
+    }
+    expect(queued()).toBe(after);
+    expect(useUiStore.getState().queueTask).toBeNull();
+  });
+
+  it("watched to the end, the usual question still comes", async () => {
+    cacheBoard(bed, inbox(), [convo("m1", 1)]);
+    const queueing = queueColumn(inbox(), "inbox");
+    await until(() => dialog() !== null);
+    expect(dialog()?.title).toBe("Queue this card?");
+    expect(bed.timer.starts).toEqual([]);
+    dialog()!.onCancel?.();
+    expect(await queueing).toBe(false);
   });
 });
 

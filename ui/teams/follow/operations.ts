@@ -185,8 +185,16 @@ async function askOurs(board: Pick<Board, "connection_id" | "id">, ids: readonly
   return answers;
 }
 
+/** What a lining-up found: the conversations waiting on the user, and whether "Start when ready" was pressed. */
+export type LinedUp = { waiting: Task[]; startWhenReady: boolean };
+
 /** Asks which conversations wait on the user, six at a time, showing progress; null when cancelled or overtaken. */
 export async function checkReplies(board: Pick<Board, "connection_id" | "id" | "name">, tasks: readonly Task[], adding: boolean): Promise<Task[] | null> {
+  return (await lineUpReplies(board, tasks, adding))?.waiting ?? null;
+}
+
+/** `checkReplies`, also telling whether the user left the dialog to start the queue by itself once done. */
+export async function lineUpReplies(board: Pick<Board, "connection_id" | "id" | "name">, tasks: readonly Task[], adding: boolean): Promise<LinedUp | null> {
   const run = ++liningRun;
   ui().setLiningUp({ board_name: board.name, total: tasks.length, checked: 0, waiting: 0, hidden: false, adding });
   const answers = await askOurs(
@@ -200,8 +208,9 @@ export async function checkReplies(board: Pick<Board, "connection_id" | "id" | "
     },
   );
   if (answers === null || run !== liningRun) return null;
+  const startWhenReady = (ui().liningUp as { hidden?: boolean } | null)?.hidden === true;
   ui().setLiningUp(null);
-  return tasks.filter((_, i) => !answers[i]);
+  return { waiting: tasks.filter((_, i) => !answers[i]), startWhenReady };
 }
 
 export function cancelLiningUp(): void {

@@ -9,7 +9,7 @@ import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { registerBoardSlot } from "../../boards/index.ts";
 import { setQueueLinks } from "../queue/index.ts";
 import { useFollowedTasks } from "./hooks.ts";
-import { checkReplies, followAfterQueueing, followOpenColumns, markOut } from "./operations.ts";
+import { followAfterQueueing, followOpenColumns, lineUpReplies, markOut } from "./operations.ts";
 import { ColumnFollowButton, FollowSection, LiningUpDialog, ListFollowButton, useHeldNote } from "./FollowViews.tsx";
 
 setQueueLinks({
@@ -23,7 +23,7 @@ setQueueLinks({
   followAfterQueueing: (board, columnId, firstTaskId) => void followAfterQueueing(board, columnId, firstTaskId),
   FollowSection,
   useHeldNote,
-  checkReplies: (board, tasks) => checkReplies(board, tasks, false),
+  checkReplies: (board, tasks) => lineUpReplies(board, tasks, false),
 });
 
 registerBoardSlot("columnHeader", ColumnFollowButton);

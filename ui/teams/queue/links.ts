@@ -77,8 +77,11 @@ export interface QueueLinks {
   FollowSection: ComponentType<{ queue: QueueItem[] }> | null;
   /** The line about arrivals held back by a full queue, or null. */
   useHeldNote: () => string | null;
-  /** Lines up an inbox column: the conversations waiting on a reply, or null when cancelled. */
-  checkReplies: ((board: Board, tasks: readonly Task[]) => Promise<Task[] | null>) | null;
+  /**
+   * Lines up an inbox column: the conversations waiting on a reply, and whether the user pressed
+   * "Start when ready" (the queue then starts by itself); null when cancelled.
+   */
+  checkReplies: ((board: Board, tasks: readonly Task[]) => Promise<{ waiting: Task[]; startWhenReady: boolean } | null>) | null;
 }
 
 const emptyLinks: QueueLinks = {

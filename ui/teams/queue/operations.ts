@@ -405,9 +405,14 @@ function followNamed(board: Board, column: string | null, firstTaskId: string | 
   }
 }
 
-async function startLinedUp(cards: QueueItem[], board: Board, column: string | null): Promise<boolean> {
+/**
+ * The start path: the first card starts and the rest become the queue. With `keepQueued` the cards
+ * queued before stay, after the rest, rather than being replaced (nobody was asked about them).
+ */
+async function startLinedUp(cards: QueueItem[], board: Board, column: string | null, keepQueued = false): Promise<boolean> {
   const [first, ...rest] = cards;
-  if (!(await saveQueue(rest))) return false;
+  const saved = keepQueued ? await saveQueue((current) => [...rest, ...without(current, ...cards)]) : await saveQueue(rest);
+  if (!saved) return false;
   followNamed(board, column, first.task_id);
   const running = cardOfSession(queueDeps().running());
   if (!same(running, first)) {
@@ -420,10 +425,15 @@ async function startLinedUp(cards: QueueItem[], board: Board, column: string | n
     } finally {
       queueMemory.starting = false;
     }
-    if (!started) return false;
+    if (!started) {
+      // The card that did not start waits first in the queue rather than being lost.
+      await saveQueue((current) => [first, ...without(current, first)]);
+      return false;
+    }
   }
   ui().setQueueTask({ connection_id: first.connection_id, board_id: first.board_id, task_id: first.task_id });
-  showToast("success", rest.length === 0 ? queueTexts.startedAlone : queueTexts.queueStarted(rest.length));
+  const after = cachedMyQueue().length;
+  showToast("success", after === 0 ? queueTexts.startedAlone : queueTexts.queueStarted(after));
   return true;
 }
 
@@ -440,17 +450,21 @@ async function lineUp(board: Board, given: readonly Task[], column: string | nul
     return false;
   }
   let tasks = given;
+  let startWhenReady = false;
   const check = queueLinks().checkReplies;
   if (column && board.creatable === false && check) {
-    const waiting = await check(board, given);
-    if (waiting === null) return false;
-    if (waiting.length === 0) {
+    const linedUp = await check(board, given);
+    if (linedUp === null) return false;
+    if (linedUp.waiting.length === 0) {
       showToast("info", queueTexts.nothingWaiting);
       return false;
     }
-    tasks = inboxOrder(waiting);
+    tasks = inboxOrder(linedUp.waiting);
+    startWhenReady = linedUp.startWhenReady;
   }
   const cards = tasks.map((t) => itemOfTask(board, t));
+  // "Start when ready" was the answer already: the first one starts, nothing more is asked.
+  if (startWhenReady) return startLinedUp(cards, board, column, true);
   const queue = cachedMyQueue();
   return new Promise((resolve) => {
     const settle = (run: () => Promise<boolean>) => () => void run().then(resolve, () => resolve(false));
