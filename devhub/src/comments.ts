@@ -3,7 +3,7 @@
 // whether something new is waiting. Mentioned people get a "mention" notice; others who take part
 // in the task (earlier commenters and its assigned users) get a "comment" notice.
 import type { Comment, Person } from "../../ui/frame/hub/records.ts";
-import type { Db } from "./db.ts";
+import { statement, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, invalid, notFound } from "./http.ts";
 import { boardAudience } from "./realtime/events.ts";
@@ -111,10 +111,10 @@ export function readComments(hub: Hub, board: BoardRow, taskId: string, viewerId
 registerTaskDecorator((hub, board, row, viewerId) => {
   if (!boardJson(board).comments) return {};
   const db = commentsDb(hub);
-  const count = (db.prepare("SELECT COUNT(*) AS n FROM task_comments WHERE board_seq = ? AND task_id = ?").get(board.seq, row.id) as { n: number }).n;
+  const count = (statement(db, "SELECT COUNT(*) AS n FROM task_comments WHERE board_seq = ? AND task_id = ?").get(board.seq, row.id) as { n: number }).n;
   if (viewerId === null) return { comment_count: count };
-  const read = (db.prepare("SELECT read_seq FROM task_comment_reads WHERE user_id = ? AND board_seq = ? AND task_id = ?").get(viewerId, board.seq, row.id) as { read_seq: number } | undefined)?.read_seq ?? 0;
-  const unread = !!db.prepare("SELECT 1 FROM task_comments WHERE board_seq = ? AND task_id = ? AND seq > ? AND (author_id IS NULL OR author_id <> ?) LIMIT 1").get(board.seq, row.id, read, viewerId);
+  const read = (statement(db, "SELECT read_seq FROM task_comment_reads WHERE user_id = ? AND board_seq = ? AND task_id = ?").get(viewerId, board.seq, row.id) as { read_seq: number } | undefined)?.read_seq ?? 0;
+  const unread = !!statement(db, "SELECT 1 FROM task_comments WHERE board_seq = ? AND task_id = ? AND seq > ? AND (author_id IS NULL OR author_id <> ?) LIMIT 1").get(board.seq, row.id, read, viewerId);
   return { comment_count: count, comments_unread: unread };
 });
 

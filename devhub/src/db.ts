@@ -152,6 +152,21 @@ export function clearDb(db: Db): void {
   })();
 }
 
+const statements = new WeakMap<Db, Map<string, Database.Statement>>();
+
+/**
+ * A statement compiled once per database and kept: for the reads made once per task of a list, where
+ * compiling the same text two thousand times took most of the answer's time. Only for a fixed text
+ * with its values bound as parameters, never one built from input.
+ */
+export function statement(db: Db, sql: string): Database.Statement {
+  let kept = statements.get(db);
+  if (!kept) statements.set(db, (kept = new Map()));
+  let compiled = kept.get(sql);
+  if (!compiled) kept.set(sql, (compiled = db.prepare(sql)));
+  return compiled;
+}
+
 export const parseJson = <T>(text: string | null | undefined, fallback: T): T => {
   if (text === null || text === undefined) return fallback;
   try {

@@ -5,7 +5,7 @@ import { randomBytes } from "node:crypto";
 import type { Attachment } from "../../ui/frame/hub/records.ts";
 import { attachmentKind, attachmentProblem, cardLimitMb, cleanFileTitle, extensionOf } from "../../ui/boards/files/model/files.ts";
 import { providerOf } from "./connections.ts";
-import type { Db } from "./db.ts";
+import { statement, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { HttpError, forbidden, notFound } from "./http.ts";
 import { boardJson, boardsDb, registerTaskDecorator, type BoardRow, type TaskRow } from "./routes/boardsStore.ts";
@@ -85,7 +85,7 @@ function attachmentOf(hub: Hub, board: BoardRow, row: FileRow, viewerId: number 
 }
 
 export function taskFiles(hub: Hub, board: BoardRow, taskId: string, viewerId: number | null): Attachment[] {
-  const rows = filesDb(hub).prepare("SELECT seq, board_seq, task_id, id, title, mime, size, uploader_id, uploader_name, source, created_at FROM task_files WHERE board_seq = ? AND task_id = ? ORDER BY seq").all(board.seq, taskId) as FileRow[];
+  const rows = statement(filesDb(hub), "SELECT seq, board_seq, task_id, id, title, mime, size, uploader_id, uploader_name, source, created_at FROM task_files WHERE board_seq = ? AND task_id = ? ORDER BY seq").all(board.seq, taskId) as FileRow[];
   return rows.map((r) => attachmentOf(hub, board, r, viewerId));
 }
 

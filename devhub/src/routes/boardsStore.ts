@@ -1,7 +1,7 @@
 // Boards, tasks and provider writes in storage. The tables are made on first use; every one of them
 // hangs off the user's connections, so emptying the users and connections empties them too.
 import type { Board, Column, FailedWrite, Task } from "../../../ui/frame/hub/records.ts";
-import { parseJson, type Db } from "../db.ts";
+import { parseJson, statement, type Db } from "../db.ts";
 import type { Hub } from "../hub.ts";
 import { notFound } from "../http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces.ts";
@@ -268,8 +268,7 @@ export function registerTaskDecorator(decorator: TaskDecorator): void {
 
 /** The task as answered: its record, its ids and the state of its last write to the service; `viewerId` for fields that depend on who reads. */
 export function taskJson(hub: Hub, board: BoardRow, row: TaskRow, viewerId: number | null = null): Task {
-  const last = boardsDb(hub)
-    .prepare("SELECT * FROM provider_writes WHERE board_seq = ? AND task_id = ? AND state IN ('pending', 'failed') ORDER BY seq DESC LIMIT 1")
+  const last = statement(boardsDb(hub), "SELECT * FROM provider_writes WHERE board_seq = ? AND task_id = ? AND state IN ('pending', 'failed') ORDER BY seq DESC LIMIT 1")
     .get(board.seq, row.id) as WriteRow | undefined;
   const task: Task = { ...recordOf(row), id: row.id, connection_id: String(board.connection_id), board_id: board.id };
   if (last?.state === "pending") task.sync_state = "pending";
