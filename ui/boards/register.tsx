@@ -8,6 +8,7 @@ import { startTexts, TimerPicker, type StartChoice } from "../sessions/start/ind
 import { setDraftField } from "../teams/queue/index.ts";
 import { boardActions } from "./actions.ts";
 import { firstDoneColumn, isTempTask } from "./model/index.ts";
+import { askTasksAheadOfBoard } from "./page/ahead.ts";
 import { setBoardPageLinks } from "./index.ts";
 import { registerBoardSlot } from "./slots.tsx";
 import { TaskTray } from "./tray/index.ts";
@@ -19,6 +20,9 @@ import { handleTaskNotice, installNoticeFocus } from "./comments/notices.ts";
 
 // The screen's module loads the first time its route shows: the quick and mini windows never load it.
 registerScreen("board", lazy(() => import("./page/BoardScreen.tsx").then((m) => ({ default: m.BoardScreen }))));
+
+// The shown board's tasks are asked for the moment the route is chosen.
+askTasksAheadOfBoard();
 registerAppMount("signedIn", TaskTray);
 
 // The tray hands each unsaved field with its own save to the queue's registry (this runs after the

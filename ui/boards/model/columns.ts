@@ -62,6 +62,11 @@ export function cardsPerColumn(tasks: readonly Pick<Task, "column_id">[]): Map<s
   return counts;
 }
 
+/** The board the Board route shows among the current space's boards: the open one, else the first. */
+export function shownBoardOf<B extends Pick<Board, "connection_id" | "id">>(inSpace: readonly B[], boardKey: string | null): B | null {
+  return inSpace.find((b) => boardKeyOf(b) === boardKey) ?? inSpace[0] ?? null;
+}
+
 /** The board the quick box adds to: the quick board, else the open board, else the first. */
 export function quickBoardOf<B extends Pick<Board, "connection_id" | "id">>(
   boards: readonly B[],

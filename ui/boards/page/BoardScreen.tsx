@@ -16,7 +16,7 @@ import { useMinuteNow } from "./family.ts";
 import { useBoardActions } from "../actions.ts";
 import {
   boardKeyOf, boardSortLabels, boardViewOf, canEditStatuses, columnColor, columnsInView, defaultBoardSort, firstDoneColumn, hiddenColumnsOf, isTempTask,
-  orderNoteProvider, providerName, refOf, toggleHiddenColumn, type BoardSort,
+  orderNoteProvider, providerName, refOf, shownBoardOf, toggleHiddenColumn, type BoardSort,
 } from "../model/index.ts";
 import { BoardSlot } from "../slots.tsx";
 import { ColumnStatusMenu, StatusesDialog } from "../statuses/index.ts";
@@ -45,7 +45,7 @@ export function BoardScreen() {
   const setBoard = useUiStore((s) => s.setBoard);
   const all = boardsQuery.data;
   const inSpace = useMemo(() => (all ?? []).filter((b) => boardInSpace(b, space)), [all, space]);
-  const board = inSpace.find((b) => boardKeyOf(b) === boardKey) ?? inSpace[0] ?? null;
+  const board = shownBoardOf(inSpace, boardKey);
 
   useEffect(() => {
     if (!all) return;

@@ -8,6 +8,7 @@ import { withSettingsDefaults } from "../hub/settings";
 import { useAuthStore } from "../stores/authStore";
 import { useLiveUpdatesWorking } from "../stores/liveStatusStore";
 import { placeholderKey, queryKeys } from "./queryKeys";
+import { queryClient } from "./queryClient";
 import type { TaskReference } from "./helpers";
 import { deviceTimeZone } from "./time";
 
@@ -97,14 +98,21 @@ export function useDoingTasks() {
   });
 }
 
+const boardTasksOf = (board: BoardRef) => getHub().tasks(String(board.connection_id), board.id);
+
 export function useBoardTasks(board: BoardRef | null) {
   const live = useLiveUpdatesWorking();
   return useQuery({
     queryKey: board ? queryKeys.tasks(board.connection_id, board.id) : placeholderKey("tasks"),
-    queryFn: () => getHub().tasks(String(board!.connection_id), board!.id),
+    queryFn: () => boardTasksOf(board!),
     enabled: !!board,
     refetchInterval: pollInterval(MINUTE, live),
   });
+}
+
+/** Asks for a board's tasks ahead of the screen that shows them (nothing when they are fresh or on their way). */
+export function prefetchBoardTasks(board: BoardRef): void {
+  void queryClient.prefetchQuery({ queryKey: queryKeys.tasks(board.connection_id, board.id), queryFn: () => boardTasksOf(board) });
 }
 
 function cachedCopy(lists: ReadonlyArray<readonly [unknown, Task[] | undefined]>, ref: TaskReference): Task | undefined {
