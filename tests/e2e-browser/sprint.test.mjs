@@ -1,7 +1,8 @@
 // Sprints and followed columns in a real browser against the stand-in hub, with a second window of
 // the same account: three picked cards become a sprint, a skip and two completions move it on (the
 // second window's sidebar following live), it ends with the receipt "Sprint done"; then following a
-// column makes a card created there join the queue by itself.
+// column makes a card created there join the queue by itself; last, an inbox column is lined up and
+// left with "Start when ready": once its conversations are checked, the first waiting one starts.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -14,6 +15,7 @@ let browser;
 let page;
 let second;
 let token;
+let userId;
 let B;
 
 async function api(method, path, body) {
@@ -51,6 +53,7 @@ before(async () => {
     body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" }] }),
   }).then((r) => r.json());
   token = seeded.users[0].token;
+  userId = seeded.users[0].id;
   const connection = (await api("GET", "/connections")).data[0].id;
   const board = (await api("POST", `/connections/${connection}/boards`, { name: "Launch" })).data;
   B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
@@ -180,4 +183,83 @@ test("a followed column adds a card created there to the queue", withShot("follo
   await window.getByTestId("follow-row").getByText("To do").waitFor();
   await window.getByText("Fresh lead").waitFor();
   await page.screenshot({ path: join(shots, "follow-queue.png") });
+}));
+
+test("an inbox column left with Start when ready starts its first waiting conversation once checked", withShot("lining-up", async () => {
+  // A Missive inbox of three conversations: the newest is answered (its latest message is ours).
+  const ago = (minutes) => new Date(Date.now() - minutes * 60_000).toISOString();
+  const made = await fetch(`${hub.url}/__test/boards`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({
+      user_id: userId,
+      provider: "missive",
+      name: "Missive",
+      boards: [{
+        id: "support",
+        name: "Support",
+        columns: [{ id: "inbox", name: "Inbox", kind: "todo", color: null }, { id: "closed", name: "Closed", kind: "done", color: null }],
+        settings: { creatable: false },
+        tasks: [
+          { id: "refund", title: "Refund please", updated_at: ago(90) },
+          { id: "invoice", title: "Invoice question", updated_at: ago(60) },
+          { id: "thanks", title: "Thanks a lot", updated_at: ago(30) },
+        ],
+      }],
+    }),
+  }).then((r) => r.json());
+  const connection = made.data.connection_id;
+  const them = { name: "Sam Smith", address: "sam@smiths.example" };
+  const seeded = await fetch(`${hub.url}/__test/threads/${connection}/support/thanks`, {
+    method: "PUT",
+    headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
+    body: JSON.stringify({
+      messages: [
+        { id: "q", at: ago(40), ours: false, author: null, from: them, text: "Got it, thanks!" },
+        { id: "a", at: ago(30), ours: true, author: "Ada Lovelace", from: { name: "Ada", address: "ada@example.com" }, text: "Glad to help." },
+      ],
+      reply: { to: [them] },
+    }),
+  });
+  assert.equal(seeded.status, 204);
+  const queuedBefore = (await api("GET", "/me/queue")).data.map((c) => c.task_title);
+  assert.equal((await api("GET", "/sessions/active")).data, null);
+
+  // The reply checks wait until the dialog has been left with "Start when ready".
+  const held = [];
+  await page.route("**/latest", (route) => void held.push(route));
+  // The page learns of the new connection on a fresh start (outside the desktop shell that means signing in again).
+  await page.reload();
+  await page.getByLabel("Email").fill("ada@example.com", { timeout: 15_000 });
+  await page.getByLabel("Password").fill("analytical-engine");
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
+  await page.getByRole("button", { name: "Launch" }).first().click();
+  await page.getByRole("menu", { name: "Launch" }).getByRole("menuitemcheckbox", { name: "Support" }).click();
+  // An inbox board opens as a list; its "Queue all" lines up the first open column.
+  await page.getByRole("button", { name: "Queue all 3" }).click();
+
+  const lining = page.getByRole("dialog", { name: "Lining up your queue" });
+  await lining.getByText("Checking which conversations in Support are waiting on a reply. The first one starts as soon as this is done.").waitFor();
+  await until(async () => held.length === 3, "the three reply checks");
+  // The picture once the dialog has faded in.
+  await lining.evaluate((node) => new Promise((done) => {
+    const look = () => (getComputedStyle(node.parentElement).opacity === "1" ? done(null) : requestAnimationFrame(look));
+    look();
+  }));
+  await page.screenshot({ path: join(shots, "lining-up.png") });
+  await lining.getByRole("button", { name: "Start when ready" }).click();
+  await lining.waitFor({ state: "detached" });
+  await page.getByText("Your queue starts by itself once Support is checked.").waitFor();
+  for (const route of held.splice(0)) await route.continue();
+  await page.unroute("**/latest");
+
+  // Once checked, the oldest waiting conversation runs and the other waits first in the queue, before
+  // what was queued already; no question is asked.
+  await page.getByText("Queue started: " + (queuedBefore.length + 1) + " more after this one.").waitFor({ timeout: 15_000 });
+  assert.equal((await api("GET", "/sessions/active")).data?.task_title, "Refund please");
+  assert.deepEqual((await api("GET", "/me/queue")).data.map((c) => c.task_title), ["Invoice question", ...queuedBefore]);
+  assert.equal(await page.getByRole("alertdialog").count(), 0);
+  await page.screenshot({ path: join(shots, "lining-up-started.png") });
 }));
