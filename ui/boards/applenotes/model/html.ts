@@ -7,13 +7,13 @@ export type Node = TextNode | ElementNode;
 const voidElements = new Set(["br", "img", "hr", "meta", "link", "input", "col", "wbr", "area", "base", "embed", "source", "track", "param"]);
 const rawElements = new Set(["script", "style", "title", "template"]);
 
-const named: Record<string, string> = {
+const named = new Map<string, string>(Object.entries({
   amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", nbsp: " ", ensp: " ", emsp: " ", thinsp: " ",
   ndash: "–", mdash: "—", hellip: "…", lsquo: "‘", rsquo: "’", ldquo: "“", rdquo: "”", laquo: "«", raquo: "»",
   bull: "•", middot: "·", copy: "©", reg: "®", trade: "™", deg: "°", plusmn: "±", times: "×", divide: "÷",
   frac12: "½", frac14: "¼", frac34: "¾", pound: "£", euro: "€", yen: "¥", cent: "¢", sect: "§", para: "¶",
   larr: "←", rarr: "→", uarr: "↑", darr: "↓", harr: "↔", check: "✓", zwnj: "", zwj: "", shy: "", lrm: "", rlm: "",
-};
+}));
 
 function codePoint(n: number): string {
   if (!Number.isFinite(n) || n <= 0 || n > 0x10ffff) return "";
@@ -23,17 +23,66 @@ function codePoint(n: number): string {
   return String.fromCodePoint(n);
 }
 
+const isDigit = (c: number) => c >= 48 && c <= 57;
+const hexValue = (c: number) => (c >= 48 && c <= 57 ? c - 48 : c >= 97 && c <= 102 ? c - 87 : c >= 65 && c <= 70 ? c - 55 : -1);
+const isAlnum = (c: number) => (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
+
+/** What the last `readEntity` decoded. */
+let entityText = "";
+
+/**
+ * The end of the character reference at `at` ("&" there), its text left in `entityText`, or -1 when
+ * none starts there: "&#" and up to 8 digits, "&#x" and up to 7 hex digits (";" optional for both),
+ * or "&", a name of up to 32 letters and digits, and ";".
+ */
+function readEntity(text: string, at: number): number {
+  let i = at + 1;
+  const c = text.charCodeAt(i);
+  if (c === 35) {
+    i++;
+    let n = 0;
+    if (isDigit(text.charCodeAt(i))) {
+      const last = i + 8;
+      while (i < last && isDigit(text.charCodeAt(i))) n = n * 10 + (text.charCodeAt(i++) - 48);
+    } else {
+      const x = text.charCodeAt(i);
+      if (x !== 120 && x !== 88) return -1;
+      i++;
+      const first = i;
+      const last = i + 7;
+      for (let d: number; i < last && (d = hexValue(text.charCodeAt(i))) >= 0; i++) n = n * 16 + d;
+      if (i === first) return -1;
+    }
+    entityText = codePoint(n);
+    return text.charCodeAt(i) === 59 ? i + 1 : i;
+  }
+  if (!((c >= 65 && c <= 90) || (c >= 97 && c <= 122))) return -1;
+  const last = at + 33;
+  i++;
+  while (i < last && isAlnum(text.charCodeAt(i))) i++;
+  if (text.charCodeAt(i) !== 59) return -1;
+  const name = text.slice(at + 1, i);
+  entityText = named.get(name) ?? named.get(name.toLowerCase()) ?? "";
+  return i + 1;
+}
+
 /** Character references decoded: numeric ones (";" optional) and the named ones a note holds. */
 export function decodeEntities(text: string): string {
-  if (!text.includes("&")) return text;
-  return text.replace(/&(?:#(\d{1,8});?|#[xX]([0-9a-fA-F]{1,7});?|([A-Za-z][A-Za-z0-9]{0,31});)/g, (_whole, dec: string, hex: string, name: string) => {
-    if (dec !== undefined) return codePoint(parseInt(dec, 10));
-    if (hex !== undefined) return codePoint(parseInt(hex, 16));
-    if (Object.hasOwn(named, name)) return named[name]!;
-    const low = name.toLowerCase();
-    if (Object.hasOwn(named, low)) return named[low]!;
-    return "";
-  });
+  let amp = text.indexOf("&");
+  if (amp < 0) return text;
+  let out = "";
+  let from = 0;
+  while (amp >= 0) {
+    const end = readEntity(text, amp);
+    if (end < 0) {
+      amp = text.indexOf("&", amp + 1);
+      continue;
+    }
+    out += text.slice(from, amp) + entityText;
+    from = end;
+    amp = text.indexOf("&", end);
+  }
+  return from === 0 ? text : out + text.slice(from);
 }
 
 const isNameStart = (c: number) => (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
@@ -43,39 +92,52 @@ const isSpace = (c: number) => c === 32 || c === 9 || c === 10 || c === 13 || c 
 /** The attributes of every tag that has none: shared, never written. */
 const noAttributes: Record<string, string> = Object.freeze(Object.create(null) as Record<string, string>);
 
-type Tag = { closing: boolean; name: string; attrs: Record<string, string>; selfClosing: boolean; end: number };
+// What the last `readTag` found.
+let tagClosing = false;
+let tagName = "";
+let tagAttrs: Record<string, string> = noAttributes;
+let tagSelfClosing = false;
 
 /**
- * The tag starting at `at` ("<" there), or null when none starts there. A "<" inside an attribute's
- * name ends the try, so a run of "<" without ">" costs one step each.
+ * The end of the tag starting at `at` ("<" there), what it holds left in the `tag…` variables, or -1
+ * when none starts there. A "<" inside an attribute's name ends the try, so a run of "<" without ">"
+ * costs one step each.
  */
-function readTag(html: string, at: number): Tag | null {
+function readTag(html: string, at: number): number {
   let i = at + 1;
   const closing = html.charCodeAt(i) === 47;
   if (closing) i++;
-  if (!isNameStart(html.charCodeAt(i))) return null;
+  if (!isNameStart(html.charCodeAt(i))) return -1;
   const nameStart = i;
   while (i < html.length && isNameChar(html.charCodeAt(i))) i++;
   const name = html.slice(nameStart, i).toLowerCase();
   let attrs: Record<string, string> = noAttributes;
   for (;;) {
     while (i < html.length && isSpace(html.charCodeAt(i))) i++;
-    if (i >= html.length) return null;
+    if (i >= html.length) return -1;
     const c = html.charCodeAt(i);
-    if (c === 62) return { closing, name, attrs, selfClosing: false, end: i + 1 };
+    let end = -1;
+    if (c === 62) end = i + 1;
+    else if (c === 47 && html.charCodeAt(i + 1) === 62) end = i + 2;
+    if (end >= 0) {
+      tagClosing = closing;
+      tagName = name;
+      tagAttrs = attrs;
+      tagSelfClosing = c === 47;
+      return end;
+    }
     if (c === 47) {
-      if (html.charCodeAt(i + 1) === 62) return { closing, name, attrs, selfClosing: true, end: i + 2 };
       i++;
       continue;
     }
-    if (c === 60) return null;
+    if (c === 60) return -1;
     const attrStart = i;
     while (i < html.length) {
       const d = html.charCodeAt(i);
       if (isSpace(d) || d === 47 || d === 62 || d === 61 || d === 60) break;
       i++;
     }
-    if (i === attrStart) return null;
+    if (i === attrStart) return -1;
     const attr = html.slice(attrStart, i).toLowerCase();
     while (i < html.length && isSpace(html.charCodeAt(i))) i++;
     let value = "";
@@ -85,7 +147,7 @@ function readTag(html: string, at: number): Tag | null {
       const q = html.charCodeAt(i);
       if (q === 34 || q === 39) {
         const close = html.indexOf(q === 34 ? '"' : "'", i + 1);
-        if (close < 0) return null;
+        if (close < 0) return -1;
         value = html.slice(i + 1, close);
         i = close + 1;
       } else {
@@ -99,22 +161,48 @@ function readTag(html: string, at: number): Tag | null {
   }
 }
 
-/** Whether an opening `name` closes an open element, and which (nearest first, stopping at a guard). */
-const implicitCloses = new Map<string, { closes: string[]; guards: string[] }>([
-  ["li", { closes: ["li"], guards: ["ul", "ol"] }],
-  ["td", { closes: ["td", "th"], guards: ["tr", "table"] }],
-  ["th", { closes: ["td", "th"], guards: ["tr", "table"] }],
-  ["tr", { closes: ["tr"], guards: ["table"] }],
-  ["p", { closes: ["p"], guards: ["div", "li", "td", "th", "blockquote", "body"] }],
-]);
+const closesLi = (open: string) => (open === "li" ? 1 : open === "ul" || open === "ol" ? -1 : 0);
+const closesCell = (open: string) => (open === "td" || open === "th" ? 1 : open === "tr" || open === "table" ? -1 : 0);
+const closesRow = (open: string) => (open === "tr" ? 1 : open === "table" ? -1 : 0);
+const closesP = (open: string) =>
+  open === "p" ? 1 : open === "div" || open === "li" || open === "td" || open === "th" || open === "blockquote" || open === "body" ? -1 : 0;
+
+/**
+ * Whether an opening `name` closes an open element (nearest first, stopping at a guard): the open
+ * element's depth, or -1.
+ */
+function implicitlyClosed(name: string, stack: readonly ElementNode[], depth: number): number {
+  const rule = name === "li" ? closesLi : name === "td" || name === "th" ? closesCell : name === "tr" ? closesRow : name === "p" ? closesP : null;
+  if (rule === null) return -1;
+  for (let at = depth; at > 0; at--) {
+    const verdict = rule(stack[at]!.name);
+    if (verdict < 0) return -1;
+    if (verdict > 0) return at;
+  }
+  return -1;
+}
 
 export function parseHtml(html: string): ElementNode {
   const root: ElementNode = { kind: "element", name: "#root", attrs: {}, children: [] };
+  // The open elements (`depth` the innermost) and, flat, the children gathered for each of them so
+  // far: an element's own run starts at `starts[its depth]`. Each gets its children, sized exactly,
+  // when it closes.
   const stack: ElementNode[] = [root];
-  const top = () => stack[stack.length - 1]!;
+  const starts: number[] = [0];
+  let depth = 0;
+  const gathered: Node[] = [];
+  let count = 0;
+  const closeFrom = (at: number) => {
+    while (depth >= at) {
+      const from = starts[depth]!;
+      stack[depth]!.children = gathered.slice(from, count);
+      count = from;
+      depth--;
+    }
+  };
   let text = "";
   const flush = () => {
-    if (text !== "") top().children.push({ kind: "text", text: decodeEntities(text) });
+    if (text !== "") gathered[count++] = { kind: "text", text: decodeEntities(text) };
     text = "";
   };
   // Where the next ">" is, remembered so that many "<" without a ">" after them stay cheap.
@@ -128,12 +216,12 @@ export function parseHtml(html: string): ElementNode {
     }
     if (lt > i) text = text === "" ? html.slice(i, lt) : text + html.slice(i, lt);
     i = lt;
-    if (html.startsWith("<!--", i)) {
+    const c = html.charCodeAt(i + 1);
+    if (c === 33 && html.startsWith("<!--", i)) {
       const end = html.indexOf("-->", i + 4);
       i = end < 0 ? html.length : end + 3;
       continue;
     }
-    const c = html.charCodeAt(i + 1);
     if (c === 33 || c === 63) {
       const end = html.indexOf(">", i + 2);
       i = end < 0 ? html.length : end + 1;
@@ -147,39 +235,31 @@ export function parseHtml(html: string): ElementNode {
       text += declaration < 0 ? rest : rest.slice(0, declaration);
       break;
     }
-    const tag = readTag(html, i);
-    if (!tag) {
+    const end = readTag(html, i);
+    if (end < 0) {
       text += "<";
       i += 1;
       continue;
     }
     flush();
-    i = tag.end;
-    if (tag.closing) {
-      for (let at = stack.length - 1; at > 0; at--) {
-        if (stack[at]!.name === tag.name) {
-          stack.length = at;
+    i = end;
+    const name = tagName;
+    if (tagClosing) {
+      for (let at = depth; at > 0; at--) {
+        if (stack[at]!.name === name) {
+          closeFrom(at);
           break;
         }
       }
       continue;
     }
-    const rule = implicitCloses.get(tag.name);
-    if (rule) {
-      for (let at = stack.length - 1; at > 0; at--) {
-        const open = stack[at]!.name;
-        if (rule.guards.includes(open)) break;
-        if (rule.closes.includes(open)) {
-          stack.length = at;
-          break;
-        }
-      }
-    }
-    const element: ElementNode = { kind: "element", name: tag.name, attrs: tag.attrs, children: [] };
-    top().children.push(element);
-    if (rawElements.has(tag.name) && !tag.selfClosing) {
+    const closed = implicitlyClosed(name, stack, depth);
+    if (closed > 0) closeFrom(closed);
+    const element: ElementNode = { kind: "element", name, attrs: tagAttrs, children: [] };
+    gathered[count++] = element;
+    if (rawElements.has(name) && !tagSelfClosing) {
       // Their content is skipped up to their closing tag.
-      const closing = new RegExp(`</${tag.name}`, "gi");
+      const closing = new RegExp(`</${name}`, "gi");
       closing.lastIndex = i;
       const found = closing.exec(html);
       if (!found) {
@@ -190,8 +270,13 @@ export function parseHtml(html: string): ElementNode {
       }
       continue;
     }
-    if (!tag.selfClosing && !voidElements.has(tag.name)) stack.push(element);
+    if (!tagSelfClosing && !voidElements.has(name)) {
+      depth++;
+      stack[depth] = element;
+      starts[depth] = count;
+    }
   }
   flush();
+  closeFrom(0);
   return root;
 }

@@ -73,39 +73,64 @@ function styleOf(el: ElementNode, outer: Style): Style {
 
 // ---- writing a line ------------------------------------------------------------------------------
 
-const needsEscape = /[\\`*[\]<_~&]/;
-
 function escapePlain(text: string): string {
-  if (!needsEscape.test(text)) return text;
-  return text
-    .replace(/[\\`*[\]<]/g, "\\$&")
-    .replace(/(?<![\p{L}\p{N}])_|_(?![\p{L}\p{N}])/gu, "\\_")
-    .replace(/~~/g, "\\~\\~")
-    .replace(/&(?=#?[A-Za-z0-9]+;)/g, "\\&");
+  let marks = false;
+  let underscore = false;
+  let tilde = false;
+  let amp = false;
+  for (let i = 0; i < text.length; i++) {
+    switch (text.charCodeAt(i)) {
+      case 92: case 96: case 42: case 91: case 93: case 60: marks = true; break;
+      case 95: underscore = true; break;
+      case 126: tilde = true; break;
+      case 38: amp = true; break;
+    }
+  }
+  let out = text;
+  if (marks) out = out.replace(/[\\`*[\]<]/g, "\\$&");
+  if (underscore) out = out.replace(/(?<![\p{L}\p{N}])_|_(?![\p{L}\p{N}])/gu, "\\_");
+  if (tilde) out = out.replace(/~~/g, "\\~\\~");
+  if (amp) out = out.replace(/&(?=#?[A-Za-z0-9]+;)/g, "\\&");
+  return out;
 }
 
 /** Markers go inside the text's leading and trailing white space; white space alone gets none. */
-const blank = (c: string) => c === " " || c === "\t" || c === "\n" || c === "\r" || c === "\f";
+const blank = (c: number) => c === 32 || c === 9 || c === 10 || c === 13 || c === 12;
 
 function wrap(text: string, open: string, close: string): string {
   let start = 0;
   let end = text.length;
-  while (start < end && blank(text[start]!)) start++;
-  while (end > start && blank(text[end - 1]!)) end--;
+  while (start < end && blank(text.charCodeAt(start))) start++;
+  while (end > start && blank(text.charCodeAt(end - 1))) end--;
   if (start === end) return text;
+  if (start === 0 && end === text.length) return open + text + close;
   return `${text.slice(0, start)}${open}${text.slice(start, end)}${close}${text.slice(end)}`;
 }
 
-const linkUrl = (url: string) => url.replace(/\s/g, "%20").replace(/\(/g, "%28").replace(/\)/g, "%29");
+const linkUrl = (url: string) => (/[\s()]/.test(url) ? url.replace(/\s/g, "%20").replace(/\(/g, "%28").replace(/\)/g, "%29") : url);
 
-type Level = "link" | "bold" | "italic" | "strike" | "code";
-const levels: Level[] = ["link", "bold", "italic", "strike", "code"];
+// The marks a run can carry, outermost first: link, bold, italic, strike, code.
+const codeLevel = 4;
 
-function levelValue(run: Run, key: Level, noBold: boolean): string | boolean | null {
-  return key === "bold" && noBold ? false : run.style[key];
+/** The run's marks from `level` inwards, as bits (bold left out under `noBold`). */
+function marksFrom(style: Style, level: number, noBold: boolean): number {
+  const bits =
+    (style.link !== null ? 1 : 0) | (style.bold && !noBold ? 2 : 0) | (style.italic ? 4 : 0) | (style.strike ? 8 : 0) | (style.code ? 16 : 0);
+  return bits & ~((1 << level) - 1);
+}
+
+function levelValue(style: Style, level: number, noBold: boolean): string | boolean | null {
+  switch (level) {
+    case 0: return style.link;
+    case 1: return noBold ? false : style.bold;
+    case 2: return style.italic;
+    case 3: return style.strike;
+    default: return style.code;
+  }
 }
 
 function joined(runs: readonly Run[], from: number, to: number): string {
+  if (to === from + 1) return runs[from]!.text;
   let text = "";
   for (let i = from; i < to; i++) text += runs[i]!.text;
   return text;
@@ -113,27 +138,28 @@ function joined(runs: readonly Run[], from: number, to: number): string {
 
 /** Runs `from`..`to` written with their marks, grouping equal neighbours level by level. */
 function writeRange(runs: readonly Run[], from: number, to: number, level: number, noBold: boolean): string {
-  if (level === levels.length) return escapePlain(joined(runs, from, to));
-  const key = levels[level]!;
+  let unmarked = true;
+  for (let i = from; i < to && unmarked; i++) unmarked = marksFrom(runs[i]!.style, level, noBold) === 0;
+  if (unmarked) return escapePlain(joined(runs, from, to));
   let out = "";
   let at = from;
   while (at < to) {
-    const value = levelValue(runs[at]!, key, noBold);
+    const value = levelValue(runs[at]!.style, level, noBold);
     let end = at + 1;
-    while (end < to && levelValue(runs[end]!, key, noBold) === value) end++;
+    while (end < to && levelValue(runs[end]!.style, level, noBold) === value) end++;
     const start = at;
     at = end;
     if (!value) {
       out += writeRange(runs, start, end, level + 1, noBold);
       continue;
     }
-    if (key === "code") {
+    if (level === codeLevel) {
       const raw = joined(runs, start, end);
       out += raw.trim() === "" ? raw : wrap(raw.replace(/`/g, "'"), "`", "`");
       continue;
     }
     const inner = writeRange(runs, start, end, level + 1, noBold);
-    if (key === "link") {
+    if (level === 0) {
       const url = value as string;
       const text = joined(runs, start, end).trim();
       if (text === "") continue;
@@ -141,7 +167,7 @@ function writeRange(runs: readonly Run[], from: number, to: number, level: numbe
       else out += wrap(inner, "[", `](${linkUrl(url)})`);
       continue;
     }
-    const mark = key === "bold" ? "**" : key === "italic" ? "*" : "~~";
+    const mark = level === 1 ? "**" : level === 2 ? "*" : "~~";
     out += wrap(inner, mark, mark);
   }
   return out;
@@ -152,10 +178,37 @@ const writeRuns = (runs: readonly Run[], level: number, noBold: boolean) => writ
 const lineStart = /^( *)(?:(#{1,6} )|(>)|([-+] )|((?:-{3,}|={3,}) *$)|(\d+)([.)] ))/;
 
 function escapeLineStart(text: string): string {
+  let i = 0;
+  while (text.charCodeAt(i) === 32) i++;
+  const c = text.charCodeAt(i);
+  // Only "#", ">", "-", "+", "=" or a digit can start a mark.
+  if (!(c === 35 || c === 62 || c === 45 || c === 43 || c === 61 || (c >= 48 && c <= 57))) return text;
   const m = lineStart.exec(text);
   if (!m) return text;
   if (m[6] !== undefined) return `${m[1]}${m[6]}\\${text.slice(m[1]!.length + m[6].length)}`;
   return `${m[1]}\\${text.slice(m[1]!.length)}`;
+}
+
+/** Whether white space in `text` would change when each run of it became one space. */
+function hasLooseSpace(text: string): boolean {
+  let space = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 32) {
+      if (space) return true;
+      space = true;
+    } else if (c === 9 || c === 10 || c === 13 || c === 12) return true;
+    else space = false;
+  }
+  return false;
+}
+
+function hasBreakOrTab(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 9 || c === 10 || c === 13) return true;
+  }
+  return false;
 }
 
 /** White space of each run collapsed, leading spaces dropped after a space, trailing white space trimmed. */
@@ -163,18 +216,22 @@ function normalise(line: Line): Run[] {
   const out: Run[] = [];
   let afterSpace = true;
   for (const run of line) {
-    let text = run.style.code ? run.text.replace(/[\r\n\t]/g, " ") : run.text.replace(/[ \t\n\r\f]+/g, " ");
-    if (afterSpace && text.startsWith(" ")) text = text.slice(1);
+    const raw = run.text;
+    let text = raw;
+    if (run.style.code) {
+      if (hasBreakOrTab(raw)) text = raw.replace(/[\r\n\t]/g, " ");
+    } else if (hasLooseSpace(raw)) text = raw.replace(/[ \t\n\r\f]+/g, " ");
+    if (afterSpace && text.charCodeAt(0) === 32) text = text.slice(1);
     if (text === "") continue;
-    out.push({ text, style: run.style });
-    afterSpace = text.endsWith(" ");
+    out.push(text === raw ? run : { text, style: run.style });
+    afterSpace = text.charCodeAt(text.length - 1) === 32;
   }
   while (out.length > 0) {
     const last = out[out.length - 1]!;
-    const trimmed = last.text.replace(/\s+$/, "");
+    const trimmed = last.text.trimEnd();
     if (trimmed === "") out.pop();
     else {
-      out[out.length - 1] = { ...last, text: trimmed };
+      if (trimmed !== last.text) out[out.length - 1] = { text: trimmed, style: last.style };
       break;
     }
   }
