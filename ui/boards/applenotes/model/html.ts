@@ -1,4 +1,4 @@
-// A small, tolerant reader of a note's HTML into a tree: no document model, linear in its input.
+// A small, tolerant reader of a note's HTML into flat tables (or a tree of nodes): no document model, linear in its input.
 
 export type TextNode = { kind: "text"; text: string };
 export type ElementNode = { kind: "element"; name: string; attrs: Record<string, string>; children: Node[] };
@@ -171,39 +171,115 @@ const closesP = (open: string) =>
  * Whether an opening `name` closes an open element (nearest first, stopping at a guard): the open
  * element's depth, or -1.
  */
-function implicitlyClosed(name: string, stack: readonly ElementNode[], depth: number): number {
+function implicitlyClosed(name: string, open: readonly string[], depth: number): number {
   const rule = name === "li" ? closesLi : name === "td" || name === "th" ? closesCell : name === "tr" ? closesRow : name === "p" ? closesP : null;
   if (rule === null) return -1;
   for (let at = depth; at > 0; at--) {
-    const verdict = rule(stack[at]!.name);
+    const verdict = rule(open[at]!);
     if (verdict < 0) return -1;
     if (verdict > 0) return at;
   }
   return -1;
 }
 
-export function parseHtml(html: string): ElementNode {
-  const root: ElementNode = { kind: "element", name: "#root", attrs: {}, children: [] };
-  // The open elements (`depth` the innermost) and, flat, the children gathered for each of them so
-  // far: an element's own run starts at `starts[its depth]`. Each gets its children, sized exactly,
-  // when it closes.
-  const stack: ElementNode[] = [root];
-  const starts: number[] = [0];
-  let depth = 0;
-  const gathered: Node[] = [];
-  let count = 0;
-  const closeFrom = (at: number) => {
-    while (depth >= at) {
-      const from = starts[depth]!;
-      stack[depth]!.children = gathered.slice(from, count);
-      count = from;
-      depth--;
-    }
+/**
+ * A note read into flat tables, node 0 its root: for node n, `name[n]` indexes `names` (-1 for text),
+ * `parent`, `first` (child) and `next` (sibling) link the tree (-1 for none), and `attrs[n]` holds an
+ * element's attributes. A text node's text is `html` from `textFrom[n]` to `textTo[n]`, undecoded, or
+ * `joined.get(n)` where comments cut it in pieces; `textOf` gives it decoded. Few objects, so a big
+ * note costs the garbage collector little.
+ */
+export type NoteTree = {
+  html: string;
+  count: number;
+  names: string[];
+  name: Int32Array;
+  parent: Int32Array;
+  first: Int32Array;
+  next: Int32Array;
+  textFrom: Int32Array;
+  textTo: Int32Array;
+  joined: Map<number, string>;
+  attrs: Record<string, string>[];
+};
+
+export function textOf(tree: NoteTree, n: number): string {
+  const joined = tree.joined.get(n);
+  return decodeEntities(joined ?? tree.html.slice(tree.textFrom[n]!, tree.textTo[n]!));
+}
+
+function grown(table: Int32Array, size: number): Int32Array {
+  const bigger = new Int32Array(size);
+  bigger.set(table);
+  return bigger;
+}
+
+export function readNote(html: string): NoteTree {
+  let capacity = Math.max(64, html.length >> 4);
+  const tree: NoteTree = {
+    html,
+    count: 1,
+    names: ["#root"],
+    name: new Int32Array(capacity),
+    parent: new Int32Array(capacity).fill(-1, 0, 1),
+    first: new Int32Array(capacity).fill(-1, 0, 1),
+    next: new Int32Array(capacity).fill(-1, 0, 1),
+    textFrom: new Int32Array(capacity),
+    textTo: new Int32Array(capacity),
+    joined: new Map(),
+    attrs: [{}],
   };
-  let text = "";
+  const nameIds = new Map<string, number>([["#root", 0]]);
+  // The last child of each node so far, for appending.
+  let last: Int32Array = new Int32Array(capacity).fill(-1, 0, 1);
+  const add = (parent: number, name: number, attrs: Record<string, string>): number => {
+    if (tree.count === capacity) {
+      capacity *= 2;
+      tree.name = grown(tree.name, capacity);
+      tree.parent = grown(tree.parent, capacity);
+      tree.first = grown(tree.first, capacity);
+      tree.next = grown(tree.next, capacity);
+      tree.textFrom = grown(tree.textFrom, capacity);
+      tree.textTo = grown(tree.textTo, capacity);
+      last = grown(last, capacity);
+    }
+    const n = tree.count++;
+    tree.name[n] = name;
+    tree.parent[n] = parent;
+    tree.first[n] = -1;
+    tree.next[n] = -1;
+    last[n] = -1;
+    tree.attrs.push(attrs);
+    const before = last[parent]!;
+    if (before < 0) tree.first[parent] = n;
+    else tree.next[before] = n;
+    last[parent] = n;
+    return n;
+  };
+  // The open elements, `depth` the innermost, with their names.
+  const open: number[] = [0];
+  const openNames: string[] = ["#root"];
+  let depth = 0;
+  // The text gathered since the last tag: html[textFrom, textTo), or `pieces` once comments cut it.
+  let textFrom = 0;
+  let textTo = 0;
+  let pieces: string | null = null;
+  const gather = (from: number, to: number) => {
+    if (from === to) return;
+    if (textFrom === textTo && pieces === null) {
+      textFrom = from;
+      textTo = to;
+    } else if (pieces === null && textTo === from) textTo = to;
+    else pieces = (pieces ?? html.slice(textFrom, textTo)) + html.slice(from, to);
+  };
   const flush = () => {
-    if (text !== "") gathered[count++] = { kind: "text", text: decodeEntities(text) };
-    text = "";
+    if (pieces === null && textFrom === textTo) return;
+    const n = add(open[depth]!, -1, noAttributes);
+    tree.textFrom[n] = textFrom;
+    tree.textTo[n] = textTo;
+    if (pieces !== null) tree.joined.set(n, pieces);
+    textFrom = textTo = 0;
+    pieces = null;
   };
   // Where the next ">" is, remembered so that many "<" without a ">" after them stay cheap.
   let nextGt = -2;
@@ -211,10 +287,10 @@ export function parseHtml(html: string): ElementNode {
   while (i < html.length) {
     const lt = html.indexOf("<", i);
     if (lt < 0) {
-      text += html.slice(i);
+      gather(i, html.length);
       break;
     }
-    if (lt > i) text = text === "" ? html.slice(i, lt) : text + html.slice(i, lt);
+    gather(i, lt);
     i = lt;
     const c = html.charCodeAt(i + 1);
     if (c === 33 && html.startsWith("<!--", i)) {
@@ -230,33 +306,37 @@ export function parseHtml(html: string): ElementNode {
     if (nextGt !== -1 && nextGt < i) nextGt = html.indexOf(">", i);
     if (nextGt === -1) {
       // No ">" is left, so no tag either: the rest is text, up to a declaration that runs to the end.
-      const rest = html.slice(i);
-      const declaration = rest.search(/<[!?]/);
-      text += declaration < 0 ? rest : rest.slice(0, declaration);
+      const declaration = html.slice(i).search(/<[!?]/);
+      gather(i, declaration < 0 ? html.length : i + declaration);
       break;
     }
     const end = readTag(html, i);
     if (end < 0) {
-      text += "<";
+      gather(i, i + 1);
       i += 1;
       continue;
     }
     flush();
     i = end;
-    const name = tagName;
+    let nameId = nameIds.get(tagName);
+    if (nameId === undefined) {
+      nameId = tree.names.length;
+      tree.names.push(tagName);
+      nameIds.set(tagName, nameId);
+    }
+    const name = tree.names[nameId]!;
     if (tagClosing) {
       for (let at = depth; at > 0; at--) {
-        if (stack[at]!.name === name) {
-          closeFrom(at);
+        if (openNames[at] === name) {
+          depth = at - 1;
           break;
         }
       }
       continue;
     }
-    const closed = implicitlyClosed(name, stack, depth);
-    if (closed > 0) closeFrom(closed);
-    const element: ElementNode = { kind: "element", name, attrs: tagAttrs, children: [] };
-    gathered[count++] = element;
+    const closed = implicitlyClosed(name, openNames, depth);
+    if (closed > 0) depth = closed - 1;
+    const element = add(open[depth]!, nameId, tagAttrs);
     if (rawElements.has(name) && !tagSelfClosing) {
       // Their content is skipped up to their closing tag.
       const closing = new RegExp(`</${name}`, "gi");
@@ -272,11 +352,26 @@ export function parseHtml(html: string): ElementNode {
     }
     if (!tagSelfClosing && !voidElements.has(name)) {
       depth++;
-      stack[depth] = element;
-      starts[depth] = count;
+      open[depth] = element;
+      openNames[depth] = name;
     }
   }
   flush();
-  closeFrom(0);
-  return root;
+  return tree;
+}
+
+/** The note read as a tree of nodes. */
+export function parseHtml(html: string): ElementNode {
+  const tree = readNote(html);
+  const nodes: Node[] = [];
+  for (let n = 0; n < tree.count; n++) {
+    const nameId = tree.name[n]!;
+    const node: Node =
+      nameId < 0
+        ? { kind: "text", text: textOf(tree, n) }
+        : { kind: "element", name: tree.names[nameId]!, attrs: tree.attrs[n]!, children: [] };
+    nodes.push(node);
+    if (n > 0) (nodes[tree.parent[n]!] as ElementNode).children.push(node);
+  }
+  return nodes[0] as ElementNode;
 }

@@ -1,20 +1,34 @@
 // A note's HTML as Markdown: the note's lines and paragraphs, its headings (by tag or by a large
 // font), lists, tables, code, quotes and links, with everything else kept as plain, escaped text.
-import { parseHtml, type ElementNode, type Node } from "./html.ts";
+import { readNote, textOf, type NoteTree } from "./html.ts";
 
 export const imagePlaceholder = "(image not imported)";
 export const attachmentPlaceholder = "(attachment not imported)";
-const placeholders = new Set([imagePlaceholder, attachmentPlaceholder]);
 
 type Style = { bold: boolean; italic: boolean; strike: boolean; code: boolean; link: string | null; size: number | null };
 type Run = { text: string; style: Style };
 type Line = Run[];
 
 const plainStyle: Style = { bold: false, italic: false, strike: false, code: false, link: null, size: null };
-const blockNames = new Set(["div", "p", "li", "tr", "td", "th", "section", "article", "body", "html"]);
-const embedNames = new Set(["object", "embed", "video", "audio", "iframe"]);
-const silentNames = new Set(["head", "script", "style", "title", "template"]);
-const headingNames = new Map([["h1", 1], ["h2", 2], ["h3", 3], ["h4", 4], ["h5", 5], ["h6", 6]]);
+
+// What each element does to the Markdown, by name.
+const Role = { Inline: 0, Silent: 1, List: 2, Break: 3, Image: 4, Rule: 5, Heading: 6, Table: 7, Pre: 8, Quote: 9, Embed: 10, Block: 11 } as const;
+type Role = (typeof Role)[keyof typeof Role];
+const roles = new Map<string, Role>([
+  ...["head", "script", "style", "title", "template"].map((name) => [name, Role.Silent] as const),
+  ["ul", Role.List], ["ol", Role.List], ["br", Role.Break], ["img", Role.Image], ["hr", Role.Rule],
+  ...["h1", "h2", "h3", "h4", "h5", "h6"].map((name) => [name, Role.Heading] as const),
+  ["table", Role.Table], ["pre", Role.Pre], ["blockquote", Role.Quote],
+  ...["object", "embed", "video", "audio", "iframe"].map((name) => [name, Role.Embed] as const),
+  ...["div", "p", "li", "tr", "td", "th", "section", "article", "body", "html", "#root"].map((name) => [name, Role.Block] as const),
+]);
+
+/** A read note with the role of each of its element names. */
+type Doc = { tree: NoteTree; roles: Role[] };
+
+const nameOf = (doc: Doc, n: number) => doc.tree.names[doc.tree.name[n]!]!;
+const roleOf = (doc: Doc, n: number) => doc.roles[doc.tree.name[n]!]!;
+const isText = (doc: Doc, n: number) => doc.tree.name[n]! < 0;
 
 /** Whether a link's address may be followed: script and data addresses are kept as text only. */
 export function safeHref(raw: string): string | null {
@@ -37,17 +51,19 @@ function declarations(style: string | undefined): Map<string, string> {
 
 const styleTags = new Set(["b", "strong", "i", "em", "s", "strike", "del", "tt", "code", "kbd", "samp", "a"]);
 
-function styleOf(el: ElementNode, outer: Style): Style {
-  const css = el.attrs.style;
-  if (!styleTags.has(el.name) && css === undefined) return outer;
+function styleOf(doc: Doc, n: number, outer: Style): Style {
+  const name = nameOf(doc, n);
+  const attrs = doc.tree.attrs[n]!;
+  const css = attrs.style;
+  if (!styleTags.has(name) && css === undefined) return outer;
   const s: Style = { bold: outer.bold, italic: outer.italic, strike: outer.strike, code: outer.code, link: outer.link, size: outer.size };
-  switch (el.name) {
+  switch (name) {
     case "b": case "strong": s.bold = true; break;
     case "i": case "em": s.italic = true; break;
     case "s": case "strike": case "del": s.strike = true; break;
     case "tt": case "code": case "kbd": case "samp": s.code = true; break;
     case "a": {
-      const href = el.attrs.href;
+      const href = attrs.href;
       if (href !== undefined) s.link = safeHref(href);
       break;
     }
@@ -249,10 +265,15 @@ class Collector {
   private lines: Line[] = [];
   private current: Line = [];
 
-  constructor(private readonly skipLists = false) {}
+  constructor(
+    private readonly doc: Doc,
+    private readonly skipLists = false,
+  ) {}
 
-  walk(nodes: readonly Node[], style: Style): void {
-    for (const node of nodes) this.node(node, style);
+  /** The children of node `n`. */
+  walk(n: number, style: Style): void {
+    const next = this.doc.tree.next;
+    for (let child = this.doc.tree.first[n]!; child >= 0; child = next[child]!) this.node(child, style);
   }
 
   private breakLine(): void {
@@ -292,49 +313,55 @@ class Collector {
     this.lines = [];
   }
 
-  private node(node: Node, style: Style): void {
-    if (node.kind === "text") {
-      this.current.push({ text: node.text, style });
+  private node(n: number, style: Style): void {
+    const doc = this.doc;
+    if (isText(doc, n)) {
+      this.current.push({ text: textOf(doc.tree, n), style });
       return;
     }
-    const el = node;
-    if (silentNames.has(el.name)) return;
-    if (this.skipLists && (el.name === "ul" || el.name === "ol")) return;
-    const inner = styleOf(el, style);
-    if (el.name === "br") {
-      this.lines.push(this.current);
-      this.current = [];
-      return;
+    const role = roleOf(doc, n);
+    if (role === Role.Silent) return;
+    if (this.skipLists && role === Role.List) return;
+    const inner = styleOf(doc, n, style);
+    switch (role) {
+      case Role.Break:
+        this.lines.push(this.current);
+        this.current = [];
+        return;
+      case Role.Image:
+        return this.block(imagePlaceholder);
+      case Role.Rule:
+        return this.block("---");
+      case Role.Heading: {
+        const sub = new Collector(doc);
+        sub.walk(n, inner);
+        const text = sub.takeLines().map((l) => writeRuns(l, 0, true)).join(" ").trim();
+        return this.block(text === "" ? "" : `${"#".repeat(Number(nameOf(doc, n)[1]))} ${text}`);
+      }
+      case Role.List:
+        return this.block(listBlock(doc, n, inner));
+      case Role.Table:
+        return this.block(tableBlock(doc, n, inner));
+      case Role.Pre:
+        return this.block(preBlock(doc, n));
+      case Role.Quote: {
+        const quoted = convert(doc, n, inner).join("\n\n");
+        return this.block(quoted === "" ? "" : quoted.split("\n").map((l) => (l === "" ? ">" : `> ${l}`)).join("\n"));
+      }
+      case Role.Embed: {
+        const content = convert(doc, n, inner);
+        this.flush();
+        this.blocks.push(...(content.length > 0 ? content : [attachmentPlaceholder]));
+        return;
+      }
+      case Role.Block:
+        this.breakLine();
+        this.walk(n, inner);
+        this.breakLine();
+        return;
+      default:
+        this.walk(n, inner);
     }
-    if (el.name === "img") return this.block(imagePlaceholder);
-    if (el.name === "hr") return this.block("---");
-    const heading = headingNames.get(el.name);
-    if (heading !== undefined) {
-      const sub = new Collector();
-      sub.walk(el.children, inner);
-      const text = sub.takeLines().map((l) => writeRuns(l, 0, true)).join(" ").trim();
-      return this.block(text === "" ? "" : `${"#".repeat(heading)} ${text}`);
-    }
-    if (el.name === "ul" || el.name === "ol") return this.block(listBlock(el, inner));
-    if (el.name === "table") return this.block(tableBlock(el, inner));
-    if (el.name === "pre") return this.block(preBlock(el));
-    if (el.name === "blockquote") {
-      const quoted = convert(el.children, inner).join("\n\n");
-      return this.block(quoted === "" ? "" : quoted.split("\n").map((l) => (l === "" ? ">" : `> ${l}`)).join("\n"));
-    }
-    if (embedNames.has(el.name)) {
-      const content = convert(el.children, inner);
-      this.flush();
-      this.blocks.push(...(content.length > 0 ? content : [attachmentPlaceholder]));
-      return;
-    }
-    if (blockNames.has(el.name) || el.name === "#root") {
-      this.breakLine();
-      this.walk(el.children, inner);
-      this.breakLine();
-      return;
-    }
-    this.walk(el.children, inner);
   }
 
   private block(text: string): void {
@@ -343,87 +370,98 @@ class Collector {
   }
 }
 
-function convert(nodes: readonly Node[], style: Style): string[] {
-  const c = new Collector();
-  c.walk(nodes, style);
+/** The blocks of node `n`'s children. */
+function convert(doc: Doc, n: number, style: Style): string[] {
+  const c = new Collector(doc);
+  c.walk(n, style);
   c.flush();
   return c.blocks;
 }
 
-function textOf(node: Node, into: string[]): void {
-  if (node.kind === "text") into.push(node.text);
-  else if (node.name === "br") into.push("\n");
-  else if (!silentNames.has(node.name)) for (const child of node.children) textOf(child, into);
+function plainTextOf(doc: Doc, n: number, into: string[]): void {
+  if (isText(doc, n)) into.push(textOf(doc.tree, n));
+  else if (nameOf(doc, n) === "br") into.push("\n");
+  else if (roleOf(doc, n) !== Role.Silent) for (let c = doc.tree.first[n]!; c >= 0; c = doc.tree.next[c]!) plainTextOf(doc, c, into);
 }
 
-function preBlock(el: ElementNode): string {
+function preBlock(doc: Doc, n: number): string {
   const parts: string[] = [];
-  textOf(el, parts);
+  plainTextOf(doc, n, parts);
   const text = parts.join("").replace(/^[\r\n]+/, "").replace(/\s+$/, "").replace(/```/g, "'''");
   return text === "" ? "" : `\`\`\`\n${text}\n\`\`\``;
 }
 
 const indent = (text: string, width: number) => text.split("\n").map((l) => (l === "" ? l : " ".repeat(width) + l)).join("\n");
 
-function nestedLists(el: ElementNode): ElementNode[] {
-  const found: ElementNode[] = [];
-  for (const child of el.children) {
-    if (child.kind !== "element") continue;
-    if (child.name === "ul" || child.name === "ol") found.push(child);
-    else found.push(...nestedLists(child));
+/** The lists inside node `n`, outermost only. */
+function nestedLists(doc: Doc, n: number, found: number[]): number[] {
+  for (let c = doc.tree.first[n]!; c >= 0; c = doc.tree.next[c]!) {
+    if (isText(doc, c)) continue;
+    if (roleOf(doc, c) === Role.List) found.push(c);
+    else nestedLists(doc, c, found);
   }
   return found;
 }
 
-function listBlock(el: ElementNode, style: Style): string {
-  const ordered = el.name === "ol";
-  const start = Number.parseInt(el.attrs.start ?? "", 10);
-  let n = Number.isFinite(start) ? start : 1;
+function listBlock(doc: Doc, n: number, style: Style): string {
+  const ordered = nameOf(doc, n) === "ol";
+  const start = Number.parseInt(doc.tree.attrs[n]!.start ?? "", 10);
+  let count = Number.isFinite(start) ? start : 1;
   let width = 2;
   const out: string[] = [];
-  for (const child of el.children) {
-    if (child.kind !== "element") continue;
-    if (child.name === "ul" || child.name === "ol") {
-      const nested = listBlock(child, style);
+  for (let child = doc.tree.first[n]!; child >= 0; child = doc.tree.next[child]!) {
+    if (isText(doc, child)) continue;
+    if (roleOf(doc, child) === Role.List) {
+      const nested = listBlock(doc, child, style);
       if (nested !== "") out.push(indent(nested, width));
       continue;
     }
-    if (child.name !== "li") continue;
-    const marker = ordered ? `${n++}. ` : "- ";
+    if (nameOf(doc, child) !== "li") continue;
+    const marker = ordered ? `${count++}. ` : "- ";
     width = marker.length;
-    const own = new Collector(true);
-    const inner = styleOf(child, style);
-    own.walk(child.children, inner);
+    const own = new Collector(doc, true);
+    const inner = styleOf(doc, child, style);
+    own.walk(child, inner);
     const lines = own.takeLines().map((l) => writeLine(l));
     out.push(marker + lines.join(`  \n${" ".repeat(width)}`));
-    for (const nested of nestedLists(child)) {
-      const text = listBlock(nested, inner);
+    for (const nested of nestedLists(doc, child, [])) {
+      const text = listBlock(doc, nested, inner);
       if (text !== "") out.push(indent(text, width));
     }
   }
   return out.join("\n");
 }
 
-function rowsOf(el: ElementNode, into: ElementNode[]): void {
-  for (const child of el.children) {
-    if (child.kind !== "element" || child.name === "table") continue;
-    if (child.name === "tr") into.push(child);
-    else rowsOf(child, into);
+function rowsOf(doc: Doc, n: number, into: number[]): void {
+  for (let c = doc.tree.first[n]!; c >= 0; c = doc.tree.next[c]!) {
+    if (isText(doc, c)) continue;
+    const name = nameOf(doc, c);
+    if (name === "table") continue;
+    if (name === "tr") into.push(c);
+    else rowsOf(doc, c, into);
   }
 }
 
-function tableBlock(el: ElementNode, style: Style): string {
-  const trs: ElementNode[] = [];
-  rowsOf(el, trs);
+function cellsOf(doc: Doc, tr: number): number[] {
+  const cells: number[] = [];
+  for (let c = doc.tree.first[tr]!; c >= 0; c = doc.tree.next[c]!) {
+    if (isText(doc, c)) continue;
+    const name = nameOf(doc, c);
+    if (name === "td" || name === "th") cells.push(c);
+  }
+  return cells;
+}
+
+function tableBlock(doc: Doc, n: number, style: Style): string {
+  const trs: number[] = [];
+  rowsOf(doc, n, trs);
   const rows = trs
     .map((tr) =>
-      tr.children
-        .filter((c): c is ElementNode => c.kind === "element" && (c.name === "td" || c.name === "th"))
-        .map((cell) => {
-          const c = new Collector();
-          c.walk(cell.children, styleOf(cell, style));
-          return c.takeLines().map((l) => writeLine(l).replace(/\|/g, "\\|")).join(" ");
-        }),
+      cellsOf(doc, tr).map((cell) => {
+        const c = new Collector(doc);
+        c.walk(cell, styleOf(doc, cell, style));
+        return c.takeLines().map((l) => writeLine(l).replace(/\|/g, "\\|")).join(" ");
+      }),
     )
     .filter((cells) => cells.some((c) => c.trim() !== ""));
   if (rows.length === 0) return "";
@@ -443,20 +481,45 @@ const plainOf = (block: string) =>
     .trim()
     .toLowerCase();
 
+const isSpaceOrTab = (c: number) => c === 32 || c === 9;
+
 /** Trailing spaces and tabs go, but a hard break (two spaces before a line that follows) stays. */
 function tidy(text: string): string {
-  const lines = text.split("\n");
-  const out = lines.map((line, i) => {
-    const next = lines[i + 1];
-    const hard = /[^ \t] {2}$/.test(line) && next !== undefined && next !== "";
-    const bare = line.replace(/[ \t]+$/, "");
-    return hard ? `${bare}  ` : bare;
-  });
-  return out.join("\n").replace(/\n{3,}/g, "\n\n").trim();
+  let out = "";
+  let kept = 0;
+  let start = 0;
+  for (;;) {
+    const newline = text.indexOf("\n", start);
+    const end = newline < 0 ? text.length : newline;
+    if (end > start && isSpaceOrTab(text.charCodeAt(end - 1))) {
+      const hard =
+        end - start >= 3 &&
+        text.charCodeAt(end - 1) === 32 &&
+        text.charCodeAt(end - 2) === 32 &&
+        !isSpaceOrTab(text.charCodeAt(end - 3)) &&
+        newline >= 0 &&
+        newline + 1 < text.length &&
+        text.charCodeAt(newline + 1) !== 10;
+      if (!hard) {
+        let bare = end;
+        while (bare > start && isSpaceOrTab(text.charCodeAt(bare - 1))) bare--;
+        out += text.slice(kept, bare);
+        kept = end;
+      }
+    }
+    if (newline < 0) break;
+    start = newline + 1;
+  }
+  out = kept === 0 ? text : out + text.slice(kept);
+  return (out.includes("\n\n\n") ? out.replace(/\n{3,}/g, "\n\n") : out).trim();
 }
 
+const isPlaceholder = (block: string) => block === imagePlaceholder || block === attachmentPlaceholder;
+
 export function noteHtmlToMarkdown(html: string, options: { omitTitle?: string | null } = {}): string {
-  const blocks = convert(parseHtml(html).children, plainStyle).filter((b) => b.trim() !== "");
+  const tree = readNote(html);
+  const doc: Doc = { tree, roles: tree.names.map((name) => roles.get(name) ?? Role.Inline) };
+  const blocks = convert(doc, 0, plainStyle).filter((b) => b.trim() !== "");
   const title = options.omitTitle?.trim().toLowerCase();
   const wanted = title?.replace(/\s+/g, " ");
   if (wanted && blocks.length > 0) {
@@ -465,7 +528,7 @@ export function noteHtmlToMarkdown(html: string, options: { omitTitle?: string |
     if (plainOf(blocks[0]!) === wanted) blocks.shift();
     else if (rest.length > 0 && plainOf(first!) === wanted) blocks[0] = rest.join("  \n");
   }
-  const kept = blocks.filter((b, i) => !(placeholders.has(b) && i > 0 && blocks[i - 1] === b));
+  const kept = blocks.filter((b, i) => !(isPlaceholder(b) && i > 0 && blocks[i - 1] === b));
   return tidy(kept.join("\n\n"));
 }
 
