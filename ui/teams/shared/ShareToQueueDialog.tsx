@@ -14,7 +14,7 @@ import { useSpaceTeams } from "../people/hooks.ts";
 import { useSharedQueues, useUserId } from "./hooks.ts";
 import { sharedDeps } from "./links.ts";
 import { addToSharedQueue, createSharedQueue, updateSharedQueue } from "./operations.ts";
-import { itemsFromBoard, openSharedItems } from "./rules.ts";
+import { itemsFromBoard, openSharedItems, type SharedQueueAudience } from "./rules.ts";
 import { sharedTexts as t } from "./texts.ts";
 
 export type ShareFollow = { column_ids: string[]; column_name: string };
@@ -25,7 +25,6 @@ export const useShareStore = create<{ target: ShareTarget | null; open: (target:
   open: (target) => set({ target }),
 }));
 
-type Audience = "open" | "team" | "chosen";
 const NEW = "new";
 
 export function ShareToQueueDialog() {
@@ -53,7 +52,7 @@ function ShareForm({ target, onDone }: { target: ShareTarget; onDone: () => void
   const items = itemsFromBoard(board, target.tasks);
   const [choice, setChoice] = useState<string>(queues[0] ? String(queues[0].id) : NEW);
   const [name, setName] = useState("");
-  const [audience, setAudience] = useState<Audience>("open");
+  const [audience, setAudience] = useState<SharedQueueAudience>("open");
   const [teamId, setTeamId] = useState<number | null>(null);
   const [chosen, setChosen] = useState<number[]>(userId !== null ? [userId] : []);
   const [keep, setKeep] = useState(true);

@@ -96,6 +96,9 @@ export function panelRights(queue: Pick<SharedQueue, "created_by" | "can_take">,
   return { manages, canTake: queue.can_take, remove: manages, auto: manages, suggestion: manages };
 }
 
+/** Who a new queue is for, as its editor offers it: everyone in the space, a team, or chosen people. */
+export type SharedQueueAudience = "open" | "team" | "chosen";
+
 export function audienceLabel(
   queue: Pick<SharedQueue, "open" | "team_id" | "member_ids">,
   teams: readonly { id: number; name: string }[],
