@@ -95,6 +95,46 @@ describe("noteHtmlToMarkdown", () => {
   });
 });
 
+describe("inputs at the edges of the reader and the writer", () => {
+  it.each([
+    ["eight decimal digits at most", "&#0000000065;", "65;"],
+    ["seven hex digits at most", "&#x0000041;|&#x00000041;", "A|\u00041;"],
+    ["a name of 32 characters at most", `&${"a".repeat(32)};|&${"a".repeat(33)};`, `|&${"a".repeat(33)};`],
+    ["no digits or no semicolon", "&amp|&#x;|&#;|&&amp;|&ampamp;", "&amp|&#x;|&#;|&&|"],
+    ["references back to back", "&#65&#66;&lt;&LT;", "AB<<"],
+  ])("entities: %s", (_case, text, decoded) => {
+    expect(decodeEntities(text)).toBe(decoded);
+  });
+
+  it("keeps text cut by a comment as one text and reads notes of many nodes", () => {
+    const names = (n: ReturnType<typeof parseHtml>): unknown =>
+      n.children.map((c) => (c.kind === "text" ? c.text : { [c.name]: names(c) }));
+    expect(names(parseHtml("a&am<!-- x -->p;b<i>c</i>x<1"))).toEqual(["a&b", { i: ["c"] }, "x<1"]);
+    expect(names(parseHtml("<div>" + "<i>a</i>".repeat(300) + "</div>tail"))).toEqual([{ div: Array(300).fill({ i: ["a"] }) }, "tail"]);
+  });
+
+  it.each([
+    ["an entity cut by a comment", "a&am<!-- x -->p;b", "a&b"],
+    ["stray < among text", "x<1 and y<<z", "x\\<1 and y\\<\\<z"],
+    ["tabs, breaks and form feeds collapse", "<div>a\tb  c\r\nd\fe</div>", "a b c d e"],
+    ["Unicode white space trimmed at a line's end only", "<div>a\u00a0</div><div>b\u2003c\u3000</div>", "a  \nb\u2003c"],
+    ["code keeps runs of spaces but not tabs or breaks", "<div><code>a\tb  c\nd</code></div>", "`a b  c d`"],
+    ["an underscore between two plain runs stays", "<div><span>snake_</span>case and <span>tail_</span></div>", "snake_case and tail\\_"],
+    ["an underscore at a marked run's edge is escaped", "<div><b>x_</b>y <i>_z</i></div>", "**x\\_**y *\\_z*"],
+    ["underscores beside letters of any script", "<div>é_ _é 日本_語</div>", "é\\_ \\_é 日本_語"],
+    ["neighbours with the same link share it", '<div><a href="https://a.example">a</a><a href="https://a.example">b</a> <a href="https://b.example">c</a></div>', "[ab](https://a.example) [c](https://b.example)"],
+    ["a bare URL written in bold", '<a href="https://x.example"><b>https://x.example</b></a>', "https://x.example"],
+    ["marks nested and side by side", "<div><b>bold <i>both</i></b><i> italic</i></div><div><s>a</s><s>b</s> <code>`</code></div>", "**bold *both*** *italic*  \n~~ab~~ `'`"],
+    ["digits that start no list", "<div>2024 plans</div><div>7 ) x</div>", "2024 plans  \n7 ) x"],
+    ["hard breaks kept, other trailing blanks dropped", "<pre>a  \nb\t\n\nc   \nd  </pre>", "```\na  \nb\n\nc\nd\n```"],
+    ["runs of blank lines become one", "<pre>a\n\n\n\nb</pre>", "```\na\n\nb\n```"],
+    ["placeholders apart are both kept", "<img><img><div>a</div><img>", "(image not imported)\n\na\n\n(image not imported)"],
+    ["many runs of one style", "<i>a</i>".repeat(100), `*${"a".repeat(100)}*`],
+  ])("%s", (_case, html, out) => {
+    expect(md(html)).toBe(out);
+  });
+});
+
 it("safeHref keeps web links and drops script and data ones", () => {
   expect([" https://a.example ", "mailto:a@b", "javascript:x", " JAVASCRIPT:x", "java\u0009script:x", "vbscript:x", "data:x", ""].map(safeHref)).toEqual([
     "https://a.example", "mailto:a@b", null, null, null, null, null, null,
