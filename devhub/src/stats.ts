@@ -1,11 +1,14 @@
 // Time figures for the Stats screen. Every stored session keeps a row of figures (worked, travel,
-// interrupted, breaks, blocks, who and where) and its focus and interruption intervals in side
-// tables, written whenever the session is saved, so a year is read by adding rows, not by folding
-// events. Days and hours are the caller's zone's, worked out through a per-zone offset cache.
+// interrupted, breaks, blocks, who and where), the same figures narrow and in start order with its
+// card as a number, its focus and interruption per UTC hour and quarter hour, and its interruptions
+// with reasons, all written whenever the session is saved, so a year is read by adding rows, not by
+// folding events. Days and hours are the caller's zone's: offsets come from a per-zone cache, and
+// reads add up by zoned day and hour in SQLite with the offsets written into the statement.
 import type { Session } from "../../ui/frame/hub/records.ts";
 import { dateOfDayNumber, dayMs, dayNumberOf, pad2, parseDateText, wallParts, zoneInstant, type CalendarDate } from "../../ui/sessions/model/dates.ts";
 import type { Interruption } from "../../ui/sessions/model/types.ts";
 import { moneyCents } from "../../ui/ledger/model/hundredths.ts";
+import type { Statement } from "better-sqlite3";
 import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { foldAt, registerSaveListener, sessionTables } from "./sessions.ts";
@@ -38,31 +41,72 @@ CREATE TABLE IF NOT EXISTS session_figures (
   currency TEXT
 );
 CREATE INDEX IF NOT EXISTS session_figures_by_day ON session_figures (user_id, started_at);
-CREATE TABLE IF NOT EXISTS session_intervals (
-  session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
-  user_id INTEGER NOT NULL,
-  kind TEXT NOT NULL,
-  start_ms INTEGER NOT NULL,
-  end_ms INTEGER NOT NULL,
-  reason TEXT
-);
-CREATE INDEX IF NOT EXISTS session_intervals_by_session ON session_intervals (session_id);
-CREATE INDEX IF NOT EXISTS session_intervals_by_user ON session_intervals (user_id, start_ms);
-CREATE TABLE IF NOT EXISTS session_quarters (
-  session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+-- The same figures in start order, narrow, for spans read in one sweep: billed and private time
+-- ready to add, and the card as a number (its keys and names in figure_cards).
+CREATE TABLE IF NOT EXISTS figure_rows (
   user_id INTEGER NOT NULL,
   started_at INTEGER NOT NULL,
+  session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
   board_key TEXT,
-  quarter INTEGER NOT NULL,
-  focus_ms INTEGER NOT NULL,
-  interrupt_ms INTEGER NOT NULL
+  card INTEGER NOT NULL,
+  worked INTEGER NOT NULL,
+  billed INTEGER NOT NULL,
+  private_worked INTEGER NOT NULL,
+  interrupted INTEGER NOT NULL,
+  breaks INTEGER NOT NULL,
+  blocks INTEGER NOT NULL,
+  stopped_early INTEGER NOT NULL,
+  interruptions INTEGER NOT NULL,
+  PRIMARY KEY (user_id, started_at, session_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS figure_rows_by_session ON figure_rows (session_id);
+-- Read by card without sorting: every column the card sums need.
+CREATE INDEX IF NOT EXISTS figure_rows_by_card ON figure_rows (user_id, card, started_at, board_key, worked, billed);
+CREATE TABLE IF NOT EXISTS figure_cards (
+  id INTEGER PRIMARY KEY,
+  tuple TEXT NOT NULL UNIQUE,
+  connection_id TEXT,
+  board_id TEXT,
+  task_id TEXT,
+  private INTEGER NOT NULL,
+  client_name TEXT,
+  task_title TEXT,
+  board_name TEXT
 );
-CREATE INDEX IF NOT EXISTS session_quarters_by_session ON session_quarters (session_id);
-CREATE INDEX IF NOT EXISTS session_quarters_by_user ON session_quarters (user_id, started_at);
+-- Focus and interruption per UTC slot (hours, and quarter hours for zones off the whole hour).
+CREATE TABLE IF NOT EXISTS figure_slots (
+  user_id INTEGER NOT NULL,
+  size INTEGER NOT NULL,
+  started_at INTEGER NOT NULL,
+  session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  slot INTEGER NOT NULL,
+  board_key TEXT,
+  focus_ms INTEGER NOT NULL,
+  interrupt_ms INTEGER NOT NULL,
+  PRIMARY KEY (user_id, size, started_at, session_id, slot)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS figure_slots_by_session ON figure_slots (session_id);
+-- Each interruption with a reason and some length.
+CREATE TABLE IF NOT EXISTS figure_reasons (
+  user_id INTEGER NOT NULL,
+  started_at INTEGER NOT NULL,
+  session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  n INTEGER NOT NULL,
+  board_key TEXT,
+  reason TEXT NOT NULL,
+  ms INTEGER NOT NULL,
+  PRIMARY KEY (user_id, started_at, session_id, n)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS figure_reasons_by_session ON figure_reasons (session_id);
+CREATE TABLE IF NOT EXISTS figure_layout (version INTEGER NOT NULL);
 `;
 
 const quarterMs = 900_000;
+const hourMs = 3_600_000;
 const ready = new WeakSet<Db>();
+/** Raised whenever the figure tables change shape: they are worked out again from the sessions. */
+const layout = 2;
+const derived = ["session_figures", "figure_rows", "figure_slots", "figure_reasons", "figure_cards"];
 
 /** The figure tables, filled from the stored sessions the first time a database meets them. */
 export function figureTables(hub: Hub): Db {
@@ -70,6 +114,16 @@ export function figureTables(hub: Hub): Db {
   if (!ready.has(db)) {
     db.exec(schema);
     ready.add(db);
+    const stored = db.prepare("SELECT version FROM figure_layout").pluck().get() as number | undefined;
+    if (stored !== layout) {
+      db.transaction(() => {
+        // Tables of an older layout go; every figure is worked out again below.
+        db.exec("DROP TABLE IF EXISTS session_intervals; DROP TABLE IF EXISTS session_quarters;");
+        for (const table of derived) db.exec(`DELETE FROM ${table}`);
+        db.exec("DELETE FROM figure_layout");
+        db.prepare("INSERT INTO figure_layout (version) VALUES (?)").run(layout);
+      })();
+    }
     const missing = db
       .prepare("SELECT id, user_id, record FROM sessions WHERE id NOT IN (SELECT session_id FROM session_figures)")
       .all() as { id: number; user_id: number; record: string }[];
@@ -78,6 +132,20 @@ export function figureTables(hub: Hub): Db {
     })();
   }
   return db;
+}
+
+const prepared = new WeakMap<Db, Map<string, Statement>>();
+
+/** A statement compiled once per database and text. */
+function statement(db: Db, sql: string): Statement {
+  let cache = prepared.get(db);
+  if (!cache) prepared.set(db, (cache = new Map()));
+  let st = cache.get(sql);
+  if (!st) {
+    if (cache.size > 200) cache.clear();
+    cache.set(sql, (st = db.prepare(sql)));
+  }
+  return st;
 }
 
 export type Figures = {
@@ -138,44 +206,72 @@ export function figuresOf(s: Session): Figures {
 
 function writeFigures(hub: Hub, userId: number, s: Session): void {
   const db = hub.db;
-  db.prepare("DELETE FROM session_intervals WHERE session_id = ?").run(s.id);
-  db.prepare("DELETE FROM session_quarters WHERE session_id = ?").run(s.id);
+  for (const table of ["figure_rows", "figure_slots", "figure_reasons"]) statement(db, `DELETE FROM ${table} WHERE session_id = ?`).run(s.id);
   if (!counted.has(s.status)) {
-    db.prepare("DELETE FROM session_figures WHERE session_id = ?").run(s.id);
+    statement(db, "DELETE FROM session_figures WHERE session_id = ?").run(s.id);
     return;
   }
   const f = figuresOf(s);
   const connection = s.connection_id === null || s.connection_id === undefined ? null : String(s.connection_id);
   const boardKey = s.board_id ? `${connection}:${s.board_id}` : null;
-  db.prepare(
+  const isPrivate = s.private ? 1 : 0;
+  const card = [connection, s.board_id ?? null, s.task_id ?? null, isPrivate, s.billing?.client_name ?? null, s.task_title ?? null, s.board_name ?? null] as const;
+  statement(
+    db,
     `INSERT OR REPLACE INTO session_figures (session_id, user_id, status, started_at, ended_at, worked, travel, interrupted, breaks, blocks,
        stopped_early, interruptions, private, connection_id, board_id, board_key, board_name, task_id, task_title, client_name, mode,
        allotted_minutes, amount_cents, currency) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
   ).run(
     s.id, userId, s.status, s.started_at, s.ended_at, f.worked, f.travel, f.interrupted, f.breaks, f.blocks, f.stoppedEarly, f.interruptions,
-    s.private ? 1 : 0, connection, s.board_id ?? null, boardKey, s.board_name ?? null, s.task_id ?? null, s.task_title ?? null,
-    s.billing?.client_name ?? null, s.mode ?? "open", s.mode === "allotted" ? Math.round(Number(s.work_minutes) || 0) : 0,
-    moneyCents(s.amount), s.currency ?? null,
+    isPrivate, connection, card[1], boardKey, card[6], card[2], card[5], card[4], s.mode ?? "open",
+    s.mode === "allotted" ? Math.round(Number(s.work_minutes) || 0) : 0, moneyCents(s.amount), s.currency ?? null,
   );
-  const add = db.prepare("INSERT INTO session_intervals (session_id, user_id, kind, start_ms, end_ms, reason) VALUES (?, ?, ?, ?, ?, ?)");
-  for (const [a, b] of f.focus) add.run(s.id, userId, "focus", a, b, null);
-  for (const i of f.interrupts) if (i.end > i.start) add.run(s.id, userId, "interrupt", i.start, i.end, i.reason);
-  // The same intervals by UTC quarter hour: every zone's hour is whole quarters, so hotspots add these up.
-  const quarters = new Map<number, [number, number]>();
-  const split = (a: number, b: number, slot: 0 | 1) => {
-    for (let at = a; at < b; ) {
-      const q = Math.floor(at / quarterMs);
-      const next = Math.min(b, (q + 1) * quarterMs);
-      const cell = quarters.get(q) ?? [0, 0];
-      cell[slot] += next - at;
-      quarters.set(q, cell);
-      at = next;
-    }
-  };
-  for (const [a, b] of f.focus) split(a, b, 0);
-  for (const i of f.interrupts) split(i.start, i.end, 1);
-  const addQuarter = db.prepare("INSERT INTO session_quarters (session_id, user_id, started_at, board_key, quarter, focus_ms, interrupt_ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  for (const [q, [focus, interrupt]] of quarters) addQuarter.run(s.id, userId, s.started_at, boardKey, q, focus, interrupt);
+  statement(
+    db,
+    `INSERT INTO figure_rows (user_id, started_at, session_id, board_key, card, worked, billed, private_worked, interrupted, breaks, blocks,
+       stopped_early, interruptions) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+  ).run(
+    userId, s.started_at, s.id, boardKey, cardId(db, card), f.worked, s.status === "billed" ? f.worked : 0, isPrivate ? f.worked : 0,
+    f.interrupted, f.breaks, f.blocks, f.stoppedEarly, f.interruptions,
+  );
+  const addReason = statement(db, "INSERT INTO figure_reasons (user_id, started_at, session_id, n, board_key, reason, ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
+  f.interrupts.forEach((i, n) => {
+    if (i.end > i.start && i.reason !== null) addReason.run(userId, s.started_at, s.id, n, boardKey, i.reason, i.end - i.start);
+  });
+  // The intervals by UTC hour and quarter hour: every zone's hours are whole quarters, so hotspots add these up.
+  const addSlot = statement(
+    db,
+    "INSERT INTO figure_slots (user_id, size, started_at, session_id, slot, board_key, focus_ms, interrupt_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+  );
+  for (const size of [hourMs, quarterMs]) {
+    const slots = new Map<number, [number, number]>();
+    const split = (a: number, b: number, which: 0 | 1) => {
+      for (let at = a; at < b; ) {
+        const slot = Math.floor(at / size) * size;
+        const next = Math.min(b, slot + size);
+        const cell = slots.get(slot) ?? [0, 0];
+        cell[which] += next - at;
+        slots.set(slot, cell);
+        at = next;
+      }
+    };
+    for (const [a, b] of f.focus) split(a, b, 0);
+    for (const i of f.interrupts) split(i.start, i.end, 1);
+    for (const [slot, [focus, interrupt]] of slots) addSlot.run(userId, size, s.started_at, s.id, slot, boardKey, focus, interrupt);
+  }
+}
+
+/** The number standing for a card's keys and names, added the first time they are met. */
+function cardId(db: Db, card: readonly unknown[]): number {
+  const tuple = JSON.stringify(card);
+  const known = statement(db, "SELECT id FROM figure_cards WHERE tuple = ?").pluck().get(tuple) as number | undefined;
+  if (known !== undefined) return known;
+  return Number(
+    statement(
+      db,
+      "INSERT INTO figure_cards (tuple, connection_id, board_id, task_id, private, client_name, task_title, board_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+    ).run(tuple, ...card).lastInsertRowid,
+  );
 }
 
 registerSaveListener((hub, userId, session) => {
@@ -185,7 +281,6 @@ registerSaveListener((hub, userId, session) => {
 
 // ── Zones ──────────────────────────────────────────────────────────────────
 
-const hourMs = 3_600_000;
 const offsets = new Map<string, Map<number, number>>();
 
 function askOffset(zone: string, at: number): number {
@@ -193,17 +288,13 @@ function askOffset(zone: string, at: number): number {
   return Math.round((Date.UTC(p.y, p.m - 1, p.d, p.h, p.mi, p.s) - at) / 60_000) * 60_000;
 }
 
-/**
- * The zone's offset from UTC at an instant. Cached per zone and UTC day when the offset is the same
- * at both ends of the day (nearly every day), else per quarter hour, where offsets change.
- */
-export function offsetAt(zone: string, instant: number): number {
+/** The zone's offset over a whole UTC day, or NaN on a day its clocks change. Cached per zone and day. */
+function dayOffset(zone: string, day: number): number {
   let cache = offsets.get(zone);
   if (!cache) {
     cache = new Map();
     offsets.set(zone, cache);
   }
-  const day = Math.floor(instant / dayMs);
   let offset = cache.get(day);
   if (offset === undefined) {
     const start = askOffset(zone, day * dayMs);
@@ -211,8 +302,19 @@ export function offsetAt(zone: string, instant: number): number {
     if (cache.size > 100_000) cache.clear();
     cache.set(day, offset);
   }
+  return offset;
+}
+
+/**
+ * The zone's offset from UTC at an instant. Cached per zone and UTC day when the offset is the same
+ * at both ends of the day (nearly every day), else per quarter hour, where offsets change.
+ */
+export function offsetAt(zone: string, instant: number): number {
+  const day = Math.floor(instant / dayMs);
+  const offset = dayOffset(zone, day);
   if (!Number.isNaN(offset)) return offset;
   // A day with a change of clocks: by quarter hour, keyed apart from the days.
+  const cache = offsets.get(zone)!;
   const quarter = -1 - Math.floor(instant / quarterMs);
   let exact = cache.get(quarter);
   if (exact === undefined) {
@@ -220,6 +322,23 @@ export function offsetAt(zone: string, instant: number): number {
     cache.set(quarter, exact);
   }
   return exact;
+}
+
+/**
+ * The zone's offsets over [from, to) as runs: each run's first instant and its offset, the first run
+ * starting at or before `from`. Within a run `offsetAt` gives that offset at every instant.
+ */
+export function offsetRuns(zone: string, from: number, to: number): [number, number][] {
+  const runs: [number, number][] = [];
+  const push = (at: number, offset: number) => {
+    if (runs.length === 0 || runs[runs.length - 1][1] !== offset) runs.push([at, offset]);
+  };
+  for (let day = Math.floor(from / dayMs); day * dayMs < to; day++) {
+    const whole = dayOffset(zone, day);
+    if (!Number.isNaN(whole)) push(day * dayMs, whole);
+    else for (let q = day * dayMs; q < (day + 1) * dayMs; q += quarterMs) push(q, offsetAt(zone, q));
+  }
+  return runs;
 }
 
 /**
@@ -302,31 +421,128 @@ export function cardTotals(hub: Hub, userId: number, from: number, to: number, s
   return { cards: Number(row[0]), worked: Number(row[1]) };
 }
 
+// Instants shifted by this many days (a whole number of weeks) are never negative, so SQLite's
+// integer division floors them as Math.floor would.
+const biasDays = 700_000;
+const bias = biasDays * dayMs;
+
+/** A whole number as SQL text (NaN: NULL), for figures worked out here and written into a statement. */
+function whole(n: number): string {
+  if (Number.isNaN(n)) return "NULL";
+  if (!Number.isSafeInteger(n)) throw new Error(`not a whole number: ${n}`);
+  return String(n);
+}
+
+/** SQL for the offset at instant `x` (an SQL expression) from the zone's runs (NaN: NULL, no offset known). */
+function offsetSql(runs: readonly [number, number][], x: string): string {
+  if (runs.length === 1) return whole(runs[0][1]);
+  const arms = runs.slice(1).map(([at], i) => `WHEN ${x} < ${whole(at)} THEN ${whole(runs[i][1])}`);
+  return `(CASE ${arms.join(" ")} ELSE ${whole(runs[runs.length - 1][1])} END)`;
+}
+
+/** Figures of one zoned day, as `spanDays` gives them after the day number. */
+export const daySumColumns = ["worked", "billed", "private_worked", "interrupted", "breaks", "blocks", "stopped_early", "interruptions"] as const;
+
 /**
- * Focus and interruption per UTC quarter hour (or per UTC hour, with `grain` an hour) of the sessions
- * started in [from, to): the slot's start in ms, then the two sums.
+ * Sums of the counted sessions started in [from, to) per zoned day: the day number, the sums of
+ * `daySumColumns`, then the count. A session's day is that of the start of its `grain` slot, and the
+ * days come in the order of their first session.
  */
-export function quarterSums(hub: Hub, userId: number, from: number, to: number, scope: BoardScope, grain = quarterMs): [number, number, number][] {
+export function spanDays(hub: Hub, userId: number, from: number, to: number, scope: BoardScope, zone: string, grain: number): number[][] {
   const { sql, args } = scopeSql(scope);
-  const per = Math.round(grain / quarterMs);
-  return figureTables(hub)
-    .prepare(
-      `SELECT quarter / ${per} * ${grain}, SUM(focus_ms), SUM(interrupt_ms) FROM session_quarters INDEXED BY session_quarters_by_user
-       WHERE user_id = ? AND started_at >= ? AND started_at < ?${sql} GROUP BY quarter / ${per}`,
+  // One read per run of the zone's offset, where a day is plain arithmetic on the start; a day
+  // over two runs (a change of clocks) comes as two rows.
+  const read = (offset: number, start: number, end: number) =>
+    statement(
+      figureTables(hub),
+      `SELECT ((started_at + ${bias}) / ${grain} * ${grain} + ${whole(offset)}) / ${dayMs} - ${biasDays}, ${daySumColumns.map((c) => `SUM(${c})`).join(", ")},
+       COUNT(*) FROM figure_rows WHERE user_id = ? AND started_at >= ? AND started_at < ?${sql} GROUP BY 1 ORDER BY 1`,
     )
+      .raw()
+      .all(userId, start, end, ...args) as number[][];
+  const runs = offsetRuns(zone, from, to);
+  // A slot starts in a run exactly when its session starts before the run's next slot edge.
+  const edge = (at: number) => Math.ceil(at / grain) * grain;
+  const rows: number[][] = [];
+  runs.forEach(([, offset], i) => {
+    const start = i === 0 ? from : Math.max(from, edge(runs[i][0]));
+    const end = i === runs.length - 1 ? to : Math.min(to, edge(runs[i + 1][0]));
+    if (start < end) for (const row of read(offset, start, end)) rows.push(row);
+  });
+  return rows;
+}
+
+/** Worked seconds of the counted sessions started in [from, to). */
+export function workedIn(hub: Hub, userId: number, from: number, to: number, scope: BoardScope): number {
+  const { sql, args } = scopeSql(scope);
+  const sum = statement(figureTables(hub), `SELECT SUM(worked) FROM figure_rows WHERE user_id = ? AND started_at >= ? AND started_at < ?${sql}`)
+    .pluck()
+    .get(userId, from, to, ...args);
+  return Number(sum) || 0;
+}
+
+/**
+ * By card (its keys: connection, board, task, privacy and client; the greatest of its titles and
+ * board names) for the counted sessions started in [from, to): the five keys, the two names, then
+ * worked seconds, billed seconds and the count.
+ */
+export function cardSums(hub: Hub, userId: number, from: number, to: number, scope: BoardScope): unknown[][] {
+  const { sql, args } = scopeSql(scope);
+  return statement(
+    figureTables(hub),
+    // Added up by card number first, then the few cards by their keys.
+    `SELECT c.connection_id, c.board_id, c.task_id, c.private, c.client_name, MAX(c.task_title), MAX(c.board_name), SUM(r.w), SUM(r.b), SUM(r.n)
+     FROM (SELECT card, SUM(worked) AS w, SUM(billed) AS b, COUNT(*) AS n FROM figure_rows INDEXED BY figure_rows_by_card
+           WHERE user_id = ? AND started_at >= ? AND started_at < ?${sql} GROUP BY card) r
+     CROSS JOIN figure_cards c ON c.id = r.card
+     GROUP BY c.connection_id, c.board_id, c.task_id, c.private, c.client_name`,
+  )
     .raw()
-    .all(userId, from, to, ...args) as [number, number, number][];
+    .all(userId, from, to, ...args) as unknown[][];
+}
+
+/**
+ * Focus and interruption ms of the sessions started in [from, to) per zoned weekday (Monday 0) and
+ * hour, cut at slots of `grain` (an hour, or a quarter hour where the zone is off the whole hour).
+ */
+export function hourSums(hub: Hub, userId: number, from: number, to: number, scope: BoardScope, zone: string, grain: number): number[][][] {
+  const { sql, args } = scopeSql(scope);
+  const ms = Array.from({ length: 7 }, () => Array.from({ length: 24 }, () => [0, 0]));
+  const add = (weekday: number, hour: number, focus: number, interrupt: number) => {
+    ms[weekday][hour][0] += focus;
+    ms[weekday][hour][1] += interrupt;
+  };
+  // By hour of the zoned week counted from a Thursday (1970-01-01 was one); slots past the runs
+  // (sessions that ran on for days) have no hour here and are read again one by one.
+  const covered = (Math.ceil(to / dayMs) + 2) * dayMs;
+  const runs = offsetRuns(zone, from, covered);
+  const offset = offsetSql([...runs, [covered, NaN]], "slot");
+  const week = 7 * dayMs;
+  const db = figureTables(hub);
+  const where = `FROM figure_slots WHERE user_id = ? AND size = ? AND started_at >= ? AND started_at < ?${sql}`;
+  const rows = statement(db, `SELECT (slot + ${offset} + ${bias}) % ${week} / ${hourMs}, SUM(focus_ms), SUM(interrupt_ms) ${where} GROUP BY 1`)
+    .raw()
+    .all(userId, grain, from, to, ...args) as [number | null, number, number][];
+  for (const [hour, focus, interrupt] of rows) {
+    if (hour !== null) add((Math.floor(hour / 24) + 3) % 7, hour % 24, focus, interrupt);
+  }
+  if (rows.some(([hour]) => hour === null)) {
+    const late = statement(db, `SELECT slot, SUM(focus_ms), SUM(interrupt_ms) ${where} AND slot >= ? GROUP BY 1`)
+      .raw()
+      .all(userId, grain, from, to, ...args, covered) as [number, number, number][];
+    // A slot lies inside one zoned hour.
+    for (const [slot, focus, interrupt] of late) hourPieces(zone, slot, slot + 1, (weekday, hour) => add(weekday, hour, focus, interrupt));
+  }
+  return ms;
 }
 
 /** Interruption reasons of the sessions started in [from, to): time in ms and count. */
 export function reasonSums(hub: Hub, userId: number, from: number, to: number, scope: BoardScope): [string, number, number][] {
-  const { sql, args } = scopeSql(scope, "f.board_key");
-  return figureTables(hub)
-    .prepare(
-      // The span's sessions first (CROSS JOIN keeps that order), then each one's intervals by its id.
-      `SELECT i.reason, SUM(i.end_ms - i.start_ms), COUNT(*) FROM session_figures f CROSS JOIN session_intervals i ON i.session_id = f.session_id
-       WHERE f.user_id = ? AND f.started_at >= ? AND f.started_at < ?${sql} AND i.kind = 'interrupt' AND i.reason IS NOT NULL GROUP BY i.reason`,
-    )
+  const { sql, args } = scopeSql(scope);
+  return statement(
+    figureTables(hub),
+    `SELECT reason, SUM(ms), COUNT(*) FROM figure_reasons WHERE user_id = ? AND started_at >= ? AND started_at < ?${sql} GROUP BY reason`,
+  )
     .raw()
     .all(userId, from, to, ...args) as [string, number, number][];
 }

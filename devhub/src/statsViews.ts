@@ -5,7 +5,7 @@ import { daysInMonth, parseDateText } from "../../ui/sessions/model/dates.ts";
 import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
 import { spaceTexts } from "./spaces.ts";
-import { cardTotals, dayKey, dayOfText, dayStartIn, hourPieces, quarterSums, reasonSums, slotGrain, sums, zonedDay, type BoardScope } from "./stats.ts";
+import { cardSums, cardTotals, dayKey, dayOfText, dayStartIn, hourSums, reasonSums, slotGrain, spanDays, sums, workedIn, zonedDay, type BoardScope } from "./stats.ts";
 import { settingsOf } from "./sessions.ts";
 
 // ── Spaces ─────────────────────────────────────────────────────────────────
@@ -190,35 +190,40 @@ export function previousSpan(fromDay: number, toDay: number): [number, number] {
 /** The longest span `stats` answers, in days. */
 export const spanDaysLimit = 400;
 
+/** One row of `spanDays` (after its day number) added into a span's figures. */
+function addDay(to: SpanFigures, r: readonly number[]): void {
+  to.worked_seconds += r[1];
+  to.billed_seconds += r[2];
+  to.private_seconds += r[3];
+  to.interrupted_seconds += r[4];
+  to.break_seconds += r[5];
+  to.blocks_completed += r[6];
+  to.stopped_early += r[7];
+  to.interruptions += r[8];
+  to.entries += r[9];
+}
+
 export function spanAnswer(hub: Hub, userId: number, fromDay: number, toDay: number, zone: string, scope: BoardScope): SpanStats {
   const from = dayStartIn(zone, fromDay);
   const to = dayStartIn(zone, toDay + 1);
   const days: Record<string, SpanFigures> = {};
   const totals = emptySpan();
   const grain = slotGrain(zone, from, to);
-  for (const r of sums(hub, userId, from, to, scope, [`started_at / ${grain}`])) {
-    const key = dayKey(zonedDay(zone, Number(r[0]) * grain));
-    addSums((days[key] ??= emptySpan()), r, 1);
-    addSums(totals, r, 1);
+  for (const r of spanDays(hub, userId, from, to, scope, zone, grain)) {
+    addDay((days[dayKey(r[0])] ??= emptySpan()), r);
+    addDay(totals, r);
   }
   const [pf, pt] = previousSpan(fromDay, toDay);
-  const previous = emptySpan();
-  for (const r of sums(hub, userId, dayStartIn(zone, pf), dayStartIn(zone, pt + 1), scope)) addSums(previous, r);
-  const ms = Array.from({ length: 7 }, () => Array.from({ length: 24 }, () => [0, 0]));
-  for (const [slot, focus, interrupt] of quarterSums(hub, userId, from, to, scope, grain)) {
-    // A slot lies inside one zoned hour.
-    hourPieces(zone, slot, slot + 1, (weekday, hour) => {
-      ms[weekday][hour][0] += Number(focus);
-      ms[weekday][hour][1] += Number(interrupt);
-    });
-  }
-  const hotspots: HotspotCell[][] = ms.map((row) => row.map(([f, x]) => ({ focus_seconds: Math.round(f / 1000), interrupted_seconds: Math.round(x / 1000) })));
+  const previous = workedIn(hub, userId, dayStartIn(zone, pf), dayStartIn(zone, pt + 1), scope);
+  const hotspots: HotspotCell[][] = hourSums(hub, userId, from, to, scope, zone, grain).map((row) =>
+    row.map(([f, x]) => ({ focus_seconds: Math.round(f / 1000), interrupted_seconds: Math.round(x / 1000) })),
+  );
   return {
     from: dayKey(fromDay),
     to: dayKey(toDay),
     totals,
     days,
-    previous: { worked_seconds: previous.worked_seconds },
+    previous: { worked_seconds: previous },
     hotspots,
     reasons: reasonsOf(hub, userId, from, to, scope),
     groups: groupsOf(hub, userId, from, to, scope),
@@ -233,29 +238,26 @@ function groupsOf(hub: Hub, userId: number, from: number, to: number, scope: Boa
   const board = new Map<string, GroupRow>();
   const client = new Map<string, GroupRow>();
   const task = new Map<string, GroupRow>();
-  const add = (groups: Map<string, GroupRow>, key: string, name: string, boardName: string | null, r: unknown[], at: number) => {
+  const add = (groups: Map<string, GroupRow>, key: string, name: string, boardName: string | null, r: unknown[]) => {
     const g = groups.get(key) ?? { key, name, board_name: boardName, worked_seconds: 0, billed_seconds: 0, entries: 0 };
     // A board read card by card keeps the greatest of its names, as one read of the board would.
     if (name > g.name) g.name = name;
     if (boardName !== null && (g.board_name === null || boardName > g.board_name)) g.board_name = boardName;
-    g.worked_seconds += Number(r[at]);
-    g.billed_seconds += Number(r[at + 4]);
-    g.entries += Number(r[at + 9]);
+    g.worked_seconds += Number(r[7]);
+    g.billed_seconds += Number(r[8]);
+    g.entries += Number(r[9]);
     groups.set(key, g);
   };
   const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
-  const group = ["connection_id", "board_id", "task_id", "private", "client_name"];
-  const extra = ["MAX(task_title)", "MAX(board_name)"];
-  const at = group.length + extra.length;
-  for (const r of sums(hub, userId, from, to, scope, group, extra)) {
+  for (const r of cardSums(hub, userId, from, to, scope)) {
     const [connection, boardId, taskId, isPrivate, clientName, title, boardName] = r;
     if (isPrivate === 1) {
-      add(task, "private", "Private", null, r, at);
+      add(task, "private", "Private", null, r);
       continue;
     }
-    if (boardId !== null) add(board, `${text(connection)}:${text(boardId)}`, text(boardName), text(boardName), r, at);
-    if (clientName !== null) add(client, text(clientName), text(clientName), null, r, at);
-    if (taskId !== null) add(task, `${text(connection)}:${text(boardId)}:${text(taskId)}`, text(title), text(boardName), r, at);
+    if (boardId !== null) add(board, `${text(connection)}:${text(boardId)}`, text(boardName), text(boardName), r);
+    if (clientName !== null) add(client, text(clientName), text(clientName), null, r);
+    if (taskId !== null) add(task, `${text(connection)}:${text(boardId)}:${text(taskId)}`, text(title), text(boardName), r);
   }
   const sorted = (groups: Map<string, GroupRow>) =>
     [...groups.values()].sort((a, b) => b.worked_seconds - a.worked_seconds || a.name.localeCompare(b.name));

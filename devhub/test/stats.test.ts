@@ -1,6 +1,10 @@
 // The Stats screen's hub side over real HTTP: a week and a span added up by zoned day, hotspots split
 // at zoned hour edges, flags and the keys waved away, dashboards, and the refusals of bad input.
-import { hubForFile } from "./helpers.ts";
+import Database from "better-sqlite3";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { hubForFile, testHub } from "./helpers.ts";
 
 const hub = await hubForFile();
 let token: string;
@@ -131,6 +135,48 @@ describe("span", () => {
     expect(span.reasons).toEqual([{ reason: "Call", seconds: 600, count: 1 }]);
   });
 
+  it("adds up a year over both changes of clocks of a zone off the whole hour, and a timer left running into the next", async () => {
+    // Adelaide: 03:00 +10:30 goes back to 02:00 +09:30 at 16:30 UTC on 5 April 2025, and 02:00 +09:30
+    // goes on to 03:00 +10:30 at 16:30 UTC on 4 October.
+    await seed([
+      on({ started_at: at("2025-04-05T13:20:00Z"), focus_seconds: 600 }),
+      on({ started_at: at("2025-04-05T14:20:00Z"), focus_seconds: 600, task_title: "Homepage v2" }),
+      on({ started_at: at("2025-04-05T16:00:00Z"), focus_seconds: 1800 }),
+      on({ started_at: at("2025-04-05T16:30:00Z"), focus_seconds: 1800, status: "billed" }),
+      on({ started_at: at("2025-06-10T14:20:00Z"), focus_seconds: 600 }),
+      on({ started_at: at("2025-10-04T16:00:00Z"), focus_seconds: 3600, private: true }),
+      on({
+        task_id: "t2", task_title: "Logo", started_at: at("2025-12-30T13:00:00Z"), ended_at: at("2026-01-03T13:00:00Z"), focus_seconds: 1800,
+        interruptions: [{ start_at: at("2026-01-03T12:00:00Z"), end_at: at("2026-01-03T12:30:00Z"), duration_seconds: 1800, reason: "Call" }],
+      }),
+    ]);
+    const span = (await call("GET", "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=Australia%2FAdelaide")).body.data;
+    const days = Object.entries(span.days as Record<string, Record<string, number>>).map(([key, d]) => [key, d.worked_seconds, d.billed_seconds, d.private_seconds, d.interrupted_seconds, d.entries]);
+    expect(days).toEqual([
+      ["2025-04-05", 600, 0, 0, 0, 1],
+      ["2025-04-06", 4200, 1800, 0, 0, 3],
+      ["2025-06-10", 600, 0, 0, 0, 1],
+      ["2025-10-05", 3600, 0, 3600, 0, 1],
+      ["2025-12-30", 1800, 0, 0, 1800, 1],
+    ]);
+    expect(span.totals).toMatchObject({ worked_seconds: 10800, billed_seconds: 1800, private_seconds: 3600, interrupted_seconds: 1800, interruptions: 1, entries: 7 });
+    const focus = (row: number) => span.hotspots[row].map((c: { focus_seconds: number }) => c.focus_seconds);
+    // Sunday: 00:50, then 01:30 before and 03:00 after October's change, and 02:00 twice in April.
+    expect(focus(6).slice(0, 5)).toEqual([600, 1800, 3600, 1800, 0]);
+    expect(span.hotspots[5].slice(22)).toEqual([{ focus_seconds: 0, interrupted_seconds: 1800 }, { focus_seconds: 600, interrupted_seconds: 0 }]);
+    // Tuesdays at 23:00: 23:50 on 10 June (+09:30) and 23:30 on 30 December (+10:30).
+    expect(span.hotspots[1][23]).toEqual({ focus_seconds: 2400, interrupted_seconds: 0 });
+    const cells = (span.hotspots as { focus_seconds: number; interrupted_seconds: number }[][]).flat();
+    expect([cells.reduce((n, c) => n + c.focus_seconds, 0), cells.reduce((n, c) => n + c.interrupted_seconds, 0)]).toEqual([10800, 1800]);
+    expect(span.reasons).toEqual([{ reason: "Call", seconds: 1800, count: 1 }]);
+    expect(span.groups.task.map((g: { key: string; name: string; worked_seconds: number; billed_seconds: number }) => [g.key, g.name, g.worked_seconds, g.billed_seconds])).toEqual([
+      [`${native}:${board}:t1`, "Homepage v2", 5400, 1800],
+      ["private", "Private", 3600, 0],
+      [`${native}:${board}:t2`, "Logo", 1800, 0],
+    ]);
+    expect(span.groups.board).toEqual([{ key: `${native}:${board}`, name: "Acme", board_name: "Acme", worked_seconds: 7200, billed_seconds: 1800, entries: 6 }]);
+  });
+
   it("compares a month with the month before and a year with the year before", async () => {
     await seed([
       on({ started_at: at("2026-02-10T10:00:00Z"), focus_seconds: 600 }),
@@ -147,6 +193,45 @@ describe("span", () => {
     await seed([on({ started_at: at("2026-03-04T10:00:00Z"), focus_seconds: 600 }), { ...on({ started_at: at("2026-03-04T12:00:00Z"), focus_seconds: 60 }), board_id: other }]);
     const worked = async (space: string) => (await call("GET", `/api/me/stats?from=2026-03-01&to=2026-03-31&tz=UTC&space=${space}`)).body.data.totals.worked_seconds;
     expect([await worked("all"), await worked("personal"), await worked("work"), await worked(String(space))]).toEqual([660, 60, 600, 600]);
+  });
+});
+
+describe("stored figures", () => {
+  it("are worked out again from the sessions when the hub opens a database an older hub left", async () => {
+    const dir = mkdtempSync(join(tmpdir(), "vantle-stats-"));
+    const file = join(dir, "hub.db");
+    try {
+      const first = await testHub({ database: file });
+      const mine = (await first.register()).token;
+      const seeded = await first.call("POST", "/__test/sessions", {
+        token: mine,
+        body: {
+          sessions: [
+            { started_at: at("2026-03-04T10:40:00Z"), ended_at: at("2026-03-04T11:30:00Z"), focus_seconds: 2400, interruptions: [{ start_at: at("2026-03-04T10:50:00Z"), end_at: at("2026-03-04T11:00:00Z"), duration_seconds: 600, reason: "Call" }] },
+            { started_at: at("2026-03-05T09:00:00Z"), focus_seconds: 600, task_id: "t1", task_title: "Homepage" },
+          ],
+        },
+      });
+      expect(seeded.status).toBe(201);
+      await first.close();
+      // As an older hub left it: a table of its own, no layout mark and none of the rows read today.
+      const old = new Database(file);
+      old.exec("CREATE TABLE session_quarters (session_id INTEGER); DELETE FROM figure_layout; DELETE FROM figure_rows; DELETE FROM figure_slots; DELETE FROM figure_reasons;");
+      old.close();
+      const second = await testHub({ database: file });
+      const span = (await second.call("GET", "/api/me/stats?from=2026-03-01&to=2026-03-31&tz=UTC", { token: mine })).body.data;
+      await second.close();
+      expect(span.totals).toMatchObject({ worked_seconds: 3000, interrupted_seconds: 600, entries: 2 });
+      expect([span.hotspots[2][10], span.hotspots[2][11]]).toEqual([{ focus_seconds: 600, interrupted_seconds: 600 }, { focus_seconds: 1800, interrupted_seconds: 0 }]);
+      expect(span.reasons).toEqual([{ reason: "Call", seconds: 600, count: 1 }]);
+      expect(span.groups.task.map((g: { name: string }) => g.name)).toEqual(["Homepage"]);
+      const reopened = new Database(file);
+      const tables = reopened.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'session_quarters'").all();
+      reopened.close();
+      expect(tables).toEqual([]);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 });
 
