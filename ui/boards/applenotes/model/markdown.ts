@@ -152,7 +152,10 @@ function joined(runs: readonly Run[], from: number, to: number): string {
   return text;
 }
 
-/** Runs `from`..`to` written with their marks, grouping equal neighbours level by level. */
+/**
+ * Runs `from`..`to` written with their marks, grouping equal neighbours level by level. Runs with no
+ * marks left from `level` inwards form one group at every level, so they are written in one go.
+ */
 function writeRange(runs: readonly Run[], from: number, to: number, level: number, noBold: boolean): string {
   let unmarked = true;
   for (let i = from; i < to && unmarked; i++) unmarked = marksFrom(runs[i]!.style, level, noBold) === 0;
