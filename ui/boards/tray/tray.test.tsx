@@ -16,6 +16,8 @@ import { TaskTray, timeTiles } from "./TaskTray.tsx";
 import { ProviderFields } from "./ProviderFields.tsx";
 import { toasts } from "../test/bed.ts";
 import { installExternalLinks } from "../../frame/app/links.ts";
+import { activeSessionKey } from "../../sessions/keys.ts";
+import { session, T0 } from "../../sessions/test/recordingHub.ts";
 
 const bed = boardBed();
 beforeEach(() => vi.stubGlobal("fetch", () => new Promise(() => undefined)));
@@ -222,5 +224,49 @@ describe("time tiles", () => {
     const tiles = timeTiles(board(), [x("unbilled", 30, 45)], 1800);
     expect(tiles.find((t) => t.label === "Unbilled")?.accent).toBe(true);
     expect(timeTiles(board(), [x("billed", 30, 45)], 1800).find((t) => t.label === "Unbilled")?.accent).toBe(false);
+  });
+});
+
+describe("the running session's line in the task's time", () => {
+  // The tray's own clock, a second at a time, over a session the timer store holds as running.
+  async function lineOver(running: ReturnType<typeof session>, seconds: number[]) {
+    const b = board();
+    const t = task("t1", { title: "Write the report" });
+    bed.qc.setQueryData(activeSessionKey, running);
+    bed.qc.setQueryData(queryKeys.taskTime("1", "b1", "t1"), { total_seconds: 0, last_worked_at: null, sessions: [running] });
+    openTray(b, t);
+    wrap(<TaskTray />);
+    await flush();
+    const lines: (string | null)[] = [];
+    // Read just after each whole second, once the clock has ticked.
+    let at = 0;
+    for (const second of seconds) {
+      await act(() => vi.advanceTimersByTimeAsync(second * 1000 + 10 - at));
+      at = second * 1000 + 10;
+      const row = document.querySelector('[data-session="1"]');
+      lines.push(row && row.children.length > 1 ? row.lastElementChild!.textContent : null);
+    }
+    return lines;
+  }
+
+  it("an allotted timer counts what is left, then runs straight into overtime with no stop at a bell", async () => {
+    // 45 minutes allotted, 2 seconds of them left when the tray opens.
+    const running = session({ mode: "allotted", work_minutes: 45, started_at: T0 - 45 * 60_000 + 2000, events: [{ type: "start", at: T0 - 45 * 60_000 + 2000 }] });
+    expect(await lineOver(running, [0, 1, 2, 3, 62])).toEqual([
+      "45m on this card · 00:02 left",
+      "45m on this card · 00:01 left",
+      "45m on this card · 00:00 over",
+      "45m on this card · 00:01 over",
+      "46m on this card · 01:00 over",
+    ]);
+  });
+
+  it("a pomodoro stops at its bell as done until overtime is chosen", async () => {
+    const running = session({ mode: "pomodoro", work_minutes: 25, started_at: T0 - 25 * 60_000 + 1000, events: [{ type: "start", at: T0 - 25 * 60_000 + 1000 }] });
+    expect(await lineOver(running, [0, 1, 61])).toEqual([
+      "25m on this card · block 1, 00:01 left",
+      "25m on this card · block 1, done",
+      "25m on this card · block 1, done",
+    ]);
   });
 });
