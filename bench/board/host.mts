@@ -75,6 +75,7 @@ try {
     const target = document.querySelectorAll("[data-column]")[3];
     return card && target ? { card: box(card), target: box(target) } : null;`);
   let drag: { frames: number[]; long: number[] | null } | null = null;
+  let idle: { frames: number[]; long: number[] | null } | null = null;
   if (rects) {
     const { card, target } = rects;
     const at = (x: number, y: number, duration = 16) => ({ type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport", duration });
@@ -86,6 +87,9 @@ try {
     for (let i = 1; i <= 20; i++) moves.push(at(over.x, over.y + ((bottom - over.y) * i) / 20));
     moves.push({ type: "pause", duration: 800 });
     await app.run(`(${recordFrames.toString()})(); return true;`);
+    await sleep(1000);
+    idle = await app.run<{ frames: number[]; long: number[] | null }>(`return (${stopFrames.toString()})();`);
+    await app.run(`(${recordFrames.toString()})(); return true;`);
     await app.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: moves }]);
     // Escape puts the card back, so the board stays as seeded.
     await app.actions([{ type: "key", id: "keys", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
@@ -93,7 +97,7 @@ try {
     await app.releaseActions().catch(() => undefined);
     drag = await app.run<{ frames: number[]; long: number[] | null }>(`return (${stopFrames.toString()})();`);
   }
-  console.log(`SAMPLE ${JSON.stringify({ shown, cold, cached, drag })}`);
+  console.log(`SAMPLE ${JSON.stringify({ shown, cold, cached, drag, idle })}`);
 } finally {
   await app.stop();
 }

@@ -46,11 +46,27 @@ export function routeLine(shown, cold, cached) {
   return `route to painted cards (${shown} cards drawn): first ${cold.toFixed(0)} ms (aim 500: ${verdict(cold < 500)}); list cached: median ${median(cached).toFixed(0)} ms (aim 200: ${verdict(median(cached) < 200)})`;
 }
 
+/**
+ * One 60 Hz frame, and the slack a frame interval is read with: the page's clock is coarsened (to
+ * 0.1 ms in Chromium) and each interval is the difference of two readings, and the engine's frame
+ * clock itself wanders by a few tenths (an idle page reads 16.5 to 16.8 ms). A frame that was
+ * really late misses its vsync and reads as two frames (33 ms), far past this slack.
+ */
+export const FRAME_MS = 16.7;
+export const FRAME_SLACK_MS = 0.5;
+export const withinFrame = (ms) => ms <= FRAME_MS + FRAME_SLACK_MS;
+
+/** The same engine's frames with nothing happening, as the yardstick the drag's are read against. */
+export function idleLine(frames) {
+  return frames.length === 0 ? "the idle page: no frames recorded" : `the idle page, for comparison: ${frames.length} frames, p95 ${pct(frames, 95).toFixed(1)} ms, ${frames.filter((f) => !withinFrame(f)).length} later than a frame`;
+}
+
 export function dragLine(frames, long) {
   if (frames.length === 0) return "dragging over three columns with auto-scroll: no frames recorded";
+  const late = frames.filter((f) => !withinFrame(f)).length;
   const tasks =
     long === null
       ? `longest frame ${Math.max(...frames).toFixed(0)} ms (aim under 50: ${verdict(Math.max(...frames) <= 50)}; the engine reports no long tasks)`
       : `longest task ${long.length ? Math.max(...long).toFixed(0) : 0} ms (aim under 50: ${verdict(!long.some((d) => d > 50))})`;
-  return `dragging over three columns with auto-scroll: ${frames.length} frames, p95 ${pct(frames, 95).toFixed(1)} ms (aim 16.7: ${verdict(pct(frames, 95) < 16.7)}); ${tasks}`;
+  return `dragging over three columns with auto-scroll: ${frames.length} frames, p95 ${pct(frames, 95).toFixed(1)} ms (aim one frame, ${FRAME_MS} ms read with ${FRAME_SLACK_MS} ms of clock slack: ${verdict(withinFrame(pct(frames, 95)))}), ${late} later than a frame; ${tasks}`;
 }

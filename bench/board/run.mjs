@@ -1,7 +1,7 @@
 // The board page with a native board of 5 columns and 2,000 cards (subtasks, labels, assignees, due
 // dates), driven in Debian's Chromium against the stand-in hub. Prints: entering the Board route to
 // painted cards (aim 500 ms; 200 ms with the list cached), frame times while dragging a card over
-// three columns with the column auto-scrolling (aim p95 under 16.7 ms, no task over 50 ms), one
+// three columns with the column auto-scrolling (aim p95 within one frame, no task over 50 ms), one
 // search keystroke (aim under 50 ms) and the list view's first render. Then the same board through the
 // real host (bench/board/host.mts, the built vantle-desktop under WebKitWebDriver on a virtual display):
 // the route to painted cards, first and cached, and the drag, against the same aims.
@@ -11,7 +11,7 @@ import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
-import { cardsPainted, dragLine, median, recordFrames, routeLine, stopFrames, verdict } from "./measure.mjs";
+import { cardsPainted, dragLine, idleLine, median, recordFrames, routeLine, stopFrames, verdict } from "./measure.mjs";
 
 const CARDS = 2000;
 const hub = await startHub();
@@ -132,7 +132,11 @@ try {
   }
   console.log(`  one search keystroke to the next frame: median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (aim 50: ${verdict(median(keys) < 50)})`);
 
-  // Dragging a card over three columns, with the last column scrolling at its bottom edge.
+  // A second of the board with nothing happening, then dragging a card over three columns, with the
+  // last column scrolling at its bottom edge.
+  await page.evaluate(recordFrames);
+  await page.waitForTimeout(1000);
+  const idle = await page.evaluate(stopFrames);
   await page.evaluate(recordFrames);
   const first = page.locator('[data-column="todo"] [data-card]').first();
   const box = await first.boundingBox();
@@ -151,6 +155,7 @@ try {
   await page.waitForTimeout(300);
   const { frames, long } = await page.evaluate(stopFrames);
   console.log(`  ${dragLine(frames, long)}`);
+  console.log(`    ${idleLine(idle.frames)}`);
 
   // The list view's first render.
   let crashed = false;
@@ -185,10 +190,11 @@ try {
       // Printed, not fatal: the rest of make bench still runs.
       console.log(`  through the real host: the run failed:\n${host.failed}`);
     } else {
-      const { shown: hostShown, cold: hostCold, cached: hostCached, drag } = host.figures;
+      const { shown: hostShown, cold: hostCold, cached: hostCached, drag, idle } = host.figures;
       console.log("  through the real host (WebKitGTK, driven through WebKitWebDriver):");
       console.log(`    ${routeLine(hostShown, hostCold, hostCached)}`);
       console.log(`    ${drag ? dragLine(drag.frames, drag.long) : "dragging over three columns: not measured (no To do card or fourth column on screen)"}`);
+      if (idle) console.log(`      ${idleLine(idle.frames)}`);
     }
   }
 } catch (error) {
