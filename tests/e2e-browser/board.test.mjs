@@ -128,6 +128,25 @@ test("adds a task with the New task panel", withShot("board-add", async () => {
   await page.keyboard.press("Escape");
 }));
 
+test("a card taken up leaves its place open as the slot, and let go there moves nothing", withShot("board-take-up", async () => {
+  const before = await column("todo");
+  const taken = card("Draft quote");
+  const box = await taken.boundingBox();
+  const next = page.locator('[data-list="todo"] > [data-item="card"]').nth(before.indexOf("Draft quote") + 1);
+  const nextTop = (await next.boundingBox()).y;
+  await page.mouse.move(box.x + 20, box.y + 12);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 28, box.y + 12, { steps: 2 });
+  await page.locator('[data-list="todo"] > [data-slot]').waitFor();
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  // The slot stands where the card was: the card under it has not moved (within a layout pixel's rounding).
+  const moved = Math.abs((await next.boundingBox()).y - nextTop);
+  await page.mouse.up();
+  assert.ok(moved < 0.5, `the card under it moved by ${moved} px`);
+  await page.waitForTimeout(300);
+  assert.deepEqual(await column("todo"), before);
+}));
+
 test("drags a card across columns and within a column, and the hub keeps the order", withShot("board-drag", async () => {
   const doing = await list("doing").boundingBox();
   await drag("Call Sam", doing.x + 60, doing.y + 10);

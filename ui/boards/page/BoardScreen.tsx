@@ -1,12 +1,12 @@
 // The Board screen: one board of the current space as Kanban or list, with its header, status
 // chips, picked bar and card menu.
 import { ExternalLink, RefreshCw, Search } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { openInProvider } from "../../bridge/index.ts";
 import { useBoards, useBoardTasks, useMe, useSettings } from "../../frame/cache/hooks.ts";
 import { deviceTimeZone } from "../../frame/cache/time.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Column, Task } from "../../frame/hub/records.ts";
 import { Button, EmptyState, Segmented } from "../../frame/kit/index.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { boardInSpace, switchSpace, useCurrentSpace } from "../../frame/spaces/index.ts";
@@ -145,7 +145,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   const selection = useBoardSelectionStore();
   const picked = selection.board === key ? selection.ids : [];
   const [refreshing, setRefreshing] = useState(false);
-  const [focusedCard, setFocusedCard] = useState<string | null>(null);
+  const area = useRef<HTMLDivElement>(null);
   const [reordered, setReordered] = useState(false);
   const space = useCurrentSpace();
 
@@ -218,17 +218,16 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   const inFlight = useMemo(() => new Set<string>(), []);
 
   const shownCount = columns.reduce((n, c) => n + c.cards.length, 0);
+  // Kept while the board and its counts stay, so the columns are not all drawn again for nothing.
+  const editable = canEditStatuses(board);
+  const columnMenu = useMemo(
+    () => (editable ? (column: Column) => <ColumnStatusMenu board={board} column={column} cards={counts.get(column.id) ?? 0} /> : undefined),
+    [editable, board, counts],
+  );
 
   return (
     <BoardDragArea>
-      <div
-        className="flex h-full min-h-0 flex-col gap-2 p-4"
-        onFocusCapture={(e) => setFocusedCard((e.target as HTMLElement).getAttribute?.("data-card") ?? null)}
-        onBlurCapture={() => setFocusedCard(null)}
-        onKeyDown={(e) => {
-          if (e.key === "Escape" && focusedCard) setFocusedCard(null);
-        }}
-      >
+      <div ref={area} className="flex h-full min-h-0 flex-col gap-2 p-4">
         <header className="flex flex-wrap items-center gap-2">
           <BoardSwitcher board={board} boards={boards} space={space} zone={zone} meId={me?.id ?? userId} />
           <label className="relative flex items-center">
@@ -327,7 +326,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
               onStart={onStart}
               onSwitchToManual={() => setSort(defaultBoardSort)}
               onReordered={() => setReordered(true)}
-              columnMenu={canEditStatuses(board) ? (column) => <ColumnStatusMenu board={board} column={column} cards={counts.get(column.id) ?? 0} /> : undefined}
+              columnMenu={columnMenu}
             />
           </div>
         ) : (
@@ -352,7 +351,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
             )}
           </div>
         )}
-        {focusedCard && picked.length === 0 && !ui.openTask ? <FocusPill task={tasks.find((t) => t.id === focusedCard) ?? null} /> : null}
+        <FocusPill within={area} tasks={tasks} shown={picked.length === 0 && !ui.openTask} />
         {picked.length > 0 ? <PickedBar board={board} tasks={tasks} picked={picked} actions={actions} /> : null}
         {selection.menu && selection.board === key ? (
           <CardMenu board={board} tasks={tasks} taskId={selection.menu.taskId} x={selection.menu.x} y={selection.menu.y} picked={picked} actions={actions} sort={sort} view={view} onClose={() => useBoardSelectionStore.getState().openMenu(null)} />
@@ -363,8 +362,30 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   );
 }
 
-/** While a card holds the keyboard focus: how to open it. */
-function FocusPill({ task }: { task: Task | null }) {
+/**
+ * While a card holds the keyboard focus: how to open it. The focused card is followed here, not by the
+ * board, so a card taking the focus (a click on it too) redraws only this pill.
+ */
+function FocusPill({ within, tasks, shown }: { within: React.RefObject<HTMLElement | null>; tasks: readonly Task[]; shown: boolean }) {
+  const [focused, setFocused] = useState<string | null>(null);
+  useEffect(() => {
+    const area = within.current;
+    if (!area) return;
+    const onIn = (e: FocusEvent) => setFocused((e.target as HTMLElement).getAttribute?.("data-card") ?? null);
+    const onOut = () => setFocused(null);
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") setFocused(null);
+    };
+    area.addEventListener("focusin", onIn);
+    area.addEventListener("focusout", onOut);
+    area.addEventListener("keydown", onKey);
+    return () => {
+      area.removeEventListener("focusin", onIn);
+      area.removeEventListener("focusout", onOut);
+      area.removeEventListener("keydown", onKey);
+    };
+  }, [within]);
+  const task = focused === null || !shown ? null : tasks.find((t) => t.id === focused);
   if (!task) return null;
   return (
     <div role="status" className="pointer-events-auto fixed bottom-5 left-1/2 z-30 flex max-w-[80vw] -translate-x-1/2 items-center gap-2 rounded-full border border-line bg-surface px-4 py-1.5 text-[12.5px] text-fg-2 shadow-xl">

@@ -50,6 +50,8 @@ interface DragState {
   carried: Task[];
   carriedPicked: Task[];
   height: number;
+  /** The slot the card was taken from. */
+  from: { column: string; slot: number } | null;
 }
 
 const GAP = 8;
@@ -117,8 +119,9 @@ export function KanbanBoard(props: KanbanProps) {
       const section = list.closest("section") ?? list.parentElement!;
       const r = section.getBoundingClientRect();
       if (x < r.left || x > r.right || y < r.top || y > r.bottom) continue;
-      // Card heights do not change while dragging: a column is measured again only when it draws more.
-      const count = list.childElementCount;
+      // Card heights do not change while dragging: a column is measured again only when it draws more
+      // (not when the slot comes or goes, which would cost a full layout each time).
+      const count = list.querySelectorAll(":scope > [data-item]").length;
       let known = measured.current.get(columnId);
       if (!known || known.count !== count) {
         known = { count, items: measure(list, skipIds(d)).items };
@@ -179,7 +182,21 @@ export function KanbanBoard(props: KanbanProps) {
       for (const sub of childrenOf(all, lead.id)) if (sub.column_id === lead.column_id && sub.id !== task.id) carried.set(sub.id, sub);
     }
     const el = document.querySelector<HTMLElement>(`[data-task-id="${CSS.escape(task.id)}"]`);
-    setDrag({ task, carried: [...carried.values()], carriedPicked: pickedOthers, height: el?.offsetHeight ?? 60 });
+    // The slot opens at once where the card was taken from, so the column does not close up under it
+    // and open again a frame later (two redraws of the whole column, and a visible jump).
+    const skip = new Set([task.id, ...carried.keys()]);
+    const list = lists.current.get(task.column_id);
+    let slot = 0;
+    if (list) {
+      for (const item of Array.from(list.querySelectorAll<HTMLElement>(":scope > [data-item=card]"))) {
+        const id = item.dataset.taskId;
+        if (id === task.id) break;
+        if (id !== undefined && !skip.has(id)) slot += 1;
+      }
+    }
+    const from = list ? { column: task.column_id, slot } : null;
+    setDrag({ task, carried: [...carried.values()], carriedPicked: pickedOthers, height: el ? el.getBoundingClientRect().height : 60, from });
+    setOver(from);
     measured.current.clear();
     setCardDragging(true);
     windowCursor("grabbing");
@@ -205,6 +222,8 @@ export function KanbanBoard(props: KanbanProps) {
       return;
     }
     if (!target) return;
+    // Put back where it was taken from: nothing moved.
+    if (d.carriedPicked.length === 0 && d.from && target.column === d.from.column && target.slot === d.from.slot) return;
     const column = columns.find((c) => c.column.id === target.column);
     if (!column) return;
     const carriedIds = new Set([d.task.id, ...d.carried.map((t) => t.id)]);
