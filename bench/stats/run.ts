@@ -1,5 +1,6 @@
 // The Stats screen's speed: the stand-in hub's year of figures over 50,000 sessions on 40 boards
-// (aim: p95 of 20 calls under 250 ms), its week (aim 40 ms), the report over all time (aim 400 ms), and
+// (aim: p95 of 20 calls under 250 ms, in London and in a zone off the whole hour; the first read after
+// the hub starts printed too), its week (aim 40 ms), the report over all time (aim 400 ms), and
 // the page's heat map of a year with its hotspots (aim 2 ms). Run: npx tsx bench/stats/run.ts
 import { performance } from "node:perf_hooks";
 import { startHub } from "../../devhub/src/server.ts";
@@ -44,6 +45,7 @@ async function hubReads(): Promise<void> {
       });
       await call("POST", "/__test/sessions", token, { sessions });
     }
+    // Timed from the request to the parsed answer, as the page waits for it; the seeding above is not.
     const measure = async (name: string, path: string, aim: number, check: (answer: { data: unknown }) => boolean) => {
       for (let i = 0; i < 3; i++) await call("GET", path, token);
       const samples: number[] = [];
@@ -55,7 +57,15 @@ async function hubReads(): Promise<void> {
       }
       line(name, samples, aim);
     };
+    // The first read after the hub starts: statements compiled and the zone's offsets worked out.
+    const cold = performance.now();
+    const first = (await call("GET", "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=America%2FNew_York", token)) as { data: { totals: { entries: number } } };
+    if (!(first.data.totals.entries > 49_000)) throw new Error("the first read did not see the seeded year");
+    console.log(`${"GET /me/stats, a year, first read".padEnd(44)} ${(performance.now() - cold).toFixed(2).padStart(7)} ms`);
     await measure("GET /me/stats, a year of 50,000 sessions", "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=Europe%2FLondon", 250,
+      (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000);
+    // A zone off the whole hour: hotspots and days cut at quarter hours.
+    await measure("GET /me/stats, the same year in Kolkata", "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=Asia%2FKolkata", 250,
       (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000);
     await measure("GET /me/week, a week of that year", "/api/me/week?start=2025-06-11&tz=Europe%2FLondon", 40,
       (a) => (a.data as { totals: { entries: number } }).totals.entries > 0);
