@@ -89,24 +89,15 @@ function styleOf(doc: Doc, n: number, outer: Style): Style {
 
 // ---- writing a line ------------------------------------------------------------------------------
 
+const needsEscape = /[\\`*[\]<_~&]/;
+const markChars = /[\\`*[\]<]/;
+
 function escapePlain(text: string): string {
-  let marks = false;
-  let underscore = false;
-  let tilde = false;
-  let amp = false;
-  for (let i = 0; i < text.length; i++) {
-    switch (text.charCodeAt(i)) {
-      case 92: case 96: case 42: case 91: case 93: case 60: marks = true; break;
-      case 95: underscore = true; break;
-      case 126: tilde = true; break;
-      case 38: amp = true; break;
-    }
-  }
-  let out = text;
-  if (marks) out = out.replace(/[\\`*[\]<]/g, "\\$&");
-  if (underscore) out = out.replace(/(?<![\p{L}\p{N}])_|_(?![\p{L}\p{N}])/gu, "\\_");
-  if (tilde) out = out.replace(/~~/g, "\\~\\~");
-  if (amp) out = out.replace(/&(?=#?[A-Za-z0-9]+;)/g, "\\&");
+  if (!needsEscape.test(text)) return text;
+  let out = markChars.test(text) ? text.replace(/[\\`*[\]<]/g, "\\$&") : text;
+  if (out.includes("_")) out = out.replace(/(?<![\p{L}\p{N}])_|_(?![\p{L}\p{N}])/gu, "\\_");
+  if (out.includes("~")) out = out.replace(/~~/g, "\\~\\~");
+  if (out.includes("&")) out = out.replace(/&(?=#?[A-Za-z0-9]+;)/g, "\\&");
   return out;
 }
 
@@ -208,27 +199,9 @@ function escapeLineStart(text: string): string {
   return `${m[1]}\\${text.slice(m[1]!.length)}`;
 }
 
-/** Whether white space in `text` would change when each run of it became one space. */
-function hasLooseSpace(text: string): boolean {
-  let space = false;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c === 32) {
-      if (space) return true;
-      space = true;
-    } else if (c === 9 || c === 10 || c === 13 || c === 12) return true;
-    else space = false;
-  }
-  return false;
-}
-
-function hasBreakOrTab(text: string): boolean {
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c === 9 || c === 10 || c === 13) return true;
-  }
-  return false;
-}
+// Text that collapsing white space would change: in plain runs, and in code runs.
+const looseSpace = /[\t\n\r\f]| {2}/;
+const breakOrTab = /[\r\n\t]/;
 
 /** White space of each run collapsed, leading spaces dropped after a space, trailing white space trimmed. */
 function normalise(line: Line): Run[] {
@@ -238,8 +211,8 @@ function normalise(line: Line): Run[] {
     const raw = run.text;
     let text = raw;
     if (run.style.code) {
-      if (hasBreakOrTab(raw)) text = raw.replace(/[\r\n\t]/g, " ");
-    } else if (hasLooseSpace(raw)) text = raw.replace(/[ \t\n\r\f]+/g, " ");
+      if (breakOrTab.test(raw)) text = raw.replace(/[\r\n\t]/g, " ");
+    } else if (looseSpace.test(raw)) text = raw.replace(/[ \t\n\r\f]+/g, " ");
     if (afterSpace && text.charCodeAt(0) === 32) text = text.slice(1);
     if (text === "") continue;
     out.push(text === raw ? run : { text, style: run.style });
