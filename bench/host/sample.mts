@@ -17,6 +17,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { VantleApp, waitFor } from "../../tests/e2e/harness";
+import { startEpochMs, statFields } from "./clock.mts";
 
 type Config = { hubUrl: string; pageUrl: string; email: string; password: string; cpuSeconds: number };
 type Figures = { loadMs: number | null; paintMs: number | null; rssMb: number; pssMb: number; cpuShown: number | null; cpuHidden: number | null };
@@ -25,18 +26,8 @@ const side = process.argv[2];
 const config = JSON.parse(process.argv[3] ?? "{}") as Config;
 const work = process.env.VANTLE_E2E_WORK ?? "/tmp";
 const ticksPerSecond = Number(spawnSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).stdout.trim()) || 100;
-const bootEpochMs = Number(/^btime (\d+)/m.exec(readFileSync("/proc/stat", "latin1"))![1]) * 1000;
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-function statFields(pid: number): string[] {
-  const stat = readFileSync(`/proc/${pid}/stat`, "latin1");
-  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-}
-
-/** When the kernel started `pid`, in ms since 1970 (to its clock tick). */
-function startEpochMs(pid: number): number {
-  return bootEpochMs + (Number(statFields(pid)[19]) / ticksPerSecond) * 1000;
-}
 
 function treeOf(root: number): number[] {
   const kids = new Map<number, number[]>();
@@ -114,13 +105,15 @@ async function settledTimes(read: () => Promise<{ load: number | null; paint: nu
   return { load: t.load ?? loaded.load!, paint: t.paint };
 }
 
-/** A window manager, so that a minimised window is really minimised; none is fine. */
+/** A window manager, on both sides, so that a minimised window is really minimised; none is fine. */
 function windowManager(): ChildProcess | null {
   if (spawnSync("sh", ["-c", "command -v openbox"]).status !== 0) return null;
   return spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
 }
 
 async function hostSample(): Promise<Figures> {
+  // The same window manager as the chromium side, so both map their windows alike.
+  const wm = windowManager();
   const app = await VantleApp.start({ env: { VANTLE_HUB_URL: config.hubUrl } });
   try {
     await app.window("main");
@@ -170,6 +163,7 @@ async function hostSample(): Promise<Figures> {
     };
   } finally {
     await app.stop();
+    wm?.kill();
   }
 }
 

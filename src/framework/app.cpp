@@ -16,6 +16,7 @@
 #include "framework/page_message.h"
 #include "framework/runtime_script.h"
 #include "framework/start_after_exit.h"
+#include "framework/start_times.h"
 
 namespace vantle::framework {
 
@@ -101,6 +102,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+std::string load_event_name(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: return "load started";
+    case WEBKIT_LOAD_REDIRECTED: return "load redirected";
+    case WEBKIT_LOAD_COMMITTED: return "load committed";
+    case WEBKIT_LOAD_FINISHED: return "load finished";
+  }
+  return "load";
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 struct MessageTarget {
@@ -140,22 +151,12 @@ App::~App() {
 }
 
 std::optional<std::string> App::start_loop() {
-  // One copy per user: a second launch hands over to the running one (which shows its main window).
-  GApplicationFlags flags = options_.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
-  application_.reset(gtk_application_new(config_.identifier.c_str(), flags));
-  {
-    ErrorOut error;
-    if (!g_application_register(G_APPLICATION(application_.get()), nullptr, error.out()))
-      g_message("running without a session bus name: %s", error.message().c_str());
-  }
-  g_signal_connect(application_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
-                     auto* app = static_cast<App*>(self);
-                     if (!app->running_) return;
-                     if (app->run_handler_) app->run_handler_(*app, RunEvent{RunEventKind::Reopen});
-                     app->emit(std::string(kReopenEvent), nullptr);
-                   }),
-                   this);
-
+  // Read by WebKit as its context is made, and by the web processes it starts (inherited). A value the
+  // user set stays.
+  if (!drawing_choice().gl_renderer) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  // The web context first: making it starts the web and network processes, whose own start-up is the
+  // longest wait before the first page can load, so it overlaps with the rest of ours (the session
+  // bus name, the plug-ins, the windows). A copy that then hands over to a running one ends them.
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + config_.identifier + "/webkit";
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + config_.identifier + "/webkit";
   GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
@@ -167,6 +168,24 @@ std::optional<std::string> App::start_loop() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, config_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config_.scheme.c_str());
+  start_mark("web context");
+
+  // One copy per user: a second launch hands over to the running one (which shows its main window).
+  GApplicationFlags flags = options_.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
+  application_.reset(gtk_application_new(config_.identifier.c_str(), flags));
+  {
+    ErrorOut error;
+    if (!g_application_register(G_APPLICATION(application_.get()), nullptr, error.out()))
+      g_message("running without a session bus name: %s", error.message().c_str());
+  }
+  start_mark("bus name");
+  g_signal_connect(application_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                     auto* app = static_cast<App*>(self);
+                     if (!app->running_) return;
+                     if (app->run_handler_) app->run_handler_(*app, RunEvent{RunEventKind::Reopen});
+                     app->emit(std::string(kReopenEvent), nullptr);
+                   }),
+                   this);
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -196,10 +215,11 @@ int App::run(RunEventHandler handler) {
 }
 
 void App::on_ready() {
+  start_mark("loop ready");
   for (const auto& window_config : config_.windows) create_window(window_config);
-  // Should the first page never finish (a load failure), the hidden pages load anyway soon after.
-  g_timeout_add_seconds(5, +[](gpointer self) -> gboolean {
-    static_cast<App*>(self)->load_deferred_pages();
+  // Should the shown page hang, the hidden pages load anyway in the end.
+  g_timeout_add(static_cast<guint>(StartOrder::kReadyWait.count()), +[](gpointer self) -> gboolean {
+    static_cast<App*>(self)->start_order(StartOrder::Moment::ReadyWaitOver);
     return G_SOURCE_REMOVE;
   }, this);
   if (setup_) {
@@ -216,6 +236,7 @@ void App::on_ready() {
       return;
     }
   }
+  start_mark("setup done");
   if (run_handler_) run_handler_(*this, RunEvent{RunEventKind::Ready});
 }
 
@@ -248,7 +269,7 @@ Window& App::create_window(const WindowConfig& wc) {
   nlohmann::json told = options_.page_settings.is_object() ? options_.page_settings : nlohmann::json::object();
   if (!told.contains("drawing"))
     told["drawing"] = drawing_choice().policy == DrawingPolicy::Software ? "software" : "on-demand";
-  const std::string script = runtime_script(wc.label, invoke_key_, to_script_json(told));
+  const std::string script = runtime_script(wc.label, invoke_key_, to_script_json(told), wc.visible && !start_order_.released());
   const std::string allow = origin_prefix(config_) + "*";
   const char* allow_list[] = {allow.c_str(), nullptr};
   WebKitUserScript* user_script =
@@ -267,6 +288,7 @@ Window& App::create_window(const WindowConfig& wc) {
                                                    drawing_choice().policy == DrawingPolicy::Software
                                                        ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
                                                        : WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
+
 
   // Every page of the app shares the first view's web process: one process instead of one per window.
   // (A related view takes its web context from the view it relates to.)
@@ -337,15 +359,14 @@ Window& App::create_window(const WindowConfig& wc) {
   webkit_user_content_manager_register_script_message_handler(content.get(), std::string(kMessageHandlerName).c_str());
   attach_window_signals(window);
 
-  // A hidden window's page waits until the first visible page has loaded, so start-up puts the main
-  // window's page first.
+  // A hidden window's page waits until the shown one has painted (start_order.h).
   const std::string url = page_url(config_, wc.page);
-  if (!wc.visible && !first_visible_loaded_ && waiting_for_visible_) deferred_loads_.emplace_back(view, url);
-  else webkit_web_view_load_uri(view, url.c_str());
-  if (wc.visible && !first_visible_loaded_) waiting_for_visible_ = true;
+  if (start_order_.load_now(wc.visible)) webkit_web_view_load_uri(view, url.c_str());
+  else deferred_loads_.emplace_back(view, url);
   gtk_widget_show(GTK_WIDGET(view));
   gtk_widget_realize(gtk_window);
   if (wc.visible) window.show();
+  start_mark("window " + wc.label);
   return window;
 }
 
@@ -388,18 +409,38 @@ void App::attach_window_signals(Window& window) {
   g_signal_connect(window.web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      auto* t = static_cast<MessageTarget*>(data);
                      if (event == WEBKIT_LOAD_COMMITTED) t->window->forget_listeners();
+                     if (start_times_on()) start_mark(load_event_name(event) + " " + t->window->label());
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      if (t->app->options_.report_loads)
                        std::fprintf(stderr, "vantle: page loaded %s\n", t->window->label().c_str());
-                     if (t->window->config().visible) t->app->load_deferred_pages();
+                     if (t->window->config().visible) t->app->start_order(StartOrder::Moment::ShownPageLoaded);
                    }),
                    target);
 }
 
-void App::load_deferred_pages() {
-  first_visible_loaded_ = true;
+void App::start_order(StartOrder::Moment moment) {
+  const StartOrder::Answer answer = start_order_.on(moment);
+  if (answer.start_paint_wait) {
+    std::weak_ptr<Alive> weak = alive_;
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(StartOrder::kPaintWait.count()),
+                       +[](gpointer data) -> gboolean {
+                         auto* weak = static_cast<std::weak_ptr<Alive>*>(data);
+                         if (auto alive = weak->lock(); alive && alive->app)
+                           alive->app->start_order(StartOrder::Moment::PaintWaitOver);
+                         return G_SOURCE_REMOVE;
+                       },
+                       new std::weak_ptr<Alive>(weak), +[](gpointer data) { delete static_cast<std::weak_ptr<Alive>*>(data); });
+  }
+  if (!answer.release) return;
+  start_mark("hidden pages load");
   for (auto& [view, url] : deferred_loads_) webkit_web_view_load_uri(view, url.c_str());
   deferred_loads_.clear();
+}
+
+void App::on_page_painted(Window& window) {
+  if (!window.config().visible) return;
+  if (start_times_on()) start_mark("first paint " + window.label());
+  start_order(StartOrder::Moment::ShownPagePainted);
 }
 
 void App::notify_window_event(Window& window, WindowEventKind kind) {
@@ -458,6 +499,11 @@ void App::on_message(Window& window, JSCValue* value) {
       return;
     case PageMessage::Outcome::Accepted:
       break;
+  }
+  if (message.command == kPaintedCommand) {
+    responder_for(window, *message.ok_callback, *message.err_callback)(Reply::success());
+    on_page_painted(window);
+    return;
   }
   Request request{std::move(message.command), std::move(message.args), window.label(),
                   responder_for(window, *message.ok_callback, *message.err_callback)};
@@ -662,6 +708,7 @@ BuildResult Builder::build(AppConfig config, int* argc, char*** argv) {
     result.error = "cannot open the display";
     return result;
   }
+  start_mark("gtk ready");
   auto app = std::unique_ptr<App>(new App(std::move(config), std::move(options_), std::move(state_), invoke_key_));
   app->invoke_handler_ = std::move(invoke_handler_);
   app->setup_ = std::move(setup_);
@@ -683,6 +730,7 @@ BuildResult Builder::build(AppConfig config, int* argc, char*** argv) {
       return result;
     }
   }
+  start_mark("plug-ins ready");
   result.app = std::move(app);
   return result;
 }

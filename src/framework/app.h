@@ -24,6 +24,7 @@
 
 #include "framework/app_config.h"
 #include "framework/drawing_policy.h"
+#include "framework/start_order.h"
 #include "framework/gobj.h"
 #include "framework/ipc.h"
 #include "framework/plugin.h"
@@ -119,7 +120,8 @@ class App {
   void serve(WebKitURISchemeRequest* request);
   void attach_window_signals(Window& window);
   void notify_window_event(Window& window, WindowEventKind kind);
-  void load_deferred_pages();
+  void start_order(StartOrder::Moment moment);
+  void on_page_painted(Window& window);
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
@@ -146,8 +148,7 @@ class App {
   bool exiting_ = false;
   bool automation_view_given_ = false;
   WebKitWebView* first_view_ = nullptr;  // the web process every page shares; owned by its window
-  bool waiting_for_visible_ = false;     // a visible window's page is loading
-  bool first_visible_loaded_ = false;
+  StartOrder start_order_;
   std::vector<std::pair<WebKitWebView*, std::string>> deferred_loads_;  // hidden pages not yet loaded
   int exit_code_ = 0;
 };

@@ -106,6 +106,18 @@ constexpr std::string_view kRuntime = R"JS((function () {
     return invoke("plugin:event|emit_to", { target: label, event: event, payload: payload === undefined ? null : payload }).then(function () {});
   }
 
+  // Pages held back at start wait for this one to paint something (first contentful paint).
+  if (@REPORT_PAINT@ && typeof PerformanceObserver === "function") {
+    try {
+      const paints = new PerformanceObserver(function (list) {
+        if (!list.getEntriesByName("first-contentful-paint").length) return;
+        paints.disconnect();
+        invoke(@PAINTED@).catch(function () {});
+      });
+      paints.observe({ type: "paint", buffered: true });
+    } catch (e) {}
+  }
+
   const seal = function (name, value) {
     Object.defineProperty(window, name, { value: Object.freeze(value), writable: false, configurable: false, enumerable: false });
   };
@@ -121,13 +133,16 @@ void replace(std::string& text, std::string_view what, std::string_view with) {
 
 }  // namespace
 
-std::string runtime_script(std::string_view label, std::string_view invoke_key, std::string_view settings_json) {
+std::string runtime_script(std::string_view label, std::string_view invoke_key, std::string_view settings_json,
+                           bool report_paint) {
   std::string script(kRuntime);
   // Values go in after the fixed placeholders and the key goes in last, so nothing in a value can be
   // mistaken for a placeholder.
   nlohmann::json settings = nlohmann::json::parse(settings_json, nullptr, false);
   if (!settings.is_object()) settings = nlohmann::json::object();
   replace(script, "@HANDLER@", kMessageHandlerName);
+  replace(script, "@REPORT_PAINT@", report_paint ? "true" : "false");
+  replace(script, "@PAINTED@", to_script_json(std::string(kPaintedCommand)));
   replace(script, "@LABEL@", to_script_json(std::string(label)));
   // "@" only occurs inside JSON strings, where \u0040 reads the same: no value can spell a placeholder.
   std::string settings_text;

@@ -36,6 +36,7 @@
 
 #include "framework/plugins/updater.h"
 #include "framework/start_after_exit.h"
+#include "framework/start_times.h"
 #include "main/build_settings.h"
 
 namespace vantle::app {
@@ -211,8 +212,10 @@ std::optional<std::string> setup_app(framework::App& app) {
     };
   }
   if (auto error = app.add_plugin(framework::updater_plugin(std::move(updates)))) return error;
+  framework::start_mark("updater");
   // 2. Global shortcuts.
   if (auto error = app.add_plugin(framework::global_shortcut_plugin())) return error;
+  framework::start_mark("global shortcuts");
   // 3. The diagnostics log: a folder that cannot be made leaves the log silent and start-up going.
   if (auto folder = log_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), kIdentifier)) {
     std::error_code ignored;
@@ -223,8 +226,11 @@ std::optional<std::string> setup_app(framework::App& app) {
   //    background throttling off (framework), so there is nothing more to switch here.
   // The activity locks are closed while the system sleeps.
   watch_app_sleep();
+  framework::start_mark("sleep watch");
   // 5.-7. The menu-bar item, its menu and TrayState.
-  return build_menu_bar_item(app);
+  auto tray_error = build_menu_bar_item(app);
+  framework::start_mark("menu-bar item");
+  return tray_error;
 }
 
 void run_event_handler(framework::App& app, const framework::RunEvent& event) {
@@ -241,6 +247,7 @@ void run_event_handler(framework::App& app, const framework::RunEvent& event) {
 }
 
 int run_app(int argc, char** argv) {
+  framework::start_mark("main");
   framework::Options options;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -272,6 +279,8 @@ int run_app(int argc, char** argv) {
   //    exists go nowhere; the emitter reaches the app once it is built.
   framework::AsyncRuntime runtime;
   g_runtime = &runtime;
+  // The page's first reads wait on the Secret Service: reach it while the rest starts.
+  warm_credential_store(runtime);
   struct EmitterSlot {
     std::mutex mutex;
     framework::Emitter target;
@@ -291,6 +300,7 @@ int run_app(int argc, char** argv) {
 
   // 5. The configuration, on its own thread with an 8 MiB stack.
   framework::AppConfig config = build_config_on_big_stack();
+  framework::start_mark("configuration");
 
   // 6. The app: the event loop on this thread, the core plug-ins, every plug-in initialised.
   framework::BuildResult built = builder.build(std::move(config), &argc, &argv);

@@ -1,5 +1,5 @@
-// Closing the main window hides it and the app keeps running; `show_main_window` from another window
-// brings it back.
+// The main window paints before the hidden panels' pages start loading. Closing the main window hides
+// it and the app keeps running; `show_main_window` from another window brings it back.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { VantleApp, waitFor } from "./harness";
@@ -7,7 +7,8 @@ import { VantleApp, waitFor } from "./harness";
 let app: VantleApp;
 
 beforeAll(async () => {
-  app = await VantleApp.start();
+  // The start-up marks go to the app's output, where the order of start-up can be read.
+  app = await VantleApp.start({ env: { VANTLE_START_TIMES: "1" } });
 });
 
 afterAll(async () => {
@@ -20,6 +21,33 @@ async function mainVisible(): Promise<boolean> {
   expect(reply.ok).toBe(true);
   return reply.value as boolean;
 }
+
+describe("start-up", () => {
+  it("paints the main window before the hidden panels' pages start loading", async () => {
+    await app.window("main");
+    // The instant the main page first painted something, in ms since 1970.
+    const painted = await waitFor("the main page's first paint", async () =>
+      (await app.run<number | null>(`
+        const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
+        return paint ? performance.timeOrigin + paint.startTime : null;`)) ?? undefined,
+    );
+    for (const label of ["quick", "mini"]) {
+      await app.window(label);
+      const started = await app.run<number>("return performance.timeOrigin");
+      expect(started, `${label} started loading before main painted`).toBeGreaterThanOrEqual(painted);
+    }
+    // Let go by the page's own report of its paint, not by a fallback timer.
+    const marks = app
+      .log()
+      .split("\n")
+      .map((line) => /^vantle: start \+\d+ (.*)$/.exec(line)?.[1])
+      .filter((m): m is string => !!m);
+    expect(marks).toContain("first paint main");
+    expect(marks.indexOf("hidden pages load")).toBe(marks.indexOf("first paint main") + 1);
+    expect(marks.indexOf("load started quick")).toBeGreaterThan(marks.indexOf("hidden pages load"));
+    expect(marks.indexOf("load started main")).toBeLessThan(marks.indexOf("first paint main"));
+  });
+});
 
 describe("the main window", () => {
   it("hides on close, keeps its page, and comes back through show_main_window", async () => {

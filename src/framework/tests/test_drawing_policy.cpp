@@ -21,6 +21,9 @@ TEST_P(DrawingChoiceTable, ChoosesAndSaysWhy) {
   EXPECT_EQ(choice.reason.rfind("drawing: ", 0), 0u) << choice.reason;
   EXPECT_NE(choice.reason.find(c.policy == DrawingPolicy::Software ? "software" : "GL on demand"), std::string::npos)
       << choice.reason;
+  // Drawn in software, frames never go through the GL renderer: it is not set up, and the log says so.
+  EXPECT_EQ(choice.gl_renderer, c.policy == DrawingPolicy::OnDemand);
+  EXPECT_EQ(choice.reason.find("no GL renderer") != std::string::npos, !choice.gl_renderer) << choice.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -158,5 +158,19 @@ TEST(RuntimeScript, SealsTheAppsPageSettingsWithoutSpellingAPlaceholder) {
   }
 }
 
+TEST(RuntimeScript, ReportsTheFirstPaintOnlyWhenAsked) {
+  const std::string asked = runtime_script("main", "k", "{}", true);
+  const std::string not_asked = runtime_script("quick", "k", "{}", false);
+  EXPECT_NE(asked.find("if (true && typeof PerformanceObserver"), std::string::npos);
+  EXPECT_NE(not_asked.find("if (false && typeof PerformanceObserver"), std::string::npos);
+  // The report goes through invoke (so it carries the key) under the name the host answers itself.
+  EXPECT_NE(asked.find("invoke(\"" + std::string(kPaintedCommand) + "\")"), std::string::npos);
+  EXPECT_NE(asked.find("\"first-contentful-paint\""), std::string::npos);
+  for (const auto* script : {&asked, &not_asked}) {
+    EXPECT_EQ(script->find("@REPORT_PAINT@"), std::string::npos);
+    EXPECT_EQ(script->find("@PAINTED@"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace vantle::framework

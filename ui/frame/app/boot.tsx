@@ -28,7 +28,10 @@ export function registerWindowRoot(kind: Exclude<WindowKind["kind"], "main">, ro
 export async function boot(element: HTMLElement | null = document.getElementById("root")): Promise<void> {
   const kind = windowKind(window.location.hash);
   const panel = kind.kind === "quick" || kind.kind === "mini";
+  // Marks of the start, read by the start-up benchmarks.
+  performance.mark("vantle:boot");
   await bootStores({ panel });
+  performance.mark("vantle:stores");
   applyTheme(storedTheme());
   followSystemTheme();
   followStoredTheme();
@@ -56,4 +59,5 @@ export async function boot(element: HTMLElement | null = document.getElementById
       </QueryClientProvider>
     </StrictMode>,
   );
+  performance.mark("vantle:render");
 }
