@@ -83,10 +83,12 @@ try {
             const button = [...row.querySelectorAll("button")].find((b) => b.textContent === "Do this next");
             const began = performance.now();
             button.click();
+            let frames = 0;
             const check = () => {
+              frames++;
               // Card 400 has left its place: the row numbered 400 now holds card 399.
               const rows = [...document.querySelectorAll("[data-testid=queue-row]")];
-              if (rows.some((r) => r.textContent.startsWith("400Card 399Board"))) done(performance.now() - began);
+              if (rows.some((r) => r.textContent.startsWith("400Card 399Board"))) done({ ms: performance.now() - began, frames });
               else requestAnimationFrame(check);
             };
             requestAnimationFrame(check);
@@ -144,7 +146,13 @@ try {
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
   console.log(`  the open window standing still: median frame ${median(idleTimes).toFixed(1)} ms`);
   console.log(`  scrolling 500 rows: median frame ${median(frameTimes).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms over ${frameTimes.length} frames; aim 60 fps (16.7 ms): ${p95 <= 16.7 ? "met" : "NOT met"}`);
-  console.log(`  "Do this next" on card 400: median ${median(moves).toFixed(1)} ms; aim within 16 ms: ${median(moves) <= 16.7 ? "met" : "NOT met"}`);
+  // The time includes the wait for the next frame (up to one frame, wherever the click falls in it);
+  // the count says whether the first frame after the click already showed the move.
+  const moveMs = moves.map((m) => m.ms);
+  const firstFrame = moves.filter((m) => m.frames === 1).length;
+  console.log(
+    `  "Do this next" on card 400: median ${median(moveMs).toFixed(1)} ms, shown by the first frame after the click in ${firstFrame} of ${moves.length}; aim within 16 ms: ${median(moveMs) <= 16.7 ? "met" : "NOT met"}`,
+  );
 } finally {
   await browser.close();
   await site.close();

@@ -9,7 +9,7 @@ import {
   clearQueue, moveCardToFront, removeFromQueue, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard,
 } from "./operations.ts";
 import { queueKey, queueLimit, queueRowPx, queueRows, runView, visibleRows, type QueueItem } from "./rules.ts";
-import { cachedTask, useMyQueue } from "./save.ts";
+import { cachedParentHeadings, useCachedMyQueue, useMyQueue } from "./save.ts";
 import { useQueueRunStore } from "./store.ts";
 import { queueTexts as t } from "./texts.ts";
 
@@ -18,9 +18,12 @@ export const stripSegmentsUpTo = 20;
 /** How long the window waits, empty, before it closes. */
 export const emptyCloseMs = 1000;
 
+const noCards: QueueItem[] = [];
+
 export function MyQueueWindow() {
   const shown = useUiStore((s) => s.queueWindow === "mine");
-  const queue = useMyQueue().data ?? [];
+  useMyQueue();
+  const queue = useCachedMyQueue() ?? noCards;
   const run = useQueueRunStore((s) => s.run);
   const following = queueLinks().following();
   const open = shown && (queue.length > 0 || following || (run?.skipped.length ?? 0) > 0);
@@ -68,16 +71,7 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
   const { FollowSection, useHeldNote } = queueLinks();
   const heldNote = useHeldNote();
   const view = useMemo(() => runView(run, queue, queueTask), [run, queue, queueTask]);
-  const rows = useMemo(
-    () =>
-      queueRows(queue, (item) => {
-        const parentId = cachedTask(item)?.parent_id;
-        if (!parentId) return null;
-        const parent = cachedTask({ ...item, task_id: parentId });
-        return { key: `${item.connection_id}:${item.board_id}:${parentId}`, title: parent?.title ?? "" };
-      }),
-    [queue],
-  );
+  const rows = useMemo(() => queueRows(queue, cachedParentHeadings()), [queue]);
   const done = view.filter((v) => v.state === "done");
   const skipped = view.filter((v) => v.state === "skipped");
   // One action at a time; stable so the rows need not render again when the list moves.
@@ -193,6 +187,8 @@ function QueueList({
   }, [rows]);
   const total = tops[tops.length - 1];
   const { start, end } = visibleRows(tops, scrollTop, listPx);
+  const drawn = useRef({ start, end });
+  drawn.current = { start, end };
   return (
     <ol
       className="flex flex-col overflow-y-auto"
@@ -200,7 +196,12 @@ function QueueList({
       aria-label={t.windowTitle}
       data-count={rows.length}
       data-testid="queue-list"
-      onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}
+      onScroll={(e) => {
+        // Drawn again only when other rows come into reach, not for every pixel scrolled.
+        const top = e.currentTarget.scrollTop;
+        const next = visibleRows(tops, top, listPx);
+        if (next.start !== drawn.current.start || next.end !== drawn.current.end) setScrollTop(top);
+      }}
     >
       {start > 0 && <li aria-hidden style={{ height: tops[start], flexShrink: 0 }} />}
       {rows.slice(start, end).map(({ item, heading, indented }, i) => (

@@ -20,7 +20,10 @@ type CardIds = { connection_id: string | number; board_id: string; task_id: stri
 const ui = () => useUiStore.getState();
 const nowIso = () => new Date(queueDeps().now()).toISOString();
 const same = (a: CardIds | null | undefined, b: CardIds | null | undefined) => !!a && !!b && sameQueueCard(a, b);
-const without = (list: readonly QueueItem[], ...cards: (CardIds | null)[]) => list.filter((c) => !cards.some((x) => same(c, x)));
+const without = (list: readonly QueueItem[], ...cards: (CardIds | null)[]) => {
+  const gone = new Set(cards.filter((c): c is CardIds => !!c).map(queueKey));
+  return gone.size === 0 ? [...list] : list.filter((c) => !gone.has(queueKey(c)));
+};
 
 /** The card of a session's task, or null for a session without one. */
 export function cardOfSession(session: Session | null): QueueItem | null {

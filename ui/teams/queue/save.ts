@@ -1,6 +1,7 @@
 // The queue in the cache and on the hub: the query, the cached list, and `saveQueue`, the one way
 // the queue is written. Saves run one at a time, each on the latest cached list.
-import { useQuery } from "@tanstack/react-query";
+import { hashKey, useQuery } from "@tanstack/react-query";
+import { useCallback, useSyncExternalStore } from "react";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
 import type { QueueRun, Task } from "../../frame/hub/records.ts";
@@ -34,6 +35,25 @@ export function useMyQueue() {
   return useQuery({ queryKey: myQueueKey, queryFn: readQueue, enabled: signedIn, staleTime: myQueueStaleMs }, queueDeps().qc);
 }
 
+const myQueueHash = hashKey(myQueueKey);
+
+/**
+ * The cached queue, read the moment the cache changes rather than on the query's next notice (a
+ * timer later): a list a save puts in the cache shows in the frame after the click. It fetches
+ * nothing; `useMyQueue` keeps the list loaded.
+ */
+export function useCachedMyQueue(): QueueItem[] | undefined {
+  const { qc } = queueDeps();
+  const subscribe = useCallback(
+    (changed: () => void) =>
+      qc.getQueryCache().subscribe((event) => {
+        if (event.query.queryHash === myQueueHash) changed();
+      }),
+    [qc],
+  );
+  return useSyncExternalStore(subscribe, () => qc.getQueryData<QueueItem[]>(myQueueKey));
+}
+
 /** Reads the queue and run from the hub into the cache (errors reach the caller). */
 export async function fetchMyQueue(): Promise<QueueItem[]> {
   const list = await readQueue();
@@ -49,6 +69,31 @@ export function cachedMyQueue(): QueueItem[] {
 export function cachedTask(card: { connection_id: string | number; board_id: string; task_id: string }): Task | null {
   const list = queueDeps().qc.getQueryData<Task[]>(queryKeys.tasks(card.connection_id, card.board_id));
   return list?.find((t) => String(t.id) === String(card.task_id)) ?? null;
+}
+
+/**
+ * Parent headings for queue rows: a card's parent key and title, from its board's cached list
+ * (looked up once per board, not once per card).
+ */
+export function cachedParentHeadings(): (item: QueueItem) => { key: string; title: string } | null {
+  const { qc } = queueDeps();
+  const byBoard = new Map<string, Map<string, Task> | null>();
+  const tasksOf = (item: QueueItem) => {
+    const board = `${item.connection_id}:${item.board_id}`;
+    let table = byBoard.get(board);
+    if (table === undefined) {
+      const list = qc.getQueryData<Task[]>(queryKeys.tasks(item.connection_id, item.board_id));
+      table = list ? new Map(list.map((t) => [String(t.id), t])) : null;
+      byBoard.set(board, table);
+    }
+    return table;
+  };
+  return (item) => {
+    const tasks = tasksOf(item);
+    const parentId = tasks?.get(String(item.task_id))?.parent_id;
+    if (!parentId) return null;
+    return { key: `${item.connection_id}:${item.board_id}:${parentId}`, title: tasks?.get(String(parentId))?.title ?? "" };
+  };
 }
 
 /** A board list's parent table, kept while the cache holds that same list. */
