@@ -12,7 +12,7 @@ import { jobFigures, jobTables, median, type JobRecord, type JobRow } from "./jo
 import { findPreset, presetRecordOf, quoteNudge, type QuoteNudge } from "./presets.ts";
 import { userBoards, type BoardRow } from "./routes/boardsStore.ts";
 import { settingsOf } from "./sessions.ts";
-import { dayKey, dayOfText, dayStartIn, figureTables, zonedDay } from "./stats.ts";
+import { dayKey, dayOfText, dayStartIn, startRows, statusCodes, zonedDay } from "./stats.ts";
 
 /** Session statuses a report can be narrowed to: the stored, counted ones. */
 export const reportStatuses = ["tracked", "unbilled", "billed"] as const;
@@ -42,16 +42,6 @@ export function reportSpan(filter: ReportFilter, today: number): [number, number
       return null;
   }
 }
-
-type Row = {
-  status: string;
-  started_at: number;
-  worked: number;
-  travel: number;
-  board_key: string | null;
-  board_name: string | null;
-  task_id: string | null;
-};
 
 type JobEntry = { board: BoardRow; row: JobRow; key: string };
 
@@ -160,7 +150,7 @@ export function reportAnswer(hub: Hub, userId: number, filter: ReportFilter, zon
   const tagSet = filter.tags?.length ? new Set(filter.tags) : null;
   const bundleSet = filter.bundle_ids?.length ? new Set(filter.bundle_ids.map(Number)) : null;
   const boardSet = boardKeys.length ? new Set(boardKeys) : null;
-  const statusSet = filter.status?.length ? new Set(filter.status) : null;
+  const statusSet = filter.status?.length ? new Set(filter.status.map((status) => statusCodes[status])) : null;
   const jobKept = (job: JobEntry): boolean =>
     (!presetSet || (job.row.record.preset_id !== null && presetSet.has(job.row.record.preset_id))) &&
     (!tagSet || (!!job.row.record.note?.tag && tagSet.has(job.row.record.note.tag))) &&
@@ -170,12 +160,7 @@ export function reportAnswer(hub: Hub, userId: number, filter: ReportFilter, zon
 
   const fromMs = span ? dayStartIn(zone, span[0]) : -Infinity;
   const toMs = span ? dayStartIn(zone, span[1] + 1) : Infinity;
-  const rows = figureTables(hub)
-    .prepare(
-      `SELECT status, started_at, worked, travel, board_key, board_name, task_id FROM session_figures INDEXED BY session_figures_by_day
-       WHERE user_id = ? AND started_at >= ? AND started_at < ?`,
-    )
-    .all(userId, Number.isFinite(fromMs) ? fromMs : Number.MIN_SAFE_INTEGER, Number.isFinite(toMs) ? toMs : Number.MAX_SAFE_INTEGER) as Row[];
+  const { rows, cards } = startRows(hub, userId, Number.isFinite(fromMs) ? fromMs : Number.MIN_SAFE_INTEGER, Number.isFinite(toMs) ? toMs : Number.MAX_SAFE_INTEGER);
 
   const days = new Map<number, number>();
   const byBoard = new Map<string, { name: string; worked: number; entries: number }>();
@@ -184,31 +169,32 @@ export function reportAnswer(hub: Hub, userId: number, filter: ReportFilter, zon
   let worked = 0;
   let travel = 0;
   let entries = 0;
-  for (const r of rows) {
-    if (statusSet && !statusSet.has(r.status)) continue;
+  for (const [startedAt, card, status, rowWorked, rowTravel] of rows) {
+    if (statusSet && !statusSet.has(status)) continue;
+    const r = cards.get(card)!;
     if (boardSet && (r.board_key === null || !boardSet.has(r.board_key))) continue;
     const job = r.board_key === null ? undefined : jobs.get(r.board_key);
     if (jobsOnly && (!job || !jobKept(job))) continue;
     const bundle = r.board_key !== null && r.task_id !== null ? taskBundle.get(`${r.board_key}\n${r.task_id}`) : undefined;
     if (bundleSet && (bundle === undefined || !bundleSet.has(bundle))) continue;
-    worked += r.worked;
-    travel += r.travel;
+    worked += rowWorked;
+    travel += rowTravel;
     entries += 1;
-    const day = zonedDay(zone, r.started_at);
-    days.set(day, (days.get(day) ?? 0) + r.worked);
+    const day = zonedDay(zone, startedAt);
+    days.set(day, (days.get(day) ?? 0) + rowWorked);
     if (r.board_key !== null) {
       const b = byBoard.get(r.board_key) ?? { name: r.board_name ?? "", worked: 0, entries: 0 };
-      b.worked += r.worked;
+      b.worked += rowWorked;
       b.entries += 1;
       byBoard.set(r.board_key, b);
     }
     if (bundle !== undefined) {
       const b = byBundle.get(bundle) ?? { worked: 0, entries: 0 };
-      b.worked += r.worked;
+      b.worked += rowWorked;
       b.entries += 1;
       byBundle.set(bundle, b);
     }
-    if (job) byJob.set(job.key, (byJob.get(job.key) ?? 0) + r.worked);
+    if (job) byJob.set(job.key, (byJob.get(job.key) ?? 0) + rowWorked);
   }
 
   // The report's jobs: those with time in it, and those made in its range (a job not begun yet counts).

@@ -41,15 +41,18 @@ CREATE TABLE IF NOT EXISTS session_figures (
   currency TEXT
 );
 CREATE INDEX IF NOT EXISTS session_figures_by_day ON session_figures (user_id, started_at);
--- The same figures in start order, narrow, for spans read in one sweep: billed and private time
--- ready to add, and the card as a number (its keys and names in figure_cards).
+-- The same figures in start order, narrow, for spans read in one sweep: the status as a number
+-- (statusCodes), billed and private time ready to add, and the card as a number (its keys and
+-- names in figure_cards).
 CREATE TABLE IF NOT EXISTS figure_rows (
   user_id INTEGER NOT NULL,
   started_at INTEGER NOT NULL,
   session_id INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
   board_key TEXT,
   card INTEGER NOT NULL,
+  status INTEGER NOT NULL,
   worked INTEGER NOT NULL,
+  travel INTEGER NOT NULL,
   billed INTEGER NOT NULL,
   private_worked INTEGER NOT NULL,
   interrupted INTEGER NOT NULL,
@@ -65,6 +68,7 @@ CREATE INDEX IF NOT EXISTS figure_rows_by_card ON figure_rows (user_id, card, st
 CREATE TABLE IF NOT EXISTS figure_cards (
   id INTEGER PRIMARY KEY,
   tuple TEXT NOT NULL UNIQUE,
+  board_key TEXT,
   connection_id TEXT,
   board_id TEXT,
   task_id TEXT,
@@ -98,32 +102,34 @@ CREATE TABLE IF NOT EXISTS figure_reasons (
   PRIMARY KEY (user_id, started_at, session_id, n)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS figure_reasons_by_session ON figure_reasons (session_id);
-CREATE TABLE IF NOT EXISTS figure_layout (version INTEGER NOT NULL);
 `;
 
 const quarterMs = 900_000;
 const hourMs = 3_600_000;
 const ready = new WeakSet<Db>();
 /** Raised whenever the figure tables change shape: they are worked out again from the sessions. */
-const layout = 2;
-const derived = ["session_figures", "figure_rows", "figure_slots", "figure_reasons", "figure_cards"];
+const layout = 3;
+const derived = ["session_figures", "figure_rows", "figure_slots", "figure_reasons", "figure_cards", "session_intervals", "session_quarters"];
+
+/** The counted statuses as `figure_rows` keeps them. */
+export const statusCodes: Readonly<Record<string, number>> = { tracked: 0, unbilled: 1, billed: 2 };
 
 /** The figure tables, filled from the stored sessions the first time a database meets them. */
 export function figureTables(hub: Hub): Db {
   const db = sessionTables(hub.db);
   if (!ready.has(db)) {
-    db.exec(schema);
     ready.add(db);
+    db.exec("CREATE TABLE IF NOT EXISTS figure_layout (version INTEGER NOT NULL)");
     const stored = db.prepare("SELECT version FROM figure_layout").pluck().get() as number | undefined;
-    if (stored !== layout) {
-      db.transaction(() => {
-        // Tables of an older layout go; every figure is worked out again below.
-        db.exec("DROP TABLE IF EXISTS session_intervals; DROP TABLE IF EXISTS session_quarters;");
-        for (const table of derived) db.exec(`DELETE FROM ${table}`);
+    db.transaction(() => {
+      if (stored !== layout) {
+        // Tables of another layout go; every figure is worked out again below.
+        for (const table of derived) db.exec(`DROP TABLE IF EXISTS ${table}`);
         db.exec("DELETE FROM figure_layout");
         db.prepare("INSERT INTO figure_layout (version) VALUES (?)").run(layout);
-      })();
-    }
+      }
+      db.exec(schema);
+    })();
     const missing = db
       .prepare("SELECT id, user_id, record FROM sessions WHERE id NOT IN (SELECT session_id FROM session_figures)")
       .all() as { id: number; user_id: number; record: string }[];
@@ -228,10 +234,11 @@ function writeFigures(hub: Hub, userId: number, s: Session): void {
   );
   statement(
     db,
-    `INSERT INTO figure_rows (user_id, started_at, session_id, board_key, card, worked, billed, private_worked, interrupted, breaks, blocks,
-       stopped_early, interruptions) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+    `INSERT INTO figure_rows (user_id, started_at, session_id, board_key, card, status, worked, travel, billed, private_worked, interrupted,
+       breaks, blocks, stopped_early, interruptions) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
   ).run(
-    userId, s.started_at, s.id, boardKey, cardId(db, card), f.worked, s.status === "billed" ? f.worked : 0, isPrivate ? f.worked : 0,
+    userId, s.started_at, s.id, boardKey, cardId(db, card, boardKey), statusCodes[s.status], f.worked, f.travel, s.status === "billed" ? f.worked : 0,
+    isPrivate ? f.worked : 0,
     f.interrupted, f.breaks, f.blocks, f.stoppedEarly, f.interruptions,
   );
   const addReason = statement(db, "INSERT INTO figure_reasons (user_id, started_at, session_id, n, board_key, reason, ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -262,15 +269,15 @@ function writeFigures(hub: Hub, userId: number, s: Session): void {
 }
 
 /** The number standing for a card's keys and names, added the first time they are met. */
-function cardId(db: Db, card: readonly unknown[]): number {
-  const tuple = JSON.stringify(card);
+function cardId(db: Db, card: readonly unknown[], boardKey: string | null): number {
+  const tuple = JSON.stringify([boardKey, ...card]);
   const known = statement(db, "SELECT id FROM figure_cards WHERE tuple = ?").pluck().get(tuple) as number | undefined;
   if (known !== undefined) return known;
   return Number(
     statement(
       db,
-      "INSERT INTO figure_cards (tuple, connection_id, board_id, task_id, private, client_name, task_title, board_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-    ).run(tuple, ...card).lastInsertRowid,
+      "INSERT INTO figure_cards (tuple, board_key, connection_id, board_id, task_id, private, client_name, task_title, board_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    ).run(tuple, boardKey, ...card).lastInsertRowid,
   );
 }
 
@@ -534,6 +541,30 @@ export function hourSums(hub: Hub, userId: number, from: number, to: number, sco
     for (const [slot, focus, interrupt] of late) hourPieces(zone, slot, slot + 1, (weekday, hour) => add(weekday, hour, focus, interrupt));
   }
   return ms;
+}
+
+/** A card's keys as a report reads them. */
+export type CardKeys = { board_key: string | null; board_name: string | null; task_id: string | null };
+
+/**
+ * The counted sessions started in [from, to) in start order, each as [started_at, card, status
+ * (`statusCodes`), worked, travel], and the keys of their cards.
+ */
+export function startRows(hub: Hub, userId: number, from: number, to: number): { rows: number[][]; cards: Map<number, CardKeys> } {
+  const db = figureTables(hub);
+  const rows = statement(db, "SELECT started_at, card, status, worked, travel FROM figure_rows WHERE user_id = ? AND started_at >= ? AND started_at < ?")
+    .raw()
+    .all(userId, from, to) as number[][];
+  const cards = new Map<number, CardKeys>();
+  const keys = statement(
+    db,
+    `SELECT id, board_key, board_name, task_id FROM figure_cards WHERE id IN
+       (SELECT card FROM figure_rows INDEXED BY figure_rows_by_card WHERE user_id = ? AND started_at >= ? AND started_at < ?)`,
+  )
+    .raw()
+    .all(userId, from, to) as [number, string | null, string | null, string | null][];
+  for (const [id, board_key, board_name, task_id] of keys) cards.set(id, { board_key, board_name, task_id });
+  return { rows, cards };
 }
 
 /** Interruption reasons of the sessions started in [from, to): time in ms and count. */
