@@ -2,6 +2,18 @@ import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
+const vendorChunks: [string, RegExp][] = [
+  ["react", /\/node_modules\/(react|react-dom|scheduler)\//],
+  ["motion", /\/node_modules\/(framer-motion|motion-dom|motion-utils)\//],
+  ["query", /\/node_modules\/(@tanstack|zustand)\//],
+  ["realtime", /\/node_modules\/pusher-js\//],
+  ["dnd", /\/node_modules\/@dnd-kit\//],
+];
+
+function vendorChunk(id: string): string | undefined {
+  return vendorChunks.find(([, pattern]) => pattern.test(id))?.[0];
+}
+
 // The page is served to the desktop host from its private scheme and to tests from a
 // plain static server, so every asset path stays relative to the page.
 export default defineConfig({
@@ -14,6 +26,13 @@ export default defineConfig({
     assetsDir: "assets",
     sourcemap: false,
     target: "es2022",
+    rollupOptions: {
+      output: {
+        // Libraries in chunks of their own, apart from the app's code: every window loads React and
+        // the motion library, only the main window the realtime client and drag and drop.
+        manualChunks: (id) => vendorChunk(id),
+      },
+    },
   },
   test: {
     root: ".",

@@ -1,17 +1,15 @@
-// What the Apple area puts into other screens when the page starts: the calendar card of Settings,
-// whether the Apple helper is there at all (the calendar section shows only then), the session log
-// behind the timer, today's calendar on Focus, the calendar mirror, the Reminders sync, and the settings reloaded when another
-// window writes them.
+// What the Apple area puts into other screens when the main page starts: the calendar card of
+// Settings, whether the Apple helper is there at all (the calendar section shows only then), today's
+// calendar on Focus, the calendar mirror, the Reminders sync, and the Reminders settings reloaded when
+// another window writes them. The session log behind the timer: ./panel.ts.
 import { registerAppMount } from "../frame/app/screens.tsx";
 import { registerAppleAvailability, registerSettingsPiece } from "../frame/settings/index.ts";
 import { setFocusLinks } from "../sessions/focus/links.ts";
-import { setTimerLinks } from "../sessions/links.ts";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
 import { useCalendarLine, useCalendarToday } from "./focus.ts";
-import { CALENDAR_KEY, calendarSettingsStore } from "./calendarSettings.ts";
+import "./panel.ts";
 import { useAppleStatus } from "./hooks.ts";
 import { useCalendarMirror } from "./mirror.ts";
-import { logSessionsToCalendar } from "./sessionLog.ts";
 import { registerBoardSlot } from "../boards/index.ts";
 import { REMINDERS_KEY, remindersStore, useRemindersSync } from "./reminders/index.ts";
 import { RemindersCard } from "./reminders/RemindersCard.tsx";
@@ -19,7 +17,6 @@ import { AppleAccessNotice, BoardRemindersMark, OpenInReminders, RemindersSyncPr
 
 registerSettingsPiece("appleCalendarCard", AppleCalendarCard);
 registerAppleAvailability(() => useAppleStatus().data?.available === true);
-setTimerLinks({ logSessionsToCalendar });
 setFocusLinks({ useCalendarToday, useCalendarLine });
 
 // The mirror runs in the main window only, while someone is signed in.
@@ -43,7 +40,6 @@ registerBoardSlot("trayActions", OpenInReminders);
 
 if (typeof window !== "undefined") {
   window.addEventListener("storage", (e) => {
-    if (e.key === CALENDAR_KEY) void calendarSettingsStore.persist.rehydrate();
     if (e.key === REMINDERS_KEY) void remindersStore.persist.rehydrate();
   });
 }

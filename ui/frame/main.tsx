@@ -1,15 +1,8 @@
+// The page's script. The window's kind, read from the URL fragment, picks what it loads: the quick
+// entry panel and the mini timer only their own small set, the main and team windows every area.
 import "./styles.css";
-import { boot } from "./app/boot.tsx";
-import "../ledger/register.tsx";
-import "../sessions/focus/register.tsx";
-import "../sessions/sync/register.tsx";
-import "../sessions/panels/register.tsx";
-import "../teams/register.tsx";
-import "../sessions/start/register.tsx";
-import "../apple/register.tsx";
-import "../boards/register.tsx";
-import "../stats/register.tsx";
-import "./shortcuts/register.tsx";
-import "../busybar/register.tsx";
+import { windowKind } from "./app/windows.ts";
 
-void boot();
+const { kind } = windowKind(window.location.hash);
+const areas = kind === "quick" || kind === "mini" ? import("./entry/panels.ts") : import("./entry/all.ts");
+void areas.then(({ boot }) => boot());

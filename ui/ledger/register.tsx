@@ -1,15 +1,14 @@
-// What billing hooks into when the page starts: the timer's receipt figures, the Ledger screen, and
-// the Billing section and board billing-link editor of Settings. The receipt itself shows on the
+// What billing hooks into when the main page starts: the timer's hooks (./panel.ts), the Ledger
+// screen, and the Billing section and board billing-link editor of Settings. The receipt itself shows on the
 // Focus screen, which hosts the receipt stage.
 import { lazy } from "react";
 import { registerScreen } from "../frame/app/screens.tsx";
 import { registerSettingsPiece, registerSettingsSection } from "../frame/settings/registry.tsx";
-import { installBilling } from "./install.ts";
+import "./panel.ts";
 import { NotBilledBadge } from "./NotBilledBadge.tsx";
 import { BillingLinkEditor } from "./settings/BillingLinkEditor.tsx";
 import { BillingSettings } from "./settings/BillingSettings.tsx";
 
-installBilling();
 // The screen's module loads the first time the route shows, so no other window loads it.
 registerScreen("ledger", lazy(() => import("./screen/LedgerScreen.tsx").then((m) => ({ default: m.LedgerScreen }))));
 registerSettingsSection("billing", BillingSettings);

@@ -1,26 +1,22 @@
-// What queues, requests and up next plug into when the page starts: the Focus screen's slots, the
-// quick box's command rows and focus link, the timer's hooks (in the main window only), the app's
-// dialogs, and the Team screen (which places the Requests section).
-import { useEffect } from "react";
+// What queues, requests and up next plug into when the main page starts: the Focus screen's slots,
+// the quick box's focus link, the timer's hooks that belong to the main window, the app's dialogs, and
+// the Team screen (which places the Requests section). What every window that runs the timer needs,
+// the quick entry panel included (the quick box's rows, how a queue card starts): ./panel.ts.
+import { lazy, useEffect } from "react";
 import { registerWindowRoot } from "../frame/app/boot.tsx";
 import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
 import { useAuthStore } from "../frame/stores/authStore.ts";
 import { accountKey } from "../frame/stores/account.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
-import { cachedActiveSession, setFocusGuard } from "../sessions/index.ts";
-import { startCard } from "../sessions/start/index.ts";
+import { setFocusGuard } from "../sessions/index.ts";
 import { setFocusLinks, type QueueSummary, type UpNext } from "../sessions/focus/links.ts";
-import { registerQuickCommands, setQuickBoxFocusLink } from "../sessions/start/commands.ts";
-import {
-  cachedMyQueue, installQueue, moveOnInQueue, MyQueueWindow, NewInQueuesNote, queueCommands, queueLinks, queueRunCommands, resetQueueMemory,
-  runQueueCommand, setQueueLinks, useMyQueue, useQueueRunStore, workQueueFor,
-} from "./queue/index.ts";
+import { setQuickBoxFocusLink } from "../sessions/start/commands.ts";
+import { installQueue, moveOnInQueue, MyQueueWindow, NewInQueuesNote, resetQueueMemory, useMyQueue, useQueueRunStore } from "./queue/index.ts";
 import {
   RequestBanners, RequestDraftDialog, useHasRequests, useInboxNotices, useRequestDraftStore, useRequestMarkStore,
 } from "./requests/index.ts";
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
-import { TeamScreen, TeamWindow } from "./team/index.ts";
 import {
   AssigneeStack, CreateTeamForm, FlashTask, JoinTeamForm, MemberDots, MembersPanel, PresenceGlow, PresenceRowGlow, startTexts, TeamPicker, TeamsSection,
 } from "./people/index.ts";
@@ -29,10 +25,11 @@ import { registerSpaceForms } from "../frame/spaces/SpaceForms.tsx";
 import { registerBoardSlot, setBoardLinks } from "../boards/index.ts";
 import { useCurrentSpace } from "../frame/spaces/hooks.ts";
 import { usePresenceGlows } from "../frame/spaces/presence.ts";
-import { SpaceSettings, type SpaceSection } from "./settings/index.ts";
+import type { SpaceSection } from "./settings/index.ts";
 import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../frame/settings/registry.tsx";
 import { registerShortcutHandler } from "../frame/shortcuts/index.ts";
 import { onOpenQueueKey, onQueueNextKey } from "./queue/keys.ts";
+import "./panel.ts";
 import "./shared/register.tsx";
 import {
   closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer,
@@ -82,45 +79,6 @@ setFocusLinks({
   useQueue: useSprintOrQueue,
   useUpNext: useUpNextLine,
   useRequestsWaiting: useHasRequests,
-});
-
-/** Minutes typed with the stretch words ("work my queue 45", "45 min work the queue"). */
-function typedMinutes(text: string): { rest: string; minutes: number | null } {
-  const match = /(^|\s)(\d{1,3})\s*(?:m|min|mins|minutes)?(?=\s|$)/i.exec(text);
-  if (!match) return { rest: text, minutes: null };
-  return { rest: (text.slice(0, match.index) + " " + text.slice(match.index + match[0].length)).trim(), minutes: Number(match[2]) };
-}
-
-registerQuickCommands("queue", ({ text, running }) =>
-  queueCommands(text, cachedMyQueue(), running !== null, queueLinks().following()).map((c) => ({
-    id: c.id,
-    label: c.label,
-    run: () => runQueueCommand(c.id),
-  })),
-);
-
-registerQuickCommands("queueRun", ({ text }) => {
-  const { rest, minutes } = typedMinutes(text);
-  return queueRunCommands(rest, minutes, cachedMyQueue()).map((c) => ({
-    id: c.id,
-    label: c.label,
-    run: () =>
-      workQueueFor(c.minutes ?? 25, (card) => ({
-        connection_id: card.connection_id,
-        board_id: card.board_id,
-        board_name: card.board_name,
-        task_id: card.task_id,
-        task_title: card.task_title,
-        mode: "pomodoro",
-        work_minutes: c.minutes,
-      })),
-  }));
-});
-
-// A queue card starts the way the start UI starts any card: into the running run when it can switch.
-setQueueLinks({
-  startCard: (card, task) =>
-    startCard(card, task ? { mode: task.mode ?? null, allotted_minutes: task.allotted_minutes } : null, cachedActiveSession()),
 });
 
 installBoardSlots();
@@ -180,8 +138,10 @@ registerAppMount("signedIn", TeamsMounts);
 // The header's note of new arrivals in followed queues comes first, before the queue button.
 registerAppMount("header", NewInQueuesNote, -1);
 
-registerScreen("team", TeamScreen);
-registerWindowRoot("team", TeamWindow);
+// The screen, the team window and the space's settings load the first time they show.
+registerScreen("team", lazy(() => import("./team/TeamScreen.tsx").then((m) => ({ default: m.TeamScreen }))));
+registerWindowRoot("team", lazy(() => import("./team/TeamWindow.tsx").then((m) => ({ default: m.TeamWindow }))));
+const SpaceSettings = lazy(() => import("./settings/SpaceSettings.tsx").then((m) => ({ default: m.SpaceSettings })));
 
 /** A space section of Settings; once the space is gone (left or deleted) the screen shows Boards. */
 function SpaceSection({ section, workspace }: SectionProps) {

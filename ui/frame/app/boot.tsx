@@ -11,17 +11,15 @@ import { installSpaceTimerLinks } from "../spaces/timerLinks.ts";
 import { bootStores } from "../stores/boot.ts";
 import { applyTheme, followStoredTheme, followSystemTheme, storedTheme } from "../theme/theme.ts";
 import { watchAppSize } from "../theme/appSize.ts";
-import { App } from "./App.tsx";
-import "./frameScreens.ts";
 import { installExternalLinks } from "./links.ts";
 import { installWindowDrag } from "./windowDrag.ts";
 import { startUpdateChecks } from "../updates/updates.ts";
 import { windowKind, type WindowKind } from "./windows.ts";
 
-/** Roots of the other window kinds, registered by their features when they land. */
-const roots: Partial<Record<WindowKind["kind"], ComponentType>> = { main: App };
+/** The root of each window kind, registered by the set of areas that window loads. */
+const roots: Partial<Record<WindowKind["kind"], ComponentType>> = {};
 
-export function registerWindowRoot(kind: Exclude<WindowKind["kind"], "main">, root: ComponentType): void {
+export function registerWindowRoot(kind: WindowKind["kind"], root: ComponentType): void {
   roots[kind] = root;
 }
 

@@ -1,8 +1,12 @@
-// The frame's own screen and dialog: the settings screen (which hosts the account section among its
-// sections) and the board chooser.
+// The frame's own root, screen and dialog: the main window's app, the settings screen (which hosts
+// the account section among its sections) and the board chooser.
 import { lazy } from "react";
 import { BoardChooser } from "../spaces/BoardChooser.tsx";
+import { App } from "./App.tsx";
+import { registerWindowRoot } from "./boot.tsx";
 import { registerAppMount, registerScreen } from "./screens.tsx";
+
+registerWindowRoot("main", App);
 
 // The settings screen's module loads the first time its route shows, so no other window loads it.
 registerScreen("settings", lazy(() => import("../settings/SettingsScreen.tsx").then((m) => ({ default: m.SettingsScreen }))));

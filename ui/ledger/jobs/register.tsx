@@ -1,15 +1,13 @@
 // Where jobs show: the strip over a job board, card badges, billing and the customer's answer in
-// the task tray, "Make this a job" from the board menu, and the summary dialog mounted once. Every
-// stop refetches the jobs, whose figures move with the time.
+// the task tray, "Make this a job" from the board menu, and the summary dialog mounted once. (The
+// jobs read again after every stop: ../panel.ts, in every window that runs the timer.)
 import { create } from "zustand";
 import { registerAppMount } from "../../frame/app/screens.tsx";
-import { refreshJobs } from "../../frame/cache/helpers.ts";
 import { useBoards, useJob, useTask } from "../../frame/cache/hooks.ts";
 import type { Board, Session, Task } from "../../frame/hub/records.ts";
 import { setFocusLinks } from "../../sessions/focus/links.ts";
 import { extraState } from "../model/billing.ts";
 import { registerBoardSlot, setBoardPageLinks } from "../../boards/index.ts";
-import { onSessionStopped } from "../../sessions/index.ts";
 import { CardBillingControl, CardQuoteMark, ExtraAnswer } from "./CardBilling.tsx";
 import { JobHeader, MakeJobDialog } from "./JobHeader.tsx";
 import { JobSummaryDialog } from "./JobSummaryDialog.tsx";
@@ -64,4 +62,3 @@ registerBoardSlot("trayFields", TrayBilling);
 registerBoardSlot("pageDialogs", JobDialogs);
 setBoardPageLinks({ makeJob: (board) => useMakeJob.setState({ board }) });
 registerAppMount("signedIn", JobSummaryDialog);
-onSessionStopped(() => void refreshJobs());

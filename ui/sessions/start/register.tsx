@@ -1,14 +1,13 @@
-// What the start UI puts into other screens when the page starts: the quick box and start prompts
-// of the Focus screen, the quick entry panel's box, the start options the boards use, the start
-// prompts' checks in the main window, and the mode picker and start-prompts switch of Settings.
+// What the start UI puts into other screens when the main page starts: the quick box and start
+// prompts of the Focus screen, the start prompts' checks, and the mode picker and start-prompts
+// switch of Settings. The start options the boards use and the quick entry panel's box: ./panel.ts.
 import { registerAppMount } from "../../frame/app/screens.tsx";
 import { Switch } from "../../frame/kit/index.ts";
 import { registerSettingsPiece } from "../../frame/settings/registry.tsx";
 import { useActiveSession } from "../activeSession.ts";
 import { setFocusLinks } from "../focus/links.ts";
-import { registerQuickPanelBox } from "../panels/QuickWindow.tsx";
 import { ModePicker } from "./ModeChooser.tsx";
-import { installStartOptionsLink } from "./options.ts";
+import "./panel.tsx";
 import { usePromptsStore, useStartPrompts } from "./prompts.ts";
 import { QuickBox } from "./QuickBox.tsx";
 import { StartPrompts } from "./StartPrompts.tsx";
@@ -33,7 +32,5 @@ function StartPromptChecks() {
   return null;
 }
 
-installStartOptionsLink();
 setFocusLinks({ QuickBox: FocusQuickBox, StartPrompts });
-registerQuickPanelBox(({ onActed, onClose }) => <QuickBox panel onActed={onActed} onClose={onClose} />);
 registerAppMount("signedIn", StartPromptChecks);

@@ -1,27 +1,21 @@
-// What shared queues plug into: the Team screen's section, the sidebar panel and header badge, the
-// window and the sharing dialog, the start view's picks, the quick box's rows, the board's column and
-// list buttons, task completion (board and receipt, marking the sprint card done first), the
-// finished-task chooser, the "new in" note and the next-in-queue key.
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board } from "../../frame/hub/records.ts";
+// What shared queues plug into in the main page: the Team screen's section, the sidebar panel and
+// header badge, the window and the sharing dialog, the start view's picks, the board's column and list
+// buttons, the receipt's task completion, the finished-task chooser and the "new in" note. The quick
+// box's rows, the board's completion and the next-in-queue key: ./panel.ts.
 import { registerAppMount } from "../../frame/app/screens.tsx";
-import { currentSpace, switchSpace } from "../../frame/spaces/hooks.ts";
+import { currentSpace } from "../../frame/spaces/hooks.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { registerBoardSlot, setBoardLinks } from "../../boards/index.ts";
+import { registerBoardSlot } from "../../boards/index.ts";
 import { setLedgerDeps } from "../../ledger/deps.ts";
 import { setFocusLinks, type StartPick } from "../../sessions/focus/links.ts";
-import { registerQuickCommands } from "../../sessions/start/commands.ts";
-import { cachedMyQueue, setQueueLinks, setSharedNewSource } from "../queue/index.ts";
+import { setSharedNewSource } from "../queue/index.ts";
 import { setChooserLinks } from "../upnext/FinishedDialog.tsx";
-import { registerTeamSharedQueues } from "../team/index.ts";
+import { registerTeamSharedQueues } from "../team/slots.ts";
 import { useSharedQueues, useSharedWorkDefault, useSharedWorkReceipt, useUserId } from "./hooks.ts";
-import { markSprintCardDone } from "../sprint/index.ts";
-import { putBackOf, setSharedDeps, sharedDeps } from "./links.ts";
-import {
-  activeSharedQueue, allCachedSharedQueues, cachedSharedQueues, dropFromSharedQueues, findCachedQueue, setSharedWorkQueue, takeNextShared,
-  takeSharedItem, workSharedQueueFor,
-} from "./operations.ts";
-import { sharedQueueCommands, sharedStretchCommands, waitingInUserOrder } from "./rules.ts";
+import { putBackOf, sharedDeps } from "./links.ts";
+import { allCachedSharedQueues, cachedSharedQueues, dropFromSharedQueues, findCachedQueue, setSharedWorkQueue, takeSharedItem } from "./operations.ts";
+import "./panel.ts";
+import { waitingInUserOrder } from "./rules.ts";
 import { ColumnShareButton, ListShareButton, ShareToQueueDialog } from "./ShareToQueueDialog.tsx";
 import { SharedQueuesSection } from "./SharedQueuesSection.tsx";
 import { SharedQueueWindowHost, SharedWorkBadge, SharedWorkPanel } from "./SharedWork.tsx";
@@ -76,77 +70,8 @@ function useSharedPicks(): StartPick[] {
 }
 setFocusLinks({ useSharedPicks });
 
-// ---- the quick box ------------------------------------------------------------------------------
+// ---- the receipt's completion, the chooser and the note ------------------------------------------
 
-function spaceQueues() {
-  const space = currentSpace();
-  return space.kind === "team" ? { workspaceId: space.workspace.id, queues: cachedSharedQueues(space.workspace.id) } : { workspaceId: null, queues: [] };
-}
-
-async function runSharedCommand(id: string): Promise<unknown> {
-  if (id === "shared-open") return ui().setQueueWindow("shared");
-  const [kind, arg] = id.split(":");
-  if (kind === "shared-team") {
-    switchSpace(Number(arg));
-    return ui().go("team");
-  }
-  const queue = findCachedQueue(Number(arg));
-  if (kind === "shared-take" && queue) return takeNextShared(queue);
-  return undefined;
-}
-
-registerQuickCommands("sharedQueue", ({ text }) => {
-  const { workspaceId, queues } = spaceQueues();
-  return sharedQueueCommands({
-    text,
-    queues,
-    workQueueId: ui().sharedWork?.queue_id ?? null,
-    ownEmptyInTeamSpace: workspaceId !== null && cachedMyQueue().length === 0,
-    workspaceId,
-    userId: userId(),
-    now: now(),
-    putBack: putBackOf,
-  }).map((c) => ({ id: c.id, label: c.label, run: () => runSharedCommand(c.id) }));
-});
-
-/** Minutes typed with the stretch words ("work support 45", "45 min work support"). */
-function typedMinutes(text: string): { rest: string; minutes: number | null } {
-  const match = /(^|\s)(\d{1,3})\s*(?:m|min|mins|minutes)?(?=\s|$)/i.exec(text);
-  if (!match) return { rest: text, minutes: null };
-  return { rest: (text.slice(0, match.index) + " " + text.slice(match.index + match[0].length)).trim(), minutes: Number(match[2]) };
-}
-
-registerQuickCommands("sharedStretch", ({ text }) => {
-  const { rest, minutes } = typedMinutes(text);
-  const { queues } = spaceQueues();
-  return sharedStretchCommands({ text: rest, minutes, queues, userId: userId(), now: now(), putBack: putBackOf }).map((c) => ({
-    id: c.id,
-    label: c.label,
-    run: () => {
-      const queue = findCachedQueue(c.queueId);
-      if (!queue) return false;
-      return workSharedQueueFor(queue, c.minutes, (item) => ({
-        connection_id: item.connection_id ?? "",
-        board_id: item.board_id,
-        board_name: item.board_name,
-        task_id: item.task_id,
-        task_title: item.task_title,
-        mode: "pomodoro",
-        work_minutes: c.minutes,
-      }));
-    },
-  }));
-});
-
-// ---- completion, the chooser, the note, the key and the bar --------------------------------------
-
-const providerOf = (ref: { connection_id: string | number; board_id: string }): string | null =>
-  sharedDeps()
-    .qc.getQueryData<Board[]>(queryKeys.boards)
-    ?.find((b) => String(b.connection_id) === String(ref.connection_id) && b.id === ref.board_id)?.provider ?? null;
-
-setSharedDeps({ markSprintCardDone: (task) => markSprintCardDone(task) });
-setBoardLinks({ dropFromSharedQueues: (ref) => dropFromSharedQueues(ref, providerOf(ref)) });
 setLedgerDeps({ taskClosed: (task) => dropFromSharedQueues(task, task.provider) });
 
 setChooserLinks({
@@ -190,13 +115,3 @@ setSharedNewSource(() =>
       };
     }),
 );
-
-setQueueLinks({
-  takeSharedNext: () => {
-    const active = activeSharedQueue();
-    const queue = active ? findCachedQueue(active.id) : null;
-    if (!queue) return false;
-    void takeNextShared(queue);
-    return true;
-  },
-});

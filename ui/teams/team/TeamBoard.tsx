@@ -2,7 +2,7 @@
 // week, shared queues and requests), compact in the team window (cards only).
 import { useQueryClient } from "@tanstack/react-query";
 import { Check, ChevronDown, Eye, ExternalLink } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState, type ComponentType } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { inDesktopShell, openTeamWindow } from "../../bridge/index.ts";
 import { useBoards } from "../../frame/cache/hooks.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
@@ -18,13 +18,8 @@ import { RequestsSection } from "../requests/index.ts";
 import { useSpaceTeams } from "../people/hooks.ts";
 import { cardNow, cardState, loneNote, roleLine, teamColour, visibilityHint, withOwnRow } from "../people/rules.ts";
 import { MemberCard } from "./MemberCard.tsx";
+import { teamSharedQueues } from "./slots.ts";
 import { TeamWeek } from "./TeamWeek.tsx";
-
-/** The shared queues section of the Team screen, from the shared-queue area once it registers one. */
-let SharedQueues: ComponentType<{ workspaceId: number }> | null = null;
-export function registerTeamSharedQueues(section: ComponentType<{ workspaceId: number }> | null): void {
-  SharedQueues = section;
-}
 
 /** A 1-second tick while any card shows a running time; otherwise the presence clock alone. */
 function useCardClock(rows: PresenceRow[], presenceNow: number): number {
@@ -144,6 +139,7 @@ function Header({ workspace, rows, now }: { workspace: Workspace; rows: Presence
 }
 
 export function TeamBoard({ workspace, compact = false }: { workspace: Workspace; compact?: boolean }) {
+  const SharedQueues = teamSharedQueues();
   const presence = usePresence(workspace.id);
   const teams = useSpaceTeams(workspace.id).data ?? [];
   const rows = useRows(workspace, presence.data);

@@ -1,0 +1,46 @@
+// What queues, sprints, shared queues and follows install in every window that runs the timer, the
+// quick entry panel included (it starts and stops timers itself): the quick box's queue rows, how a
+// queue card starts, and the sprint's, shared queues' and follows' own (their panel.ts files).
+import { cachedActiveSession } from "../sessions/activeSession.ts";
+import { registerQuickCommands } from "../sessions/start/commands.ts";
+import { startCard } from "../sessions/start/startCard.ts";
+import { queueLinks, setQueueLinks } from "./queue/links.ts";
+import { runQueueCommand, workQueueFor } from "./queue/operations.ts";
+import { queueCommands, queueRunCommands } from "./queue/rules.ts";
+import { cachedMyQueue } from "./queue/save.ts";
+import { typedMinutes } from "./typedMinutes.ts";
+import "./sprint/panel.ts";
+import "./shared/panel.ts";
+import "./follow/panel.ts";
+
+registerQuickCommands("queue", ({ text, running }) =>
+  queueCommands(text, cachedMyQueue(), running !== null, queueLinks().following()).map((c) => ({
+    id: c.id,
+    label: c.label,
+    run: () => runQueueCommand(c.id),
+  })),
+);
+
+registerQuickCommands("queueRun", ({ text }) => {
+  const { rest, minutes } = typedMinutes(text);
+  return queueRunCommands(rest, minutes, cachedMyQueue()).map((c) => ({
+    id: c.id,
+    label: c.label,
+    run: () =>
+      workQueueFor(c.minutes ?? 25, (card) => ({
+        connection_id: card.connection_id,
+        board_id: card.board_id,
+        board_name: card.board_name,
+        task_id: card.task_id,
+        task_title: card.task_title,
+        mode: "pomodoro",
+        work_minutes: c.minutes,
+      })),
+  }));
+});
+
+// A queue card starts the way the start UI starts any card: into the running run when it can switch.
+setQueueLinks({
+  startCard: (card, task) =>
+    startCard(card, task ? { mode: task.mode ?? null, allotted_minutes: task.allotted_minutes } : null, cachedActiveSession()),
+});
