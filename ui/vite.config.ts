@@ -1,6 +1,7 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { fileURLToPath } from "node:url";
 
 const vendorChunks: [string, RegExp][] = [
   ["react", /\/node_modules\/(react|react-dom|scheduler)\//],
@@ -27,6 +28,8 @@ export default defineConfig({
     sourcemap: false,
     target: "es2022",
     rollupOptions: {
+      // The main and team windows load index.html; the quick entry panel and the mini timer panel.html.
+      input: { index: fileURLToPath(new URL("./frame/index.html", import.meta.url)), panel: fileURLToPath(new URL("./frame/panel.html", import.meta.url)) },
       output: {
         // Libraries in chunks of their own, apart from the app's code: every window loads React and
         // the motion library, only the main window the realtime client and drag and drop.

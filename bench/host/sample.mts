@@ -51,13 +51,36 @@ function treeOf(root: number): number[] {
 function memory(root: number): { rssMb: number; pssMb: number } {
   let rss = 0;
   let pss = 0;
+  // Each process's share too, by kind (web, network, GPU, renderer, …), printed as a note.
+  const byKind = new Map<string, { pss: number; anon: number }>();
   for (const pid of treeOf(root)) {
     try {
       rss += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1] ?? 0);
-      pss += Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "latin1"))?.[1] ?? 0);
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "latin1");
+      const own = Number(/Pss:\s+(\d+)/.exec(rollup)?.[1] ?? 0);
+      pss += own;
+      // Anonymous memory (heaps, buffers) does not move with how many other programs on the machine map
+      // the same libraries, as PSS does: the figure to compare changes of the page by.
+      const anon = Number(/Anonymous:\s+(\d+)/.exec(rollup)?.[1] ?? 0);
+      const kind = processKind(pid);
+      const was = byKind.get(kind) ?? { pss: 0, anon: 0 };
+      byKind.set(kind, { pss: was.pss + own, anon: was.anon + anon });
     } catch {}
   }
+  const mb = (kb: number) => Math.round(kb / 1024);
+  const shares = [...byKind].sort((a, b) => b[1].pss - a[1].pss).map(([kind, m]) => `${kind} ${mb(m.pss)} (anonymous ${mb(m.anon)})`);
+  console.log(`NOTE PSS by process, MB: ${shares.join(", ")}; anonymous sum ${mb([...byKind.values()].reduce((sum, m) => sum + m.anon, 0))}`);
   return { rssMb: Math.round(rss / 1024), pssMb: Math.round(pss / 1024) };
+}
+
+/** The program's own name, or Chromium's process type (--type=renderer, gpu-process, utility …). */
+function processKind(pid: number): string {
+  const comm = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
+  // Chromium rewrites its command line into one text: its switches are split at blanks too.
+  const args = readFileSync(`/proc/${pid}/cmdline`, "latin1").split(/[\0 ]/);
+  const type = args.find((a) => a.startsWith("--type="))?.slice(7);
+  const sub = args.find((a) => a.startsWith("--utility-sub-type="))?.slice(19).split(".").pop();
+  return type ? `chromium ${sub ?? type}` : comm;
 }
 
 function cpuTicks(root: number): number {
@@ -194,11 +217,12 @@ async function chromiumSample(): Promise<Figures> {
     const page: Page = await waitFor("the app window", async () => context!.pages().find((p) => p.url().startsWith(config.pageUrl)));
     await page.waitForLoadState("load");
     const times = await settledTimes(async () => (await page.evaluate(`(() => { ${pageTimes} })()`)) as { load: number | null; paint: number | null });
-    // The quick and mini windows: popups of the same page, minimised as the host keeps them hidden.
+    // The quick and mini windows: popups of the panels' page, as the host loads it, minimised as the
+    // host keeps them hidden.
     for (const hash of ["#quick", "#mini"]) {
       const [popup] = await Promise.all([
         context.waitForEvent("page"),
-        page.evaluate(`window.open(${JSON.stringify(`${config.pageUrl}${hash}`)}, "_blank", "popup,width=330,height=420")`),
+        page.evaluate(`window.open(${JSON.stringify(`${config.pageUrl}panel.html${hash}`)}, "_blank", "popup,width=330,height=420")`),
       ]);
       await popup.waitForLoadState("load");
       await minimise(popup);

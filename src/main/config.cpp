@@ -44,8 +44,9 @@ std::vector<WindowConfig> window_configs() {
   main.background_color = "#0e0e12";
   return {
       main,
-      panel("quick", "index.html#quick", "Vantle quick entry", 640, 476),
-      panel("mini", "index.html#mini", "Vantle mini timer", 324, 520),
+      // The panels load a page of their own that carries only what they show.
+      panel("quick", "panel.html#quick", "Vantle quick entry", 640, 476),
+      panel("mini", "panel.html#mini", "Vantle mini timer", 324, 520),
   };
 }
 

@@ -331,7 +331,7 @@ describe("the page's policy and navigation", () => {
     served.length = 0;
     await app.run("location.href = arguments[0] + '/elsewhere'; return null;", base);
     await new Promise((r) => setTimeout(r, 500));
-    expect(await app.run("return location.href")).toBe("vantle://app/index.html#mini");
+    expect(await app.run("return location.href")).toBe("vantle://app/panel.html#mini");
     expect(served).not.toContain("/elsewhere");
   });
 

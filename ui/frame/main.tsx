@@ -1,8 +1,6 @@
-// The page's script. The window's kind, read from the URL fragment, picks what it loads: the quick
-// entry panel and the mini timer only their own small set, the main and team windows every area.
+// The script of the main and team windows (index.html): every area. The quick entry panel and the
+// mini timer load panel.html, which carries only their own set (./panel.tsx).
 import "./styles.css";
-import { windowKind } from "./app/windows.ts";
+import { boot } from "./entry/all.ts";
 
-const { kind } = windowKind(window.location.hash);
-const areas = kind === "quick" || kind === "mini" ? import("./entry/panels.ts") : import("./entry/all.ts");
-void areas.then(({ boot }) => boot());
+void boot();

@@ -106,8 +106,8 @@ TEST(Windows, MainIsVisibleAndThePanelsStartHidden) {
     EXPECT_FALSE(panel.decorations) << panel.label;
     EXPECT_TRUE(panel.always_on_top && panel.skip_taskbar && panel.visible_on_all_workspaces) << panel.label;
   }
-  EXPECT_EQ(windows[1].page, "index.html#quick");
-  EXPECT_EQ(windows[2].page, "index.html#mini");
+  EXPECT_EQ(windows[1].page, "panel.html#quick");
+  EXPECT_EQ(windows[2].page, "panel.html#mini");
   const auto team = team_window_config(12, "Acme");
   EXPECT_EQ(team.label, "team-12");
   EXPECT_EQ(team.page, "index.html#team=12");
@@ -123,6 +123,13 @@ TEST(EmbeddedAssets, HoldTheBuiltPageByteForByte) {
   const std::string on_disk(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(framework::decompress_asset(*page), on_disk);
   for (const auto& asset : table) EXPECT_TRUE(framework::decompress_asset(asset)) << asset.path;
+  // Every window's page is among them.
+  auto pages = window_configs();
+  pages.push_back(team_window_config(12, "Acme"));
+  for (const auto& w : pages) {
+    const std::string path = "/" + w.page.substr(0, w.page.find('#'));
+    EXPECT_NE(framework::find_asset(table, path), nullptr) << w.label << " loads " << path;
+  }
 }
 
 struct FolderCase {
