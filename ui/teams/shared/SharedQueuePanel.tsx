@@ -1,7 +1,7 @@
 // One shared queue: its header (colour, name, audience, counts), the columns it follows, the auto
 // line, Take next and the remove button, the "Next up" card in the window, and the item rows with
 // their actions. The rules decide what shows; this only draws it.
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Button, ColorDot, IconButton } from "../../frame/kit/index.ts";
 import type { PresenceRow, SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../frame/hub/records.ts";
 import { nameInitials } from "../../frame/spaces/model.ts";
@@ -282,13 +282,38 @@ function NextUp({ item, queue, now, severalColumns, busy, onTake }: { item: Shar
   );
 }
 
-/** Rows out of view skip layout and paint. */
-const rowStyle = { contentVisibility: "auto", containIntrinsicSize: "auto 52px" } as const;
-
-/** Rows drawn at first, and added each time the end of the list nears the view. */
-export const rowBatch = 60;
+/** Rows drawn before the list has measured where its view is (and wherever it cannot: no layout). */
+export const firstRows = 30;
+/** How far past either edge of the view rows are drawn, in pixels. */
+const reachPx = 600;
+/** A row's height until it has been drawn and measured. */
+const guessPx = 52;
 
 type OnIt = { you: boolean; name: string | null; userId: number | null } | null;
+
+/** The nearest scrolling box around a node, or null when the page itself scrolls. */
+function scrollBoxOf(node: HTMLElement): HTMLElement | null {
+  for (let at = node.parentElement; at; at = at.parentElement) {
+    const { overflowY } = getComputedStyle(at);
+    if (overflowY === "auto" || overflowY === "scroll") return at;
+  }
+  return null;
+}
+
+/** The first and past-the-last rows whose tops lie within [from, to), from each row's top (`tops`, with the full height last). */
+export function rowsWithin(tops: readonly number[], from: number, to: number): { start: number; end: number } {
+  const count = tops.length - 1;
+  let lo = 0;
+  let hi = count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (tops[mid + 1] <= from) lo = mid + 1;
+    else hi = mid;
+  }
+  let end = lo;
+  while (end < count && tops[end] < to) end++;
+  return { start: lo, end };
+}
 
 const ItemRows = memo(function ItemRows(p: {
   queue: SharedQueue;
@@ -308,30 +333,81 @@ const ItemRows = memo(function ItemRows(p: {
   onRun: (action: () => Promise<unknown>) => void;
 }) {
   const { queue, now } = p;
+  const items = queue.items;
   // Rows keep one handle on the latest handlers, so a row redraws only when its own item changes.
   const handlers = useRef(p);
   handlers.current = p;
-  // Long queues draw their rows a batch at a time as the end comes near the view.
-  const [limit, setLimit] = useState(rowBatch);
-  const more = useRef<HTMLLIElement>(null);
-  const hasMore = queue.items.length > limit;
+  // Long queues draw only the rows near the view; the rest keep their (measured or guessed) height.
+  const list = useRef<HTMLUListElement>(null);
+  const heights = useRef(new Map<number, number>());
+  const [measured, setMeasured] = useState(0);
+  const [view, setView] = useState<{ top: number; bottom: number } | null>(null);
+  const tops = useMemo(() => {
+    const out = [0];
+    for (const item of items) out.push(out[out.length - 1] + (heights.current.get(item.id) ?? guessPx));
+    return out;
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [items, measured]);
+  const range = view ? rowsWithin(tops, view.top - reachPx, view.bottom + reachPx) : { start: 0, end: Math.min(items.length, firstRows) };
+  const latest = useRef({ tops, range });
+  latest.current = { tops, range };
+
+  // Where the view lies over the list, from the scrolling box around it; drawn again only when
+  // other rows come within reach, not for every pixel scrolled.
+  const scrollBox = useRef<HTMLElement | null | undefined>(undefined);
+  const look = useCallback(() => {
+    const node = list.current;
+    if (!node) return;
+    if (scrollBox.current === undefined) scrollBox.current = scrollBoxOf(node);
+    const box = scrollBox.current;
+    const edges = box ? box.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+    const at = node.getBoundingClientRect();
+    if (edges.bottom - edges.top <= 0) return;
+    const next = { top: edges.top - at.top, bottom: edges.bottom - at.top };
+    const { tops: t, range: r } = latest.current;
+    const wanted = rowsWithin(t, next.top - reachPx, next.bottom + reachPx);
+    if (wanted.start !== r.start || wanted.end !== r.end) setView(next);
+  }, []);
   useEffect(() => {
-    const node = more.current;
-    if (!node || !hasMore || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) setLimit((l) => l + rowBatch);
-    }, { rootMargin: "600px" });
-    observer.observe(node);
-    return () => observer.disconnect();
-  }, [hasMore, limit]);
-  if (queue.items.length === 0) return null;
-  let lastGroup: string | null = null;
+    const node = list.current;
+    if (!node) return;
+    const box = scrollBoxOf(node);
+    scrollBox.current = box;
+    const target: HTMLElement | Window = box ?? window;
+    look();
+    target.addEventListener("scroll", look, { passive: true });
+    window.addEventListener("resize", look);
+    return () => {
+      target.removeEventListener("scroll", look);
+      window.removeEventListener("resize", look);
+    };
+  }, [look]);
+  // After each drawing: the drawn rows' real heights, then where the view now falls.
+  useLayoutEffect(() => {
+    const node = list.current;
+    if (!node) return;
+    let changed = false;
+    for (const row of node.querySelectorAll<HTMLElement>(":scope > [data-item]")) {
+      const height = row.getBoundingClientRect().height;
+      const id = Number(row.dataset.item);
+      if (height > 0 && Math.abs((heights.current.get(id) ?? guessPx) - height) >= 0.5) {
+        heights.current.set(id, height);
+        changed = true;
+      }
+    }
+    if (changed) setMeasured((m) => m + 1);
+    else look();
+  });
+
+  if (items.length === 0) return null;
+  const { start, end } = range;
+  const groupOf = (i: number) => (p.inbox && i >= 0 ? inboxGroup(items[i], now) : null);
   return (
-    <ul className="flex flex-col" data-testid="shared-items" data-count={queue.items.length}>
-      {queue.items.slice(0, limit).map((item) => {
-        const group = p.inbox ? inboxGroup(item, now) : null;
-        const heading = group !== null && group !== lastGroup ? group : null;
-        lastGroup = group;
+    <ul ref={list} className="flex flex-col" data-testid="shared-items" data-count={items.length}>
+      {start > 0 && <li aria-hidden style={{ height: tops[start], flexShrink: 0 }} />}
+      {items.slice(start, end).map((item, i) => {
+        const group = groupOf(start + i);
+        const heading = group !== null && group !== groupOf(start + i - 1) ? group : null;
         const onIt = p.onIt(item);
         return (
           <ItemRow
@@ -354,11 +430,10 @@ const ItemRows = memo(function ItemRows(p: {
           />
         );
       })}
-      {hasMore && <li ref={more} aria-hidden className="h-8" />}
+      {end < items.length && <li aria-hidden style={{ height: tops[items.length] - tops[end], flexShrink: 0 }} />}
     </ul>
   );
 });
-
 
 const ItemRow = memo(function ItemRow(r: {
   item: SharedQueueItem;
@@ -395,7 +470,7 @@ const ItemRow = memo(function ItemRow(r: {
         ? { initials: "", label: t.isNew }
         : null;
   return (
-    <li key={item.id} className="flex flex-col" style={rowStyle} title={tip} data-testid="shared-item">
+    <li key={item.id} className="flex shrink-0 flex-col" title={tip} data-testid="shared-item" data-item={item.id}>
       {heading && <div className="pt-2 pb-1 text-[11px] uppercase tracking-[0.08em] text-fg-3">{heading}</div>}
       <div className="flex items-center gap-2 rounded-md px-1 py-1 hover:bg-raised">
         <span

@@ -303,4 +303,12 @@ describe("the follow suggestion", () => {
   ])("%s", (_what, q1, list, expected) => {
     expect(others(followSuggestion(q1, board, list))).toEqual(expected);
   });
+
+  it("leaves out heading parents where the board shows parents as headings (a task that names itself is no parent)", () => {
+    const child = (id: string, parent: string, column = "doing"): Task => ({ id, column_id: column, parent_id: parent } as unknown as Task);
+    const list = [...tasks, child("f", "c"), child("g", "g", "todo")];
+    const q1 = queue([item("a"), item("b")]);
+    expect(others(followSuggestion(q1, { ...board, parents_as_headings: true } as Board, list))).toEqual(["To do", ["g"]]);
+    expect(others(followSuggestion(q1, board, list))).toEqual(["To do", ["c", "g"]]);
+  });
 });

@@ -283,16 +283,19 @@ export function dropTargets(
 export function followSuggestion(queue: Pick<SharedQueue, "items" | "follows" | "follow">, board: Board | null, tasks: readonly Task[] | undefined) {
   if ((queue.follows ?? (queue.follow ? [queue.follow] : [])).length > 0 || queue.items.length === 0 || !board || !tasks) return null;
   if (!queue.items.every((i) => i.board_id === board.id)) return null;
+  // Looked up by id (a queue and its board can each hold a thousand or more).
+  const byId = new Map(tasks.map((x) => [String(x.id), x]));
   const columns = new Set<string>();
   for (const item of queue.items) {
-    const task = tasks.find((x) => String(x.id) === String(item.task_id));
+    const task = byId.get(String(item.task_id));
     if (!task) return null;
     columns.add(task.column_id);
   }
   const column = columns.size === 1 ? board.columns.find((c) => c.id === [...columns][0]) : undefined;
   if (!column || column.kind === "done") return null;
   const inQueue = new Set(queue.items.map((i) => String(i.task_id)));
-  const others = tasks.filter((x) => x.column_id === column.id && !isTempTask(x) && !inQueue.has(String(x.id)) && !isHeadingParent(board, x, tasks));
+  const headings = board.parents_as_headings === true ? new Set(tasks.filter((x) => x.parent_id && x.parent_id !== x.id).map((x) => x.parent_id)) : null;
+  const others = tasks.filter((x) => x.column_id === column.id && !isTempTask(x) && !inQueue.has(String(x.id)) && !headings?.has(x.id));
   return { column, others };
 }
 

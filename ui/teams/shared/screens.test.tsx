@@ -3,7 +3,7 @@
 // Check now, and the sharing dialog's refusals and its switching a stopped follow back on.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import type { ReactNode } from "react";
+import { Profiler, type ReactNode } from "react";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import type { Board, SharedQueue, SharedQueueFollow, SharedQueueItem, Task } from "../../frame/hub/records.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
@@ -164,6 +164,76 @@ describe("a queue's panel", () => {
     expect(within(rows[0]!).getByText(`Held for Bo Brown until ${hh}`)).toBeInTheDocument();
     expect(within(rows[0]!).queryByRole("button", { name: "Take this one, not the next" })).toBeNull();
     expect(within(rows[1]!).getByRole("button", { name: "Take this one, not the next" })).toBeInTheDocument();
+  });
+});
+
+describe("a long queue's rows", () => {
+  // jsdom lays nothing out: the scrolling box shows 400 px, the list starts 100 px down it, and a
+  // drawn row measures 60 px (more than a row is guessed at before it is drawn).
+  let scrolled = 0;
+  const rowPx = 60;
+  beforeEach(() => {
+    scrolled = 0;
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      const rect = (top: number, height: number) => ({ top, bottom: top + height, height, left: 0, right: 400, width: 400, x: 0, y: top, toJSON: () => ({}) });
+      if (this.getAttribute("data-testid") === "box") return rect(0, 400);
+      if (this.getAttribute("data-testid") === "shared-items") return rect(100 - scrolled, 100_000);
+      if (this.hasAttribute("data-item")) return rect(0, rowPx);
+      return rect(0, 0);
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  const drawnIds = () => screen.getAllByTestId("shared-item").map((row) => Number(row.getAttribute("data-item")));
+  const scrollTo = (top: number) => {
+    scrolled = top;
+    fireEvent.scroll(screen.getByTestId("box"));
+  };
+
+  it("draws only the rows near the view, again only when others come near, and keeps the height of the rest", async () => {
+    const items = Array.from({ length: 1000 }, (_, i) => item(i + 1));
+    let commits = 0;
+    wrap(
+      <div data-testid="box" style={{ overflowY: "auto" }}>
+        <Profiler id="panel" onRender={() => commits++}>
+          <SharedQueuePanel queue={queue({ items })} userId={ME} mayMakeBoards={false} colour="#8B83F0" teams={[]} members={[]} />
+        </Profiler>
+      </div>,
+    );
+    const list = screen.getByTestId("shared-items");
+    expect(list.getAttribute("data-count")).toBe("1000");
+    const atTop = drawnIds();
+    expect(atTop[0]).toBe(1);
+    expect(atTop.length).toBeLessThan(40);
+
+    // Less than a row on: the same rows stay within reach, so nothing is drawn again.
+    scrollTo(10);
+    await act(async () => {});
+    const near = drawnIds();
+    const before = commits;
+    for (const top of [20, 40, 55]) scrollTo(top);
+    await act(async () => {});
+    expect(commits).toBe(before);
+    expect(drawnIds()).toEqual(near);
+
+    // Far down: the rows there are drawn, the first ones are not, and the spacers stand in for the
+    // rest (measured rows at their own height, the others guessed) so the rows sit where the view is.
+    scrollTo(30_000);
+    await act(async () => {});
+    const far = drawnIds();
+    expect(far).not.toContain(1);
+    expect(far.length).toBeLessThan(40);
+    expect(far).toEqual(Array.from({ length: far.length }, (_, i) => far[0] + i));
+    const [above, below] = [...list.querySelectorAll<HTMLElement>(":scope > li[aria-hidden]")].map((li) => parseFloat(li.style.height));
+    const viewTop = 30_000 - 100;
+    expect(above).toBeLessThanOrEqual(viewTop);
+    expect(above + far.length * rowPx).toBeGreaterThanOrEqual(viewTop + 400);
+    // Rows drawn before count at their measured 60 px, rows never drawn at the 52 px guess.
+    expect(above).toBeGreaterThanOrEqual((far[0] - 1) * 52 + near.length * (rowPx - 52));
+    expect(above).toBeLessThan((far[0] - 1) * rowPx);
+    const after = 1000 - far[far.length - 1];
+    expect(below).toBeGreaterThanOrEqual(after * 52);
+    expect(below).toBeLessThan(after * rowPx);
   });
 });
 
