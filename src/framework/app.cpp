@@ -145,6 +145,7 @@ App::App(AppConfig config, Options options, std::unique_ptr<StateRegistry> state
 
 App::~App() {
   alive_->app = nullptr;
+  if (prewarmed_) g_object_unref(prewarmed_);
   windows_.clear();
   // GApplication complains when finalised while its bus name is held; the process is ending anyway.
   (void)application_.release();
@@ -169,6 +170,20 @@ std::optional<std::string> App::start_loop() {
   webkit_security_manager_register_uri_scheme_as_secure(security, config_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config_.scheme.c_str());
   start_mark("web context");
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&App::on_automation_started), this);
+  }
+  // The first shown window's view is made now, and an empty page of the app's origin loaded into it:
+  // that starts the web process every page shares, which then starts up while the rest of ours does.
+  for (const auto& wc : config_.windows) {
+    if (!wc.visible) continue;
+    prewarmed_ = WEBKIT_WEB_VIEW(g_object_ref_sink(make_view(wc)));
+    prewarmed_label_ = wc.label;
+    webkit_web_view_load_html(prewarmed_, "", origin_prefix(config_).c_str());
+    start_mark("web process asked for");
+    break;
+  }
 
   // One copy per user: a second launch hands over to the running one (which shows its main window).
   GApplicationFlags flags = options_.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
@@ -186,11 +201,6 @@ std::optional<std::string> App::start_loop() {
                      app->emit(std::string(kReopenEvent), nullptr);
                    }),
                    this);
-
-  if (options_.automation) {
-    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&App::on_automation_started), this);
-  }
 
   // A polite stop (SIGTERM, SIGINT) ends the app the same way "Quit" does.
   for (int sig : {SIGTERM, SIGINT})
@@ -260,9 +270,7 @@ const DrawingChoice& App::drawing_choice() {
   return *drawing_;
 }
 
-Window& App::create_window(const WindowConfig& wc) {
-  if (Window* existing = window(wc.label)) return *existing;
-
+WebKitWebView* App::make_view(const WindowConfig& wc) {
   // Each window gets its own content manager: its runtime carries its own label.
   GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // The page is told how it is drawn, so it can leave out effects that cost a software drawing dearly.
@@ -289,7 +297,6 @@ Window& App::create_window(const WindowConfig& wc) {
                                                        ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
                                                        : WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
 
-
   // Every page of the app shares the first view's web process: one process instead of one per window.
   // (A related view takes its web context from the view it relates to.)
   const gboolean automated = options_.automation ? TRUE : FALSE;
@@ -301,6 +308,22 @@ Window& App::create_window(const WindowConfig& wc) {
                                                   settings.get(), "user-content-manager", content.get(),
                                                   "is-controlled-by-automation", automated, nullptr));
   if (!first_view_) first_view_ = view;
+  return view;
+}
+
+Window& App::create_window(const WindowConfig& wc) {
+  if (Window* existing = window(wc.label)) return *existing;
+  // The first shown window takes the view made at start, its web process already starting.
+  WebKitWebView* view = nullptr;
+  bool held = false;
+  if (prewarmed_ && prewarmed_label_ == wc.label) {
+    view = prewarmed_;
+    prewarmed_ = nullptr;
+    held = true;
+  } else {
+    view = make_view(wc);
+  }
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
 
   GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* win = GTK_WINDOW(gtk_window);
@@ -334,6 +357,7 @@ Window& App::create_window(const WindowConfig& wc) {
     webkit_web_view_set_background_color(view, &colour);
   }
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+  if (held) g_object_unref(view);  // the window holds it now
   if (application_) gtk_application_add_window(application_.get(), win);
 
   auto owned = std::make_unique<Window>(wc, gtk_window, view);
@@ -350,13 +374,13 @@ Window& App::create_window(const WindowConfig& wc) {
                    &window);
   auto* target = new MessageTarget{this, &window};
   g_signal_connect_data(
-      content.get(), ("script-message-received::" + std::string(kMessageHandlerName)).c_str(),
+      content, ("script-message-received::" + std::string(kMessageHandlerName)).c_str(),
       G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* t = static_cast<MessageTarget*>(data);
         t->app->on_message(*t->window, webkit_javascript_result_get_js_value(result));
       }),
       target, +[](gpointer data, GClosure*) { delete static_cast<MessageTarget*>(data); }, GConnectFlags{});
-  webkit_user_content_manager_register_script_message_handler(content.get(), std::string(kMessageHandlerName).c_str());
+  webkit_user_content_manager_register_script_message_handler(content, std::string(kMessageHandlerName).c_str());
   attach_window_signals(window);
 
   // A hidden window's page waits until the shown one has painted (start_order.h).

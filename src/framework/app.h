@@ -120,6 +120,7 @@ class App {
   void serve(WebKitURISchemeRequest* request);
   void attach_window_signals(Window& window);
   void notify_window_event(Window& window, WindowEventKind kind);
+  WebKitWebView* make_view(const WindowConfig& wc);  // floating, in the shared web process once one exists
   void start_order(StartOrder::Moment moment);
   void on_page_painted(Window& window);
 
@@ -149,6 +150,8 @@ class App {
   bool automation_view_given_ = false;
   WebKitWebView* first_view_ = nullptr;  // the web process every page shares; owned by its window
   StartOrder start_order_;
+  WebKitWebView* prewarmed_ = nullptr;  // the first shown window's view, made at start; ours until its window takes it
+  std::string prewarmed_label_;
   std::vector<std::pair<WebKitWebView*, std::string>> deferred_loads_;  // hidden pages not yet loaded
   int exit_code_ = 0;
 };
