@@ -4,7 +4,7 @@ import {
   DndContext, DragOverlay, PointerSensor, pointerWithin, useDndMonitor, useDraggable, useSensor, useSensors, type DragEndEvent, type DragStartEvent,
 } from "@dnd-kit/core";
 import { Plus } from "lucide-react";
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTouchMode } from "../../frame/theme/index.ts";
 import { windowCursor } from "../../bridge/index.ts";
 import type { Board, Column, Task } from "../../frame/hub/records.ts";
@@ -393,12 +393,13 @@ export const KanbanColumn = memo(function KanbanColumn(
   const order = useMemo(() => cards.map((t) => t.id), [cards]);
   const hasMore = cards.length > limit;
 
-  // Long columns draw their cards as they come near the view, a batch at a time.
+  // Long columns draw their cards as they come near the view, a batch at a time, in pieces between
+  // frames: a batch drawn just after the first screenful does not hold back the next frame.
   useEffect(() => {
     const node = more.current;
     if (!node || !hasMore) return;
     const observer = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) setLimit((l) => l + MORE_CARDS);
+      if (entries.some((e) => e.isIntersecting)) startTransition(() => setLimit((l) => l + MORE_CARDS));
     }, { root: node.closest("[data-scroller]"), rootMargin: "400px" });
     observer.observe(node);
     return () => observer.disconnect();
