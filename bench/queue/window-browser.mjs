@@ -81,15 +81,22 @@ try {
           new Promise((done) => {
             const row = [...document.querySelectorAll("[data-testid=queue-row]")].find((r) => r.textContent.startsWith("400Card 400"));
             const button = [...row.querySelectorAll("button")].find((b) => b.textContent === "Do this next");
+            // Card 400 has left its place: the row numbered 400 now holds card 399.
+            const moved = () => [...document.querySelectorAll("[data-testid=queue-row]")].some((r) => r.textContent.startsWith("400Card 399Board"));
+            let changed = null;
+            const watch = new MutationObserver(() => {
+              if (changed === null && moved()) changed = performance.now() - began;
+            });
+            watch.observe(document.querySelector("[data-testid=queue-list]"), { subtree: true, childList: true, characterData: true });
             const began = performance.now();
             button.click();
             let frames = 0;
             const check = () => {
               frames++;
-              // Card 400 has left its place: the row numbered 400 now holds card 399.
-              const rows = [...document.querySelectorAll("[data-testid=queue-row]")];
-              if (rows.some((r) => r.textContent.startsWith("400Card 399Board"))) done({ ms: performance.now() - began, frames });
-              else requestAnimationFrame(check);
+              if (moved()) {
+                watch.disconnect();
+                done({ ms: performance.now() - began, work: changed ?? performance.now() - began, frames });
+              } else requestAnimationFrame(check);
             };
             requestAnimationFrame(check);
           }),
@@ -102,8 +109,8 @@ try {
           new Promise((done) => {
             const times = [];
             let last = performance.now();
-            const step = () => {
-              const now = performance.now();
+            // Each frame's own start time (the callback's argument), not when its callback happened to run.
+            const step = (now) => {
               times.push(now - last);
               last = now;
               if (times.length > 60) done(times.slice(1));
@@ -122,8 +129,8 @@ try {
             list.scrollTop = 0;
             const times = [];
             let last = performance.now();
-            const step = () => {
-              const now = performance.now();
+            // Each frame's own start time (the callback's argument), not when its callback happened to run.
+            const step = (now) => {
               times.push(now - last);
               last = now;
               if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1 || times.length > 600) done(times.slice(1));
@@ -145,13 +152,18 @@ try {
   const sorted = [...frameTimes].sort((a, b) => a - b);
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
   console.log(`  the open window standing still: median frame ${median(idleTimes).toFixed(1)} ms`);
-  console.log(`  scrolling 500 rows: median frame ${median(frameTimes).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms over ${frameTimes.length} frames; aim 60 fps (16.7 ms): ${p95 <= 16.7 ? "met" : "NOT met"}`);
-  // The time includes the wait for the next frame (up to one frame, wherever the click falls in it);
-  // the count says whether the first frame after the click already showed the move.
-  const moveMs = moves.map((m) => m.ms);
+  // Frame start times come from a clock that wanders a few tenths of a millisecond either side of
+  // 16.7 ms; a frame that missed its turn shows as about 33 ms. Late: over 20 ms.
+  const late = frameTimes.filter((ms) => ms > 20).length;
+  console.log(
+    `  scrolling 500 rows: median frame ${median(frameTimes).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms, ${late} of ${frameTimes.length} frames late; aim 60 fps (95% of frames on time): ${p95 <= 20 ? "met" : "NOT met"}`,
+  );
+  // The time to the frame includes the wait for that frame to come round (up to one frame, wherever
+  // the click falls in it); the work is the page's own, from the click to the list changed. The aim
+  // is met when the first frame after the click already shows the move, every time.
   const firstFrame = moves.filter((m) => m.frames === 1).length;
   console.log(
-    `  "Do this next" on card 400: median ${median(moveMs).toFixed(1)} ms, shown by the first frame after the click in ${firstFrame} of ${moves.length}; aim within 16 ms: ${median(moveMs) <= 16.7 ? "met" : "NOT met"}`,
+    `  "Do this next" on card 400: the list changed after a median ${median(moves.map((m) => m.work)).toFixed(1)} ms of work, on screen at the next frame after a median ${median(moves.map((m) => m.ms)).toFixed(1)} ms; shown by the first frame after the click in ${firstFrame} of ${moves.length}; aim within one 16 ms frame: ${firstFrame === moves.length ? "met" : "NOT met"}`,
   );
 } finally {
   await browser.close();

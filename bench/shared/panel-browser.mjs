@@ -79,8 +79,8 @@ try {
             box.scrollTop = 0;
             const times = [];
             let last = performance.now();
-            const step = () => {
-              const now = performance.now();
+            // Each frame's own start time (the callback's argument), not when its callback happened to run.
+            const step = (now) => {
               times.push(now - last);
               last = now;
               if (box.scrollTop + box.clientHeight >= box.scrollHeight - 1 || times.length > 600) done(times.slice(1));
@@ -101,7 +101,12 @@ try {
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
   console.log(`shared queue window with ${count} items (Chromium, from the click to the frame that shows it)`);
   console.log(`  open: median ${median(opens).toFixed(1)} ms over ${opens.length}; aim under 50 ms: ${median(opens) < 50 ? "met" : "NOT met"}`);
-  console.log(`  scrolling ${count} items: median frame ${median(frames).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms over ${frames.length} frames; aim 60 fps (16.7 ms): ${p95 <= 16.7 ? "met" : "NOT met"}`);
+  // Frame start times come from a clock that wanders a few tenths of a millisecond either side of
+  // 16.7 ms; a frame that missed its turn shows as about 33 ms. Late: over 20 ms.
+  const late = frames.filter((ms) => ms > 20).length;
+  console.log(
+    `  scrolling ${count} items: median frame ${median(frames).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms, ${late} of ${frames.length} frames late; aim 60 fps (95% of frames on time): ${p95 <= 20 ? "met" : "NOT met"}`,
+  );
 } finally {
   await browser.close();
   await site.close();
