@@ -1,9 +1,10 @@
-// The script of the quick entry panel and the mini timer (panel.html): only what they show and the
-// timer's hooks (./entry/panels.ts). Opened for another window kind, it hands over to the full page.
+// The script of the quick entry panel and the mini timer (panel.html): only what each shows and, for
+// the quick panel, the timer's hooks (./entry/panels.ts); the mini timer only its root
+// (./entry/mini.ts). Opened for another window kind, it hands over to the full page.
 import "./styles.css";
 import { windowKind } from "./app/windows.ts";
-import { boot } from "./entry/panels.ts";
 
 const { kind } = windowKind(window.location.hash);
-if (kind === "quick" || kind === "mini") void boot();
+if (kind === "quick") void import("./entry/panels.ts").then(({ boot }) => boot());
+else if (kind === "mini") void import("./entry/mini.ts").then(({ boot }) => boot());
 else window.location.replace(`index.html${window.location.hash}`);

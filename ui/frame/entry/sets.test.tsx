@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 // What each window's set of areas leaves installed. The quick entry panel starts and stops timers
 // itself, so its small set must carry every quick box row and every hook the timer calls; the main
-// window's set must carry them too. Each set is loaded into a fresh module registry, as its window
-// loads it, and checked through the registration points' own readers and the rows the box would show.
+// window's set must carry them too. The mini timer only shows what the main window publishes: its set
+// must at least bring its root. Each set is loaded into a fresh module registry, as its window loads
+// it, and checked through the registration points' own readers and the rows the box would show.
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import type { QueueItem, SharedQueue, Sprint, Workspace } from "../hub/records.ts";
 
@@ -20,9 +21,20 @@ type Loaded = {
 };
 
 const sets = [
-  ["the quick and mini panels' set", () => import("./panels.ts")],
+  ["the quick entry panel's set", () => import("./panels.ts")],
   ["the main window's set", () => import("./all.ts")],
 ] as const;
+
+async function bootInto(boot: typeof import("../app/boot.tsx"), hash: string): Promise<string> {
+  window.location.hash = hash;
+  const root = document.createElement("div");
+  document.body.append(root);
+  await boot.boot(root);
+  await vi.waitFor(() => expect(root.textContent).not.toBe(""));
+  const text = root.textContent ?? "";
+  root.remove();
+  return text;
+}
 
 const item = (task: string): QueueItem => ({ connection_id: "1", board_id: "b1", board_name: "Website", task_id: task, task_title: `Task ${task}` });
 
@@ -142,11 +154,16 @@ describe.each(sets)("%s", (_name, load) => {
     ["#quick", "Sign in to Vantle first"],
     ["#mini", "Nothing running"],
   ])("boots the %s window into its own root", async (hash, text) => {
-    window.location.hash = hash;
-    const root = document.createElement("div");
-    document.body.append(root);
-    await m.boot.boot(root);
-    await vi.waitFor(() => expect(root.textContent).toContain(text));
-    root.remove();
+    expect(await bootInto(m.boot, hash)).toContain(text);
+  });
+});
+
+describe("the mini timer's set", () => {
+  it("boots the mini timer into its own root", async () => {
+    vi.resetModules();
+    await import("./mini.ts");
+    const boot = await import("../app/boot.tsx");
+    expect(await bootInto(boot, "#mini")).toContain("Nothing running");
+    window.location.hash = "";
   });
 });

@@ -1,8 +1,7 @@
-// The roots of the mini timer and quick entry panel windows (the quick box in the latter comes from
-// the start UI's ../start/panel.ts).
+// The roots of the quick entry panel and the mini timer (./mini.ts); the quick box in the former comes
+// from the start UI's ../start/panel.tsx.
 import { registerWindowRoot } from "../../frame/app/boot.tsx";
-import { MiniTimerWindow } from "./MiniTimerWindow.tsx";
+import "./mini.ts";
 import { QuickWindow } from "./QuickWindow.tsx";
 
-registerWindowRoot("mini", MiniTimerWindow);
 registerWindowRoot("quick", QuickWindow);
