@@ -60,6 +60,7 @@ bench: build
 	bash bench/notes/run.sh $(BUILD)
 	bash bench/update/run.sh $(BUILD)
 	node bench/shortcuts/keydown.mjs
+	node bench/page/windows.mjs
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
 
 run: build
