@@ -279,8 +279,6 @@ int run_app(int argc, char** argv) {
   //    exists go nowhere; the emitter reaches the app once it is built.
   framework::AsyncRuntime runtime;
   g_runtime = &runtime;
-  // The page's first reads wait on the Secret Service: reach it while the rest starts.
-  warm_credential_store(runtime);
   struct EmitterSlot {
     std::mutex mutex;
     framework::Emitter target;

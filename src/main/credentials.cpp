@@ -116,16 +116,6 @@ StoreResult<Done> delete_secret(const SecretName& name) {
   return {Done{}, {}};
 }
 
-void warm_credential_store(framework::AsyncRuntime& runtime) {
-  boost::asio::post(runtime.blocking(), [] {
-    GError* raw = nullptr;
-    // The default service is kept by the library once made; this reference only lends it.
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw);
-    ErrorPtr error(raw);
-    if (service) g_object_unref(service);
-  });
-}
-
 void register_credential_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime) {
   using framework::Reply;
   using framework::Responder;

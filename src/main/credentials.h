@@ -58,9 +58,4 @@ StoreResult<Done> delete_secret(const SecretName& name);
 // Binds secret_read, secret_write and secret_delete.
 void register_credential_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime);
 
-// Connects to the Secret Service on the blocking pool (the bus, the service and its session, which
-// every later call shares), so the page's first reads at start (the sign-in, the BUSY Bar token),
-// which hold its first paint, find it ready. Asks nothing of the keyring: no unlock, no prompt.
-void warm_credential_store(framework::AsyncRuntime& runtime);
-
 }  // namespace vantle::app
