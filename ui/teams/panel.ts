@@ -1,9 +1,11 @@
 // What queues, sprints, shared queues and follows install in every window that runs the timer, the
-// quick entry panel included (it starts and stops timers itself): the quick box's queue rows, how a
-// queue card starts, and the sprint's, shared queues' and follows' own (their panel.ts files).
+// quick entry panel included (it starts and stops timers itself): the queue's timer hooks (a card
+// switched or stopped away from goes back first), the quick box's queue rows, how a queue card
+// starts, and the sprint's, shared queues' and follows' own (their panel.ts files).
 import { cachedActiveSession } from "../sessions/activeSession.ts";
 import { registerQuickCommands } from "../sessions/start/commands.ts";
 import { startCard } from "../sessions/start/startCard.ts";
+import { installQueue } from "./queue/install.ts";
 import { queueLinks, setQueueLinks } from "./queue/links.ts";
 import { runQueueCommand, workQueueFor } from "./queue/operations.ts";
 import { queueCommands, queueRunCommands } from "./queue/rules.ts";
@@ -12,6 +14,8 @@ import { typedMinutes } from "./typedMinutes.ts";
 import "./sprint/panel.ts";
 import "./shared/panel.ts";
 import "./follow/panel.ts";
+
+installQueue();
 
 registerQuickCommands("queue", ({ text, running }) =>
   queueCommands(text, cachedMyQueue(), running !== null, queueLinks().following()).map((c) => ({

@@ -11,6 +11,7 @@ type Loaded = {
   commands: typeof import("../../sessions/start/commands.ts");
   timer: typeof import("../../sessions/links.ts");
   queue: typeof import("../../teams/queue/links.ts");
+  myQueue: typeof import("../../teams/queue/save.ts");
   boards: typeof import("../../boards/links.ts");
   cache: typeof import("../cache/queryClient.ts");
   keys: typeof import("../cache/queryKeys.ts");
@@ -82,6 +83,7 @@ describe.each(sets)("%s", (_name, load) => {
       commands: await import("../../sessions/start/commands.ts"),
       timer: await import("../../sessions/links.ts"),
       queue: await import("../../teams/queue/links.ts"),
+      myQueue: await import("../../teams/queue/save.ts"),
       boards: await import("../../boards/links.ts"),
       cache: await import("../cache/queryClient.ts"),
       keys: await import("../cache/queryKeys.ts"),
@@ -130,6 +132,31 @@ describe.each(sets)("%s", (_name, load) => {
     qc.setQueryData(["job", "1", "b1"], { steps: [] });
     m.timer.emitSessionStopped({ id: 1 } as Parameters<typeof m.timer.emitSessionStopped>[0]);
     expect(qc.getQueryState(["job", "1", "b1"])?.isInvalidated).toBe(true);
+  });
+
+  it("puts a queue card stopped from this window back first in the queue", async () => {
+    const saved: QueueItem[][] = [];
+    m.queue.setQueueDeps({
+      hub: () => ({
+        setQueue: async (items: QueueItem[]) => {
+          saved.push(items);
+          return items;
+        },
+        queueWithRun: async () => ({ items: [], run: null }),
+        setQueueRun: async () => null,
+      }) as never,
+    });
+    try {
+      const card = item("q3");
+      m.ui.useUiStore.getState().setQueueTask(card);
+      m.timer.emitSessionStopped({ id: 2, ...card, mode: "open" } as unknown as Parameters<typeof m.timer.emitSessionStopped>[0]);
+      await vi.waitFor(() => expect(m.myQueue.cachedMyQueue().map((c) => c.task_id)).toEqual(["q3", "q1", "q2"]));
+      expect(saved).toHaveLength(1);
+      expect(m.ui.useUiStore.getState().queueTask).toBeNull();
+    } finally {
+      m.queue.resetQueueDeps();
+      m.cache.queryClient.setQueryData(m.keys.queryKeys.myQueue, [item("q1"), item("q2")]);
+    }
   });
 
   it("gives the queue the sprint, the card start and the follows", () => {
