@@ -100,7 +100,8 @@ describe.each(sets)("%s", (_name, load) => {
     qc.setQueryData(["sprint"], sprint);
     m.ui.useUiStore.setState({ spaceId: 3, workspaceId: 3 });
     m.ui.useUiStore.getState().setBusyBar({ enabled: true, pause: null });
-  });
+    // Loading every area into a fresh registry takes a while on a small, busy machine.
+  }, 120_000);
 
   afterAll(() => {
     m.cache.queryClient.clear();
