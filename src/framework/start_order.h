@@ -17,9 +17,9 @@ namespace vantle::framework {
 class StartOrder {
  public:
   /** How long after the shown page's load ends its hidden neighbours wait for it to paint. */
-  static constexpr std::chrono::milliseconds kPaintWait{3000};
+  static constexpr std::chrono::milliseconds kPaintWait{10000};
   /** How long after start hidden pages wait at most, whatever the shown page does. */
-  static constexpr std::chrono::milliseconds kReadyWait{10000};
+  static constexpr std::chrono::milliseconds kReadyWait{20000};
 
   enum class Moment {
     ShownPageLoaded,   // the first shown page's load ended (done or failed)
