@@ -117,6 +117,15 @@ test("Ada shares a column into a new queue; Bo takes, Ada sees it live; Bo puts 
   const dialog = adaPage.getByRole("dialog", { name: "Add to a shared queue" });
   await dialog.waitFor();
   await dialog.getByText("3 tasks from Support. Whoever takes one has it to themselves.").waitFor();
+  // The backdrop is blurred, unless the page is told it is drawn in software (then only dimmed).
+  const backdropBlur = (software) =>
+    dialog.evaluate((panel, on) => {
+      document.documentElement.classList.toggle("software-drawing", on);
+      return getComputedStyle(panel.parentElement).backdropFilter;
+    }, software);
+  assert.match(await backdropBlur(false), /blur/);
+  assert.equal(await backdropBlur(true), "none");
+  assert.match(await backdropBlur(false), /blur/);
   await dialog.getByRole("button", { name: "Make the queue" }).click();
   await dialog.getByText("Give the queue a name.").waitFor();
   await dialog.getByLabel("Name").fill("Support inbox");
