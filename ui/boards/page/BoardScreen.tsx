@@ -1,5 +1,6 @@
 // The Board screen: one board of the current space as Kanban or list, with its header, status
 // chips, picked bar and card menu.
+import { useDndMonitor } from "@dnd-kit/core";
 import { ExternalLink, RefreshCw, Search } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { openInProvider } from "../../bridge/index.ts";
@@ -363,11 +364,17 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
 }
 
 /**
- * While a card holds the keyboard focus: how to open it. The focused card is followed here, not by the
- * board, so a card taking the focus (a click on it too) redraws only this pill.
+ * While a card holds the keyboard focus and none is being dragged: how to open it. The focused card is
+ * followed here, not by the board, so a card taking the focus (a click on it too) redraws only this pill.
+ * The pill comes and goes inside a fixed box that stays in place: adding a box to the board's own
+ * layout would lay out every card again (a mouse press on a card focuses it).
  */
 function FocusPill({ within, tasks, shown }: { within: React.RefObject<HTMLElement | null>; tasks: readonly Task[]; shown: boolean }) {
   const [focused, setFocused] = useState<string | null>(null);
+  const [dragging, setDragging] = useState(false);
+  useDndMonitor(
+    useMemo(() => ({ onDragStart: () => setDragging(true), onDragEnd: () => setDragging(false), onDragCancel: () => setDragging(false) }), []),
+  );
   useEffect(() => {
     const area = within.current;
     if (!area) return;
@@ -385,19 +392,22 @@ function FocusPill({ within, tasks, shown }: { within: React.RefObject<HTMLEleme
       area.removeEventListener("keydown", onKey);
     };
   }, [within]);
-  const task = focused === null || !shown ? null : tasks.find((t) => t.id === focused);
-  if (!task) return null;
+  const task = focused === null || !shown || dragging ? null : tasks.find((t) => t.id === focused);
   return (
-    <div role="status" className="pointer-events-auto fixed bottom-5 left-1/2 z-30 flex max-w-[80vw] -translate-x-1/2 items-center gap-2 rounded-full border border-line bg-surface px-4 py-1.5 text-[12.5px] text-fg-2 shadow-xl">
-      <span className="truncate">{pageTexts.focusPill(task.title)}</span>
-      <button
-        type="button"
-        className="text-focus"
-        onMouseDown={(e) => e.preventDefault()}
-        onClick={() => useUiStore.getState().showTask({ ...refOf(task), title: task.title })}
-      >
-        {pageTexts.open}
-      </button>
+    <div className="pointer-events-none fixed bottom-5 left-1/2 z-30 -translate-x-1/2" data-focus-pill="">
+      {task ? (
+        <div role="status" className="pointer-events-auto flex max-w-[80vw] items-center gap-2 rounded-full border border-line bg-surface px-4 py-1.5 text-[12.5px] text-fg-2 shadow-xl">
+          <span className="truncate">{pageTexts.focusPill(task.title)}</span>
+          <button
+            type="button"
+            className="text-focus"
+            onMouseDown={(e) => e.preventDefault()}
+            onClick={() => useUiStore.getState().showTask({ ...refOf(task), title: task.title })}
+          >
+            {pageTexts.open}
+          </button>
+        </div>
+      ) : null}
     </div>
   );
 }

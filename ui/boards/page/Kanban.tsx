@@ -17,7 +17,7 @@ import {
   maxSheets, PlaceMemory, sheetGeometry, type DropItem,
 } from "../model/index.ts";
 import { BoardSlot } from "../slots.tsx";
-import { Card } from "./Card.tsx";
+import { Card, type CardProps } from "./Card.tsx";
 import { childrenOf } from "./family.ts";
 import { readEntry } from "./entry.ts";
 import { setCardDragging } from "./pointer.ts";
@@ -266,47 +266,94 @@ export function KanbanBoard(props: KanbanProps) {
           />
         ))}
       </div>
-      <DragOverlay dropAnimation={{ duration: 260, easing: "cubic-bezier(0.2, 0.8, 0.2, 1)" }}>
-        {drag ? (
-          <div className="relative" style={{ width: 264 }}>
-            {drag.carried.slice(0, maxSheets).map((t, i) => {
-              const g = sheetGeometry(i + 1);
-              return (
-                <div
-                  key={t.id}
-                  aria-hidden
-                  className="absolute inset-0 rounded-lg border border-line bg-raised"
-                  style={{ transform: `translate(${g.x}px, ${g.y}px) rotate(${g.rotate}deg)`, opacity: g.opacity, zIndex: -i - 1 }}
+      {/* The card in the hand is drawn inside a fixed box that stays in place: a box coming into the
+          board's own layout when a drag starts would lay out every card again. */}
+      <div className="fixed left-0 top-0 z-[999]" data-drag-layer="">
+        <DragOverlay dropAnimation={{ duration: 260, easing: "cubic-bezier(0.2, 0.8, 0.2, 1)" }}>
+          {drag ? (
+            <div className="relative" style={{ width: 264 }}>
+              {drag.carried.slice(0, maxSheets).map((t, i) => {
+                const g = sheetGeometry(i + 1);
+                return (
+                  <div
+                    key={t.id}
+                    aria-hidden
+                    className="absolute inset-0 rounded-lg border border-line bg-raised"
+                    style={{ transform: `translate(${g.x}px, ${g.y}px) rotate(${g.rotate}deg)`, opacity: g.opacity, zIndex: -i - 1 }}
+                  />
+                );
+              })}
+              <div style={{ transform: "rotate(1.5deg)" }} className="relative">
+                <LiftShadow />
+                <Card
+                  board={board}
+                  task={drag.task}
+                  all={all}
+                  picked={false}
+                  running={false}
+                  now={props.now}
+                  zone={props.zone}
+                  inFlight={false}
+                  onOpen={noop}
+                  onMenu={noop}
+                  onComplete={noop}
+                  onStart={noop}
                 />
-              );
-            })}
-            <div style={{ transform: "rotate(1.5deg)" }} className="shadow-2xl">
-              <Card
-                board={board}
-                task={drag.task}
-                all={all}
-                picked={false}
-                running={false}
-                now={props.now}
-                zone={props.zone}
-                inFlight={false}
-                onOpen={() => undefined}
-                onMenu={() => undefined}
-                onComplete={() => undefined}
-                onStart={() => undefined}
-              />
+              </div>
+              {drag.carriedPicked.length > 0 ? (
+                <span className="absolute -right-2 -top-2 rounded-full bg-focus px-1.5 text-[11px] font-semibold text-[#0E0E12]" data-drag-count="">
+                  {drag.carriedPicked.length + 1}
+                </span>
+              ) : null}
             </div>
-            {drag.carriedPicked.length > 0 ? (
-              <span className="absolute -right-2 -top-2 rounded-full bg-focus px-1.5 text-[11px] font-semibold text-[#0E0E12]" data-drag-count="">
-                {drag.carriedPicked.length + 1}
-              </span>
-            ) : null}
-          </div>
-        ) : null}
-      </DragOverlay>
+          ) : null}
+        </DragOverlay>
+      </div>
     </>
   );
 }
+
+/**
+ * The shadow under the card in the hand (0 25px 50px -12px, a quarter black), painted once into a canvas
+ * when the drag starts. As a CSS shadow its blur would be worked out again at every frame the card
+ * moves, more than a web view drawing in software can do within a frame.
+ */
+export function LiftShadow() {
+  const ref = useRef<HTMLCanvasElement>(null);
+  useLayoutEffect(() => {
+    const canvas = ref.current;
+    const card = canvas?.parentElement;
+    const ctx = canvas?.getContext("2d");
+    if (!canvas || !card || !ctx) return;
+    const ratio = window.devicePixelRatio || 1;
+    const width = card.offsetWidth;
+    const height = card.offsetHeight;
+    canvas.style.width = `${width + 2 * SHADOW_MARGIN}px`;
+    canvas.style.height = `${height + 2 * SHADOW_MARGIN}px`;
+    canvas.width = Math.ceil((width + 2 * SHADOW_MARGIN) * ratio);
+    canvas.height = Math.ceil((height + 2 * SHADOW_MARGIN) * ratio);
+    // Only the shadow is wanted: the shape is drawn far off the canvas and its shadow thrown back onto it.
+    const away = canvas.width + 1000;
+    ctx.shadowColor = "rgba(0, 0, 0, 0.25)";
+    ctx.shadowBlur = 50 * ratio;
+    ctx.shadowOffsetX = away;
+    ctx.shadowOffsetY = 25 * ratio;
+    ctx.fillStyle = "#000";
+    const inset = 12; // the shadow's negative spread
+    ctx.fillRect((SHADOW_MARGIN + inset) * ratio - away, (SHADOW_MARGIN + inset) * ratio, Math.max(0, width - 2 * inset) * ratio, Math.max(0, height - 2 * inset) * ratio);
+  }, []);
+  return (
+    <canvas
+      ref={ref}
+      aria-hidden
+      data-lift-shadow=""
+      className="pointer-events-none absolute"
+      style={{ left: -SHADOW_MARGIN, top: -SHADOW_MARGIN }}
+    />
+  );
+}
+// Room around the card for the shadow's offset and blur.
+const SHADOW_MARGIN = 80;
 
 // Where cards were when they left a column, for the ones that show up in another (a menu move, a
 // completion, another window's change) to fly from.
@@ -331,13 +378,30 @@ function useFlight(node: React.RefObject<HTMLDivElement | null>, id: string, col
   }, [node, id, column]);
 }
 
-const DraggableCard = memo(function DraggableCard(props: Omit<Parameters<typeof Card>[0], "style"> & { hidden: boolean; order: string[]; onOpenIn: KanbanProps["onOpen"]; onKey: (task: Task, e: React.KeyboardEvent) => void }) {
-  const { task, hidden, order, onOpenIn } = props;
-  const { attributes, listeners, setNodeRef, setActivatorNodeRef } = useDraggable({ id: task.id, disabled: isTempTask(task) });
-  // The drag context changes with every pointer move; the card itself only redraws when its own props do.
+type DraggableCardProps = Omit<CardProps, "style" | "handle" | "onOpen"> & {
+  hidden: boolean;
+  order: string[];
+  onOpenIn: KanbanProps["onOpen"];
+  onKey: (task: Task, e: React.KeyboardEvent) => void;
+};
+
+/**
+ * A card as a column holds it. This thin wrapper alone follows the drag: dnd-kit's context changes as a
+ * drag starts, as the card in the hand is measured and as it ends, and each change draws every wrapper on
+ * the board again. The card's body (`Card`) is memoised on its own props, which those changes leave
+ * alone, so a drag start does not draw the board's cards again.
+ */
+const DraggableCard = memo(function DraggableCard({ hidden, order, onOpenIn, onKey, ...body }: DraggableCardProps) {
+  const { task } = body;
+  const temp = isTempTask(task);
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef } = useDraggable({ id: task.id, disabled: temp });
   const onOpen = useCallback((t: Task, e: React.MouseEvent) => onOpenIn(t, e, order), [onOpenIn, order]);
   // On touch screens a card is dragged by the grip on its left edge only, so the column still scrolls.
   const touch = useTouchMode();
+  const handle = useMemo(
+    () => (touch && !temp ? <span ref={setActivatorNodeRef} {...listeners} aria-hidden data-grip="" className="absolute inset-y-0 left-0 w-4 cursor-grab touch-none" /> : undefined),
+    [touch, temp, setActivatorNodeRef, listeners],
+  );
   const node = useRef<HTMLDivElement | null>(null);
   const column = useRef(task.column_id);
   column.current = task.column_id;
@@ -359,17 +423,9 @@ const DraggableCard = memo(function DraggableCard(props: Omit<Parameters<typeof 
       {...(touch ? {} : listeners)}
       role={undefined}
       tabIndex={-1}
-      onKeyDown={(e) => props.onKey(task, e)}
+      onKeyDown={(e) => onKey(task, e)}
     >
-      <Card
-        {...props}
-        onOpen={onOpen}
-        handle={
-          touch && !isTempTask(task) ? (
-            <span ref={setActivatorNodeRef} {...listeners} aria-hidden data-grip="" className="absolute inset-y-0 left-0 w-4 cursor-grab touch-none" />
-          ) : undefined
-        }
-      />
+      <Card {...body} onOpen={onOpen} handle={handle} />
     </div>
   );
 });
@@ -465,7 +521,6 @@ export const KanbanColumn = memo(function KanbanColumn(
         sectionChip={item.sectionChip}
         hidden={hidden}
         order={order}
-        onOpen={noop}
         onOpenIn={props.onOpen}
         onMenu={props.onMenu}
         onComplete={props.onComplete}
