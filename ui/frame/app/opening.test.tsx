@@ -1,0 +1,52 @@
+// @vitest-environment jsdom
+// What the main window shows before its script has run: index.html carries the loading gate's bar in
+// the root element, drawn in the first paint's colours, and the page's first render replaces it. The
+// quick entry panel and the mini timer are transparent and load panel.html, which carries none.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { describe, expect, it, vi } from "vitest";
+import { sharedColors, themeColors } from "../theme/palette.ts";
+
+const page = (name: string) => new DOMParser().parseFromString(readFileSync(join(import.meta.dirname, "..", name), "utf8"), "text/html");
+
+describe("the markup before the script", () => {
+  it.each([
+    { file: "index.html", opening: true },
+    { file: "panel.html", opening: false },
+  ])("$file carries the opening bar: $opening", ({ file, opening }) => {
+    const root = page(file).getElementById("root")!;
+    expect(root).not.toBeNull();
+    expect(root.querySelector("#opening") !== null).toBe(opening);
+    if (!opening) expect(root.childNodes.length).toBe(0);
+  });
+
+  it("draws the gate's bar at its start in the dark theme the page first paints in", () => {
+    const doc = page("index.html");
+    const dark = themeColors.dark;
+    expect(doc.body.getAttribute("style")?.toUpperCase()).toContain(dark.bg);
+    const bar = doc.querySelector("#opening svg")!;
+    expect(bar.getAttribute("width")).toBe("224");
+    expect(bar.getAttribute("height")).toBe("4");
+    const [track, fill] = [...bar.querySelectorAll("rect")];
+    expect(track.getAttribute("fill")?.toUpperCase()).toBe(dark.track);
+    expect(fill.getAttribute("fill")?.toUpperCase()).toBe(sharedColors.focus);
+    // The gate's filled part starts at 6 % of the bar.
+    expect(Number(fill.getAttribute("width")) / Number(track.getAttribute("width"))).toBeCloseTo(0.06, 5);
+    // No script of its own: it shows before any has run, and the page's own module is the only one.
+    expect([...doc.querySelectorAll("script")].map((s) => s.getAttribute("type"))).toEqual(["module"]);
+  });
+
+  it("is replaced by the main window's first render, not drawn beside it", async () => {
+    window.location.hash = "";
+    const root = page("index.html").getElementById("root")!;
+    document.body.replaceChildren(document.importNode(root, true));
+    const element = document.getElementById("root")!;
+    expect(element.querySelector("#opening")).not.toBeNull();
+    const { boot } = await import("../entry/all.ts");
+    await boot(element);
+    // Signed out, the first screen is the sign-in screen.
+    await vi.waitFor(() => expect(element.textContent).toContain("Sign in"), { timeout: 10_000 });
+    expect(element.querySelector("#opening")).toBeNull();
+    expect(document.querySelectorAll("#opening").length).toBe(0);
+  }, 30_000);
+});
