@@ -5,7 +5,8 @@
 //
 //   tsx bench/host/compare.mts [rounds] [cpu seconds]      (defaults 3 and 60; make bench uses these)
 //   BENCH_QUICK=1: one round and 10 s of CPU, for a look in a few minutes. BENCH_ONLY=host|chromium.
-//   VANTLE_APP=build/app/vantle-desktop must name the built host.
+//   VANTLE_APP=build/app/vantle-desktop must name the built host; BENCH_DIST names the page Chromium opens
+//   (default ui/dist), so an older build of both can be measured against a newer one.
 import { spawn } from "node:child_process";
 import { join } from "node:path";
 import { repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
@@ -48,7 +49,7 @@ function sample(side: Side, config: object): Promise<Figures | null> {
 }
 
 const hub = await startHub();
-const page = await serveFolder(join(repo, "ui/dist"));
+const page = await serveFolder(process.env.BENCH_DIST ?? join(repo, "ui/dist"));
 try {
   const email = "bench@example.com";
   const password = "side-by-side";

@@ -68,6 +68,8 @@ for (let i = 0; i < runs * variants.length; i++) {
     });
     for (const [k, v] of Object.entries(page)) got.set(k, v - execEpoch);
     await sleep(500);
+    // What came after the first paint: the first frame of the page's own render, the panels' loads.
+    for (const [k, v] of Object.entries(await app.run<Record<string, number>>(pageTimes))) if (!got.has(k)) got.set(k, v - execEpoch);
     for (const line of app.log().split("\n")) {
       const m = /^vantle: start \+(\d+) (.*)$/.exec(line);
       if (m && !got.has(`host ${m[2]}`)) got.set(`host ${m[2]}`, Number(m[1]));

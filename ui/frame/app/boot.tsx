@@ -2,7 +2,7 @@
 // links, storage sync (inside the stores' boot), then the root of this window's kind.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
-import { StrictMode, Suspense, type ComponentType } from "react";
+import { StrictMode, Suspense, useEffect, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 import { hostSetting } from "../../bridge/index.ts";
 import { queryClient } from "../cache/queryClient.ts";
@@ -21,6 +21,14 @@ const roots: Partial<Record<WindowKind["kind"], ComponentType>> = {};
 
 export function registerWindowRoot(kind: WindowKind["kind"], root: ComponentType): void {
   roots[kind] = root;
+}
+
+/** Marks the first frame that shows the page's own render (after what index.html draws before it). */
+function FirstFrame() {
+  useEffect(() => {
+    requestAnimationFrame(() => setTimeout(() => performance.mark("vantle:drawn")));
+  }, []);
+  return null;
 }
 
 export async function boot(element: HTMLElement | null = document.getElementById("root")): Promise<void> {
@@ -53,6 +61,7 @@ export async function boot(element: HTMLElement | null = document.getElementById
           <Suspense fallback={null}>
             <Root />
           </Suspense>
+          <FirstFrame />
         </MotionConfig>
       </QueryClientProvider>
     </StrictMode>,
