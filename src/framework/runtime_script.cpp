@@ -106,13 +106,23 @@ constexpr std::string_view kRuntime = R"JS((function () {
     return invoke("plugin:event|emit_to", { target: label, event: event, payload: payload === undefined ? null : payload }).then(function () {});
   }
 
-  // Pages held back at start wait for this one to paint something (first contentful paint).
+  // Pages held back at start wait for this one to paint something (first contentful paint). A page
+  // whose first paint is a placeholder its script replaces says so in its markup
+  // (<meta name="vantle-first-frame" content="page">) and reports its own first frame through
+  // __VANTLE__.painted() instead, so the held pages do not load amid its first render.
+  let paintReported = false;
+  function painted() {
+    if (!@REPORT_PAINT@ || paintReported) return;
+    paintReported = true;
+    invoke(@PAINTED@).catch(function () {});
+  }
   if (@REPORT_PAINT@ && typeof PerformanceObserver === "function") {
     try {
       const paints = new PerformanceObserver(function (list) {
         if (!list.getEntriesByName("first-contentful-paint").length) return;
         paints.disconnect();
-        invoke(@PAINTED@).catch(function () {});
+        if (document.querySelector('meta[name="vantle-first-frame"][content="page"]')) return;
+        painted();
       });
       paints.observe({ type: "paint", buffered: true });
     } catch (e) {}
@@ -122,7 +132,7 @@ constexpr std::string_view kRuntime = R"JS((function () {
     Object.defineProperty(window, name, { value: Object.freeze(value), writable: false, configurable: false, enumerable: false });
   };
   seal("__VANTLE_IPC__", { settle: settle, event: deliver });
-  seal("__VANTLE__", { label: LABEL, settings: SETTINGS, invoke: invoke, listen: listen, emit: emit, emitTo: emitTo });
+  seal("__VANTLE__", { label: LABEL, settings: SETTINGS, invoke: invoke, listen: listen, emit: emit, emitTo: emitTo, painted: painted });
 })();
 )JS";
 
@@ -141,6 +151,7 @@ std::string runtime_script(std::string_view label, std::string_view invoke_key, 
   nlohmann::json settings = nlohmann::json::parse(settings_json, nullptr, false);
   if (!settings.is_object()) settings = nlohmann::json::object();
   replace(script, "@HANDLER@", kMessageHandlerName);
+  replace(script, "@REPORT_PAINT@", report_paint ? "true" : "false");
   replace(script, "@REPORT_PAINT@", report_paint ? "true" : "false");
   replace(script, "@PAINTED@", to_script_json(std::string(kPaintedCommand)));
   replace(script, "@LABEL@", to_script_json(std::string(label)));

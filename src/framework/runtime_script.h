@@ -16,7 +16,8 @@ inline constexpr std::string_view kPaintedCommand = "__painted";
 
 // The runtime's source for one window, with its label and this launch's invoke key sealed in.
 // `settings_json` is a JSON object the app hands every page as window.__VANTLE__.settings (frozen).
-// With `report_paint`, the page sends kPaintedCommand after its first contentful paint.
+// With `report_paint`, the page sends kPaintedCommand after its first contentful paint, or, when its
+// markup carries <meta name="vantle-first-frame" content="page">, when it calls __VANTLE__.painted().
 std::string runtime_script(std::string_view label, std::string_view invoke_key, std::string_view settings_json = "{}",
                            bool report_paint = false);
 

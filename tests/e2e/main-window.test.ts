@@ -1,5 +1,6 @@
-// The main window paints before the hidden panels' pages start loading. Closing the main window hides
-// it and the app keeps running; `show_main_window` from another window brings it back.
+// The main window paints, and draws its page's own first render, before the hidden panels' pages start
+// loading. Closing the main window hides it and the app keeps running; `show_main_window` from another
+// window brings it back.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { VantleApp, waitFor } from "./harness";
@@ -31,10 +32,18 @@ describe("start-up", () => {
         const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
         return paint ? performance.timeOrigin + paint.startTime : null;`)) ?? undefined,
     );
+    // Its first paint is the loading bar index.html carries; the panels wait for the page's own render.
+    const drawn = await waitFor("the main page's own first frame", async () =>
+      (await app.run<number | null>(`
+        const mark = performance.getEntriesByName("vantle:drawn")[0];
+        return mark ? performance.timeOrigin + mark.startTime : null;`)) ?? undefined,
+    );
+    expect(drawn).toBeGreaterThanOrEqual(painted);
     for (const label of ["quick", "mini"]) {
       await app.window(label);
       const started = await app.run<number>("return performance.timeOrigin");
       expect(started, `${label} started loading before main painted`).toBeGreaterThanOrEqual(painted);
+      expect(started, `${label} started loading before main drew its own first frame`).toBeGreaterThanOrEqual(drawn);
     }
     // Let go by the page's own report of its paint, not by a fallback timer.
     const marks = app

@@ -13,6 +13,8 @@ export interface VantleRuntime {
   ): Promise<() => void>;
   emit(event: string, payload?: unknown): Promise<void>;
   emitTo(label: string, event: string, payload?: unknown): Promise<void>;
+  /** Tells the host this page has drawn its first frame (for a page whose markup says it will). */
+  painted?(): void;
 }
 
 /** The injected runtime, or undefined in a plain browser (or without a window at all). */
@@ -31,6 +33,14 @@ export function hostSetting(name: string): string | undefined {
   if (!settings || typeof settings !== "object" || !Object.hasOwn(settings, name)) return undefined;
   const value = settings[name];
   return typeof value === "string" ? value : undefined;
+}
+
+/**
+ * Tells the host the page's own first frame is drawn, so the windows held back at start may load.
+ * Only index.html asks the host to wait for it; anywhere else, and outside the shell, nothing happens.
+ */
+export function reportFirstFrame(): void {
+  hostRuntime()?.painted?.();
 }
 
 /** Thrown by the host-only interfaces when the page runs outside the desktop shell. */

@@ -166,6 +166,12 @@ TEST(RuntimeScript, ReportsTheFirstPaintOnlyWhenAsked) {
   // The report goes through invoke (so it carries the key) under the name the host answers itself.
   EXPECT_NE(asked.find("invoke(\"" + std::string(kPaintedCommand) + "\")"), std::string::npos);
   EXPECT_NE(asked.find("\"first-contentful-paint\""), std::string::npos);
+  // A page that draws a placeholder first reports its own first frame; without report_paint the call
+  // sends nothing.
+  EXPECT_NE(asked.find(R"(document.querySelector('meta[name="vantle-first-frame"][content="page"]'))"), std::string::npos);
+  EXPECT_NE(asked.find("painted: painted"), std::string::npos);
+  EXPECT_NE(asked.find("if (!true || paintReported) return;"), std::string::npos);
+  EXPECT_NE(not_asked.find("if (!false || paintReported) return;"), std::string::npos);
   for (const auto* script : {&asked, &not_asked}) {
     EXPECT_EQ(script->find("@REPORT_PAINT@"), std::string::npos);
     EXPECT_EQ(script->find("@PAINTED@"), std::string::npos);

@@ -4,7 +4,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { StrictMode, Suspense, useEffect, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
-import { hostSetting } from "../../bridge/index.ts";
+import { hostSetting, reportFirstFrame } from "../../bridge/index.ts";
 import { queryClient } from "../cache/queryClient.ts";
 import { motionEnter } from "../kit/index.ts";
 import { installSpaceTimerLinks } from "../spaces/timerLinks.ts";
@@ -23,10 +23,18 @@ export function registerWindowRoot(kind: WindowKind["kind"], root: ComponentType
   roots[kind] = root;
 }
 
-/** Marks the first frame that shows the page's own render (after what index.html draws before it). */
+/**
+ * Marks the first frame that shows the page's own render (after what index.html draws before it) and
+ * tells the host, whose hidden windows wait for it rather than for that first placeholder's paint.
+ */
 function FirstFrame() {
   useEffect(() => {
-    requestAnimationFrame(() => setTimeout(() => performance.mark("vantle:drawn")));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        performance.mark("vantle:drawn");
+        reportFirstFrame();
+      }),
+    );
   }, []);
   return null;
 }

@@ -18,6 +18,8 @@ describe("the markup before the script", () => {
     expect(root).not.toBeNull();
     expect(root.querySelector("#opening") !== null).toBe(opening);
     if (!opening) expect(root.childNodes.length).toBe(0);
+    // A page whose first paint is the placeholder reports its own first frame to the host.
+    expect(page(file).querySelector('meta[name="vantle-first-frame"]')?.getAttribute("content") ?? null).toBe(opening ? "page" : null);
   });
 
   it("draws the gate's bar at its start in the dark theme the page first paints in", () => {
