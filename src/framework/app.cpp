@@ -127,6 +127,20 @@ GdkRGBA parse_colour(const std::string& text, GdkRGBA fallback) {
 
 }  // namespace
 
+// Until the web process sends its first frame the view draws nothing and the window's theme colour
+// shows through (a light flash before a dark page): the window wears the page's background as well.
+void paint_window_background(GtkWidget* window, const GdkRGBA& colour) {
+  char* text = gdk_rgba_to_string(&colour);
+  const std::string css = std::string("window { background-color: ") + text + "; }";
+  g_free(text);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  if (gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr)) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  g_object_unref(provider);
+}
+
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 std::string command_not_allowed(std::string_view name, std::string_view label) {
@@ -355,6 +369,7 @@ Window& App::create_window(const WindowConfig& wc) {
   } else if (!wc.background_color.empty()) {
     GdkRGBA colour = parse_colour(wc.background_color, GdkRGBA{1, 1, 1, 1});
     webkit_web_view_set_background_color(view, &colour);
+    paint_window_background(gtk_window, colour);
   }
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
   if (held) g_object_unref(view);  // the window holds it now

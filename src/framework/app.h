@@ -194,6 +194,9 @@ class Builder {
 };
 
 // "Command <name> not found".
+// Gives a GTK window the page's background colour, shown until its web view draws its first frame.
+void paint_window_background(GtkWidget* window, const GdkRGBA& colour);
+
 std::string command_not_found(std::string_view name);
 // The refusal of a plug-in command the calling window has no grant for.
 std::string command_not_allowed(std::string_view name, std::string_view label);
