@@ -26,10 +26,15 @@ describe("the markup before the script", () => {
     const doc = page("index.html");
     const dark = themeColors.dark;
     expect(doc.body.getAttribute("style")?.toUpperCase()).toContain(dark.bg);
-    const bar = doc.querySelector("#opening svg")!;
-    expect(bar.getAttribute("width")).toBe("224");
-    expect(bar.getAttribute("height")).toBe("4");
-    const [track, fill] = [...bar.querySelectorAll("rect")];
+    // One image: the bar at the top of the room the gate's bar and label take (4 + 12 + 18 px), so it
+    // sits where the gate draws its bar.
+    const image = doc.querySelector<HTMLImageElement>("#opening img")!;
+    expect([image.getAttribute("width"), image.getAttribute("height")]).toEqual(["224", "34"]);
+    const source = image.getAttribute("src")!;
+    expect(source.startsWith("data:image/svg+xml,")).toBe(true);
+    const svg = new DOMParser().parseFromString(decodeURIComponent(source.slice("data:image/svg+xml,".length)), "image/svg+xml");
+    const [track, fill] = [...svg.querySelectorAll("rect")];
+    expect([track.getAttribute("width"), track.getAttribute("height"), track.getAttribute("y")]).toEqual(["224", "4", null]);
     expect(track.getAttribute("fill")?.toUpperCase()).toBe(dark.track);
     expect(fill.getAttribute("fill")?.toUpperCase()).toBe(sharedColors.focus);
     // The gate's filled part starts at 6 % of the bar.
