@@ -137,7 +137,7 @@ describe("the invoke key", () => {
     const exposed = await app.run<string[]>(
       "return Object.keys(window.__VANTLE__).concat(Object.getOwnPropertyNames(window.__VANTLE_IPC__))",
     );
-    expect(exposed.sort()).toEqual(["emit", "emitTo", "event", "invoke", "label", "listen", "settings", "settle"].sort());
+    expect(exposed.sort()).toEqual(["emit", "emitTo", "event", "invoke", "label", "listen", "painted", "settings", "settle"].sort());
     // The settings the host hands the page are plain data, frozen, without the key: here only how the
     // page is drawn (this app sets no hub of its own).
     const settings = await app.run<{ frozen: boolean; text: string }>(
