@@ -107,9 +107,9 @@ it("shows the running timer on the bar in every phase, takes Start/Pause from it
   const s1 = await startSession({ mode: "pomodoro", rhythm: null, at: Date.now() - 2 * minute });
 
   await app.window("main");
-  await app.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`, hub.url);
+  await app.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
   await app.window("main");
-  await seen("the sign-in form", `return !!document.querySelector("input[type=password]")`);
+  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
   await app.run(`${typeInto}
     typeInto("input[type=email]", "ada@example.com");
     typeInto("input[type=password]", "analytical-engine");

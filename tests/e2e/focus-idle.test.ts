@@ -76,11 +76,11 @@ async function hostReadFileSince(since: number) {
 it("reports the time nobody touched the computer as idle of block 1, before the pause taken on return", async () => {
   await app.window("main");
   await app.run(
-    `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`,
+    `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`,
     hub.url,
   );
   await app.window("main");
-  await waitFor("the sign-in form", async () => ((await app.run(`return !!document.querySelector("input[type=password]")`)) ? true : undefined));
+  await waitFor("the sign-in form", async () => ((await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) ? true : undefined));
   await app.run(`${typeInto}
     typeInto("input[type=email]", "ada@example.com");
     typeInto("input[type=password]", "analytical-engine");

@@ -36,11 +36,11 @@ it("signs in from the main window and shows the layout", async () => {
   await app.window("main");
   // Point the page at this run's hub, as a user who chose their own server would have.
   await app.run(
-    `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`,
+    `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`,
     hub.url,
   );
   await app.window("main");
-  await waitFor("the sign-in form", async () => ((await app.run(`return !!document.querySelector("input[type=password]")`)) ? true : undefined));
+  await waitFor("the sign-in form", async () => ((await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) ? true : undefined));
   expect(await app.run(`return document.querySelector("input[autocomplete=url]")?.value`)).toBe(hub.url);
   // The host tells the page how it is drawn; drawn in software, the page leaves its backdrops unblurred.
   const drawing = await app.run<{ told: unknown; plain: boolean }>(

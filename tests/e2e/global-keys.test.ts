@@ -69,7 +69,7 @@ beforeAll(async () => {
   });
   app = await VantleApp.start({ env: { VANTLE_HUB_URL: hub.url } });
   await app.window("main");
-  await seen("the sign-in form", `return !!document.querySelector("input[type=password]")`);
+  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
   await app.run(`
     const typeInto = (selector, value) => {
       const input = document.querySelector(selector);

@@ -79,8 +79,8 @@ const seen = (app: VantleApp, what: string, script: string, ms = 30_000) =>
 
 /** Signs in when the sign-in form shows, then opens the Ledger's Tracked tab. */
 async function openTracked(app: VantleApp): Promise<void> {
-  await seen(app, "the sign-in form or the layout", `return !!document.querySelector("input[type=password]") || !!document.querySelector("nav[aria-label=Main]")`);
-  if (await app.run(`return !!document.querySelector("input[type=password]")`)) {
+  await seen(app, "the sign-in form or the layout", `return !window.__oldPage && !!document.querySelector("input[type=password]") || !!document.querySelector("nav[aria-label=Main]")`);
+  if (await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) {
     await app.run(`${typeInto}
       typeInto("input[type=email]", "ada@example.com");
       typeInto("input[type=password]", "analytical-engine");
@@ -97,7 +97,7 @@ it("converts an entry to money and still offers Undo convert after a restart", a
   home = first.home;
   await first.window("main");
   await first.run(
-    `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`,
+    `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`,
     hub.url,
   );
   await first.window("main");

@@ -60,9 +60,9 @@ afterAll(async () => {
 
 it("makes a task from a note, imports a note into a description, and shows a refusal", async () => {
   await app!.window("main");
-  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`, hub.url);
+  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
   await app!.window("main");
-  await seen("the sign-in form", `return !!document.querySelector("input[type=password]")`);
+  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
   await app!.run(`
     const typeInto = (selector, value) => {
       const input = document.querySelector(selector);

@@ -90,9 +90,9 @@ async function signIn() {
   if (state === "in") return;
   if ((await app.run(`return document.querySelector("input[autocomplete=url]")?.value`)) !== hub.url) {
     // Point the page at this run's hub, as a user who chose their own server would have.
-    await app.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`, hub.url);
+    await app.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
     await app.window("main");
-    await waitFor("the sign-in form", async () => ((await app.run(`return !!document.querySelector("input[type=password]")`)) ? true : undefined));
+    await waitFor("the sign-in form", async () => ((await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) ? true : undefined));
   }
   await app.run(`${typeInto}
     typeInto("input[type=email]", arguments[0]);

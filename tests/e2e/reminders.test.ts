@@ -121,14 +121,18 @@ const titlesOf = (items: { title?: string; summary?: string }[]) => items.map((i
 
 it("a list switched on becomes a board and follows it both ways; lost access shows; killed saves make nothing twice", async () => {
   await app!.window("main");
-  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`, hub.url);
+  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
   await app!.window("main");
-  await seen("the sign-in form", `return !!document.querySelector("input[type=password]")`);
+  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
   await app!.run(`${typeInto}
     typeInto("input[type=email]", "ada@example.com");
     typeInto("input[type=password]", "analytical-engine");
     [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
-  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`).catch(async (e: Error) => {
+    // Say what the window shows instead, so a failure here can be read from the log alone.
+    const shown = await app!.run<string>(`return location.href + " | " + document.body.innerText.slice(0, 600)`).catch(() => "(unreadable)");
+    throw new Error(`${e.message}; the window shows: ${shown}`);
+  });
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
   await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
   await app!.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`);

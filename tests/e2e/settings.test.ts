@@ -64,9 +64,9 @@ const seen = (what: string, script: string, ms = 30_000) => waitFor(what, async 
 
 it("signs in to ClickUp through the default browser, allowed on the consent page, and closes on “ClickUp connected.”", async () => {
   await app!.window("main");
-  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); location.reload();`, hub.url);
+  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
   await app!.window("main");
-  await seen("the sign-in form", `return !!document.querySelector("input[type=password]")`);
+  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
   await app!.run(`${typeInto}
     typeInto("input[type=email]", "ada@example.com");
     typeInto("input[type=password]", "analytical-engine");

@@ -92,7 +92,7 @@ beforeAll(async () => {
   const started = Date.now();
   home = app.home;
   await app.window("main");
-  await seen("the sign-in form", `return !!document.querySelector("input[type=password]")`);
+  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
   await app.run(`
     const typeInto = (selector, value) => {
       const input = document.querySelector(selector);
