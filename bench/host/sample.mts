@@ -16,7 +16,7 @@ import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { VantleApp, waitFor } from "../../tests/e2e/harness";
+import { VantleApp, copiesOf, waitFor } from "../../tests/e2e/harness";
 import { startEpochMs, statFields } from "./clock.mts";
 
 type Config = { hubUrl: string; pageUrl: string; email: string; password: string; cpuSeconds: number };
@@ -140,16 +140,7 @@ async function hostSample(): Promise<Figures> {
   const app = await VantleApp.start({ env: { VANTLE_HUB_URL: config.hubUrl } });
   try {
     await app.window("main");
-    const pid = await waitFor("the app's process", async () => {
-      for (const each of readdirSync("/proc")) {
-        if (!/^\d+$/.test(each)) continue;
-        try {
-          if (!readFileSync(`/proc/${each}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
-          if (readFileSync(`/proc/${each}/comm`, "latin1").trim().startsWith("vantle-desktop")) return Number(each);
-        } catch {}
-      }
-      return undefined;
-    });
+    const pid = await waitFor("the app's process", async () => copiesOf(app)[0]);
     const exec = startEpochMs(pid);
     const times = await settledTimes(() => app.run<{ load: number | null; paint: number | null }>(pageTimes));
     await app.window("quick");

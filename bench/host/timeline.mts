@@ -9,8 +9,8 @@
 // VANTLE_APP=<program> starts another build, e.g. one of main to compare against):
 // given several, starts alternate between them (runs each) and each gets its own timeline, so a change
 // is judged against the same machine at the same moment. Prints; asserts nothing.
-import { readdirSync, readFileSync } from "node:fs";
-import { VantleApp, waitFor } from "../../tests/e2e/harness";
+import { resolve } from "node:path";
+import { VantleApp, copiesOf, waitFor } from "../../tests/e2e/harness";
 import { bootEpochMs, childrenOf, startBootMs } from "./clock.mts";
 
 const runs = Number(process.argv[2] ?? 5);
@@ -48,16 +48,7 @@ for (let i = 0; i < runs * variants.length; i++) {
   const { VANTLE_APP: program, ...env } = envOf(variant);
   const app = await VantleApp.start({ env: { ...env, VANTLE_START_TIMES: "1" }, program });
   try {
-    const pid = await waitFor("the app's process", async () => {
-      for (const each of readdirSync("/proc")) {
-        if (!/^\d+$/.test(each)) continue;
-        try {
-          if (!readFileSync(`/proc/${each}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
-          if (readFileSync(`/proc/${each}/comm`, "latin1").trim().startsWith("vantle-desktop")) return Number(each);
-        } catch {}
-      }
-      return undefined;
-    });
+    const pid = await waitFor("the app's process", async () => copiesOf(app, program && resolve(program))[0]);
     const execBoot = startBootMs(pid);
     const execEpoch = bootEpochMs + execBoot;
     const got = new Map<string, number>();
