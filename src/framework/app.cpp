@@ -617,6 +617,56 @@ void App::exit(int code) {
     } catch (...) {
     }
   }
+  // What was already sent to the pages (a command's reply above all) reaches them before the app ends.
+  // A page runs the scripts it is sent in order, so once every loaded page has answered one sent now,
+  // everything sent before has run there, promise handlers included. A page that does not answer in
+  // time (a hung web process) does not hold the exit up for long.
+  std::vector<WebKitWebView*> loaded;
+  for (auto& [label, window] : windows_)
+    if (WebKitWebView* view = window->web_view(); view && webkit_web_view_get_uri(view)) loaded.push_back(view);
+  if (gtk_main_level() == 0 || loaded.empty()) {
+    end_loop();
+    return;
+  }
+  struct Flush {
+    std::weak_ptr<Alive> app;
+    std::size_t waiting;
+    guint timeout = 0;
+    bool ended = false;
+    void finish() {
+      if (timeout) g_source_remove(timeout);
+      timeout = 0;
+      if (ended) return;
+      ended = true;
+      if (auto alive = app.lock(); alive && alive->app) alive->app->end_loop();
+    }
+  };
+  using Held = std::shared_ptr<Flush>;
+  auto flush = std::make_shared<Flush>(Flush{alive_, loaded.size()});
+  const auto release = +[](gpointer data) { delete static_cast<Held*>(data); };
+  flush->timeout = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(kExitFlushLimit.count()),
+      +[](gpointer data) -> gboolean {
+        Flush& f = **static_cast<Held*>(data);
+        f.timeout = 0;
+        f.finish();
+        return G_SOURCE_REMOVE;
+      },
+      new Held(flush), release);
+  for (WebKitWebView* view : loaded) {
+    webkit_web_view_evaluate_javascript(
+        view, "0", 1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Held> held(static_cast<Held*>(data));
+          if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr))
+            g_object_unref(value);
+          if (--(*held)->waiting == 0) (*held)->finish();
+        },
+        new Held(flush));
+  }
+}
+
+void App::end_loop() {
   if (application_) g_application_release(G_APPLICATION(application_.get()));
   if (gtk_main_level() > 0) gtk_main_quit();
 }

@@ -11,6 +11,7 @@
 // Everything here runs on the GTK main thread, except App::emitter()'s function, which any thread
 // may call.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -100,8 +101,10 @@ class App {
   // emit() for any thread; it stays safe to call after the app is gone (it then does nothing).
   Emitter emitter();
 
-  // Ends the loop with this exit code (after the Exit run event and the plug-ins' exit).
+  // Ends the loop with this exit code (after the Exit run event and the plug-ins' exit), once what was
+  // already sent to the loaded pages has reached them (at most kExitFlushLimit later).
   void exit(int code);
+  static constexpr std::chrono::milliseconds kExitFlushLimit{1000};
   // Starts a new copy of the program with the same command line once this process has ended, and
   // ends this one with code 0 on a later turn of the main loop (a reply sent now goes out first).
   // Main thread; the system's text when the new copy cannot be set going (the app then runs on).
@@ -113,6 +116,7 @@ class App {
   App(AppConfig config, Options options, std::unique_ptr<StateRegistry> state, std::string invoke_key);
 
   std::optional<std::string> start_loop();
+  void end_loop();
   void on_ready();
   void on_message(Window& window, JSCValue* value);
   void dispatch(Window& window, Request& request);

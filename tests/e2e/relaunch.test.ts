@@ -59,7 +59,8 @@ it("ends the running copy and starts the same program again once it has gone", a
 /**
  * Calls `command` from the main window's page. The app ends right after answering, so the call goes
  * out once this script has returned; the page reports how it settled to `path` on the loopback server
- * with a synchronous request, which holds the page until the server has it.
+ * with a synchronous request, which holds the page until the server has it. The app lets what it sent
+ * the pages reach them before it ends, so the report is made even on a busy machine.
  */
 async function callAndReport(of: VantleApp, command: string, path: string): Promise<void> {
   await of.window("main");
@@ -78,9 +79,7 @@ function commandLine(pid: number): string[] {
   return readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0").slice(0, -1);
 }
 
-// The page's report of the reply leaves while the old copy is ending: on a busy machine it can be cut
-// off with it, so the story is tried again (from a fresh app) before it counts as failed.
-it("restarts through the process plug-in: the old copy ends and a new one with its command line stays", { retry: 2 }, async () => {
+it("restarts through the process plug-in: the old copy ends and a new one with its command line stays", async () => {
   await restarted?.stop();
   for (let i = reports.length - 1; i >= 0; i--) if (reports[i].startsWith("/restart ")) reports.splice(i, 1);
   restarted = await VantleApp.start();
