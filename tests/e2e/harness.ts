@@ -10,7 +10,7 @@
 // The environment comes from tests/run-e2e.sh: DISPLAY (a virtual X server), a private session bus,
 // and VANTLE_APP (the program). Each app gets a home folder of its own, so suites do not share storage.
 
-import { spawn, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -54,6 +54,18 @@ export async function freePort(): Promise<number> {
       server.close(() => resolve(port));
     });
   });
+}
+
+/**
+ * The run's unlocked keyring (tests/with-display.sh starts it) must still own the Secret Service name:
+ * without it the bus would start a fresh, locked one whose unlock prompt nobody answers, and the app's
+ * sign-in would wait on it. Says so at once instead.
+ */
+function requireRunKeyring(): void {
+  if (!process.env.VANTLE_E2E_WORK) return;
+  const answer = execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+    "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"]).toString();
+  if (!answer.includes("true")) throw new Error("the run's keyring is no longer on the session bus: a test before this one ended it");
 }
 
 export async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 20_000): Promise<T> {
@@ -152,6 +164,7 @@ export class VantleApp {
   }
 
   static async start(options: StartOptions = {}): Promise<VantleApp> {
+    requireRunKeyring();
     const home = options.home ?? mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "app-"));
     const tag = `VANTLE_E2E_TAG=${home}`;
     const port = await freePort();

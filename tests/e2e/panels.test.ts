@@ -101,14 +101,18 @@ async function signIn() {
   await waitFor("the main layout", async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined), 30_000);
 }
 
-/** A Secret Service of the suite's own on its bus, unlocked, so the sign-in reaches every window. */
+/**
+ * An unlocked Secret Service on the bus, so the sign-in reaches every window. The one tests/run-e2e.sh
+ * starts for the whole run is used as it is: it outlives this file, for the files after it. Only a
+ * keyring this file had to start itself is ended with it.
+ */
 async function startKeyring() {
+  const owned = () => gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets").includes("true");
+  if (owned()) return;
   const home = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "keyring-"));
   const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config") };
   execFileSync("sh", ["-c", "printf 'vantle-test-keyring' | gnome-keyring-daemon --unlock --components=secrets"], { env, stdio: "ignore" });
-  await until("the keyring on the bus", () =>
-    gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets").includes("true"),
-  );
+  await until("the keyring on the bus", owned);
   // The daemon leaves its starter: it is ended by the process id that owns its name.
   const out = gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.freedesktop.secrets");
   keyringPid = Number(/uint32 (\d+)/.exec(out)?.[1] ?? 0);
@@ -156,7 +160,6 @@ afterAll(async () => {
   await hub?.close();
   peer?.kill("SIGTERM");
   wm?.kill("SIGTERM");
-  // Later suites on this bus start without a credential store, as they expect.
   if (keyringPid > 0) process.kill(keyringPid, "SIGTERM");
 });
 
