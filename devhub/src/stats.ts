@@ -288,7 +288,17 @@ registerSaveListener((hub, userId, session) => {
 
 // ── Zones ──────────────────────────────────────────────────────────────────
 
-const offsets = new Map<string, Map<number, number>>();
+/** Per zone: offsets by UTC day, and by quarter hour on the days its clocks change. */
+const offsets = new Map<string, { days: Map<number, number>; quarters: Map<number, number> }>();
+
+function offsetsOf(zone: string) {
+  let cache = offsets.get(zone);
+  if (!cache) {
+    cache = { days: new Map(), quarters: new Map() };
+    offsets.set(zone, cache);
+  }
+  return cache;
+}
 
 function askOffset(zone: string, at: number): number {
   const p = wallParts(at, zone);
@@ -297,17 +307,13 @@ function askOffset(zone: string, at: number): number {
 
 /** The zone's offset over a whole UTC day, or NaN on a day its clocks change. Cached per zone and day. */
 function dayOffset(zone: string, day: number): number {
-  let cache = offsets.get(zone);
-  if (!cache) {
-    cache = new Map();
-    offsets.set(zone, cache);
-  }
-  let offset = cache.get(day);
+  const { days } = offsetsOf(zone);
+  let offset = days.get(day);
   if (offset === undefined) {
     const start = askOffset(zone, day * dayMs);
     offset = start === askOffset(zone, (day + 1) * dayMs) ? start : NaN;
-    if (cache.size > 100_000) cache.clear();
-    cache.set(day, offset);
+    if (days.size > 100_000) days.clear();
+    days.set(day, offset);
   }
   return offset;
 }
@@ -320,13 +326,13 @@ export function offsetAt(zone: string, instant: number): number {
   const day = Math.floor(instant / dayMs);
   const offset = dayOffset(zone, day);
   if (!Number.isNaN(offset)) return offset;
-  // A day with a change of clocks: by quarter hour, keyed apart from the days.
-  const cache = offsets.get(zone)!;
-  const quarter = -1 - Math.floor(instant / quarterMs);
-  let exact = cache.get(quarter);
+  const { quarters } = offsetsOf(zone);
+  const quarter = Math.floor(instant / quarterMs);
+  let exact = quarters.get(quarter);
   if (exact === undefined) {
-    exact = askOffset(zone, Math.floor(instant / quarterMs) * quarterMs);
-    cache.set(quarter, exact);
+    exact = askOffset(zone, quarter * quarterMs);
+    if (quarters.size > 100_000) quarters.clear();
+    quarters.set(quarter, exact);
   }
   return exact;
 }

@@ -4,6 +4,7 @@ import Database from "better-sqlite3";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { offsetAt } from "../src/stats.ts";
 import { hubForFile, testHub } from "./helpers.ts";
 
 const hub = await hubForFile();
@@ -232,6 +233,17 @@ describe("stored figures", () => {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
+  });
+});
+
+describe("zone offsets", () => {
+  it("keep a change of clocks before 1970 apart from the days after it", () => {
+    const hour = 3_600_000;
+    // New York went back to standard time at 06:00 UTC that day; its quarter hours are looked up one by one.
+    expect(offsetAt("America/New_York", at("1969-10-26T05:30:00Z"))).toBe(-4 * hour);
+    expect(offsetAt("America/New_York", at("1969-10-26T06:30:00Z"))).toBe(-5 * hour);
+    // A summer day whose number the quarter hour above once shared in the cache.
+    expect(offsetAt("America/New_York", at("1987-07-16T12:00:00Z"))).toBe(-4 * hour);
   });
 });
 
