@@ -3,35 +3,17 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
+const grace = { name: "Grace Hopper", email: "grace@example.com", password: "compiler-1952" };
+let run;
 let page;
-let site;
-let browser;
-let token;
-
-async function api(method, path, body) {
-  const answer = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
+let api;
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Grace Hopper", email: "grace@example.com", password: "compiler-1952" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  run = await startRun();
+  const [seeded] = await seedUsers(run.hub, [grace]);
+  api = hubApi(run.hub, seeded.token);
   // Focus blocks on, pomodoro by default: the start view starts a pomodoro run.
   const settings = await api("PUT", "/me/settings", { blocks: true, default_mode: "pomodoro" });
   assert.equal(settings.status, 200);
@@ -40,39 +22,15 @@ before(async () => {
   const task = await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report", column_id: "doing" });
   assert.equal(task.status, 201);
 
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
+  page = await openPage(run.browser.context, run.hub.url);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
-
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
+after(() => run?.close());
 
 const clockText = () => page.getByTestId("ring-clock").textContent();
 
-test("start a task from the start view, interrupt it with a reason, resume, end it and read the receipt", withShot("focus", async () => {
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("grace@example.com");
-  await page.getByLabel("Password").fill("compiler-1952");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+test("start a task from the start view, interrupt it with a reason, resume, end it and read the receipt", withShot(() => page, "focus", async () => {
+  await signIn(page, grace, { url: run.site.url });
 
   // Nothing runs: the start view lists the task in its doing column.
   const picks = page.getByTestId("start-picks");

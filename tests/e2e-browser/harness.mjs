@@ -1,5 +1,7 @@
 // The pieces of a browser run: the stand-in hub on a free port, the built page from a small static
 // server, and Debian's chromium driven by playwright-core. Everything listens on 127.0.0.1 only.
+// Below them, what every suite file does with them: talk to the hub as a user, seed accounts, point a
+// page at the run's hub, sign in through the form and keep a screenshot of a failing test.
 import { spawn } from "node:child_process";
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
@@ -8,6 +10,9 @@ import { extname, join, normalize, resolve } from "node:path";
 import { chromium } from "playwright-core";
 
 export const repo = resolve(new URL("../..", import.meta.url).pathname);
+
+/** Where screenshots go: the report's folder, or VANTLE_SHOTS. */
+export const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
 
 const types = {
   ".html": "text/html; charset=utf-8",
@@ -98,4 +103,148 @@ export async function launchBrowser() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * One file's run: the stand-in hub (with `hubEnv` added to its environment), the built page served,
+ * and the browser. `close()` ends them in the reverse order; a run that fails half-way ends what it
+ * had started before it throws.
+ */
+export async function startRun({ hubEnv = {} } = {}) {
+  const open = [];
+  const close = async () => {
+    for (const part of open.reverse()) await part.close();
+  };
+  try {
+    const hub = await startHub(hubEnv);
+    open.push(hub);
+    const site = await serveFolder(join(repo, "ui/dist"));
+    open.push(site);
+    const browser = await launchBrowser();
+    open.push(browser);
+    return { hub, site, browser, close };
+  } catch (error) {
+    await close().catch(() => {});
+    throw error;
+  }
+}
+
+/**
+ * Calls the hub's API as the user whose bearer token is `token` (none when it is empty): the answer
+ * is `{ status, body }` with the body's JSON read (null for an empty body). Paths under /__test go to
+ * the hub's test routes, every other path under /api.
+ */
+export function hubApi(hub, token) {
+  return async (method, path, body) => {
+    const headers = { "content-type": "application/json", accept: "application/json" };
+    if (token) headers.authorization = `Bearer ${token}`;
+    const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
+      method,
+      headers,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await answer.text();
+    return { status: answer.status, body: text ? JSON.parse(text) : null };
+  };
+}
+
+/**
+ * Makes accounts on a hub started with the test flag, each `{ name, email, password }` (plus what
+ * the hub's seed route takes, such as `answered: false`), and answers them as the hub made them:
+ * with their `id` and `token`, in the order given.
+ */
+export async function seedUsers(hub, users) {
+  const answer = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users }),
+  });
+  if (!answer.ok) throw new Error(`the hub refused the seed (${answer.status}): ${await answer.text()}`);
+  return (await answer.json()).users;
+}
+
+/**
+ * Makes the page start against `hubUrl`: the sign-in store's record written before any of the page's
+ * scripts run. A record the page already keeps (after a reload, or from an earlier page of the same
+ * browser) stays, unless `overwrite` is set.
+ */
+export function pointPageAtHub(page, hubUrl, { overwrite = false } = {}) {
+  return page.addInitScript(
+    ({ hubUrl, overwrite }) => {
+      if (overwrite || !localStorage.getItem("vantle.auth")) {
+        localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+      }
+    },
+    { hubUrl, overwrite },
+  );
+}
+
+/**
+ * A new page of `context` that reports its script errors on the console (led by `label`) and, given
+ * a hub address, starts against that hub (see pointPageAtHub for `overwrite`).
+ */
+export async function openPage(context, hubUrl, { label = "page error", overwrite = false } = {}) {
+  const page = await context.newPage();
+  page.on("pageerror", (error) => console.error(`${label}:`, error.message));
+  if (hubUrl) await pointPageAtHub(page, hubUrl, { overwrite });
+  return page;
+}
+
+/**
+ * Signs in through the page's own form: Email, Password, then its "Sign in" button (the last of that
+ * name on the screen). With `url` the page is opened there first; with `layout` it resolves once the
+ * main layout's navigation shows, else once the form is sent.
+ */
+export async function signIn(page, { email, password }, { url, layout = false } = {}) {
+  if (url) await page.goto(url);
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password").fill(password);
+  await page.getByRole("button", { name: "Sign in" }).last().click();
+  if (layout) await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
+}
+
+/**
+ * After signing in: waits for the main layout or the first-run question "How do you work?", and
+ * answers the question with its default when it shows. `settle` ms are given for the question to
+ * come up over a layout that showed first.
+ */
+export async function passFirstRun(page, { settle = 0 } = {}) {
+  const question = page.getByRole("dialog", { name: "How do you work?" });
+  await question.or(page.getByRole("navigation", { name: "Main" })).first().waitFor({ timeout: 15_000 });
+  if (settle > 0) await page.waitForTimeout(settle);
+  if (await question.isVisible()) await question.getByRole("button", { name: "Continue" }).click();
+}
+
+/**
+ * Wraps a test body so that a failure keeps a screenshot of the page as it was. `pagesOf` answers the
+ * page, or an object of pages by name (`{ ada, bo }` saves `<name>-ada-failed.png` and
+ * `<name>-bo-failed.png`; the name "" saves `<name>-failed.png`); it is read when the body fails, so
+ * pages made during the run are seen.
+ */
+export function withShot(pagesOf, name, body) {
+  return async () => {
+    try {
+      await body();
+    } catch (error) {
+      const pages = pagesOf();
+      const named = pages && typeof pages.screenshot === "function" ? { "": pages } : pages ?? {};
+      for (const [who, page] of Object.entries(named)) {
+        await page?.screenshot({ path: join(shots, `${name}${who ? `-${who}` : ""}-failed.png`) }).catch(() => {});
+      }
+      throw error;
+    }
+  };
+}
+
+/**
+ * Asks `check` again every `every` ms until it answers something truthy, and answers that; fails
+ * naming `what` after `tries` asks.
+ */
+export async function until(check, what, { tries = 100, every = 100 } = {}) {
+  for (let i = 0; i < tries; i++) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((r) => setTimeout(r, every));
+  }
+  throw new Error(`timed out waiting for ${what}`);
 }

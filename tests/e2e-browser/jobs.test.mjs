@@ -4,69 +4,27 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, until, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
+let run;
 let page;
-let site;
-let browser;
-let token;
-
-async function api(method, path, body) {
-  const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
+let api;
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
+  run = await startRun();
+  const [seeded] = await seedUsers(run.hub, [ada]);
+  api = hubApi(run.hub, seeded.token);
+  page = await openPage(run.browser.context, run.hub.url);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
+after(() => run?.close());
 
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
-
-test("a job from a built-in preset for two rooms: a step timed, then completed and invoiced", withShot("jobs", async () => {
+test("a job from a built-in preset for two rooms: a step timed, then completed and invoiced", withShot(() => page, "jobs", async () => {
   const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
   assert.equal((await api("POST", `/connections/${native}/boards`, { name: "Inbox" })).status, 201);
 
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-1843");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await signIn(page, ada, { url: run.site.url });
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click({ timeout: 15_000 });
 
   // A job from the built-in preset laid out per room, through the new-board dialog.
@@ -124,7 +82,7 @@ test("a job from a built-in preset for two rooms: a step timed, then completed a
   await summary.waitFor({ state: "detached" });
 }));
 
-test("a built-in preset duplicated, edited and saved in Settings", withShot("presets", async () => {
+test("a built-in preset duplicated, edited and saved in Settings", withShot(() => page, "presets", async () => {
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Settings" }).click();
   await page.getByRole("button", { name: "Presets", exact: true }).first().click();
   const toilet = page.locator('[data-preset="Replace a toilet"]');
@@ -176,12 +134,3 @@ test("a built-in preset duplicated, edited and saved in Settings", withShot("pre
   const tiling = (await api("GET", "/bundles")).body.data.find((b) => b.name === "Tiling");
   assert.deepEqual(tiling.steps.map((s) => s.title), ["Grout", "Prep"]);
 }));
-
-async function until(check, what, ms = 10_000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}

@@ -4,36 +4,18 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
+let run;
 let page;
-let site;
-let browser;
-let token;
+let api;
 const ids = {};
 
-async function api(method, path, body) {
-  const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
-
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  run = await startRun();
+  const [seeded] = await seedUsers(run.hub, [ada]);
+  api = hubApi(run.hub, seeded.token);
   const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
   const billing = (await api("POST", "/__test/billing/connections", { provider: "stripe", name: "Stripe" })).body.data;
   const acme = (await api("POST", `/connections/${native}/boards`, { name: "Acme site" })).body.data.id;
@@ -57,40 +39,16 @@ before(async () => {
   // The invoicing service refuses "Checkout" once.
   assert.equal((await api("POST", "/__test/billing/faults", { session_id: ids.checkout, message: "The card was declined." })).status, 204);
 
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
+  page = await openPage(run.browser.context, run.hub.url);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
-
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
+after(() => run?.close());
 
 const toast = (text) => page.getByText(text, { exact: true }).first().waitFor({ timeout: 10_000 });
 const row = (id) => page.getByTestId(`row-${id}`);
 
-test("bill two with one refused and retry it; take one out of billing and Undo; convert a week and Undo", withShot("ledger", async () => {
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-1843");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+test("bill two with one refused and retry it; take one out of billing and Undo; convert a week and Undo", withShot(() => page, "ledger", async () => {
+  await signIn(page, ada, { url: run.site.url });
   await page.getByRole("button", { name: "Ledger" }).first().click({ timeout: 15_000 });
 
   // Billing: one client group with three sessions of 45 minutes at the default rate.

@@ -4,36 +4,18 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
+let run;
 let page;
-let site;
-let browser;
-let token;
+let api;
 let boardPath;
 
-async function api(method, path, body) {
-  const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
-
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  run = await startRun();
+  const [seeded] = await seedUsers(run.hub, [ada]);
+  api = hubApi(run.hub, seeded.token);
   // Focus blocks on, so starts are pomodoro runs with a rhythm that a new task can switch into.
   assert.equal((await api("PUT", "/me/settings", { blocks: true, default_mode: "pomodoro" })).status, 200);
   const connection = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native");
@@ -45,34 +27,15 @@ before(async () => {
   const due = new Date(Date.now() - 2 * 60_000).toISOString();
   assert.equal((await api("POST", `${boardPath}/tasks`, { title: "Ring the plumber", start_at: due, start_has_time: true })).status, 201);
 
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
+  page = await openPage(run.browser.context, run.hub.url);
+  await page.addInitScript(() => {
     if (!localStorage.getItem("vantle.startPrompts")) {
       localStorage.setItem("vantle.startPrompts", JSON.stringify({ state: { enabled: true, answered: [], notified: [], snoozed: {} }, version: 1 }));
     }
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
+  });
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
-
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
+after(() => run?.close());
 
 async function waitFor(read, check, what) {
   for (let i = 0; i < 100; i += 1) {
@@ -85,11 +48,8 @@ async function waitFor(read, check, what) {
 
 const active = async () => (await api("GET", "/sessions/active")).body;
 
-test("add a typed task, start one by its title, switch a running run to another and take lunch", withShot("quickbox", async () => {
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-1843");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+test("add a typed task, start one by its title, switch a running run to another and take lunch", withShot(() => page, "quickbox", async () => {
+  await signIn(page, ada, { url: run.site.url });
 
   const box = page.getByPlaceholder("What are you working on?");
   await box.waitFor({ timeout: 20_000 });

@@ -6,26 +6,14 @@ import { createHmac } from "node:crypto";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
+let run;
 let page;
-let site;
-let browser;
-let token;
+let api;
 let receiver;
 const received = [];
-
-async function api(method, path, body) {
-  const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
 
 before(async () => {
   receiver = createServer((req, res) => {
@@ -37,51 +25,23 @@ before(async () => {
     });
   });
   await new Promise((r) => receiver.listen(0, "127.0.0.1", r));
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  run = await startRun();
+  const [seeded] = await seedUsers(run.hub, [ada]);
+  api = hubApi(run.hub, seeded.token);
   assert.equal((await api("POST", "/workspaces", { name: "Studio" })).status, 201);
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
+  page = await openPage(run.browser.context, run.hub.url);
 });
 
 after(async () => {
   receiver?.closeAllConnections();
   await new Promise((r) => (receiver ? receiver.close(r) : r()));
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
+  await run?.close();
 });
-
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
 
 const toast = (text) => page.getByText(text, { exact: true }).first().waitFor({ timeout: 10_000 });
 
-test("connect ClickUp by token, count its lists, add one to the team space and time a task on it", withShot("settings", async () => {
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-1843");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+test("connect ClickUp by token, count its lists, add one to the team space and time a task on it", withShot(() => page, "settings", async () => {
+  await signIn(page, ada, { url: run.site.url });
   await page.getByRole("button", { name: "Settings" }).first().click({ timeout: 15_000 });
   const nav = page.getByRole("navigation", { name: "Settings" });
   await nav.getByRole("button", { name: "General" }).waitFor();
@@ -135,7 +95,7 @@ test("connect ClickUp by token, count its lists, add one to the team space and t
   await page.getByText("Fix the contact form").first().waitFor({ timeout: 15_000 });
 }));
 
-test("a board token's webhook fires, signed, when a card on its board is completed", withShot("settings-webhook", async () => {
+test("a board token's webhook fires, signed, when a card on its board is completed", withShot(() => page, "settings-webhook", async () => {
   // A Vantle board shared into the team space, with one card.
   const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
   const board = (await api("POST", `/connections/${native}/boards`, { name: "Shop orders" })).body.data;

@@ -4,35 +4,17 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
+let run;
 let page;
-let site;
-let browser;
-let token;
-
-async function api(method, path, body) {
-  const answer = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
+let api;
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  run = await startRun();
+  const [seeded] = await seedUsers(run.hub, [ada]);
+  api = hubApi(run.hub, seeded.token);
   const connection = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native");
   const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).body.data;
   const task = (await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report", column_id: "doing" })).body.data;
@@ -40,31 +22,10 @@ before(async () => {
     connection_id: connection.id, board_id: board.id, board_name: board.name, task_id: task.id, task_title: task.title, mode: "open",
   });
   assert.equal(started.status, 201);
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
+  page = await openPage(run.browser.context, run.hub.url);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
-
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
+after(() => run?.close());
 
 const events = async () => {
   const active = (await api("GET", "/sessions/active")).body;
@@ -80,11 +41,8 @@ const waitForEvents = async (expected) => {
   assert.deepEqual(await events(), expected);
 };
 
-test("drive the timer and the screens from the keyboard, and change a key in Settings → Keyboard", withShot("shortcuts", async () => {
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-1843");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+test("drive the timer and the screens from the keyboard, and change a key in Settings → Keyboard", withShot(() => page, "shortcuts", async () => {
+  await signIn(page, ada, { url: run.site.url });
   await page.getByText("Write the report").first().waitFor({ timeout: 20_000 });
 
   // Ctrl+4 goes to the Ledger, Ctrl+5 to Settings.

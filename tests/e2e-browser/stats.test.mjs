@@ -4,36 +4,18 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
 const now = Date.parse("2026-03-04T12:00:00Z");
-let hub;
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
+let run;
 let page;
-let site;
-let browser;
-let token;
-
-async function api(method, path, body) {
-  const answer = await fetch(`${hub.url}${path.startsWith("/__test") ? "" : "/api"}${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
+let api;
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  run = await startRun();
+  const [seeded] = await seedUsers(run.hub, [ada]);
+  api = hubApi(run.hub, seeded.token);
   await api("PUT", "/__test/clock", { now });
   const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
   const acme = (await api("POST", `/connections/${native}/boards`, { name: "Acme site" })).body.data.id;
@@ -54,43 +36,20 @@ before(async () => {
   });
   assert.equal(made.status, 201);
 
-  page = await browser.context.newPage();
+  page = await openPage(run.browser.context, run.hub.url);
   await page.clock.setFixedTime(now);
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
+after(() => run?.close());
 
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
-
-async function signIn() {
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-1843");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+async function signInToStats() {
+  await signIn(page, ada);
   await page.getByRole("button", { name: "Stats" }).first().click({ timeout: 15_000 });
 }
 
-test("a week's columns and boards, the week before and back, a month's day opened, and a dashboard saved", withShot("stats", async () => {
-  await page.goto(site.url);
-  await signIn();
+test("a week's columns and boards, the week before and back, a month's day opened, and a dashboard saved", withShot(() => page, "stats", async () => {
+  await page.goto(run.site.url);
+  await signInToStats();
 
   // The week: seven columns, Wednesday's tooltip with its time, both boards by time.
   const columns = page.getByTestId("week-columns").getByRole("button");
@@ -143,7 +102,7 @@ test("a week's columns and boards, the week before and back, a month's day opene
 
   // A fresh page keeps no sign-in outside the app's own window: sign in again and read it from the hub.
   await page.reload();
-  await signIn();
+  await signInToStats();
   await page.getByRole("radio", { name: "Dashboards" }).click();
   await page.getByRole("button", { name: "Own time only" }).click();
   await page.getByTestId("report-line").getByText("1 Mar to 31 Mar · 1 board").waitFor();
