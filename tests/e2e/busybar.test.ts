@@ -9,7 +9,7 @@ import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { appPath, VantleApp, waitFor } from "./harness";
+import { appPath, hubCall, seedUsers, signIn, VantleApp, waitFor } from "./harness";
 
 let app: VantleApp;
 let hub: { url: string; close: () => Promise<void> };
@@ -18,15 +18,8 @@ let token: string;
 let task: { connection_id: string; board_id: string; board_name: string; task_id: string; task_title: string };
 const minute = 60_000;
 
-async function api(method: string, path: string, body?: unknown) {
-  const answer = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: (text ? JSON.parse(text) : null) as { data: any } };
-}
+const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
+const api = (method: string, path: string, body?: unknown) => hubCall(hub.url, token, method, `/api${path}`, body);
 
 /** Starts the stand-in bar program and reads the ports it prints. */
 function startBar(): Promise<typeof bar> {
@@ -65,12 +58,7 @@ async function barShows(label: string, title?: string, ms = 30_000) {
 
 beforeAll(async () => {
   hub = await startHub();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  [{ token }] = await seedUsers(hub.url, [ada]);
   const connection = (await api("GET", "/connections")).body.data.find((c: { provider: string }) => c.provider === "native");
   const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).body.data;
   const made = (await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report", column_id: "doing" })).body.data;
@@ -94,7 +82,7 @@ const typeInto = `
     input.dispatchEvent(new Event("input", { bubbles: true }));
     input.blur();
   };`;
-const seen = (what: string, script: string, ms = 30_000) => waitFor(what, async () => ((await app.run(script)) ? true : undefined), ms);
+const seen = (what: string, script: string, ms?: number) => app.until(what, script, ms);
 
 async function startSession(fields: Record<string, unknown>) {
   const started = await api("POST", "/sessions", { ...task, ...fields });
@@ -106,15 +94,7 @@ const event = (id: number, type: string, at?: number) => api("POST", `/sessions/
 it("shows the running timer on the bar in every phase, takes Start/Pause from it, and clears the bar when nothing runs", async () => {
   const s1 = await startSession({ mode: "pomodoro", rhythm: null, at: Date.now() - 2 * minute });
 
-  await app.window("main");
-  await app.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
-  await app.window("main");
-  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
-  await app.run(`${typeInto}
-    typeInto("input[type=email]", "ada@example.com");
-    typeInto("input[type=password]", "analytical-engine");
-    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
-  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  await signIn(app, hub.url, ada);
 
   // Link the bar from Settings → Integrations.
   await app.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { VantleApp, waitFor } from "./harness";
+import { hubCall, seedUsers, signIn, VantleApp, waitFor } from "./harness";
 
 let app: VantleApp;
 let hub: { url: string; close: () => Promise<void> };
@@ -15,23 +15,12 @@ let token: string;
 const folder = mkdtempSync(join(tmpdir(), "vantle-idle-"));
 const idleFile = join(folder, "idle-seconds");
 
-async function api(method: string, path: string, body?: unknown) {
-  const answer = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: answer.status, body: (await answer.json()) as { data: any } };
-}
+const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
+const api = (method: string, path: string, body?: unknown) => hubCall(hub.url, token, method, `/api${path}`, body);
 
 beforeAll(async () => {
   hub = await startHub();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  [{ token }] = await seedUsers(hub.url, [ada]);
   const connection = (await api("GET", "/connections")).body.data.find((c: { provider: string }) => c.provider === "native");
   const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).body.data;
   const task = (await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report", column_id: "doing" })).body.data;
@@ -55,13 +44,6 @@ afterAll(async () => {
   rmSync(folder, { recursive: true, force: true });
 });
 
-const typeInto = `
-  const typeInto = (selector, value) => {
-    const input = document.querySelector(selector);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };`;
-
 /** Waits until the host has read the idle file since `since` (its access time moves), at most 25 s. */
 async function hostReadFileSince(since: number) {
   await waitFor(
@@ -74,17 +56,7 @@ async function hostReadFileSince(since: number) {
 }
 
 it("reports the time nobody touched the computer as idle of block 1, before the pause taken on return", async () => {
-  await app.window("main");
-  await app.run(
-    `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`,
-    hub.url,
-  );
-  await app.window("main");
-  await waitFor("the sign-in form", async () => ((await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) ? true : undefined));
-  await app.run(`${typeInto}
-    typeInto("input[type=email]", "ada@example.com");
-    typeInto("input[type=password]", "analytical-engine");
-    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
+  await signIn(app, hub.url, ada);
 
   // The Focus screen shows the running session.
   await waitFor(

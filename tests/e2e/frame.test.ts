@@ -2,19 +2,14 @@
 // main layout behind the loading gate.
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { VantleApp, waitFor } from "./harness";
+import { seedUsers, typeIntoScript, VantleApp, waitFor } from "./harness";
 
 let app: VantleApp;
 let hub: { url: string; close: () => Promise<void> };
 
 beforeAll(async () => {
   hub = await startHub();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
-  });
-  expect(seeded.status).toBe(200);
+  await seedUsers(hub.url, [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }]);
   app = await VantleApp.start();
 });
 
@@ -22,15 +17,6 @@ afterAll(async () => {
   await app?.stop();
   await hub?.close();
 });
-
-/** Types into a React-controlled input the way a keystroke would reach it. */
-const typeInto = `
-  const typeInto = (selector, value) => {
-    const input = document.querySelector(selector);
-    if (!input) throw new Error("no " + selector);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };`;
 
 it("signs in from the main window and shows the layout", async () => {
   await app.window("main");
@@ -49,7 +35,7 @@ it("signs in from the main window and shows the layout", async () => {
   expect(["software", "on-demand"]).toContain(drawing.told);
   expect(drawing.plain).toBe(drawing.told === "software");
 
-  await app.run(`${typeInto}
+  await app.run(`${typeIntoScript}
     typeInto("input[type=email]", "ada@example.com");
     typeInto("input[type=password]", "analytical-engine");
     [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);

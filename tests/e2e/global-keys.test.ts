@@ -5,7 +5,7 @@
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { VantleApp, waitFor } from "./harness";
+import { seedUsers, signIn, VantleApp, waitFor } from "./harness";
 
 let hub: { url: string; close: () => Promise<void> };
 let app: VantleApp | undefined;
@@ -56,30 +56,15 @@ const rowButton = (name: string) =>
      if (!b || b.disabled) return false; b.click(); return true;`,
     name,
   );
-const seen = (what: string, script: string, ms = 30_000) => waitFor(what, async () => ((await app!.run(script)) ? true : undefined), ms);
+const seen = (what: string, script: string, ms?: number) => app!.until(what, script, ms);
 const rowSays = (text: string) => waitFor(`the row saying ${text}`, async () => ((await rowText()).includes(text) ? true : undefined));
 
 beforeAll(async () => {
   holder = await holdKeys();
   hub = await startHub();
-  await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
-  });
+  const [ada] = await seedUsers(hub.url, [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }]);
   app = await VantleApp.start({ env: { VANTLE_HUB_URL: hub.url } });
-  await app.window("main");
-  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
-  await app.run(`
-    const typeInto = (selector, value) => {
-      const input = document.querySelector(selector);
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    };
-    typeInto("input[type=email]", "ada@example.com");
-    typeInto("input[type=password]", "analytical-engine");
-    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
-  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  await signIn(app, hub.url, ada, { startsOnHub: true });
   await app.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
   await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
   await app.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Keyboard").click();`);

@@ -267,6 +267,11 @@ export class VantleApp {
     return out.value as T;
   }
 
+  /** Waits until `script`, run in the current window with `args`, answers something truthy. */
+  async until(what: string, script: string, timeoutMs = 30_000, ...args: unknown[]): Promise<void> {
+    await waitFor(what, async () => ((await this.run(script, ...args)) ? true : undefined), timeoutMs);
+  }
+
   /** Calls a host command from the current window's page: {ok, value} as the page's promise settled. */
   async invoke(command: string, args?: unknown): Promise<Reply> {
     return this.runAsync<Reply>(
@@ -312,4 +317,91 @@ export class VantleApp {
     }
     if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
   }
+}
+
+// ------------------------------------------------------------------------------ the hub and sign-in
+
+/** An account on the stand-in hub, as `/__test/seed` takes it. */
+export interface Account {
+  email: string;
+  password: string;
+  name: string;
+  [more: string]: unknown;
+}
+
+/** Calls the stand-in hub at `path` (e.g. "/api/boards"), as `token` when one is given: the status and the parsed answer. */
+export async function hubCall(hubUrl: string, token: string | undefined, method: string, path: string, body?: unknown): Promise<{ status: number; body: any }> {
+  const answer = await fetch(`${hubUrl}${path}`, {
+    method,
+    headers: { "content-type": "application/json", accept: "application/json", ...(token ? { authorization: `Bearer ${token}` } : {}) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await answer.text();
+  return { status: answer.status, body: text ? JSON.parse(text) : null };
+}
+
+/** Adds the accounts to the stand-in hub; answers each with its id and a token to call the hub with. */
+export async function seedUsers<A extends Account>(hubUrl: string, accounts: A[]): Promise<Array<A & { id: number; token: string }>> {
+  const answer = await hubCall(hubUrl, undefined, "POST", "/__test/seed", { users: accounts });
+  if (answer.status !== 200) throw new Error(`the hub did not seed the accounts: ${answer.status} ${JSON.stringify(answer.body)}`);
+  return accounts.map((account, i) => ({ ...account, ...answer.body.users[i] }));
+}
+
+/**
+ * Script lines defining `typeInto(selector, value)` in the page: sets an input's value as typing does,
+ * so React sees the change. Put in front of a script that uses it.
+ */
+export const typeIntoScript = `
+  const typeInto = (selector, value) => {
+    const input = document.querySelector(selector);
+    if (!input) throw new Error("no " + selector);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  };`;
+
+const signedIn = `return !!document.querySelector("nav[aria-label=Main]")`;
+/** The sign-in form of a page loaded after the mark was set on the one before. */
+const freshForm = `return !window.__oldPage && !!document.querySelector("input[type=password]")`;
+
+/**
+ * Signs the app's main window in as `account` on the hub at `hubUrl` through the sign-in form and waits
+ * for the main layout. The page is first pointed at the hub and reloaded; the old page carries a mark,
+ * so its form is never taken for the new one's. With `startsOnHub` the app was started on that hub
+ * (VANTLE_HUB_URL) and its form is used as it comes. With `keepSession`, a window already signed in
+ * stays as it is, and a form already pointed at the hub is used without a reload. When the layout does
+ * not come, the error says what the window shows.
+ */
+export async function signIn(
+  app: VantleApp,
+  hubUrl: string,
+  account: Pick<Account, "email" | "password">,
+  options: { keepSession?: boolean; startsOnHub?: boolean } = {},
+): Promise<void> {
+  await app.window("main");
+  let pointed = !!options.startsOnHub;
+  if (options.keepSession) {
+    await app.until("the sign-in form or the layout", `return !!document.querySelector("nav[aria-label=Main]") || !!document.querySelector("input[type=password]")`);
+    if (await app.run(signedIn)) return;
+    pointed ||= (await app.run(`return document.querySelector("input[autocomplete=url]")?.value`)) === hubUrl;
+  }
+  if (!pointed) {
+    await app.run(
+      `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`,
+      hubUrl,
+    );
+    await app.window("main");
+  }
+  await app.until("the sign-in form", freshForm);
+  await app.run(
+    `${typeIntoScript}
+    typeInto("input[type=email]", arguments[0]);
+    typeInto("input[type=password]", arguments[1]);
+    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`,
+    account.email,
+    account.password,
+  );
+  await app.until("the main layout", signedIn).catch(async (e: Error) => {
+    const shown = await app.run<string>(`return location.href + " | " + document.body.innerText.slice(0, 600)`).catch(() => "(unreadable)");
+    throw new Error(`${e.message}; the window shows: ${shown}`);
+  });
 }

@@ -4,7 +4,7 @@ import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { VantleApp, waitFor } from "./harness";
+import { hubCall, seedUsers, signIn, VantleApp, waitFor } from "./harness";
 
 let hub: { url: string; close: () => Promise<void> };
 let first: VantleApp | undefined;
@@ -12,23 +12,12 @@ let again: VantleApp | undefined;
 let home: string | undefined;
 let entry: number;
 
-async function api(token: string, method: string, path: string, body?: unknown) {
-  const answer = await fetch(`${hub.url}${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return (await answer.json()) as { data: any };
-}
+const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
+const api = async (token: string, method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, path, body)).body as { data: any };
 
 beforeAll(async () => {
   hub = await startHub();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
-  }).then((r) => r.json());
-  const token = seeded.users[0].token as string;
+  const [{ token }] = await seedUsers(hub.url, [ada]);
   const native = (await api(token, "GET", "/api/connections")).data.find((c: { provider: string }) => c.provider === "native").id;
   const board = (await api(token, "POST", `/api/connections/${native}/boards`, { name: "Own time" })).data.id;
   const start = Date.now() - 2 * 3_600_000;
@@ -66,27 +55,13 @@ function storedOnDisk(home: string, key: string): boolean {
   return walk(join(home, "data"));
 }
 
-const typeInto = `
-  const typeInto = (selector, value) => {
-    const input = document.querySelector(selector);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };`;
 const clickButton = (text: string, within = "document") =>
   `const b = [...${within}.querySelectorAll("button")].find((x) => x.textContent.trim() === ${JSON.stringify(text)}); if (!b) return false; b.click(); return true;`;
-const seen = (app: VantleApp, what: string, script: string, ms = 30_000) =>
-  waitFor(what, async () => ((await app.run(script)) ? true : undefined), ms);
+const seen = (app: VantleApp, what: string, script: string, ms?: number) => app.until(what, script, ms);
 
-/** Signs in when the sign-in form shows, then opens the Ledger's Tracked tab. */
+/** Signs in unless the app still is, then opens the Ledger's Tracked tab. */
 async function openTracked(app: VantleApp): Promise<void> {
-  await seen(app, "the sign-in form or the layout", `return !window.__oldPage && !!document.querySelector("input[type=password]") || !!document.querySelector("nav[aria-label=Main]")`);
-  if (await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) {
-    await app.run(`${typeInto}
-      typeInto("input[type=email]", "ada@example.com");
-      typeInto("input[type=password]", "analytical-engine");
-      [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
-  }
-  await seen(app, "the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  await signIn(app, hub.url, ada, { keepSession: true });
   await app.run(clickButton("Ledger", `document.querySelector("nav[aria-label=Main]")`));
   await seen(app, "the Tracked tab", `return !![...document.querySelectorAll("[role=radio]")].find((r) => r.textContent.startsWith("Tracked"))`);
   await app.run(`[...document.querySelectorAll("[role=radio]")].find((r) => r.textContent.startsWith("Tracked")).click();`);
@@ -95,12 +70,6 @@ async function openTracked(app: VantleApp): Promise<void> {
 it("converts an entry to money and still offers Undo convert after a restart", async () => {
   first = await VantleApp.start({ keepHome: true });
   home = first.home;
-  await first.window("main");
-  await first.run(
-    `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`,
-    hub.url,
-  );
-  await first.window("main");
   await openTracked(first);
   const row = `document.querySelector('[data-testid="entry-${entry}"]')`;
   await seen(first, "today's entry", `return !!${row}`);

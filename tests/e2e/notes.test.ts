@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { VantleApp, waitFor } from "./harness";
+import { hubCall, seedUsers, signIn, VantleApp, waitFor } from "./harness";
 
 let hub: { url: string; close: () => Promise<void> };
 let app: VantleApp | undefined;
@@ -16,16 +16,10 @@ let token: string;
 let B: string;
 let taskId: string;
 
-async function api(method: string, path: string, body?: unknown) {
-  const answer = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return (await answer.json()) as { data: any };
-}
+const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
+const api = async (method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, `/api${path}`, body)).body as { data: any };
 
-const seen = (what: string, script: string, ms = 30_000) => waitFor(what, async () => ((await app!.run(script)) ? true : undefined), ms);
+const seen = (what: string, script: string, ms?: number) => app!.until(what, script, ms);
 const click = (selector: string, text: string) =>
   app!.run(`const hit = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1])); if (!hit) return false; hit.click(); return true;`, selector, text);
 
@@ -39,12 +33,7 @@ beforeAll(async () => {
   writeFileSync(join(store, "notes", "Recently Deleted", "Old.html"), "<div>old</div>");
 
   hub = await startHub();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  [{ token }] = await seedUsers(hub.url, [ada]);
   const connection = (await api("GET", "/connections")).data[0].id;
   const board = (await api("POST", `/connections/${connection}/boards`, { name: "Launch" })).data;
   B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
@@ -59,20 +48,7 @@ afterAll(async () => {
 });
 
 it("makes a task from a note, imports a note into a description, and shows a refusal", async () => {
-  await app!.window("main");
-  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
-  await app!.window("main");
-  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
-  await app!.run(`
-    const typeInto = (selector, value) => {
-      const input = document.querySelector(selector);
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    };
-    typeInto("input[type=email]", "ada@example.com");
-    typeInto("input[type=password]", "analytical-engine");
-    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
-  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  await signIn(app!, hub.url, ada);
   // The first-run question, when this build asks it, is answered with its default.
   await waitFor("the first-run question answered", async () => ((await click('[role="dialog"] button', "Continue")) || (await app!.run(`return !document.querySelector('[role="dialog"]')`)) ? true : undefined));
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Board").click();`);

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { appPath, VantleApp, waitFor } from "./harness";
+import { appPath, hubCall, signIn, VantleApp, waitFor } from "./harness";
 
 let app: VantleApp;
 let hub: { url: string; close: () => Promise<void> };
@@ -64,42 +64,11 @@ const until = <T>(what: string, probe: () => T | undefined | false | "", ms = 20
 
 // ---- the hub ---------------------------------------------------------------------------------------
 
-async function api(path: string, init: { method?: string; token?: string; body?: unknown } = {}) {
-  const res = await fetch(`${hub.url}${path}`, {
-    method: init.method ?? "GET",
-    headers: { "content-type": "application/json", ...(init.token ? { authorization: `Bearer ${init.token}` } : {}) },
-    body: init.body === undefined ? undefined : JSON.stringify(init.body),
-  });
-  return { status: res.status, body: (await res.json().catch(() => null)) as any };
-}
-
-const typeInto = `
-  const typeInto = (selector, value) => {
-    const input = document.querySelector(selector);
-    if (!input) throw new Error("no " + selector);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };`;
+const api = (path: string, init: { method?: string; token?: string; body?: unknown } = {}) =>
+  hubCall(hub.url, init.token, init.method ?? "GET", path, init.body);
 
 /** Signs in from the main window's form when it shows, pointed at this run's hub. */
-async function signIn() {
-  await app.window("main");
-  const state = await waitFor("the sign-in form or the layout", async () =>
-    (await app.run<string>(`return document.querySelector("nav[aria-label=Main]") ? "in" : document.querySelector("input[type=password]") ? "form" : ""`)) || undefined,
-  30_000);
-  if (state === "in") return;
-  if ((await app.run(`return document.querySelector("input[autocomplete=url]")?.value`)) !== hub.url) {
-    // Point the page at this run's hub, as a user who chose their own server would have.
-    await app.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
-    await app.window("main");
-    await waitFor("the sign-in form", async () => ((await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) ? true : undefined));
-  }
-  await app.run(`${typeInto}
-    typeInto("input[type=email]", arguments[0]);
-    typeInto("input[type=password]", arguments[1]);
-    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`, user.email, user.password);
-  await waitFor("the main layout", async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined), 30_000);
-}
+const signInHere = () => signIn(app, hub.url, user, { keepSession: true });
 
 /**
  * An unlocked Secret Service on the bus, so the sign-in reaches every window. The one tests/run-e2e.sh
@@ -141,7 +110,7 @@ beforeAll(async () => {
     gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames").match(/org\.kde\.StatusNotifierItem-[\d-]+/)?.[0],
   );
   item = names;
-  await signIn();
+  await signInHere();
 
   // The pomodoro starts once the page is signed in, 12 s before its bell, so a slow start-up cannot
   // eat the countdown; bringing the main window forward makes the page read it at once.
@@ -171,7 +140,7 @@ it("counts down to the bell in the menu bar and announces it once, also after a 
   expect(entry(3)).toBe("Pause (interruption)");
 
   await app.run("location.reload()");
-  await signIn();
+  await signInHere();
   await until("the title after the restart", () => title() === "◎ Block done");
   await sleep(2500);
   expect(noticesSaid()).toHaveLength(1);

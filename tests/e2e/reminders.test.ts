@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { appPath, VantleApp, waitFor } from "./harness";
+import { appPath, hubCall, seedUsers, signIn, VantleApp, waitFor } from "./harness";
 
 let hub: { url: string; close: () => Promise<void> };
 let app: VantleApp | undefined;
@@ -19,14 +19,8 @@ let token: string;
 
 const realHelper = resolve(dirname(appPath()), "vantle-apple");
 
-async function api(method: string, path: string, body?: unknown) {
-  const answer = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return (await answer.json()) as { data: any };
-}
+const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
+const api = async (method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, `/api${path}`, body)).body as { data: any };
 
 type Todo = { uid: string; summary: string; status: string };
 /** The list's reminders as another calendar program reads them. */
@@ -81,12 +75,7 @@ exec "${realHelper}" "$@"
   chmodSync(join(bin, "vantle-apple"), 0o755);
 
   hub = await startHub();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  [{ token }] = await seedUsers(hub.url, [ada]);
   app = await VantleApp.start({ program: join(bin, "vantle-desktop"), env: { VANTLE_EVENT_STORE: store, TZ: "UTC" } });
 });
 
@@ -96,15 +85,9 @@ afterAll(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-const typeInto = `
-  const typeInto = (selector, value) => {
-    const input = document.querySelector(selector);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };`;
 const clickButton = (text: string) =>
   app!.run(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0] || b.getAttribute("aria-label") === arguments[0]).click();`, text);
-const seen = (what: string, script: string, ms = 30_000) => waitFor(what, async () => ((await app!.run(script, ...[])) ? true : undefined), ms);
+const seen = (what: string, script: string, ms?: number) => app!.until(what, script, ms);
 /** "Sync now" once it can be pressed (it waits while a run goes). */
 async function syncNow() {
   await seen("Sync now ready", `return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Sync now" && !b.disabled)`);
@@ -120,19 +103,7 @@ async function boardTasks(): Promise<{ id: string; title: string; column_id: str
 const titlesOf = (items: { title?: string; summary?: string }[]) => items.map((i) => i.title ?? i.summary).sort();
 
 it("a list switched on becomes a board and follows it both ways; lost access shows; killed saves make nothing twice", async () => {
-  await app!.window("main");
-  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
-  await app!.window("main");
-  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
-  await app!.run(`${typeInto}
-    typeInto("input[type=email]", "ada@example.com");
-    typeInto("input[type=password]", "analytical-engine");
-    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
-  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`).catch(async (e: Error) => {
-    // Say what the window shows instead, so a failure here can be read from the log alone.
-    const shown = await app!.run<string>(`return location.href + " | " + document.body.innerText.slice(0, 600)`).catch(() => "(unreadable)");
-    throw new Error(`${e.message}; the window shows: ${shown}`);
-  });
+  await signIn(app!, hub.url, ada);
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
   await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
   await app!.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`);

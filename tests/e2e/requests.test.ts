@@ -6,7 +6,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { appPath, VantleApp, waitFor } from "./harness";
+import { appPath, hubCall, signIn, VantleApp, waitFor } from "./harness";
 
 let app: VantleApp;
 let hub: { url: string; close: () => Promise<void> };
@@ -23,41 +23,11 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const noticesSaid = (): Array<{ summary: string; body: string }> =>
   existsSync(notices) ? readFileSync(notices, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : [];
 
-async function api(path: string, init: { method?: string; token?: string; body?: unknown } = {}) {
-  const res = await fetch(`${hub.url}${path}`, {
-    method: init.method ?? "GET",
-    headers: { "content-type": "application/json", ...(init.token ? { authorization: `Bearer ${init.token}` } : {}) },
-    body: init.body === undefined ? undefined : JSON.stringify(init.body),
-  });
-  return { status: res.status, body: (await res.json().catch(() => null)) as any };
-}
-
-const typeInto = `
-  const typeInto = (selector, value) => {
-    const input = document.querySelector(selector);
-    if (!input) throw new Error("no " + selector);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };`;
+const api = (path: string, init: { method?: string; token?: string; body?: unknown } = {}) =>
+  hubCall(hub.url, init.token, init.method ?? "GET", path, init.body);
 
 /** Signs in from the main window's form when it shows, pointed at this run's hub. */
-async function signIn() {
-  await app.window("main");
-  const state = await waitFor("the sign-in form or the layout", async () =>
-    (await app.run<string>(`return document.querySelector("nav[aria-label=Main]") ? "in" : document.querySelector("input[type=password]") ? "form" : ""`)) || undefined,
-  30_000);
-  if (state === "in") return;
-  if ((await app.run(`return document.querySelector("input[autocomplete=url]")?.value`)) !== hub.url) {
-    await app.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
-    await app.window("main");
-    await waitFor("the sign-in form", async () => ((await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) ? true : undefined));
-  }
-  await app.run(`${typeInto}
-    typeInto("input[type=email]", arguments[0]);
-    typeInto("input[type=password]", arguments[1]);
-    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`, bob.email, bob.password);
-  await waitFor("the main layout", async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined), 30_000);
-}
+const signInHere = () => signIn(app, hub.url, bob, { keepSession: true });
 
 beforeAll(async () => {
   peer = spawn(join(dirname(appPath()), "vantle-e2e-peer"), [notices], { stdio: ["ignore", "pipe", "inherit"] });
@@ -85,7 +55,7 @@ beforeAll(async () => {
   expect((await api(`/api/connections/${native}/boards/${board}/share`, { method: "PUT", token: ada.token, body: { workspace_id: space } })).status).toBe(200);
 
   app = await VantleApp.start();
-  await signIn();
+  await signInHere();
 });
 
 afterAll(async () => {
@@ -111,7 +81,7 @@ it("announces a request once through the system's notification server, and not a
   expect(JSON.parse((await app.run<string>(`return localStorage.getItem("vantle.requestsSeen")`)) ?? "[]")).toEqual([sent.body.data.id]);
 
   await app.run("location.reload()");
-  await signIn();
+  await signInHere();
   await waitFor("the banner after the reload", async () =>
     ((await app.run<boolean>(`return !!document.querySelector("[data-testid=request-banners]")`)) ? true : undefined), 30_000);
   await sleep(2500);

@@ -8,12 +8,13 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { VantleApp, waitFor } from "./harness";
+import { seedUsers, signIn, typeIntoScript, VantleApp, waitFor } from "./harness";
 
 let hub: { url: string; close: () => Promise<void> };
 let app: VantleApp | undefined;
 let home: string;
 let token: string;
+const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
 
 /** A home whose desktop sends http(s) links to a script that writes them down, standing in for the browser. */
 function homeWithBrowser(): string {
@@ -36,12 +37,7 @@ function homeWithBrowser(): string {
 
 beforeAll(async () => {
   hub = await startHub();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  [{ token }] = await seedUsers(hub.url, [ada]);
   home = homeWithBrowser();
   app = await VantleApp.start({ home });
 });
@@ -52,26 +48,13 @@ afterAll(async () => {
   await hub?.close();
 });
 
-const typeInto = `
-  const typeInto = (selector, value) => {
-    const input = document.querySelector(selector);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  };`;
+const typeInto = typeIntoScript;
 const clickButton = (text: string, within = "document") =>
   app!.run(`[...${within}.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click();`, text);
-const seen = (what: string, script: string, ms = 30_000) => waitFor(what, async () => ((await app!.run(script)) ? true : undefined), ms);
+const seen = (what: string, script: string, ms?: number) => app!.until(what, script, ms);
 
 it("signs in to ClickUp through the default browser, allowed on the consent page, and closes on “ClickUp connected.”", async () => {
-  await app!.window("main");
-  await app!.run(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: arguments[0], user: null }, version: 0 })); window.__oldPage = true; location.reload();`, hub.url);
-  await app!.window("main");
-  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
-  await app!.run(`${typeInto}
-    typeInto("input[type=email]", "ada@example.com");
-    typeInto("input[type=password]", "analytical-engine");
-    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
-  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  await signIn(app!, hub.url, ada);
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
   await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
   await clickButton("Connections", `document.querySelector("nav[aria-label=Settings]")`);

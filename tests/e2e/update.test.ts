@@ -12,7 +12,7 @@ import { readdirSync, readFileSync, realpathSync, rmSync, statSync } from "node:
 import { dirname, join, relative } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { copiesOf, VantleApp, waitFor } from "./harness";
+import { copiesOf, seedUsers, signIn, VantleApp, waitFor } from "./harness";
 
 const OLD = "0.18.3";
 const NEW = "0.19.0";
@@ -64,8 +64,7 @@ const publish = (release: Record<string, unknown>) =>
   hubPost("/__test/releases", { target: "linux", arch, notes: "Faster boards.", file: prepared.archive, signature: prepared.goodSignature, ...release });
 
 const page = () => app!;
-const seen = (what: string, script: string, ms = 30_000) =>
-  waitFor(what, async () => ((await page().run(script)) ? true : undefined), ms);
+const seen = (what: string, script: string, ms?: number) => page().until(what, script, ms);
 const aboutText = () => page().run(`return document.querySelector("section[aria-label=About]")?.textContent ?? ""`) as Promise<string>;
 const clickAbout = (label: string) =>
   page().run(
@@ -87,22 +86,11 @@ beforeAll(async () => {
   folder = realpathSync(join(prepared.oldPrefix, "lib", "vantle"));
   program = join(folder, "vantle-desktop");
 
-  await hubPost("/__test/seed", { users: [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace", answered: false }] });
+  const [ada] = await seedUsers(hub.url, [{ email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace", answered: false }]);
   app = await VantleApp.start({ program: join(prepared.oldPrefix, "bin", "vantle-desktop"), env: { VANTLE_HUB_URL: hub.url }, keepHome: true });
   const started = Date.now();
   home = app.home;
-  await app.window("main");
-  await seen("the sign-in form", `return !window.__oldPage && !!document.querySelector("input[type=password]")`);
-  await app.run(`
-    const typeInto = (selector, value) => {
-      const input = document.querySelector(selector);
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    };
-    typeInto("input[type=email]", "ada@example.com");
-    typeInto("input[type=password]", "analytical-engine");
-    [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
-  await seen("the main layout", `return !!document.querySelector("nav[aria-label=Main]")`);
+  await signIn(app, hub.url, ada, { startsOnHub: true });
   // The first-run question comes first for a new account.
   await seen("How do you work?", `return document.body.textContent.includes("How do you work?")`);
   await app.run(`[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent.trim() === "Continue").click();`);
