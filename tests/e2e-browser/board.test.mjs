@@ -4,62 +4,27 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, until, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" };
+const bo = { name: "Bo Brown", email: "bo@example.com", password: "analytical-engine" };
+let run;
 let page;
-let site;
-let browser;
-let token;
+let asAda;
 let boToken;
 let B;
 
-async function api(method, path, body) {
-  const response = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  return text === "" ? null : JSON.parse(text);
-}
-
+const api = async (method, path, body) => (await asAda(method, path, body)).body;
 const cards = async () => (await api("GET", `${B}/tasks`)).data;
 const column = async (id) => (await cards()).filter((t) => t.column_id === id).map((t) => t.title);
 
-async function until(check, what) {
-  for (let i = 0; i < 100; i++) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
-
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
+  run = await startRun();
+  page = await openPage(run.browser.context, run.hub.url);
 
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({
-      users: [
-        { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" },
-        { name: "Bo Brown", email: "bo@example.com", password: "analytical-engine" },
-      ],
-    }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
-  boToken = seeded.users[1].token;
+  const seeded = await seedUsers(run.hub, [ada, bo]);
+  asAda = hubApi(run.hub, seeded[0].token);
+  boToken = seeded[1].token;
   // The first-run question answered, so it does not cover the board.
   await api("PUT", "/me/settings", { blocks: false, default_mode: "open" });
   const connection = (await api("GET", "/connections")).data[0].id;
@@ -67,30 +32,12 @@ before(async () => {
   B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
   for (const title of ["Write brief", "Call Sam", "Draft quote"]) await api("POST", `${B}/tasks`, { title, column_id: "todo" });
 
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-engine");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await signIn(page, ada, { url: run.site.url });
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click({ timeout: 15_000 });
   await page.locator('[data-card]').first().waitFor();
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
-
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
+after(() => run?.close());
 
 const card = (title) => page.locator("[data-card]", { hasText: title }).first();
 const list = (columnId) => page.locator(`[data-list="${columnId}"]`);
@@ -108,7 +55,7 @@ async function drag(title, toX, toY, whileHeld = async () => {}) {
   await page.mouse.up();
 }
 
-test("adds a task with the New task panel", withShot("board-add", async () => {
+test("adds a task with the New task panel", withShot(() => page, "board-add", async () => {
   await page.getByRole("button", { name: "New task" }).click();
   await page.getByRole("dialog", { name: "New task" }).locator("input").first().fill("Order samples #ops");
   await page.keyboard.press("Enter");
@@ -128,7 +75,7 @@ test("adds a task with the New task panel", withShot("board-add", async () => {
   await page.keyboard.press("Escape");
 }));
 
-test("a card taken up leaves its place open as the slot, and let go there moves nothing", withShot("board-take-up", async () => {
+test("a card taken up leaves its place open as the slot, and let go there moves nothing", withShot(() => page, "board-take-up", async () => {
   const before = await column("todo");
   const taken = card("Draft quote");
   const box = await taken.boundingBox();
@@ -147,7 +94,7 @@ test("a card taken up leaves its place open as the slot, and let go there moves 
   assert.deepEqual(await column("todo"), before);
 }));
 
-test("drags a card across columns and within a column, and the hub keeps the order", withShot("board-drag", async () => {
+test("drags a card across columns and within a column, and the hub keeps the order", withShot(() => page, "board-drag", async () => {
   const doing = await list("doing").boundingBox();
   await drag("Call Sam", doing.x + 60, doing.y + 10);
   await until(async () => (await column("doing")).join() === "Call Sam", "Call Sam in Doing");
@@ -162,7 +109,7 @@ test("drags a card across columns and within a column, and the hub keeps the ord
 // How long after a drop nothing flies (the board's place memory).
 const FLIGHT_MEMORY_MS = 700;
 
-test("moves two picked cards from the picked bar", withShot("board-picked", async () => {
+test("moves two picked cards from the picked bar", withShot(() => page, "board-picked", async () => {
   const mod = process.platform === "darwin" ? "Meta" : "Control";
   await card("Draft quote").click({ modifiers: [mod] });
   await card("Write brief").click({ modifiers: [mod] });
@@ -189,7 +136,7 @@ test("moves two picked cards from the picked bar", withShot("board-picked", asyn
   await page.keyboard.press("Escape");
 }));
 
-test("edits the title, due date and a label in the tray", withShot("board-tray", async () => {
+test("edits the title, due date and a label in the tray", withShot(() => page, "board-tray", async () => {
   await card("Order samples").click();
   const tray = page.getByRole("complementary");
   await tray.getByLabel("Title").waitFor();
@@ -217,7 +164,7 @@ test("edits the title, due date and a label in the tray", withShot("board-tray",
   await tray.getByRole("button", { name: "Close" }).click();
 }));
 
-test("deletes a status with cards into a chosen one", withShot("board-statuses", async () => {
+test("deletes a status with cards into a chosen one", withShot(() => page, "board-statuses", async () => {
   // The only doing status cannot go: a second one comes first, from the column's menu.
   await page.getByRole("button", { name: "Doing: status menu" }).click();
   assert.equal(await page.getByRole("menuitem", { name: "Delete Doing…" }).isDisabled(), true);
@@ -241,13 +188,9 @@ test("deletes a status with cards into a chosen one", withShot("board-statuses",
   await page.locator('[data-column="done"] [data-card]').nth(2).waitFor();
 }));
 
-test("a card dropped on the queue builder of a shared board joins the request, and stays where it was", withShot("board-builder", async () => {
+test("a card dropped on the queue builder of a shared board joins the request, and stays where it was", withShot(() => page, "board-builder", async () => {
   const space = (await api("POST", "/workspaces", { name: "Studio" })).data;
-  const joined = await fetch(`${hub.url}/api/workspaces/join`, {
-    method: "POST",
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${boToken}` },
-    body: JSON.stringify({ code: space.join_code }),
-  });
+  const joined = await hubApi(run.hub, boToken)("POST", "/workspaces/join", { code: space.join_code });
   assert.equal(joined.status, 200);
   await api("PUT", `${B}/share`, { workspace_id: space.id });
   await page.getByRole("button", { name: "Refresh", exact: true }).click();
@@ -265,7 +208,7 @@ test("a card dropped on the queue builder of a shared board joins the request, a
   assert.equal(await list("todo").locator("[data-card]", { hasText: "Order fabric samples" }).count(), 1);
 }));
 
-test("a card's timer picker floats over the board in full", withShot("board-picker", async () => {
+test("a card's timer picker floats over the board in full", withShot(() => page, "board-picker", async () => {
   const target = card("Order fabric samples");
   await target.hover();
   await target.getByRole("button", { name: "Start with a different timer" }).click();

@@ -7,25 +7,13 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, passFirstRun, repo, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
 const barProgram = join(process.env.VANTLE_BUILD ?? join(repo, "build"), "app/vantle-fake-bar");
-let hub;
-let site;
-let browser;
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
+let run;
 let bar;
-let token;
-
-async function api(method, path, body) {
-  const answer = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
+let api;
 
 function startBar() {
   assert.ok(existsSync(barProgram), `${barProgram} is missing: build the host first`);
@@ -42,16 +30,10 @@ function startBar() {
 const drawing = async () => (await (await fetch(`${bar.control}/drawings`)).json()).vantle ?? null;
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
+  run = await startRun();
   bar = await startBar();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
+  const [seeded] = await seedUsers(run.hub, [ada]);
+  api = hubApi(run.hub, seeded.token);
   const connection = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native");
   const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).body.data;
   const task = (await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report", column_id: "doing" })).body.data;
@@ -62,19 +44,14 @@ before(async () => {
 });
 
 after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
+  await run?.close();
   bar?.child.stdin.end();
   bar?.child.kill("SIGTERM");
 });
 
 async function signedInPage(shell) {
-  const page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-  }, hub.url);
+  // Each page starts signed out against the run's hub, whatever the one before it kept.
+  const page = await openPage(run.browser.context, run.hub.url, { overwrite: true });
   if (shell) {
     // A stand-in desktop runtime: bar requests go out through the test (as the host would send them),
     // secrets stay in memory, every other command answers nothing.
@@ -113,13 +90,8 @@ async function signedInPage(shell) {
       };
     });
   }
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-1843");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
-  const firstRun = page.getByRole("dialog", { name: "How do you work?" });
-  await firstRun.or(page.getByRole("navigation", { name: "Main" })).first().waitFor({ timeout: 15_000 });
-  if (await firstRun.isVisible()) await firstRun.getByRole("button", { name: "Continue" }).click();
+  await signIn(page, ada, { url: run.site.url });
+  await passFirstRun(page);
   await page.getByRole("button", { name: "Settings" }).first().click({ timeout: 15_000 });
   await page.getByRole("navigation", { name: "Settings" }).getByRole("button", { name: "Integrations" }).click();
   return page;
@@ -133,32 +105,30 @@ test("in a plain browser Settings has no BUSY Bar card", async () => {
   await page.close();
 });
 
-test("linking a bar from the settings card puts the running timer on it", async () => {
+let linking;
+
+test("linking a bar from the settings card puts the running timer on it", withShot(() => linking, "busybar", async () => {
   const page = await signedInPage(true);
-  try {
-    const card = page.getByRole("region", { name: "BUSY Bar" });
-    await card.getByLabel("Address").fill(bar.url);
-    await card.getByLabel("Address").press("Enter");
-    await card.getByRole("switch", { name: "Show my timer on the BUSY Bar" }).click();
+  linking = page;
+  const card = page.getByRole("region", { name: "BUSY Bar" });
+  await card.getByLabel("Address").fill(bar.url);
+  await card.getByLabel("Address").press("Enter");
+  await card.getByRole("switch", { name: "Show my timer on the BUSY Bar" }).click();
 
-    let shown = null;
-    for (let i = 0; i < 200 && shown?.title?.text !== "Write the report"; i++) {
-      shown = await drawing();
-      if (shown?.title?.text !== "Write the report") await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.equal(shown?.title?.text, "Write the report");
-    assert.equal(shown.label.text, "Focus");
-    assert.deepEqual([shown.clock.direction, shown.clock.color], ["time_left", "#8B83F0FF"]);
-
-    // Test greets on the bar, and the card tells how it went.
-    await card.getByRole("button", { name: "Test" }).click();
-    await card.getByTestId("busy-bar-result").getByText("OK", { exact: true }).waitFor();
-    await page.screenshot({ path: join(shots, "busybar-card.png") });
-    await page.getByTestId("busy-bar-button").click();
-    await page.getByRole("menu", { name: "BUSY Bar" }).getByText("Showing your timer.").waitFor();
-    await page.screenshot({ path: join(shots, "busybar-menu.png") });
-  } catch (error) {
-    await page.screenshot({ path: join(shots, "busybar-failed.png") }).catch(() => {});
-    throw error;
+  let shown = null;
+  for (let i = 0; i < 200 && shown?.title?.text !== "Write the report"; i++) {
+    shown = await drawing();
+    if (shown?.title?.text !== "Write the report") await new Promise((r) => setTimeout(r, 100));
   }
-});
+  assert.equal(shown?.title?.text, "Write the report");
+  assert.equal(shown.label.text, "Focus");
+  assert.deepEqual([shown.clock.direction, shown.clock.color], ["time_left", "#8B83F0FF"]);
+
+  // Test greets on the bar, and the card tells how it went.
+  await card.getByRole("button", { name: "Test" }).click();
+  await card.getByTestId("busy-bar-result").getByText("OK", { exact: true }).waitFor();
+  await page.screenshot({ path: join(shots, "busybar-card.png") });
+  await page.getByTestId("busy-bar-button").click();
+  await page.getByRole("menu", { name: "BUSY Bar" }).getByText("Showing your timer.").waitFor();
+  await page.screenshot({ path: join(shots, "busybar-menu.png") });
+}));

@@ -240,7 +240,7 @@ export function withShot(pagesOf, name, body) {
  * Asks `check` again every `every` ms until it answers something truthy, and answers that; fails
  * naming `what` after `tries` asks.
  */
-export async function until(check, what, { tries = 100, every = 100 } = {}) {
+export async function until(check, what, { tries = 150, every = 100 } = {}) {
   for (let i = 0; i < tries; i++) {
     const value = await check();
     if (value) return value;

@@ -6,12 +6,13 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { chromium } from "playwright-core";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
-let site;
-let browser;
+const people = {
+  ada: { name: "Ada Lovelace", email: "ada@example.com", password: "engine-1843" },
+  bo: { name: "Bo Brown", email: "bo@example.com", password: "engine-1843" },
+};
+let run;
 let second;
 let ada;
 let bo;
@@ -20,48 +21,12 @@ let boPage;
 let space;
 let connection;
 
-async function api(token, method, path, body) {
-  const answer = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
-
-async function signIn(page, email, password) {
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill(email);
-  await page.getByLabel("Password").fill(password);
-  await page.getByRole("button", { name: "Sign in" }).last().click();
-}
-
-function prepare(page) {
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  return page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
-}
+const api = (token, method, path, body) => hubApi(run.hub, token)(method, path, body);
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
+  run = await startRun();
   second = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({
-      users: [
-        { name: "Ada Lovelace", email: "ada@example.com", password: "engine-1843" },
-        { name: "Bo Brown", email: "bo@example.com", password: "engine-1843" },
-      ],
-    }),
-  }).then((r) => r.json());
-  [ada, bo] = seeded.users;
+  [ada, bo] = await seedUsers(run.hub, [people.ada, people.bo]);
   const made = (await api(ada.token, "POST", "/workspaces", { name: "Studio" })).body.data;
   space = made.id;
   assert.equal((await api(bo.token, "POST", "/workspaces/join", { code: made.join_code })).status, 200);
@@ -74,37 +39,20 @@ before(async () => {
   ada.board = board.id;
   ada.tasks = (await api(ada.token, "GET", `/connections/${connection}/boards/${board.id}/tasks`)).body.data;
 
-  adaPage = await browser.context.newPage();
-  await prepare(adaPage);
+  adaPage = await openPage(run.browser.context, run.hub.url);
   const boContext = await second.newContext({ viewport: { width: 1100, height: 720 } });
-  boPage = await boContext.newPage();
-  await prepare(boPage);
+  boPage = await openPage(boContext, run.hub.url);
 });
 
 after(async () => {
   await second?.close();
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
+  await run?.close();
 });
 
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await adaPage?.screenshot({ path: join(shots, `${name}-ada-failed.png`) }).catch(() => {});
-      await boPage?.screenshot({ path: join(shots, `${name}-bo-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
-
-
-test("Ada asks Bo; Bo's banner arrives live, he accepts and his timer runs; a queue of two reads done for Ada", withShot("requests", async () => {
-  await signIn(boPage, "bo@example.com", "engine-1843");
+test("Ada asks Bo; Bo's banner arrives live, he accepts and his timer runs; a queue of two reads done for Ada", withShot(() => ({ ada: adaPage, bo: boPage }), "requests", async () => {
+  await signIn(boPage, people.bo, { url: run.site.url });
   await boPage.getByTestId("start-picks").waitFor({ timeout: 20_000 });
-  await signIn(adaPage, "ada@example.com", "engine-1843");
+  await signIn(adaPage, people.ada, { url: run.site.url });
   await adaPage.getByTestId("start-picks").waitFor({ timeout: 20_000 });
 
   // Ada asks from the card on the shared board.
@@ -176,7 +124,7 @@ test("Ada asks Bo; Bo's banner arrives live, he accepts and his timer runs; a qu
   assert.equal(tasks.find((t) => t.title === "Check the contact form").column_id, "done");
 }));
 
-test("alone: three cards queued, the first started from Focus, stopped, put back first and taken out", withShot("queue", async () => {
+test("alone: three cards queued, the first started from Focus, stopped, put back first and taken out", withShot(() => ({ ada: adaPage, bo: boPage }), "queue", async () => {
   const active = (await api(bo.token, "GET", "/sessions/active")).body.data;
   if (active) await api(bo.token, "POST", `/sessions/${active.id}/events`, { type: "stop" });
   const own = (await api(bo.token, "GET", "/connections")).body.data.find((c) => c.provider === "native").id;
@@ -220,7 +168,7 @@ async function quick(page, text, label) {
   await page.getByRole("option").filter({ hasText: label }).first().getByRole("button").click({ timeout: 15_000 });
 }
 
-test("alone: the queue window's Start next, Next with Yes, back of the queue, a skip and End run", withShot("queue-window", async () => {
+test("alone: the queue window's Start next, Next with Yes, back of the queue, a skip and End run", withShot(() => ({ ada: adaPage, bo: boPage }), "queue-window", async () => {
   // Where the last test left it: two cards queued, nothing running.
   await quick(boPage, "my queue", "Open your queue (2 waiting)");
   const win = boPage.getByRole("dialog", { name: "Your queue" });

@@ -3,58 +3,32 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
+const ada = { email: "ada@example.com", password: "analytical-engine" };
+let run;
 let page;
-let site;
-let browser;
 
 before(async () => {
-  hub = await startHub({ DEVHUB_REQUIRE_VERIFIED: "1" });
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
+  run = await startRun({ hubEnv: { DEVHUB_REQUIRE_VERIFIED: "1" } });
   // The page's hub: the record the sign-in store reads at start.
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
+  page = await openPage(run.browser.context, run.hub.url);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
+after(() => run?.close());
 
 async function mailedCode(to, kind) {
-  const answer = await fetch(`${hub.url}/__test/mail`).then((r) => r.json());
+  const answer = (await hubApi(run.hub)("GET", "/__test/mail")).body;
   const mail = answer.data.filter((m) => m.to === to && m.kind === kind).at(-1);
   assert.ok(mail, `no ${kind} mail to ${to}`);
   return mail.code;
 }
 
-/** Runs a test body; on failure keeps a screenshot of the page for the report. */
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
-
-test("register, confirm the e-mail, sign out, sign in and land in the layout", withShot("signin", async () => {
-  await page.goto(site.url);
+test("register, confirm the e-mail, sign out, sign in and land in the layout", withShot(() => page, "signin", async () => {
+  await page.goto(run.site.url);
   await page.getByRole("radio", { name: "Create account" }).click();
   await page.getByLabel("Hub URL").waitFor();
-  assert.equal(await page.getByLabel("Hub URL").inputValue(), hub.url);
+  assert.equal(await page.getByLabel("Hub URL").inputValue(), run.hub.url);
 
   // The checks run before anything is sent, and the first failing field takes the focus.
   await page.getByRole("button", { name: "Create account" }).click();
@@ -88,32 +62,19 @@ test("register, confirm the e-mail, sign out, sign in and land in the layout", w
   await page.getByRole("button", { name: "Sign out" }).click();
   await page.getByRole("button", { name: "Sign in" }).last().waitFor();
 
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-engine");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
-  await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
+  await signIn(page, ada, { layout: true });
   assert.equal(await page.locator("[data-layout=full]").count(), 1);
   await page.screenshot({ path: join(shots, "layout-signed-in.png") });
 }));
 
-test("opens in the team space made on the hub after signing in, and the team entry follows the space", withShot("space", async () => {
-  const login = await fetch(`${hub.url}/api/auth/login`, {
-    method: "POST",
-    headers: { "content-type": "application/json", accept: "application/json" },
-    body: JSON.stringify({ email: "ada@example.com", password: "analytical-engine", device_name: "Test runner" }),
-  }).then((r) => r.json());
-  const made = await fetch(`${hub.url}/api/workspaces`, {
-    method: "POST",
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${login.token}` },
-    body: JSON.stringify({ name: "Studio North" }),
-  });
+test("opens in the team space made on the hub after signing in, and the team entry follows the space", withShot(() => page, "space", async () => {
+  const login = (await hubApi(run.hub)("POST", "/auth/login", { ...ada, device_name: "Test runner" })).body;
+  const made = await hubApi(run.hub, login.token)("POST", "/workspaces", { name: "Studio North" });
   assert.equal(made.status, 201);
 
   // Outside the desktop shell the token lives in the window's memory only: a reload signs out.
   await page.reload();
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-engine");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await signIn(page, ada);
   // Signing in picks the space again: the first team space.
   const nav = page.getByRole("navigation", { name: "Main" });
   // The space switcher (other buttons may name the space too, such as the members panel's).

@@ -6,77 +6,38 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, until, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
-let site;
-let browser;
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" };
+let run;
 let page;
 let second;
-let token;
+let asAda;
 let userId;
 let B;
 
-async function api(method, path, body) {
-  const response = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  return text === "" ? null : JSON.parse(text);
-}
-
-async function until(check, what) {
-  for (let i = 0; i < 150; i++) {
-    if (await check()) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
+const api = async (method, path, body) => (await asAda(method, path, body)).body;
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
-  userId = seeded.users[0].id;
+  run = await startRun();
+  page = await openPage(run.browser.context, run.hub.url);
+  const [seeded] = await seedUsers(run.hub, [ada]);
+  asAda = hubApi(run.hub, seeded.token);
+  userId = seeded.id;
   const connection = (await api("GET", "/connections")).data[0].id;
   const board = (await api("POST", `/connections/${connection}/boards`, { name: "Launch" })).data;
   B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
   for (const title of ["Write brief", "Call Sam", "Draft quote"]) await api("POST", `${B}/tasks`, { title, column_id: "todo" });
 
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-engine");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
-  await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
+  await signIn(page, ada, { url: run.site.url, layout: true });
   await answerFirstRun(page);
   // The same account in a second window of the same browser.
-  second = await browser.context.newPage();
-  second.on("pageerror", (error) => console.error("second window error:", error.message));
-  await second.goto(site.url);
+  second = await openPage(run.browser.context, null, { label: "second window error" });
+  await second.goto(run.site.url);
   // Outside the desktop shell the token is not shared between windows: sign in there too.
   const email = second.getByLabel("Email");
   await Promise.race([email.waitFor({ timeout: 15_000 }), second.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 })]);
-  if (await email.count()) {
-    await email.fill("ada@example.com");
-    await second.getByLabel("Password").fill("analytical-engine");
-    await second.getByRole("button", { name: "Sign in" }).last().click();
-  }
+  if (await email.count()) await signIn(second, ada);
   await second.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
   await answerFirstRun(second);
 });
@@ -88,28 +49,12 @@ async function answerFirstRun(p) {
   await question.waitFor({ state: "detached", timeout: 5_000 }).catch(() => {});
 }
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
-
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      await second?.screenshot({ path: join(shots, `${name}-second-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
+after(() => run?.close());
 
 const card = (title) => page.locator("[data-card]").filter({ hasText: title }).first();
 const bar = (p) => p.getByTestId("sprint-bar");
 
-test("a sprint through picked cards moves on live in the second window and ends with its receipt", withShot("sprint", async () => {
+test("a sprint through picked cards moves on live in the second window and ends with its receipt", withShot(() => ({ "": page, second }), "sprint", async () => {
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
   await card("Call Sam").waitFor();
   const mod = process.platform === "darwin" ? "Meta" : "Control";
@@ -169,7 +114,7 @@ test("a sprint through picked cards moves on live in the second window and ends 
   assert.equal((await api("GET", "/me/sprint")).sprint, null);
 }));
 
-test("a followed column adds a card created there to the queue", withShot("follow", async () => {
+test("a followed column adds a card created there to the queue", withShot(() => ({ "": page, second }), "follow", async () => {
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
   const header = page.getByTestId("column-follow").first();
   await header.click();
@@ -185,41 +130,33 @@ test("a followed column adds a card created there to the queue", withShot("follo
   await page.screenshot({ path: join(shots, "follow-queue.png") });
 }));
 
-test("an inbox column left with Start when ready starts its first waiting conversation once checked", withShot("lining-up", async () => {
+test("an inbox column left with Start when ready starts its first waiting conversation once checked", withShot(() => ({ "": page, second }), "lining-up", async () => {
   // A Missive inbox of three conversations: the newest is answered (its latest message is ours).
   const ago = (minutes) => new Date(Date.now() - minutes * 60_000).toISOString();
-  const made = await fetch(`${hub.url}/__test/boards`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({
-      user_id: userId,
-      provider: "missive",
-      name: "Missive",
-      boards: [{
-        id: "support",
-        name: "Support",
-        columns: [{ id: "inbox", name: "Inbox", kind: "todo", color: null }, { id: "closed", name: "Closed", kind: "done", color: null }],
-        settings: { creatable: false },
-        tasks: [
-          { id: "refund", title: "Refund please", updated_at: ago(90) },
-          { id: "invoice", title: "Invoice question", updated_at: ago(60) },
-          { id: "thanks", title: "Thanks a lot", updated_at: ago(30) },
-        ],
-      }],
-    }),
-  }).then((r) => r.json());
+  const made = (await asAda("POST", "/__test/boards", {
+    user_id: userId,
+    provider: "missive",
+    name: "Missive",
+    boards: [{
+      id: "support",
+      name: "Support",
+      columns: [{ id: "inbox", name: "Inbox", kind: "todo", color: null }, { id: "closed", name: "Closed", kind: "done", color: null }],
+      settings: { creatable: false },
+      tasks: [
+        { id: "refund", title: "Refund please", updated_at: ago(90) },
+        { id: "invoice", title: "Invoice question", updated_at: ago(60) },
+        { id: "thanks", title: "Thanks a lot", updated_at: ago(30) },
+      ],
+    }],
+  })).body;
   const connection = made.data.connection_id;
   const them = { name: "Sam Smith", address: "sam@smiths.example" };
-  const seeded = await fetch(`${hub.url}/__test/threads/${connection}/support/thanks`, {
-    method: "PUT",
-    headers: { "content-type": "application/json", authorization: `Bearer ${token}` },
-    body: JSON.stringify({
-      messages: [
-        { id: "q", at: ago(40), ours: false, author: null, from: them, text: "Got it, thanks!" },
-        { id: "a", at: ago(30), ours: true, author: "Ada Lovelace", from: { name: "Ada", address: "ada@example.com" }, text: "Glad to help." },
-      ],
-      reply: { to: [them] },
-    }),
+  const seeded = await asAda("PUT", `/__test/threads/${connection}/support/thanks`, {
+    messages: [
+      { id: "q", at: ago(40), ours: false, author: null, from: them, text: "Got it, thanks!" },
+      { id: "a", at: ago(30), ours: true, author: "Ada Lovelace", from: { name: "Ada", address: "ada@example.com" }, text: "Glad to help." },
+    ],
+    reply: { to: [them] },
   });
   assert.equal(seeded.status, 204);
   const queuedBefore = (await api("GET", "/me/queue")).data.map((c) => c.task_title);
@@ -230,10 +167,7 @@ test("an inbox column left with Start when ready starts its first waiting conver
   await page.route("**/latest", (route) => void held.push(route));
   // The page learns of the new connection on a fresh start (outside the desktop shell that means signing in again).
   await page.reload();
-  await page.getByLabel("Email").fill("ada@example.com", { timeout: 15_000 });
-  await page.getByLabel("Password").fill("analytical-engine");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
-  await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 15_000 });
+  await signIn(page, ada, { layout: true });
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
   await page.getByRole("button", { name: "Launch" }).first().click();
   await page.getByRole("menu", { name: "Launch" }).getByRole("menuitemcheckbox", { name: "Support" }).click();

@@ -5,91 +5,40 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { chromium } from "playwright-core";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
-let site;
-let browser;
+const people = {
+  ada: { name: "Ada Lovelace", email: "ada@example.com", password: "engine-1843" },
+  bo: { name: "Bo Brown", email: "bo@example.com", password: "engine-1843" },
+};
+let run;
 let second;
 let ada;
 let bo;
 let adaPage;
 let boPage;
 
-async function api(token, method, path, body) {
-  const answer = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
-
-async function signIn(page, email, password) {
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill(email);
-  await page.getByLabel("Password").fill(password);
-  await page.getByRole("button", { name: "Sign in" }).last().click();
-}
-
-function prepare(page) {
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  return page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) {
-      localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-    }
-  }, hub.url);
-}
+const api = (token, method, path, body) => hubApi(run.hub, token)(method, path, body);
 
 const openTeam = (page) => page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: /^Team/ }).or(page.getByRole("navigation", { name: "Main" }).getByRole("link", { name: /^Team/ })).first().click();
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
+  run = await startRun();
   second = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({
-      users: [
-        { name: "Ada Lovelace", email: "ada@example.com", password: "engine-1843" },
-        { name: "Bo Brown", email: "bo@example.com", password: "engine-1843" },
-      ],
-    }),
-  }).then((r) => r.json());
-  [ada, bo] = seeded.users;
-  adaPage = await browser.context.newPage();
-  await prepare(adaPage);
+  [ada, bo] = await seedUsers(run.hub, [people.ada, people.bo]);
+  adaPage = await openPage(run.browser.context, run.hub.url);
   const boContext = await second.newContext({ viewport: { width: 1100, height: 760 } });
-  boPage = await boContext.newPage();
-  await prepare(boPage);
+  boPage = await openPage(boContext, run.hub.url);
 });
 
 after(async () => {
   await second?.close();
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
+  await run?.close();
 });
 
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await adaPage?.screenshot({ path: join(shots, `${name}-ada-failed.png`) }).catch(() => {});
-      await boPage?.screenshot({ path: join(shots, `${name}-bo-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
-
-test("create and join from the Team screen; Bo's timer live on Ada's card; rules and roles reach Bo", withShot("team", async () => {
+test("create and join from the Team screen; Bo's timer live on Ada's card; rules and roles reach Bo", withShot(() => ({ ada: adaPage, bo: boPage }), "team", async () => {
   // Ada has no team space: the Team screen offers to create one.
-  await signIn(adaPage, "ada@example.com", "engine-1843");
+  await signIn(adaPage, people.ada, { url: run.site.url });
   await openTeam(adaPage);
   const start = adaPage.getByTestId("team-start");
   await start.getByText("Work alongside your team").waitFor({ timeout: 20_000 });
@@ -122,7 +71,7 @@ test("create and join from the Team screen; Bo's timer live on Ada's card; rules
   const invite = { code: shownCode.replaceAll("-", "") };
   await openTeam(adaPage);
 
-  await signIn(boPage, "bo@example.com", "engine-1843");
+  await signIn(boPage, people.bo, { url: run.site.url });
   await openTeam(boPage);
   const join_ = boPage.getByTestId("team-start").getByRole("region", { name: "Join with a code" });
   await join_.waitFor({ timeout: 20_000 });

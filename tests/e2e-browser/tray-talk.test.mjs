@@ -6,34 +6,18 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { build } from "esbuild";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, passFirstRun, repo, seedUsers, shots, signIn, startRun, until } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
+const people = {
+  ada: { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" },
+  bo: { name: "Bo Brown", email: "bo@example.com", password: "analytical-engine" },
+};
+let run;
 let page;
-let site;
-let browser;
 const users = {};
 let T;
 
-async function api(who, method, path, body) {
-  const response = await fetch(`${hub.url}/api${path}`, {
-    method,
-    headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${users[who].token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  return text === "" ? null : JSON.parse(text);
-}
-
-async function until(check, what) {
-  for (let i = 0; i < 150; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
+const api = async (who, method, path, body) => (await hubApi(run.hub, users[who].token)(method, path, body)).body;
 
 /** An Exif block whose only entry points at a GPS block holding "N": enough to carry a location. */
 function gpsExif() {
@@ -60,26 +44,9 @@ function gpsExif() {
 }
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
-  }, hub.url);
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({
-      users: [
-        { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" },
-        { name: "Bo Brown", email: "bo@example.com", password: "analytical-engine" },
-      ],
-    }),
-  }).then((r) => r.json());
-  users.ada = seeded.users[0];
-  users.bo = seeded.users[1];
+  run = await startRun();
+  page = await openPage(run.browser.context, run.hub.url);
+  [users.ada, users.bo] = await seedUsers(run.hub, [people.ada, people.bo]);
   const connection = (await api("ada", "GET", "/connections")).data[0].id;
   const board = (await api("ada", "POST", `/connections/${connection}/boards`, { name: "Launch" })).data;
   const space = (await api("ada", "POST", "/workspaces", { name: "Studio" })).data;
@@ -89,24 +56,14 @@ before(async () => {
   const task = (await api("ada", "POST", `${B}/tasks`, { title: "Poster", column_id: "todo" })).data;
   T = `${B}/tasks/${encodeURIComponent(task.id)}`;
 
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-engine");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+  await signIn(page, people.ada, { url: run.site.url });
   // The first-run question, when this build asks it, is answered with its default.
-  const firstRun = page.getByRole("dialog", { name: "How do you work?" });
-  await firstRun.or(page.getByRole("navigation", { name: "Main" })).first().waitFor({ timeout: 15_000 });
-  await page.waitForTimeout(500);
-  if (await firstRun.isVisible()) await firstRun.getByRole("button", { name: "Continue" }).click();
+  await passFirstRun(page, { settle: 500 });
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click({ timeout: 15_000 });
   await page.locator("[data-card]").first().waitFor();
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
+after(() => run?.close());
 
 test("files and comments in the tray, and a teammate's mention leading back to the comment box", async () => {
   // Photos drawn by the browser itself: a JPEG given a GPS block, and a plain PNG.
@@ -198,7 +155,7 @@ test("shrinkImage in Chromium: large photos fitted, small plain ones untouched, 
     write: false,
     logLevel: "silent",
   });
-  const blank = await browser.context.newPage();
+  const blank = await run.browser.context.newPage();
   try {
     await blank.setContent("<!doctype html><title>shrink</title>");
     await blank.addScriptTag({ content: bundled.outputFiles[0].text });

@@ -3,60 +3,31 @@
 // seen one show in "What’s new" (once the question is answered), "Got it" closes them and moves the marker to the newest note; and
 // Settings → Account ends with About, which outside the desktop app says updates come with it.
 import assert from "node:assert/strict";
-import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { launchBrowser, repo, serveFolder, startHub } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, signIn, startRun, withShot } from "./harness.mjs";
 
-const shots = process.env.VANTLE_SHOTS ?? join(repo, "tests/e2e-browser/out");
-let hub;
-let site;
-let browser;
+const ada = { name: "Ada", email: "ada@example.com", password: "analytical-engine" };
+let run;
 let page;
-let token;
+let api;
 
 before(async () => {
-  hub = await startHub();
-  site = await serveFolder(join(repo, "ui/dist"));
-  browser = await launchBrowser();
-  const seeded = await fetch(`${hub.url}/__test/seed`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ users: [{ name: "Ada", email: "ada@example.com", password: "analytical-engine", answered: false }] }),
-  }).then((r) => r.json());
-  token = seeded.users[0].token;
-  page = await browser.context.newPage();
-  page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.addInitScript((hubUrl) => {
-    if (!localStorage.getItem("vantle.auth")) localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
+  run = await startRun();
+  const [seeded] = await seedUsers(run.hub, [{ ...ada, answered: false }]);
+  api = hubApi(run.hub, seeded.token);
+  page = await openPage(run.browser.context, run.hub.url);
+  await page.addInitScript(() => {
     // This browser last saw the notes of an earlier release.
     if (!localStorage.getItem("vantle.whatsNew")) localStorage.setItem("vantle.whatsNew", JSON.stringify({ state: { seen: "2026-11-08" }, version: 0 }));
-  }, hub.url);
+  });
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.close();
-  await hub?.close();
-});
-
-function withShot(name, body) {
-  return async () => {
-    try {
-      await body();
-    } catch (error) {
-      await page?.screenshot({ path: join(shots, `${name}-failed.png`) }).catch(() => {});
-      throw error;
-    }
-  };
-}
+after(() => run?.close());
 
 const seen = () => page.evaluate(() => JSON.parse(localStorage.getItem("vantle.whatsNew")).state.seen);
 
-test("asks a new account how it works, then shows what is new since the last release seen", withShot("whatsnew", async () => {
-  await page.goto(site.url);
-  await page.getByLabel("Email").fill("ada@example.com");
-  await page.getByLabel("Password").fill("analytical-engine");
-  await page.getByRole("button", { name: "Sign in" }).last().click();
+test("asks a new account how it works, then shows what is new since the last release seen", withShot(() => page, "whatsnew", async () => {
+  await signIn(page, ada, { url: run.site.url });
 
   const question = page.getByRole("dialog", { name: "How do you work?" });
   await question.waitFor();
@@ -64,7 +35,7 @@ test("asks a new account how it works, then shows what is new since the last rel
   await question.getByRole("radio", { name: /Try focus blocks/ }).click();
   await question.getByRole("button", { name: "Continue" }).click();
   await question.waitFor({ state: "detached" });
-  const me = await fetch(`${hub.url}/api/me`, { headers: { accept: "application/json", authorization: `Bearer ${token}` } }).then((r) => r.json());
+  const me = (await api("GET", "/me")).body;
   assert.equal(me.user.settings.blocks, true);
 
   const notes = page.getByRole("dialog", { name: "What’s new" });
@@ -83,7 +54,7 @@ test("asks a new account how it works, then shows what is new since the last rel
   assert.deepEqual(left, [], "neither dialog comes back");
 }));
 
-test("About ends the account settings and says updates come with the desktop app", withShot("about", async () => {
+test("About ends the account settings and says updates come with the desktop app", withShot(() => page, "about", async () => {
   await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Settings" }).click();
   await page.getByRole("navigation", { name: "Settings" }).getByRole("button", { name: "Account" }).click();
   const about = page.locator("section[aria-label=About]");
