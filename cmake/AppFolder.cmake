@@ -28,13 +28,20 @@ foreach(_program vantle-desktop vantle-apple)
     install(TARGETS ${_program} RUNTIME DESTINATION ${VANTLE_INSTALL_APP_DIR})
   endif()
 endforeach()
+if(TARGET EGL_nogl)
+  install(TARGETS EGL_nogl LIBRARY DESTINATION ${VANTLE_INSTALL_APP_DIR})
+endif()
 # The installed programs carry no debug information: the folder is what an update downloads. The debug
 # information goes to BUILD/debug/<program>.debug instead, which the installed program names through a
 # debug link (gdb: `set debug-file-directory` or `symbol-file`).
-foreach(_program vantle-desktop vantle-apple)
+foreach(_program vantle-desktop vantle-apple EGL_nogl)
   if(TARGET ${_program})
+    set(_file ${_program})
+    if(_program STREQUAL "EGL_nogl")
+      set(_file libEGL_nogl.so)
+    endif()
     install(CODE "
-      set(_installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VANTLE_INSTALL_APP_DIR}/${_program}\")
+      set(_installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VANTLE_INSTALL_APP_DIR}/${_file}\")
       set(_debug \"${CMAKE_BINARY_DIR}/debug/${_program}.debug\")
       file(MAKE_DIRECTORY \"${CMAKE_BINARY_DIR}/debug\")
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --only-keep-debug \"\${_installed}\" \"\${_debug}\" RESULT_VARIABLE _kept)

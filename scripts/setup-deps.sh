@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake pkg-config ninja-build ccache clang libclang-rt-14-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libnotify-dev libsecret-1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libnotify-dev libsecret-1-dev libegl-dev libglvnd-core-dev
   libxss-dev libx11-dev libboost-dev libboost-system-dev libssl-dev nlohmann-json3-dev libsodium-dev libarchive-dev minisign
   libbrotli-dev brotli libical-dev libgtest-dev libgmock-dev googletest
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

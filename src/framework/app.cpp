@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 #include <utility>
 
@@ -13,6 +14,7 @@
 
 #include "framework/core_plugins.h"
 #include "framework/main_thread.h"
+#include "framework/own_env.h"
 #include "framework/page_message.h"
 #include "framework/runtime_script.h"
 #include "framework/start_after_exit.h"
@@ -71,6 +73,48 @@ bool hardware_gl() {
   }
   g_dir_close(dir);
   return found;
+}
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+bool gl_forced_to_software() {
+  const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  return forced != nullptr && *forced != '\0' && std::strcmp(forced, "0") != 0;
+}
+
+bool gl_set_by_user() {
+  return env_set("GDK_GL") || env_set("__EGL_VENDOR_LIBRARY_FILENAMES") || env_set("__EGL_VENDOR_LIBRARY_DIRS");
+}
+
+// GTK's own choice of display, before it opens one: the Wayland socket it would try first.
+bool wayland_socket() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  std::string path = name && *name ? name : "wayland-0";
+  if (path[0] != '/') path = std::string(g_get_user_runtime_dir()) + "/" + path;
+  return g_file_test(path.c_str(), G_FILE_TEST_EXISTS);
+}
+
+constexpr const char* kNoGlVendorLibrary = "libEGL_nogl.so";
+
+// libglvnd finds the vendor through a file naming the library by its full path: written where this
+// user's copy keeps its caches, one per app folder, and rewritten whenever its text differs.
+// Empty when it could not be written.
+std::string write_no_gl_vendor_file(const std::string& identifier, const std::string& library) {
+  const std::string dir = std::string(g_get_user_cache_dir()) + "/" + identifier;
+  if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return {};
+  const std::string file = dir + "/egl-nogl-" + std::to_string(std::hash<std::string>{}(library)) + ".json";
+  nlohmann::json text = {{"file_format_version", "1.0.0"}, {"ICD", {{"library_path", library}}}};
+  const std::string wanted = text.dump();
+  gchar* had = nullptr;
+  gsize length = 0;
+  const bool same = g_file_get_contents(file.c_str(), &had, &length, nullptr) && std::string(had, length) == wanted;
+  g_free(had);
+  if (same) return file;
+  if (!g_file_set_contents(file.c_str(), wanted.c_str(), static_cast<gssize>(wanted.size()), nullptr)) return {};
+  return file;
 }
 
 // The page's origin prefix, "vantle://app/".
@@ -168,7 +212,7 @@ App::~App() {
 std::optional<std::string> App::start_loop() {
   // Read by WebKit as its context is made, and by the web processes it starts (inherited). A value the
   // user set stays.
-  if (!drawing_choice().gl_renderer) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  if (!drawing_choice().gl_renderer) set_own_env("WEBKIT_DISABLE_DMABUF_RENDERER", "1", false);
   // The web context first: making it starts the web and network processes, whose own start-up is the
   // longest wait before the first page can load, so it overlaps with the rest of ours (the session
   // bus name, the plug-ins, the windows). A copy that then hands over to a running one ends them.
@@ -277,8 +321,13 @@ std::vector<Window*> App::windows() {
 
 const DrawingChoice& App::drawing_choice() {
   if (!drawing_) {
-    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-    drawing_ = choose_drawing_policy({on_x11(), hardware_gl(), forced != nullptr && *forced != '\0' && std::strcmp(forced, "0") != 0});
+    drawing_ = choose_drawing_policy({on_x11(), hardware_gl(), gl_forced_to_software(), gl_set_by_user_, no_gl_set_up_});
+    if (no_gl_set_up_ && !drawing_->no_gl) {
+      // Set up for an X11 display that did not open: EGL goes back to the system's vendors before
+      // WebKit first asks for one; GTK's GL stayed off.
+      unset_own_env("__EGL_VENDOR_LIBRARY_FILENAMES");
+      drawing_->reason += "; GTK's GL already off (GDK_GL=disable was set for an X11 display)";
+    }
     g_message("%s", drawing_->reason.c_str());  // once per run, to the program's log (stderr, the journal)
   }
   return *drawing_;
@@ -793,12 +842,40 @@ Builder& Builder::options(Options options) {
 
 BuildResult Builder::build(AppConfig config, int* argc, char*** argv) {
   BuildResult result;
+  // GTK sets up its GL as it opens the display, so whether any GL driver is loaded is settled now,
+  // from what the display will be (see drawing_policy.h), and checked again once it is open.
+  const bool user_gl = gl_set_by_user();
+  bool no_gl = false;
+  {
+    const std::string program = program_path();
+    std::string library;
+    if (!program.empty()) {
+      gchar* folder = g_path_get_dirname(program.c_str());
+      library = std::string(folder) + "/" + kNoGlVendorLibrary;
+      g_free(folder);
+    }
+    const char* backend = std::getenv("GDK_BACKEND");
+    const char* display = std::getenv("DISPLAY");
+    const DrawingFacts expected{expect_x11(backend ? backend : "", wayland_socket(), display ? display : ""), hardware_gl(),
+                                gl_forced_to_software(), user_gl,
+                                !library.empty() && g_file_test(library.c_str(), G_FILE_TEST_IS_REGULAR)};
+    if (choose_drawing_policy(expected).no_gl) {
+      const std::string vendor_file = write_no_gl_vendor_file(config.identifier, library);
+      if (!vendor_file.empty()) {
+        set_own_env("GDK_GL", "disable", true);
+        set_own_env("__EGL_VENDOR_LIBRARY_FILENAMES", vendor_file.c_str(), true);  // the web processes inherit it
+        no_gl = true;
+      }
+    }
+  }
   if (!gtk_init_check(argc, argv)) {
     result.error = "cannot open the display";
     return result;
   }
   start_mark("gtk ready");
   auto app = std::unique_ptr<App>(new App(std::move(config), std::move(options_), std::move(state_), invoke_key_));
+  app->gl_set_by_user_ = user_gl;
+  app->no_gl_set_up_ = no_gl;
   app->invoke_handler_ = std::move(invoke_handler_);
   app->setup_ = std::move(setup_);
   app->window_event_handler_ = std::move(window_event_handler_);

@@ -150,6 +150,8 @@ class App {
   std::shared_ptr<Alive> alive_;
   bool running_ = false;
   std::optional<DrawingChoice> drawing_;
+  bool gl_set_by_user_ = false;  // GL settings the user's environment had before ours (see drawing_policy.h)
+  bool no_gl_set_up_ = false;    // GDK_GL and the no-GL EGL vendor were set before GTK opened the display
   bool exiting_ = false;
   bool automation_view_given_ = false;
   WebKitWebView* first_view_ = nullptr;  // the web process every page shares; owned by its window

@@ -1,5 +1,7 @@
 #include "framework/start_after_exit.h"
 
+#include "framework/own_env.h"
+
 #include <memory>
 
 #include <glib.h>
@@ -46,7 +48,10 @@ std::optional<std::string> start_detached(const std::vector<std::string>& argv) 
   const auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL |
                                               G_SPAWN_STDERR_TO_DEV_NULL);
   GError* raw_error = nullptr;
-  if (!g_spawn_async(nullptr, raw.data(), nullptr, flags, nullptr, nullptr, nullptr, &raw_error)) {
+  char** env = environ_for_others();
+  const bool started = g_spawn_async(nullptr, raw.data(), env, flags, nullptr, nullptr, nullptr, &raw_error);
+  g_strfreev(env);
+  if (!started) {
     std::unique_ptr<GError, decltype(&g_error_free)> error(raw_error, &g_error_free);
     return error ? std::string(error->message) : std::string("The program could not be started.");
   }

@@ -8,6 +8,8 @@ import { spawnSync } from "node:child_process";
 import {
   copyFileSync,
   mkdtempSync,
+  readdirSync,
+  readFileSync,
   readlinkSync,
   realpathSync,
   renameSync,
@@ -57,17 +59,53 @@ it("runs the installed program, started through its bin link", () => {
   expect(copiesOf(app, appPath())).toEqual([]);
 });
 
-it("installs both programs without debug sections, their debug information kept beside the build", () => {
+it("installs both programs and the no-GL EGL vendor without debug sections, their debug information kept beside the build", () => {
   const build = resolve(dirname(appPath()), "..");
-  for (const name of ["vantle-desktop", "vantle-apple"]) {
+  for (const name of ["vantle-desktop", "vantle-apple", "libEGL_nogl.so"]) {
     const sections = spawnSync("readelf", ["-S", "-W", join(folder, name)], { encoding: "utf8" });
     expect(sections.status).toBe(0);
     expect(sections.stdout).toContain(".text");
     expect(sections.stdout).not.toMatch(/\.debug_|\.zdebug_|\.symtab/);
     expect(sections.stdout).toContain(".gnu_debuglink");
-    const kept = spawnSync("readelf", ["-S", "-W", join(build, "debug", `${name}.debug`)], { encoding: "utf8" });
+    const kept = spawnSync("readelf", ["-S", "-W", join(build, "debug", `${name === "libEGL_nogl.so" ? "EGL_nogl" : name}.debug`)], { encoding: "utf8" });
     expect(kept.status).toBe(0);
     expect(kept.stdout).toContain(".debug_info");
+  }
+});
+
+it("draws in software with no GL driver loaded: its processes map the no-GL EGL vendor of the installed folder", async () => {
+  await app.window("main");
+  const log = app.log();
+  const line = /drawing: [^\n]*/.exec(log)?.[0] ?? "";
+  expect(line).not.toBe("");
+  // Machines with a GPU composite through GL; the test machines (a virtual display) draw in software.
+  if (!line.includes("no GL driver loaded")) {
+    expect(line).toMatch(/GL on demand|as the environment sets them/);
+    return;
+  }
+  const tagged = readdirSync("/proc").filter((entry) => {
+    if (!/^\d+$/.test(entry)) return false;
+    try {
+      return readFileSync(`/proc/${entry}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`);
+    } catch {
+      return false;
+    }
+  });
+  const maps = (pid: string) => {
+    try {
+      return readFileSync(`/proc/${pid}/maps`, "latin1");
+    } catch {
+      return "";
+    }
+  };
+  const host = copiesOf(app, program).map(String);
+  const web = tagged.filter((pid) => readFileSync(`/proc/${pid}/comm`, "latin1").startsWith("WebKitWebProces"));
+  expect(host).toHaveLength(1);
+  expect(web.length).toBeGreaterThan(0);
+  for (const pid of [...host, ...web]) {
+    const mapped = maps(pid);
+    expect(mapped).toContain(join(folder, "libEGL_nogl.so"));
+    expect(mapped).not.toMatch(/libLLVM|swrast_dri|libEGL_mesa|libGLX_mesa/);
   }
 });
 

@@ -10,6 +10,7 @@
 #include "framework/core_plugins.h"
 #include "framework/gobj.h"
 #include "framework/notification.h"
+#include "framework/own_env.h"
 #include "framework/plugins/args.h"
 #include "framework/shortcut_accel.h"
 
@@ -72,7 +73,8 @@ class OpenerPlugin final : public Plugin {
         return true;
       }
       ErrorOut error;
-      if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out()))
+      GPtr<GAppLaunchContext> launch(launch_context_for_others());
+      if (!g_app_info_launch_default_for_uri(url.c_str(), launch.get(), error.out()))
         request.respond(Reply::failure("Failed to open url " + url + ": " + error.message()));
       else
         request.respond(Reply::success());
@@ -86,7 +88,8 @@ class OpenerPlugin final : public Plugin {
       GPtr<GFile> parent(g_file_get_parent(file.get()));
       const std::string uri = take_string(g_file_get_uri(parent ? parent.get() : file.get()));
       ErrorOut error;
-      if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out()))
+      GPtr<GAppLaunchContext> launch(launch_context_for_others());
+      if (!g_app_info_launch_default_for_uri(uri.c_str(), launch.get(), error.out()))
         request.respond(Reply::failure("Failed to reveal " + path + ": " + error.message()));
       else
         request.respond(Reply::success());

@@ -3,6 +3,8 @@
 // watched process was still there.
 #include "framework/start_after_exit.h"
 
+#include "framework/own_env.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +82,41 @@ TEST_F(StartAfterExitTest, AnswersTheSystemsTextWhenTheShellCannotStart) {
                                                              (root_ / "no-such-shell").string()));
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("no-such-shell"), std::string::npos) << *error;
+}
+
+// The variables the app sets for itself and its web processes stay out of the programs it starts; the
+// user's own, even of the same names, go through.
+TEST(OwnEnvironment, StaysOutOfStartedPrograms) {
+  const fs::path record = fs::temp_directory_path() / ("vantle-own-env-" + std::to_string(getpid()));
+  fs::remove(record);
+  setenv("VANTLE_TEST_USERS", "theirs", 1);
+  setenv("VANTLE_TEST_KEPT", "theirs", 1);
+  set_own_env("VANTLE_TEST_OURS", "ours", true);
+  set_own_env("VANTLE_TEST_KEPT", "ours", false);  // already the user's: stays theirs
+  set_own_env("VANTLE_TEST_DROPPED", "ours", true);
+  unset_own_env("VANTLE_TEST_DROPPED");
+  unset_own_env("VANTLE_TEST_USERS");  // not ours to take back
+  EXPECT_STREQ(getenv("VANTLE_TEST_OURS"), "ours");
+  EXPECT_STREQ(getenv("VANTLE_TEST_KEPT"), "theirs");
+  EXPECT_EQ(getenv("VANTLE_TEST_DROPPED"), nullptr);
+  EXPECT_STREQ(getenv("VANTLE_TEST_USERS"), "theirs");
+
+  const std::string script = "printf '%s %s %s\\n' \"${VANTLE_TEST_OURS-unset}\" \"${VANTLE_TEST_KEPT-unset}\" "
+                             "\"${VANTLE_TEST_USERS-unset}\" > '" + record.string() + ".part' && mv '" + record.string() +
+                             ".part' '" + record.string() + "'";
+  ASSERT_EQ(start_detached({"/bin/sh", "-c", script}), std::nullopt);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline) usleep(10'000);
+  ASSERT_TRUE(fs::exists(record));
+  EXPECT_EQ(read_file(record), "unset theirs theirs\n");
+  fs::remove(record);
+
+  GAppLaunchContext* launch = launch_context_for_others();
+  char** env = g_app_launch_context_get_environment(launch);
+  EXPECT_EQ(g_environ_getenv(env, "VANTLE_TEST_OURS"), nullptr);
+  EXPECT_STREQ(g_environ_getenv(env, "VANTLE_TEST_KEPT"), "theirs");
+  g_strfreev(env);
+  g_object_unref(launch);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// Environment variables the app sets for itself and for the web processes it starts (the drawing
+// choice: framework/drawing_policy.h), kept out of every other program it starts: a browser opened for
+// a link, a folder shown, a new copy of the app (which decides again for itself).
+
+#include <gio/gio.h>
+
+namespace vantle::framework {
+
+// Sets `name` for this process and its web processes and remembers it as the app's own. With
+// `overwrite` false a value already set (the user's) stays, and stays theirs.
+void set_own_env(const char* name, const char* value, bool overwrite);
+
+// Takes a variable back (it no longer applies); nothing when it was not the app's own.
+void unset_own_env(const char* name);
+
+// This process's environment without the app's own variables; free with g_strfreev.
+char** environ_for_others();
+
+// A launch context that starts programs without the app's own variables; unref when done.
+GAppLaunchContext* launch_context_for_others();
+
+}  // namespace vantle::framework
