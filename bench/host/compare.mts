@@ -11,7 +11,7 @@ import { spawn } from "node:child_process";
 import { join } from "node:path";
 import { repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
 
-type Figures = { loadMs: number | null; paintMs: number | null; rssMb: number; pssMb: number; cpuShown: number | null; cpuHidden: number | null };
+type Figures = { loadMs: number | null; paintMs: number | null; rssMb: number; pssMb: number; anonMb: number; cpuShown: number | null; cpuHidden: number | null };
 type Side = "host" | "chromium";
 
 const quick = process.env.BENCH_QUICK === "1";
@@ -94,6 +94,7 @@ try {
     ["exec → first contentful paint", "paintMs", "ms"],
     ["PSS sum, three windows", "pssMb", "MB"],
     ["RSS sum, three windows", "rssMb", "MB"],
+    ["anonymous memory sum, three windows", "anonMb", "MB"],
     [`CPU over ${cpuSeconds} s, running timer shown`, "cpuShown", "% of a core"],
     [`CPU over ${cpuSeconds} s, running timer hidden`, "cpuHidden", "% of a core"],
   ];

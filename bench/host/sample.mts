@@ -8,6 +8,8 @@
 //   loadMs   exec of the program to the main page's load event
 //   paintMs  exec to the main page's first contentful paint (null where the engine has no paint timing)
 //   rssMb, pssMb   the program's processes summed, three windows loaded (main shown, quick and mini not)
+//   anonMb   their anonymous memory summed: unlike PSS, not moved by other programs mapping the same
+//            libraries (a busy machine's other WebKit or Chromium copies lower PSS on that side)
 //   cpuShown, cpuHidden   CPU of those processes in % of one core, signed in with a running timer, the
 //                 main window shown, then hidden (host: hidden as its close does; chromium: minimised)
 // Exec is the start time the kernel keeps for the program's first process, so a driver's own start-up
@@ -20,7 +22,7 @@ import { VantleApp, copiesOf, waitFor } from "../../tests/e2e/harness";
 import { startEpochMs, statFields } from "./clock.mts";
 
 type Config = { hubUrl: string; pageUrl: string; email: string; password: string; cpuSeconds: number };
-type Figures = { loadMs: number | null; paintMs: number | null; rssMb: number; pssMb: number; cpuShown: number | null; cpuHidden: number | null };
+type Figures = { loadMs: number | null; paintMs: number | null; rssMb: number; pssMb: number; anonMb: number; cpuShown: number | null; cpuHidden: number | null };
 
 const side = process.argv[2];
 const config = JSON.parse(process.argv[3] ?? "{}") as Config;
@@ -48,7 +50,7 @@ function treeOf(root: number): number[] {
   return out;
 }
 
-function memory(root: number): { rssMb: number; pssMb: number } {
+function memory(root: number): { rssMb: number; pssMb: number; anonMb: number } {
   let rss = 0;
   let pss = 0;
   // Each process's share too, by kind (web, network, GPU, renderer, …), printed as a note.
@@ -69,8 +71,9 @@ function memory(root: number): { rssMb: number; pssMb: number } {
   }
   const mb = (kb: number) => Math.round(kb / 1024);
   const shares = [...byKind].sort((a, b) => b[1].pss - a[1].pss).map(([kind, m]) => `${kind} ${mb(m.pss)} (anonymous ${mb(m.anon)})`);
-  console.log(`NOTE PSS by process, MB: ${shares.join(", ")}; anonymous sum ${mb([...byKind.values()].reduce((sum, m) => sum + m.anon, 0))}`);
-  return { rssMb: Math.round(rss / 1024), pssMb: Math.round(pss / 1024) };
+  const anon = [...byKind.values()].reduce((sum, m) => sum + m.anon, 0);
+  console.log(`NOTE PSS by process, MB: ${shares.join(", ")}; anonymous sum ${mb(anon)}`);
+  return { rssMb: Math.round(rss / 1024), pssMb: Math.round(pss / 1024), anonMb: mb(anon) };
 }
 
 /** The program's own name, or Chromium's process type (--type=renderer, gpu-process, utility …). */
