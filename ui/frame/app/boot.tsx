@@ -39,12 +39,16 @@ function FirstFrame() {
   return null;
 }
 
-export async function boot(element: HTMLElement | null = document.getElementById("root")): Promise<void> {
+/**
+ * Boots this window's page into `element`. Answers what takes the render down again (the page itself
+ * never does; a test that boots a page in its own document does before the document goes).
+ */
+export async function boot(element: HTMLElement | null = document.getElementById("root")): Promise<() => void> {
   const kind = windowKind(window.location.hash);
   const panel = kind.kind === "quick" || kind.kind === "mini";
   // Marks of the start, read by the start-up benchmarks.
   performance.mark("vantle:boot");
-  await bootStores({ panel });
+  const stopStores = await bootStores({ panel });
   performance.mark("vantle:stores");
   applyTheme(storedTheme());
   followSystemTheme();
@@ -60,8 +64,9 @@ export async function boot(element: HTMLElement | null = document.getElementById
   installExternalLinks();
   installSpaceTimerLinks();
   const Root = roots[kind.kind] ?? (() => null);
-  if (!element) return;
-  createRoot(element).render(
+  if (!element) return stopStores;
+  const root = createRoot(element);
+  root.render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>
         <MotionConfig reducedMotion="user" transition={motionEnter}>
@@ -75,4 +80,8 @@ export async function boot(element: HTMLElement | null = document.getElementById
     </StrictMode>,
   );
   performance.mark("vantle:render");
+  return () => {
+    root.unmount();
+    stopStores();
+  };
 }

@@ -50,10 +50,15 @@ describe("the markup before the script", () => {
     const element = document.getElementById("root")!;
     expect(element.querySelector("#opening")).not.toBeNull();
     const { boot } = await import("../entry/all.ts");
-    await boot(element);
-    // Signed out, the first screen is the sign-in screen.
-    await vi.waitFor(() => expect(element.textContent).toContain("Sign in"), { timeout: 10_000 });
-    expect(element.querySelector("#opening")).toBeNull();
-    expect(document.querySelectorAll("#opening").length).toBe(0);
+    const stop = await boot(element);
+    try {
+      // Signed out, the first screen is the sign-in screen.
+      await vi.waitFor(() => expect(element.textContent).toContain("Sign in"), { timeout: 10_000 });
+      expect(element.querySelector("#opening")).toBeNull();
+      expect(document.querySelectorAll("#opening").length).toBe(0);
+    } finally {
+      // Nothing of the page may still be rendering when the test's document is taken away.
+      stop();
+    }
   }, 30_000);
 });

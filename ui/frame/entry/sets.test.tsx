@@ -30,11 +30,14 @@ async function bootInto(boot: typeof import("../app/boot.tsx"), hash: string): P
   window.location.hash = hash;
   const root = document.createElement("div");
   document.body.append(root);
-  await boot.boot(root);
-  await vi.waitFor(() => expect(root.textContent).not.toBe(""));
-  const text = root.textContent ?? "";
-  root.remove();
-  return text;
+  const stop = await boot.boot(root);
+  try {
+    await vi.waitFor(() => expect(root.textContent).not.toBe(""));
+    return root.textContent ?? "";
+  } finally {
+    stop();
+    root.remove();
+  }
 }
 
 const item = (task: string): QueueItem => ({ connection_id: "1", board_id: "b1", board_name: "Website", task_id: task, task_title: `Task ${task}` });
