@@ -186,6 +186,22 @@ export function linkBoard(hub: Hub, userId: number, connectionId: string, boardI
   return link;
 }
 
+/**
+ * A session waiting to be billed on a board that was not linked when it stopped, once the board is
+ * linked: it bills to the link's client, at the link's rate and currency when the link has them.
+ */
+export function withBoardLink(session: Session, link: BoardLink, settings: UserSettings): Session {
+  return withAmount(
+    {
+      ...session,
+      billing: { connection_id: link.billing_connection_id, client_id: link.client_id, client_name: link.client_name, invoice_id: null },
+      hourly_rate: link.hourly_rate ?? session.hourly_rate,
+      currency: link.currency ?? session.currency,
+    },
+    settings,
+  );
+}
+
 export function unlinkBoard(hub: Hub, userId: number, connectionId: string, boardId: string): void {
   const board = ownedBoard(hub, userId, connectionId, boardId);
   billingTables(hub.db)
@@ -241,15 +257,15 @@ export function changedFigures(hub: Hub, before: Session, after: Session, settin
     next = { ...next, billable_minutes: billableMinutes(billableSeconds(next), settings.rounding_minutes) };
   }
   if (after.status === "unbilled" && before.status !== "unbilled" && !next.billing) {
+    // Time turned into money takes the board's rate as it is now (its link's, else the user's),
+    // not the one the time carried from its stop.
     const link = boardLink(hub, next.connection_id, next.board_id);
-    if (link) {
-      next = {
-        ...next,
-        billing: { connection_id: link.billing_connection_id, client_id: link.client_id, client_name: link.client_name, invoice_id: null },
-        hourly_rate: link.hourly_rate ?? next.hourly_rate,
-        currency: link.currency ?? next.currency,
-      };
-    }
+    next = {
+      ...next,
+      billing: link ? { connection_id: link.billing_connection_id, client_id: link.client_id, client_name: link.client_name, invoice_id: null } : null,
+      hourly_rate: link?.hourly_rate ?? settings.hourly_rate,
+      currency: link?.currency ?? settings.currency,
+    };
   }
   if (
     next.status !== before.status ||

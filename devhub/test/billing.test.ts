@@ -142,6 +142,57 @@ describe("stored figures", () => {
   });
 });
 
+describe("time turned into money after the rate or the link changed", () => {
+  it.each([
+    ["an unlinked board takes the user's rate as it is now", null, { hourly_rate: 80, currency: "GBP", amount: 40, billing: null }],
+    ["a linked board takes its link's own rate", { hourly_rate: 100, currency: "USD" }, { hourly_rate: 100, currency: "USD", amount: 50 }],
+    ["a linked board without a rate takes the user's", { hourly_rate: null }, { hourly_rate: 80, currency: "GBP", amount: 40 }],
+  ])("converting: %s", async (_, link, expected) => {
+    // Stopped at the default rate of 60 as time only, the rate then raised to 80.
+    const s = await worked(b1, 20 * 60);
+    expect(s).toMatchObject({ status: "tracked", hourly_rate: 60 });
+    expect((await call("PUT", "/api/me/settings", { hourly_rate: 80 })).status).toBe(200);
+    if (link) await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody(link));
+    const converted = await call("PATCH", `/api/sessions/${s.id}`, { status: "unbilled" });
+    expect(converted.body.data).toMatchObject({ status: "unbilled", billable_minutes: 30, ...expected });
+  });
+
+  it("keeps the rate of money that only went back and forth", async () => {
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody({ hourly_rate: 100 }));
+    const s = await worked(b1, 20 * 60);
+    await call("PATCH", `/api/sessions/${s.id}`, { status: "tracked" });
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody({ hourly_rate: 120 }));
+    const back = (await call("PATCH", `/api/sessions/${s.id}`, { status: "unbilled" })).body.data;
+    expect(back).toMatchObject({ hourly_rate: 100, amount: 50 });
+  });
+
+  it("linking a board moves its money waiting under Not linked to the client, and it can be billed", async () => {
+    const waiting = await worked(b1, 20 * 60);
+    const elsewhere = await worked(b2, 20 * 60);
+    const kept = await worked(b1, 10 * 60);
+    for (const id of [waiting.id, elsewhere.id]) await call("PATCH", `/api/sessions/${id}`, { status: "unbilled" });
+    expect((await call("POST", "/api/billing/send", { session_ids: [waiting.id] })).body.data[0]).toMatchObject({ ok: false });
+
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody({ hourly_rate: 90 }));
+    const after = async (id: number) => (await call("GET", `/api/sessions/${id}`)).body.data;
+    expect(await after(waiting.id)).toMatchObject({
+      status: "unbilled", hourly_rate: 90, amount: 45, billing: { client_id: clients[0].id, client_name: "Acme Ltd" },
+    });
+    expect(await after(elsewhere.id)).toMatchObject({ status: "unbilled", billing: null, amount: 30 });
+    expect(await after(kept.id)).toMatchObject({ status: "tracked", billing: null, amount: null });
+    const sent = await call("POST", "/api/billing/send", { session_ids: [waiting.id] });
+    expect(sent.body.data[0]).toMatchObject({ ok: true, invoice_id: expect.any(String) });
+  });
+
+  it("leaves the waiting money alone when the linked board tracks time only", async () => {
+    const waiting = await worked(b1, 20 * 60);
+    await call("PATCH", `/api/sessions/${waiting.id}`, { status: "unbilled" });
+    await call("PUT", `/api/connections/${native}/boards/${b1}/tracking`, { time_only: true });
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
+    expect((await call("GET", `/api/sessions/${waiting.id}`)).body.data).toMatchObject({ status: "unbilled", billing: null });
+  });
+});
+
 describe("sending to billing", () => {
   it("bills each session with its own result, and only what can be billed", async () => {
     await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());

@@ -2,12 +2,13 @@
 // invoicing service. With the test flag, tests can add billing connections, inject invoicing
 // failures and read the invoices.
 import {
-  addBillingConnection, addInvoicingFault, billingClients, invoicesOf, linkBoard, sendToBilling, unlinkBoard,
+  addBillingConnection, addInvoicingFault, billingClients, boardBills, invoicesOf, linkBoard, sendToBilling, unlinkBoard,
+  withBoardLink,
 } from "../billing.ts";
 import { badRequest, json, noContent, type QueryValue } from "../http.ts";
 import { boardAudience, boardsChanged, sessionsChanged } from "../realtime/events.ts";
 import type { Router } from "../router.ts";
-import { findSession, saveSession } from "../sessions.ts";
+import { findSession, listSessions, saveSession, settingsOf } from "../sessions.ts";
 import { fields } from "./input.ts";
 
 const one = (v: QueryValue | undefined): string => (typeof v === "string" ? v : "");
@@ -20,6 +21,15 @@ export function billingRoutes(router: Router): void {
   router.put("/api/connections/:connection_id/boards/:board_id/link", ({ hub, caller, params, body }) => {
     const data = linkBoard(hub, caller.userId, params.connection_id, params.board_id, fields(body));
     boardsChanged(hub, boardAudience(hub, params.connection_id, params.board_id));
+    // The board's money waiting under "Not linked" now bills to the new client.
+    if (boardBills(hub, params.connection_id, params.board_id)) {
+      const settings = settingsOf(hub, caller.userId);
+      const waiting = listSessions(hub, caller.userId, { status: ["unbilled"] }).filter(
+        (s) => String(s.connection_id) === String(params.connection_id) && String(s.board_id) === String(params.board_id) && !s.billing,
+      );
+      for (const s of waiting) saveSession(hub, caller.userId, withBoardLink(s, data, settings));
+      if (waiting.length > 0) sessionsChanged(hub, caller.userId);
+    }
     return json({ data });
   });
 
