@@ -81,7 +81,9 @@ export function SharedQueuePanel(props: SharedQueuePanelProps) {
       if (await takeNextShared(queue, item)) props.afterTake?.();
     });
   const onItOf = (item: SharedQueueItem) => {
-    if (running && sameSharedCard(running, item)) return { you: true, name: null as string | null, userId };
+    // The user's own row carries their initials beside "On it", as a teammate's carries theirs.
+    const ownName = props.members.find((m) => m.user_id === userId)?.name ?? null;
+    if (running && sameSharedCard(running, item)) return { you: true, name: ownName, userId };
     const row = props.presence?.find((p) => p.session && !p.session.private && p.session.board_id === item.board_id && p.session.task_id === item.task_id);
     return row ? { you: row.user_id === userId, name: row.name, userId: row.user_id } : null;
   };

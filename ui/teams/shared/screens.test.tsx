@@ -156,6 +156,20 @@ describe("a queue's panel", () => {
     expect(ui.trayQueue).toEqual(ui.trayWalk);
   });
 
+  it("an item someone is on shows their initials beside it: the user's own with On it, a teammate's with their name", () => {
+    const members = [{ user_id: ME, name: "Ada Lovelace" }, { user_id: 2, name: "Bo Brown" }];
+    const presence = [{ user_id: 2, name: "Bo Brown", session: { board_id: "site", task_id: "t3", private: false } }] as never;
+    wrap(
+      <SharedQueuePanel
+        queue={queue({ items: [item(1), item(3)] })} userId={ME} mayMakeBoards={false} colour="#8B83F0" teams={[]}
+        members={members} presence={presence} running={{ board_id: "site", task_id: "t1" }}
+      />,
+    );
+    const row = (id: number) => screen.getAllByTestId("shared-item").find((li) => li.dataset.item === String(id))!;
+    expect(row(1).textContent).toMatch(/^Task 1ALOn itTake this one/);
+    expect(row(3).textContent).toMatch(/^Task 3BBBo BrownTake this one/);
+  });
+
   it("holds an item for a teammate: the note shows and its own take button does not", () => {
     const until = new Date(NOW + 30 * 60_000);
     const hh = `${String(until.getHours()).padStart(2, "0")}:${String(until.getMinutes()).padStart(2, "0")}`;
