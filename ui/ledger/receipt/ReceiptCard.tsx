@@ -45,8 +45,12 @@ function DimRing({ session, centre, label, now }: { session: Session; centre: st
 export function ReceiptCard({ receipt, compact = false, now }: ReceiptCardProps) {
   const [leaving, setLeaving] = useState<LeaveKind | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const clear = useRef<(() => void) | null>(null);
+  // Leaving the screen while the paper is still on its way out clears the receipt at once: it was
+  // answered, and must not come back the next time the Focus screen shows.
   useEffect(() => () => {
     if (timer.current) clearTimeout(timer.current);
+    clear.current?.();
   }, []);
 
   const lines = receiptLines(receipt);
@@ -55,10 +59,13 @@ export function ReceiptCard({ receipt, compact = false, now }: ReceiptCardProps)
 
   const leave = (kind: LeaveKind) => {
     setLeaving(kind);
-    timer.current = setTimeout(() => {
+    clear.current = () => {
+      clear.current = null;
+      timer.current = null;
       const current = useUiStore.getState().receipt as ReceiptState | null;
       if (current?.session?.id === session.id) useUiStore.getState().setReceipt(null);
-    }, receiptLeaveMs);
+    };
+    timer.current = setTimeout(() => clear.current?.(), receiptLeaveMs);
   };
   const changed = (next: Session) => {
     const current = useUiStore.getState().receipt as ReceiptState | null;

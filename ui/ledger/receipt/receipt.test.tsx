@@ -291,4 +291,16 @@ describe("ReceiptCard", () => {
     expect(useUiStore.getState().receipt).not.toBeNull();
     await waitFor(() => expect(useUiStore.getState().receipt).toBeNull(), { timeout: 2000 });
   });
+
+  it("is cleared, not kept for the next visit, when its screen goes while the paper is still leaving", async () => {
+    const one = session(1, { status: "tracked", billing: null });
+    useUiStore.getState().setReceipt({ session: one, pending: false });
+    const { unmount } = render(<ReceiptStage />);
+    fireEvent.click(screen.getByRole("button", { name: "Done" }));
+    // Kept: the paper starts to leave; the user goes to another screen before it is gone.
+    await waitFor(() => expect(toasts()).toContainEqual(["info", "Kept as time only. Find it in the Ledger under Tracked."]));
+    expect(useUiStore.getState().receipt).not.toBeNull();
+    unmount();
+    expect(useUiStore.getState().receipt).toBeNull();
+  });
 });
