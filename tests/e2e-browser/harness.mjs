@@ -106,6 +106,16 @@ export async function launchBrowser() {
 }
 
 /**
+ * A second browser of its own (its own process and storage, as a teammate's computer would be) with
+ * one context of the given viewport; `close()` ends it.
+ */
+export async function launchSecondBrowser({ viewport = { width: 1100, height: 720 } } = {}) {
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+  const context = await browser.newContext({ viewport });
+  return { context, close: () => browser.close() };
+}
+
+/**
  * One file's run: the stand-in hub (with `hubEnv` added to its environment), the built page served,
  * and the browser. `close()` ends them in the reverse order; a run that fails half-way ends what it
  * had started before it throws.

@@ -5,8 +5,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { chromium } from "playwright-core";
-import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
+import { hubApi, launchSecondBrowser, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
 const people = {
   ada: { name: "Ada Lovelace", email: "ada@example.com", password: "engine-1843" },
@@ -25,7 +24,7 @@ const api = (token, method, path, body) => hubApi(run.hub, token)(method, path, 
 
 before(async () => {
   run = await startRun();
-  second = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+  second = await launchSecondBrowser();
   [ada, bo] = await seedUsers(run.hub, [people.ada, people.bo]);
   const made = (await api(ada.token, "POST", "/workspaces", { name: "Studio" })).body.data;
   space = made.id;
@@ -40,8 +39,7 @@ before(async () => {
   ada.tasks = (await api(ada.token, "GET", `/connections/${connection}/boards/${board.id}/tasks`)).body.data;
 
   adaPage = await openPage(run.browser.context, run.hub.url);
-  const boContext = await second.newContext({ viewport: { width: 1100, height: 720 } });
-  boPage = await openPage(boContext, run.hub.url);
+  boPage = await openPage(second.context, run.hub.url);
 });
 
 after(async () => {

@@ -5,8 +5,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { chromium } from "playwright-core";
-import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
+import { hubApi, launchSecondBrowser, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
 const people = {
   ada: { name: "Ada Lovelace", email: "ada@example.com", password: "engine-1843" },
@@ -26,7 +25,7 @@ const api = (token, method, path, body) => hubApi(run.hub, token)(method, path, 
 
 before(async () => {
   run = await startRun();
-  second = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+  second = await launchSecondBrowser();
   [ada, bo] = await seedUsers(run.hub, [people.ada, people.bo]);
   // Both have said how they work already: open timers.
   for (const who of [ada, bo]) assert.equal((await api(who.token, "PUT", "/me/settings", { blocks: false, default_mode: "open" })).status, 200);
@@ -42,8 +41,7 @@ before(async () => {
   assert.equal((await api(ada.token, "PUT", `/connections/${connection}/boards/${board.id}/share`, { workspace_id: space })).status, 200);
 
   adaPage = await openPage(run.browser.context, run.hub.url);
-  const boContext = await second.newContext({ viewport: { width: 1100, height: 720 } });
-  boPage = await openPage(boContext, run.hub.url);
+  boPage = await openPage(second.context, run.hub.url);
 });
 
 after(async () => {

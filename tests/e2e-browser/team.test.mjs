@@ -4,8 +4,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { chromium } from "playwright-core";
-import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
+import { hubApi, launchSecondBrowser, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
 
 const people = {
   ada: { name: "Ada Lovelace", email: "ada@example.com", password: "engine-1843" },
@@ -24,11 +23,10 @@ const openTeam = (page) => page.getByRole("navigation", { name: "Main" }).getByR
 
 before(async () => {
   run = await startRun();
-  second = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+  second = await launchSecondBrowser({ viewport: { width: 1100, height: 760 } });
   [ada, bo] = await seedUsers(run.hub, [people.ada, people.bo]);
   adaPage = await openPage(run.browser.context, run.hub.url);
-  const boContext = await second.newContext({ viewport: { width: 1100, height: 760 } });
-  boPage = await openPage(boContext, run.hub.url);
+  boPage = await openPage(second.context, run.hub.url);
 });
 
 after(async () => {
