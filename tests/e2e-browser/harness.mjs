@@ -207,6 +207,9 @@ export async function openPage(context, hubUrl, { label = "page error", overwrit
  */
 export async function signIn(page, { email, password }, { url, layout = false } = {}) {
   if (url) await page.goto(url);
+  // Just signed out, the old layout fades out under the form for a moment: the wait for the new one
+  // must not be answered by it.
+  if (layout) await page.locator("[data-layout]").waitFor({ state: "detached", timeout: 15_000 });
   await page.getByLabel("Email").fill(email);
   await page.getByLabel("Password").fill(password);
   await page.getByRole("button", { name: "Sign in" }).last().click();
