@@ -91,13 +91,16 @@ async function runOn(page, title, minutes) {
   await advance(minutes * minute);
 }
 
-/** Ends the running session, reads its receipt and keeps it. */
-async function endAndKeep(page, button, name) {
+/** Ends the running session, reads its receipt and keeps it (and with `rush`, goes on at once). */
+async function endAndKeep(page, button, name, { rush = false } = {}) {
   await page.getByRole("button", { name: button }).first().click();
   await page.getByTestId("receipt-card").waitFor({ timeout: 15_000 });
+  await page.getByRole("button", { name: "Done", exact: true }).waitFor();
+  await page.waitForTimeout(800); // the paper's drop, for the picture only
   await shot(page, name);
   await page.getByRole("button", { name: "Done", exact: true }).click();
-  await page.getByTestId("receipt-card").waitFor({ state: "detached", timeout: 15_000 });
+  if (rush) await page.getByText("Kept as time only. Find it in the Ledger under Tracked.").first().waitFor({ timeout: 15_000 });
+  else await page.getByTestId("receipt-card").waitFor({ state: "detached", timeout: 15_000 });
 }
 
 before(async () => {
@@ -160,7 +163,8 @@ test("a new user's day: sessions of three timers in the Ledger, turned into mone
   // An open timer for fifty minutes.
   await choose(page, "Open");
   await runOn(page, "Logo", 50);
-  await endAndKeep(page, /^Stop/, "07-open-receipt");
+  // Kept, and straight on to the Ledger while the paper is still leaving.
+  await endAndKeep(page, /^Stop/, "07-open-receipt", { rush: true });
 
   // The Ledger keeps each as tracked time with its length.
   const api = await apiAs(ada);
@@ -217,6 +221,11 @@ test("a new user's day: sessions of three timers in the Ledger, turned into mone
   await nav(page, "Stats");
   await page.getByText("1h 50m").first().waitFor({ timeout: 15_000 });
   await shot(page, "11-stats");
+
+  // Back on Focus the start view waits: the receipt kept in a hurry is gone, not shown again.
+  await nav(page, "Focus");
+  await page.getByText("Pick a task").waitFor({ timeout: 15_000 });
+  assert.equal(await page.getByTestId("receipt-card").count(), 0);
 }));
 
 test("the team side: a space, a teammate from a second browser, a shared board, a request, the shared queue and live timers", withShot(() => ({ ada: adaPage, bo: boPage }), "journey-team", async () => {
