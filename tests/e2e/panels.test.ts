@@ -154,6 +154,25 @@ it("pauses from the menu, and the hub holds the pause", async () => {
   expect(active.body.data.events.at(-1).type).toBe("pause");
 });
 
+// The quick panel's script loads when it is first shown: this is its first open, typed into at once.
+it("keeps every key typed into the quick panel as it first opens, and hands them to the quick box", async () => {
+  sh("xdotool", "windowactivate", "--sync", peerWindow);
+  await app.window("main");
+  await app.invoke("toggle_quick");
+  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
+  await until("the quick panel in front", () => activeWindow() === quick);
+  sh("xdotool", "type", "--delay", "15", "Fit the units");
+  await app.window("quick");
+  const typed = `return (() => {
+    const box = [...document.querySelectorAll("input")].find((i) => i.placeholder === "What are you working on?");
+    return document.querySelector("[data-testid=quick-early]") ? "" : box?.value ?? "";
+  })()`;
+  await waitFor("the typed text in the quick box", async () => ((await app.run<string>(typed)) === "Fit the units" ? true : undefined));
+  sh("xdotool", "key", "Escape");
+  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+  await until("the other window back in front", () => activeWindow() === peerWindow);
+});
+
 it("opens the mini timer under the icon's point with the task, and closes it bringing the other window back", async () => {
   sh("xdotool", "windowactivate", "--sync", peerWindow);
   sh("xdotool", "mousemove", "--sync", "900", "12");

@@ -5,6 +5,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import {
   closeMiniTimer, emitBus, inDesktopShell, miniToQuick, onAppEvent, onBus, onWindowFocus, showMainWindow,
 } from "../../bridge/index.ts";
+import { startedShown } from "../../frame/app/panelStart.ts";
 import { providerColor } from "../../frame/cache/helpers.ts";
 import { Button, Chip, ColorDot, motionEnter } from "../../frame/kit/index.ts";
 import { FocusRing } from "../focus/FocusRing.tsx";
@@ -131,7 +132,8 @@ function NothingPart() {
 
 export function MiniTimerWindow() {
   const [mini, setMini] = useState<MiniState | null>(null);
-  const [focused, setFocused] = useState(!inDesktopShell);
+  // Its script loads when the mini timer is first shown: then it starts visible.
+  const [focused, setFocused] = useState(!inDesktopShell || startedShown());
   const [entrance, setEntrance] = useState(0);
 
   useEffect(() => {

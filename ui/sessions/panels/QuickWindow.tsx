@@ -4,6 +4,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { motion } from "framer-motion";
 import { useEffect, useRef, useState, type ComponentType } from "react";
 import { closeQuickPanel, emitAppEvent, inDesktopShell, onAppEvent, onWindowFocus, showMainWindow } from "../../bridge/index.ts";
+import { startedShown, takeEarlyEntry } from "../../frame/app/panelStart.ts";
 import { Button, motionEnter } from "../../frame/kit/index.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { reloadAuthFromStorage, reloadUiFromStorage } from "../../frame/stores/storageSync.ts";
@@ -44,6 +45,12 @@ export function QuickWindow() {
       for (const t of timers) clearTimeout(t);
       timers = focusBoxAfterMs.map((ms) => setTimeout(() => focusBox.current?.(), ms));
     };
+    // Its script loads when the panel is first shown: then it shows at once, once the box's focus
+    // link is in place (the box hands its focus over as it mounts).
+    if (inDesktopShell && startedShown()) {
+      setShown(true);
+      focusSoon();
+    }
     const stops = [
       onAppEvent("quick-shown", () => {
         void reloadAuthFromStorage();
@@ -72,6 +79,12 @@ export function QuickWindow() {
   }, [qc]);
 
   const Box = quickBox;
+  const boxShown = signedIn && Box !== null;
+  // What was typed before the panel's script arrived goes to the box as it mounts (its effects run
+  // before these); without a box it has nowhere to go, and its stand-in field goes away all the same.
+  useEffect(() => {
+    if (shown || !boxShown) takeEarlyEntry();
+  }, [shown, boxShown]);
   // The box closes the panel itself once a start went through (onClose); an added task keeps the
   // panel open with its notice. Either way the main window hears that something changed.
   const acted = () => void emitAppEvent("quick-acted");

@@ -2,7 +2,8 @@
 // understands command words. At the top of the Focus screen, and alone in the quick entry panel.
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowRight, Play } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { takeEarlyEntry } from "../../frame/app/panelStart.ts";
 import { useBoards, useSettings, useTimeZone } from "../../frame/cache/hooks.ts";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
@@ -105,6 +106,23 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   });
 
   useEffect(() => offerQuickBoxFocus(() => entry.current?.focus()), []);
+  // In the panel, the keys typed before its script arrived (frame/app/panelStart.ts) come over: the
+  // text, then an Enter pressed meanwhile, once the field shows that text. Before the first paint, so
+  // the stand-in and the box never show together.
+  useLayoutEffect(() => {
+    if (!panel) return;
+    const early = takeEarlyEntry();
+    if (!early) return;
+    const field = entry.current;
+    if (early.text !== "") field?.setText(early.text);
+    field?.focus();
+    if (!early.enter) return;
+    requestAnimationFrame(() => {
+      const input = document.activeElement;
+      if (input instanceof HTMLInputElement)
+        input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+    });
+  }, [panel]);
   useEffect(() => () => setCard(null), [setCard]);
 
   const state = running ? sessionStateAt(running, now) : null;
