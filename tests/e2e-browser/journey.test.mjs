@@ -11,7 +11,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { hubApi, launchBrowser, openPage, passFirstRun, shots, startRun, until, withShot } from "./harness.mjs";
+import { hubApi, launchSecondBrowser, openPage, passFirstRun, shots, startRun, until, withShot } from "./harness.mjs";
 
 const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
 const bo = { name: "Bo Peep", email: "bo@example.com", password: "sheep-and-crook" };
@@ -241,7 +241,7 @@ test("the team side: a space, a teammate from a second browser, a shared board, 
   await shot(page, "12-invite");
 
   // Bo makes an account in his own browser and joins with the code.
-  second = await launchBrowser();
+  second = await launchSecondBrowser();
   boPage = await clockedPage(second.context, "bo");
   await boPage.goto(run.site.url);
   await boPage.getByRole("radio", { name: "Create account" }).click();
