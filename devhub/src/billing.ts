@@ -59,6 +59,7 @@ export const billingTexts = {
   noMinutes: "This session has no billable minutes.",
   idleFirst: "Decide about the idle time first.",
   unknownSession: "That session doesn't exist.",
+  notYourConnection: "This session bills through a billing connection that isn’t yours: its owner sends it.",
   serviceDown: "The invoicing service didn’t answer.",
   minutesRange: `Billable minutes are between 0 and ${maxBillableMinutes}.`,
 } as const;
@@ -359,8 +360,12 @@ type SessionStore = {
   save: (session: Session) => Session;
 };
 
-/** Sends sessions to their clients' invoices, one result per asked id, in the order asked. */
-export function sendToBilling(hub: Hub, userId: number, ids: number[], store: SessionStore): BillingResult[] {
+/**
+ * Sends `userId`'s sessions to their clients' invoices, one result per asked id, in the order asked.
+ * `sender` sends them (the user, or a job's owner billing the job's time) and must own each session's
+ * billing connection: the invoice is theirs, made through their invoicing service.
+ */
+export function sendToBilling(hub: Hub, userId: number, ids: number[], store: SessionStore, sender: number = userId): BillingResult[] {
   billingTables(hub.db);
   const run = new Map<string, number>();
   return ids.map((id) => {
@@ -369,12 +374,13 @@ export function sendToBilling(hub: Hub, userId: number, ids: number[], store: Se
     if (!session) return fail(billingTexts.unknownSession);
     if (session.status !== "unbilled") return fail(billingTexts.notUnbilled);
     if (!session.billing || session.billing.client_id === undefined || !session.billing.connection_id) return fail(billingTexts.noClient);
+    if (!billingConnection(hub, sender, session.billing.connection_id)) return fail(billingTexts.notYourConnection);
     if (needsIdleDecision(session)) return fail(billingTexts.idleFirst);
     if (!((session.billable_minutes ?? 0) > 0)) return fail(billingTexts.noMinutes);
     const fault = takeFault(hub, userId, id);
     if (fault !== null) return fail(fault);
     const link = boardLink(hub, session.connection_id, session.board_id);
-    const invoiceId = invoiceFor(hub, userId, session, link?.invoice_mode ?? "append", run);
+    const invoiceId = invoiceFor(hub, sender, session, link?.invoice_mode ?? "append", run);
     const row = hub.db.prepare("SELECT lines FROM invoices WHERE id = ?").get(invoiceId) as { lines: string };
     const lines = parseJson<InvoiceLine[]>(row.lines, []);
     lines.push({

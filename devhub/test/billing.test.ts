@@ -232,6 +232,28 @@ describe("sending to billing", () => {
     expect(second[0].invoice_id).not.toBe(first[0].invoice_id);
   });
 
+  it("sends a teammate's time on a shared board only through its owner: never through a billing connection the sender doesn't own", async () => {
+    await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
+    const space = (await call("POST", "/api/workspaces", { name: "Studio" })).body.data;
+    expect((await call("PUT", `/api/connections/${native}/boards/${b1}/share`, { workspace_id: space.id })).status).toBe(200);
+    const bo = await hub.register("bo@example.com");
+    const asBo = (method: string, path: string, body?: unknown) => hub.call(method, path, { token: bo.token, body });
+    expect((await asBo("POST", "/api/workspaces/join", { code: space.join_code })).status).toBe(200);
+    const { id } = (await asBo("POST", "/api/sessions", {
+      connection_id: native, board_id: b1, board_name: "Client work", task_id: "t1", task_title: "Task", mode: "open", at: T0,
+    })).body.data;
+    const stopped = (await asBo("POST", `/api/sessions/${id}/events`, { type: "stop", at: T0 + 20 * 60_000 })).body.data;
+    expect(stopped.billing?.connection_id).toBe(String(billingConnection));
+
+    const answer = await asBo("POST", "/api/billing/send", { session_ids: [id] });
+    expect(answer.body.data).toEqual([
+      { session_id: id, ok: false, error: "This session bills through a billing connection that isn’t yours: its owner sends it.", invoice_id: null },
+    ]);
+    expect((await asBo("GET", `/api/sessions/${id}`)).body.data.status).toBe("unbilled");
+    expect((await asBo("GET", "/__test/billing/invoices")).body.data).toEqual([]);
+    expect((await call("GET", "/__test/billing/invoices")).body.data).toEqual([]);
+  });
+
   it("holds back a session whose idle time waits for a decision", async () => {
     await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
     const s = await worked(b1, 40 * 60, {}, [{ type: "idle", at: T0 + 30 * minute, seconds: 10 * 60, block: 1 }]);

@@ -160,7 +160,7 @@ export function jobRoutes(router: Router): void {
           }
         },
         save: (s) => saveSession(ctx.hub, userId, s),
-      }),
+      }, ctx.caller.userId),
     );
     for (const userId of byUser.keys()) sessionsChanged(ctx.hub, userId);
     announce(ctx, board);
