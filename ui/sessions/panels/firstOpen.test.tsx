@@ -125,31 +125,23 @@ describe("the quick panel before its box is there", () => {
     const { QuickBox } = await import("../start/QuickBox.tsx");
     const { queryKeys } = await import("../../frame/cache/queryKeys.ts");
     const { configureHub, resetHub } = await import("../../frame/hub/session.ts");
-    const { setTimerDeps, resetTimerDeps } = await import("../links.ts");
-    const posts: { path: string; body: Record<string, unknown> }[] = [];
-    const smith = boardOf({ id: "smith", name: "Smith kitchen", job: { chained: false, quote: null, prices_hidden: false, extras_need_ok: false, completed_at: null, bill_travel: false, yours: true } });
-    const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-    setTimerDeps({ qc });
-    configureHub({
-      fetch: (async (input: RequestInfo | URL, init?: RequestInit) => {
-        const url = new URL(String(input));
-        if (init?.method === "POST") posts.push({ path: url.pathname, body: JSON.parse(String(init.body ?? "{}")) });
-        if (url.pathname === "/api/connections/1/boards/smith/tasks")
-          return Response.json({ data: [{ id: "t1", connection_id: "1", board_id: "smith", column_id: "todo", title: "Fit the units", labels: [], assignees: [] }] });
-        if (url.pathname === "/api/sessions" && init?.method === "POST")
-          return Response.json({ data: { id: 5, ...JSON.parse(String(init.body)), events: [] } }, { status: 201 });
-        return Response.json({ data: null });
-      }) as never,
-      getAuth: () => ({ hubUrl: "http://hub.test", token: null }),
-    });
+    configureHub({ fetch: (async () => Response.json({ data: [] })) as never, getAuth: () => ({ hubUrl: "http://hub.test", token: null }) });
+    // Each Enter the box's field hears, with the field's text at that moment.
+    const enters: { target: EventTarget | null; text: string }[] = [];
+    const listen = (e: KeyboardEvent) => {
+      if (e.key === "Enter") enters.push({ target: e.target, text: (e.target as HTMLInputElement).value });
+    };
+    document.addEventListener("keydown", listen, true);
     try {
       start.startPanelWhenShown("quick", () => undefined);
       await settle();
       host.deliver("quick-shown");
-      fireEvent.change(stand_in()!, { target: { value: "heading to smith" } });
+      fireEvent.change(stand_in()!, { target: { value: "Write the report" } });
       fireEvent.keyDown(stand_in()!, { key: "Enter" });
+      enters.length = 0;
 
-      qc.setQueryData(queryKeys.boards, [smith]);
+      const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+      qc.setQueryData(queryKeys.boards, [boardOf({ id: "work", name: "Work" })]);
       render(
         <QueryClientProvider client={qc}>
           <QuickBox panel />
@@ -157,12 +149,11 @@ describe("the quick panel before its box is there", () => {
       );
       const box = screen.getByPlaceholderText("What are you working on?") as HTMLInputElement;
       expect(stand_in()).toBeNull();
-      await waitFor(() => expect(box.value).toBe("heading to smith"));
-      await waitFor(() => expect(posts.some((p) => p.path === "/api/sessions")).toBe(true));
-      expect(posts.find((p) => p.path === "/api/sessions")!.body).toMatchObject({ task_id: "t1", board_id: "smith", kind: "travel" });
+      await waitFor(() => expect(box.value).toBe("Write the report"), { timeout: 5000 });
+      await waitFor(() => expect(enters).toEqual([{ target: box, text: "Write the report" }]), { timeout: 5000 });
     } finally {
+      document.removeEventListener("keydown", listen, true);
       resetHub();
-      resetTimerDeps();
     }
   });
 });

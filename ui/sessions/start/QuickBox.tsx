@@ -93,6 +93,17 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const defaultBoard = useMemo(() => pickQuickBoard(boards), [boards, quickBoard]);
   const text = value?.text ?? "";
+  const [enterFor, setEnterFor] = useState<string | null>(null);
+  useEffect(() => {
+    if (enterFor === null || text !== enterFor) return;
+    setEnterFor(null);
+    // As a key of its own, after this render has been drawn.
+    requestAnimationFrame(() => {
+      const input = document.activeElement;
+      if (input instanceof HTMLInputElement)
+        input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+    });
+  }, [enterFor, text]);
   const title = value?.parsed.title ?? "";
   const open = panel || focused;
   const search = useDebounced(title.trim(), 150);
@@ -107,8 +118,8 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
 
   useEffect(() => offerQuickBoxFocus(() => entry.current?.focus()), []);
   // In the panel, the keys typed before its script arrived (frame/app/panelStart.ts) come over: the
-  // text, then an Enter pressed meanwhile, once the field shows that text. Before the first paint, so
-  // the stand-in and the box never show together.
+  // text before the first paint (the stand-in and the box never show together), then an Enter pressed
+  // meanwhile, once the box reads that text as its own.
   useLayoutEffect(() => {
     if (!panel) return;
     const early = takeEarlyEntry();
@@ -116,12 +127,7 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
     const field = entry.current;
     if (early.text !== "") field?.setText(early.text);
     field?.focus();
-    if (!early.enter) return;
-    requestAnimationFrame(() => {
-      const input = document.activeElement;
-      if (input instanceof HTMLInputElement)
-        input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
-    });
+    if (early.enter && early.text !== "") setEnterFor(early.text);
   }, [panel]);
   useEffect(() => () => setCard(null), [setCard]);
 
