@@ -123,7 +123,7 @@ export async function launchSecondBrowser({ viewport = { width: 1100, height: 72
 export async function startRun({ hubEnv = {} } = {}) {
   const open = [];
   const close = async () => {
-    for (const part of open.reverse()) await part.close();
+    while (open.length > 0) await open.pop().close();
   };
   try {
     const hub = await startHub(hubEnv);
