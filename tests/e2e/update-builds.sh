@@ -17,8 +17,17 @@ for tool in minisign cmake; do
 done
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt" | head -n1; }
 
+# The builds take the key as the 152 characters of base64 of its two-line file. A key file of any other
+# size is shown and made again.
 for name in update other; do
-  minisign -G -W -f -p "$OUT/$name.pub" -s "$OUT/$name.key" >/dev/null
+  for attempt in 1 2 3; do
+    minisign -G -W -f -p "$OUT/$name.pub" -s "$OUT/$name.key" >/dev/null
+    size=$(base64 -w0 "$OUT/$name.pub" | wc -c)
+    [ "$size" -eq 152 ] && break
+    echo "update-builds: $name.pub came out as $size characters of base64, not 152 (try $attempt):" >&2
+    cat -A "$OUT/$name.pub" >&2
+    [ "$attempt" -lt 3 ] || exit 1
+  done
 done
 KEY=$(base64 -w0 "$OUT/update.pub")
 PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
