@@ -149,7 +149,6 @@ test("alone: three cards queued, the first started from Focus, stopped, put back
   queue = (await api(bo.token, "GET", "/me/queue")).body;
   assert.deepEqual(queue.data.map((i) => i.task_title), ["Book the venue", "Order the cake", "Send invitations"]);
   await boPage.getByRole("button", { name: "Take it out" }).click();
-  await boPage.waitForFunction(async () => true);
   for (let i = 0; i < 50; i++) {
     queue = (await api(bo.token, "GET", "/me/queue")).body;
     if (queue.data.length === 2) break;
