@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { build } from "esbuild";
-import { hubApi, openPage, passFirstRun, repo, seedUsers, shots, signIn, startRun, until } from "./harness.mjs";
+import { hubApi, openPage, passFirstRun, repo, seedUsers, shots, signIn, startRun, until, withShot } from "./harness.mjs";
 
 const people = {
   ada: { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" },
@@ -65,7 +65,7 @@ before(async () => {
 
 after(() => run?.close());
 
-test("files and comments in the tray, and a teammate's mention leading back to the comment box", async () => {
+test("files and comments in the tray, and a teammate's mention leading back to the comment box", withShot(() => page, "tray-talk", async () => {
   // Photos drawn by the browser itself: a JPEG given a GPS block, and a plain PNG.
   const drawn = await page.evaluate(() => {
     const canvas = document.createElement("canvas");
@@ -143,7 +143,7 @@ test("files and comments in the tray, and a teammate's mention leading back to t
   );
   const unread = (await api("ada", "GET", T)).data.comments_unread;
   assert.equal(unread, false);
-});
+}));
 
 test("shrinkImage in Chromium: large photos fitted, small plain ones untouched, HEIC named .jpg, unreadable ones refused", async () => {
   const bundled = await build({
