@@ -100,11 +100,13 @@ it("picks a mention with the keyboard, sends it as an id, and edits it keeping t
   await userEvent.keyboard("{Escape}");
   expect(screen.queryByRole("listbox")).toBeNull();
   await userEvent.type(box, "{Backspace}it{Control>}{Enter}{/Control}");
-  await screen.findByText("@Bo Lindqvist");
+  // The posted comment, not the box's own mention highlight (it shows the same text while sending).
+  const edit = await screen.findByRole("button", { name: "Edit comment" });
+  expect(box).toHaveValue("");
   const sent = (await call("ada", "GET", `${T}/comments`)).data[0];
   expect(sent.body).toBe(`Ask <@${users.bo!.id}> about it`);
 
-  await userEvent.click(screen.getByRole("button", { name: "Edit comment" }));
+  await userEvent.click(edit);
   const editor = screen.getAllByRole("textbox", { name: "Write a comment… type @ to mention someone" })[0]!;
   expect(editor).toHaveValue("Ask @Bo Lindqvist about it");
   await userEvent.clear(editor);
