@@ -261,3 +261,15 @@ export async function until(check, what, { tries = 150, every = 100 } = {}) {
   }
   throw new Error(`timed out waiting for ${what}`);
 }
+
+/**
+ * A session's start and end (ms) for time kept today: `minutes` long, begun `minutesAgo` before `now`.
+ * The Ledger's Tracked tab opens on today and converts this week, so when the suite runs too soon after
+ * local midnight for that, the span is shrunk towards `now` until it begins today.
+ */
+export function todaySpan(now, minutesAgo, minutes) {
+  const sinceMidnight = now - new Date(now).setHours(0, 0, 0, 0);
+  const scale = Math.max(0, Math.min(1, (sinceMidnight - 1_000) / (minutesAgo * 60_000)));
+  const started_at = Math.round(now - minutesAgo * 60_000 * scale);
+  return { started_at, ended_at: Math.round(started_at + minutes * 60_000 * scale) };
+}

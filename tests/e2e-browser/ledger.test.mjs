@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, todaySpan, withShot } from "./harness.mjs";
 
 const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
 let run;
@@ -29,7 +29,7 @@ before(async () => {
   });
   const onOwn = (title, minutesAgo) => ({
     connection_id: native, board_id: own, board_name: "Own time", task_id: title, task_title: title,
-    started_at: now - minutesAgo * 60_000, ended_at: now - minutesAgo * 60_000 + 20 * 60_000,
+    ...todaySpan(now, minutesAgo, 20),
   });
   const made = await api("POST", "/__test/sessions", {
     sessions: [onAcme("Homepage", 50), onAcme("Checkout", 49), onAcme("Logo", 48), onOwn("Reading", 90), onOwn("Notes", 60)],

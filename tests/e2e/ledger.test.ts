@@ -3,7 +3,7 @@
 import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { startHub } from "../e2e-browser/harness.mjs";
+import { startHub, todaySpan } from "../e2e-browser/harness.mjs";
 import { hubCall, seedUsers, signIn, VantleApp, waitFor } from "./harness";
 
 let hub: { url: string; close: () => Promise<void> };
@@ -20,9 +20,8 @@ beforeAll(async () => {
   const [{ token }] = await seedUsers(hub.url, [ada]);
   const native = (await api(token, "GET", "/api/connections")).data.find((c: { provider: string }) => c.provider === "native").id;
   const board = (await api(token, "POST", `/api/connections/${native}/boards`, { name: "Own time" })).data.id;
-  const start = Date.now() - 2 * 3_600_000;
   const made = await api(token, "POST", "/__test/sessions", {
-    sessions: [{ connection_id: native, board_id: board, board_name: "Own time", task_id: "t1", task_title: "Reading", started_at: start, ended_at: start + 1_800_000 }],
+    sessions: [{ connection_id: native, board_id: board, board_name: "Own time", task_id: "t1", task_title: "Reading", ...todaySpan(Date.now(), 120, 30) }],
   });
   entry = made.data.ids[0];
 });
