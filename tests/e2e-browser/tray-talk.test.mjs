@@ -83,7 +83,10 @@ test("files and comments in the tray, and a teammate's mention leading back to t
   const png = Buffer.from(drawn.png.split(",")[1], "base64");
   assert.ok(gpsJpeg.includes(Buffer.from("Exif\0\0", "binary")));
 
-  await page.locator("[data-card]", { hasText: "Poster" }).click();
+  // Opened at its title's start, as a person does. The card's buttons appear as the pointer enters,
+  // and on a one-line card of a shared board they reach its middle: a click there could land on
+  // "Ask someone to pick this up" instead.
+  await page.locator("[data-card]", { hasText: "Poster" }).click({ position: { x: 16, y: 14 } });
   const tray = page.getByRole("complementary", { name: "Poster" });
   await tray.getByRole("region", { name: "Files" }).waitFor();
   await tray.locator('input[type="file"]').setInputFiles([
