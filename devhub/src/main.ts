@@ -1,21 +1,25 @@
 // Stand-in hub: started by `make run` and the tests. Settings come from the environment (settings.ts).
-import { hashPassword } from "./auth.ts";
+import { prepareDemo } from "./demo.ts";
 import { startHub } from "./server.ts";
 import { readSettings } from "./settings.ts";
-import { createUser, userByEmail } from "./users.ts";
 
 const settings = readSettings();
 const running = await startHub(settings);
-console.log(`devhub listening on ${running.url}${settings.testControl ? " (test control on)" : ""}`);
 
+// The demo account is ready before the hub says it listens: whoever waits for that line (make run,
+// the tests) signs in to a finished week, never a half-made one.
+let demoLine: string | null = null;
 if (settings.demo) {
   const { demo } = settings;
-  const existing = userByEmail(running.hub, demo.email);
-  // The printed password always works: an existing demo account takes the configured one again.
-  if (existing) running.hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(await hashPassword(demo.password, settings.scryptCost), existing.id);
-  else await createUser(running.hub, { ...demo, verified: true });
-  console.log(`devhub demo account: ${demo.email} / password ${demo.password}`);
+  try {
+    const made = await prepareDemo(running, demo);
+    demoLine = `devhub demo account: ${demo.email} / password ${demo.password}${made === "made" ? " (a week of work made for it)" : ""}`;
+  } catch (error) {
+    demoLine = `devhub demo account: ${demo.email} / password ${demo.password} (its week could not be made: ${String(error instanceof Error ? error.message : error)})`;
+  }
 }
+console.log(`devhub listening on ${running.url}${settings.testControl ? " (test control on)" : ""}`);
+if (demoLine) console.log(demoLine);
 
 const stop = () => void running.close().then(() => process.exit(0));
 process.on("SIGINT", stop);

@@ -1,16 +1,19 @@
 // A person registers on the stand-in hub, confirms the e-mail with the mailed code, signs out, signs
-// in again and lands in the main layout — in a real browser against the built page.
+// in again and lands in the main layout — in a real browser against the built page. The hub is
+// started as `make run` starts it, with its demo account, which signs in to a week of work.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { hubApi, openPage, shots, signIn, startRun, withShot } from "./harness.mjs";
 
 const ada = { email: "ada@example.com", password: "analytical-engine" };
+const demo = { email: "demo@vantle.test", password: "a-week-of-work" };
 let run;
 let page;
 
 before(async () => {
-  run = await startRun({ hubEnv: { DEVHUB_REQUIRE_VERIFIED: "1" } });
+  // The demo account as `make run` makes it on the hub's first start (test hubs leave it out unless asked).
+  run = await startRun({ hubEnv: { DEVHUB_REQUIRE_VERIFIED: "1", DEVHUB_NO_DEMO: "0", DEVHUB_DEMO_EMAIL: demo.email, DEVHUB_DEMO_PASSWORD: demo.password } });
   // The page's hub: the record the sign-in store reads at start.
   page = await openPage(run.browser.context, run.hub.url);
 });
@@ -88,4 +91,60 @@ test("opens in the team space made on the hub after signing in, and the team ent
   await page.getByRole("menuitemradio", { name: "Personal" }).click();
   await switcher.filter({ hasText: "Personal" }).waitFor();
   assert.equal(await nav.getByRole("button", { name: "Team" }).count(), 0);
+}));
+
+test("the demo account signs in to a lived-in week: its boards, the Ledger's three kinds of time and its team", withShot(() => page, "demo", async () => {
+  // Outside the desktop shell the token lives in the window's memory only: a reload signs Ada out.
+  await page.reload();
+  await signIn(page, demo, { layout: true });
+  const nav = page.getByRole("navigation", { name: "Main" });
+  // "How do you work?" was answered for it: once the account has loaded, no question comes.
+  await page.getByText("Demo User").first().waitFor();
+  await page.waitForTimeout(800);
+  assert.equal(await page.getByRole("dialog", { name: "How do you work?" }).count(), 0);
+
+  const card = (column, title) => page.locator(`[data-list="${column}"] [data-card]`, { hasText: title }).first();
+  // The board page, then the board chosen from its menu when another one shows.
+  const board = async (name, cards) => {
+    await nav.getByRole("button", { name: "Board" }).click();
+    const menu = page.locator('button[aria-haspopup="menu"]').filter({ hasText: /^(Studio admin|Acme website)/ }).first();
+    await menu.waitFor({ timeout: 15_000 });
+    if (!(await menu.textContent()).startsWith(name)) {
+      await menu.click();
+      await page.getByRole("menuitemcheckbox", { name: new RegExp(`^${name}`) }).click();
+    }
+    await page.locator('button[aria-haspopup="menu"]').filter({ hasText: new RegExp(`^${name}`) }).first().waitFor({ timeout: 15_000 });
+    for (const [column, title] of cards) await card(column, title).waitFor({ timeout: 15_000 });
+  };
+
+  // It opens in its team space: the studio's board, cards in every column, and the teammate.
+  const switcher = page.getByTitle("Switch space");
+  await switcher.filter({ hasText: "Northwind Studio" }).waitFor({ timeout: 15_000 });
+  await board("Studio admin", [["todo", "Quarterly VAT return"], ["doing", "Inbox zero"], ["done", "Renew the domain"]]);
+  await page.screenshot({ path: join(shots, "demo-team-board.png") });
+  await nav.getByRole("button", { name: "Team" }).click();
+  await page.getByText("Sam Rivera").first().waitFor({ timeout: 15_000 });
+  await page.screenshot({ path: join(shots, "demo-team.png") });
+
+  // Its own space holds the client's board too.
+  await switcher.click();
+  await page.getByRole("menuitemradio", { name: "Personal" }).click();
+  await switcher.filter({ hasText: "Personal" }).waitFor();
+  await board("Acme website", [["todo", "New pricing page"], ["doing", "Fix the contact form"], ["done", "Header navigation"]]);
+  await page.screenshot({ path: join(shots, "demo-board.png") });
+
+  // The Ledger: money waiting for Acme, what was billed with its invoice, and time kept as time.
+  await nav.getByRole("button", { name: "Ledger" }).click();
+  const waiting = page.getByRole("region", { name: "Unbilled" });
+  await waiting.getByText("Acme Ltd").first().waitFor({ timeout: 15_000 });
+  for (const title of ["Fix the contact form", "Homepage hero"]) await waiting.getByText(title).first().waitFor();
+  const billed = page.getByRole("region", { name: "Billed" });
+  for (const title of ["Header navigation", "Set up staging"]) await billed.getByText(title).waitFor();
+  assert.equal(await billed.getByText(/^Invoice #\d+$/).count(), 2);
+  await page.screenshot({ path: join(shots, "demo-ledger.png") });
+  const tracked = page.getByRole("radio", { name: /^Tracked\D*3$/ });
+  await tracked.waitFor({ timeout: 15_000 });
+  await tracked.click();
+  await page.getByRole("treeitem").first().waitFor();
+  await page.screenshot({ path: join(shots, "demo-tracked.png") });
 }));
