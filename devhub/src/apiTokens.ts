@@ -3,10 +3,14 @@
 // own, and with its scopes the board's time and the maker's presets. Only a token's SHA-256 is kept;
 // a webhook's signing secret is kept only to sign deliveries and is answered once.
 import { createHash, createHmac, randomBytes } from "node:crypto";
+import { request as httpRequest } from "node:http";
+import { request as httpsRequest } from "node:https";
+import { isIP } from "node:net";
 import type { ApiToken, Webhook } from "../../ui/frame/hub/records.ts";
 import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, invalid, notFound } from "./http.ts";
+import { guardedLookup, hostOf, InwardTarget, mayDeliverTo, nameResolver, targetProblem, targetTexts } from "./webhookTargets.ts";
 
 export const tokenLimits = { name: 80, url: 2048 } as const;
 export const webhookEvents = ["task.completed", "time.logged"] as const;
@@ -206,7 +210,8 @@ export function tokenAllows(scope: ApiScope, method: string, rawPath: string): b
 
 // ---- webhooks -----------------------------------------------------------------------------------
 
-export function checkWebhookUrl(url: unknown): string {
+/** The address a webhook is made with, as written (trimmed) and parsed; refused with a 422 on `url` when malformed. */
+export function checkWebhookUrl(url: unknown): { text: string; parsed: URL } {
   const text = typeof url === "string" ? url.trim() : "";
   if (text === "") throw invalid({ url: "Give the address to send to." });
   if (text.length > tokenLimits.url) throw invalid({ url: `Addresses are at most ${tokenLimits.url} characters.` });
@@ -218,19 +223,27 @@ export function checkWebhookUrl(url: unknown): string {
   }
   if (parsed.protocol !== "https:" && parsed.protocol !== "http:") throw invalid({ url: "Give an http(s) address." });
   if (parsed.username !== "" || parsed.password !== "") throw invalid({ url: "Leave names and passwords out of the address." });
-  return text;
+  return { text, parsed };
 }
 
-export function addWebhook(hub: Hub, userId: number, tokenId: string, f: Record<string, unknown>): { secret: string; data: Webhook } {
-  const token = ownToken(hub, userId, tokenId);
-  if (token.kind !== "board") throw invalid({ url: "Webhooks belong to board tokens." });
-  const url = checkWebhookUrl(f.url);
+/**
+ * Adds a webhook to a board token. Its address is checked last, once everything else holds, since a
+ * name is resolved to see where it leads: never to the hub's own machine or a private network.
+ */
+export async function addWebhook(hub: Hub, userId: number, tokenId: string, f: Record<string, unknown>): Promise<{ secret: string; data: Webhook }> {
+  const asked = ownToken(hub, userId, tokenId);
+  if (asked.kind !== "board") throw invalid({ url: "Webhooks belong to board tokens." });
+  const { text: url, parsed } = checkWebhookUrl(f.url);
   const events = Array.isArray(f.events) ? f.events : [];
   if (events.length === 0 || events.some((e) => !(webhookEvents as readonly unknown[]).includes(e))) throw invalid({ events: "Choose task.completed and/or time.logged." });
   // Time logged on the board is only for a token that may read the board's time.
-  if (events.includes("time.logged") && !parseJson<string[]>(token.scopes, []).includes("time")) {
+  if (events.includes("time.logged") && !parseJson<string[]>(asked.scopes, []).includes("time")) {
     throw invalid({ events: "“Time logged” needs a token that can read the time logged on the board." });
   }
+  const problem = await targetProblem(parsed, nameResolver(hub), hub.settings.testControl);
+  if (problem) throw invalid({ url: problem });
+  // The token may have been revoked while the name was looked up.
+  const token = ownToken(hub, userId, tokenId);
   const secret = `whsec_${randomBytes(24).toString("base64url")}`;
   const result = tokensDb(hub)
     .prepare("INSERT INTO api_webhooks (token_id, url, events, secret) VALUES (?, ?, ?, ?)")
@@ -271,21 +284,78 @@ export function signature(secret: string, timestamp: string, body: string): stri
   return `sha256=${createHmac("sha256", secret).update(`${timestamp}.${body}`).digest("hex")}`;
 }
 
-async function attempt(url: string, body: string, secret: string, timeoutMs: number, timestamp: string): Promise<string | null> {
-  try {
-    const answer = await fetch(url, {
-      method: "POST",
-      redirect: "manual",
-      signal: AbortSignal.timeout(timeoutMs),
-      headers: { "content-type": "application/json", "x-vantle-timestamp": timestamp, "x-vantle-signature": signature(secret, timestamp, body) },
-      body,
+/** The most of a receiver's answer that is read: its status decides, and the rest is dropped unread. */
+export const answerHeadBytes = 64 * 1024;
+
+export const deliveryTexts = {
+  answered: (status: number) => `The receiver answered ${status}.`,
+  unreachable: "The receiver couldn’t be reached.",
+  noAnswer: "The receiver didn’t answer in 5 seconds.",
+};
+
+/**
+ * One try: posts the body and answers null when the receiver took it (2xx), else why not. Redirects
+ * are not followed. Only the first `answerHeadBytes` of the answer are read before the connection is
+ * closed, so a receiver that streams without end costs the hub nothing it keeps.
+ */
+function attempt(hub: Hub, url: string, body: string, secret: string, timeoutMs: number, timestamp: string): Promise<string | null> {
+  const loopbackAllowed = hub.settings.testControl;
+  return new Promise((resolve) => {
+    let target: URL;
+    try {
+      target = new URL(url);
+    } catch {
+      resolve(deliveryTexts.unreachable);
+      return;
+    }
+    const host = hostOf(target);
+    if (isIP(host) && !mayDeliverTo(host, loopbackAllowed)) {
+      resolve(targetTexts.refusedAtDelivery);
+      return;
+    }
+    let verdict: string | null | undefined;
+    let done = false;
+    const finish = (failure: string | null) => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      request.destroy();
+      resolve(failure);
+    };
+    const send = target.protocol === "https:" ? httpsRequest : httpRequest;
+    const request = send(
+      target,
+      {
+        method: "POST",
+        agent: false,
+        lookup: guardedLookup(nameResolver(hub), loopbackAllowed),
+        headers: {
+          "content-type": "application/json",
+          "content-length": String(Buffer.byteLength(body)),
+          "x-vantle-timestamp": timestamp,
+          "x-vantle-signature": signature(secret, timestamp, body),
+        },
+      },
+      (answer) => {
+        const status = answer.statusCode ?? 0;
+        verdict = status >= 200 && status < 300 ? null : deliveryTexts.answered(status);
+        let read = 0;
+        answer.on("data", (chunk: Buffer) => {
+          read += chunk.length;
+          if (read >= answerHeadBytes) finish(verdict!);
+        });
+        answer.on("end", () => finish(verdict!));
+        answer.on("error", () => finish(verdict!));
+      },
+    );
+    request.on("error", (error: Error) => {
+      if (verdict !== undefined) finish(verdict);
+      else finish(error instanceof InwardTarget || error.name === "InwardTarget" ? targetTexts.refusedAtDelivery : deliveryTexts.unreachable);
     });
-    await answer.arrayBuffer().catch(() => undefined);
-    return answer.status >= 200 && answer.status < 300 ? null : `The receiver answered ${answer.status}.`;
-  } catch (error) {
-    const name = (error as { name?: string }).name;
-    return name === "TimeoutError" || name === "AbortError" ? "The receiver didn’t answer in 5 seconds." : "The receiver couldn’t be reached.";
-  }
+    // An answer whose head came in time is judged by its status, however slowly its body trickles.
+    const timer = setTimeout(() => finish(verdict !== undefined ? verdict : deliveryTexts.noAnswer), timeoutMs);
+    request.end(body);
+  });
 }
 
 const inFlight = new WeakMap<Hub, Set<Promise<void>>>();
@@ -299,7 +369,7 @@ async function deliver(hub: Hub, webhookId: number, body: string): Promise<void>
   for (let tryNo = 0; ; tryNo++) {
     const row = tokensDb(hub).prepare("SELECT * FROM api_webhooks WHERE id = ?").get(webhookId) as WebhookRow | undefined;
     if (!row || row.disabled_at) return;
-    const failure = await attempt(row.url, body, row.secret, timing.timeoutMs, String(Math.floor(hub.clock.now() / 1000)));
+    const failure = await attempt(hub, row.url, body, row.secret, timing.timeoutMs, String(Math.floor(hub.clock.now() / 1000)));
     if (hub.db.open === false) return;
     if (failure === null) {
       tokensDb(hub).prepare("UPDATE api_webhooks SET failures = 0, last_error = NULL, last_delivered_at = ? WHERE id = ?").run(hub.clock.iso(), webhookId);

@@ -3,15 +3,19 @@
 import { createHmac } from "node:crypto";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { afterAll, beforeEach, describe, expect, it } from "vitest";
-import { hubForFile } from "./helpers.ts";
+import { afterAll, afterEach, beforeEach, describe, expect, it } from "vitest";
+import { answerHeadBytes, settleDeliveries, setWebhookTiming } from "../src/apiTokens.ts";
+import { setNameResolver, targetTexts } from "../src/webhookTargets.ts";
+import { hubForFile, testHub } from "./helpers.ts";
 
 const hub = await hubForFile();
 
 type Received = { headers: Record<string, string | string[] | undefined>; body: string };
 let received: Received[] = [];
-/** What the receiver answers next, one per delivery; then 200. */
-let answers: Array<number | "reset" | "stall"> = [];
+/** What the receiver answers next, one per delivery; then 200. "endless": that status, then a body that never ends. */
+let answers: Array<number | "reset" | "stall" | { endless: number }> = [];
+/** For each endless answer: how many bytes it wrote before the hub closed the connection. */
+let endlessWritten: Promise<number>[] = [];
 const receiver: Server = createServer((req, res) => {
   let body = "";
   req.on("data", (c) => (body += c));
@@ -20,9 +24,32 @@ const receiver: Server = createServer((req, res) => {
     const next = answers.shift() ?? 200;
     if (next === "reset") req.socket.destroy();
     else if (next === "stall") return;
+    else if (typeof next === "object") endlessWritten.push(streamForever(res, next.endless));
     else res.writeHead(next).end();
   });
 });
+
+/** Writes a body of 64 KB pieces for as long as the other side reads; answers what was written once it hangs up. */
+function streamForever(res: import("node:http").ServerResponse, status: number): Promise<number> {
+  return new Promise((resolve) => {
+    const piece = Buffer.alloc(64 * 1024, 120);
+    let written = 0;
+    let open = true;
+    res.on("close", () => {
+      open = false;
+      resolve(written);
+    });
+    res.writeHead(status, { "content-type": "text/plain" });
+    const pump = () => {
+      while (open && res.write(piece)) written += piece.length;
+      if (open) {
+        written += piece.length;
+        res.once("drain", pump);
+      }
+    };
+    pump();
+  });
+}
 await new Promise<void>((r) => receiver.listen(0, "127.0.0.1", () => r()));
 const receiverUrl = `http://127.0.0.1:${(receiver.address() as AddressInfo).port}/hook`;
 afterAll(() => new Promise<void>((r) => { receiver.closeAllConnections(); receiver.close(() => r()); }));
@@ -30,6 +57,7 @@ afterAll(() => new Promise<void>((r) => { receiver.closeAllConnections(); receiv
 beforeEach(async () => {
   received = [];
   answers = [];
+  endlessWritten = [];
   await hub.call("PUT", "/__test/webhooks/timing", { body: { backoff_ms: [10, 20], timeout_ms: 300, off_after: 5 } });
 });
 
@@ -173,6 +201,54 @@ describe("webhooks", () => {
     expect(received).toHaveLength(6);
   });
 
+  it.each([
+    ["takes a 200 whose body never ends as delivered", 200, null],
+    ["counts a 500 whose body never ends as a failure", 500, "The receiver answered 500."],
+  ])("reads only the head of a receiver's answer: %s", async (_name, status, error) => {
+    // Long enough that only the hub hanging up can end the try.
+    await hub.call("PUT", "/__test/webhooks/timing", { body: { backoff_ms: [], timeout_ms: 600_000, off_after: 5 } });
+    const s = await hooked();
+    answers = [{ endless: status }];
+    await complete(s, s.card.id);
+    await settle();
+    expect(received).toHaveLength(1);
+    expect(endlessWritten).toHaveLength(1);
+    // The receiver was cut off while it still had more to send.
+    expect(await endlessWritten[0]).toBeGreaterThanOrEqual(answerHeadBytes);
+    const state = await hookState(s.token);
+    expect(state.last_error).toBe(error);
+    if (error === null) expect(state.last_delivered_at).not.toBeNull();
+    else expect(state.last_delivered_at).toBeNull();
+  });
+
+  it("delivers to a name only where it resolves at that moment, and a test hub keeps loopback receivers", async () => {
+    // Time enough for a first try under load: a second one would muddle the count.
+    await hub.call("PUT", "/__test/webhooks/timing", { body: { backoff_ms: [10, 20], timeout_ms: 10_000, off_after: 5 } });
+    const port = new URL(receiverUrl).port;
+    let points = "127.0.0.1";
+    setNameResolver(hub.hub, async (host) => (host === "orders.example" ? [points] : []));
+    try {
+      const s = await setup();
+      const made = (await make(s.token, { name: "Shopify", board_id: s.board.id, scopes: [] })).body;
+      const hook = await hub.call("POST", `/api/api-tokens/${made.data.id}/webhooks`, { token: s.token, body: { url: `http://orders.example:${port}/hook`, events: ["task.completed"] } });
+      expect(hook.status).toBe(201);
+      const card = (await hub.call("POST", s.tasks, { token: s.token, body: { title: "Order #1" } })).body.data;
+      await complete(s, card.id);
+      await settle();
+      expect(received).toHaveLength(1);
+      expect(received[0]!.headers.host).toBe(`orders.example:${port}`);
+      // The name now leads into a private network: the next delivery goes nowhere.
+      points = "10.20.30.40";
+      const second = (await hub.call("POST", s.tasks, { token: s.token, body: { title: "Order #2" } })).body.data;
+      await complete(s, second.id);
+      await settle();
+      expect(received).toHaveLength(1);
+      expect((await hookState(s.token)).last_error).toBe(targetTexts.refusedAtDelivery);
+    } finally {
+      setNameResolver(hub.hub, null);
+    }
+  });
+
   it("tells when time is logged on the board, for a token that may read its time", async () => {
     const s = await hooked(["time.logged"], ["time"]);
     const started = await hub.call("POST", "/api/sessions", {
@@ -230,5 +306,156 @@ describe("a space's integrations", () => {
     expect((await revoke(bo.token, boardToken.id)).status).toBe(204);
     expect((await revoke(cy.token, cyKey.id)).status).toBe(204);
     expect((await hub.call("GET", `/api/workspaces/${ws.id}/integrations`, { token: ada.token })).body.data).toEqual([]);
+  });
+});
+
+// A hub as it runs for real: no test mode, so no loopback receivers either.
+const live = await testHub({ testControl: false });
+afterAll(() => live.close());
+
+describe("webhook targets", () => {
+  /** Names as the tests' own resolver answers them; any other name is not found. */
+  const names: Record<string, string[]> = {
+    "metadata.example": ["169.254.169.254"],
+    "intranet.example": ["10.1.2.3"],
+    "office.example": ["192.168.0.20"],
+    "six.example": ["fd12:3456::1"],
+    "linklocal6.example": ["fe80::1"],
+    "nowhere.example": ["0.0.0.0"],
+    "mapped.example": ["::ffff:10.0.0.1"],
+    "mixed.example": ["93.184.216.34", "127.0.0.1"],
+    "public.example": ["93.184.216.34", "2606:2800:220:1:248:1893:25c8:1946"],
+  };
+  let rebinding: string[] | null = null;
+  beforeEach(() => {
+    rebinding = null;
+    setNameResolver(live.hub, async (host) => (host === "moving.example" && rebinding ? rebinding : names[host] ?? []));
+  });
+  afterEach(() => setNameResolver(live.hub, null));
+
+  // One account (registrations are limited per client address); a board and its token for each case,
+  // so a card completed in one case fires no other case's webhooks.
+  let account: Promise<{ token: string; connection: string }> | null = null;
+  const owner = () =>
+    (account ??= (async () => {
+      const { token } = await live.register("owner@example.com");
+      const native = (await live.call("GET", "/api/connections", { token })).body.data.find((c: { provider: string }) => c.provider === "native");
+      return { token, connection: native.id as string };
+    })());
+  async function liveToken() {
+    const { token, connection } = await owner();
+    const board = (await live.call("POST", `/api/connections/${connection}/boards`, { token, body: { name: "Orders" } })).body.data.id as string;
+    const made = (await live.call("POST", "/api/api-tokens", { token, body: { name: "Shop", board_id: board, scopes: [] } })).body.data;
+    return { token, tokenId: made.id as number, tasks: `/api/connections/${connection}/boards/${board}/tasks` };
+  }
+  const addHook = (h: { token: string; tokenId: number }, url: string) =>
+    live.call("POST", `/api/api-tokens/${h.tokenId}/webhooks`, { token: h.token, body: { url, events: ["task.completed"] } });
+  const hooksOf = async (h: { token: string; tokenId: number }) =>
+    (await live.call("GET", "/api/api-tokens", { token: h.token })).body.data.find((t: { id: number }) => t.id === h.tokenId).webhooks;
+
+  it.each([
+    ["loopback", "http://127.0.0.1:8080/hook"],
+    ["loopback elsewhere in 127/8", "http://127.42.0.9/hook"],
+    ["loopback written short", "http://127.1/hook"],
+    ["loopback as one number", "http://2130706433/hook"],
+    ["loopback in hex", "http://0x7f.0.0.1/hook"],
+    ["IPv6 loopback", "http://[::1]/hook"],
+    ["IPv4 loopback mapped into IPv6", "http://[::ffff:127.0.0.1]/hook"],
+    ["the cloud metadata address", "http://169.254.169.254/latest/meta-data/"],
+    ["the metadata address mapped into IPv6", "https://[::ffff:a9fe:a9fe]/"],
+    ["link-local", "http://169.254.10.1/hook"],
+    ["IPv6 link-local", "http://[fe80::1]/hook"],
+    ["private 10/8", "https://10.0.0.5/hook"],
+    ["private 172.16/12", "https://172.16.0.1/hook"],
+    ["private 172.16/12 at its top", "https://172.31.255.254/hook"],
+    ["private 192.168/16", "https://192.168.1.1/hook"],
+    ["carrier-grade NAT", "https://100.64.0.1/hook"],
+    ["a private address through NAT64", "http://[64:ff9b::a00:1]/hook"],
+    ["loopback through 6to4", "http://[2002:7f00:1::1]/hook"],
+    ["unique-local fc00::/7", "http://[fc00::1]/hook"],
+    ["unique-local fd00::/8", "http://[fd12:3456:789a::1]/hook"],
+    ["unspecified", "http://0.0.0.0:8000/hook"],
+    ["unspecified in 0/8", "http://0.1.2.3/hook"],
+    ["IPv6 unspecified", "http://[::]/hook"],
+    ["a name for the metadata address", "http://metadata.example/hook"],
+    ["a name for a private address", "https://intranet.example/hook"],
+    ["a name for a home network address", "https://office.example/hook"],
+    ["a name for a unique-local address", "https://six.example/hook"],
+    ["a name for an IPv6 link-local address", "https://linklocal6.example/hook"],
+    ["a name for the unspecified address", "https://nowhere.example/hook"],
+    ["a name for a private address mapped into IPv6", "https://mapped.example/hook"],
+    ["a name with one inward address among public ones", "https://mixed.example/hook"],
+  ])("refuses %s with a 422 on url, storing nothing", async (_name, url) => {
+    const h = await liveToken();
+    const answer = await addHook(h, url);
+    expect(answer.status).toBe(422);
+    expect(answer.body.errors).toEqual({ url: [targetTexts.inward] });
+    expect(await hooksOf(h)).toEqual([]);
+  });
+
+  it("refuses localhost as the system resolves it", async () => {
+    setNameResolver(live.hub, null);
+    const h = await liveToken();
+    const answer = await addHook(h, "http://localhost:8000/hook");
+    expect(answer.status).toBe(422);
+    expect(answer.body.errors).toEqual({ url: [targetTexts.inward] });
+  });
+
+  it("refuses a name with no address, naming it", async () => {
+    const h = await liveToken();
+    const answer = await addHook(h, "https://unknown.example/hook");
+    expect(answer.status).toBe(422);
+    expect(answer.body.errors).toEqual({ url: [targetTexts.unknownName("unknown.example")] });
+  });
+
+  it.each([
+    ["a public address", "http://93.184.216.34/hook"],
+    ["a public IPv6 address", "https://[2606:2800:220:1:248:1893:25c8:1946]/hook"],
+    ["a name for public addresses", "https://public.example/hook"],
+  ])("takes %s", async (_name, url) => {
+    const h = await liveToken();
+    expect((await addHook(h, url)).status).toBe(201);
+    expect((await hooksOf(h)).map((w: { url: string }) => w.url)).toEqual([url]);
+  });
+
+  it("checks the name again on delivery: one that moved to this machine gets nothing", async () => {
+    setWebhookTiming(live.hub, { backoffMs: [], timeoutMs: 2000 });
+    const h = await liveToken();
+    rebinding = ["93.184.216.34"];
+    const port = new URL(receiverUrl).port;
+    expect((await addHook(h, `http://moving.example:${port}/hook`)).status).toBe(201);
+    rebinding = ["127.0.0.1"];
+    const card = (await live.call("POST", h.tasks, { token: h.token, body: { title: "Order #1" } })).body.data;
+    expect((await live.call("POST", `${h.tasks}/${card.id}/complete`, { token: h.token })).status).toBe(200);
+    await settleDeliveries(live.hub);
+    expect(received).toEqual([]);
+    expect((await hooksOf(h))[0]).toMatchObject({ last_error: targetTexts.refusedAtDelivery, last_delivered_at: null });
+  });
+
+  it("keeps refusing an inward literal stored before the check, without connecting", async () => {
+    setWebhookTiming(live.hub, { backoffMs: [], timeoutMs: 2000 });
+    const h = await liveToken();
+    expect((await addHook(h, "https://public.example/hook")).status).toBe(201);
+    // A webhook kept from before addresses were checked.
+    live.hub.db.prepare("UPDATE api_webhooks SET url = ? WHERE token_id = ?").run(receiverUrl, h.tokenId);
+    const card = (await live.call("POST", h.tasks, { token: h.token, body: { title: "Order #2" } })).body.data;
+    await live.call("POST", `${h.tasks}/${card.id}/complete`, { token: h.token });
+    await settleDeliveries(live.hub);
+    expect(received).toEqual([]);
+    expect((await hooksOf(h))[0].last_error).toBe(targetTexts.refusedAtDelivery);
+  });
+});
+
+describe("webhook targets on a test hub", () => {
+  it.each([
+    ["the metadata address", "http://169.254.169.254/latest/meta-data/"],
+    ["a private address", "https://192.168.1.1/hook"],
+    ["a unique-local address", "http://[fd00::1]/hook"],
+  ])("still refuses %s", async (_name, url) => {
+    const { token, board } = await setup();
+    const id = (await make(token, { name: "T", board_id: board.id, scopes: [] })).body.data.id;
+    const answer = await hub.call("POST", `/api/api-tokens/${id}/webhooks`, { token, body: { url, events: ["task.completed"] } });
+    expect(answer.status).toBe(422);
+    expect(answer.body.errors).toEqual({ url: [targetTexts.inward] });
   });
 });

@@ -33,7 +33,7 @@ export function apiTokenRoutes(router: Router): void {
     return noContent();
   });
 
-  router.post("/api/api-tokens/:token_id/webhooks", ({ hub, caller, params, body }) => json(addWebhook(hub, caller.userId, params.token_id, fields(body)), 201));
+  router.post("/api/api-tokens/:token_id/webhooks", async ({ hub, caller, params, body }) => json(await addWebhook(hub, caller.userId, params.token_id, fields(body)), 201));
 
   router.delete("/api/api-webhooks/:webhook_id", ({ hub, caller, params }) => {
     removeWebhook(hub, caller.userId, params.webhook_id);
