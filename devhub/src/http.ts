@@ -1,17 +1,42 @@
 // HTTP plumbing: replies, the hub's error shapes, query and body parsing.
 import type { IncomingMessage } from "node:http";
+import type { Readable } from "node:stream";
 
 export type Reply = {
   status: number;
   body?: unknown;
   headers?: Record<string, string>;
   html?: string;
-  bytes?: Uint8Array;
   file?: FileReply;
+  stream?: StreamReply;
 };
 
-/** A stored file answered as it is, with the headers its route chose (type, disposition). */
-export const bytesReply = (bytes: Uint8Array, headers: Record<string, string>): Reply => ({ status: 200, bytes, headers });
+/** An answer sent as its stream gives it, of a length known beforehand; the stream is read as the client takes it. */
+export type StreamReply = { body: Readable; length: number };
+export const streamReply = (status: number, body: Readable, length: number, headers: Record<string, string>): Reply => ({ status, stream: { body, length }, headers });
+
+/**
+ * The byte range a "Range" header asks of a body of `size` bytes: {start, end} (end included), null
+ * when the whole body is to be sent (no header, another unit, several ranges, or a malformed one,
+ * which a server may ignore), or "unsatisfiable" when the one range asked lies past the end.
+ */
+export function byteRange(rangeHeader: string, size: number): { start: number; end: number } | "unsatisfiable" | null {
+  const match = /^bytes=(\d*)-(\d*)$/.exec(rangeHeader.trim());
+  if (!match) return null;
+  const [, first, last] = match as unknown as [string, string, string];
+  if (first === "" && last === "") return null;
+  if (first === "") {
+    // The last n bytes.
+    const n = Number(last);
+    if (n === 0 || size === 0) return "unsatisfiable";
+    return { start: Math.max(0, size - n), end: size - 1 };
+  }
+  const start = Number(first);
+  const end = last === "" ? Infinity : Number(last);
+  if (!Number.isSafeInteger(start) || (last !== "" && !Number.isSafeInteger(end)) || end < start) return null;
+  if (start >= size) return "unsatisfiable";
+  return { start, end: Math.min(end, size - 1) };
+}
 /** A file streamed as the answer with its length; `cutAt` (tests) stops after that many bytes. */
 export type FileReply = { path: string; type: string; cutAt?: number | null };
 

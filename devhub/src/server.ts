@@ -2,6 +2,7 @@
 import { createReadStream, statSync } from "node:fs";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
+import { pipeline } from "node:stream";
 import { authenticate, unauthenticated } from "./auth.ts";
 import type { Fault } from "./faults.ts";
 import { Hub } from "./hub.ts";
@@ -53,13 +54,15 @@ function send(res: ServerResponse, reply: Reply): void {
     res.writeHead(reply.status, headers).end(reply.html);
     return;
   }
-  if (Object.hasOwn(reply, "bytes") && reply.bytes instanceof Uint8Array) {
-    headers["content-length"] = String(reply.bytes.byteLength);
-    res.writeHead(reply.status, headers).end(reply.bytes);
-    return;
-  }
   if (Object.hasOwn(reply, "file") && reply.file) {
     sendFile(res, reply.status, headers, reply.file);
+    return;
+  }
+  if (Object.hasOwn(reply, "stream") && reply.stream) {
+    headers["content-length"] = String(reply.stream.length);
+    res.writeHead(reply.status, headers);
+    // A client that goes away ends the reading; a stream that fails cuts the answer short.
+    pipeline(reply.stream.body, res, () => undefined);
     return;
   }
   if (reply.status === 204 || reply.body === undefined) {

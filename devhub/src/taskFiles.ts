@@ -1,13 +1,18 @@
 // Files on tasks: kept in the database with random ids and served without a token from addresses
 // no one can guess. A Vantle card keeps the file itself; a service's card keeps the service's copy,
 // which the hub only shows (it names the service as its source).
+//
+// A file's bytes are kept in chunks of `fileChunkBytes` beside its row and served a chunk at a time,
+// so a download holds one chunk in memory however large the file, and a range asks only for the
+// chunks it covers. A card holds at most `perCard` files and a user's files at most `perUserBytes`.
 import { randomBytes } from "node:crypto";
+import { Readable } from "node:stream";
 import type { Attachment } from "../../ui/frame/hub/records.ts";
-import { attachmentKind, attachmentProblem, cardLimitMb, cleanFileTitle, extensionOf } from "../../ui/boards/files/model/files.ts";
+import { attachmentKind, attachmentProblem, cardLimitMb, cleanFileTitle, extensionOf, formatBytes } from "../../ui/boards/files/model/files.ts";
 import { providerOf } from "./connections.ts";
 import { statement, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
-import { HttpError, forbidden, notFound } from "./http.ts";
+import { HttpError, forbidden, invalid, notFound } from "./http.ts";
 import { boardJson, boardsDb, registerTaskDecorator, type BoardRow, type TaskRow } from "./routes/boardsStore.ts";
 
 const schema = `
@@ -26,16 +31,74 @@ CREATE TABLE IF NOT EXISTS task_files (
   created_at TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS task_files_task ON task_files (board_seq, task_id);
+CREATE TABLE IF NOT EXISTS task_file_chunks (
+  file_seq INTEGER NOT NULL REFERENCES task_files(seq) ON DELETE CASCADE,
+  n INTEGER NOT NULL,
+  bytes BLOB NOT NULL,
+  PRIMARY KEY (file_seq, n)
+);
 `;
+
+/** The size of the pieces a file is kept and read in. */
+export const fileChunkBytes = 256 * 1024;
+
+/**
+ * Files kept before chunks held their bytes in their own row: each is cut into chunks once, and its
+ * row keeps an empty blob. Files kept before `added_by` count toward their uploader.
+ */
+function migrate(db: Db): void {
+  const columns = new Set((db.prepare("PRAGMA table_info(task_files)").all() as { name: string }[]).map((c) => c.name));
+  if (!columns.has("added_by")) {
+    db.exec("ALTER TABLE task_files ADD COLUMN added_by INTEGER");
+    db.exec("UPDATE task_files SET added_by = uploader_id");
+  }
+  db.exec("CREATE INDEX IF NOT EXISTS task_files_added_by ON task_files (added_by)");
+  const whole = db.prepare("SELECT seq FROM task_files WHERE length(bytes) > 0").all() as { seq: number }[];
+  const read = db.prepare("SELECT bytes FROM task_files WHERE seq = ?");
+  const empty = db.prepare("UPDATE task_files SET bytes = X'' WHERE seq = ?");
+  for (const { seq } of whole) {
+    db.transaction(() => {
+      const { bytes } = read.get(seq) as { bytes: Buffer };
+      writeChunks(db, seq, bytes);
+      empty.run(seq);
+    })();
+  }
+}
+
+function writeChunks(db: Db, fileSeq: number, bytes: Uint8Array): void {
+  const insert = statement(db, "INSERT INTO task_file_chunks (file_seq, n, bytes) VALUES (?, ?, ?)");
+  for (let n = 0; n * fileChunkBytes < bytes.byteLength; n++) {
+    insert.run(fileSeq, n, Buffer.from(bytes.buffer, bytes.byteOffset + n * fileChunkBytes, Math.min(fileChunkBytes, bytes.byteLength - n * fileChunkBytes)));
+  }
+}
+
 const ready = new WeakSet<Db>();
 function filesDb(hub: Hub): Db {
   const db = boardsDb(hub);
   if (!ready.has(db)) {
     db.exec(schema);
+    migrate(db);
     ready.add(db);
   }
   return db;
 }
+
+/** How many files a card holds and how many bytes one user's files may take. */
+export type FileLimits = { perCard: number; perUserBytes: number };
+export const defaultFileLimits: FileLimits = { perCard: 100, perUserBytes: 1024 ** 3 };
+const limits = new WeakMap<Hub, FileLimits>();
+export const fileLimits = (hub: Hub): FileLimits => limits.get(hub) ?? defaultFileLimits;
+/** Tests set lower limits to reach them with small files. */
+export function setFileLimits(hub: Hub, patch: Partial<FileLimits>): void {
+  limits.set(hub, { ...fileLimits(hub), ...patch });
+}
+
+const sizeText = (bytes: number): string => (bytes >= 1024 ** 3 ? `${Math.round((bytes / 1024 ** 3) * 10) / 10} GB` : formatBytes(bytes));
+
+export const fileLimitTexts = {
+  cardFull: (most: number) => `This card already holds ${most} files, the most a card takes. Delete one to add another.`,
+  accountFull: (most: number) => `That would take your files past ${sizeText(most)}, the most your account keeps. Delete files you no longer need to make room.`,
+};
 
 type FileRow = {
   seq: number; board_seq: number; task_id: string; id: string; title: string; mime: string; size: number;
@@ -115,10 +178,19 @@ export function addTaskFile(hub: Hub, board: BoardRow, taskId: string, uploader:
   const mime = fileTypeOf(title);
   const id = randomBytes(24).toString("hex");
   const source = native ? null : providerOf(board.provider).name;
-  filesDb(hub)
-    .prepare("INSERT INTO task_files (board_seq, task_id, id, title, mime, size, bytes, uploader_id, uploader_name, source, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-    .run(board.seq, taskId, id, title, mime, file.bytes.byteLength, Buffer.from(file.bytes), native ? uploader.id : null, native ? uploader.name : null, source, hub.clock.iso());
-  const row = filesDb(hub).prepare("SELECT * FROM task_files WHERE id = ?").get(id) as FileRow;
+  const db = filesDb(hub);
+  const most = fileLimits(hub);
+  const row = db.transaction(() => {
+    const held = (statement(db, "SELECT count(*) AS n FROM task_files WHERE board_seq = ? AND task_id = ?").get(board.seq, taskId) as { n: number }).n;
+    if (held >= most.perCard) throw invalid({ file: fileLimitTexts.cardFull(most.perCard) });
+    const used = (statement(db, "SELECT coalesce(sum(size), 0) AS n FROM task_files WHERE added_by = ?").get(uploader.id) as { n: number }).n;
+    if (used + file.bytes.byteLength > most.perUserBytes) throw invalid({ file: fileLimitTexts.accountFull(most.perUserBytes) });
+    const made = db
+      .prepare("INSERT INTO task_files (board_seq, task_id, id, title, mime, size, bytes, uploader_id, uploader_name, source, created_at, added_by) VALUES (?, ?, ?, ?, ?, ?, X'', ?, ?, ?, ?, ?)")
+      .run(board.seq, taskId, id, title, mime, file.bytes.byteLength, native ? uploader.id : null, native ? uploader.name : null, source, hub.clock.iso(), uploader.id);
+    writeChunks(db, Number(made.lastInsertRowid), file.bytes);
+    return db.prepare("SELECT * FROM task_files WHERE id = ?").get(id) as FileRow;
+  })();
   return attachmentOf(hub, board, row, viewerId);
 }
 
@@ -131,10 +203,39 @@ export function deleteTaskFile(hub: Hub, board: BoardRow, taskId: string, fileId
   filesDb(hub).prepare("DELETE FROM task_files WHERE seq = ?").run(row.seq);
 }
 
-/** A stored file by its id, for serving: the id is the only key. */
-export function storedFile(hub: Hub, fileId: string): { title: string; mime: string; bytes: Uint8Array } | null {
-  const row = filesDb(hub).prepare("SELECT title, mime, bytes FROM task_files WHERE id = ?").get(fileId) as { title: string; mime: string; bytes: Buffer } | undefined;
-  return row ? { title: row.title, mime: row.mime, bytes: new Uint8Array(row.bytes) } : null;
+/** A stored file by its id, for serving (the id is the only key): what it is, not its bytes. */
+export type StoredFile = { seq: number; id: string; title: string; mime: string; size: number };
+export function storedFile(hub: Hub, fileId: string): StoredFile | null {
+  return (statement(filesDb(hub), "SELECT seq, id, title, mime, size FROM task_files WHERE id = ?").get(fileId) as StoredFile | undefined) ?? null;
+}
+
+/**
+ * The bytes `start` to `end` (inclusive) of a stored file, read a chunk at a time as the answer is
+ * sent. A file deleted while it is read ends the stream with an error, so the download breaks off.
+ */
+export function fileBytes(hub: Hub, file: StoredFile, start: number, end: number): Readable {
+  const db = filesDb(hub);
+  const read = statement(db, "SELECT bytes FROM task_file_chunks WHERE file_seq = ? AND n = ?");
+  let at = start;
+  return new Readable({
+    highWaterMark: fileChunkBytes,
+    read() {
+      if (at > end) {
+        this.push(null);
+        return;
+      }
+      const n = Math.floor(at / fileChunkBytes);
+      const chunk = db.open ? (read.get(file.seq, n) as { bytes: Buffer } | undefined) : undefined;
+      if (!chunk) {
+        this.destroy(new Error("The file is gone."));
+        return;
+      }
+      const from = at - n * fileChunkBytes;
+      const to = Math.min(chunk.bytes.length, end + 1 - n * fileChunkBytes);
+      at = n * fileChunkBytes + to;
+      this.push(chunk.bytes.subarray(from, to));
+    },
+  });
 }
 
 /** Shown in place where the browser can show it; anything else is downloaded. */

@@ -1,8 +1,15 @@
 // Files, comments and conversations on tasks, over HTTP: uploads with their limits and names, the
 // served files, comments with mentions and their notices, and replies on a Missive card.
+import Database from "better-sqlite3";
+import { randomBytes } from "node:crypto";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { parseTaskPath } from "../../ui/sessions/model/rules.ts";
 import { taskNoticePath } from "../src/comments.ts";
-import { hubForFile } from "./helpers.ts";
+import { byteRange } from "../src/http.ts";
+import { defaultFileLimits, fileChunkBytes, fileLimitTexts, setFileLimits } from "../src/taskFiles.ts";
+import { hubForFile, testHub } from "./helpers.ts";
 
 const hub = await hubForFile();
 type User = { id: number; token: string };
@@ -134,6 +141,183 @@ describe("files on a Vantle card", () => {
     const photo = (await upload(ada, T, "photo.png", png)).body.data;
     expect(photo.thumbnail).toBeNull();
     expect((await api(ada, "DELETE", `${T}/attachments/${photo.id}`)).status).toBe(403);
+  });
+});
+
+describe("serving a file", () => {
+  // Three chunks and a bit, so ranges cross the edges between them.
+  const size = 3 * fileChunkBytes + 1000;
+  const bytes = randomBytes(size);
+  async function stored() {
+    const { T } = await sharedTask();
+    const made = await upload(ada, T, "scan.pdf", bytes);
+    expect(made.status).toBe(201);
+    return made.body.data.url as string;
+  }
+
+  it("sends the whole file, byte for byte, with its length and that it takes ranges", async () => {
+    const url = await stored();
+    const got = await fetch(url);
+    expect(got.status).toBe(200);
+    expect(got.headers.get("content-length")).toBe(String(size));
+    expect(got.headers.get("accept-ranges")).toBe("bytes");
+    expect(Buffer.from(await got.arrayBuffer()).equals(bytes)).toBe(true);
+  });
+
+  const edge = fileChunkBytes;
+  it.each([
+    ["the first bytes", "bytes=0-99", 0, 99],
+    ["bytes across a chunk's edge", `bytes=${edge - 10}-${edge + 9}`, edge - 10, edge + 9],
+    ["exactly one chunk", `bytes=${edge}-${2 * edge - 1}`, edge, 2 * edge - 1],
+    ["from an offset to the end", `bytes=${2 * edge + 5}-`, 2 * edge + 5, size - 1],
+    ["the last bytes", "bytes=-1500", size - 1500, size - 1],
+    ["more last bytes than there are", `bytes=-${size + 10}`, 0, size - 1],
+    ["an end past the file, cut at its end", `bytes=${size - 3}-${size + 500}`, size - 3, size - 1],
+    ["the very last byte", `bytes=${size - 1}-${size - 1}`, size - 1, size - 1],
+  ])("answers a range of %s with 206 and only those bytes", async (_name, range, start, end) => {
+    const url = await stored();
+    const got = await fetch(url, { headers: { range } });
+    expect(got.status).toBe(206);
+    expect(got.headers.get("content-range")).toBe(`bytes ${start}-${end}/${size}`);
+    expect(got.headers.get("content-length")).toBe(String(end - start + 1));
+    expect(Buffer.from(await got.arrayBuffer()).equals(bytes.subarray(start, end + 1))).toBe(true);
+  });
+
+  it.each([
+    ["a range starting past the end", `bytes=${size}-`],
+    ["an empty suffix", "bytes=-0"],
+  ])("answers %s with 416 and the file's length", async (_name, range) => {
+    const url = await stored();
+    const got = await fetch(url, { headers: { range } });
+    expect(got.status).toBe(416);
+    expect(got.headers.get("content-range")).toBe(`bytes */${size}`);
+  });
+
+  it.each([
+    ["several ranges", "bytes=0-9,20-29"],
+    ["a reversed range", "bytes=50-10"],
+    ["another unit", "items=0-9"],
+  ])("sends the whole file for %s", async (_name, range) => {
+    const url = await stored();
+    const got = await fetch(url, { headers: { range } });
+    expect(got.status).toBe(200);
+    expect(Buffer.from(await got.arrayBuffer()).equals(bytes)).toBe(true);
+  });
+
+  it("honours a range under If-Range only while the tag still names this file", async () => {
+    const url = await stored();
+    const tag = (await fetch(url)).headers.get("etag")!;
+    expect(tag).toMatch(/^"[0-9a-f]{48}"$/);
+    const same = await fetch(url, { headers: { range: "bytes=0-9", "if-range": tag } });
+    expect(same.status).toBe(206);
+    expect(Buffer.from(await same.arrayBuffer()).equals(bytes.subarray(0, 10))).toBe(true);
+    const other = await fetch(url, { headers: { range: "bytes=0-9", "if-range": `"${"0".repeat(48)}"` } });
+    expect(other.status).toBe(200);
+    expect(Number(other.headers.get("content-length"))).toBe(size);
+    await other.arrayBuffer();
+  });
+
+  it.each([
+    ["", null],
+    ["bytes=0-0", { start: 0, end: 0 }],
+    ["bytes= 0-0", null],
+    ["bytes=-", null],
+    ["bytes=x-1", null],
+    ["bytes=5-", { start: 5, end: 9 }],
+    ["bytes=-3", { start: 7, end: 9 }],
+    ["bytes=10-", "unsatisfiable"],
+    ["bytes=99999999999999999999-", null],
+  ])("reads the range %j of ten bytes", (header, range) => {
+    expect(byteRange(header, 10)).toEqual(range);
+  });
+});
+
+describe("how much files may take", () => {
+  afterEach(() => setFileLimits(hub.hub, defaultFileLimits));
+
+  it("takes a card's 100th file and refuses its 101st with a 422 saying so, keeping 100", async () => {
+    const { T } = await sharedTask();
+    for (let i = 1; i <= 100; i++) expect((await upload(ada, T, `page-${i}.txt`, `page ${i}`)).status).toBe(201);
+    const refused = await upload(bo, T, "page-101.txt", "one more");
+    expect(refused.status).toBe(422);
+    expect(refused.body).toEqual({ message: fileLimitTexts.cardFull(100), errors: { file: [fileLimitTexts.cardFull(100)] } });
+    expect(fileLimitTexts.cardFull(100)).toBe("This card already holds 100 files, the most a card takes. Delete one to add another.");
+    const task = (await api(ada, "GET", T)).body.data;
+    expect(task.attachment_count).toBe(100);
+    // Deleting one makes room again.
+    expect((await api(ada, "DELETE", `${T}/attachments/${task.attachments[0].id}`)).status).toBe(204);
+    expect((await upload(bo, T, "page-101.txt", "one more")).status).toBe(201);
+  });
+
+  it("bounds each user's files in bytes: past it a 422, a teammate still adds, and a deleted file gives its room back", async () => {
+    setFileLimits(hub.hub, { perUserBytes: 1500 });
+    const { T } = await sharedTask();
+    const first = await upload(ada, T, "one.pdf", new Uint8Array(1000));
+    expect(first.status).toBe(201);
+    const over = await upload(ada, T, "two.pdf", new Uint8Array(501));
+    expect(over.status).toBe(422);
+    expect(over.body.errors).toEqual({ file: [fileLimitTexts.accountFull(1500)] });
+    expect((await api(ada, "GET", T)).body.data.attachment_count).toBe(1);
+    expect((await upload(ada, T, "fits.pdf", new Uint8Array(500))).status).toBe(201);
+    expect((await upload(bo, T, "bos.pdf", new Uint8Array(1200))).status).toBe(201);
+    await api(ada, "DELETE", `${T}/attachments/${first.body.data.id}`);
+    expect((await upload(ada, T, "two.pdf", new Uint8Array(1000))).status).toBe(201);
+  });
+
+  it("words the account's limit in gigabytes", () => {
+    expect(fileLimitTexts.accountFull(defaultFileLimits.perUserBytes)).toBe(
+      "That would take your files past 1 GB, the most your account keeps. Delete files you no longer need to make room.",
+    );
+  });
+});
+
+describe("files kept before chunks", () => {
+  it("are cut into chunks on first use, served whole and by range, and counted toward their uploader", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "devhub-files-"));
+    const file = join(folder, "hub.sqlite");
+    try {
+      const bytes = randomBytes(fileChunkBytes + 4321);
+      const first = await testHub({ database: file });
+      const [owner] = (await first.call("POST", "/__test/seed", { body: { users: [{ name: "Ada", email: "ada@example.com", password: "correct horse" }] } })).body.users;
+      const connection = (await first.call("GET", "/api/connections", { token: owner.token })).body.data[0].id;
+      const board = (await first.call("POST", `/api/connections/${connection}/boards`, { token: owner.token, body: { name: "Old" } })).body.data;
+      const task = (await first.call("POST", `/api/connections/${connection}/boards/${board.id}/tasks`, { token: owner.token, body: { title: "Scan" } })).body.data;
+      const boardSeq = (first.hub.db.prepare("SELECT seq FROM boards WHERE id = ?").get(board.id) as { seq: number }).seq;
+      await first.close();
+
+      // The table as it was: the bytes in the file's own row, no chunks, no `added_by`.
+      const old = new Database(file);
+      old.exec("DROP TABLE IF EXISTS task_file_chunks; DROP TABLE IF EXISTS task_files;");
+      old.exec(`CREATE TABLE task_files (seq INTEGER PRIMARY KEY AUTOINCREMENT, board_seq INTEGER NOT NULL REFERENCES boards(seq) ON DELETE CASCADE,
+        task_id TEXT NOT NULL, id TEXT NOT NULL UNIQUE, title TEXT NOT NULL, mime TEXT NOT NULL, size INTEGER NOT NULL, bytes BLOB NOT NULL,
+        uploader_id INTEGER, uploader_name TEXT, source TEXT, created_at TEXT NOT NULL)`);
+      const id = "ab".repeat(24);
+      old.prepare("INSERT INTO task_files (board_seq, task_id, id, title, mime, size, bytes, uploader_id, uploader_name, source, created_at) VALUES (?, ?, ?, 'scan.pdf', 'application/pdf', ?, ?, ?, 'Ada', NULL, '2026-01-01T00:00:00Z')")
+        .run(boardSeq, task.id, id, bytes.length, bytes, owner.id);
+      old.close();
+
+      const second = await testHub({ database: file });
+      try {
+        const T = `/api/connections/${connection}/boards/${board.id}/tasks/${task.id}`;
+        const listed = (await second.call("GET", T, { token: owner.token })).body.data.attachments;
+        expect(listed.map((a: { id: string; size: number }) => [a.id, a.size])).toEqual([[id, bytes.length]]);
+        expect(Buffer.from(await (await fetch(listed[0].url)).arrayBuffer()).equals(bytes)).toBe(true);
+        const tail = await fetch(listed[0].url, { headers: { range: "bytes=-4321" } });
+        expect(tail.status).toBe(206);
+        expect(Buffer.from(await tail.arrayBuffer()).equals(bytes.subarray(fileChunkBytes))).toBe(true);
+        const row = second.hub.db.prepare("SELECT length(bytes) AS kept, added_by FROM task_files WHERE id = ?").get(id);
+        expect(row).toEqual({ kept: 0, added_by: owner.id });
+        setFileLimits(second.hub, { perUserBytes: bytes.length + 10 });
+        const form = new FormData();
+        form.append("file", new Blob([new Uint8Array(11)]), "more.pdf");
+        const more = await fetch(`${second.url}${T}/attachments`, { method: "POST", headers: { Authorization: `Bearer ${owner.token}` }, body: form });
+        expect(more.status).toBe(422);
+      } finally {
+        await second.close();
+      }
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });
 

@@ -1,10 +1,10 @@
 // A task's files, comments and conversation, and the served files themselves.
 import { addComment, deleteComment, editComment, mentionable, readComments } from "../comments.ts";
-import { bytesReply, badRequest, json, noContent, notFound } from "../http.ts";
+import { badRequest, byteRange, header, HttpError, json, noContent, notFound, streamReply } from "../http.ts";
 import { taskChanged, teamChanged } from "../realtime/events.ts";
 import { spacesHoldingTask } from "../sharedQueues.ts";
 import type { RouteContext, Router } from "../router.ts";
-import { addTaskFile, deleteTaskFile, servedHeaders, storedFile } from "../taskFiles.ts";
+import { addTaskFile, deleteTaskFile, fileBytes, servedHeaders, storedFile } from "../taskFiles.ts";
 import { draftsOf, replyTo, seedThread, threadOf } from "../threads.ts";
 import { userRow } from "../users.ts";
 import { ownBoard, ownedBoard, taskRow, type BoardRow } from "./boardsStore.ts";
@@ -46,12 +46,23 @@ export function taskTalkRoutes(router: Router): void {
     return noContent();
   });
 
+  // A file is streamed a chunk at a time; a range (one, in bytes) is answered 206 with only those bytes.
+  // A file's bytes never change under its id, so the id is its entity tag and "If-Range" compares it.
   router.get(
     "/files/:file_id/:name",
-    ({ hub, params }) => {
+    ({ hub, params, req }) => {
       const file = /^[0-9a-f]{48}$/.test(params.file_id!) ? storedFile(hub, params.file_id!) : null;
       if (!file) throw notFound("That file is gone.");
-      return bytesReply(file.bytes, servedHeaders(file.title, file.mime));
+      const tag = `"${file.id}"`;
+      const headers = { ...servedHeaders(file.title, file.mime), "accept-ranges": "bytes", etag: tag };
+      const ifRange = header(req, "if-range");
+      const range = ifRange === "" || ifRange === tag ? byteRange(header(req, "range"), file.size) : null;
+      if (range === "unsatisfiable") {
+        throw new HttpError(416, { message: "That part of the file is past its end." }, { "content-range": `bytes */${file.size}`, "accept-ranges": "bytes" });
+      }
+      if (range === null) return streamReply(200, fileBytes(hub, file, 0, file.size - 1), file.size, headers);
+      const length = range.end - range.start + 1;
+      return streamReply(206, fileBytes(hub, file, range.start, range.end), length, { ...headers, "content-range": `bytes ${range.start}-${range.end}/${file.size}` });
     },
     "public",
   );
