@@ -51,6 +51,7 @@ bench: build
 	node bench/queue/window-browser.mjs
 	node bench/shared/panel-browser.mjs
 	node_modules/.bin/tsx bench/jobs/run.ts
+	node_modules/.bin/tsx bench/files/run.ts
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/settings/connection.mts
 	node bench/settings/browser.mjs
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node bench/board/run.mjs
