@@ -1,7 +1,8 @@
 // A task's files and comments in a real browser against the stand-in hub: a GPS photo, a plain PNG
 // and a PDF added through "Browse" (the photo arrives without its metadata, the PNG byte for byte),
 // a comment mentioning a teammate picked from the list, and the teammate's mention back showing the
-// "Open" toast that lands on the comment box. And shrinkImage itself on photos the browser draws.
+// "Open" toast that lands on the comment box; a card already holding the most files it takes refusing
+// one more with the hub's reason in the toast. And shrinkImage itself on photos the browser draws.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -16,6 +17,8 @@ let run;
 let page;
 const users = {};
 let T;
+/** A second card, filled to the most files a card holds. */
+let full;
 
 const api = async (who, method, path, body) => (await hubApi(run.hub, users[who].token)(method, path, body)).body;
 
@@ -55,6 +58,8 @@ before(async () => {
   const B = `/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
   const task = (await api("ada", "POST", `${B}/tasks`, { title: "Poster", column_id: "todo" })).data;
   T = `${B}/tasks/${encodeURIComponent(task.id)}`;
+  const sheets = (await api("ada", "POST", `${B}/tasks`, { title: "Contact sheets", column_id: "todo" })).data;
+  full = { path: `${B}/tasks/${encodeURIComponent(sheets.id)}`, seed: `/__test/files/${connection}/${encodeURIComponent(board.id)}/${encodeURIComponent(sheets.id)}` };
 
   await signIn(page, people.ada, { url: run.site.url });
   // The first-run question, when this build asks it, is answered with its default.
@@ -146,6 +151,30 @@ test("files and comments in the tray, and a teammate's mention leading back to t
   );
   const unread = (await api("ada", "GET", T)).data.comments_unread;
   assert.equal(unread, false);
+}));
+
+test("a card holding the most files it takes refuses one more, and the toast gives the hub's reason", withShot(() => page, "tray-files-full", async () => {
+  const pdf = Buffer.from("%PDF-1.4\n%%EOF\n").toString("base64");
+  for (let i = 1; i <= 100; i++) {
+    const made = await hubApi(run.hub, users.ada.token)("POST", full.seed, { title: `sheet-${i}.pdf`, base64: pdf });
+    assert.equal(made.status, 201);
+  }
+  // The first test leaves the tray open on "Poster".
+  const poster = page.getByRole("complementary", { name: /Poster/ });
+  if (await poster.count()) {
+    await page.keyboard.press("Escape");
+    await poster.waitFor({ state: "detached" });
+  }
+  await page.locator("[data-card]", { hasText: "Contact sheets" }).click({ position: { x: 16, y: 14 } });
+  const tray = page.getByRole("complementary", { name: "Contact sheets" });
+  await tray.getByRole("button", { name: "sheet-100.pdf 15 B" }).waitFor();
+  await tray.locator('input[type="file"]').setInputFiles([{ name: "sheet-101.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4\n%%EOF\n") }]);
+  await page
+    .getByRole("alert")
+    .filter({ hasText: "“sheet-101.pdf” was not added: This card already holds 100 files, the most a card takes. Delete one to add another." })
+    .first()
+    .waitFor();
+  assert.equal((await api("ada", "GET", full.path)).data.attachment_count, 100);
 }));
 
 test("shrinkImage in Chromium: large photos fitted, small plain ones untouched, HEIC named .jpg, unreadable ones refused", async () => {
