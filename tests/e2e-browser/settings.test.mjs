@@ -1,6 +1,7 @@
 // Settings in a real browser against the stand-in hub: connect ClickUp by token, see its lists
 // counted, add one list to the team space, and time a task on it; make a board token with a webhook
-// to a loopback receiver, which a card completed on the board reaches, signed.
+// to a loopback receiver (after the cloud metadata address is refused under the form), which a card
+// completed on the board reaches, signed.
 import assert from "node:assert/strict";
 import { createHmac } from "node:crypto";
 import { createServer } from "node:http";
@@ -113,6 +114,10 @@ test("a board token's webhook fires, signed, when a card on its board is complet
   await tokens.getByRole("button", { name: "Make token" }).click();
   await tokens.getByText("Your new token").waitFor();
   await tokens.getByRole("button", { name: "Done" }).click();
+  // An address inside the hub's network is refused, with the reason under the form.
+  await tokens.getByRole("textbox", { name: "Webhook address" }).fill("http://169.254.169.254/latest/meta-data/");
+  await tokens.getByRole("button", { name: "Add webhook" }).click();
+  await tokens.getByText("Give an address on the internet: webhooks can’t go to the hub’s own machine or a private network.").waitFor();
   await tokens.getByRole("textbox", { name: "Webhook address" }).fill(`http://127.0.0.1:${receiver.address().port}/orders`);
   await tokens.getByRole("button", { name: "Add webhook" }).click();
   await tokens.getByText("The webhook’s signing secret").waitFor();

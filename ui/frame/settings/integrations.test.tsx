@@ -92,7 +92,7 @@ describe("Integrations", () => {
     await block.findByText("Your new token");
     expect(await block.findByText(/Shop orders · tasks, time and presets/)).toBeInTheDocument();
 
-    fireEvent.change(block.getByRole("textbox", { name: "Webhook address" }), { target: { value: "https://example.com/hook" } });
+    fireEvent.change(block.getByRole("textbox", { name: "Webhook address" }), { target: { value: "http://127.0.0.1:9/hook" } });
     fireEvent.click(block.getByRole("checkbox", { name: "Time logged" }));
     fireEvent.click(block.getByRole("button", { name: "Add webhook" }));
     const secret = (await block.findByText(/^whsec_/)).textContent!;
