@@ -81,6 +81,17 @@ describe("BusyBarPanel", () => {
     expect(button().textContent).toBe("");
   });
 
+  it("counts a hand-back from the choice, not from when the menu opened", () => {
+    render(<BusyBarPanel />);
+    openMenu();
+    act(() => void vi.advanceTimersByTime(50_000));
+    fireEvent.click(screen.getByText("For 15 min"));
+    expect(button().textContent).toBe("15m");
+    expect(button().getAttribute("title")).toBe("BUSY Bar: off for 15 min");
+    openMenu();
+    expect(screen.getByRole("menu").textContent).toContain("Off for 15 min: the bar shows its own screen.");
+  });
+
   it("the back-screen switch, Escape, a click outside and Bar settings…", () => {
     render(
       <div>

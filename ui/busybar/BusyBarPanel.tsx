@@ -23,8 +23,19 @@ export function panelLook(pause: unknown, now: number): { handedBack: boolean; m
   return { handedBack: true, mark, tooltip: T.tooltipPrefix + status.toLowerCase(), status: status + T.handedBackTail };
 }
 
-function useTicking(on: boolean): number {
+/**
+ * The time the button reads: taken afresh whenever the pause changes (so a hand-back counts from the
+ * moment it was chosen) and every 20 s while `on`.
+ */
+function useTicking(on: boolean, pause: unknown): number {
   const [now, setNow] = useState(() => barLinks().now());
+  const pauseKey = JSON.stringify(pause ?? null);
+  const [readFor, setReadFor] = useState(pauseKey);
+  if (readFor !== pauseKey) {
+    // Before this render is drawn, so the old reading never shows against the new pause.
+    setReadFor(pauseKey);
+    setNow(barLinks().now());
+  }
   useEffect(() => {
     setNow(barLinks().now());
     if (!on) return;
@@ -49,7 +60,7 @@ function PanelButton({ bar }: { bar: BusyBarSettings }) {
     const p = readBarPause(bar.pause);
     return p !== null && "until" in p;
   })();
-  const now = useTicking(timed || open);
+  const now = useTicking(timed || open, bar.pause);
   const look = panelLook(bar.pause, now);
   const session = useActiveSession().data;
   const running = !!session && session.status === "running";
