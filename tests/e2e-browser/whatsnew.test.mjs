@@ -1,7 +1,8 @@
-// The app looking after itself in a real browser against the stand-in hub: a new account is asked
-// "How do you work?" and its answer is stored on the hub; after an update the notes since the last
-// seen one show in "What’s new" (once the question is answered), "Got it" closes them and moves the marker to the newest note; and
-// Settings → Account ends with About, which outside the desktop app says updates come with it.
+// The app looking after itself in a real browser against the stand-in hub: after an update the notes
+// since the last seen one show in "What’s new" as the page opens, before anyone signs in (the notes
+// come with the app, not the account); "Got it" closes them and moves the marker to the newest note; a
+// new account is then asked "How do you work?" and its answer is stored on the hub; and Settings →
+// Account ends with About, which outside the desktop app says updates come with it.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { hubApi, openPage, seedUsers, signIn, startRun, withShot } from "./harness.mjs";
@@ -26,20 +27,11 @@ after(() => run?.close());
 
 const seen = () => page.evaluate(() => JSON.parse(localStorage.getItem("vantle.whatsNew")).state.seen);
 
-test("asks a new account how it works, then shows what is new since the last release seen", withShot(() => page, "whatsnew", async () => {
-  await signIn(page, ada, { url: run.site.url });
-
-  const question = page.getByRole("dialog", { name: "How do you work?" });
-  await question.waitFor();
-  assert.equal(await page.getByRole("dialog", { name: "What’s new" }).count(), 0, "the notes wait for the answer");
-  await question.getByRole("radio", { name: /Try focus blocks/ }).click();
-  await question.getByRole("button", { name: "Continue" }).click();
-  await question.waitFor({ state: "detached" });
-  const me = (await api("GET", "/me")).body;
-  assert.equal(me.user.settings.blocks, true);
-
+test("shows what is new since the last release seen before the sign-in, then asks a new account how it works", withShot(() => page, "whatsnew", async () => {
+  await page.goto(run.site.url);
   const notes = page.getByRole("dialog", { name: "What’s new" });
   await notes.waitFor();
+  assert.equal(await page.getByLabel("Email").count(), 1, "the sign-in screen is under the notes");
   const text = await notes.textContent();
   assert.match(text, /Since you last opened Vantle\./);
   assert.match(text, /November 10/);
@@ -48,6 +40,15 @@ test("asks a new account how it works, then shows what is new since the last rel
   await notes.getByRole("button", { name: "Got it" }).click();
   await notes.waitFor({ state: "detached" });
   assert.equal(await seen(), "2026-11-10");
+
+  await signIn(page, ada);
+  const question = page.getByRole("dialog", { name: "How do you work?" });
+  await question.waitFor();
+  await question.getByRole("radio", { name: /Try focus blocks/ }).click();
+  await question.getByRole("button", { name: "Continue" }).click();
+  await question.waitFor({ state: "detached" });
+  const me = (await api("GET", "/me")).body;
+  assert.equal(me.user.settings.blocks, true);
 
   await page.waitForTimeout(500);
   const left = await page.getByRole("dialog").allTextContents();

@@ -41,10 +41,10 @@ export function App() {
         </motion.div>
       </AnimatePresence>
       {screen === "layout" && <AppMounts when="signedIn" />}
-      {screen === "layout" && <WhatsNewDialog />}
-      {screen === "layout" && <HowDoYouWorkDialog />}
       <Toasts />
       <AppMounts when="always" />
+      <WhatsNewDialog />
+      <HowDoYouWorkDialog />
       <ConfirmDialog />
     </>
   );

@@ -91,6 +91,7 @@ export function MainLayout() {
         </div>
         <UpdateBanner />
         <VerifyEmailBanner />
+        <AppMounts when="banner" />
         <div className="min-h-0 flex-1">
           <ScreenErrorBoundary resetKey="focus">
             <RouteScreen route="focus" />

@@ -15,6 +15,7 @@ import { useUiStore } from "../stores/uiStore.ts";
 import { installExternalLinks } from "./links.ts";
 import { LoadingGate } from "./LoadingGate.tsx";
 import { MainLayout } from "./MainLayout.tsx";
+import { registerAppMount } from "./screens.tsx";
 import { TimerPill } from "./TimerPill.tsx";
 
 type Table = Record<string, unknown>;
@@ -33,6 +34,11 @@ const hubFetch: FetchLike = (input, init) => {
 
 const user = { id: 5, name: "Ada", email: "ada@example.com", email_verified_at: "2026-01-01", settings: { last_board: "1:b2" } };
 const workspace = (id: number) => ({ id, name: `Space ${id}`, role: "member", seats: { used: 1, limit: null } });
+
+/** A banner another area mounts above the screen (the lost Apple access notice is one). */
+function LostAccessBanner() {
+  return <div role="status" aria-label="A banner" />;
+}
 
 function wrap(node: React.ReactNode) {
   return render(<QueryClientProvider client={queryClient}>{node}</QueryClientProvider>);
@@ -160,13 +166,15 @@ describe("MainLayout", () => {
   it.each([
     [639, "compact", 0],
     [640, "full", 1],
-  ])("at %i px shows the %s form", async (width, form, navs) => {
+  ])("at %i px shows the %s form, with the banners other areas mount", async (width, form, navs) => {
+    registerAppMount("banner", LostAccessBanner);
     table = { "GET /me": { user }, "GET /workspaces": { data: [] } };
     Object.defineProperty(window, "innerWidth", { configurable: true, value: width });
     const { container } = wrap(<MainLayout />);
     await act(() => vi.advanceTimersByTimeAsync(10));
     expect(container.querySelector(`[data-layout=${form}]`)).not.toBeNull();
     expect(screen.queryAllByRole("navigation", { name: "Main" })).toHaveLength(navs);
+    expect(screen.getByRole("status", { name: "A banner" })).toBeInTheDocument();
   });
 
   it("shows the team entry while the user has no team spaces", async () => {

@@ -8,6 +8,8 @@ import { errorText } from "../hub/errorText.ts";
 import type { User, UserSettings } from "../hub/records.ts";
 import { getHub } from "../hub/session.ts";
 import { Button, Dialog, classNames } from "../kit/index.ts";
+import { accountKey } from "../stores/account.ts";
+import { useAuthStore } from "../stores/authStore.ts";
 import { showToast } from "../toast/store.ts";
 import { useFirstRun } from "./store.ts";
 import { firstRunTexts as t } from "./texts.ts";
@@ -28,7 +30,11 @@ export function HowDoYouWorkDialog() {
   const me = useMe();
   const qc = useQueryClient();
   const mountedAt = useRef(Date.now());
-  const [answered, setAnswered] = useState(false);
+  const signedIn = useAuthStore((s) => s.token !== null);
+  const account = useAuthStore((s) => accountKey(s));
+  // Answered for the account signed in then: another account signing in here is asked on its own.
+  const [answeredBy, setAnsweredBy] = useState<string | null>(null);
+  const answered = answeredBy !== null && answeredBy === (account ?? "");
   const [choice, setChoice] = useState<WorkChoice>("track");
   const [saving, setSaving] = useState(false);
   // Only the hub's answer since this mount counts, and only an explicit null asks: a hub that sends
@@ -38,7 +44,8 @@ export function HowDoYouWorkDialog() {
 
   // Known before anything paints, so "What’s new" never shows for a moment under the question.
   const known = me.isSuccess && me.dataUpdatedAt >= mountedAt.current;
-  const state = open ? "asking" : known || answered ? "settled" : "unknown";
+  // Signed out there is nobody to ask, so nothing waits on the answer.
+  const state = open ? "asking" : known || answered || !signedIn ? "settled" : "unknown";
   useLayoutEffect(() => {
     useFirstRun.setState({ state });
   }, [state]);
@@ -50,7 +57,7 @@ export function HowDoYouWorkDialog() {
     try {
       const settings = await getHub().updateSettings(workChoicePatch(choice));
       qc.setQueryData<User>(queryKeys.me, (user) => (user ? { ...user, settings } : user));
-      setAnswered(true);
+      setAnsweredBy(account ?? "");
     } catch (failure) {
       showToast("error", errorText(failure));
     } finally {

@@ -234,6 +234,37 @@ describe("HowDoYouWorkDialog", () => {
     expect(useFirstRun.getState().state).toBe("settled");
   });
 
+  it("signed out asks nothing and keeps nothing from What’s new; a sign-in then asks", async () => {
+    useAuthStore.setState({ token: null, user: null });
+    const { storage } = memoryStorage({ [WHATS_NEW_RECORD]: record("2026-10-11") });
+    reloadWhatsNew(() => storage);
+    render(
+      <QueryClientProvider client={queryClient}>
+        <WhatsNewDialog notes={notes} />
+        <HowDoYouWorkDialog />
+      </QueryClientProvider>,
+    );
+    expect(await screen.findByText("What’s new")).toBeTruthy();
+    expect(screen.queryByText("How do you work?")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Got it" }));
+    await waitFor(() => expect(screen.queryByText("What’s new")).toBeNull());
+    act(() => useAuthStore.setState({ token: "t", user: user(null) as never }));
+    expect(await screen.findByText("How do you work?")).toBeTruthy();
+  });
+
+  it("asks each account that signs in here, not only the first", async () => {
+    mount();
+    await screen.findByText("How do you work?");
+    fireEvent.click(screen.getByRole("button", { name: "Continue" }));
+    await waitFor(() => expect(screen.queryByText("How do you work?")).toBeNull());
+    act(() => {
+      useAuthStore.setState({ token: null, user: null });
+      queryClient.clear();
+    });
+    act(() => useAuthStore.setState({ token: "t2", user: { ...user(null), id: 2 } as never }));
+    expect(await screen.findByText("How do you work?")).toBeTruthy();
+  });
+
   it("ignores me data fetched before it was mounted", async () => {
     queryClient.setQueryData(queryKeys.me, user(null), { updatedAt: Date.now() - 1000 });
     queryClient.setQueryDefaults(queryKeys.me, { staleTime: Infinity });
