@@ -54,17 +54,19 @@ function seed({ active, held, pause, receipt }: { active?: Session | null; held?
 describe("Focus screen modes", () => {
   const stopped = session({ id: 9, status: "tracked", ended_at: T0, focus_seconds: 600, overtime_seconds: 0 });
   it.each([
-    ["timer", { active: session(), held: runSession({ id: 2, status: "parked" }), pause: true, receipt: stopped }, "session-view"],
-    ["held", { active: null, held: runSession({ id: 2, status: "parked" }), pause: true, receipt: stopped }, "held-view"],
-    ["receipt", { active: null, pause: true, receipt: stopped }, "receipt-card"],
-    ["break", { active: null, pause: true }, "break-view"],
-    ["loading", {}, "focus-loading"],
-    ["idle", { active: null }, "start-view"],
-  ] as const)("shows %s", (want, seeds, testId) => {
+    ["timer", { active: session(), held: runSession({ id: 2, status: "parked" }), pause: true, receipt: stopped }, "session-view", true],
+    ["held", { active: null, held: runSession({ id: 2, status: "parked" }), pause: true, receipt: stopped }, "held-view", true],
+    ["receipt", { active: null, pause: true, receipt: stopped }, "receipt-card", true],
+    ["break", { active: null, pause: true }, "break-view", true],
+    ["loading", {}, "focus-loading", false],
+    ["idle", { active: null }, "start-view", false],
+  ] as const)("shows %s, the quick box quiet over all but loading and the start view", (want, seeds, testId, quiet) => {
+    setFocusLinks({ QuickBox: ({ quiet }) => <div data-testid="quick-box" data-quiet={String(!!quiet)} /> });
     seed(seeds);
     show();
     expect(mode()).toBe(want);
     expect(screen.getByTestId(testId)).toBeInTheDocument();
+    expect(screen.getByTestId("quick-box").getAttribute("data-quiet")).toBe(String(quiet));
   });
 
   it("on hold, the start key takes the queue's first task while one waits, and does nothing else", () => {

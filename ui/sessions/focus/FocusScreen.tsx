@@ -13,7 +13,7 @@ import { useNow } from "../ticking.ts";
 import { BreakView } from "./BreakView.tsx";
 import { HeldView } from "./HeldView.tsx";
 import { focusLinks } from "./links.ts";
-import { focusMode, type FocusMode } from "./model/rules.ts";
+import { focusMode, quickBoxQuiet, type FocusMode } from "./model/rules.ts";
 import { SessionView } from "./SessionView.tsx";
 import { StartView } from "./StartView.tsx";
 import { TimerRing } from "./TimerRing.tsx";
@@ -70,7 +70,7 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
     <div className="flex h-full w-full flex-col" data-testid="focus-screen" data-mode={mode} data-compact={compact || undefined}>
       {(QuickBox || RequestBanners || StartPrompts) && (
         <div className="flex shrink-0 flex-col gap-2 px-4 pt-3">
-          {QuickBox && <QuickBox compact={compact} />}
+          {QuickBox && <QuickBox compact={compact} quiet={quickBoxQuiet(mode)} />}
           {RequestBanners && <RequestBanners compact={compact} />}
           {StartPrompts && <StartPrompts />}
         </div>

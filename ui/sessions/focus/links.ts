@@ -74,7 +74,8 @@ export interface CalendarLine {
 }
 
 export interface FocusLinks {
-  QuickBox: ComponentType<{ compact?: boolean }> | null;
+  /** The quick box; `quiet` while something else fills the screen. */
+  QuickBox: ComponentType<{ compact?: boolean; quiet?: boolean }> | null;
   RequestBanners: ComponentType<{ compact?: boolean }> | null;
   StartPrompts: ComponentType | null;
   /** The billing mark of the running task's card on a quoted job. */

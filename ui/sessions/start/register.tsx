@@ -4,7 +4,6 @@
 import { registerAppMount } from "../../frame/app/screens.tsx";
 import { Switch } from "../../frame/kit/index.ts";
 import { registerSettingsPiece } from "../../frame/settings/registry.tsx";
-import { useActiveSession } from "../activeSession.ts";
 import { setFocusLinks } from "../focus/links.ts";
 import { ModePicker } from "./ModeChooser.tsx";
 import "./panel.tsx";
@@ -21,10 +20,9 @@ registerSettingsPiece("startPromptsSwitch", ({ label }) => {
   return <Switch label={label} checked={enabled} onChange={(on) => usePromptsStore.getState().setStore({ ...usePromptsStore.getState().store, enabled: on })} />;
 });
 
-/** On the Focus screen the box stays plain while a session fills the screen. */
-function FocusQuickBox() {
-  const running = useActiveSession().data ?? null;
-  return <QuickBox quiet={running !== null} />;
+/** On the Focus screen the box stays plain while something else fills the screen. */
+function FocusQuickBox({ quiet }: { quiet?: boolean }) {
+  return <QuickBox quiet={quiet} />;
 }
 
 function StartPromptChecks() {
