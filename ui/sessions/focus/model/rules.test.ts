@@ -213,6 +213,9 @@ describe("block line and dots", () => {
     ["block 1's break", [start, ev("break", 26)], 27, [true], "Block 1 done 5 minute break"],
     ["break over", [start, ev("break", 26)], 40, [true], "Block 1 done"],
     ["block 2", [start, ev("break", 26), ev("focus", 31)], 35, [true, false], "Block 2"],
+    ["block 1 paused before the bell", [start, ev("pause", 10)], 12, [false], "Block 1"],
+    ["block 1 paused in overtime", [start, ev("overtime", 26), ev("pause", 30)], 32, [true], "Block 1"],
+    ["block 2 paused before its bell", [start, ev("break", 26), ev("focus", 31), ev("pause", 40)], 45, [true, false], "Block 2"],
   ] as const)("%s", (_name, events, now, dots, line) => {
     const state = fold([...events], now, rhythm("manual"));
     expect(blockDots(state)).toEqual(dots);

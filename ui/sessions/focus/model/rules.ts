@@ -48,6 +48,9 @@ export function focusMode(i: FocusInputs): FocusMode {
   return "idle";
 }
 
+/** The quick box goes quiet while something else fills the screen: a run, a held run, a receipt or a break. */
+export const quickBoxQuiet = (mode: FocusMode): boolean => mode === "timer" || mode === "held" || mode === "receipt" || mode === "break";
+
 // ---- Small shared texts ----------------------------------------------------------------------
 
 /** An allotment's length for reading: "45m", "1h 30m". */
@@ -316,7 +319,9 @@ export function parseBackTime(text: string, now: number, earliest: number): numb
 export function blockDots(state: TimerState): boolean[] {
   const current = Math.max(1, Math.floor(Number.isFinite(state.block) ? state.block : 1));
   const first = Math.max(1, current - 11);
-  const rang = state.bellAt !== null && (state.phase === "bell" || state.phase === "overtime" || state.phase === "break" || state.phase === "break_over");
+  // The current block's own bell: it stays rung while the block is paused in overtime or in its break.
+  const record = state.blocks.find((b) => b.index === state.block);
+  const rang = state.phase === "bell" || state.phase === "overtime" || (record !== undefined && record.bell_at !== null);
   const dots: boolean[] = [];
   for (let b = first; b <= current; b++) dots.push(b < current || rang);
   return dots;
