@@ -17,6 +17,7 @@ import { Chip, classNames, FieldError, useShake } from "../../frame/kit/index.ts
 import { boardKeyOf } from "../model/keys.ts";
 import { readEntry, type EntryReading } from "./model/entry.ts";
 import type { TokenKind } from "./model/parse.ts";
+import { quickKeyAction } from "../../sessions/start/model/words.ts";
 import { quickAddSuggestions } from "./model/suggest.ts";
 import { entryTexts as T, tokenTitles } from "./texts.ts";
 
@@ -198,12 +199,14 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
         return;
       }
     }
-    if (e.key === "Enter" && !e.nativeEvent.isComposing) {
+    if (e.nativeEvent.isComposing) return;
+    const action = quickKeyAction(e);
+    if (action === "add" || action === "start") {
       e.preventDefault();
-      submit({ shift: e.shiftKey, alt: e.altKey, mod: e.metaKey || e.ctrlKey });
+      submit({ shift: false, alt: false, mod: action === "start" });
       return;
     }
-    if (e.key === "Escape") {
+    if (action === "close") {
       e.preventDefault();
       if (text !== "") setText("");
       else onClose?.();

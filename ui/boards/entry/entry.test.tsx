@@ -107,8 +107,22 @@ describe("TaskEntry", () => {
     expect(screen.getByRole("alert")).toHaveTextContent("Give the task a title.");
     type("Plan tomorrow 2pm");
     expect(screen.queryByRole("alert")).toBeNull();
-    fireEvent.keyDown(input, { key: "Enter", shiftKey: true });
-    expect(onSubmit.mock.calls[0][1]).toEqual({ shift: true, alt: false, mod: false });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(onSubmit).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ["Enter adds", { key: "Enter" }, { shift: false, alt: false, mod: false }],
+    ["Ctrl+Enter adds and starts", { key: "Enter", ctrlKey: true }, { shift: false, alt: false, mod: true }],
+    ["Cmd+Enter adds and starts", { key: "Enter", metaKey: true }, { shift: false, alt: false, mod: true }],
+    ["Shift+Enter is left alone", { key: "Enter", shiftKey: true }, null],
+    ["Alt+Enter is left alone", { key: "Enter", altKey: true }, null],
+  ])("%s", (_name, key, how) => {
+    const { input, type, onSubmit } = mount();
+    type("Plan the week");
+    fireEvent.keyDown(input, key);
+    if (how === null) expect(onSubmit).not.toHaveBeenCalled();
+    else expect(onSubmit.mock.calls.map((c) => c[1])).toEqual([how]);
   });
 
   it("suggests boards after @ and inserts the chosen name", () => {

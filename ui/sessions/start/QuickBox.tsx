@@ -32,7 +32,7 @@ import {
   firstSelection, footerHints, moveSelection, nextSpace, quickRows, runningQuestion, shownHits, tabAllowed, type CommandRow,
   type QuickRow,
 } from "./model/quick.ts";
-import { restWords, timerWords, travelWords } from "./model/words.ts";
+import { quickKeyAction, restWords, timerWords, travelWords } from "./model/words.ts";
 import { cardKeyOfRef, hasStartMode, useCardChoice, useStartOptions } from "./options.ts";
 import { startTravelTo, stopOrStart, taskTimerPrefs } from "./startCard.ts";
 import { startTexts as T } from "./texts.ts";
@@ -334,23 +334,29 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
       setSelected((s) => moveSelection(s, rows.length, e.key === "ArrowDown" ? 1 : -1));
       return true;
     }
-    if (e.key === "Enter" && !e.nativeEvent.isComposing) {
+    if (e.key === "Enter" && e.nativeEvent.isComposing) return false;
+    if (e.key === "Enter" && e.shiftKey && !e.altKey) {
+      // ⇧Enter adds the typed task without a timer.
+      e.preventDefault();
+      if (busy || pending) return true;
+      if (title.trim() === "") entry.current?.submit({ shift: true, alt: false, mod: false });
+      else void justAdd();
+      return true;
+    }
+    const action = quickKeyAction(e);
+    if (action === "add" || action === "start") {
+      // Enter runs the selected row; with Cmd or Ctrl it answers the running question with "End it and start this".
       e.preventDefault();
       if (busy) return true;
       if (pending) {
-        void startRow(pending.row, mod && pending.canSwitch);
-        return true;
-      }
-      if (e.shiftKey) {
-        if (title.trim() === "") entry.current?.submit({ shift: true, alt: false, mod: false });
-        else void justAdd();
+        void startRow(pending.row, action === "start" && pending.canSwitch);
         return true;
       }
       if (text.trim() === "") return true;
       if (selectedRow) run(selectedRow);
       return true;
     }
-    if (e.key === "Escape") {
+    if (action === "close") {
       e.preventDefault();
       if (pending) setPending(null);
       else if (panel) onClose?.();

@@ -213,6 +213,16 @@ describe("QuickBox", () => {
     expect(useUiStore.getState().spaceId).toBe(null);
   });
 
+  it("leaves Alt+Enter alone: nothing starts and nothing is asked", async () => {
+    setRunning(session({ task_title: "Old task", rhythm, run_id: 7 }));
+    const { type, key } = mount([work]);
+    type("Write report");
+    key("Enter", { altKey: true });
+    await act(async () => {});
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(posts).toEqual([]);
+  });
+
   it("does nothing on Enter in an empty box", () => {
     const { key } = mount([work]);
     key("Enter");
