@@ -162,6 +162,25 @@ describe("idle spans", () => {
   });
 });
 
+describe("after an action taken while the keyboard is untouched", () => {
+  it.each([
+    ["a pause from the BUSY Bar: nothing more while it stays paused", ["pause"], [600]],
+    ["a pause and a resume from the BUSY Bar: only the time since the resume", ["pause", "resume"], [600, 600]],
+  ] as const)("%s", async (_name, keys, seconds) => {
+    startIdleWatch();
+    running(session());
+    await awayBetween(T0 + 5 * M, T0 + 15 * M);
+    // The keys are pressed at 15 minutes; the keyboard itself is still untouched since 5.
+    vi.setSystemTime(T0 + 15 * M);
+    lastInputAt(T0 + 5 * M);
+    for (const key of keys) await sendSessionEvent(key);
+    await flush();
+    await awayBetween(T0 + 5 * M, T0 + 25 * M);
+    await backAt(T0 + 25 * M);
+    expect(idleReports().map((r) => r.seconds)).toEqual(seconds);
+  });
+});
+
 describe("time away at the bell", () => {
   it.each([
     ["reported once the user rides the wave after all", "overtime" as const, [{ session: 1, block: 1, seconds: 300 }, { session: 1, block: 1, seconds: 1200 }]],

@@ -43,6 +43,12 @@ let span: Span | null = null;
  */
 let atBell: { sessionId: number; block: number; ms: number } | null = null;
 let timer: ReturnType<typeof setInterval> | null = null;
+/**
+ * Where the last span closed at an action taken with the keyboard untouched: the last input the host
+ * reports is still the old one, but the time up to the action is reported already, so a span that
+ * opens after it starts no earlier than the action.
+ */
+let closedAtAction: number | null = null;
 
 export function setIdleDeps(next: Partial<IdleDeps>): void {
   deps = { ...deps, ...next };
@@ -54,6 +60,7 @@ export function resetIdleWatch(): void {
   timer = null;
   span = null;
   atBell = null;
+  closedAtAction = null;
   deps = defaults;
   setBeforeTimerAction(null);
   useBackLateHint.getState().set(null);
@@ -142,8 +149,9 @@ function settleAtBell(now: number): Promise<void>[] {
 export function trackIdleSpan(now: number, idleSeconds: number): Promise<void>[] {
   if (!Number.isFinite(idleSeconds) || idleSeconds < 0) return [];
   const lastInput = now - idleSeconds * 1000;
+  if (closedAtAction !== null && lastInput >= closedAtAction) closedAtAction = null;
   if (idleSeconds >= SPAN_THRESHOLD_S) {
-    span ??= { start: lastInput, sessions: new Map() };
+    span ??= { start: closedAtAction ?? lastInput, sessions: new Map() };
     record(span, now);
     return [];
   }
@@ -176,6 +184,7 @@ async function beforeAction(): Promise<void> {
   if (span !== null) {
     const now = timerDeps().now();
     closeSpan(span, now, now);
+    closedAtAction = now;
   }
 }
 
