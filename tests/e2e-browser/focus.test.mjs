@@ -1,5 +1,6 @@
 // The Focus screen in a real browser against the stand-in hub: start a task from the start view, watch
-// the ring count, take an interruption with a reason, resume, end the session and get its receipt.
+// the ring count and the header's time on the task, take an interruption with a reason, resume, end the
+// session and get its receipt.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -44,6 +45,13 @@ test("start a task from the start view, interrupt it with a reason, resume, end 
   const first = await clockText();
   await page.waitForFunction((before) => document.querySelector("[data-testid=ring-clock]")?.textContent !== before, first);
   assert.match(await page.getByTestId("ring-caption").textContent(), /^Focus$/);
+  // The header carries the time on the running task.
+  const onTask = page.locator("header").getByTitle("Time on the task the timer is on");
+  await onTask.waitFor();
+  await page.waitForFunction(() => {
+    const text = document.querySelector('header [title="Time on the task the timer is on"]')?.textContent ?? "";
+    return /^\d\d:\d\d$/.test(text) && text !== "00:00";
+  });
   await page.screenshot({ path: join(shots, "focus-running.png") });
 
   await page.getByRole("button", { name: "Interruption" }).click();

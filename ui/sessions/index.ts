@@ -18,5 +18,5 @@ export {
   type TimerLinks,
 } from "./links.ts";
 export { timerTexts } from "./texts.ts";
-export { TimerRing, ringGeometry, type TimerRingProps, type RingGeometry } from "./focus/index.ts";
+export { DoneBurst, TimerRing, ringGeometry, type TimerRingProps, type RingGeometry } from "./focus/index.ts";
 export { playChime, trayTitle, useTimerSync } from "./sync/index.ts";

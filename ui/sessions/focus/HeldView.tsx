@@ -5,7 +5,6 @@ import { setStartAction } from "../../frame/shortcuts/index.ts";
 import { Button } from "../../frame/kit/index.ts";
 import type { Session } from "../model/types.ts";
 import { stopTimer } from "../stop.ts";
-import { useNow } from "../ticking.ts";
 import { QueueOrSprintButton } from "./QueueWidgets.tsx";
 import { boardOf } from "./SessionView.tsx";
 import { focusLinks } from "./links.ts";
@@ -14,7 +13,6 @@ import { heldHeading } from "./model/rules.ts";
 import { focusTexts as T } from "./texts.ts";
 
 export function HeldView({ session }: { session: Session }) {
-  const now = useNow();
   const board = boardOf(useBoards().data, session);
   const queue = focusLinks().useQueue();
   // The start key carries the run on with the queue's first task while one waits; else it does nothing.
@@ -24,7 +22,7 @@ export function HeldView({ session }: { session: Session }) {
   });
   return (
     <div className="mx-auto flex h-full w-full max-w-[560px] flex-col gap-3 overflow-y-auto px-4 py-6" data-testid="held-view">
-      <p className="text-[12px] tracking-[0.08em] text-fg-3 uppercase">{heldHeading(session, now)}</p>
+      <p className="text-[12px] tracking-[0.08em] text-fg-3 uppercase">{heldHeading(session)}</p>
       <h2 className="text-[20px] font-semibold text-fg">{T.pickWhatsNext}</h2>
       <p className="text-[13px] text-fg-2">{T.heldDone(session.task_title)}</p>
       <QueueOrSprintButton />

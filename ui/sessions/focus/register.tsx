@@ -5,7 +5,7 @@ import { useWindowWidth } from "../../frame/app/MainLayout.tsx";
 import { isCompactWidth } from "../../frame/app/windows.ts";
 import { startIdleWatch } from "../idle/index.ts";
 import { FocusScreen } from "./FocusScreen.tsx";
-import { QueueButton, QueueStrip } from "./QueueWidgets.tsx";
+import { ActiveTaskTime, QueueButton, QueueStrip } from "./QueueWidgets.tsx";
 
 function FocusRoute() {
   return <FocusScreen compact={isCompactWidth(useWindowWidth())} />;
@@ -21,3 +21,4 @@ registerScreen("focus", FocusRoute);
 registerAppMount("signedIn", IdleWatch);
 registerAppMount("sidebar", QueueStrip);
 registerAppMount("header", QueueButton);
+registerAppMount("header", ActiveTaskTime);

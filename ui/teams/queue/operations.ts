@@ -7,6 +7,7 @@ import { ask, showToast } from "../../frame/toast/store.ts";
 import { isDoneColumn, isHeadingParent, isTempTask, sortTasks } from "../../boards/model/index.ts";
 import type { StartInput } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
+import { breakPolicy } from "../upnext/rules.ts";
 import { askToSaveChanges } from "./drafts.ts";
 import { queueDeps, queueLinks, queueMemory } from "./links.ts";
 import { comesFirst, compareTimes } from "../follow/rules.ts";
@@ -175,7 +176,8 @@ export async function moveOnInQueue({ queueOnly = false }: { queueOnly?: boolean
   }
   const phase = sessionStateAt(running, deps.now()).phase;
   const inBreak = rhythm && (phase === "break" || phase === "break_over");
-  if (inBreak && currentCard && cardIsDone(currentCard)) {
+  const policy = breakPolicy(!!currentCard && cardIsDone(currentCard));
+  if (inBreak && policy === "moveNow") {
     const block = sessionStateAt(running, deps.now()).block + 1;
     ask({
       title: queueTexts.moveOnTitle(next.task_title),

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import type { FinishedTask } from "../../boards/model/index.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { Button, Dialog, SectionLabel } from "../../frame/kit/index.ts";
-import { holdSession, stopAndStart, stopTimer, switchSessionTask, useActiveSession, useNow } from "../../sessions/index.ts";
+import { DoneBurst, holdSession, stopAndStart, stopTimer, switchSessionTask, useActiveSession, useNow } from "../../sessions/index.ts";
 
 import { ignoreForQueue, startQueueHead } from "../queue/operations.ts";
 import { sameQueueCard } from "../queue/rules.ts";
@@ -136,6 +136,9 @@ function Chooser({ finished, open }: { finished: FinishedTask; open: boolean }) 
   return (
     <Dialog open={open} onClose={() => void close()} title={t.title(finished.title)} description={finishedDescription(running, now)} width={440}>
       <div className="flex flex-col gap-4" onKeyDown={onKeyDown} data-testid="finished-dialog">
+        <div className="flex justify-center">
+          <DoneBurst />
+        </div>
         {sprint && (
           <section className="flex flex-col gap-1.5">
             <SectionLabel>{t.backToSprint(sprint.left)}</SectionLabel>

@@ -88,6 +88,7 @@ describe("the finished-task chooser", () => {
     bed.hub.answer("sendEvent", () => ({ ...s, status: "tracked" }));
     show();
     expect(await screen.findByText("“Write the report” is done")).toBeInTheDocument();
+    expect(screen.getByTestId("done-burst")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Next one" })).toBeInTheDocument();
     await userEvent.keyboard("{Escape}");
     await act(async () => {

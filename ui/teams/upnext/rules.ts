@@ -44,22 +44,5 @@ export function finishedDescription(session: Session | null, now: number): strin
   return isRhythm(session) ? upNextTexts.rhythm : upNextTexts.plain;
 }
 
-/**
- * The held view's block: the events before the last park folded at that park. A session that was
- * not focusing or paused then resumes with a fresh block.
- */
-export function heldBlockState(session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">): { block: number; focusMs: number; fresh: boolean } {
-  const events = session.events ?? [];
-  let park = -1;
-  for (let i = events.length - 1; i >= 0; i--) {
-    if (events[i].type === "park") {
-      park = i;
-      break;
-    }
-  }
-  const before = park >= 0 ? events.slice(0, park) : events;
-  const at = park >= 0 ? events[park].at : (events[events.length - 1]?.at ?? 0);
-  const state = sessionStateAt({ ...session, events: before }, at);
-  if (state.phase !== "focus" && state.phase !== "paused") return { block: state.block + 1, focusMs: 0, fresh: true };
-  return { block: state.block, focusMs: state.blockFocusMs, fresh: false };
-}
+/** The held view's block (the view itself lives with the Focus screen). */
+export { heldBlockState } from "../../sessions/focus/model/rules.ts";

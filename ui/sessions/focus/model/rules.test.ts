@@ -357,7 +357,7 @@ describe("the held run's heading", () => {
     ["held in block 1's break", [start, ev("break", 26), ev("park", 28, { reason: "hold" })], "Run on hold · block 2 starts with the card you pick"],
     ["held at the bell", [start, ev("park", 27, { reason: "hold" })], "Run on hold · block 2 starts with the card you pick"],
   ])("%s", (_name, events, want) => {
-    expect(heldHeading(held(events), at(60))).toBe(want);
+    expect(heldHeading(held(events))).toBe(want);
   });
 });
 

@@ -343,13 +343,28 @@ export function interruptionTotals(state: TimerState, now: number): { count: num
 }
 
 
-/** The held run's heading: held outside focus the next block starts with the card, else it carries on. */
-export function heldHeading(session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">, now: number): string {
+/**
+ * The held run's block: the events before the last park folded at that park. A session that was not
+ * focusing or paused then resumes with a fresh block; otherwise with the same block and its focus so far.
+ */
+export function heldBlockState(session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">): { block: number; focusMs: number; fresh: boolean } {
   const events = session.events ?? [];
-  const last = events[events.length - 1];
-  const parked = last !== undefined && last.type === "park";
-  const before = parked ? { ...session, events: events.slice(0, -1) } : session;
-  const state = sessionStateAt(before, parked ? last.at : now);
-  if (state.phase === "focus" || state.phase === "paused") return T.heldInto(state.block, formatClock(state.blockFocusMs));
-  return T.heldOutsideFocus(state.block + 1);
+  let park = -1;
+  for (let i = events.length - 1; i >= 0; i--) {
+    if (events[i].type === "park") {
+      park = i;
+      break;
+    }
+  }
+  const before = park >= 0 ? events.slice(0, park) : events;
+  const at = park >= 0 ? events[park].at : (events[events.length - 1]?.at ?? 0);
+  const state = sessionStateAt({ ...session, events: before }, at);
+  if (state.phase !== "focus" && state.phase !== "paused") return { block: state.block + 1, focusMs: 0, fresh: true };
+  return { block: state.block, focusMs: state.blockFocusMs, fresh: false };
+}
+
+/** The held run's heading: held outside focus the next block starts with the card, else it carries on. */
+export function heldHeading(session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">): string {
+  const held = heldBlockState(session);
+  return held.fresh ? T.heldOutsideFocus(held.block) : T.heldInto(held.block, formatClock(held.focusMs));
 }
