@@ -14,7 +14,7 @@ import { useSpaceTeams } from "../people/hooks.ts";
 import { useSharedQueues, useUserId } from "./hooks.ts";
 import { sharedDeps } from "./links.ts";
 import { addToSharedQueue, createSharedQueue, updateSharedQueue } from "./operations.ts";
-import { itemsFromBoard, openSharedItems, type SharedQueueAudience } from "./rules.ts";
+import { followsOf, itemsFromBoard, openSharedItems, type SharedQueueAudience } from "./rules.ts";
 import { sharedTexts as t } from "./texts.ts";
 
 export type ShareFollow = { column_ids: string[]; column_name: string };
@@ -64,7 +64,7 @@ function ShareForm({ target, onDone }: { target: ShareTarget; onDone: () => void
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [queues.length]);
   const existing = queues.find((q) => String(q.id) === choice) ?? null;
-  const others = (existing?.follows ?? []).filter((f) => !(f.board_id === board.id && f.column_name === follow?.column_name));
+  const others = (existing ? followsOf(existing) : []).filter((f) => !(f.board_id === board.id && f.column_name === follow?.column_name));
   const followBody = follow
     ? { connection_id: board.connection_id, board_id: board.id, board_name: board.name, column_ids: follow.column_ids, column_name: follow.column_name, inbox: !board.creatable }
     : null;
@@ -114,7 +114,7 @@ function ShareForm({ target, onDone }: { target: ShareTarget; onDone: () => void
         if (!latest) return;
       }
       if (followBody && keep) {
-        const same = (latest.follows ?? []).find((f) => f.board_id === board.id && f.column_name === followBody.column_name);
+        const same = followsOf(latest).find((f) => f.board_id === board.id && f.column_name === followBody.column_name);
         if (!same) latest = await updateSharedQueue(existing, { follow: followBody });
         else if (!same.following) latest = await updateSharedQueue(existing, { following: true, follow_id: same.id });
         if (!latest) return;

@@ -13,7 +13,7 @@ import {
   backToMine, checkSharedQueue, deleteSharedQueue, followForSharedQueue, putBackSharedItem, removeSharedItem, takeNextShared, updateSharedQueue,
 } from "./operations.ts";
 import {
-  ageLabel, audienceLabel, checkedLabel, checkToast, followSuggestion, headerLine, itemsFromBoard, heldLabel, inboxGroup, isNewItem, itemActions, lastMessageLine, panelRights, sameSharedCard, sharedQueueWalk, stillMine, waitingInUserOrder,
+  ageLabel, audienceLabel, checkedLabel, checkToast, followsOf, followSuggestion, headerLine, itemsFromBoard, heldLabel, inboxGroup, isNewItem, itemActions, lastMessageLine, panelRights, sameSharedCard, sharedQueueWalk, stillMine, waitingInUserOrder,
 } from "./rules.ts";
 import { useItemConversation } from "./hooks.ts";
 import { sharedTexts as t } from "./texts.ts";
@@ -58,7 +58,7 @@ export function SharedQueuePanel(props: SharedQueuePanelProps) {
   const putBack = putBackOf(queue.id);
   const waiting = useMemo(() => waitingInUserOrder(queue, putBack, userId, now), [queue, putBack, userId, now]);
   const mine = stillMine(queue, userId, work?.queue_id === queue.id ? (work.item?.id ?? null) : null, running ?? null);
-  const follows = queue.follows ?? (queue.follow ? [queue.follow] : []);
+  const follows = followsOf(queue);
   const inbox = follows.some((f) => f.inbox);
   const severalColumns = follows.length > 1;
 

@@ -12,7 +12,7 @@ import { ask, showToast } from "../../frame/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { sharedDeps, sharedMemory } from "./links.ts";
 import { defaultSharedQueue, putBackSharedItem, setSharedWorkQueue } from "./operations.ts";
-import { openSharedItems, sameSharedCard } from "./rules.ts";
+import { followsOf, openSharedItems, sameSharedCard } from "./rules.ts";
 import { sharedTexts as t } from "./texts.ts";
 
 const SECOND = 1000;
@@ -20,7 +20,7 @@ const SECOND = 1000;
 /** How often the queues are read again: slower while live updates work, slowest when nothing follows a column. */
 export function sharedQueuesInterval(queues: readonly SharedQueue[] | undefined, liveWorking: boolean): number {
   if (!liveWorking) return 30 * SECOND;
-  const following = (queues ?? []).some((q) => (q.follows ?? (q.follow ? [q.follow] : [])).some((f) => f.following));
+  const following = (queues ?? []).some((q) => followsOf(q).some((f) => f.following));
   return following ? 60 * SECOND : 5 * 60 * SECOND;
 }
 

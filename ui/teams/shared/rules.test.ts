@@ -184,6 +184,7 @@ describe("the panel", () => {
 
   it.each([
     ["a follow error first", 2, { follows: [{ error: "Token revoked" }] }, 3, { kind: "error", text: "Token revoked" }],
+    ["the error of a lone follow, sent without a follows list", 2, { follow: { error: "Token revoked" } }, 3, { kind: "error", text: "Token revoked" }],
     ["items added", 2, {}, 5, { kind: "info", text: "Checked: 3 added to Support." }],
     ["items gone", 4, {}, 1, { kind: "info", text: "Checked: 3 answered or closed, taken off." }],
     ["nothing new", 2, {}, 2, { kind: "info", text: "Checked: nothing new." }],

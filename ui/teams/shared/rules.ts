@@ -1,7 +1,7 @@
 // Pure rules of shared queues: what waits, what the user would take next, the panel's labels and
 // rights, the take questions, the quick box's commands and what completing a task removes. No
 // React and no clock: `now` is passed in.
-import type { Board, SharedQueue, SharedQueueItem, Task, Thread } from "../../frame/hub/records.ts";
+import type { Board, SharedQueue, SharedQueueFollow, SharedQueueItem, Task, Thread } from "../../frame/hub/records.ts";
 import { isHeadingParent, isTempTask } from "../../boards/model/index.ts";
 import { cutTitle, q, sharedTexts as t } from "./texts.ts";
 
@@ -281,7 +281,7 @@ export function dropTargets(
  * exactly one open column; with the column's other open tasks not in the queue.
  */
 export function followSuggestion(queue: Pick<SharedQueue, "items" | "follows" | "follow">, board: Board | null, tasks: readonly Task[] | undefined) {
-  if ((queue.follows ?? (queue.follow ? [queue.follow] : [])).length > 0 || queue.items.length === 0 || !board || !tasks) return null;
+  if (followsOf(queue).length > 0 || queue.items.length === 0 || !board || !tasks) return null;
   if (!queue.items.every((i) => i.board_id === board.id)) return null;
   // Looked up by id (a queue and its board can each hold a thousand or more).
   const byId = new Map(tasks.map((x) => [String(x.id), x]));
@@ -299,9 +299,14 @@ export function followSuggestion(queue: Pick<SharedQueue, "items" | "follows" | 
   return { column, others };
 }
 
+/** A queue's follows: its `follows` list, or, when the hub sends none, its single `follow`. */
+export function followsOf(queue: Pick<SharedQueue, "follows" | "follow">): SharedQueueFollow[] {
+  return queue.follows ?? (queue.follow ? [queue.follow] : []);
+}
+
 /** The toast after "Check now", by the change in the item count. */
 export function checkToast(before: number, after: SharedQueue): { kind: "error" | "info"; text: string } {
-  const error = (after.follows ?? []).find((f) => f.error)?.error;
+  const error = followsOf(after).find((f) => f.error)?.error;
   if (error) return { kind: "error", text: error };
   const diff = after.items.length - before;
   if (diff > 0) return { kind: "info", text: t.checkedAdded(diff, after.name) };
