@@ -5,11 +5,10 @@ import { Button, Dialog } from "../../frame/kit/index.ts";
 import type { SharedQueue } from "../../frame/hub/records.ts";
 import { switchSpace, useCurrentSpace } from "../../frame/spaces/hooks.ts";
 import { useUiStore, type SharedWork } from "../../frame/stores/uiStore.ts";
-import { useActiveSession } from "../../sessions/index.ts";
-import { useSharedQueues, useUserId } from "./hooks.ts";
+import { useSharedQueues, useUserId, useWorkedSharedQueue } from "./hooks.ts";
 import { putBackOf, sharedDeps } from "./links.ts";
 import { backToMine, dismissSharedQueue, setSharedWorkQueue, takeNextShared } from "./operations.ts";
-import { sameSharedCard, stillMine, waitingInUserOrder } from "./rules.ts";
+import { stillMine, waitingInUserOrder } from "./rules.ts";
 import { queueColour, usePanelContext } from "./SharedQueuesSection.tsx";
 import { SharedQueuePanel, useMinuteNow } from "./SharedQueuePanel.tsx";
 import { sharedTexts as t } from "./texts.ts";
@@ -25,8 +24,8 @@ type WorkView = {
   running: boolean;
 };
 
-/** What the panel and badge show of the work queue. */
-export function workView(work: SharedWork, queues: SharedQueue[], userId: number | null, now: number, running: { board_id: string; task_id: string } | null, badge: boolean): WorkView {
+/** What the panel and badge show of the work queue; `worked` says it is the queue the running task is from. */
+export function workView(work: SharedWork, queues: SharedQueue[], userId: number | null, now: number, worked: boolean, badge: boolean): WorkView {
   const queue = queues.find((q) => q.id === work.queue_id) ?? null;
   const waitingItems = queue ? waitingInUserOrder(queue, putBackOf(queue.id), userId, now) : [];
   const item = work.item;
@@ -50,7 +49,7 @@ export function workView(work: SharedWork, queues: SharedQueue[], userId: number
     line,
     mine,
     next,
-    running: !!item && !!running && sameSharedCard(item, running),
+    running: worked,
   };
 }
 
@@ -59,10 +58,9 @@ function useWorkView(badge: boolean): WorkView | null {
   const queues = useSharedQueues(work?.workspace_id ?? null).data ?? [];
   const userId = useUserId();
   const now = useMinuteNow();
-  const session = useActiveSession().data ?? null;
-  const running = session && session.task_id !== null && session.board_id !== null ? { board_id: session.board_id, task_id: session.task_id } : null;
+  const worked = useWorkedSharedQueue();
   if (!work) return null;
-  return workView(work, queues, userId, now, running, badge);
+  return workView(work, queues, userId, now, worked !== null && worked.id === work.queue_id, badge);
 }
 
 const openWindow = () => useUiStore.getState().setQueueWindow("shared");
@@ -143,10 +141,10 @@ export function SharedQueueWindowHost() {
   const shown = useUiStore((s) => s.queueWindow === "shared");
   const work = useUiStore((s) => s.sharedWork);
   const space = useCurrentSpace();
-  const session = useActiveSession().data ?? null;
+  const worked = useWorkedSharedQueue();
   const queues = useSharedQueues(work?.workspace_id ?? null).data ?? [];
   const queue = work ? (queues.find((q) => q.id === work.queue_id) ?? null) : null;
-  const runsIt = !!work?.item && !!session && session.task_id !== null && session.board_id !== null && sameSharedCard(work.item, { board_id: session.board_id, task_id: session.task_id });
+  const runsIt = !!queue && worked?.id === queue.id;
   const inSpace = !!work && space.kind === "team" && space.workspace.id === work.workspace_id;
   const open = shown && !!queue && (runsIt || inSpace);
   const close = () => {

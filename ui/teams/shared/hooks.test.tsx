@@ -1,13 +1,19 @@
 // @vitest-environment jsdom
 // The main window's watch on the queue being worked: a receipt of the work item asks to put it
-// back or keep it (not while a take runs), and the work queue gone from a fresh list clears the work.
+// back or keep it (not while a take runs), and the work queue gone from a fresh list clears the work;
+// the queue being worked where the user meets it, also an auto queue that moved the clock on.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, render } from "@testing-library/react";
+import { act, cleanup, render, screen } from "@testing-library/react";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { SharedQueue } from "../../frame/hub/records.ts";
+import type { SharedQueue, Workspace } from "../../frame/hub/records.ts";
+import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { activeSessionKey } from "../../sessions/keys.ts";
+import { resetTimerDeps, setTimerDeps } from "../../sessions/links.ts";
+import { session } from "../../sessions/test/recordingHub.ts";
 import { useSharedWorkReceipt } from "./hooks.ts";
+import { SharedQueueWindowHost, SharedWorkPanel } from "./SharedWork.tsx";
 import { resetSharedDeps, resetSharedMemory, setSharedDeps, sharedMemory, type SharedHub } from "./links.ts";
 
 let qc: QueryClient;
@@ -79,5 +85,38 @@ describe("the work item's receipt", () => {
       await new Promise((done) => setTimeout(done, 20));
     });
     expect(useUiStore.getState().sharedWork).toBeNull();
+  });
+});
+
+describe("the queue being worked", () => {
+  // An auto queue moved the clock on: the running task is the next item the user now holds, while
+  // the work item still names the one before it.
+  const auto: SharedQueue = {
+    ...queue,
+    auto: true,
+    items: [
+      queue.items[0],
+      { ...queue.items[0], id: 42, task_id: "t2", task_title: "Reply to Sam" },
+    ],
+  };
+
+  beforeEach(() => {
+    useAuthStore.setState({ token: null, user: { id: 5 } as never });
+    setTimerDeps({ qc });
+    qc.setQueryData(queryKeys.workspaces, [{ id: 3, name: "Studio", role: "member" } as Workspace]);
+    qc.setQueryData(queryKeys.sharedQueues(3), [auto]);
+    qc.setQueryData(activeSessionKey, session({ connection_id: "7", board_id: "b", task_id: "t2", task_title: "Reply to Sam" }));
+  });
+  afterEach(() => resetTimerDeps());
+
+  it("is the auto queue holding the running task: its panel glows and says the task came from it", () => {
+    render(<QueryClientProvider client={qc}><SharedWorkPanel /></QueryClientProvider>);
+    expect(screen.getByTestId("shared-work-panel").getAttribute("title")).toBe("The task on the timer came from Support");
+  });
+
+  it("keeps its window open while the running task is its own, whatever space is shown", () => {
+    useUiStore.setState({ queueWindow: "shared", spaceId: null });
+    render(<QueryClientProvider client={qc}><SharedQueueWindowHost /></QueryClientProvider>);
+    expect(screen.getByRole("dialog")).toHaveTextContent("A queue this space works down together.");
   });
 });
