@@ -9,11 +9,13 @@ import { useLiveUpdatesWorking } from "../../frame/stores/liveStatusStore.ts";
 import { useWorkspace } from "../../frame/spaces/hooks.ts";
 import { requestDeps } from "./links.ts";
 import {
-  activeRequest, inboxOpen, inboxRequests, noticeOf, readSeen, shouldAnnounce, withRequest, withSeen, type TaskRequest,
+  activeRequest, inboxOpen, inboxRequests, noticeOf, readSeen, recordSeen, shouldAnnounce, withRequest, type TaskRequest,
 } from "./model.ts";
 
 export type Box = "inbox" | "sent";
 export const SEEN_KEY = "vantle.requestsSeen";
+/** Announced ids the seen list dropped while their requests were still open. */
+export const SEEN_OPEN_KEY = "vantle.requestsSeenOpen";
 
 export const requestPolling = { staleMs: 10_000, everyMs: 20_000, liveMs: 300_000, afterFailureMs: 60_000 } as const;
 
@@ -101,15 +103,20 @@ export function announceRequest(r: TaskRequest, stillOpen: ReadonlySet<number> =
   const deps = requestDeps();
   if (!deps.isMainWindow()) return false;
   const storage = deps.storage();
-  let seen: number[] = [];
+  const read = (key: string) => {
+    try {
+      return readSeen(storage?.getItem(key) ?? null);
+    } catch {
+      return [];
+    }
+  };
+  const seen = read(SEEN_KEY);
+  const aside = read(SEEN_OPEN_KEY);
+  if (!shouldAnnounce(r, userId(), seen, aside)) return false;
+  const next = recordSeen(seen, aside, r.id, stillOpen);
   try {
-    seen = readSeen(storage?.getItem(SEEN_KEY) ?? null);
-  } catch {
-    seen = [];
-  }
-  if (!shouldAnnounce(r, userId(), seen)) return false;
-  try {
-    storage?.setItem(SEEN_KEY, JSON.stringify(withSeen(seen, r.id, stillOpen)));
+    storage?.setItem(SEEN_KEY, JSON.stringify(next.seen));
+    if (next.aside.length > 0 || aside.length > 0) storage?.setItem(SEEN_OPEN_KEY, JSON.stringify(next.aside));
   } catch {
     // A full or refused storage still lets the notice through.
   }

@@ -3,7 +3,7 @@
 import type { TaskRequest } from "../../frame/hub/records.ts";
 import {
   addToDraft, bannerRequests, markTitle, noticeOf, queueSendOutcome, queueView, readSeen, requestMarks, requestStatusText,
-  shouldAnnounce, withSeen,
+  recordSeen, shouldAnnounce, withSeen,
 } from "./model.ts";
 
 const base: TaskRequest = {
@@ -85,12 +85,19 @@ describe("the seen list", () => {
     expect(seen[40]).toBe(42);
   });
 
-  it("never drops an id still open in the inbox, so a long inbox is not announced again", () => {
-    let seen: number[] = [];
+  it("keeps 41 ids and sets aside the ids dropped while still open in the inbox, so a long inbox is not announced again", () => {
+    let kept = { seen: [] as number[], aside: [] as number[] };
+    // Requests 1 to 45 all open, then 46 to 50 announced after 1 to 5 were answered.
     const open = new Set(Array.from({ length: 45 }, (_, i) => i + 1));
-    for (let id = 1; id <= 45; id++) seen = withSeen(seen, id, open);
-    expect(seen).toHaveLength(45);
-    for (let id = 1; id <= 45; id++) expect(shouldAnnounce(r({ id }), 2, seen)).toBe(false);
+    for (let id = 1; id <= 45; id++) kept = recordSeen(kept.seen, kept.aside, id, open);
+    expect(kept.seen).toHaveLength(41);
+    expect(kept.aside).toEqual([1, 2, 3, 4]);
+    for (let id = 1; id <= 45; id++) expect(shouldAnnounce(r({ id }), 2, kept.seen, kept.aside)).toBe(false);
+    for (let id = 1; id <= 5; id++) open.delete(id);
+    for (let id = 46; id <= 50; id++) kept = recordSeen(kept.seen, kept.aside, id, open);
+    expect(kept.seen).toHaveLength(41);
+    expect(kept.seen[0]).toBe(10);
+    expect(kept.aside).toEqual([1, 2, 3, 4, 6, 7, 8, 9]);
   });
 
   it.each([

@@ -115,7 +115,7 @@ export function activeRequest(list: readonly TaskRequest[]): TaskRequest | null 
 
 export const seenKeep = 40;
 
-/** Reads "vantle.requestsSeen"; anything unreadable is an empty list. */
+/** Reads a list of request ids ("vantle.requestsSeen" and the ids kept aside); anything unreadable is an empty list. */
 export function readSeen(text: string | null): number[] {
   if (!text) return [];
   try {
@@ -126,26 +126,28 @@ export function readSeen(text: string | null): number[] {
   }
 }
 
-/**
- * The seen list with a new id: the last 40 kept and the new one appended. Ids of requests still
- * open in the inbox (`stillOpen`) are never the ones dropped, so a long inbox is not announced again.
- */
-export function withSeen(seen: readonly number[], id: number, stillOpen: ReadonlySet<number> = new Set()): number[] {
-  const rest = seen.filter((x) => x !== id);
-  const overflow = Math.max(0, rest.length - seenKeep);
-  let drop = overflow;
-  const kept = rest.filter((x) => {
-    if (drop > 0 && !stillOpen.has(x)) {
-      drop -= 1;
-      return false;
-    }
-    return true;
-  });
-  return [...kept, id];
+/** The seen list with a new id: the last 40 kept and the new one appended (at most 41). */
+export function withSeen(seen: readonly number[], id: number): number[] {
+  return [...seen.filter((x) => x !== id).slice(-seenKeep), id];
 }
 
-export function shouldAnnounce(r: TaskRequest, userId: number | null, seen: readonly number[]): boolean {
-  return r.status === "open" && userId !== null && r.to.user_id === userId && !seen.includes(r.id);
+/** How many ids dropped from the seen list are kept aside while their requests are still open. */
+export const asideKeep = 200;
+
+/**
+ * Records an announced id. The seen list keeps its last 41; an id it drops whose request is still open
+ * in the inbox (`stillOpen`) is kept aside instead of forgotten, so a long inbox is not announced again.
+ */
+export function recordSeen(seen: readonly number[], aside: readonly number[], id: number, stillOpen: ReadonlySet<number>): { seen: number[]; aside: number[] } {
+  const next = withSeen(seen, id);
+  const kept = new Set(next);
+  const dropped = seen.filter((x) => !kept.has(x) && stillOpen.has(x));
+  const rest = aside.filter((x) => !kept.has(x) && !dropped.includes(x));
+  return { seen: next, aside: [...rest, ...dropped].slice(-asideKeep) };
+}
+
+export function shouldAnnounce(r: TaskRequest, userId: number | null, seen: readonly number[], aside: readonly number[] = []): boolean {
+  return r.status === "open" && userId !== null && r.to.user_id === userId && !seen.includes(r.id) && !aside.includes(r.id);
 }
 
 export function noticeOf(r: TaskRequest): { title: string; body: string } {
