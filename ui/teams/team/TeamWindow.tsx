@@ -21,20 +21,29 @@ function storedOnTop(): boolean {
   }
 }
 
-/** Sizes the window once, for its rows, after the cards have laid out. */
+/** How long the cards get to lay out before the window's height is measured. */
+export const HEIGHT_STEP_MS = 450;
+
+/**
+ * Sizes the window once, for its rows, after the cards have laid out. Rows that change while it waits
+ * to measure start the sizing again for the new rows; once measured, it is done.
+ */
 function useSizeOnce(ready: boolean, rows: number, content: React.RefObject<HTMLElement | null>) {
   const sized = useRef(false);
+  const firstHeight = useRef<number | null>(null);
   const appSize = useUiStore((s) => s.appSize);
   useEffect(() => {
     if (!inDesktopShell || !ready || rows < 1 || sized.current) return;
-    sized.current = true;
     const scale = appSizeFactor(appSize);
     const width = teamWindowWidth(rows, scale, window.screen.availWidth);
-    void hostInvoke("plugin:window|set_size", { width, height: Math.round(window.innerHeight * scale) }).catch(() => {});
+    // The window's own height, scaled once: a sizing started again keeps it.
+    firstHeight.current ??= Math.round(window.innerHeight * scale);
+    void hostInvoke("plugin:window|set_size", { width, height: firstHeight.current }).catch(() => {});
     const timer = setTimeout(() => {
+      sized.current = true;
       const height = teamWindowHeight(content.current?.scrollHeight ?? 0, scale, window.screen.availHeight);
       void hostInvoke("plugin:window|set_size", { width, height }).catch(() => {});
-    }, 450);
+    }, HEIGHT_STEP_MS);
     return () => clearTimeout(timer);
   }, [ready, rows, appSize, content]);
 }
