@@ -1,6 +1,7 @@
 // The quick box in a real browser against the stand-in hub: a typed line added with its start, length
-// and label; a new task started from its title; a running pomodoro run switched to another task; and
-// a lunch break taken between sessions.
+// and label; a new task started from its title; a running pomodoro run switched to another task;
+// a lunch break taken between sessions; and a click aimed below the box right after typing lands there
+// (the list floats over the screen), the page slowed down.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -114,4 +115,31 @@ test("add a typed task, start one by its title, switch a running run to another 
   const lunch = await waitFor(active, (s) => s.break !== null && s.break !== undefined, "the break");
   assert.equal(lunch.break.minutes, 45);
   await page.screenshot({ path: join(shots, "quickbox-break.png") });
+}));
+
+test("a click right after typing lands on what it was aimed at, the page slowed down", withShot(() => page, "quickbox-click", async () => {
+  // A task starts (after the story above: its receipt is filed, its lunch break ends), so the
+  // session's controls sit under the box.
+  const box = page.getByPlaceholder("What are you working on?");
+  await box.click();
+  await box.fill("Call the bank");
+  await page.getByRole("option").filter({ hasText: "Call the bank" }).filter({ hasNotText: "Start a new task" }).first().click();
+  await waitFor(active, (s) => s.data?.task_title === "Call the bank", "the start");
+  await page.getByRole("button", { name: "Interruption" }).waitFor();
+
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 6 });
+  try {
+    await box.click();
+    await box.pressSequentially("Ring", { delay: 20 });
+    // The list is open over the screen; the button keeps its place under it.
+    await page.locator("[data-quick-list]").waitFor();
+    await page.getByRole("button", { name: "Interruption" }).click();
+    const paused = await waitFor(active, (s) => s.data?.events?.at(-1)?.type === "pause", "the pause from the first click");
+    assert.equal(paused.data.task_title, "Call the bank");
+    await page.getByRole("button", { name: "Resume" }).waitFor();
+    assert.equal(await page.locator("[data-quick-list]").count(), 0, "the list closed as the box lost focus");
+  } finally {
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+  }
 }));

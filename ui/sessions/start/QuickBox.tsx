@@ -379,7 +379,7 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   return (
     <div
       className={classNames(
-        "flex flex-col gap-2 rounded-[14px] transition-colors",
+        "relative flex flex-col gap-2 rounded-[14px] transition-colors",
         plain ? "bg-transparent" : "bg-surface p-2 hairline border-line",
         panel && "p-3",
       )}
@@ -412,7 +412,17 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
       )}
       {notice && <p className="px-1 text-[12px] text-flow">{notice}</p>}
       {(open || pending) && (
-        <div className="flex flex-col gap-1" data-quick-list="" onMouseDown={(e) => e.target !== e.currentTarget && e.preventDefault()}>
+        <div
+          className={classNames(
+            "flex flex-col gap-1",
+            // On the Focus screen the list floats over what is below it: opening and closing it never
+            // moves the screen, so a click aimed there while it closes lands where it was aimed.
+            !panel && "absolute inset-x-0 top-full z-30 mt-1 max-h-[min(440px,60vh)] overflow-y-auto rounded-[14px] bg-surface p-2 shadow-2xl hairline border-line",
+          )}
+          data-quick-list=""
+          data-floating={panel ? undefined : ""}
+          onMouseDown={(e) => e.target !== e.currentTarget && e.preventDefault()}
+        >
           {rows.length > 0 && (
             <ul role="listbox" aria-label={T.placeholder} className="flex flex-col">
               {rows.map((row, i) => {
