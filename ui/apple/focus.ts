@@ -9,8 +9,8 @@ import type { Session } from "../sessions/model/types.ts";
 import type { AppleEvent } from "./bridge.ts";
 import { calendarSettingsStore } from "./calendarSettings.ts";
 import { eventStartedRecently, rememberEventStart, taskKey } from "./eventStarts.ts";
-import { lateStartMinutes, minutesLeftInEvent, taskFieldsFromEvent, taskFromEvent } from "./model/events.ts";
-import { useTodayEvents } from "./today.ts";
+import { eventEndLabel, eventStartLabel, eventTimeRange, lateStartMinutes, minutesLeftInEvent, taskFieldsFromEvent, taskFromEvent } from "./model/events.ts";
+import { useCalendarEvents, useTodayEvents } from "./today.ts";
 
 type BoardRef = { connection_id: string | number; id: string; name?: string };
 type MadeTask = NonNullable<CalendarEvent["task"]>;
@@ -34,8 +34,21 @@ export const setFocusCalendarDeps = (next: Partial<FocusCalendarDeps> | null) =>
 const madeTasks = new Map<string, MadeTask>();
 export const forgetMadeTasks = () => madeTasks.clear();
 
-export function toCalendarEvent(e: AppleEvent): CalendarEvent {
-  return { id: e.id, title: e.title, start: e.start_at, end: e.end_at, allDay: e.all_day, colour: e.colour || null, task: madeTasks.get(e.id) ?? null };
+/** An event as the Focus screen shows it, its times written as the calendar helpers write them. */
+export function toCalendarEvent(e: AppleEvent, zone: string): CalendarEvent {
+  return {
+    id: e.id,
+    title: e.title,
+    start: e.start_at,
+    end: e.end_at,
+    allDay: e.all_day,
+    colour: e.colour || null,
+    task: madeTasks.get(e.id) ?? null,
+    startLabel: (now) => eventStartLabel(e, now),
+    range: eventTimeRange(e),
+    endLabel: eventEndLabel(e),
+    begin: (board) => startEventTask(e, board, zone),
+  };
 }
 
 /** Makes the event a task on the board and remembers it as made from an event. */
@@ -73,7 +86,7 @@ export function useCalendarToday(): CalendarToday | null {
   const byId = new Map(today.events.map((e) => [e.id, e]));
   const find = (e: CalendarEvent) => byId.get(e.id);
   return {
-    events: today.events.map(toCalendarEvent),
+    events: today.events.map((e) => toCalendarEvent(e, zone)),
     unticked: today.elsewhere,
     error: today.error,
     addAsTask: async (e, board) => {
@@ -81,18 +94,23 @@ export function useCalendarToday(): CalendarToday | null {
       if (event) await addEventAsTask(event, board, zone);
       return (board as BoardRef).name ?? "";
     },
-    start: async (e, board) => {
-      const event = find(e);
-      if (event) await startEventTask(event, board, zone);
-    },
   };
+}
+
+/** Today's events alone, for the running session's calendar hint and the switch dialog. */
+export function useFocusCalendarEvents(): CalendarEvent[] {
+  const events = useCalendarEvents();
+  const zone = useTimeZone();
+  return events.map((e) => toCalendarEvent(e, zone));
 }
 
 /** The event the running session was started for, when it began within five minutes of it. */
 export function calendarLineOf(session: Pick<Session, "connection_id" | "board_id" | "task_id" | "started_at">): CalendarLine | null {
   if (session.connection_id === null || !session.board_id || !session.task_id) return null;
   const record = eventStartedRecently({ connection_id: session.connection_id, board_id: session.board_id, task_id: session.task_id }, session.started_at);
-  return record ? { start: record.start_at, end: record.end_at, lateMinutes: lateStartMinutes(record) } : null;
+  return record
+    ? { start: record.start_at, end: record.end_at, range: eventTimeRange({ ...record, all_day: false }), lateMinutes: lateStartMinutes(record) }
+    : null;
 }
 
 export const useCalendarLine = (session: Session): CalendarLine | null => calendarLineOf(session);

@@ -6,7 +6,7 @@ import { registerAppMount } from "../frame/app/screens.tsx";
 import { registerAppleAvailability, registerSettingsPiece } from "../frame/settings/index.ts";
 import { setFocusLinks } from "../sessions/focus/links.ts";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
-import { useCalendarLine, useCalendarToday } from "./focus.ts";
+import { useCalendarLine, useCalendarToday, useFocusCalendarEvents } from "./focus.ts";
 import "./panel.ts";
 import { useAppleStatus } from "./hooks.ts";
 import { useCalendarMirror } from "./mirror.ts";
@@ -17,7 +17,7 @@ import { AppleAccessNotice, BoardRemindersMark, OpenInReminders, RemindersSyncPr
 
 registerSettingsPiece("appleCalendarCard", AppleCalendarCard);
 registerAppleAvailability(() => useAppleStatus().data?.available === true);
-setFocusLinks({ useCalendarToday, useCalendarLine });
+setFocusLinks({ useCalendarToday, useCalendarEvents: useFocusCalendarEvents, useCalendarLine });
 
 // The mirror runs in the main window only, while someone is signed in.
 function CalendarMirror() {

@@ -2,7 +2,7 @@
 // Today's events over a night: the minute's "now", a new query each day, hidden calendars counted
 // apart; and the Focus screen's add, start and late-start line on a stand-in hub and timer.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, renderHook, waitFor } from "@testing-library/react";
+import { act, cleanup, render, renderHook, screen, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppleEvent } from "./bridge.ts";
@@ -11,6 +11,9 @@ import { resetAppleDeps, setAppleDeps } from "./deps.ts";
 import { addEventAsTask, calendarLineOf, forgetMadeTasks, setFocusCalendarDeps, startEventTask, useCalendarToday } from "./focus.ts";
 import { isEventCard } from "./eventStarts.ts";
 import { setTodayDeps, todayEventsKey, useTodayEvents } from "./today.ts";
+import { eventTimeRange } from "./model/events.ts";
+import { CalendarRows } from "../sessions/focus/CalendarRows.tsx";
+import { resetFocusLinks, setFocusLinks } from "../sessions/focus/links.ts";
 
 const at = (d: number, h: number, mi = 0) => new Date(2026, 2, d, h, mi).getTime();
 const ev = (over: Partial<AppleEvent>): AppleEvent => ({
@@ -120,8 +123,23 @@ describe("an event on the Focus screen", () => {
       { connection_id: "c1", board_id: "b1", board_name: "Studio", task_id: "t1", task_title: "Design review", mode: "allotted", work_minutes: 33 },
     ]);
     const line = calendarLineOf({ connection_id: "c1", board_id: "b1", task_id: "t1", started_at: at(5, 10, 12) + 2_000 });
-    expect(line).toEqual({ start: at(5, 10), end: at(5, 10, 45), lateMinutes: 12 });
+    expect(line).toEqual({ start: at(5, 10), end: at(5, 10, 45), range: eventTimeRange(meeting()), lateMinutes: 12 });
     expect(calendarLineOf({ connection_id: "c1", board_id: "b1", task_id: "t1", started_at: at(5, 10, 30) })).toBeNull();
+  });
+
+  it("shows the rows' times as the calendar writes them: the hour without a leading zero", async () => {
+    vi.setSystemTime(at(5, 6, 30));
+    Object.defineProperty(window, "innerHeight", { configurable: true, value: 900 });
+    setFocusLinks({ useCalendarToday });
+    const { qc, Wrapper } = wrapper();
+    qc.setQueryData(["boards"], []);
+    render(<CalendarRows available={900} picksContent={100} ringLargest={280} />, { wrapper: Wrapper });
+    const row = await screen.findByRole("listitem");
+    const standup = store.find((e) => e.id === "standup")!;
+    expect(row.textContent).toContain(eventTimeRange(standup));
+    // Where the locale writes the hour on its own (the suites' "C" locale does), no leading zero shows.
+    if (!new Date(at(5, 9)).toLocaleTimeString(undefined, { hour: "numeric" }).startsWith("0")) expect(row.textContent).not.toContain("09:00");
+    resetFocusLinks();
   });
 
   it("offers the rows through the Focus slot while the calendar is on", async () => {

@@ -25,6 +25,11 @@ export function eventTimeRange(event: Timed): string {
   return `${clock(event.start_at)} – ${clock(event.end_at)}`;
 }
 
+/** The end time as the range writes it; null for an all-day event. */
+export function eventEndLabel(event: Timed): string | null {
+  return event.all_day ? null : clock(event.end_at);
+}
+
 /** Minutes to the event's end rounded up, between 5 and 1440; null for an all-day or ended event. */
 export function minutesLeftInEvent(event: Timed, now: number): number | null {
   if (event.all_day || !(event.end_at > now)) return null;

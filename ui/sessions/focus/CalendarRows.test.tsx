@@ -10,9 +10,17 @@ import { resetFocusLinks, setFocusLinks, type CalendarEvent, type CalendarToday 
 
 const now = Date.now();
 const H = 3_600_000;
-const event = (i: number, over: Partial<CalendarEvent> = {}): CalendarEvent => ({
-  id: `e${i}`, title: `Meeting ${i}`, start: now + i * H, end: now + i * H + H / 2, allDay: false, colour: null, ...over,
-});
+/** An event as the calendar area hands it over, its labels written plainly. */
+const event = (i: number, over: Partial<CalendarEvent> = {}): CalendarEvent => {
+  const e = { id: `e${i}`, title: `Meeting ${i}`, start: now + i * H, end: now + i * H + H / 2, allDay: false, colour: null, ...over };
+  return {
+    startLabel: (at: number) => (e.allDay ? "All day" : e.start <= at ? "Now" : `start ${i}`),
+    range: e.allDay ? "All day" : `range ${i}`,
+    endLabel: e.allDay ? null : `end ${i}`,
+    begin: vi.fn(async () => undefined),
+    ...e,
+  };
+};
 const qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
 qc.setQueryData(["boards"], []);
 const wrap = ({ children }: { children: ReactNode }) => <QueryClientProvider client={qc}>{children}</QueryClientProvider>;
@@ -49,6 +57,12 @@ describe("today's calendar rows", () => {
     expect(screen.getByText("Now")).toBeInTheDocument();
   });
 
+  it("writes an event still to come by its time range, an all-day one as all day", () => {
+    showWith({ events: [event(1), event(2, { allDay: true })], unticked: 0, error: null }, 900);
+    expect(screen.getByText("range 1")).toBeInTheDocument();
+    expect(screen.getByText("All day")).toBeInTheDocument();
+  });
+
   it.each([
     [{ events: [], unticked: 0, error: null }, "Nothing left in your calendar today."],
     [{ events: [], unticked: 2, error: null }, "Nothing left today in the calendars you have ticked (2 in calendars that are not; Settings → Apple Calendar)."],
@@ -60,7 +74,7 @@ describe("today's calendar rows", () => {
   });
 
   it("says a board is needed first when none can take the event as a task", () => {
-    showWith({ events: [event(1)], unticked: 0, error: null, addAsTask: vi.fn(), start: vi.fn() }, 900);
+    showWith({ events: [event(1)], unticked: 0, error: null, addAsTask: vi.fn() }, 900);
     fireEvent.click(screen.getByRole("button", { name: "Add as task" }));
     expect(useToastStore.getState().toasts.map((t) => t.message)).toContain("Add a board first: a new task needs somewhere to live.");
     expect(screen.queryByRole("dialog")).toBeNull();

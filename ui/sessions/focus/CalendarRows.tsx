@@ -9,14 +9,10 @@ import { showToast } from "../../frame/toast/store.ts";
 import { useTouchMode } from "../../frame/theme/touchMode.ts";
 import { focusLinks, type CalendarEvent, type CalendarToday } from "./links.ts";
 import { nextCalendarRows, type CalendarRowsState } from "./model/calendar.ts";
-import { clockTime } from "./model/rules.ts";
 import { focusTexts as T } from "./texts.ts";
 
-function when(e: CalendarEvent, now: number): string {
-  if (e.allDay) return T.allDay;
-  if (e.start <= now && (e.end === null || e.end > now)) return T.now;
-  return e.end ? `${clockTime(e.start)} – ${clockTime(e.end)}` : clockTime(e.start);
-}
+/** "All day" and "Now" as the start label says them; an event still to come by its time range. */
+const when = (e: CalendarEvent, now: number): string => (e.allDay || e.start <= now ? e.startLabel(now) : e.range);
 
 function BoardPick({ event, mode, onClose, calendar }: { event: CalendarEvent; mode: "add" | "start"; onClose: () => void; calendar: CalendarToday }) {
   const boards = (useBoards().data ?? []).filter((b) => b.creatable && !b.hidden);
@@ -32,8 +28,8 @@ function BoardPick({ event, mode, onClose, calendar }: { event: CalendarEvent; m
       if (mode === "add" && calendar.addAsTask) {
         const name = await calendar.addAsTask(event, board);
         showToast("success", T.added(title, name));
-      } else if (mode === "start" && calendar.start) {
-        await calendar.start(event, board);
+      } else if (mode === "start") {
+        await event.begin(board);
       }
       onClose();
     } catch (error) {
@@ -47,7 +43,7 @@ function BoardPick({ event, mode, onClose, calendar }: { event: CalendarEvent; m
       open
       onClose={onClose}
       title={mode === "add" ? T.addTitle(title) : T.startTitle(title)}
-      description={mode === "add" ? T.addBody : T.startBody(event.end ? clockTime(event.end) : null)}
+      description={mode === "add" ? T.addBody : T.startBody(event.endLabel)}
     >
       {boards.length === 0 ? (
         <p className="text-[13px] text-fg-2">{T.noBoardTakes}</p>
@@ -84,7 +80,7 @@ function EventRow({ event, now, calendar }: { event: CalendarEvent; now: number;
   const start = async () => {
     if (event.task || knownBoard) {
       try {
-        await calendar.start?.(event, null);
+        await event.begin(null);
       } catch (error) {
         showToast("error", errorText(error));
       }

@@ -22,7 +22,7 @@ import { RunControls, SessionControls, type ChainInfo } from "./Controls.tsx";
 import { FocusRing } from "./FocusRing.tsx";
 import { focusLinks } from "./links.ts";
 import { providerAppLink, providerName, shortListName } from "./model/helpers.ts";
-import { allotmentText, blockDots, blockLine, interruptionTotals, clockTime } from "./model/rules.ts";
+import { allotmentText, blockDots, blockLine, interruptionTotals } from "./model/rules.ts";
 import { RingBox } from "./RingBox.tsx";
 import { calendarHintEvent } from "./model/calendar.ts";
 import { errorText } from "../../frame/hub/errorText.ts";
@@ -188,8 +188,8 @@ export function SessionView({ session, compact = false }: { session: Session; co
   const links = focusLinks();
   const unagreed = links.useUnagreedExtra(session);
   const calendar = links.useCalendarLine(session);
-  const today = links.useCalendarToday();
-  const hintEvent = !chain.on && today ? calendarHintEvent(today.events, now, session.task_title) : null;
+  const events = links.useCalendarEvents();
+  const hintEvent = !chain.on ? calendarHintEvent(events, now, session.task_title) : null;
   const [startingEvent, setStartingEvent] = useState(false);
   const Extra = links.ExtraAnswer;
   const travel = session.kind === "travel";
@@ -252,13 +252,13 @@ export function SessionView({ session, compact = false }: { session: Session; co
       )}
       {calendar && (
         <p className="text-[12px] text-fg-3">
-          {T.calendarPlanned(clockTime(calendar.start), clockTime(calendar.end))}
+          {T.calendarPlanned(calendar.range)}
           {calendar.lateMinutes > 0 ? T.calendarLate(calendar.lateMinutes) : ""}
         </p>
       )}
-      {hintEvent && today?.start && (
+      {hintEvent && (
         <p className="flex items-center gap-1 text-[12px] text-fg-3" data-testid="calendar-hint">
-          {hintEvent.start <= now ? T.calendarOnNow(hintEvent.title) : T.calendarAt(clockTime(hintEvent.start), hintEvent.title)}
+          {hintEvent.start <= now ? T.calendarOnNow(hintEvent.title) : T.calendarAt(hintEvent.startLabel(now), hintEvent.title)}
           <button
             type="button"
             className="text-focus hover:underline disabled:opacity-60"
@@ -266,7 +266,7 @@ export function SessionView({ session, compact = false }: { session: Session; co
             onClick={async () => {
               setStartingEvent(true);
               try {
-                await today.start?.(hintEvent, null);
+                await hintEvent.begin(null);
               } catch (error) {
                 showToast("error", errorText(error));
               } finally {

@@ -16,7 +16,6 @@ import { switchSessionTask, type StartInput } from "../start.ts";
 import { useNow } from "../ticking.ts";
 import { focusLinks } from "./links.ts";
 import { BOARD_TASKS_MAX, filterPicks, type TaskPick } from "./model/picks.ts";
-import { clockTime } from "./model/rules.ts";
 import { useStartPicks } from "./picks.ts";
 import { focusTexts as T } from "./texts.ts";
 
@@ -84,7 +83,7 @@ export function useSwitchRows(session: Session, board: Board | null, filter: str
       queryFn: () => getHub().tasks(String(b.connection_id), b.id),
     })),
   });
-  const calendar = focusLinks().useCalendarToday();
+  const events = focusLinks().useCalendarEvents();
 
   const seen = new Set<string>([taskKey(session.connection_id, session.board_id, session.task_id)]);
   const take = (rows: Row[]): Row[] => {
@@ -145,14 +144,14 @@ export function useSwitchRows(session: Session, board: Board | null, filter: str
       .slice(0, BOARD_TASKS_MAX),
   );
   const calendarRows = take(
-    (calendar?.events ?? []).map((e) => ({
+    events.map((e) => ({
       key: `event:${e.id}`,
       title: e.title || T.calendarEvent,
-      hint: e.allDay ? T.allDay : clockTime(e.start),
+      hint: e.startLabel(Date.now()),
       pick: () =>
         e.task
           ? switchSessionTask({ connection_id: e.task.connection_id, board_id: e.task.board_id, task_id: e.task.task_id, task_title: e.task.title })
-          : calendar?.start?.(e, null),
+          : e.begin(null),
     })),
   );
   return { inRun, onBoard, sharedRows, sharedLabel, doingRows, recentRows, missiveRows, calendarRows };

@@ -53,6 +53,14 @@ export interface CalendarEvent {
   colour: string | null;
   /** The task made from it, when there is one. */
   task?: { connection_id: string | number; board_id: string; task_id: string; title: string } | null;
+  /** "All day", "Now" once it has begun, else its start time, at the given time. */
+  startLabel: (now: number) => string;
+  /** "All day", or its start and end times joined by an en dash. */
+  range: string;
+  /** Its end time; null for an all-day event or one without an end. */
+  endLabel: string | null;
+  /** Makes the event a task (once) on the board given, or the one it already has, and starts a timer to its end. */
+  begin: (board: { connection_id: string | number; id: string } | null) => Promise<void>;
 }
 
 export interface CalendarToday {
@@ -62,14 +70,14 @@ export interface CalendarToday {
   error: string | null;
   /** Adds the event as a task to a board; answers the board's name. */
   addAsTask?: (event: CalendarEvent, board: { connection_id: string | number; id: string }) => Promise<string>;
-  /** Makes the event a task (once) and starts a timer to its end. */
-  start?: (event: CalendarEvent, board: { connection_id: string | number; id: string } | null) => Promise<void>;
 }
 
 /** The calendar line of the running session's event. */
 export interface CalendarLine {
   start: number;
   end: number;
+  /** Its start and end times joined by an en dash. */
+  range: string;
   lateMinutes: number;
 }
 
@@ -87,7 +95,10 @@ export interface FocusLinks {
   useUpNext: () => UpNext | null;
   /** Whether task requests wait for the user. */
   useRequestsWaiting: () => boolean;
+  /** Today's calendar for the start view's rows: the events, how many are left elsewhere, a failed read. */
   useCalendarToday: () => CalendarToday | null;
+  /** Today's events alone, for the calendar hint and the switch dialog. */
+  useCalendarEvents: () => CalendarEvent[];
   useCalendarLine: (session: Session) => CalendarLine | null;
   /** Whether the running task is an extra its customer has not agreed to. */
   useUnagreedExtra: (session: Session) => boolean;
@@ -107,6 +118,7 @@ const emptyLinks: FocusLinks = {
   useUpNext: none,
   useRequestsWaiting: () => false,
   useCalendarToday: none,
+  useCalendarEvents: () => [],
   useCalendarLine: none,
   useUnagreedExtra: () => false,
   shortcutDefaults: {},

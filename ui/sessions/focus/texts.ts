@@ -36,7 +36,7 @@ export const focusTexts = {
   blockDone: (n: number) => `Block ${n} done`,
   minuteBreak: (m: number) => ` ${m} minute break`,
   extraWarning: "⚠ The customer hasn't agreed to this extra yet. Work done before they agree may not get paid.",
-  calendarPlanned: (start: string, end: string) => `Calendar · planned ${start} – ${end}`,
+  calendarPlanned: (range: string) => `Calendar · planned ${range}`,
   calendarLate: (n: number) => ` · started ${n} min late`,
   calendarOnNow: (title: string) => `Calendar · on now: ${title}`,
   calendarAt: (start: string, title: string) => `Calendar · at ${start}: ${title}`,
@@ -141,8 +141,6 @@ export const focusTexts = {
   // Calendar rows
   today: "Today",
   more: (n: number) => `+${n} more`,
-  allDay: "All day",
-  now: "Now",
   calendarEvent: "Calendar event",
   addAsTask: "Add as task",
   addTitle: (title: string) => `Add ${quoted(title)} as a task`,
