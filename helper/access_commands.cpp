@@ -4,9 +4,12 @@
 namespace vantle::apple {
 
 Outcome status_command(const Json&, Context& context) {
-  return Json{{"available", true},
+  Json answer{{"available", true},
               {"reminders", access(context.store, Kind::reminders)},
               {"calendar", access(context.store, Kind::calendar)}};
+  // Where the decisions are a file the user edits, the answer says where it is.
+  if (auto file = context.store.access_file()) answer["access_file"] = *file;
+  return answer;
 }
 
 Outcome request_access_command(const Json& input, Context& context) {
@@ -18,6 +21,11 @@ Outcome request_access_command(const Json& input, Context& context) {
     wanted = Kind::calendar;
   } else {
     return failed(R"(request-access needs a kind of "reminders" or "calendar".)");
+  }
+  // "again": a refusal is forgotten first, and the request is answered as an undecided one.
+  const Json* again = key(input, "again");
+  if (again != nullptr && *again == true && context.store.access(wanted) == SystemAccess::denied) {
+    context.store.forget_access(wanted);
   }
   context.store.request_access(wanted);
   return Json(access(context.store, wanted));  // read afresh

@@ -714,7 +714,7 @@ SystemAccess access_from(const nlohmann::json& file, Kind kind) {
   return SystemAccess::not_determined;
 }
 
-nlohmann::json access_file(const fs::path& folder) {
+nlohmann::json read_access_file(const fs::path& folder) {
   auto text = read_text(folder / "access.json");
   if (!text) return nlohmann::json::object();
   auto parsed = nlohmann::json::parse(*text, nullptr, false);
@@ -723,7 +723,7 @@ nlohmann::json access_file(const fs::path& folder) {
 
 }  // namespace
 
-SystemAccess IcalFileStore::access(Kind kind) { return access_from(access_file(settings_.folder), kind); }
+SystemAccess IcalFileStore::access(Kind kind) { return access_from(read_access_file(settings_.folder), kind); }
 
 SystemAccess IcalFileStore::request_access(Kind kind) {
   if (access(kind) != SystemAccess::not_determined) return access(kind);
@@ -733,13 +733,28 @@ SystemAccess IcalFileStore::request_access(Kind kind) {
     return access(kind);
   }
   FolderLock lock(settings_.folder);
-  auto file = access_file(settings_.folder);
+  auto file = read_access_file(settings_.folder);
   if (access_from(file, kind) == SystemAccess::not_determined) {
     file[kind == Kind::reminders ? "reminders" : "calendar"] =
         settings_.undecided == StoreSettings::Undecided::grant ? "granted" : "denied";
     write(settings_.folder / "access.json", file.dump(2) + "\n");
   }
   return access_from(file, kind);
+}
+
+void IcalFileStore::forget_access(Kind kind) {
+  FolderLock lock(settings_.folder);
+  auto file = read_access_file(settings_.folder);
+  const char* name = kind == Kind::reminders ? "reminders" : "calendar";
+  if (!file.contains(name)) return;
+  file.erase(name);
+  write(settings_.folder / "access.json", file.dump(2) + "\n");
+}
+
+std::optional<std::string> IcalFileStore::access_file() {
+  std::error_code error;
+  const fs::path folder = fs::absolute(settings_.folder, error);
+  return (error ? settings_.folder : folder) / "access.json";
 }
 
 std::vector<Collection> IcalFileStore::collections(Kind kind) {

@@ -29,6 +29,8 @@ class IcalFileStore final : public EventStore {
 
   SystemAccess access(Kind kind) override;
   SystemAccess request_access(Kind kind) override;
+  void forget_access(Kind kind) override;
+  std::optional<std::string> access_file() override;
   std::vector<Collection> collections(Kind kind) override;
   std::optional<std::vector<Reminder>> reminders(const std::string& list_id) override;
   std::optional<Reminder> reminder(const std::string& id) override;

@@ -14,6 +14,8 @@ SystemAccess MemoryStore::request_access(Kind kind) {
   return access(kind);
 }
 
+void MemoryStore::forget_access(Kind kind) { contents_.access.erase(kind); }
+
 std::vector<Collection> MemoryStore::collections(Kind kind) {
   return kind == Kind::reminders ? contents_.lists : contents_.calendars;
 }

@@ -24,6 +24,7 @@ class MemoryStore final : public EventStore {
 
   SystemAccess access(Kind kind) override;
   SystemAccess request_access(Kind kind) override;
+  void forget_access(Kind kind) override;
   std::vector<Collection> collections(Kind kind) override;
   std::optional<std::vector<Reminder>> reminders(const std::string& list_id) override;
   std::optional<Reminder> reminder(const std::string& id) override;

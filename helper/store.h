@@ -83,6 +83,12 @@ class EventStore {
   virtual SystemAccess access(Kind kind) = 0;
   // Asks for access when it is undecided; may wait for the user without a limit.
   virtual SystemAccess request_access(Kind kind) = 0;
+  // Forgets the user's decision about a kind, so the next request is answered as an undecided one.
+  // A store whose decisions the system keeps cannot forget them: it does nothing.
+  virtual void forget_access(Kind) {}
+  // The file that holds the user's decisions when it is one the user may open and edit (where the
+  // system has no privacy settings of its own); nullopt otherwise.
+  virtual std::optional<std::string> access_file() { return std::nullopt; }
 
   virtual std::vector<Collection> collections(Kind kind) = 0;  // in the store's order
 

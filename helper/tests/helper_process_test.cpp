@@ -37,6 +37,11 @@ TEST_P(WireTable, AnswersOneLineAndExitsZero) {
   store.access("granted", "granted");
   const auto& c = GetParam();
   Json answer = answer_of(run_helper(c.args, c.input, store.env()));
+  // The status names the store's access file, which lies in this test's own folder.
+  if (answer.contains("data") && answer["data"].is_object() && answer["data"].contains("access_file")) {
+    EXPECT_EQ(answer["data"]["access_file"], (store.path() / "access.json").string());
+    answer["data"].erase("access_file");
+  }
   EXPECT_EQ(answer, c.expected);
 }
 
@@ -59,11 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- access ------------------------------------------------------------------------------
 
+/** The status as the store's folder gives it, its access file named. */
+Json status_of(const Store& store, const char* reminders, const char* calendar) {
+  return Json{{"available", true}, {"reminders", reminders}, {"calendar", calendar}, {"access_file", (store.path() / "access.json").string()}};
+}
+
 TEST(AccessFile, StatusReadsItAndWriteOnlyCountsAsDenied) {
   Store store;
-  EXPECT_EQ(store.data("status"), (Json{{"available", true}, {"reminders", "undetermined"}, {"calendar", "undetermined"}}));
+  EXPECT_EQ(store.data("status"), status_of(store, "undetermined", "undetermined"));
   store.access("denied", "write-only");
-  EXPECT_EQ(store.data("status"), (Json{{"available", true}, {"reminders", "denied"}, {"calendar", "denied"}}));
+  EXPECT_EQ(store.data("status"), status_of(store, "denied", "denied"));
   EXPECT_EQ(store.call("reminders", {{"list_id", "x"}}),
             failure("permission", "Vantle has not been given access to Reminders."));
   EXPECT_EQ(store.call("calendars"), failure("permission", "Vantle has not been given access to Calendar."));
@@ -75,9 +85,23 @@ TEST(AccessFile, AnUndecidedRequestIsAnsweredByTheSettingAndRemembered) {
   EXPECT_EQ(store.call("request-access", {{"kind", "calendar"}}, {{"VANTLE_ACCESS_UNDECIDED", "grant"}})["data"], "granted");
   // Decided once, a later request is only a re-read.
   EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}}, {{"VANTLE_ACCESS_UNDECIDED", "grant"}})["data"], "denied");
-  EXPECT_EQ(store.data("status"), (Json{{"available", true}, {"reminders", "denied"}, {"calendar", "granted"}}));
+  EXPECT_EQ(store.data("status"), status_of(store, "denied", "granted"));
   EXPECT_EQ(store.call("request-access", {{"kind", "Reminders"}}),
             failure("failed", "request-access needs a kind of \"reminders\" or \"calendar\"."));
+}
+
+TEST(AccessFile, AskingAgainForgetsARefusalAndAsksAnew) {
+  Store store;
+  store.access("denied", "denied");
+  // A plain request only reads the refusal again.
+  EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}}, {{"VANTLE_ACCESS_UNDECIDED", "grant"}})["data"], "denied");
+  // Asked again, the refusal is forgotten and the request is answered as an undecided one; the other
+  // kind's decision stays.
+  EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}, {"again", true}}, {{"VANTLE_ACCESS_UNDECIDED", "grant"}})["data"], "granted");
+  EXPECT_EQ(store.data("status"), status_of(store, "granted", "denied"));
+  EXPECT_EQ(store.call("request-access", {{"kind", "calendar"}, {"again", true}}, {{"VANTLE_ACCESS_UNDECIDED", "deny"}})["data"], "denied");
+  // A grant is never taken back by asking again.
+  EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}, {"again", true}}, {{"VANTLE_ACCESS_UNDECIDED", "deny"}})["data"], "granted");
 }
 
 TEST(AccessFile, AnAccessRequestWaitsForTheUserBeyondTheTimeLimit) {

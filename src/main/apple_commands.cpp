@@ -48,7 +48,11 @@ Reply reply_of(apple::BridgeResult result) {
 }  // namespace
 
 json apple_helper_input(std::string_view command, const Args& args) {
-  if (command == "apple_request_access") return {{"kind", args.str("kind")}};
+  if (command == "apple_request_access") {
+    json input = {{"kind", args.str("kind")}};
+    if (args.json("again") == true) input["again"] = true;
+    return input;
+  }
   if (command == "apple_reminders")
     return {{"list_id", args.str("listId")}, {"completed_since", millis(args.opt_number("completedSince"))}};
   if (command == "apple_reminder_save" || command == "apple_event_create" || command == "apple_event_update")
@@ -72,7 +76,16 @@ json normalise_apple_status(const json& data) {
     return "undetermined";
   };
   const bool available = data.is_object() && data.contains("available") && data["available"] == true;
-  return {{"available", available}, {"reminders", access("reminders")}, {"calendar", access("calendar")}};
+  json status = {{"available", available}, {"reminders", access("reminders")}, {"calendar", access("calendar")}};
+  // Where the decisions are a file the user edits, its absolute path goes along; nothing else does.
+  if (available) {
+    const auto file = data.find("access_file");
+    if (file != data.end() && file->is_string() && !file->get<std::string>().empty() && file->get<std::string>().front() == '/' &&
+        file->get<std::string>().find('\0') == std::string::npos) {
+      status["access_file"] = *file;
+    }
+  }
+  return status;
 }
 
 void bind_apple_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, AppleRunner run) {

@@ -22,7 +22,8 @@ constexpr ArgSpec kBusyBarListen[] = {{"address", K::OptString}};
 constexpr ArgSpec kBusyBarHandled[] = {{"seq", K::U64}, {"outcome", K::String}};
 constexpr ArgSpec kBusyBarRequest[] = {
     {"method", K::String}, {"url", K::String}, {"token", K::OptString}, {"body", K::OptJson}};
-constexpr ArgSpec kAppleRequestAccess[] = {{"kind", K::String}};
+// "again" (true): a refusal is forgotten first, where the decisions are a file the user edits.
+constexpr ArgSpec kAppleRequestAccess[] = {{"kind", K::String}, {"again", K::OptJson}};
 constexpr ArgSpec kAppleReminders[] = {{"listId", K::String}, {"completedSince", K::OptNumber}};
 constexpr ArgSpec kInput[] = {{"input", K::Json}};
 constexpr ArgSpec kAppleEvents[] = {{"from", K::Number}, {"to", K::Number}, {"calendarIds", K::OptStringList}};

@@ -72,7 +72,7 @@ describe("the Apple helper from the page", () => {
   it("answers permission for Calendar while access.json denies it", async () => {
     writeFileSync(join(store, "access.json"), JSON.stringify({ reminders: "denied", calendar: "denied" }));
     try {
-      expect(await app.runAsync(`return await __apple.appleStatus();`)).toEqual({ available: true, reminders: "denied", calendar: "denied" });
+      expect(await app.runAsync(`return await __apple.appleStatus();`)).toEqual({ available: true, reminders: "denied", calendar: "denied", access_file: join(store, "access.json") });
       expect(await app.runAsync(`return await __apple.appleCalendars().then(() => "resolved", (e) => e.code);`)).toBe("permission");
     } finally {
       writeFileSync(join(store, "access.json"), JSON.stringify({ reminders: "denied", calendar: "granted" }));
@@ -80,7 +80,7 @@ describe("the Apple helper from the page", () => {
   });
 
   it("reads access from the store, refuses what is denied, and lists today's events", async () => {
-    expect(await app.runAsync(`return await __apple.appleStatus();`)).toEqual({ available: true, reminders: "denied", calendar: "granted" });
+    expect(await app.runAsync(`return await __apple.appleStatus();`)).toEqual({ available: true, reminders: "denied", calendar: "granted", access_file: join(store, "access.json") });
     expect(await app.runAsync(`return await __apple.appleReminderLists().then(() => "resolved", (e) => [e.name, e.code]);`)).toEqual(["AppleError", "permission"]);
     const events = await app.runAsync<{ title: string; calendar_id: string }[]>(`
       const now = Date.now(), midnight = new Date(now); midnight.setHours(24, 0, 0, 0);

@@ -1,10 +1,11 @@
 // The Reminders sync in the real app: a copy of vantle-desktop whose vantle-apple is a wrapper that
 // runs the real helper on a store folder of the test's own (TZ fixed to UTC), and can kill itself
 // before or after a save once; the stand-in hub over HTTP. A list switched on from the Settings card
-// becomes a board and stays in step both ways; lost access shows; killed runs leave no duplicate.
+// becomes a board and stays in step both ways; lost access shows; killed runs leave no duplicate; a
+// refused card says where the access file is, shows its folder and asks again.
 // Every .ics written is read back with Python's icalendar (Debian's, hence /usr/bin/python3).
 import { execFileSync } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -15,6 +16,7 @@ let hub: { url: string; close: () => Promise<void> };
 let app: VantleApp | undefined;
 let work: string;
 let store: string;
+let home: string;
 let token: string;
 
 const realHelper = resolve(dirname(appPath()), "vantle-apple");
@@ -74,9 +76,23 @@ exec "${realHelper}" "$@"
   );
   chmodSync(join(bin, "vantle-apple"), 0o755);
 
+  // A home whose desktop opens folders with a script that writes down what it was given, standing in
+  // for the file manager.
+  home = join(work, "home");
+  mkdirSync(join(home, "config"), { recursive: true });
+  mkdirSync(join(home, "data", "applications"), { recursive: true });
+  const files = join(home, "files.sh");
+  writeFileSync(files, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${join(home, "opened.txt")}"\n`);
+  chmodSync(files, 0o755);
+  writeFileSync(
+    join(home, "data", "applications", "vantle-test-files.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Test files\nExec=${files} %u\nMimeType=inode/directory;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(home, "config", "mimeapps.list"), "[Default Applications]\ninode/directory=vantle-test-files.desktop\n");
+
   hub = await startHub();
   [{ token }] = await seedUsers(hub.url, [ada]);
-  app = await VantleApp.start({ program: join(bin, "vantle-desktop"), env: { VANTLE_EVENT_STORE: store, TZ: "UTC" } });
+  app = await VantleApp.start({ program: join(bin, "vantle-desktop"), home, env: { VANTLE_EVENT_STORE: store, TZ: "UTC" } });
 });
 
 afterAll(async () => {
@@ -168,4 +184,32 @@ it("a list switched on becomes a board and follows it both ways; lost access sho
   const list = readList();
   expect(titlesOf(list)).toEqual(["Buy oat milk", "Killed after the save", "Killed before the save", "Post the letter"]);
   expect(titlesOf(await boardTasks())).toEqual(titlesOf(list));
+});
+
+it("a refused card says where the access file is, shows its folder, and asks again", async () => {
+  access("denied");
+  await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
+  await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
+  await app!.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`);
+  await app!.run(`window.dispatchEvent(new Event("focus"));`);
+  const file = join(store, "access.json");
+  await seen(
+    "the way out with the file's place",
+    `return [...document.querySelectorAll("[data-testid=access-file-way-out]")].some((n) => n.textContent.includes(${JSON.stringify(file)}))`,
+  );
+  expect(await app!.run(`return [...document.querySelectorAll("[role=group]")].find((g) => g.getAttribute("aria-label") === "Apple Reminders").textContent`)).toContain(
+    "Vantle isn’t allowed to see your reminders.",
+  );
+
+  // Its folder opens in the file manager.
+  await clickButton("Show the access file");
+  const opened = () => (existsSync(join(home, "opened.txt")) ? readFileSync(join(home, "opened.txt"), "utf8").trim().split("\n") : []);
+  await waitFor("the folder opened", async () => (opened().length > 0 ? true : undefined));
+  expect(opened().map((o) => (o.startsWith("file://") ? decodeURIComponent(new URL(o).pathname) : o))).toEqual([store]);
+
+  // Asked again, the refusal is forgotten and the request answered anew: granted here, so the card connects.
+  await clickButton("Ask again");
+  await seen("the card connected", `return [...document.querySelectorAll("[role=group]")].some((g) => g.getAttribute("aria-label") === "Apple Reminders" && g.textContent.includes("Connected"))`);
+  expect(JSON.parse(readFileSync(file, "utf8")).reminders).toBe("granted");
+  await seen("the lists again", `return !!document.querySelector('[role=switch][aria-label="Sync Errands as a board"]')`);
 });

@@ -6,6 +6,7 @@ import { SettingsBlock } from "../frame/settings/Section.tsx";
 import { showToast } from "../frame/toast/store.ts";
 import { appleErrorOf, type AppleStatus } from "./bridge.ts";
 import { calendarSettingsStore } from "./calendarSettings.ts";
+import { AccessFileWayOut } from "./AccessFileWayOut.tsx";
 import { CalendarMirrorSettings } from "./CalendarMirrorSettings.tsx";
 import { appleDeps } from "./deps.ts";
 import { appleKeys, useAppleCalendars, useAppleStatus } from "./hooks.ts";
@@ -27,6 +28,23 @@ export function AppleCalendarCard() {
     void qc.invalidateQueries({ queryKey: appleKeys.status });
     void qc.invalidateQueries({ queryKey: appleKeys.calendars });
   };
+
+  const accessFile = status.data.access_file ?? null;
+  if (denied && accessFile !== null) {
+    return (
+      <SettingsBlock title={T.section}>
+        <div className="text-[13px] font-medium text-fg">{T.blockedTitle}</div>
+        <AccessFileWayOut
+          kind="calendar"
+          file={accessFile}
+          onGranted={() => {
+            s.setEnabled(true);
+            void qc.invalidateQueries({ queryKey: appleKeys.calendars });
+          }}
+        />
+      </SettingsBlock>
+    );
+  }
 
   if (denied) {
     return (

@@ -1,6 +1,6 @@
 // The page's calls to the Apple helper through the host's apple_ commands. Outside the desktop shell
 // every call but the status is refused as unavailable; the status never fails.
-import { hostInvoke, inDesktopShell, openExternal } from "../bridge/index.ts";
+import { hostInvoke, inDesktopShell, loadOpener, openExternal } from "../bridge/index.ts";
 
 export type AppleCode = "permission" | "unavailable" | "not_found" | "failed";
 export class AppleError extends Error {
@@ -11,7 +11,11 @@ export class AppleError extends Error {
 }
 
 export type Access = "granted" | "denied" | "undetermined";
-export type AppleStatus = { available: boolean; reminders: Access; calendar: Access };
+/**
+ * `access_file`: where the system has no privacy settings of its own, the file that keeps the user's
+ * decisions (absent on macOS).
+ */
+export type AppleStatus = { available: boolean; reminders: Access; calendar: Access; access_file?: string };
 export type AppleCalendar = { id: string; title: string; account: string; colour: string; writable: boolean };
 /** An event as the helper answers it; times in milliseconds. */
 export type AppleEvent = {
@@ -71,7 +75,9 @@ export async function appleStatus(): Promise<AppleStatus> {
   }
 }
 
-export const requestAppleAccess = (kind: "calendar" | "reminders") => callApple("apple_request_access", { kind }) as Promise<Access>;
+/** Asks for access; `again` first forgets a refusal kept in the access file (where there is one). */
+export const requestAppleAccess = (kind: "calendar" | "reminders", options: { again?: boolean } = {}) =>
+  callApple("apple_request_access", options.again ? { kind, again: true } : { kind }) as Promise<Access>;
 export const appleCalendars = () => callApple("apple_calendars") as Promise<AppleCalendar[]>;
 export const appleReminderLists = () => callApple("apple_reminder_lists");
 export const appleReminders = (listId: string, completedSince?: number | null) =>
@@ -88,6 +94,12 @@ export const appleNote = (id: string) => callApple("apple_note", { id });
 /** The system's privacy settings for calendars or reminders (a macOS settings link). */
 export function openPrivacySettings(kind: "calendar" | "reminders"): Promise<void> {
   return openExternal(`x-apple.systempreferences:com.apple.preference.security?${kind === "reminders" ? "Privacy_Reminders" : "Privacy_Calendars"}`);
+}
+
+/** Opens the folder of the access file in the file manager, the file shown. */
+export async function showAccessFile(path: string): Promise<void> {
+  const opener = await loadOpener();
+  await opener.revealItemInDir(path);
 }
 
 /** Whether the system's privacy settings can be opened here: only macOS has them. */

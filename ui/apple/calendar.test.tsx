@@ -106,6 +106,26 @@ describe("the Apple Calendar card", () => {
     expect(screen.getByRole("button", { name: "Check again" })).toBeInTheDocument();
   });
 
+  it("when denied where the choice is kept in a file, says where, shows it, and asks again until it is granted", async () => {
+    const file = "/home/ada/.local/share/com.vantle.desktop/event-store/access.json";
+    const answers: Array<"granted" | "denied"> = ["denied", "granted"];
+    const requestAccess = vi.fn(async () => answers.shift()!);
+    const showAccessFile = vi.fn(async () => {});
+    show({ available: true, reminders: "granted", calendar: "denied", access_file: file }, { requestAccess, showAccessFile });
+    const way = await screen.findByTestId("access-file-way-out");
+    expect(screen.getByText("Vantle isn’t allowed to use Calendar")).toBeInTheDocument();
+    expect(way).toHaveTextContent(`On this computer the choice is kept in a file: ${file}. Ask again to be asked anew, or change “calendar” to “granted” in that file and check again.`);
+    expect(screen.queryByRole("button", { name: "Open System Settings" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Show the access file" }));
+    expect(showAccessFile).toHaveBeenCalledWith(file);
+    fireEvent.click(screen.getByRole("button", { name: "Ask again" }));
+    await waitFor(() => expect(requestAccess).toHaveBeenCalledTimes(1));
+    expect(calendarSettingsStore.getState().enabled).toBe(false);
+    fireEvent.click(await screen.findByRole("button", { name: "Ask again" }));
+    await waitFor(() => expect(calendarSettingsStore.getState().enabled).toBe(true));
+    expect(requestAccess.mock.calls).toEqual([["calendar", { again: true }], ["calendar", { again: true }]]);
+  });
+
   it("when on, ticks shown calendars, logs to the first writable calendar and mirrors to it by default", async () => {
     calendarSettingsStore.setState({ enabled: true, hidden: ["holidays"] });
     show({ available: true, reminders: "granted", calendar: "granted" });

@@ -1,4 +1,14 @@
-// The words of the Apple Calendar card.
+// The words of the Apple Calendar card, and of the way back in where the access file stands in for
+// the system's privacy settings.
+export const accessFileTexts = {
+  keptIn: "On this computer the choice is kept in a file: ",
+  tail: (key: string) => `. Ask again to be asked anew, or change “${key}” to “granted” in that file and check again.`,
+  askAgain: "Ask again",
+  showFile: "Show the access file",
+  stillDenied: (name: string) => `Vantle still isn’t allowed to use ${name}. The choice is in the access file.`,
+  couldNotShow: (path: string) => `Couldn’t open the folder. The access file is ${path}`,
+} as const;
+
 export const calendarTexts = {
   section: "Apple Calendar",
   blockedTitle: "Vantle isn’t allowed to use Calendar",

@@ -170,7 +170,8 @@ class RealHelper : public HelperRun {
 };
 
 TEST_F(RealHelper, AnswersStatusCalendarsAndRefusals) {
-  EXPECT_EQ(data_of(run(helper)), json({{"available", true}, {"reminders", "denied"}, {"calendar", "granted"}}));
+  EXPECT_EQ(data_of(run(helper)), json({{"available", true}, {"reminders", "denied"}, {"calendar", "granted"},
+                                        {"access_file", (dir / "store" / "access.json").string()}}));
   const json calendars = data_of(run(helper, json::object(), 10s, "calendars"));
   ASSERT_EQ(calendars.size(), 1u);
   EXPECT_EQ(calendars[0]["id"], "work");

@@ -55,6 +55,8 @@ TEST(AppleCommands, EachCommandSendsItsWordAndExactInput) {
   const SendCase cases[] = {
       {"apple_status", json::object(), "status", json::object()},
       {"apple_request_access", {{"kind", "calendar"}}, "request-access", {{"kind", "calendar"}}},
+      {"apple_request_access", {{"kind", "reminders"}, {"again", true}}, "request-access", {{"kind", "reminders"}, {"again", true}}},
+      {"apple_request_access", {{"kind", "reminders"}, {"again", "yes"}}, "request-access", {{"kind", "reminders"}}},
       {"apple_reminder_lists", json::object(), "reminder-lists", json::object()},
       {"apple_reminders", {{"listId", "L1"}, {"completedSince", 1700000000000.25}}, "reminders",
        {{"list_id", "L1"}, {"completed_since", 1700000000000.25}}},
@@ -140,6 +142,14 @@ TEST(AppleCommands, StatusNeverRejectsAndIsNormalised) {
        {{"available", true}, {"reminders", "granted"}, {"calendar", "denied"}}},
       {"odd values", json{{"available", "yes"}, {"reminders", "restricted"}, {"calendar", 1}}, none},
       {"available alone", json{{"available", true}},
+       {{"available", true}, {"reminders", "undetermined"}, {"calendar", "undetermined"}}},
+      {"an access file", json{{"available", true}, {"reminders", "denied"}, {"calendar", "granted"}, {"access_file", "/home/ada/access.json"}},
+       {{"available", true}, {"reminders", "denied"}, {"calendar", "granted"}, {"access_file", "/home/ada/access.json"}}},
+      {"an access file that is no absolute path", json{{"available", true}, {"access_file", "access.json"}},
+       {{"available", true}, {"reminders", "undetermined"}, {"calendar", "undetermined"}}},
+      {"an access file that is no text", json{{"available", true}, {"access_file", 7}},
+       {{"available", true}, {"reminders", "undetermined"}, {"calendar", "undetermined"}}},
+      {"other fields", json{{"available", true}, {"secret", "x"}},
        {{"available", true}, {"reminders", "undetermined"}, {"calendar", "undetermined"}}},
   };
   for (const auto& c : cases) {

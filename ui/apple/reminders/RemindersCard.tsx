@@ -12,6 +12,7 @@ import { accountKey } from "../../frame/stores/account.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { showToast } from "../../frame/toast/index.ts";
 import type { AppleStatus } from "../bridge.ts";
+import { AccessFileWayOut } from "../AccessFileWayOut.tsx";
 import { appleKeys, useAppleStatus } from "../hooks.ts";
 import { linkingDeps, switchReminderListOff, switchReminderListOn, type ReminderList } from "./linking.ts";
 import type { RemindersLink } from "./model/sync.ts";
@@ -68,6 +69,8 @@ export function RemindersCard() {
   const access = status.data?.reminders;
   const blocked = access === "denied" || (access === "granted" && denied);
   const connected = access === "granted" && !blocked;
+  // Where the helper keeps the choice in a file, that file is the way back in.
+  const accessFile = status.data?.access_file ?? null;
   const lists = useQuery({ queryKey: reminderListsKey, queryFn: () => linkingDeps().lists(), enabled: connected, retry: false, staleTime: 0 });
   const boards = useAllBoards(connected);
   const now = useTicker(30_000);
@@ -129,7 +132,19 @@ export function RemindersCard() {
         {connected ? <span className="ml-auto text-[12px] text-flow">{T.connected}</span> : null}
         {!connected && !blocked ? <span className="ml-auto text-[12px] text-fg-3">{T.notConnected}</span> : null}
       </div>
-      {blocked ? (
+      {blocked && accessFile !== null ? (
+        <>
+          <p className="text-[12px] text-amber">{T.blockedHere}</p>
+          <AccessFileWayOut
+            kind="reminders"
+            file={accessFile}
+            onGranted={() => {
+              remindersStore.getState().setDenied(false);
+              scheduleRemindersSync(0);
+            }}
+          />
+        </>
+      ) : blocked ? (
         <p className="text-[12px] text-amber">
           {T.blocked}{" "}
           {linkingDeps().appleLinksHere() ? (
@@ -141,7 +156,7 @@ export function RemindersCard() {
       ) : null}
       <p className="text-[12px] text-fg-3">{T.explainer}</p>
 
-      {!connected ? (
+      {blocked && accessFile !== null ? null : !connected ? (
         <Button size="sm" variant={blocked ? "secondary" : "primary"} className="self-start" loading={connecting} onClick={() => void connect()}>
           {blocked ? T.checkAgain : T.connect}
         </Button>

@@ -21,6 +21,7 @@ export const remindersTexts = {
     "Vantle isn’t allowed to see your reminders. macOS only asks once: switch on “vantle-desktop” (that is Vantle) in System Settings → Privacy & Security → Reminders, then check again.",
   explainer:
     "Each list you switch on becomes a Vantle board, and the two are kept in step both ways. It syncs while Vantle is open on this Mac, so set it up on one Mac only. Vantle never deletes a reminder.",
+  blockedHere: "Vantle isn’t allowed to see your reminders.",
   checkAgain: "Check again",
   connect: "Connect",
   syncNow: "Sync now",
