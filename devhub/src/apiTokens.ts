@@ -123,10 +123,12 @@ export function createToken(
   } else {
     kind = "board";
     const boardId = typeof f.board_id === "string" ? f.board_id : "";
-    const found = boardId === ""
-      ? undefined
-      : (hub.db.prepare("SELECT b.connection_id, b.id FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.id = ? AND c.provider = 'native'").all(boardId) as { connection_id: number; id: string }[])
-          .find((b) => reachable(b.connection_id, b.id));
+    if (boardId === "") throw invalid({ board_id: "Choose one of your Vantle boards." });
+    const reached = (hub.db.prepare("SELECT b.connection_id, b.id, c.provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.id = ?").all(boardId) as
+      { connection_id: number; id: string; provider: string }[]).filter((b) => reachable(b.connection_id, b.id));
+    // A board out of the caller's reach is one that does not exist, whoever holds it.
+    if (reached.length === 0) throw notFound("That board doesn't exist.");
+    const found = reached.find((b) => b.provider === "native");
     if (!found) throw invalid({ board_id: "Choose one of your Vantle boards." });
     const given = Array.isArray(f.scopes) ? f.scopes : [];
     if (given.some((s) => s !== "time" && s !== "presets")) throw invalid({ scopes: "A board token's scopes are time and presets." });

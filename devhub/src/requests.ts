@@ -8,8 +8,9 @@ import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "./http.ts";
 import { taskChanged } from "./realtime/events.ts";
+import { reachBoard, reachCard } from "./reach.ts";
 import {
-  boardsDb, columnsOf, ownBoard, queueWrite, recordOf, saveRecord, taskRow, type BoardRow,
+  boardsDb, columnsOf, queueWrite, recordOf, saveRecord, taskRow, type BoardRow,
 } from "./routes/boardsStore.ts";
 import { foldAt, runningSession, startSession, stopSession } from "./sessions.ts";
 import { roleIn, settingsOf as spaceSettingsOf } from "./spaces.ts";
@@ -187,22 +188,21 @@ export function listRequests(hub: Hub, workspaceId: number, userId: number, box:
 
 type TaskRef = { connection_id: string; board_id: string; board_name: string; task_id: string; task_title: string };
 
-/** The board shared into this space with this id, as its sharer's row. */
-function sharedBoard(hub: Hub, workspaceId: number, boardId: string): BoardRow | null {
+/**
+ * The board shared into this space with this id, when the sender reaches it (a board the space keeps
+ * to teams they are not in is a 404); null when the space holds no such board.
+ */
+function sharedBoard(hub: Hub, workspaceId: number, userId: number, boardId: string): BoardRow | null {
   const share = hub.db
-    .prepare("SELECT user_id, connection_id FROM board_shares WHERE workspace_id = ? AND board_id = ?")
-    .get(workspaceId, boardId) as { user_id: number; connection_id: number } | undefined;
+    .prepare("SELECT connection_id FROM board_shares WHERE workspace_id = ? AND board_id = ?")
+    .get(workspaceId, boardId) as { connection_id: number } | undefined;
   if (!share) return null;
-  try {
-    return ownBoard(hub, share.user_id, String(share.connection_id), boardId);
-  } catch {
-    return null;
-  }
+  return reachBoard(hub, userId, share.connection_id, boardId);
 }
 
-function taskRefOf(hub: Hub, workspaceId: number, boardId: unknown, taskId: unknown): TaskRef {
+function taskRefOf(hub: Hub, workspaceId: number, userId: number, boardId: unknown, taskId: unknown): TaskRef {
   if (typeof boardId !== "string" || boardId === "") throw invalid({ board_id: requestTexts.task });
-  const board = sharedBoard(hub, workspaceId, boardId);
+  const board = sharedBoard(hub, workspaceId, userId, boardId);
   if (!board) throw invalid({ board_id: requestTexts.board });
   if (typeof taskId !== "string" && typeof taskId !== "number") throw invalid({ task_id: requestTexts.task });
   let title: string;
@@ -249,11 +249,11 @@ export function sendRequest(hub: Hub, workspaceId: number, userId: number, f: Se
     if (f.tasks.length > requestLimits.items) throw invalid({ tasks: requestTexts.tooMany });
     tasks = f.tasks.map((t) => {
       const o = (t && typeof t === "object" ? t : {}) as Record<string, unknown>;
-      return taskRefOf(hub, workspaceId, o.board_id, o.task_id);
+      return taskRefOf(hub, workspaceId, userId, o.board_id, o.task_id);
     });
     tasks = tasks.filter((t, i) => tasks.findIndex((u) => sameTask(t, u)) === i);
   } else {
-    tasks = [taskRefOf(hub, workspaceId, f.board_id, f.task_id)];
+    tasks = [taskRefOf(hub, workspaceId, userId, f.board_id, f.task_id)];
   }
   const queue = f.tasks !== undefined;
 
@@ -393,8 +393,9 @@ function boardRow(hub: Hub, ref: { connection_id: string; board_id: string }): B
   return row ?? null;
 }
 
-/** Stops whatever runs for the user (filed) and starts the task. */
+/** Stops whatever runs for the user (filed) and starts the task; a card they no longer reach changes nothing (404). */
 function startFor(hub: Hub, userId: number, ref: TaskRef, at: number): { session: Session; stopped: Session | null } {
+  reachCard(hub, userId, ref);
   const running = runningSession(hub, userId);
   const stopped = running ? stopSession(hub, userId, running, at) : null;
   return { session: startSession(hub, userId, startInputOf(hub, ref), at), stopped };
@@ -503,6 +504,10 @@ export function nextInRequest(hub: Hub, id: number, userId: number, f: Record<st
   const running = runningSession(hub, userId);
   const finished: Session[] = [];
   const leaving: TaskRef | null = current ?? (r.items.length === 0 ? r : null);
+  // Every card this step writes to or starts on is checked before anything changes.
+  const starting = items.find((item) => item.status === "pending");
+  if (leaving && complete) reachCard(hub, userId, leaving);
+  if (starting && (current || !skip)) reachCard(hub, userId, starting);
 
   if (leaving) {
     if (running && running.board_id === leaving.board_id && running.task_id === leaving.task_id) {

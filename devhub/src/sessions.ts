@@ -12,6 +12,7 @@ import type { Hub } from "./hub.ts";
 import { HttpError, invalid, notFound } from "./http.ts";
 import { storedSettings, userRow } from "./users.ts";
 import { boardBills, stoppedFigures } from "./billing.ts";
+import { reachNamed } from "./reach.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS sessions (
@@ -199,16 +200,25 @@ export type DayBucket = { key: string; worked_seconds: number; entries: number; 
 
 /**
  * Worked seconds and entries per zoned day of `started_at`, newest first, from the indexed columns
- * only; with `byBoard`, each day also lists its boards in order of first appearance.
+ * only; with `byBoard`, each day also lists its boards in order of first appearance. With `board`,
+ * only the time on that one board counts.
  */
-export function dayRollups(hub: Hub, userId: number, statuses: readonly string[], zone: string, byBoard: boolean): DayBucket[] {
+export function dayRollups(
+  hub: Hub,
+  userId: number,
+  statuses: readonly string[],
+  zone: string,
+  byBoard: boolean,
+  board: { connection_id: number | string; board_id: string } | null = null,
+): DayBucket[] {
+  const onBoard = board === null ? "" : "AND connection_id = ? AND board_id = ?";
   const rows = sessionTables(hub.db)
     .prepare(
       `SELECT started_at, worked_seconds, connection_id, board_id FROM sessions INDEXED BY sessions_by_day
-       WHERE user_id = ? AND status IN (${statuses.map(() => "?").join(", ")}) ORDER BY started_at DESC`,
+       WHERE user_id = ? AND status IN (${statuses.map(() => "?").join(", ")}) ${onBoard} ORDER BY started_at DESC`,
     )
     .raw()
-    .all(userId, ...statuses) as [number, number, string | null, string | null][];
+    .all(userId, ...statuses, ...(board === null ? [] : [String(board.connection_id), board.board_id])) as [number, number, string | null, string | null][];
   const buckets: DayBucket[] = [];
   let bucket: DayBucket | null = null;
   let dayStart = Infinity;
@@ -374,9 +384,11 @@ export function taskOf(f: Record<string, unknown>) {
 
 /**
  * Starts a session for the user at `at` from a start input (task ids and names, mode, lengths); a
- * running one answers 409 with it. A new start ends the held run and any standalone break.
+ * running one answers 409 with it, a card the user does not reach now 404. A new start ends the held
+ * run and any standalone break.
  */
 export function startSession(hub: Hub, userId: number, f: Record<string, unknown>, at: number): Session {
+  reachNamed(hub, userId, taskOf(f));
   const running = runningSession(hub, userId);
   if (running) throw new HttpError(409, { message: "A timer is already running.", data: running });
   const settings = settingsOf(hub, userId);

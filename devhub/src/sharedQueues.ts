@@ -11,6 +11,7 @@ import { runningSession, startSession, stopSession } from "./sessions.ts";
 import { members, roleIn, settingsOf as spaceSettingsOf, shareOf } from "./spaces.ts";
 import { teamsOf } from "./teams.ts";
 import { storedConversationMarks } from "./threads.ts";
+import { reachBoard, reachesCard } from "./reach.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS shared_queues (
@@ -311,16 +312,9 @@ function checkAudience(hub: Hub, workspaceId: number, f: Record<string, unknown>
   return { open: false, member_ids: wanted as number[], team_id: null };
 }
 
-/** A board of this space the caller reaches; another space's board (or none) is refused. */
+/** A board of this space the caller reaches; one out of their reach is a 404, another space's board a 422. */
 function spaceBoard(hub: Hub, workspaceId: number, userId: number, connectionId: unknown, boardId: unknown): BoardRow {
-  const conn = typeof connectionId === "number" || typeof connectionId === "string" ? String(connectionId) : "";
-  const board = typeof boardId === "number" || typeof boardId === "string" ? String(boardId) : "";
-  let row: BoardRow;
-  try {
-    row = ownBoard(hub, userId, conn, board);
-  } catch {
-    throw invalid({ board_id: sharedQueueTexts.board });
-  }
+  const row = reachBoard(hub, userId, connectionId, boardId);
   if (shareOf(hub, row.connection_id, row.id)?.workspace_id !== workspaceId) throw invalid({ board_id: sharedQueueTexts.board });
   return row;
 }
@@ -654,6 +648,7 @@ export function autoMoveOn(hub: Hub, connectionId: number, boardId: string, task
       for (const candidate of open) {
         const connection = viewerConnection(hub, candidate, userId, new Map());
         if (connection === null) continue;
+        if (!reachesCard(hub, userId, { connection_id: connection, board_id: candidate.board_id, task_id: candidate.task_id })) continue;
         const done = db.prepare("UPDATE shared_items SET taken_by = ? WHERE id = ? AND taken_by IS NULL").run(userId, candidate.id);
         if (done.changes === 1) return { candidate, connection };
       }

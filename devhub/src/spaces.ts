@@ -132,22 +132,30 @@ export function createWorkspace(hub: Hub, userId: number, name: string, blocks: 
   })();
 }
 
+/** The role of whoever joins with a space's own code: an invite's role goes only with that invite's code. */
+export const joinCodeRole: MemberRole = "member";
+
 /**
- * Joins with a code: an invite's own code works only for the address it was sent to and until it
- * expires; the space's join code works for anyone while a seat is free. An invite for the caller's
- * address sets the role and is used up either way.
+ * Joins with a code. An invite's own code works only for the address it was sent to and until it
+ * expires, and gives the invite's role. The space's join code works for anyone while a seat is free
+ * and gives the space's default role, whatever invite the caller's address holds: an expired invite
+ * grants nothing, and a live one lends only the seat it holds. Either way the address's invite is
+ * used up.
  */
 export function joinWithCode(hub: Hub, userId: number, email: string, code: string): number {
   const wanted = cleanCode(code);
   if (wanted.length !== 20) throw invalid({ code: spaceTexts.badCode });
-  const byInvite = hub.db.prepare("SELECT workspace_id, email, expires_at FROM workspace_invites WHERE code = ?").get(wanted) as
-    | { workspace_id: number; email: string; expires_at: string | null }
+  const byInvite = hub.db.prepare("SELECT id, workspace_id, email, role, expires_at FROM workspace_invites WHERE code = ?").get(wanted) as
+    | { id: number; workspace_id: number; email: string; role: MemberRole; expires_at: string | null }
     | undefined;
+  const live = (expiresAt: string | null) => expiresAt === null || Date.parse(expiresAt) > hub.clock.now();
   let targetId: number;
+  let role: MemberRole = joinCodeRole;
   if (byInvite) {
     if (byInvite.email.toLowerCase() !== email.toLowerCase()) throw invalid({ code: spaceTexts.otherAddress });
-    if (byInvite.expires_at !== null && Date.parse(byInvite.expires_at) <= hub.clock.now()) throw invalid({ code: spaceTexts.expiredCode });
+    if (!live(byInvite.expires_at)) throw invalid({ code: spaceTexts.expiredCode });
     targetId = byInvite.workspace_id;
+    role = byInvite.role === "manager" ? "manager" : "member";
   } else {
     const all = hub.db.prepare("SELECT id, settings FROM workspaces").all() as { id: number; settings: string }[];
     const target = all.find((w) => parseJson<WorkspaceSettings>(w.settings, {}).join_code === wanted);
@@ -156,15 +164,14 @@ export function joinWithCode(hub: Hub, userId: number, email: string, code: stri
   }
   const already = hub.db.prepare("SELECT 1 FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(targetId, userId);
   if (already) return targetId;
-  const invite = hub.db.prepare("SELECT id, role FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(targetId, email) as
-    | { id: number; role: MemberRole }
+  const invite = hub.db.prepare("SELECT id, expires_at FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(targetId, email) as
+    | { id: number; expires_at: string | null }
     | undefined;
-  // An invite already holds its seat; anyone else needs a free one.
-  if (!invite && !seatsFree(hub, targetId)) throw invalid({ code: spaceTexts.noSeats });
+  // A live invite already holds its seat; anyone else needs a free one.
+  const heldSeat = !!invite && live(invite.expires_at);
+  if (!heldSeat && !seatsFree(hub, targetId)) throw invalid({ code: spaceTexts.noSeats });
   hub.db.transaction(() => {
-    hub.db
-      .prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, ?)")
-      .run(targetId, userId, invite?.role === "manager" ? "manager" : "member");
+    hub.db.prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, ?)").run(targetId, userId, role);
     if (invite) hub.db.prepare("DELETE FROM workspace_invites WHERE id = ?").run(invite.id);
   })();
   return targetId;

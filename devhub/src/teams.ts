@@ -8,6 +8,8 @@ import { missiveTeamIdOf } from "./missive.ts";
 import { invalid, notFound } from "./http.ts";
 import { members, requireManager } from "./spaces.ts";
 import { sessionTables } from "./sessions.ts";
+import { boardsDb } from "./routes/boardsStore.ts";
+import { reachesBoard, reachTexts } from "./reach.ts";
 
 export const teamTexts = {
   nameEmpty: "Give the team a name.",
@@ -116,6 +118,14 @@ export function setBoardTeams(hub: Hub, workspaceId: number, userId: number, f: 
   const known = new Set(teamsOf(hub, workspaceId).map((t) => t.id));
   const wanted = Array.isArray(f.team_ids) ? [...new Set(f.team_ids)] : null;
   if (!wanted || !wanted.every((id) => typeof id === "number" && known.has(id))) throw invalid({ team_ids: teamTexts.unknownTeam });
+  // Only a board of this space that the caller reaches: any other is one that does not exist.
+  const shares = hub.db
+    .prepare(
+      `SELECT s.connection_id FROM board_shares s JOIN connections c ON c.id = s.connection_id
+       WHERE s.workspace_id = ? AND s.board_id = ? AND c.provider = ?`,
+    )
+    .all(workspaceId, boardId, provider) as { connection_id: number }[];
+  if (!shares.some((share) => reachesBoard(hub, userId, share.connection_id, boardId))) throw notFound(reachTexts.board);
   hub.db.transaction(() => {
     hub.db
       .prepare("DELETE FROM team_boards WHERE provider = ? AND board_id = ? AND team_id IN (SELECT id FROM teams WHERE workspace_id = ?)")
@@ -201,14 +211,13 @@ export function teamWeek(hub: Hub, workspaceId: number, userId: number, startTex
     private: number;
     kind: string | null;
   }[] = [];
-  // A board's name as its newest session of the week wrote it, read once per board.
-  const nameRead = sessionTables(hub.db).prepare(
-    "SELECT json_extract(record, '$.board_name') AS name FROM sessions WHERE connection_id = ? AND board_id = ? ORDER BY started_at DESC LIMIT 1",
-  );
+  // A board's own name, read once per board: never one a session was started with, which its
+  // starter chose.
+  const nameRead = boardsDb(hub).prepare("SELECT name FROM boards WHERE connection_id = ? AND id = ?");
   const boardNames = new Map<string, string>();
   const boardName = (connection: string, board: string) => {
     const key = `${connection}:${board}`;
-    if (!boardNames.has(key)) boardNames.set(key, (nameRead.get(connection, board) as { name: string | null } | undefined)?.name ?? "");
+    if (!boardNames.has(key)) boardNames.set(key, (nameRead.get(Number(connection), board) as { name: string } | undefined)?.name ?? "");
     return boardNames.get(key)!;
   };
   for (const m of people) {

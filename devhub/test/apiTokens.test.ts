@@ -128,17 +128,54 @@ describe("tokens", () => {
     expect((await hub.call("GET", "/api/presets", { token: timed.token })).status).not.toBe(403);
   });
 
+  it("a board token with the time scope reads the time on its own board only, never the rest of its maker's", async () => {
+    const { token, native, board, other } = await setup();
+    const day = Date.UTC(2026, 2, 2, 9, 0, 0);
+    const seeded = await hub.call("POST", "/__test/sessions", {
+      token,
+      body: {
+        sessions: [
+          { started_at: day, ended_at: day + 20 * 60_000, connection_id: native.id, board_id: board.id, board_name: "Shop orders" },
+          { started_at: day + 3_600_000, ended_at: day + 3_600_000 + 45 * 60_000, connection_id: native.id, board_id: other.id, board_name: "Private" },
+          { started_at: day + 86_400_000, ended_at: day + 86_400_000 + 30 * 60_000 },
+        ],
+      },
+    });
+    expect(seeded.status).toBe(201);
+    const key = (await make(token, { name: "Quote", board_id: board.id, scopes: ["time"] })).body.token;
+    const mine = (await hub.call("GET", "/api/me/time?tz=UTC&by=board", { token })).body.data.buckets;
+    expect(mine.map((b: { key: string; worked_seconds: number }) => [b.key, b.worked_seconds])).toEqual([["2026-03-03", 1800], ["2026-03-02", 3900]]);
+    const seen = await hub.call("GET", "/api/me/time?tz=UTC&by=board", { token: key });
+    expect(seen.status).toBe(200);
+    expect(seen.body.data.buckets).toEqual([
+      { key: "2026-03-02", worked_seconds: 1200, entries: 1, boards: [{ connection_id: String(native.id), board_id: board.id }] },
+    ]);
+  });
+
   it.each([
     ["a name over 80 characters", { name: "n".repeat(81), kind: "personal", access: "read" }, "name"],
     ["a blank name", { name: "  ", kind: "personal", access: "read" }, "name"],
     ["an unknown access", { name: "K", kind: "personal", access: "admin" }, "access"],
-    ["a board that isn't the user's", { name: "K", board_id: "nope", scopes: [] }, "board_id"],
+    ["no board", { name: "K", board_id: "", scopes: [] }, "board_id"],
     ["an unknown scope", { name: "K", board_id: "BOARD", scopes: ["money"] }, "scopes"],
   ])("refuses %s with a 422", async (_name, body, key) => {
     const { token, board } = await setup();
     const answer = await make(token, { ...body, ...(body as { board_id?: string }).board_id === "BOARD" ? { board_id: board.id } : {} });
     expect(answer.status).toBe(422);
     expect(Object.keys(answer.body.errors)).toEqual([key]);
+  });
+
+  it("answers a board out of reach as one that does not exist, and makes no token", async () => {
+    const { token } = await setup();
+    const other = await hub.register("bo@example.com");
+    const theirs = (await hub.call("GET", "/api/connections", { token: other.token })).body.data[0].id;
+    const board = (await hub.call("POST", `/api/connections/${theirs}/boards`, { token: other.token, body: { name: "Theirs" } })).body.data;
+    for (const boardId of ["nope", board.id]) {
+      const answer = await make(token, { name: "K", board_id: boardId, scopes: ["time"] });
+      expect(answer.status).toBe(404);
+      expect(answer.body.message).toBe("That board doesn't exist.");
+    }
+    expect((await hub.call("GET", "/api/api-tokens", { token })).body.data).toEqual([]);
   });
 });
 

@@ -6,7 +6,7 @@ import { HubClient } from "../../ui/frame/hub/index.ts";
 import type { Session } from "../../ui/frame/hub/records.ts";
 import { resetToasts, useToastStore } from "../../ui/frame/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps } from "../../ui/ledger/deps.ts";
-import { testHub } from "./helpers.ts";
+import { boardWithCards, testHub } from "./helpers.ts";
 
 // A page document for this file only: the hub itself keeps running on Node's own globals, so the
 // DOM goes in by hand and React and Testing Library load after it.
@@ -44,11 +44,11 @@ const toasts = () => useToastStore.getState().toasts.map((t) => t.message);
 
 it("bills a run line by line, marks the refused line, and sends only that one again", async () => {
   await hub.call("POST", "/__test/reset");
-  const { token } = await hub.register();
+  const { token, user } = await hub.register();
   const call = (method: string, path: string, body?: unknown) => hub.call(method, path, { token, body });
-  const native = (await call("GET", "/api/connections")).body.data[0].id;
+  const b1 = "client-work";
+  const native = await boardWithCards(hub, user.id, b1, ["a", "b", "c"]);
   const billing = (await call("POST", "/__test/billing/connections", { provider: "stripe" })).body.data;
-  const b1 = (await call("POST", `/api/connections/${native}/boards`, { name: "Client work" })).body.data.id;
   await call("PUT", `/api/connections/${native}/boards/${b1}/link`, {
     billing_connection_id: billing.id, client_id: billing.clients[0].id, client_name: billing.clients[0].name, hourly_rate: 90, currency: "EUR",
   });

@@ -1,7 +1,7 @@
 // Billing on the stand-in hub over real HTTP: stored money figures from the page's billing rule,
 // board links, billing clients, and sending to a fake invoicing service that can be told to fail.
 import { billableAmount, billableMinutes } from "../../ui/ledger/model/billing.ts";
-import { testHub } from "./helpers.ts";
+import { boardWithCards, testHub } from "./helpers.ts";
 
 let hub: Awaited<ReturnType<typeof testHub>>;
 let token: string;
@@ -25,14 +25,15 @@ const linkBody = (over: Record<string, unknown> = {}) => ({
 
 beforeEach(async () => {
   await hub.call("POST", "/__test/reset");
-  ({ token } = await hub.register());
-  native = (await call("GET", "/api/connections")).body.data[0].id;
+  let user;
+  ({ token, user } = await hub.register());
+  b1 = "client-work";
+  b2 = "own-time";
+  native = await boardWithCards(hub, user.id, b1, ["t1"], "Client work");
+  await boardWithCards(hub, user.id, b2, ["t1"], "Own time");
   const made = (await call("POST", "/__test/billing/connections", { provider: "stripe", name: "Stripe" })).body.data;
   billingConnection = made.id;
   clients = made.clients;
-  const board = async (name: string) => (await call("POST", `/api/connections/${native}/boards`, { name })).body.data.id as string;
-  b1 = await board("Client work");
-  b2 = await board("Own time");
 });
 
 /** An open timer on a board, stopped after `seconds`. */

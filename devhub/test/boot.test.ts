@@ -1,17 +1,19 @@
 // What the frame reads at boot, the queue and sprint, and the update feed, over real HTTP.
 import { beforeEach, describe, expect, it } from "vitest";
-import { hubForFile } from "./helpers.ts";
+import { boardWithCards, hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();
 let token: string;
 let userId: number;
+let native: string;
 beforeEach(async () => {
   const made = await hub.register();
   token = made.token;
   userId = made.user.id;
+  native = await boardWithCards(hub, userId, "b:1", ["a", "b", "k", "q"], "Inbox");
 });
 
-const item = (task: string) => ({ connection_id: "1", board_id: "b:1", board_name: "Inbox", task_id: task, task_title: `Task ${task}` });
+const item = (task: string) => ({ connection_id: native, board_id: "b:1", board_name: "Inbox", task_id: task, task_title: `Task ${task}` });
 
 describe("boot reads", () => {
   it.each([

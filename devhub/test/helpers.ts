@@ -47,3 +47,15 @@ export async function hubForFile(overrides: Partial<HubSettings> = {}): Promise<
   });
   return hub;
 }
+
+/**
+ * A native board of the user's holding cards with these ids (titled "Task <id>"), for writes that
+ * name a card: the hub takes those only on cards their writer reaches. Answers its connection id.
+ */
+export async function boardWithCards(hub: TestHub, userId: number, boardId: string, taskIds: string[], name = "Client work"): Promise<string> {
+  const made = await hub.call("POST", "/__test/boards", {
+    body: { user_id: userId, provider: "native", boards: [{ id: boardId, name, tasks: taskIds.map((id) => ({ id, title: `Task ${id}` })) }] },
+  });
+  if (made.status !== 200) throw new Error(`The board could not be made: ${made.status}`);
+  return String(made.body.data.connection_id);
+}

@@ -200,8 +200,6 @@ describe("editing an entry", () => {
     ["an end not after the start", () => ({ started_at: T + 30 * minute, ended_at: T + 30 * minute }), "ended_at"],
     ["a malformed time", () => ({ started_at: "yesterday" }), "started_at"],
     ["a note over 255 characters", () => ({ description: "x".repeat(256) }), "description"],
-    ["a card on a board the user can't reach", () => ({ task: { connection_id: "999", board_id: "nope", task_id: "1" } }), "task"],
-    ["a card missing from its board", () => ({ task: { connection_id: native, board_id: plain, task_id: "missing" } }), "task"],
     ["a card without its ids", () => ({ task: { board_id: plain } }), "task"],
   ])("refuses %s with 422 on its field and stores nothing", async (_name, body, field) => {
     const id = await withPauses();
@@ -212,15 +210,29 @@ describe("editing an entry", () => {
     expect((await call("GET", `/api/sessions/${id}`)).body.data).toEqual(before);
   });
 
-  it("refuses another user's card", async () => {
+  it.each([
+    ["a card on a board that does not exist", () => ({ task: { connection_id: "999", board_id: "nope", task_id: "1" } })],
+    ["a card missing from its board", () => ({ task: { connection_id: native, board_id: plain, task_id: "missing" } })],
+  ])("answers 404 to %s and stores nothing", async (_name, body) => {
+    const id = await withPauses();
+    const before = (await call("GET", `/api/sessions/${id}`)).body.data;
+    const answer = await call("PATCH", `/api/sessions/${id}`, body());
+    expect(answer.status).toBe(404);
+    expect(answer.body.message).toBe("That card doesn't exist.");
+    expect((await call("GET", `/api/sessions/${id}`)).body.data).toEqual(before);
+  });
+
+  it("answers another user's card as one that does not exist", async () => {
     const other = await hub.register("bo@example.com");
     const otherNative = (await hub.call("GET", "/api/connections", { token: other.token })).body.data[0].id;
     const theirs = (await hub.call("POST", `/api/connections/${otherNative}/boards`, { token: other.token, body: { name: "Theirs" } })).body.data.id;
     const card = (await hub.call("POST", `/api/connections/${otherNative}/boards/${theirs}/tasks`, { token: other.token, body: { title: "Secret" } })).body.data.id;
     const id = await withPauses();
+    const before = (await call("GET", `/api/sessions/${id}`)).body.data;
     const answer = await call("PATCH", `/api/sessions/${id}`, { task: { connection_id: otherNative, board_id: theirs, task_id: card } });
-    expect(answer.status).toBe(422);
-    expect(answer.body.errors.task).toEqual(["That card isn't one you can reach."]);
+    expect(answer.status).toBe(404);
+    expect(answer.body.message).toBe("That card doesn't exist.");
+    expect((await call("GET", `/api/sessions/${id}`)).body.data).toEqual(before);
   });
 });
 

@@ -41,7 +41,8 @@ describe("report", () => {
     await work(ada, bath.board.id, stepOf(bath, "Grout"), T0 + 60 * minute, 30);
     await work(ada, kitchen.board.id, stepOf(kitchen, "Fit"), T0 + 24 * 60 * minute, 50);
     const plain = (await ada.call("POST", `/api/connections/${ada.native}/boards`, { name: "Admin" })).body.data.id;
-    await work(ada, plain, "t1", T0 + 48 * 60 * minute, 15);
+    const admin = (await ada.call("POST", `/api/connections/${ada.native}/boards/${encodeURIComponent(plain)}/tasks`, { title: "Invoices" })).body.data.id;
+    await work(ada, plain, admin, T0 + 48 * 60 * minute, 15);
     await ada.call("PATCH", `/api/connections/${bath.board.connection_id}/boards/${bath.board.id}/job`, { note: { body: "Old tiles", tag: "scope" } });
 
     const everything = (await ada.call("GET", all)).body.data;

@@ -1,11 +1,14 @@
 // Idle reports on the stand-in hub: taken by running, paused, break and held sessions through the
 // page's validator, refused without a length, and kept as `idle_seconds` on the stopped session.
-import { hubForFile } from "./helpers.ts";
+import { boardWithCards, hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();
 let token: string;
+let native: string;
 beforeEach(async () => {
-  ({ token } = await hub.register());
+  let user;
+  ({ token, user } = await hub.register());
+  native = await boardWithCards(hub, user.id, "b1", ["t1"]);
 });
 
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
@@ -16,7 +19,7 @@ const tap = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, 
 
 async function startRun(): Promise<number> {
   await call("PUT", "/api/me/settings", { changeover: "tap" });
-  const answer = await call("POST", "/api/sessions", { connection_id: 1, board_id: "b1", task_id: "t1", task_title: "Report", rhythm: tap, at: T0 });
+  const answer = await call("POST", "/api/sessions", { connection_id: native, board_id: "b1", task_id: "t1", task_title: "Report", rhythm: tap, at: T0 });
   expect(answer.status).toBe(201);
   return answer.body.data.id;
 }

@@ -2,21 +2,23 @@
 // page's validator, switches that carry the block, holds, breaks, updates and the lists.
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
 import { saveSession } from "../src/sessions.ts";
-import { hubForFile } from "./helpers.ts";
+import { boardWithCards, hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();
 let token: string;
 let userId: number;
+let native: string;
 beforeEach(async () => {
   let user;
   ({ token, user } = await hub.register());
   userId = user.id;
+  native = await boardWithCards(hub, userId, "b1", ["t1", "t2", "t3", "a", "b", "c"]);
 });
 
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
 const minute = 60_000;
 const task = (id: string, extra: Record<string, unknown> = {}) => ({
-  connection_id: 1, board_id: "b1", board_name: "Client work", task_id: id, task_title: `Task ${id}`, ...extra,
+  connection_id: native, board_id: "b1", board_name: "Client work", task_id: id, task_title: `Task ${id}`, ...extra,
 });
 const call = (method: string, path: string, body?: unknown) => hub.call(method, path, { token, body });
 const start = (body: Record<string, unknown>) => call("POST", "/api/sessions", body);
@@ -48,7 +50,8 @@ describe("starting", () => {
   it("keeps one user's timer away from another's", async () => {
     await start({ ...task("t1"), at: T0 });
     const other = await hub.register("bo@example.com");
-    const answer = await hub.call("POST", "/api/sessions", { token: other.token, body: { ...task("t1"), at: T0 } });
+    const theirs = await boardWithCards(hub, other.user.id, "b1", ["t1"]);
+    const answer = await hub.call("POST", "/api/sessions", { token: other.token, body: { ...task("t1"), connection_id: theirs, at: T0 } });
     expect(answer.status).toBe(201);
     expect((await hub.call("GET", "/api/sessions/1", { token: other.token })).status).toBe(404);
   });

@@ -13,7 +13,7 @@ import {
 import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../../ui/sessions/links.ts";
 import { billableMinutes } from "../../ui/ledger/model/billing.ts";
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
-import { hubForFile } from "./helpers.ts";
+import { boardWithCards, hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();
 afterAll(() => {
@@ -23,9 +23,12 @@ afterAll(() => {
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
 const minute = 60_000;
 
-/** Signs a user in and points the page's timer at the hub, on the given clock. */
+let native = "";
+
+/** Signs a user in with a board of cards "t1" and "t2", and points the page's timer at the hub, on the given clock. */
 async function timerOnHub(now: () => number): Promise<string> {
-  const { token } = await hub.register();
+  const { token, user } = await hub.register();
+  native = await boardWithCards(hub, user.id, "b1", ["t1", "t2"]);
   const client = new HubClient({ baseUrl: hub.url, getToken: () => token, now });
   setTimerDeps({ hub: () => client, now, qc: new QueryClient() });
   resetWriteChain();
@@ -39,14 +42,14 @@ it("starts, pauses, resumes, switches task and stops, and the hub stores the fol
   let now = T0;
   const token = await timerOnHub(() => now);
 
-  expect(await startTimer({ connection_id: 1, board_id: "b1", board_name: "Client work", task_id: "t1", task_title: "Draft" })).toBe(true);
+  expect(await startTimer({ connection_id: native, board_id: "b1", board_name: "Client work", task_id: "t1", task_title: "Draft" })).toBe(true);
   const first = cachedActiveSession()!;
   now += 8 * minute;
   await sendSessionEvent("pause", "Call");
   now += 3 * minute;
   await sendSessionEvent("resume");
   now += 4 * minute + 20_000;
-  expect(await switchSessionTask({ connection_id: 1, board_id: "b1", board_name: "Client work", task_id: "t2", task_title: "Review" })).toBe(true);
+  expect(await switchSessionTask({ connection_id: native, board_id: "b1", board_name: "Client work", task_id: "t2", task_title: "Review" })).toBe(true);
   const second = cachedActiveSession()!;
   expect(second.run_id).toBe(first.run_id);
   expect(second.events[0]).toMatchObject({ type: "start", block: 1, carried_ms: 12 * minute + 20_000 });
@@ -80,7 +83,7 @@ it("starts, pauses, resumes, switches task and stops, and the hub stores the fol
 it("stops a held run: the hub files it with the fold's figures and the device shows its receipt", async () => {
   let now = T0;
   const token = await timerOnHub(() => now);
-  expect(await startTimer({ connection_id: 1, board_id: "b1", board_name: "Client work", task_id: "t1", task_title: "Draft" })).toBe(true);
+  expect(await startTimer({ connection_id: native, board_id: "b1", board_name: "Client work", task_id: "t1", task_title: "Draft" })).toBe(true);
   const session = cachedActiveSession()!;
   now += 9 * minute + 40_000;
   expect(await holdSession()).toBe(true);

@@ -80,9 +80,11 @@ describe("making and reading", () => {
     expect((await call("GET", `/api/workspaces/${space}/queues`, out)).status).toBe(404);
     expect((await call("POST", `/api/queues/${queue.id}/take`, out)).status).toBe(404);
     expect((await call("DELETE", `/api/queues/${queue.id}`, out)).status).toBe(404);
-    expect((await call("POST", `/api/workspaces/${otherSpace}/queues`, out, { name: "Q", open: true, items: [item("t1")] })).body.message).toBe(
-      "That board isn’t shared with this space.",
-    );
+    // A card on a board the maker does not reach: 404, as if there were none, and no queue is made.
+    const foreign = await call("POST", `/api/workspaces/${otherSpace}/queues`, out, { name: "Q", open: true, items: [item("t1")] });
+    expect(foreign.status).toBe(404);
+    expect(foreign.body.message).toBe("That board doesn't exist.");
+    expect((await call("GET", `/api/workspaces/${otherSpace}/queues`, out)).body.data).toEqual([]);
   });
 
   it("lets only board makers and the creator manage; members make none when only managers add boards", async () => {

@@ -1,7 +1,7 @@
 // Workspaces over real HTTP: making and joining, rights by role, invites and seats, the logo's
 // limits, presence under each visibility rule, and boards shared into spaces.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { testHub } from "./helpers.ts";
+import { boardWithCards, testHub } from "./helpers.ts";
 
 let hub: Awaited<ReturnType<typeof testHub>>;
 let owner: string;
@@ -121,7 +121,7 @@ describe("invites and seats", () => {
     expect(detail.seats.used).toBe(2);
   });
 
-  it("refuses a new invite or a join when every seat is taken, but lets an invited person in", async () => {
+  it("refuses a new invite or a join when every seat is taken, but lets an invited person in on their invite's seat", async () => {
     const space = await makeSpace();
     hub.hub.db.prepare("UPDATE workspaces SET settings = json_set(settings, '$.seat_limit', 2) WHERE id = ?").run(space.id);
     const invited = await hub.call("POST", `/api/workspaces/${space.id}/invites`, { token: owner, body: { email: "member@x.io", role: "manager" } });
@@ -129,8 +129,39 @@ describe("invites and seats", () => {
     const full = await hub.call("POST", `/api/workspaces/${space.id}/invites`, { token: owner, body: { email: "z@x.io", role: "member" } });
     expect(full.body.errors.email).toEqual(["This space has no free seats."]);
     expect((await join(manager, space.join_code)).body.errors.code).toEqual(["This space has no free seats."]);
+    // The space's own code lets them in on the seat their invite held, with the space's default role.
     const joined = await join(member, space.join_code);
-    expect(joined.body.data).toMatchObject({ role: "manager", seats: { used: 2, limit: 2 } });
+    expect(joined.body.data).toMatchObject({ role: "member", seats: { used: 2, limit: 2 } });
+  });
+});
+
+describe("what an invite grants", () => {
+  const day = 86_400_000;
+  // Each case: the invite's fate before the join, and which code is typed.
+  it.each([
+    ["an expired manager invite, joining with the space's code", "expired", "space", 200, "member"],
+    ["a revoked manager invite, joining with the space's code", "revoked", "space", 200, "member"],
+    ["a live manager invite, joining with the space's code", "live", "space", 200, "member"],
+    ["a live manager invite, joining with its own code", "live", "invite", 200, "manager"],
+    ["an expired manager invite, joining with its own code", "expired", "invite", 422, null],
+    ["a revoked manager invite, joining with its own code", "revoked", "invite", 422, null],
+  ])("%s", async (_name, fate, typed, status, role) => {
+    const space = await makeSpace();
+    const invite = (await hub.call("POST", `/api/workspaces/${space.id}/invites`, { token: owner, body: { email: "member@x.io", role: "manager" } })).body.data;
+    expect(invite.role).toBe("manager");
+    if (fate === "expired") await hub.call("PUT", "/__test/clock", { body: { now: Date.now() + 8 * day } });
+    if (fate === "revoked") expect((await hub.call("DELETE", `/api/workspaces/${space.id}/invites/${invite.id}`, { token: owner })).status).toBe(204);
+    try {
+      const answer = await join(member, typed === "space" ? space.join_code : invite.code);
+      expect(answer.status).toBe(status);
+      const detail = (await hub.call("GET", `/api/workspaces/${space.id}`, { token: owner })).body.data;
+      const roles = Object.fromEntries(detail.members.map((m: { user_id: number; role: string }) => [m.user_id, m.role]));
+      expect(roles[ids.member] ?? null).toBe(role);
+      // A join uses the address's invite up; a refused one leaves what there was.
+      expect(detail.invites.map((i: { id: number }) => i.id)).toEqual(status === 200 || fate === "revoked" ? [] : [invite.id]);
+    } finally {
+      await hub.call("PUT", "/__test/clock", { body: { now: null } });
+    }
   });
 });
 
@@ -167,7 +198,9 @@ describe("presence", () => {
     await join(manager, space.join_code);
     await hub.call("PATCH", `/api/workspaces/${space.id}/members/${ids.manager}`, { token: owner, body: { role: "manager" } });
     await hub.call("PATCH", `/api/workspaces/${space.id}`, { token: owner, body: { timer_visibility: visibility } });
-    const task = { connection_id: "1", board_id: "b", task_id: "t", task_title: "Secret launch", mode: "open" };
+    const native = await boardWithCards(hub, ids.owner, "b", ["t"]);
+    expect((await hub.call("PUT", `/api/connections/${native}/boards/b/share`, { token: owner, body: { workspace_id: space.id } })).status).toBe(200);
+    const task = { connection_id: native, board_id: "b", task_id: "t", task_title: "Secret launch", mode: "open" };
     await hub.call("POST", "/api/sessions", { token: owner, body: { ...task, at: Date.now() } });
     await hub.call("POST", "/api/sessions", { token: member, body: { ...task, private: true, at: Date.now() } });
     await hub.call("POST", "/api/sessions", { token: manager, body: { ...task, at: Date.now() } });

@@ -266,9 +266,9 @@ describe("bad input", () => {
 
 describe("dashboards", () => {
   it("are saved in normal form, renamed, refiltered and deleted", async () => {
-    const made = await call("POST", "/api/dashboards", { name: " Tiling ", filter: { preset_ids: [3, 1], tags: [], boards: [{ connection_id: 2, board_id: "b" }] } });
+    const made = await call("POST", "/api/dashboards", { name: " Tiling ", filter: { preset_ids: [3, 1], tags: [], boards: [{ connection_id: Number(native), board_id: board }] } });
     expect(made.status).toBe(201);
-    expect(made.body.data).toMatchObject({ name: "Tiling", filter: { range: "this_month", preset_ids: [1, 3], boards: [{ connection_id: "2", board_id: "b" }] } });
+    expect(made.body.data).toMatchObject({ name: "Tiling", filter: { range: "this_month", preset_ids: [1, 3], boards: [{ connection_id: String(native), board_id: board }] } });
     expect(made.body.data.filter.tags).toBeUndefined();
     const id = made.body.data.id;
     expect((await call("PATCH", `/api/dashboards/${id}`, { name: "Tiles" })).body.data.name).toBe("Tiles");

@@ -102,7 +102,15 @@ beforeAll(async () => {
   });
 
   hub = await startHub();
-  expect((await api("/__test/seed", { method: "POST", body: { users: [user] } })).status).toBe(200);
+  const seeded = await api("/__test/seed", { method: "POST", body: { users: [user] } });
+  expect(seeded.status).toBe(200);
+  // The card the timer runs on: the hub times only cards the user reaches.
+  const board = await api("/__test/boards", {
+    method: "POST",
+    body: { user_id: seeded.body.users[0].id, provider: "native", boards: [{ id: "b1", name: "Client work", tasks: [{ id: "t1", title: task }] }] },
+  });
+  expect(board.status).toBe(200);
+  const connection = board.body.data.connection_id as string;
   token = (await api("/api/auth/login", { method: "POST", body: { email: user.email, password: user.password } })).body.token as string;
   expect((await api("/api/me/settings", { method: "PUT", token, body: { changeover: "manual" } })).status).toBe(200);
   app = await VantleApp.start();
@@ -117,7 +125,7 @@ beforeAll(async () => {
   const started = await api("/api/sessions", {
     method: "POST",
     token,
-    body: { mode: "pomodoro", work_minutes: 25, task_title: task, task_id: "t1", board_id: "b1", board_name: "Client work", connection_id: "native", at: Date.now() - (25 * 60 - 12) * 1000 },
+    body: { mode: "pomodoro", work_minutes: 25, task_title: task, task_id: "t1", board_id: "b1", board_name: "Client work", connection_id: connection, at: Date.now() - (25 * 60 - 12) * 1000 },
   });
   expect(started.status).toBe(201);
   sh("xdotool", "windowactivate", "--sync", peerWindow);

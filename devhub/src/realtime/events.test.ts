@@ -1,7 +1,7 @@
 // Writes of the stand-in hub announce themselves on the live channels of the users they concern,
 // and nobody else's: two teammates, each with a subscribed socket, and one write at a time.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { testHub } from "../../test/helpers.ts";
+import { boardWithCards, testHub } from "../../test/helpers.ts";
 import { notifyUser, taskRequestChanged } from "./events.ts";
 import { TestSocket, type Frame } from "./testSocket.ts";
 
@@ -15,6 +15,7 @@ type Member = { id: number; token: string; socket: TestSocket };
 let ada: Member;
 let bo: Member;
 let space: number;
+let adaNative: string;
 
 async function member(email: string): Promise<Member> {
   const { token, user } = await hub.register(email);
@@ -33,6 +34,7 @@ beforeEach(async () => {
   await hub.call("POST", "/__test/reset");
   ada = await member("ada@example.com");
   bo = await member("bo@example.com");
+  adaNative = await boardWithCards(hub, ada.id, "b1", ["t1"]);
   const made = await hub.call("POST", "/api/workspaces", { token: ada.token, body: { name: "Studio" } });
   space = made.body.data.id;
   await hub.call("POST", "/api/workspaces/join", { token: bo.token, body: { code: made.body.data.join_code } });
@@ -52,7 +54,7 @@ function heard(m: Member): Frame[] {
 const names = (m: Member) => heard(m).map((f) => f.event).sort();
 
 const start = (token: string, extra: Record<string, unknown> = {}) =>
-  hub.call("POST", "/api/sessions", { token, body: { mode: "open", connection_id: 1, board_id: "b1", task_id: "t1", task_title: "Draft", ...extra } });
+  hub.call("POST", "/api/sessions", { token, body: { mode: "open", connection_id: adaNative, board_id: "b1", task_id: "t1", task_title: "Draft", ...extra } });
 
 describe("what a write announces, and to whom", () => {
   it.each([
@@ -65,7 +67,7 @@ describe("what a write announces, and to whom", () => {
     ["a member's colour", () => hub.call("PATCH", `/api/workspaces/${space}/members/${bo.id}`, { token: ada.token, body: { colour: "#2BC48A" } }), ["team.changed"], ["team.changed"]],
     ["a member removed", () => hub.call("DELETE", `/api/workspaces/${space}/members/${bo.id}`, { token: ada.token }), ["team.changed"], ["team.changed"]],
     ["a space deleted", () => hub.call("DELETE", `/api/workspaces/${space}`, { token: ada.token }), ["team.changed"], ["team.changed"]],
-    ["a board hidden", () => hub.call("PUT", "/api/connections/1/boards/b1/visibility", { token: ada.token, body: { hidden: true } }), ["boards.changed"], []],
+    ["a board hidden", () => hub.call("PUT", `/api/connections/${adaNative}/boards/b1/visibility`, { token: ada.token, body: { hidden: true } }), ["boards.changed"], []],
     ["a new name", () => hub.call("PUT", "/api/me/profile", { token: ada.token, body: { name: "Ada L." } }), ["team.presence"], ["team.presence"]],
   ])("%s", async (_name, write, toAda, toBo) => {
     const answer = await write();

@@ -65,7 +65,7 @@ describe("the live link against the stand-in hub", { timeout: 20_000 }, () => {
     const win = openWindow(hub, ada.token);
     await until(() => expect(status()).toBe("unproven"));
 
-    const started = await hub.call("POST", "/api/sessions", { token: other, body: { mode: "open", task_id: "t1", task_title: "Draft" } });
+    const started = await hub.call("POST", "/api/sessions", { token: other, body: { mode: "open", task_title: "Draft" } });
     await until(() => expect(win.qc.getQueryData<{ id: number }>(["session", "active"])?.id).toBe(started.body.data.id));
     expect(win.qc.getQueryData(["session", "held"])).toBeNull();
     expect(win.qc.getQueryData(["session", "break"])).toBeNull();

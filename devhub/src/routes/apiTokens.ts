@@ -5,7 +5,7 @@ import {
 } from "../apiTokens.ts";
 import { json, noContent, notFound } from "../http.ts";
 import type { Router } from "../router.ts";
-import { ownBoard } from "./boardsStore.ts";
+import { reachesBoard } from "../reach.ts";
 import { fields } from "./input.ts";
 
 function roleIn(hub: Parameters<typeof spaceTokens>[0], workspaceId: number, userId: number): string | null {
@@ -17,14 +17,7 @@ export function apiTokenRoutes(router: Router): void {
   router.get("/api/api-tokens", ({ hub, caller }) => json({ data: userTokens(hub, caller.userId) }));
 
   router.post("/api/api-tokens", ({ hub, caller, body }) => {
-    const reachable = (connectionId: number, boardId: string) => {
-      try {
-        ownBoard(hub, caller.userId, String(connectionId), boardId);
-        return true;
-      } catch {
-        return false;
-      }
-    };
+    const reachable = (connectionId: number, boardId: string) => reachesBoard(hub, caller.userId, connectionId, boardId);
     return json(createToken(hub, caller.userId, fields(body), reachable), 201);
   });
 

@@ -1,6 +1,9 @@
 // Saved report filters.
-import { checkFilter, checkName, createDashboard, deleteDashboard, listDashboards, updateDashboard } from "../dashboards.ts";
+import type { ReportFilter } from "../../../ui/frame/hub/records.ts";
+import { checkFilter, checkName, createDashboard, deleteDashboard, findDashboard, listDashboards, updateDashboard } from "../dashboards.ts";
+import type { Hub } from "../hub.ts";
 import { invalid, json, noContent, notFound } from "../http.ts";
+import { reachBoard } from "../reach.ts";
 import type { Router } from "../router.ts";
 import { fields } from "./input.ts";
 
@@ -9,13 +12,20 @@ const idOf = (value: string | undefined): number => {
   return Number(value);
 };
 
+/** The boards a filter names are ones the user reaches now (404), unless the dashboard already named them. */
+function checkBoards(hub: Hub, userId: number, filter: ReportFilter, before: ReportFilter | null): ReportFilter {
+  const kept = new Set((before?.boards ?? []).map((b) => `${b.connection_id}:${b.board_id}`));
+  for (const b of filter.boards ?? []) if (!kept.has(`${b.connection_id}:${b.board_id}`)) reachBoard(hub, userId, b.connection_id, b.board_id);
+  return filter;
+}
+
 export function dashboardRoutes(router: Router): void {
   router.get("/api/dashboards", ({ hub, caller }) => json({ data: listDashboards(hub, caller.userId) }));
 
   router.post("/api/dashboards", ({ hub, caller, body }) => {
     const f = fields(body);
     const name = checkName(f.name);
-    const filter = checkFilter(f.filter ?? {});
+    const filter = checkBoards(hub, caller.userId, checkFilter(f.filter ?? {}), null);
     return json({ data: createDashboard(hub, caller.userId, name, filter) }, 201);
   });
 
@@ -23,9 +33,10 @@ export function dashboardRoutes(router: Router): void {
     const id = idOf(params.id);
     const f = fields(body);
     if (f.name === undefined && f.filter === undefined) throw invalid({ name: "Send a new name or a new filter." });
+    const before = findDashboard(hub, caller.userId, id);
     const patch = {
       name: f.name === undefined ? undefined : checkName(f.name),
-      filter: f.filter === undefined ? undefined : checkFilter(f.filter),
+      filter: f.filter === undefined ? undefined : checkBoards(hub, caller.userId, checkFilter(f.filter), before.filter),
     };
     return json({ data: updateDashboard(hub, caller.userId, id, patch) });
   });

@@ -4,7 +4,7 @@ import type { Job } from "../../../ui/frame/hub/records.ts";
 import { addInvoiceLine, boardBills, boardLink, sendToBilling } from "../billing.ts";
 import { HttpError, invalid, json } from "../http.ts";
 import {
-  addJobInvoiceFault, applyCardBilling, jobNextStep, applyJobPatch, assignOpenSteps, jobFigures, jobStopRule, jobSummary, jobTexts,
+  addJobInvoiceFault, applyCardBilling, jobNextStep, jobOf, applyJobPatch, assignOpenSteps, jobFigures, jobStopRule, jobSummary, jobTexts,
   newJobRecord, pricesHidden, readMoney, requireJob, requireOwnJob, saveJob, settleWaitingTime, takeJobInvoiceFault,
   type JobRow,
 } from "../jobs.ts";
@@ -12,6 +12,7 @@ import { boardAudience, boardsChanged, sessionsChanged, taskChanged } from "../r
 import type { RouteContext, Router } from "../router.ts";
 import { findSession, registerNextStepRule, registerStopRule, saveSession } from "../sessions.ts";
 import { shareOf } from "../spaces.ts";
+import { reachesBoard } from "../reach.ts";
 import { boardsDb, ownBoard, ownedBoard, recordOf, registerBoardDecorator, saveRecord, taskRow, type BoardRow } from "./boardsStore.ts";
 import { fields, text } from "./input.ts";
 
@@ -47,8 +48,8 @@ export function makeJob(ctx: RouteContext, board: BoardRow, input: Record<string
   const quote = input.quote === undefined ? null : readMoney(input.quote);
   if (quote === undefined) throw invalid({ quote: jobTexts.quote });
   if (input.extras_need_ok !== undefined && typeof input.extras_need_ok !== "boolean") throw invalid({ extras_need_ok: "Send true or false." });
-  const db = boardsDb(ctx.hub);
-  if (db.prepare("SELECT 1 FROM jobs WHERE board_seq = ?").get(board.seq)) throw new HttpError(422, { message: jobTexts.alreadyAJob });
+  // The jobs' table may not be made yet on a hub whose first job this is.
+  if (jobOf(ctx.hub, board)) throw new HttpError(422, { message: jobTexts.alreadyAJob });
   const record = newJobRecord(ctx.hub, { quote, extras_need_ok: (input.extras_need_ok as boolean | undefined) ?? true, ...extra });
   return saveJob(ctx.hub, board, ctx.caller.userId, record);
 }
@@ -80,7 +81,8 @@ export function jobRoutes(router: Router): void {
         const people = f.assignees.map((id) => {
           const n = Number(id);
           const user = Number.isInteger(n) ? ctx.hub.db.prepare("SELECT id, name FROM users WHERE id = ?").get(n) as { id: number; name: string } | undefined : undefined;
-          if (!user) throw invalid({ assignees: "That person isn't on this board." });
+          // Only people who reach the board take its steps: an id of anyone else names nobody.
+          if (!user || !reachesBoard(ctx.hub, user.id, board.connection_id, board.id)) throw invalid({ assignees: "That person isn't on this board." });
           return { id: user.id, name: user.name };
         });
         assignOpenSteps(ctx.hub, board, people);

@@ -4,7 +4,9 @@ import { parseJson } from "../db.ts";
 import type { Hub } from "../hub.ts";
 import { invalid, json } from "../http.ts";
 import { queueChanged, sprintChanged } from "../realtime/events.ts";
+import { reachCard } from "../reach.ts";
 import type { Router } from "../router.ts";
+import { roleIn } from "../spaces.ts";
 import { fields } from "./input.ts";
 
 export const queueLimit = 500;
@@ -24,6 +26,31 @@ function readQueue(hub: Hub, userId: number): { items: QueueItem[]; run: QueueRu
 }
 
 const keyOf = (item: QueueItem) => `${item.connection_id}:${item.board_id}:${item.task_id}`;
+
+function readSprint(hub: Hub, userId: number): Sprint | null {
+  const row = hub.db.prepare("SELECT sprint FROM sprints WHERE user_id = ?").get(userId) as { sprint: string | null } | undefined;
+  return parseJson<Sprint | null>(row?.sprint, null);
+}
+
+const listOf = (v: unknown): QueueItem[] => (Array.isArray(v) ? v.filter(isQueueItem) : []);
+const runCards = (run: unknown): QueueItem[] => {
+  const r = (run ?? {}) as Record<string, unknown>;
+  return typeof run === "object" && run !== null ? [...listOf(r.taken), ...listOf(r.skipped)] : [];
+};
+
+/** Every card the user's queue, its run and their sprint hold now: kept ones go on being saved as they are. */
+function heldCards(hub: Hub, userId: number): Set<string> {
+  const { items, run } = readQueue(hub, userId);
+  const sprint = readSprint(hub, userId);
+  const cards = [...items, ...runCards(run), ...(sprint?.cards ?? []), ...(sprint?.held?.queue ?? []).map((h) => h.item)];
+  return new Set(cards.filter(isQueueItem).map(keyOf));
+}
+
+/** A card the user adds must be one they reach now (404 before anything is kept); cards already held stay. */
+function checkNewCards(hub: Hub, userId: number, cards: QueueItem[]): void {
+  const held = heldCards(hub, userId);
+  for (const card of cards) if (!held.has(keyOf(card))) reachCard(hub, userId, card);
+}
 
 const cardStates = new Set(["on", "waiting", "skipped", "done"]);
 const wholeOrNull = (v: unknown) => v === null || v === undefined || (typeof v === "number" && Number.isInteger(v) && v > 0);
@@ -52,6 +79,17 @@ function sprintProblem(sprint: Sprint): string | null {
   return null;
 }
 
+/**
+ * A sprint's new cards are ones the user reaches now, and what it newly holds of shared queues is of
+ * spaces they are in (404 before anything is kept); what the stored sprint already held stays.
+ */
+function checkSprintReach(hub: Hub, userId: number, sprint: Sprint): void {
+  checkNewCards(hub, userId, [...sprint.cards, ...(sprint.held?.queue ?? []).map((h) => h.item)]);
+  const before = readSprint(hub, userId)?.held?.shared ?? [];
+  const kept = new Set(before.map((h) => `${h.queue_id}:${h.item_id}`));
+  for (const h of sprint.held?.shared ?? []) if (!kept.has(`${h.queue_id}:${h.item_id}`)) roleIn(hub, h.workspace_id, userId);
+}
+
 export function queueRoutes(router: Router): void {
   router.get("/api/me/queue", ({ hub, caller }) => {
     const { items, run } = readQueue(hub, caller.userId);
@@ -68,6 +106,7 @@ export function queueRoutes(router: Router): void {
     // The same card once only, first place kept.
     const seen = new Set<string>();
     const unique = items.filter((item) => (seen.has(keyOf(item)) ? false : (seen.add(keyOf(item)), true)));
+    checkNewCards(hub, caller.userId, unique);
     hub.db
       .prepare("INSERT INTO queues (user_id, items) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET items = excluded.items")
       .run(caller.userId, JSON.stringify(unique));
@@ -79,6 +118,7 @@ export function queueRoutes(router: Router): void {
     const f = fields(body);
     const run = f.run ?? null;
     if (run !== null && (typeof run !== "object" || Array.isArray(run))) throw invalid({ run: "A run is an object or null." });
+    checkNewCards(hub, caller.userId, runCards(run));
     hub.db
       .prepare("INSERT INTO queues (user_id, items, run) VALUES (?, '[]', ?) ON CONFLICT(user_id) DO UPDATE SET run = excluded.run")
       .run(caller.userId, run === null ? null : JSON.stringify(run));
@@ -86,10 +126,7 @@ export function queueRoutes(router: Router): void {
     return json({ run });
   });
 
-  router.get("/api/me/sprint", ({ hub, caller }) => {
-    const row = hub.db.prepare("SELECT sprint FROM sprints WHERE user_id = ?").get(caller.userId) as { sprint: string | null } | undefined;
-    return json({ sprint: parseJson<Sprint | null>(row?.sprint, null) });
-  });
+  router.get("/api/me/sprint", ({ hub, caller }) => json({ sprint: readSprint(hub, caller.userId) }));
 
   router.put("/api/me/sprint", ({ hub, body, caller }) => {
     const sprint = fields(body).sprint ?? null;
@@ -99,6 +136,7 @@ export function queueRoutes(router: Router): void {
     if (sprint !== null) {
       const problem = sprintProblem(sprint as Sprint);
       if (problem) throw invalid({ sprint: problem });
+      checkSprintReach(hub, caller.userId, sprint as Sprint);
     }
     hub.db
       .prepare("INSERT INTO sprints (user_id, sprint) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET sprint = excluded.sprint")

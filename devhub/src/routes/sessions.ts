@@ -11,7 +11,8 @@ import {
 } from "../sessions.ts";
 import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, withAmount } from "../billing.ts";
 import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
-import { ownBoard, recordOf, taskRow } from "./boardsStore.ts";
+import { recordOf } from "./boardsStore.ts";
+import { reachCard, reachesCard, reachNamed } from "../reach.ts";
 import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
 import { fields, type Fields } from "./input.ts";
 
@@ -68,6 +69,7 @@ function addEvent(hub: Hub, userId: number, session: Session, f: Fields): Sessio
 /** The old session ends; the new one keeps the run and carries on in the same block. */
 function switchTask(hub: Hub, userId: number, old: Session, f: Fields): Session {
   if (old.status !== "running" && old.status !== "parked") throw movedOn(old);
+  reachNamed(hub, userId, taskOf(f));
   const running = runningSession(hub, userId);
   if (old.status === "parked" && running && running.id !== old.id) throw movedOn(running, "A timer is already running.");
   const at = Math.max(timeOf(hub, f), lastAt(old));
@@ -116,7 +118,6 @@ export const maxNote = 255;
 export const entryTexts = {
   longNote: `A note is at most ${maxNote} characters.`,
   badTask: "Pick a card with its connection, board and task.",
-  unreachable: "That card isn't one you can reach.",
   rhythm: "This entry is part of a pomodoro run, so its times stay as they are.",
   order: "The end has to come after the start.",
   notStopped: "Only a stopped entry's times or card can change.",
@@ -145,15 +146,11 @@ function taskOfPatch(v: unknown): TaskPatch | null {
   return { connection_id: connection, board_id: board, board_name: textOrNull(get("board_name")), task_id: task, task_title: textOrNull(get("task_title")) };
 }
 
-/** The card a patch moves an entry to, when the caller reaches its board and the task is on it. */
+/** The card a patch moves an entry to, with its board's and its own names; 404 when the caller does not reach it. */
 function reachableCard(hub: Hub, userId: number, card: TaskPatch): TaskPatch {
-  try {
-    const board = ownBoard(hub, userId, card.connection_id, card.board_id);
-    const task = recordOf(taskRow(hub, board, card.task_id));
-    return { ...card, board_name: board.name, task_title: typeof task.title === "string" ? task.title : card.task_title };
-  } catch {
-    throw invalid({ task: entryTexts.unreachable });
-  }
+  const { board, task } = reachCard(hub, userId, card);
+  const record = recordOf(task);
+  return { ...card, board_name: board.name, task_title: typeof record.title === "string" ? record.title : card.task_title };
 }
 
 function update(hub: Hub, userId: number, session: Session, f: Fields): Session {
@@ -340,13 +337,15 @@ export function sessionRoutes(router: Router): void {
   });
 
   // Ends the step: on a job, the card is done and the job's next step starts (job_done after the
-  // last); elsewhere the session is filed and nothing follows.
+  // last); elsewhere the session is filed and nothing follows. A session on a card its owner no
+  // longer reaches still stops, and touches nothing on that board.
   router.post("/api/sessions/:id/next", ({ hub, caller, params, body }) => {
     const session = findSession(hub, caller.userId, idParam(params.id));
     if (session.status !== "running") throw movedOn(session);
     const at = timeOf(hub, fields(body));
+    const onReach = reachesCard(hub, caller.userId, session);
     const stopped = stopSession(hub, caller.userId, session, at);
-    const next = nextStepOf(hub, caller.userId, stopped);
+    const next = onReach ? nextStepOf(hub, caller.userId, stopped) : null;
     const started = next !== null && next !== "done" ? startSession(hub, caller.userId, { mode: session.mode, ...next }, at) : null;
     sessionChanged(hub, caller.userId, { list: true });
     return json({ data: started, finished: [stopped], job_done: next === "done" });

@@ -1,6 +1,6 @@
-// Time rollups: the caller's worked time per day in a time zone, for the Ledger's tracked tree.
-import { json } from "../http.ts";
-import { invalid } from "../http.ts";
+// Time rollups: the caller's worked time per day in a time zone, for the Ledger's tracked tree, and
+// a board token's view of the time on its board.
+import { invalid, json, notFound } from "../http.ts";
 import type { Router } from "../router.ts";
 import { dayRollups, statusesOf, zoneOf } from "../sessions.ts";
 
@@ -12,7 +12,10 @@ export function timeRoutes(router: Router): void {
     if (by !== undefined && by !== "board") throw invalid({ by: "Time is grouped by board or not at all." });
     const zone = zoneOf(query.tz);
     const statuses = statusesOf(query.status ?? query["status[]"]);
-    const buckets = dayRollups(hub, caller.userId, statuses.length > 0 ? statuses : ["tracked"], zone, by === "board");
+    // A board token reads the time on its own board, never the rest of its maker's.
+    const board = caller.api?.kind === "board" ? caller.api.board : null;
+    if (caller.api?.kind === "board" && board === null) throw notFound("That board doesn't exist.");
+    const buckets = dayRollups(hub, caller.userId, statuses.length > 0 ? statuses : ["tracked"], zone, by === "board", board);
     return json({ data: { grain: "day", tz: zone, buckets } });
   });
 }
