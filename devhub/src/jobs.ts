@@ -9,7 +9,7 @@ import type { Hub } from "./hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "./http.ts";
 import { boardBills, boardLink, withAmount } from "./billing.ts";
 import { saveSession, sessionTables, settingsOf as userSettingsOf } from "./sessions.ts";
-import { shareOf, settingsOf as spaceSettingsOf } from "./spaces.ts";
+import { seesBoardPrices } from "./prices.ts";
 import { userRow } from "./users.ts";
 import {
   boardsDb, boardTasks, columnsOf, recordOf, saveRecord, type BoardRow, type TaskRecord, type TaskRow,
@@ -121,19 +121,8 @@ export function readMoney(value: unknown): number | null | undefined {
   return Math.round(value * 100) / 100;
 }
 
-/**
- * Whether the space that holds the board keeps prices from this viewer: a board shared into a team
- * space that does not let its team see prices, seen by anyone but the space's owner.
- */
-export function pricesHidden(hub: Hub, board: BoardRow, viewerId: number): boolean {
-  const share = shareOf(hub, board.connection_id, board.id);
-  if (!share) return false;
-  if (spaceSettingsOf(hub, share.workspace_id).team_sees_prices === true) return false;
-  const member = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(share.workspace_id, viewerId) as
-    | { role: string }
-    | undefined;
-  return member?.role !== "owner";
-}
+/** Whether the board's money is kept from this viewer (the rule is `seesPrices`). */
+export const pricesHidden = (hub: Hub, board: BoardRow, viewerId: number): boolean => !seesBoardPrices(hub, viewerId, board.connection_id, board.id);
 
 /** The board's own job summary, as the boards list carries it. */
 export function jobSummary(hub: Hub, board: BoardRow, viewerId: number) {
@@ -280,7 +269,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
       running: running.has(t.id),
       extra,
       unpriced: extra && stored === null,
-      billing,
+      billing: billing && hidden ? { ...billing, rate: null, amount: null } : billing,
       allotted_minutes: record.allotted_minutes ?? null,
       actual_seconds: actual,
       usual_seconds: usual?.byKey.get(r.step_keys[t.id]?.key ?? "") ?? null,
@@ -362,7 +351,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     preset_id: r.preset_id !== null && presetExists(hub, r.preset_id) ? r.preset_id : null,
     preset_name: r.preset_name,
     next_task_id: next?.task_id ?? null,
-    client: link ? { name: link.client_name, billing_connection_id: link.billing_connection_id, billing_provider: billingProvider(hub, link.billing_connection_id) } : null,
+    client: link && !hidden ? { name: link.client_name, billing_connection_id: link.billing_connection_id, billing_provider: billingProvider(hub, link.billing_connection_id) } : null,
     note: r.note,
     starts_on: r.starts_on,
     ends_on: r.ends_on,

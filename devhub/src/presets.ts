@@ -6,7 +6,8 @@ import type { Bundle, BundleStep, Preset, PresetStep } from "../../ui/frame/hub/
 import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, invalid, notFound } from "./http.ts";
-import { settingsOf as spaceSettingsOf, spaceFor } from "./spaces.ts";
+import { spaceFor } from "./spaces.ts";
+import { seesPrices } from "./prices.ts";
 import { jobTables, readMoney } from "./jobs.ts";
 
 const schema = `
@@ -122,17 +123,16 @@ function canEdit(hub: Hub, row: { user_id: number | null; workspace_id: number |
   return row.user_id === userId;
 }
 
-function hidesPrices(hub: Hub, workspaceId: number | null, userId: number): boolean {
-  if (workspaceId === null) return false;
-  if (spaceSettingsOf(hub, workspaceId).team_sees_prices === true) return false;
-  return roleOf(hub, workspaceId, userId) !== "owner";
+/** Whether a preset's prices are kept from the user (the rule is `seesPrices`): its maker's, shown in its space. */
+function hidesPrices(hub: Hub, row: Pick<PresetRow, "user_id" | "workspace_id">, userId: number): boolean {
+  return !seesPrices(hub, userId, { ownerId: row.user_id, workspaceId: row.workspace_id });
 }
 
 // ---- Presets --------------------------------------------------------------------------------
 
 function presetJson(hub: Hub, row: PresetRow, userId: number): Preset {
   const r = parseJson<PresetRecord>(row.record, {} as PresetRecord);
-  const hidden = hidesPrices(hub, row.workspace_id, userId);
+  const hidden = hidesPrices(hub, row, userId);
   const jobs = (
     jobTables(hub).prepare("SELECT COUNT(*) AS n FROM jobs WHERE json_extract(record, '$.preset_id') = ?").get(row.id) as { n: number }
   ).n;
@@ -277,7 +277,7 @@ export function createPreset(hub: Hub, userId: number, f: Record<string, unknown
 export function updatePreset(hub: Hub, userId: number, id: string, f: Record<string, unknown>): Preset {
   const row = presetRow(hub, userId, id);
   if (!canEdit(hub, row, userId)) throw forbidden("Only the owner or a manager can change this preset.");
-  if (hidesPrices(hub, row.workspace_id, userId) && "quote" in f) throw forbidden("The space’s owner keeps prices to themselves.");
+  if (hidesPrices(hub, row, userId) && "quote" in f) throw forbidden("The space’s owner keeps prices to themselves.");
   const record = readPreset(f, parseJson<PresetRecord>(row.record, {} as PresetRecord));
   presetTables(hub).prepare("UPDATE presets SET record = ? WHERE id = ?").run(JSON.stringify(record), row.id);
   return findPreset(hub, userId, row.id);

@@ -8,6 +8,7 @@ import { forbidden, invalid, notFound } from "./http.ts";
 import { workspaceJson, type WorkspaceRow } from "./routes/boot.ts";
 import { readBreak, runningSession } from "./sessions.ts";
 import { teamLimitSql, todayOf } from "./teams.ts";
+import { sessionFor } from "./prices.ts";
 import { isKnownZone } from "../../ui/sessions/model/dates.ts";
 
 export type WorkspaceSettings = Partial<Workspace> & { join_code?: string; seat_limit?: number | null };
@@ -223,7 +224,8 @@ export function presence(hub: Hub, workspaceId: number, viewerId: number, fold: 
   return shown.map((m) => {
     const zone = String((zoneRead.get(m.user_id) as { zone: unknown } | undefined)?.zone ?? "UTC");
     const running = runningSession(hub, m.user_id);
-    const session = running && running.private && m.user_id !== viewerId ? withoutTaskDetails(running) : running;
+    const seen = sessionFor(hub, viewerId, running);
+    const session = seen && seen.private && m.user_id !== viewerId ? withoutTaskDetails(seen) : seen;
     const pause = readBreak(hub, m.user_id);
     const breakUntil = pause && pause.until > now ? pause.until : null;
     return {

@@ -5,6 +5,7 @@ import { daysInMonth, parseDateText } from "../../ui/sessions/model/dates.ts";
 import type { Hub } from "./hub.ts";
 import { invalid, notFound } from "./http.ts";
 import { spaceTexts } from "./spaces.ts";
+import { seesBoardPrices } from "./prices.ts";
 import { cardSums, cardTotals, dayKey, dayOfText, dayStartIn, hourSums, reasonSums, slotGrain, spanDays, sums, workedIn, zonedDay, type BoardScope } from "./stats.ts";
 import { settingsOf } from "./sessions.ts";
 
@@ -249,8 +250,17 @@ function groupsOf(hub: Hub, userId: number, from: number, to: number, scope: Boa
     groups.set(key, g);
   };
   const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
+  // A board whose money is kept from the user names no client here either.
+  const seen = new Map<string, boolean>();
+  const seesMoney = (connection: unknown, boardId: unknown) => {
+    if (connection === null || boardId === null) return true;
+    const key = `${text(connection)}:${text(boardId)}`;
+    if (!seen.has(key)) seen.set(key, seesBoardPrices(hub, userId, text(connection), text(boardId)));
+    return seen.get(key)!;
+  };
   for (const r of cardSums(hub, userId, from, to, scope)) {
-    const [connection, boardId, taskId, isPrivate, clientName, title, boardName] = r;
+    const [connection, boardId, taskId, isPrivate, rawClient, title, boardName] = r;
+    const clientName = rawClient !== null && seesMoney(connection, boardId) ? rawClient : null;
     if (isPrivate === 1) {
       add(task, "private", "Private", null, r);
       continue;

@@ -236,6 +236,8 @@ describe("sending to billing", () => {
   it("sends a teammate's time on a shared board only through its owner: never through a billing connection the sender doesn't own", async () => {
     await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody());
     const space = (await call("POST", "/api/workspaces", { name: "Studio" })).body.data;
+    // The team sees prices here, so the teammate's session shows the connection it bills through.
+    expect((await call("PATCH", `/api/workspaces/${space.id}`, { team_sees_prices: true })).status).toBe(200);
     expect((await call("PUT", `/api/connections/${native}/boards/${b1}/share`, { workspace_id: space.id })).status).toBe(200);
     const bo = await hub.register("bo@example.com");
     const asBo = (method: string, path: string, body?: unknown) => hub.call(method, path, { token: bo.token, body });

@@ -181,6 +181,7 @@ export const ledgerTexts = {
   idleFirst: "Decide about the idle time first.",
   underMinuteMark: "Nothing to bill: under a minute worked.",
   linkBoardMark: "Link this board to a client to bill it.",
+  pricesHidden: "The space’s owner keeps this board’s prices to themselves. You see the times.",
   openTask: "Open task",
   travel: " · Travel",
   interruptions: (n: number) => ` · ${n} ${plural(n, "interruption")}`,

@@ -6,6 +6,7 @@ import type { Hub } from "../hub.ts";
 import { queuePush } from "../notifications.ts";
 import { heldSession, readBreak, runningSession } from "../sessions.ts";
 import { presence } from "../spaces.ts";
+import { sessionFor } from "../prices.ts";
 
 export type LiveEvent =
   | "session.changed"
@@ -46,7 +47,11 @@ export function spacesOf(hub: Hub, userId: number): number[] {
  * teammates the new presence row, and with `list` every session list is stale too.
  */
 export function sessionChanged(hub: Hub, userId: number, options: { list?: boolean } = {}): void {
-  const state = { session: runningSession(hub, userId), break: readBreak(hub, userId), held: heldSession(hub, userId) };
+  const state = {
+    session: sessionFor(hub, userId, runningSession(hub, userId)),
+    break: readBreak(hub, userId),
+    held: sessionFor(hub, userId, heldSession(hub, userId)),
+  };
   publish(hub, [userId], "session.changed", state);
   if (options.list) publish(hub, [userId], "sessions.changed");
   presenceChanged(hub, userId);

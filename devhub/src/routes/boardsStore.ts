@@ -7,6 +7,7 @@ import { notFound } from "../http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces.ts";
 import type { MemberRole } from "../../../ui/frame/hub/records.ts";
 import { boardLink } from "../billing.ts";
+import { seesBoardPrices } from "../prices.ts";
 import { storedText } from "./input.ts";
 
 const schema = `
@@ -172,15 +173,20 @@ export function registerBoardDecorator(decorator: BoardDecorator): void {
   if (!decorators.includes(decorator)) decorators.push(decorator);
 }
 
-/** The board as one user sees it: hidden by them or not, shared into a space or not, their rights and start column. */
+/**
+ * The board as one user sees it: hidden by them or not, shared into a space or not, their rights and
+ * start column, and its billing link only when its money is theirs to see.
+ */
 export function boardFor(hub: Hub, row: BoardRow, viewerId: number): Board {
+  const sees = seesBoardPrices(hub, viewerId, row.connection_id, row.id);
   let board: Board = {
     ...boardJson(row),
     statuses_editable: mayEditStatuses(hub, row, viewerId),
     start_column: startColumnFor(row, viewerId),
     hidden: hiddenBoards(hub, viewerId).has(`${row.connection_id}:${row.id}`),
     shared: sharedField(hub, shareOf(hub, row.connection_id, row.id), viewerId) as Board["shared"],
-    link: boardLink(hub, row.connection_id, row.id),
+    link: sees ? boardLink(hub, row.connection_id, row.id) : null,
+    ...(sees ? {} : { prices_hidden: true }),
   };
   for (const decorate of decorators) board = { ...board, ...decorate(hub, row, viewerId) };
   return board;

@@ -8,6 +8,7 @@ import {
   type Change, type RequestJson,
 } from "../requests.ts";
 import type { Router } from "../router.ts";
+import { bodyFor } from "../prices.ts";
 import { fields, type Fields } from "./input.ts";
 
 const idOf = (value: string): number => {
@@ -55,7 +56,7 @@ export function requestRoutes(router: Router): void {
     const result = answerRequest(hub, idOf(params.id), caller.userId, f, timeOf(hub, f));
     announce(hub, result.change);
     if (result.session) sessionChanged(hub, caller.userId, { list: true });
-    return json({ data: result.change.request, session: result.session });
+    return json(bodyFor(hub, caller.userId, { data: result.change.request, session: result.session }));
   });
 
   router.post("/api/requests/:id/next", ({ hub, params, body, caller }) => {
@@ -63,7 +64,7 @@ export function requestRoutes(router: Router): void {
     const result = nextInRequest(hub, idOf(params.id), caller.userId, f, timeOf(hub, f));
     announce(hub, result.change);
     if (result.session || result.finished.length > 0) sessionChanged(hub, caller.userId, { list: true });
-    return json({ data: result.change.request, session: result.session, finished: result.finished });
+    return json(bodyFor(hub, caller.userId, { data: result.change.request, session: result.session, finished: result.finished }));
   });
 
   router.post("/api/requests/:id/items/:item_id/skip", ({ hub, params, body, caller }) => {

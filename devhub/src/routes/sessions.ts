@@ -4,7 +4,8 @@ import type { Session, SessionEvent } from "../../../ui/frame/hub/records.ts";
 import { parseDateText, zoneInstant, addDays } from "../../../ui/sessions/model/dates.ts";
 import type { Hub } from "../hub.ts";
 import { HttpError, invalid, json, noContent, type QueryValue } from "../http.ts";
-import type { Router } from "../router.ts";
+import type { Access, Handler, Router } from "../router.ts";
+import { bodyFor } from "../prices.ts";
 import {
   findSession, foldAt, heldSession, listSessions, movedOn, readBreak, retimedEvents, runningSession, saveSession, settingsOf,
   nextStepOf, startSession, statusesOf, stopSession, taskOf, timeFigures, withEvent, writeBreak, zoneOf, type SessionFilter,
@@ -290,7 +291,33 @@ function seeded(hub: Hub, userId: number, input: SeedSession): Omit<Session, "id
   return record;
 }
 
-export function sessionRoutes(router: Router): void {
+/**
+ * The session routes, each answer (a 409's too) showing its sessions as the caller may see them:
+ * without the money of a board whose prices are kept from them.
+ */
+type Routes = Pick<Router, "get" | "post" | "put" | "patch" | "delete">;
+
+function shownTo(router: Router): Routes {
+  const wrap = (handler: Handler): Handler => async (ctx) => {
+    try {
+      const reply = await handler(ctx);
+      return ctx.caller ? { ...reply, body: bodyFor(ctx.hub, ctx.caller.userId, reply.body) } : reply;
+    } catch (error) {
+      if (!(error instanceof HttpError) || !ctx.caller) throw error;
+      throw new HttpError(error.status, bodyFor(ctx.hub, ctx.caller.userId, error.body) as Record<string, unknown>, error.headers);
+    }
+  };
+  return {
+    get: (pattern: string, handler: Handler, access?: Access) => router.get(pattern, wrap(handler), access),
+    post: (pattern: string, handler: Handler, access?: Access) => router.post(pattern, wrap(handler), access),
+    put: (pattern: string, handler: Handler, access?: Access) => router.put(pattern, wrap(handler), access),
+    patch: (pattern: string, handler: Handler, access?: Access) => router.patch(pattern, wrap(handler), access),
+    delete: (pattern: string, handler: Handler, access?: Access) => router.delete(pattern, wrap(handler), access),
+  };
+}
+
+export function sessionRoutes(plain: Router): void {
+  const router = shownTo(plain);
   // Test control: stopped sessions for the caller, many at once.
   router.post("/__test/sessions", ({ hub, caller, body }) => {
     if (!hub.settings.testControl) return json({ message: "Not found." }, 404);

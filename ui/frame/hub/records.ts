@@ -178,6 +178,8 @@ export type Board = {
   time_only: boolean;
   job: BoardJobSummary | null;
   url: string | null;
+  /** Set when the board's money is kept from the reader: `link` then comes null and they see its times only. */
+  prices_hidden?: boolean;
 };
 export type BoardLabel = { name: string; color: string | null };
 export type BoardLocation = { id: string; name: string; [key: string]: unknown };

@@ -42,6 +42,8 @@ export function JobHeader({ board }: { board: Board }) {
   const connections = useConnections().data ?? [];
   if (!summary) return null;
   const yours = job?.yours ?? summary.yours;
+  // Whom the job bills is money too: kept from those who see its times only.
+  const hidden = job?.prices_hidden ?? summary.prices_hidden;
   const complete = (job?.completed_at ?? summary.completed_at) !== null;
   const linkProvider = connections.find((c) => String(c.id) === String(board.link?.billing_connection_id))?.provider ?? null;
   const client = job && "client" in job ? job.client ?? null : board.link ? { name: board.link.client_name, billing_provider: linkProvider } : null;
@@ -82,6 +84,8 @@ export function JobHeader({ board }: { board: Board }) {
             )}
             {client.billing_provider && <span>{jobTexts.billedThrough(providerName(client.billing_provider))}</span>}
           </>
+        ) : hidden ? (
+          <NotBilledBadge reason="prices_hidden" />
         ) : board.time_only ? (
           <NotBilledBadge reason="time_only" />
         ) : yours ? (

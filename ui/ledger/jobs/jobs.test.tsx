@@ -93,6 +93,12 @@ describe("a job whose prices the space keeps hidden", () => {
     expect(screen.queryByText(/Quote/)).toBeNull();
   });
 
+  it("says the strip shows times only, not that nobody is billed, when whom the job bills is kept from the reader", () => {
+    render(<QueryClientProvider client={queryClient}><JobHeader board={board} /></QueryClientProvider>);
+    expect(screen.getByText("Times only")).toHaveAttribute("title", "The space’s owner keeps this board’s prices to themselves. You see the times.");
+    expect(screen.queryByText(/No customer/)).toBeNull();
+  });
+
   it("shows the extras' count and no Works out at tile in the summary", () => {
     useUiStore.setState({ job: { connection_id: "1", board_id: "b1" } });
     render(<QueryClientProvider client={queryClient}><JobSummaryDialog /></QueryClientProvider>);

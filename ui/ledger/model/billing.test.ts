@@ -117,6 +117,8 @@ describe("board billing checks", () => {
     ["a time-only board", board({ time_only: true, job: job({ quote: 100 }) }), null, "time_only"],
     ["a quoted job", board({ job: job({ quote: 500 }) }), null, "quote"],
     ["a job with hidden prices", board({ job: job({ prices_hidden: true }) }), null, "quote"],
+    ["a board whose prices are kept from the reader", board({ prices_hidden: true }), null, "prices_hidden"],
+    ["a time-only board whose prices are kept from the reader", board({ prices_hidden: true, time_only: true }), null, "time_only"],
     ["an unlinked board", board(), null, "no_customer"],
     ["no board", null, null, "no_customer"],
   ])("%s: %s", (_, b, kind, reason) => {
@@ -128,6 +130,7 @@ describe("board billing checks", () => {
     [board(), true],
     [board({ job: job({ yours: true }) }), true],
     [board({ job: job({ yours: false }) }), false],
+    [board({ prices_hidden: true }), false],
   ])("converting on %j is allowed: %s", (b, allowed) => {
     expect(canConvertOnBoard(b)).toBe(allowed);
   });

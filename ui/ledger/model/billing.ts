@@ -79,7 +79,7 @@ export function sumByCurrency(
   return [...sums].map(([code, sum]) => formatMoney(Math.round(sum * 100) / 100, code, locale)).join(" + ");
 }
 
-type BoardLike = Pick<Board, "link" | "time_only"> & { job?: Board["job"] };
+type BoardLike = Pick<Board, "link" | "time_only"> & { job?: Board["job"]; prices_hidden?: boolean };
 
 /** A board bills when it exists, has a billing link and is not time only. */
 export function isBillableBoard(board: BoardLike | null | undefined): boolean {
@@ -112,15 +112,16 @@ export function notBilledReason(board: BoardLike | null | undefined, kind: strin
   if (kind === "travel" && job && !job.bill_travel) return "travel";
   if (board?.time_only) return "time_only";
   if (job && (job.quote !== null && job.quote !== undefined || job.prices_hidden)) return "quote";
+  if (board?.prices_hidden) return "prices_hidden";
   return "no_customer";
 }
 
 export const notBilledText = (board: BoardLike | null | undefined, kind: string | null | undefined): string =>
   notBilledTexts[notBilledReason(board, kind)];
 
-/** An entry may become money unless the board's job says it is someone else's. */
+/** An entry may become money unless the board's job says it is someone else's, or its prices are kept from the user. */
 export function canConvertOnBoard(board: BoardLike | null | undefined): boolean {
-  return board?.job?.yours !== false;
+  return board?.job?.yours !== false && !board?.prices_hidden;
 }
 
 // ---- Extras on a quoted job --------------------------------------------------------------------

@@ -29,11 +29,17 @@ describe("clientGroups", () => {
       [["7:1", "Acme", [4, 5]], ["8:1", "acme ltd", [3]], ["7:2", "Globex", [2]], ["none", "Not linked", [1]]],
     ],
     ["one group for the same client of one billing connection", [s(1), s(2)], [["7:1", "Acme", [1, 2]]]],
+    [
+      "time on boards whose prices are kept from the user in a group of its own, not under \"Not linked\"",
+      [s(1, { billing: null }), s(2, { billing: null, amount: null, prices_hidden: true }), s(3), s(4, { billing: null, amount: null, prices_hidden: true })],
+      [["7:1", "Acme", [3]], ["none", "Not linked", [1]], ["hidden", "Prices kept by the space’s owner", [2, 4]]],
+    ],
     ["nothing", [], []],
   ])("%s", (_name, sessions, expected) => {
     const groups = clientGroups(sessions, "en-GB");
     expect(groups.map((g) => [g.key, g.title, g.sessions.map((x) => x.id)])).toEqual(expected);
-    expect(groups.map((g) => g.linked)).toEqual(expected.map(([key]) => key !== "none"));
+    expect(groups.map((g) => g.linked)).toEqual(expected.map(([key]) => key !== "none" && key !== "hidden"));
+    expect(groups.map((g) => g.hidden)).toEqual(expected.map(([key]) => key === "hidden"));
   });
 
   it("sums a group of two currencies as both, joined by \" + \"", () => {
@@ -50,6 +56,7 @@ describe("isSelectable and the row's mark", () => {
     ["idle time removed", s(1, { idle_seconds: 300, idle_decision: "removed" }), true, "select"],
     ["no billing", s(1, { billing: null }), false, "not_linked"],
     ["no billing and idle waiting", s(1, { billing: null, idle_seconds: 300 }), false, "not_linked"],
+    ["on a board whose prices are kept from the user", s(1, { billing: null, amount: null, prices_hidden: true }), false, "prices_hidden"],
   ])("%s", (_name, session, selectable, mark) => {
     expect(isSelectable(session)).toBe(selectable);
     expect(rowMark(session)).toBe(mark);

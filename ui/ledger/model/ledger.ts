@@ -11,20 +11,28 @@ export interface ClientGroup {
   key: string;
   title: string;
   linked: boolean;
+  /** Sessions on boards whose prices are kept from the user: their times only. */
+  hidden: boolean;
   sessions: Session[];
 }
 
 export const notLinkedTitle = "Not linked";
+export const pricesHiddenTitle = "Prices kept by the space’s owner";
 
-/** The unbilled sessions by the client they bill to: linked groups first, then by title. */
+/**
+ * The unbilled sessions by the client they bill to: linked groups first, then by title. Sessions on
+ * boards whose prices are kept from the user make one group of their own, never "Not linked".
+ */
 export function clientGroups(sessions: readonly Session[], locale?: string): ClientGroup[] {
   const groups = new Map<string, ClientGroup>();
   for (const s of sessions) {
     const billing = s.billing;
-    const key = billing ? `${billing.connection_id ?? ""}:${billing.client_id ?? ""}` : "none";
+    const hidden = s.prices_hidden === true;
+    const key = hidden ? "hidden" : billing ? `${billing.connection_id ?? ""}:${billing.client_id ?? ""}` : "none";
     let group = groups.get(key);
     if (!group) {
-      group = { key, title: billing ? billing.client_name || notLinkedTitle : notLinkedTitle, linked: !!billing, sessions: [] };
+      const title = hidden ? pricesHiddenTitle : billing ? billing.client_name || notLinkedTitle : notLinkedTitle;
+      group = { key, title, linked: !hidden && !!billing, hidden, sessions: [] };
       groups.set(key, group);
     }
     group.sessions.push(s);
@@ -39,9 +47,10 @@ export function isSelectable(session: Pick<Session, "billing" | "billable_minute
 }
 
 /** What the left of a row shows: a check box, the idle hint, or why it can't be billed. */
-export type RowMark = "select" | "idle" | "under_minute" | "not_linked";
+export type RowMark = "select" | "idle" | "under_minute" | "not_linked" | "prices_hidden";
 
 export function rowMark(session: Session): RowMark {
+  if (session.prices_hidden) return "prices_hidden";
   if (isSelectable(session)) return "select";
   if (!!session.billing && (session.billable_minutes ?? 0) > 0) return "idle";
   return session.billing ? "under_minute" : "not_linked";

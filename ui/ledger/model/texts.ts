@@ -1,12 +1,13 @@
 // The billing rules' user-facing words: reasons, approval labels, covered labels and action labels.
 
-export type NotBilledReason = "time_only" | "quote" | "no_customer" | "travel";
+export type NotBilledReason = "time_only" | "quote" | "no_customer" | "travel" | "prices_hidden";
 
 export const notBilledTexts: Readonly<Record<NotBilledReason, string>> = {
   time_only: "Time only, not billed",
   quote: "In the quote, not billed by the hour",
   no_customer: "No customer linked, not billed",
   travel: "Travel, counted for the day, not billed",
+  prices_hidden: "The space’s owner keeps this board’s prices to themselves. You see the times.",
 };
 
 /** The not-billed badge: a short label and its explanation. */
@@ -21,6 +22,7 @@ export const notBilledBadgeTexts: Readonly<Record<NotBilledReason, { label: stri
     label: "Travel, not billed",
     title: "Travel on this job counts for your day, not the bill. Turn on “Bill travel by the hour” in the job’s settings to bill it.",
   },
+  prices_hidden: { label: "Times only", title: "The space’s owner keeps this board’s prices to themselves. You see the times." },
 };
 
 export type ApprovalState = "not_needed_yet" | "not_needed" | "not_agreed" | "agreed" | "no_ok" | "turned_down";

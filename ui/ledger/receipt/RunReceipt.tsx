@@ -14,7 +14,7 @@ import { sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
 import {
-  capMinutesText, isTimeOnly, lineMinutes, lineState, parseMinutes, rateOf, runBilledText, runGroups, runInfo, runTotal, workedSeconds,
+  capMinutesText, isTimeOnly, lineMinutes, lineState, otherSide, parseMinutes, rateOf, runBilledText, runGroups, runInfo, runTotal, workedSeconds,
   type LineOutcome,
 } from "./model.ts";
 import { FigureRow, InfoBox, boardOf, refetchSessions, settingsNow } from "./parts.tsx";
@@ -116,7 +116,7 @@ export function RunReceipt({ lines, pending, compact = false, leave, changed, no
   const convert = async (line: Session) => {
     setConverting(line.id);
     try {
-      const answer = await ledgerDeps().hub().updateSession(line.id, { status: isTimeOnly(line) ? "unbilled" : "tracked" });
+      const answer = await ledgerDeps().hub().updateSession(line.id, { status: otherSide(line) });
       setMinutes(({ [line.id]: _dropped, ...rest }) => rest);
       setErrors(({ [line.id]: _cleared, ...rest }) => rest);
       changed(answer);
@@ -257,7 +257,7 @@ export function RunReceipt({ lines, pending, compact = false, leave, changed, no
                 onChange={(e) => setNotes((n) => ({ ...n, [line.id]: e.target.value }))}
               />
               {timeOnly ? (
-                canConvertOnBoard(board) && (
+                canConvertOnBoard(board) && !line.prices_hidden && (
                   <button type="button" disabled={lineLocked} className="self-start text-[12px] text-focus hover:underline disabled:opacity-40" onClick={() => void convert(line)}>
                     {sideActions.toMoney}
                   </button>

@@ -16,7 +16,7 @@ import { billableAmount, canConvertOnBoard, formatMoney, needsIdleDecision } fro
 import { notBilledTexts, sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
-import { canBillNow, capMinutesText, clockText, isTimeOnly, parseMinutes, rateOf, receiptNotBilledReason, workedSeconds } from "./model.ts";
+import { canBillNow, capMinutesText, clockText, isTimeOnly, otherSide, parseMinutes, rateOf, receiptNotBilledReason, workedSeconds } from "./model.ts";
 import { FigureRow, InfoBox, boardOf, cachedWorkspaces, refetchSessions, settingsNow } from "./parts.tsx";
 
 export type LeaveKind = "kept" | "discarded";
@@ -72,7 +72,7 @@ export function SessionReceipt({ session, pending, compact = false, leave, chang
   const convert = async () => {
     setAction("convert");
     try {
-      const answer = await ledgerDeps().hub().updateSession(session.id, { status: timeOnly ? "unbilled" : "tracked" });
+      const answer = await ledgerDeps().hub().updateSession(session.id, { status: otherSide(session) });
       edited.current.minutes = false;
       setMinutesText(String(answer.billable_minutes ?? 0));
       changed(answer);
@@ -233,7 +233,7 @@ export function SessionReceipt({ session, pending, compact = false, leave, chang
       {timeOnly ? (
         <section className="flex flex-col gap-1 text-[12.5px]">
           <p className="text-fg-2">{notBilledTexts[receiptNotBilledReason(board, session)]}</p>
-          {canConvertOnBoard(board) && (
+          {canConvertOnBoard(board) && !session.prices_hidden && (
             <button type="button" disabled={locked} className="self-start text-focus hover:underline disabled:opacity-40" onClick={() => void convert()}>
               {sideActions.toMoney}
             </button>

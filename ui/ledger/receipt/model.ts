@@ -28,7 +28,11 @@ export const rateOf = (session: Pick<Session, "hourly_rate">): number => moneyVa
 export const workedSeconds = (s: Pick<Session, "focus_seconds" | "overtime_seconds">): number =>
   (s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0);
 
-export const isTimeOnly = (s: Pick<Session, "status">): boolean => s.status === "tracked";
+/** Shown as time, not money: kept as time, or on a board whose prices are kept from the user. */
+export const isTimeOnly = (s: Pick<Session, "status" | "prices_hidden">): boolean => s.status === "tracked" || s.prices_hidden === true;
+
+/** The side a session moves to when converted: money from time, time from money. */
+export const otherSide = (s: Pick<Session, "status">): "unbilled" | "tracked" => (s.status === "tracked" ? "unbilled" : "tracked");
 
 /** Whether "Bill now" may run for a money session. */
 export function canBillNow(input: {
@@ -45,7 +49,8 @@ export function canBillNow(input: {
  * Why a time-only session is not billed. A session on a board that bills (or that carries billing)
  * was taken out of billing by the user: it is time only, not a board without a customer.
  */
-export function receiptNotBilledReason(board: Board | null | undefined, session: Pick<Session, "kind" | "billing">): NotBilledReason {
+export function receiptNotBilledReason(board: Board | null | undefined, session: Pick<Session, "kind" | "billing" | "prices_hidden">): NotBilledReason {
+  if (session.prices_hidden && !board?.job) return "prices_hidden";
   const reason = notBilledReason(board, session.kind);
   if (reason === "no_customer" && (isBillableBoard(board) || (!board && !!session.billing))) return "time_only";
   return reason;

@@ -184,6 +184,21 @@ describe("SessionReceipt", () => {
     render(<SessionReceipt session={session(1, { status: "tracked", billing: null })} pending={false} leave={leave} changed={changed} />);
     expect(screen.getByText("No customer linked, not billed")).toBeInTheDocument();
   });
+
+  it("shows the times alone of a session on a board whose prices are kept from the user, with nothing to bill or convert", async () => {
+    const board = { connection_id: "1", id: "b1", link: null, time_only: false, job: null, prices_hidden: true } as unknown as Board;
+    qc.setQueryData(["boards"], [board]);
+    const hidden = session(1, { amount: null, hourly_rate: null, billing: null, prices_hidden: true });
+    render(<SessionReceipt session={hidden} pending={false} leave={leave} changed={changed} />);
+    expect(screen.getByText("The space’s owner keeps this board’s prices to themselves. You see the times.")).toBeInTheDocument();
+    expect(screen.queryByTestId("receipt-amount")).toBeNull();
+    expect(screen.queryByRole("button", { name: "Bill now" })).toBeNull();
+    expect(screen.queryByRole("button", { name: /Convert|money/i })).toBeNull();
+    expect(screen.queryByText(/£/)).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Done" }));
+    await waitFor(() => expect(leave).toHaveBeenCalledWith("kept"));
+    expect(calls.filter((c) => c.method === "sendToBilling")).toEqual([]);
+  });
 });
 
 describe("IdleDecision", () => {

@@ -272,7 +272,7 @@ function GroupCard(props: GroupProps) {
         />
         <div className="flex min-w-0 flex-1 flex-col">
           <span className={classNames("text-[13.5px] font-medium", group.linked ? "text-fg" : "text-fg-3")}>{group.title}</span>
-          {!group.linked && (
+          {!group.linked && !group.hidden && (
             <button type="button" onClick={props.onLink} className="flex items-center gap-1 text-left text-[12px] text-focus hover:underline">
               <Link2 size={12} />
               {L.linkThese}
@@ -280,7 +280,7 @@ function GroupCard(props: GroupProps) {
           )}
         </div>
         <div className="flex flex-col items-end">
-          <span className="tnum text-[13px] text-fg">{sumByCurrency(group.sessions)}</span>
+          {!group.hidden && <span className="tnum text-[13px] text-fg">{sumByCurrency(group.sessions)}</span>}
           <span className="tnum text-[11.5px] text-fg-3">{L.groupFigures(formatHours(minutes), group.sessions.length)}</span>
         </div>
       </div>
@@ -311,6 +311,10 @@ function UnbilledRow({ session: s, selection, toggle, results, writes, deciding,
           </button>
         ) : mark === "under_minute" ? (
           <button type="button" title={L.underMinuteMark} aria-label={L.underMinuteMark} onClick={() => showToast("info", L.underMinuteMark)} className="text-fg-3">
+            <Info size={15} />
+          </button>
+        ) : mark === "prices_hidden" ? (
+          <button type="button" title={L.pricesHidden} aria-label={L.pricesHidden} onClick={() => showToast("info", L.pricesHidden)} className="text-fg-3">
             <Info size={15} />
           </button>
         ) : (
@@ -351,10 +355,11 @@ function UnbilledRow({ session: s, selection, toggle, results, writes, deciding,
         )}
         {mark === "under_minute" && <span className="text-[12px] text-fg-3">{L.underMinute}</span>}
         {mark === "not_linked" && <span className="text-[12px] text-fg-3">{L.notLinked}</span>}
+        {mark === "prices_hidden" && <span className="text-[12px] text-fg-3">{L.pricesHidden}</span>}
         {result && !result.ok && <span className="text-[12px] text-danger">{result.error}</span>}
       </div>
       <div className="flex shrink-0 flex-col items-end gap-1">
-        <span className="tnum text-[13.5px] text-fg">{formatMoney(s.amount, s.currency)}</span>
+        {!s.prices_hidden && <span className="tnum text-[13.5px] text-fg">{formatMoney(s.amount, s.currency)}</span>}
         <span className="tnum text-[11.5px] text-fg-3">{L.minutes(s.billable_minutes ?? 0)}</span>
         <div className="flex items-center gap-1">
           <Button size="sm" variant="ghost" title={L.dontBillTooltip} disabled={!!write} icon={<Undo2 size={13} />} onClick={() => onDontBill(s)}>

@@ -110,6 +110,8 @@ export interface Session {
   idle_decision?: "removed" | "kept" | null;
   covered?: SessionCovered | null;
   interruptions?: unknown[];
+  /** Set when the board's money is kept from the reader: the rate, amount and client come empty. */
+  prices_hidden?: boolean;
 }
 
 /** A standalone break between sessions. */
