@@ -145,6 +145,18 @@ describe("the team's week", () => {
     expect(london.body.data.people.find((p: { user_id: number }) => p.user_id === ids.owner).days[0].worked_seconds).toBe(0);
   });
 
+  it("names each board as the board is named, whatever name a session was started with", async () => {
+    const { connection, board } = await sharedBoard();
+    const card = (await call("POST", `/api/connections/${connection}/boards/${board}/tasks`, owner, { title: "Plan" })).body.data.id;
+    const at = Date.UTC(2026, 2, 2, 9, 0);
+    const started = await call("POST", "/api/sessions", member, { connection_id: connection, board_id: board, board_name: "Not this", task_id: card, task_title: "Plan", mode: "open", at });
+    expect(started.status).toBe(201);
+    await call("POST", `/api/sessions/${started.body.data.id}/events`, member, { type: "stop", at: at + hour });
+    const week = (await call("GET", `${W()}/week?start=2026-03-02&tz=UTC`, manager)).body.data;
+    const theirs = week.people.find((p: { user_id: number }) => p.user_id === ids.member);
+    expect(theirs.boards.map((b: { board_name: string }) => b.board_name)).toEqual(["Launch"]);
+  });
+
   it.each([
     ["a member", () => member, "start=2026-03-02&tz=UTC", 403, null],
     ["a start that is no date", () => owner, "start=2026-02-30&tz=UTC", 422, "start"],
