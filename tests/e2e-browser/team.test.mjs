@@ -1,6 +1,8 @@
 // The Team screen in a real browser: Ada, in no team yet, creates one from "Work alongside your
 // team"; Bo joins with the invite code she sent him. On one stand-in hub, Bo's timer shows live on
 // Ada's card for him; "Managers only" gives Bo his own note, and becoming a manager his header line.
+// Made a member again, Bo sees the times of Ada's billed board and none of its money, until Ada lets
+// the team see prices.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -129,4 +131,45 @@ test("create and join from the Team screen; Bo's timer live on Ada's card; rules
   await settingsNav.getByRole("button", { name: "Members" }).click();
   await adaPage.getByLabel("Role for Bo Brown").selectOption("manager");
   await boPage.getByTestId("role-line").getByText("You’re a manager").waitFor({ timeout: 20_000 });
+}));
+
+test("job prices: Bo, a member, sees the times of Ada's billed board, and its money once the team may see prices", withShot(() => ({ ada: adaPage, bo: boPage }), "team-prices", async () => {
+  const spaceId = (await api(ada.token, "GET", "/workspaces")).body.data.find((w) => w.name === "Acme Studio").id;
+  assert.equal((await api(ada.token, "PATCH", `/workspaces/${spaceId}/members/${bo.id}`, { role: "member" })).status, 200);
+  await boPage.getByTestId("role-line").getByText("You’re a member").waitFor({ timeout: 20_000 });
+  // Bo's running timer ends before the board bills; then Ada links it to her client at 120 an hour.
+  const running = (await api(bo.token, "GET", "/sessions/active")).body.data;
+  if (running) assert.equal((await api(bo.token, "POST", `/sessions/${running.id}/events`, { type: "stop" })).status, 200);
+  const board = (await api(ada.token, "GET", "/boards")).body.data.find((b) => b.name === "Studio work");
+  const billing = (await api(ada.token, "POST", "/__test/billing/connections", { provider: "stripe" })).body.data;
+  const client = billing.clients[0].name;
+  assert.equal((await api(ada.token, "PUT", `/connections/${board.connection_id}/boards/${board.id}/link`, {
+    billing_connection_id: billing.id, client_id: billing.clients[0].id, client_name: client, hourly_rate: 120, currency: "GBP",
+  })).status, 200);
+  // Half an hour of Bo's on the board, money at the board's rate: £60.00 to Ada's client.
+  const now = Date.now();
+  const made = await api(bo.token, "POST", "/__test/sessions", {
+    sessions: [{ connection_id: board.connection_id, board_id: board.id, board_name: "Studio work", task_id: "brief", task_title: "Check the brief", status: "unbilled", started_at: now - 2 * 3_600_000, ended_at: now - 2 * 3_600_000 + 30 * 60_000 }],
+  });
+  assert.equal(made.status, 201);
+  const row = boPage.getByTestId(`row-${made.body.data.ids[0]}`);
+
+  // Prices are the owner's and managers' here: Bo's Ledger shows the time, and none of its money.
+  await boPage.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Ledger" }).first().click();
+  await row.waitFor({ timeout: 15_000 });
+  await row.getByText("The space’s owner keeps this board’s prices to themselves. You see the times.").waitFor();
+  await boPage.getByText("Prices kept by the space’s owner").waitFor();
+  assert.equal(await boPage.getByText("£60.00").count(), 0);
+  assert.equal(await boPage.getByText(client).count(), 0);
+  await boPage.screenshot({ path: join(shots, "team-prices-hidden.png") });
+
+  // Ada lets the team see prices: Bo's Ledger, told live, bills the half hour to her client.
+  const settingsNav = adaPage.getByRole("navigation", { name: "Settings" });
+  await settingsNav.getByRole("button", { name: "Rules" }).click();
+  await adaPage.getByRole("switch", { name: "Members can see job prices" }).click();
+  await adaPage.getByRole("switch", { name: "Members can see job prices", checked: true }).waitFor();
+  await row.getByText("£60.00").waitFor({ timeout: 20_000 });
+  await boPage.getByText(client, { exact: true }).first().waitFor();
+  assert.equal(await row.getByText("The space’s owner keeps this board’s prices to themselves. You see the times.").count(), 0);
+  await boPage.screenshot({ path: join(shots, "team-prices-shown.png") });
 }));

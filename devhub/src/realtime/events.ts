@@ -80,6 +80,13 @@ export function teamChanged(hub: Hub, workspaceId: number, also: Iterable<number
   publish(hub, new Set([...spaceMembers(hub, workspaceId), ...also]), "team.changed", { workspace_id: workspaceId });
 }
 
+/** What these users may see of money changed (a space's rule, their role): their boards, jobs and sessions are read again. */
+export function pricesChanged(hub: Hub, userIds: Iterable<number>): void {
+  const users = [...new Set(userIds)];
+  publish(hub, users, "boards.changed");
+  publish(hub, users, "sessions.changed");
+}
+
 export const queueChanged = (hub: Hub, userId: number) => publish(hub, [userId], "queue.changed");
 export const sprintChanged = (hub: Hub, userId: number) => publish(hub, [userId], "sprint.changed");
 

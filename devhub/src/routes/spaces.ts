@@ -10,7 +10,7 @@ import {
   boardsSharedWith, createWorkspace, inviteDays, members as spaceMemberList, newJoinCode, joinWithCode, presence, requireManager, requireOwner, roleIn, seatsFree,
   setHidden, settingsOf, shareOf, sharedField, spaceTexts, workspaceDetail, writeSettings, type WorkspaceSettings,
 } from "../spaces.ts";
-import { boardAudience, boardsChanged, spaceMembers, teamChanged } from "../realtime/events.ts";
+import { boardAudience, boardsChanged, pricesChanged, spaceMembers, teamChanged } from "../realtime/events.ts";
 import { userRow } from "../users.ts";
 import { emailShape, fields, text, type Fields } from "./input.ts";
 
@@ -128,6 +128,7 @@ export function spaceRoutes(router: Router): void {
       writeSettings(hub, id, settings);
     })();
     teamChanged(hub, id);
+    if ("team_sees_prices" in f) pricesChanged(hub, spaceMembers(hub, id));
     return detail(hub, id, caller.userId);
   });
 
@@ -249,6 +250,7 @@ export function spaceRoutes(router: Router): void {
       hub.db.prepare("UPDATE workspace_members SET colour = ? WHERE workspace_id = ? AND user_id = ?").run(f.colour, id, target);
     }
     teamChanged(hub, id);
+    if ("role" in f) pricesChanged(hub, [target, caller.userId]);
     return detail(hub, id, caller.userId);
   });
 
@@ -268,6 +270,7 @@ export function spaceRoutes(router: Router): void {
       hub.db.prepare("DELETE FROM board_shares WHERE workspace_id = ? AND user_id = ? AND space_owned = 0").run(id, target);
     })();
     teamChanged(hub, id, [target]);
+    pricesChanged(hub, [target]);
     return noContent();
   });
 

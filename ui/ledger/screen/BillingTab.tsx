@@ -75,6 +75,8 @@ export function BillingTab({ state }: { state: BillingState }) {
   const [deciding, setDeciding] = useState<number | null>(null);
   const { selection, setSelection, results, setResults } = state;
   const list = unbilled.data ?? [];
+  // The sum is of the money shown: time on boards whose prices are kept from the user has none.
+  const money = list.filter((s) => !s.prices_hidden);
   const listed = new Map(list.map((s) => [s.id, s]));
 
   const failures = Object.values(results).filter((r) => !r.ok);
@@ -156,7 +158,7 @@ export function BillingTab({ state }: { state: BillingState }) {
       )}
 
       <section className="flex flex-col gap-3" aria-label={L.unbilled}>
-        <SectionLabel right={list.length > 0 ? <span className="tnum text-[12.5px] text-fg-2">{L.unbilledSum(sumByCurrency(list))}</span> : null}>
+        <SectionLabel right={money.length > 0 ? <span className="tnum text-[12.5px] text-fg-2">{L.unbilledSum(sumByCurrency(money))}</span> : null}>
           {L.unbilled}
         </SectionLabel>
         {skeleton ? (
