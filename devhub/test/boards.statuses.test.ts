@@ -21,6 +21,10 @@ async function boardWithCards() {
   return { connection, board, B, card };
 }
 
+/** The board as the boards list shows it (a new account also lists its own first board). */
+type Listed = { id: string; columns: { id: string }[]; statuses_editable: boolean; start_column: string | null };
+const listed = (boards: Listed[], board: { id: string }): Listed => boards.find((b) => b.id === board.id)!;
+
 const S = (name: string, kind: string, id?: string, color?: string | null) => ({ ...(id ? { id } : {}), name, kind, ...(color !== undefined ? { color } : {}) });
 const standard = [S("To do", "todo", "todo"), S("Doing", "doing", "doing"), S("Done", "done", "done")];
 
@@ -38,14 +42,14 @@ describe("saving statuses", () => {
     ["reads a kind word as the kept status of that id first", [S("Waiting", "doing", "todo"), S("Inbox", "todo"), S("Done", "done", "done")], { doing: "todo" },
       [["todo", "Waiting"], ["s1", "Inbox"], ["done", "Done"]], { todo: "todo", doing: "todo", done: "done" }],
   ])("%s", async (_name, statuses, moves, columns, cards) => {
-    const { B, card } = await boardWithCards();
+    const { B, card, board } = await boardWithCards();
     const answer = await api("PUT", `${B}/statuses`, { statuses, ...(moves ? { moves } : {}) });
     expect(answer.status).toBe(200);
     expect(answer.body.data.map((c: { id: string; name: string }) => [c.id, c.name])).toEqual(columns);
     const list = (await api("GET", `${B}/tasks`)).body.data as { id: string; column_id: string }[];
     for (const [from, to] of Object.entries(cards)) expect(list.find((t) => t.id === card[from])!.column_id).toBe(to);
     const boards = (await api("GET", "/boards")).body.data;
-    expect(boards[0].columns.map((c: { id: string }) => c.id)).toEqual(columns.map(([id]) => id));
+    expect(listed(boards, board).columns.map((c) => c.id)).toEqual(columns.map(([id]) => id));
   });
 
   it("keeps a colour and an other status's kind as sent", async () => {
@@ -73,7 +77,7 @@ describe("saving statuses", () => {
     const answer = await api("PUT", `${B}/statuses`, { statuses, ...(moves !== undefined ? { moves } : {}) });
     expect(answer.status).toBe(422);
     expect(answer.body).toMatchObject({ message: expect.any(String), errors: expect.any(Object) });
-    expect((await api("GET", "/boards")).body.data[0].columns).toEqual(board.columns);
+    expect(listed((await api("GET", "/boards")).body.data, board).columns).toEqual(board.columns);
     const list = (await api("GET", `${B}/tasks`)).body.data as { id: string; column_id: string }[];
     expect(list.find((t) => t.id === card.doing)!.column_id).toBe("doing");
   });
@@ -97,19 +101,19 @@ describe("who may change a board's statuses", () => {
     ["a member", "member", false, 403],
     ["a manager", "manager", true, 200],
   ] as const)("%s of the space it is shared into", async (_name, role, editable, status) => {
-    const { B, other } = await sharedInto(role);
+    const { B, other, board } = await sharedInto(role);
     const seen = (await other("GET", "/boards")).body.data.find((b: { name: string }) => b.name === "Jobs / Kitchen");
     expect(seen.statuses_editable).toBe(editable);
     expect((await other("PUT", `${B}/statuses`, { statuses: [S("Later", "todo", "todo"), S("Doing", "doing", "doing"), S("Done", "done", "done")] })).status).toBe(status);
     expect((await other("PUT", `${B}/labels`, { name: "ops", color: "#ef4444" })).status).toBe(status);
-    expect((await api("GET", "/boards")).body.data[0].statuses_editable).toBe(true);
+    expect(listed((await api("GET", "/boards")).body.data, board).statuses_editable).toBe(true);
   });
 
   it("keeps each user's start column to themselves, open to anyone who sees the board", async () => {
-    const { B, other } = await sharedInto("member");
+    const { B, other, board } = await sharedInto("member");
     expect((await other("PUT", `${B}/start`, { start_column: "none" })).status).toBe(200);
     expect((await api("PUT", `${B}/start`, { start_column: "doing" })).status).toBe(200);
-    const mine = (await api("GET", "/boards")).body.data[0];
+    const mine = listed((await api("GET", "/boards")).body.data, board);
     const theirs = (await other("GET", "/boards")).body.data.find((b: { name: string }) => b.name === "Jobs / Kitchen");
     expect([mine.start_column, theirs.start_column]).toEqual(["doing", "none"]);
     for (const bad of ["todo", "done", "gone", 7]) expect((await api("PUT", `${B}/start`, { start_column: bad })).status).toBe(422);

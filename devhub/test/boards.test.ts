@@ -22,12 +22,21 @@ async function nativeBoard() {
 const titles = (list: { title: string }[]) => list.map((t) => t.title);
 
 describe("native boards", () => {
-  it("makes a board with to-do, doing and done columns and lists it", async () => {
+  it("gives a new account its own first board, empty, on its Vantle connection", async () => {
+    const [first, ...rest] = (await api("GET", "/boards")).body.data;
+    const connection = (await api("GET", "/connections")).body.data[0];
+    expect(rest).toEqual([]);
+    expect(first).toMatchObject({ name: "My tasks", provider: "native", connection_id: String(connection.id), creatable: true, shared: null });
+    expect(first.columns.map((c: { kind: string }) => c.kind)).toEqual(["todo", "doing", "done"]);
+    expect((await api("GET", `/connections/${connection.id}/boards/${first.id}/tasks`)).body.data).toEqual([]);
+  });
+
+  it("makes a board with to-do, doing and done columns and lists it after the first one", async () => {
     const { board } = await nativeBoard();
     expect(board.columns.map((c: { kind: string }) => c.kind)).toEqual(["todo", "doing", "done"]);
     expect(board).toMatchObject({ provider: "native", statuses_editable: true, creatable: true });
     const boards = (await api("GET", "/boards")).body.data;
-    expect(boards.map((b: { name: string }) => b.name)).toEqual(["Client work"]);
+    expect(boards.map((b: { name: string }) => b.name)).toEqual(["My tasks", "Client work"]);
   });
 
   it("creates tasks at the top, orders them by after_task_id, moves and completes them", async () => {
@@ -74,11 +83,14 @@ describe("native boards", () => {
   it("lists a board hidden by its user only when asked, and names the space it is shared into", async () => {
     const { board, B } = await nativeBoard();
     await api("PUT", `${B}/visibility`, { hidden: true });
-    expect((await api("GET", "/boards")).body.data).toEqual([]);
-    expect((await api("GET", "/boards?include_hidden=1")).body.data).toMatchObject([{ id: board.id, hidden: true }]);
+    const listed = async (query = "") => ((await api("GET", `/boards${query}`)).body.data as { id: string; name: string }[]);
+    expect((await listed()).map((b) => b.name)).toEqual(["My tasks"]);
+    expect((await listed("?include_hidden=1")).find((b) => b.id === board.id)).toMatchObject({ hidden: true });
     const space = (await api("POST", "/workspaces", { name: "Studio" })).body.data;
     expect((await api("PUT", `${B}/share`, { workspace_id: space.id })).status).toBe(200);
-    expect((await api("GET", "/boards?include_hidden=1")).body.data[0].shared).toMatchObject({ workspace_id: space.id, workspace_name: "Studio", mine: true });
+    expect((await listed("?include_hidden=1")).find((b) => b.id === board.id)).toMatchObject({
+      shared: { workspace_id: space.id, workspace_name: "Studio", mine: true },
+    });
   });
 
   it("keeps boards to their owner", async () => {

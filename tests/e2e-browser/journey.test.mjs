@@ -85,7 +85,8 @@ async function runOn(page, title, minutes) {
   const box = page.getByPlaceholder("What are you working on?");
   await box.click();
   await box.fill(title);
-  await page.getByText(title, { exact: true }).last().click();
+  // The task's own row in the box's list, not the box's hidden copy of the typed text.
+  await page.getByRole("listbox", { name: "What are you working on?" }).getByRole("option").filter({ has: page.getByText(title, { exact: true }) }).click();
   await page.getByTestId("session-view").waitFor({ timeout: 15_000 });
   await page.getByTestId("session-title").getByText(title).waitFor();
   await advance(minutes * minute);
@@ -130,9 +131,11 @@ test("a new user's day: sessions of three timers in the Ledger, turned into mone
   await question.getByRole("button", { name: "Continue" }).click();
   await question.waitFor({ state: "detached" });
 
-  // A board and three tasks from the board page.
+  // A board and three tasks from the board page: a new account starts on its own first board, and
+  // the board switcher makes another.
   await nav(page, "Board");
-  await page.getByRole("button", { name: "New board" }).click();
+  await page.getByRole("button", { name: "My tasks" }).click();
+  await page.getByRole("menuitem", { name: "New board" }).click();
   await page.getByLabel("Board name").fill("Acme site");
   await page.getByRole("button", { name: "Create board" }).click();
   await page.getByRole("button", { name: "New task" }).click();

@@ -27,7 +27,7 @@ async function mailedCode(to, kind) {
   return mail.code;
 }
 
-test("register, confirm the e-mail, sign out, sign in and land in the layout", withShot(() => page, "signin", async () => {
+test("register, confirm the e-mail, time a first typed task at once, sign out, sign in and land in the layout", withShot(() => page, "signin", async () => {
   await page.goto(run.site.url);
   await page.getByRole("radio", { name: "Create account" }).click();
   await page.getByLabel("Hub URL").waitFor();
@@ -58,6 +58,24 @@ test("register, confirm the e-mail, sign out, sign in and land in the layout", w
   await firstRun.waitFor({ state: "detached" });
 
   await page.screenshot({ path: join(shots, "layout-after-verify.png") });
+
+  // "Just track my time", then a typed task: it is made on the account's own first board and timed.
+  const box = page.getByPlaceholder("What are you working on?");
+  await box.click();
+  await box.fill("Sketch the landing page");
+  const newRow = page.getByRole("option").filter({ hasText: "Start a new task “Sketch the landing page” on My tasks" });
+  await newRow.waitFor({ timeout: 15_000 });
+  await box.press("Enter");
+  await page.getByTestId("session-title").getByText("Sketch the landing page").waitFor({ timeout: 15_000 });
+  assert.equal(await page.getByText("Add a board first", { exact: false }).count(), 0);
+  const login = (await hubApi(run.hub)("POST", "/auth/login", { ...ada, device_name: "Test runner" })).body;
+  const active = (await hubApi(run.hub, login.token)("GET", "/sessions/active")).body.data;
+  // The look on the hub leaves no second device behind in the account's list.
+  assert.equal((await hubApi(run.hub, login.token)("POST", "/auth/logout")).status, 204);
+  assert.equal(active.task_title, "Sketch the landing page");
+  assert.equal(active.board_name, "My tasks");
+  assert.equal(active.mode, "open");
+  await page.screenshot({ path: join(shots, "first-task-timing.png") });
 
   // Signing out from the account section goes back to the sign-in screen.
   await page.getByRole("button", { name: "Settings" }).click();

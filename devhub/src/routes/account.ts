@@ -6,6 +6,7 @@ import { clientOf } from "../rateLimit.ts";
 import { presenceChanged, spacesOf, teamChanged } from "../realtime/events.ts";
 import type { Router } from "../router.ts";
 import { createUser, userByEmail, userJson, userRow } from "../users.ts";
+import { giveFirstBoard } from "./boardsStore.ts";
 import { updateSettings } from "../userSettings.ts";
 import { depthOf, emailShape, fields, minPasswordLength, storedText, text, type Fields } from "./input.ts";
 
@@ -86,6 +87,8 @@ export function accountRoutes(router: Router): void {
         if (isUniqueClash(error)) throw invalid({ email: texts.taken });
         throw error;
       }
+      // A typed task can be timed at once: it goes onto this board.
+      giveFirstBoard(hub, user.id);
       mailCode(hub, user.id, user.email, "verify");
       const token = issueToken(hub, user.id, text(f, "device_name"));
       return json({ token, user: userJson(user) }, 201);

@@ -246,6 +246,22 @@ export function createBoardRow(hub: Hub, connectionId: number, id: string | null
   return db.prepare(`${boardSelect} WHERE b.seq = ?`).get(made) as BoardRow;
 }
 
+/** The name of the board every new account starts with. */
+export const firstBoardName = "My tasks";
+
+/**
+ * A new account's own first board on its "native" connection, so that the first task typed has
+ * somewhere to live; nothing when the account has no such connection or already has a board there.
+ */
+export function giveFirstBoard(hub: Hub, userId: number): BoardRow | null {
+  const native = hub.db
+    .prepare("SELECT id FROM connections WHERE user_id = ? AND provider = 'native' ORDER BY id LIMIT 1")
+    .get(userId) as { id: number } | undefined;
+  if (!native) return null;
+  if (boardsDb(hub).prepare("SELECT 1 FROM boards WHERE connection_id = ?").get(native.id)) return null;
+  return createBoardRow(hub, native.id, null, firstBoardName, defaultColumns);
+}
+
 // ---- tasks ------------------------------------------------------------------------------------
 
 export function boardTasks(hub: Hub, board: BoardRow, withArchived = false): TaskRow[] {

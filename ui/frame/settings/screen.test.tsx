@@ -239,7 +239,9 @@ describe("track time only", () => {
     fireEvent.click(screen.getByRole("button", { name: "More for Site" }));
     fireEvent.click(screen.getByRole("menuitemcheckbox", { name: "Track time only" }));
     await waitFor(() => expect(toasts()[0]?.[0]).toBe("error"));
-    expect(screen.getByText("Not linked to a client")).toBeInTheDocument();
+    // The account's own first board is listed too: the line read is Site's.
+    const row = document.querySelector<HTMLElement>(`li[data-board="${board.id}"]`)!;
+    expect(within(row).getByText("Not linked to a client")).toBeInTheDocument();
     await act(async () => {
       await queryClient.refetchQueries({ queryKey: queryKeys.boards });
     });
