@@ -4,6 +4,7 @@
 import type { Session, TaskRequest } from "../../ui/frame/hub/records.ts";
 import { firstDoneColumn } from "../../ui/boards/model/columns.ts";
 import { canManageRequests } from "../../ui/frame/spaces/model.ts";
+import { ownTimerInput } from "../../ui/sessions/start/model/choice.ts";
 import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "./http.ts";
@@ -374,12 +375,7 @@ function startInputOf(hub: Hub, ref: TaskRef): Record<string, unknown> {
   const board = boardRow(hub, ref);
   if (!board) return input;
   try {
-    const task = recordOf(taskRow(hub, board, ref.task_id));
-    if (task.mode) input.mode = task.mode;
-    if (typeof task.allotted_minutes === "number" && task.allotted_minutes > 0) {
-      input.work_minutes = task.allotted_minutes;
-      if (!task.mode) input.mode = "allotted";
-    }
+    Object.assign(input, ownTimerInput(recordOf(taskRow(hub, board, ref.task_id))));
   } catch {
     // The task went away: the session still starts on what the request names.
   }

@@ -13,6 +13,8 @@ import { HttpError, invalid, notFound } from "./http.ts";
 import { storedSettings, userRow } from "./users.ts";
 import { boardBills, stoppedFigures } from "./billing.ts";
 import { reachNamed } from "./reach.ts";
+import { recordOf } from "./routes/boardsStore.ts";
+import { leavesTimerToCard, ownTimerInput } from "../../ui/sessions/start/model/choice.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS sessions (
@@ -385,12 +387,15 @@ export function taskOf(f: Record<string, unknown>) {
 /**
  * Starts a session for the user at `at` from a start input (task ids and names, mode, lengths); a
  * running one answers 409 with it, a card the user does not reach now 404. A new start ends the held
- * run and any standalone break.
+ * run and any standalone break. An input without a mode or a length starts the card's own timer when
+ * it has one (its mode, its allotment).
  */
-export function startSession(hub: Hub, userId: number, f: Record<string, unknown>, at: number): Session {
-  reachNamed(hub, userId, taskOf(f));
+export function startSession(hub: Hub, userId: number, input: Record<string, unknown>, at: number): Session {
+  const { task: card } = reachNamed(hub, userId, taskOf(input));
   const running = runningSession(hub, userId);
   if (running) throw new HttpError(409, { message: "A timer is already running.", data: running });
+  const own = card && leavesTimerToCard(input) ? ownTimerInput(recordOf(card)) : null;
+  const f = own ? { ...input, ...own } : input;
   const settings = settingsOf(hub, userId);
   const mode = f.mode === undefined || f.mode === null ? settings.default_mode : f.mode;
   if (!modes.includes(mode as (typeof modes)[number])) throw invalid({ mode: "Pick pomodoro, open or allotted." });

@@ -47,6 +47,31 @@ describe("starting", () => {
     expect(answer.body.data).toMatchObject(expected);
   });
 
+  describe("a card with a timer of its own", () => {
+    /** A card on the account's first board with the given timer fields; its start input. */
+    async function card(fields: Record<string, unknown>) {
+      const board = (await call("GET", "/api/boards")).body.data[0];
+      const made = await call("POST", `/api/connections/${board.connection_id}/boards/${board.id}/tasks`, { title: "Install", column_id: "todo", ...fields });
+      expect(made.status).toBe(201);
+      return { connection_id: board.connection_id, board_id: board.id, board_name: board.name, task_id: made.body.data.id, task_title: "Install" };
+    }
+
+    it.each([
+      ["an allotment starts an allotted timer of it", { allotted_minutes: 45 }, {}, { mode: "allotted", work_minutes: 45, rhythm: null }],
+      ["a one-minute allotment too", { allotted_minutes: 1 }, {}, { mode: "allotted", work_minutes: 1, rhythm: null }],
+      ["its own mode starts that mode", { mode: "open" }, {}, { mode: "open", rhythm: null }],
+      ["its mode and allotment start both", { mode: "allotted", allotted_minutes: 90 }, {}, { mode: "allotted", work_minutes: 90 }],
+      ["a mode the user picked wins", { allotted_minutes: 45 }, { mode: "pomodoro" }, { mode: "pomodoro", work_minutes: 25 }],
+      ["a length the user picked wins", { allotted_minutes: 45 }, { mode: "allotted", work_minutes: 20 }, { mode: "allotted", work_minutes: 20 }],
+      ["travel stays travel", { allotted_minutes: 45 }, { mode: "open", kind: "travel" }, { mode: "open", kind: "travel" }],
+      ["no timer of its own starts the user's default", {}, {}, { mode: "pomodoro", work_minutes: 25 }],
+    ])("%s", async (_name, fields, asked, expected) => {
+      const answer = await start({ ...(await card(fields)), ...asked, at: T0 });
+      expect(answer.status).toBe(201);
+      expect(answer.body.data).toMatchObject(expected);
+    });
+  });
+
   it("keeps one user's timer away from another's", async () => {
     await start({ ...task("t1"), at: T0 });
     const other = await hub.register("bo@example.com");

@@ -46,6 +46,22 @@ export function hasOwnTimer(task: CardTimer | null | undefined): boolean {
   return !!task && (!!task.allotted_minutes || !!task.mode);
 }
 
+/**
+ * The timer a card's own settings start: its mode, else an allotted timer, with its allotment as
+ * the length; null for a card without a timer of its own.
+ */
+export function ownTimerInput(task: CardTimer | null | undefined): { mode: TimerMode; work_minutes?: number } | null {
+  if (!hasOwnTimer(task)) return null;
+  const minutes = task!.allotted_minutes;
+  const mode: TimerMode = task!.mode ?? "allotted";
+  return typeof minutes === "number" && minutes > 0 ? { mode, work_minutes: minutes } : { mode };
+}
+
+/** A start input that leaves the timer to the card: no mode, no length and not travel. */
+export function leavesTimerToCard(input: { mode?: unknown; work_minutes?: unknown; kind?: unknown }): boolean {
+  return (input.mode === undefined || input.mode === null) && (input.work_minutes === undefined || input.work_minutes === null) && input.kind !== "travel";
+}
+
 const hasLengths = (choice: StartChoice) => !!choice.lengths && Object.keys(choice.lengths).length > 0;
 const privateOf = (choice: StartChoice) => (choice.private ? { private: true } : {});
 

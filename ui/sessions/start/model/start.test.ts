@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  applyStartChoice, choiceOf, defaultMode, formatMinutes, quickKeyAction, readAllotment, readLength, resolveStartInput,
+  applyStartChoice, choiceOf, leavesTimerToCard, ownTimerInput, defaultMode, formatMinutes, quickKeyAction, readAllotment, readLength, resolveStartInput,
   startCardPlan, startInputFromParse, stepLength, withOverride, type Resolved, type StartChoice, type StartTyped,
 } from "./index.ts";
 import { lengthField } from "./lengths.ts";
@@ -46,6 +46,31 @@ describe("resolveStartInput", () => {
       ...ref, mode: "pomodoro", work_minutes: 50, short_break_minutes: 10,
     });
     expect(applyStartChoice(ref, { mode: "open", minutes: 60, lengths: { work_minutes: 50 } })).toEqual({ ...ref, mode: "open" });
+  });
+});
+
+describe("a card's own timer", () => {
+  it.each([
+    ["an allotment alone is an allotted timer", { allotted_minutes: 45 }, { mode: "allotted", work_minutes: 45 }],
+    ["a mode alone is that mode", { mode: "open" as const }, { mode: "open" }],
+    ["a mode and an allotment keep both", { mode: "pomodoro" as const, allotted_minutes: 50 }, { mode: "pomodoro", work_minutes: 50 }],
+    ["an allotted mode without minutes has no length", { mode: "allotted" as const, allotted_minutes: null }, { mode: "allotted" }],
+    ["nothing of its own is none", { mode: null, allotted_minutes: null }, null],
+    ["an unknown card is none", null, null],
+  ])("%s", (_name, card, expected) => {
+    expect(ownTimerInput(card)).toEqual(expected);
+  });
+
+  it.each([
+    ["a card with an allotment", { card: { allotted_minutes: 90 } }, true],
+    ["a card in open mode", { card: { mode: "open" as const } }, true],
+    ["a picked mode", { card: { allotted_minutes: 90 }, picked: true }, false],
+    ["a typed length", { card: { allotted_minutes: 90 }, minutes: 20 }, false],
+    ["travel", { card: { allotted_minutes: 90 }, choice: travel }, false],
+    ["a card without a timer", { card: null }, false],
+  ])("what the start path sends for %s leaves the timer to the card: %s", (_name, typed, leaves) => {
+    const { input } = resolveStartInput(ref, { choice: pomo, picked: false, ...typed });
+    expect(leavesTimerToCard(input)).toBe(leaves);
   });
 });
 
