@@ -3,7 +3,7 @@
 // itself (minutes and amounts) is the page's own billing module.
 import type { BillingResult, BoardLink, Session, UserSettings } from "../../ui/frame/hub/records.ts";
 import {
-  billableAmount, billableMinutes, isBillableBoard, maxBillableMinutes, needsIdleDecision,
+  billableAmount, billableMinutes, billingRate, isBillableBoard, maxBillableMinutes, needsIdleDecision,
 } from "../../ui/ledger/model/billing.ts";
 import { parseJson, type Db } from "./db.ts";
 import type { Hub } from "./hub.ts";
@@ -240,8 +240,7 @@ export function stoppedFigures(hub: Hub, session: Session, settings: UserSetting
   const next: Session = {
     ...session,
     status: bills ? "unbilled" : "tracked",
-    hourly_rate: link?.hourly_rate ?? session.hourly_rate ?? settings.hourly_rate,
-    currency: link?.currency ?? session.currency ?? settings.currency,
+    ...billingRate(session, link, settings),
     billing: link ? { connection_id: link.billing_connection_id, client_id: link.client_id, client_name: link.client_name, invoice_id: null } : null,
     billable_minutes: billableMinutes(billableSeconds(session), settings.rounding_minutes),
   };

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, until, withShot } from "./harness.mjs";
 
 const grace = { name: "Grace Hopper", email: "grace@example.com", password: "compiler-1952" };
 let run;
@@ -77,4 +77,44 @@ test("start a task from the start view, interrupt it with a reason, resume, end 
     ["start", "pause", "label", "resume", "stop"],
   );
   assert.equal(sessions[0].events[2].reason, "Call");
+}));
+
+test("the money shown while a timer runs on a board billing £90/h is what its receipt and the hub bill", withShot(() => page, "focus-money", async () => {
+  // The receipt of the first test, if it is still on screen, is answered.
+  const done = page.getByRole("button", { name: "Done", exact: true });
+  if (await done.isVisible()) {
+    await done.click();
+    await page.getByTestId("receipt-card").waitFor({ state: "detached", timeout: 15_000 });
+  }
+
+  // A board linked to a client at £90 an hour, one task on it, and an open timer started on it ten
+  // minutes ago (the user's own rate stays at £60).
+  const billing = (await api("POST", "/__test/billing/connections", {})).body.data;
+  const connection = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native");
+  const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Acme retainer" })).body.data;
+  const B = `/connections/${connection.id}/boards/${board.id}`;
+  const linked = await api("PUT", `${B}/link`, { billing_connection_id: billing.id, client_id: billing.clients[0].id, client_name: billing.clients[0].name, hourly_rate: 90 });
+  assert.equal(linked.status, 200);
+  const task = (await api("POST", `${B}/tasks`, { title: "Fix the checkout", column_id: "doing" })).body.data;
+  const started = await api("POST", "/sessions", {
+    connection_id: connection.id, board_id: board.id, board_name: board.name, task_id: task.id, task_title: task.title, mode: "open", at: Date.now() - 10 * 60_000,
+  });
+  assert.equal(started.status, 201);
+
+  // Ten minutes bill fifteen by the default rounding: £22.50 at the board's rate, not £15.00 at the user's.
+  await page.getByTestId("session-title").getByText("Fix the checkout").waitFor({ timeout: 15_000 });
+  const running = page.getByTestId("billable-so-far");
+  await running.waitFor({ timeout: 15_000 });
+  const shown = (await running.textContent()).replace(/\s+/g, " ").trim();
+  assert.equal(shown, "£22.50 15 min");
+  await page.screenshot({ path: join(shots, "focus-money-running.png") });
+
+  await page.getByRole("button", { name: "Stop", exact: true }).click();
+  await page.getByTestId("receipt-card").waitFor({ timeout: 15_000 });
+  const stored = await until(async () => (await api("GET", "/sessions")).body.data.find((s) => s.task_id === task.id && s.status === "unbilled"), "the stopped session on the hub");
+  assert.equal(stored.amount, 22.5);
+  assert.equal(stored.billable_minutes, 15);
+  await page.waitForFunction(() => document.querySelector("[data-testid=receipt-amount]")?.textContent === "£22.50", null, { timeout: 15_000 });
+  assert.ok(shown.startsWith(await page.getByTestId("receipt-amount").textContent()));
+  await page.screenshot({ path: join(shots, "focus-money-receipt.png") });
 }));

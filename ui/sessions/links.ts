@@ -4,7 +4,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../frame/cache/queryClient.ts";
 import { getHub, type HubClient } from "../frame/hub/index.ts";
-import type { Session } from "../frame/hub/records.ts";
+import type { BoardLink, Session, UserSettings } from "../frame/hub/records.ts";
 import type { TimerState } from "./model/index.ts";
 
 /** The hub operations the timer calls. */
@@ -100,8 +100,18 @@ export interface TimerLinks {
   switchSpace: (workspaceId: number | null) => void;
   /** Whether new timers start private. */
   startsPrivate: () => boolean;
-  /** The receipt figures of a folded session; unset until the billing rules are installed. */
-  receiptFigures: ((state: TimerState, roundingMinutes: number, hourlyRate: number) => ReceiptFigures) | null;
+  /**
+   * What a stop at the fold's moment stores (worked time, minutes, the amount at the session's
+   * billing rate: its board's link, else the user's); unset until the billing rules are installed.
+   */
+  stopFigures:
+    | ((
+        state: TimerState,
+        session: Pick<Session, "hourly_rate" | "currency">,
+        link: Pick<BoardLink, "hourly_rate" | "currency"> | null,
+        settings: Pick<UserSettings, "rounding_minutes" | "hourly_rate" | "currency">,
+      ) => ReceiptFigures & { hourly_rate: number; currency: string })
+    | null;
 }
 
 export interface ReceiptFigures {
@@ -116,7 +126,7 @@ const emptyLinks: TimerLinks = {
   autoQueueNext: () => undefined,
   switchSpace: () => undefined,
   startsPrivate: () => false,
-  receiptFigures: null,
+  stopFigures: null,
 };
 let links: TimerLinks = { ...emptyLinks };
 

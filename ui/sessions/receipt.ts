@@ -3,9 +3,9 @@ import { currentSettings } from "../frame/cache/helpers.ts";
 import type { Board, Session, UserSettings } from "../frame/hub/records.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
 import { showToast } from "../frame/toast/store.ts";
-import { billableMinutes } from "../ledger/model/billing.ts";
+import { billableMinutes, billingLinkOf } from "../ledger/model/billing.ts";
 import { refreshKeys } from "./keys.ts";
-import { timerDeps, timerLinks, type ReceiptFigures } from "./links.ts";
+import { timerDeps, timerLinks } from "./links.ts";
 import { SessionFold, type TimerState } from "./model/index.ts";
 import { timerTexts, workedText } from "./texts.ts";
 
@@ -55,20 +55,19 @@ export function sessionBills(session: Session): boolean {
   return !!board && !!board.link && !board.time_only;
 }
 
-function figures(state: TimerState, rounding: number, rate: number): ReceiptFigures {
-  const install = timerLinks().receiptFigures;
-  if (install) return install(state, rounding, rate);
+function figures(state: TimerState, session: Session): Partial<Session> {
+  const settings = timerSettings();
+  const install = timerLinks().stopFigures;
+  if (install) return install(state, session, billingLinkOf(cachedBoardOf(session)), settings);
   const focus = Math.round(state.focusMs / 1000);
   const overtime = Math.round(state.overtimeMs / 1000);
-  return { focus_seconds: focus, overtime_seconds: overtime, billable_minutes: billableMinutes(focus + overtime, rounding), amount: null };
+  return { focus_seconds: focus, overtime_seconds: overtime, billable_minutes: billableMinutes(focus + overtime, settings.rounding_minutes), amount: null };
 }
 
 /** The receipt of a stop at `at`, before the hub has answered. */
 export function localReceipt(session: Session, events: Session["events"], at: number): Session {
   const state = SessionFold(events, session.work_minutes, at, session.mode, session.rhythm);
-  const settings = timerSettings();
-  const rate = Number(session.hourly_rate ?? settings.hourly_rate);
-  const f = figures(state, settings.rounding_minutes, Number.isFinite(rate) ? rate : settings.hourly_rate);
+  const f = figures(state, session);
   return {
     ...session,
     ...f,

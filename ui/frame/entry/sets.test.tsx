@@ -128,7 +128,7 @@ describe.each(sets)("%s", (_name, load) => {
   it("hands the timer the calendar log and the receipt's figures", () => {
     const links = m.timer.timerLinks();
     expect(links.logSessionsToCalendar).toBe(m.sessionLog.logSessionsToCalendar);
-    expect(links.receiptFigures).toBe(m.billing.receiptFigures);
+    expect(links.stopFigures).toBe(m.billing.stopFigures);
   });
 
   it("reads the jobs again after a stop", () => {

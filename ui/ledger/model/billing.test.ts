@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { Board, CardBilling, JobStep } from "../../frame/hub/records.ts";
 import {
-  approvalAnswer, approvalPatch, approvalRecordedBy, billableAmount, billableMinutes, canConvertOnBoard, coveredExplanation,
+  approvalAnswer, approvalPatch, approvalRecordedBy, billableAmount, billableMinutes, billingLinkOf, billingRate, canConvertOnBoard, coveredExplanation,
   coveredLabel, extraAnswerPatch, extraState, fixedPriceSummary, formatMoney, idleMinutes, invoiceBlockers, isBillableBoard,
-  needsApproval, needsIdleDecision, notBilledReason, receiptFigures, sessionBillsOn, sumByCurrency, unapprovedCards,
+  needsApproval, needsIdleDecision, notBilledReason, receiptFigures, sessionBillsOn, stopFigures, sumByCurrency, unapprovedCards,
 } from "./billing.ts";
 import { extrasNotAgreedText } from "./texts.ts";
 
@@ -53,6 +53,43 @@ describe("receiptFigures", () => {
       focus_seconds: 1500, overtime_seconds: 0, billable_minutes: 30, amount: 30,
     });
     expect(receiptFigures({ focusMs: 50_000, overtimeMs: 9_000 }, 1, 60)).toMatchObject({ billable_minutes: 0, amount: 0 });
+  });
+});
+
+describe("what a session bills at", () => {
+  const user = { hourly_rate: 60, currency: "GBP", rounding_minutes: 15 };
+  const running = { hourly_rate: null, currency: null };
+  const link = (hourly_rate: number | null, currency: string | null) => ({ hourly_rate, currency });
+
+  it.each([
+    ["a running session on a board billing £90/h takes the link's rate", running, link(90, null), { hourly_rate: 90, currency: "GBP" }],
+    ["the link's currency too", running, link(90, "EUR"), { hourly_rate: 90, currency: "EUR" }],
+    ["a link without a rate leaves the user's rate", running, link(null, "USD"), { hourly_rate: 60, currency: "USD" }],
+    ["no link: the user's rate and currency", running, null, { hourly_rate: 60, currency: "GBP" }],
+    ["a stopped session keeps what it was stored with", { hourly_rate: 45, currency: "EUR" }, null, { hourly_rate: 45, currency: "EUR" }],
+    ["a rate sent as decimal text", { hourly_rate: "72.5", currency: null }, null, { hourly_rate: 72.5, currency: "GBP" }],
+    ["a rate of 0 is a rate", running, link(0, null), { hourly_rate: 0, currency: "GBP" }],
+    ["a rate that is not a number falls through", { hourly_rate: "lots", currency: "" }, null, { hourly_rate: 60, currency: "GBP" }],
+  ])("%s", (_name, session, given, expected) => {
+    expect(billingRate(session, given, user)).toEqual(expected);
+  });
+
+  it("works the running money out as the stop will: 15 minutes on a £90/h board are £22.50", () => {
+    const state = { focusMs: 15 * 60_000, overtimeMs: 0 };
+    expect(stopFigures(state, running, link(90, null), user)).toEqual({
+      focus_seconds: 900, overtime_seconds: 0, billable_minutes: 15, amount: 22.5, hourly_rate: 90, currency: "GBP",
+    });
+    // The same rounding as the receipt: one second past the unit bills the next one.
+    expect(stopFigures({ focusMs: 901_000, overtimeMs: 0 }, running, link(90, null), user)).toMatchObject({ billable_minutes: 30, amount: 45 });
+  });
+
+  it.each([
+    ["a board with a link", { link: { hourly_rate: 90 }, time_only: false }, true],
+    ["a time-only board", { link: { hourly_rate: 90 }, time_only: true }, false],
+    ["a board without a link", { link: null, time_only: false }, false],
+    ["no board", undefined, false],
+  ])("takes the link only of a board that bills: %s", (_name, board, has) => {
+    expect(billingLinkOf(board as Board | undefined)).toBe(has ? (board as Board).link : null);
   });
 });
 

@@ -1,5 +1,5 @@
 // Money rules shared by the page and the stand-in hub. Pure: no clock, no cache, no state.
-import type { Board, CardBilling, JobStep, Session } from "../../frame/hub/records.ts";
+import type { Board, BoardLink, CardBilling, JobStep, Session, UserSettings } from "../../frame/hub/records.ts";
 import type { TimerState } from "../../sessions/model/types.ts";
 import {
   blockerTexts, coveredTexts, notBilledTexts, type ApprovalState, type CoveredReason, type NotBilledReason,
@@ -45,6 +45,50 @@ export function receiptFigures(state: Pick<TimerState, "focusMs" | "overtimeMs">
   return { focus_seconds: focus, overtime_seconds: overtime, billable_minutes: minutes, amount: billableAmount(minutes, rate) };
 }
 
+/** The rate and currency money is worked out at. */
+export interface BillingRate {
+  hourly_rate: number;
+  currency: string;
+}
+
+const rateNumber = (value: unknown): number | null => {
+  const n = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : NaN;
+  return Number.isFinite(n) ? n : null;
+};
+
+const currencyCode = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
+
+/**
+ * What a session bills at: the rate and currency of its board's billing link, else those the
+ * session already carries (a stopped one keeps what it was stored with), else the user's own.
+ * `link` is the link of a board that bills, and nothing otherwise.
+ */
+export function billingRate(
+  session: Pick<Session, "hourly_rate" | "currency">,
+  link: Pick<BoardLink, "hourly_rate" | "currency"> | null | undefined,
+  settings: Pick<UserSettings, "hourly_rate" | "currency">,
+): BillingRate {
+  return {
+    hourly_rate: rateNumber(link?.hourly_rate) ?? rateNumber(session.hourly_rate) ?? rateNumber(settings.hourly_rate) ?? 0,
+    currency: currencyCode(link?.currency) ?? currencyCode(session.currency) ?? settings.currency,
+  };
+}
+
+/**
+ * The figures a stop at the fold's moment stores: focus and overtime, billable minutes by the user's
+ * rounding unit and the amount at the session's billing rate. The running figures and the receipt
+ * shown before the hub answers both come from here, so they agree with each other and with the hub.
+ */
+export function stopFigures(
+  state: Pick<TimerState, "focusMs" | "overtimeMs">,
+  session: Pick<Session, "hourly_rate" | "currency">,
+  link: Pick<BoardLink, "hourly_rate" | "currency"> | null | undefined,
+  settings: Pick<UserSettings, "rounding_minutes" | "hourly_rate" | "currency">,
+): ReceiptFigures & BillingRate {
+  const rate = billingRate(session, link, settings);
+  return { ...receiptFigures(state, settings.rounding_minutes, rate.hourly_rate), ...rate };
+}
+
 /** A money value from the wire (number or decimal text); anything else is 0. */
 export function moneyValue(value: unknown): number {
   const n = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : NaN;
@@ -85,6 +129,10 @@ type BoardLike = Pick<Board, "link" | "time_only"> & { job?: Board["job"]; price
 export function isBillableBoard(board: BoardLike | null | undefined): boolean {
   return !!board && !!board.link && !board.time_only;
 }
+
+/** The billing link of a board that bills (a link and not time only), else nothing. */
+export const billingLinkOf = (board: (BoardLike & Pick<Board, "link">) | null | undefined): BoardLink | null =>
+  isBillableBoard(board) ? board!.link : null;
 
 type SessionBoardRef = Pick<Session, "connection_id" | "board_id"> & { billing?: unknown };
 type BoardRef = BoardLike & Pick<Board, "connection_id" | "id">;

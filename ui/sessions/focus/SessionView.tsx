@@ -9,7 +9,7 @@ import { useUiStore } from "../../frame/stores/uiStore.ts";
 import {
   boardKeyOf, chainsNext, completeActiveTask, ProviderIcon, startInputFor,
 } from "../../boards/index.ts";
-import { formatMoney, NotBilledBadge, receiptFigures, sessionWillBill } from "../../ledger/index.ts";
+import { billingLinkOf, formatMoney, NotBilledBadge, sessionWillBill, stopFigures } from "../../ledger/index.ts";
 import { setSessionPrivate } from "../breaks.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionStateAt } from "../model/fold.ts";
@@ -144,8 +144,8 @@ function Stats({ session, state, now, board }: { session: Session; state: TimerS
   const label = travel ? T.travel : session.rhythm ? T.focusedOnTask : allotted ? T.worked : T.focused;
   const interruptions = interruptionTotals(state, now);
   const bills = !!board && sessionWillBill(session);
-  const rate = Number(session.hourly_rate ?? settings.hourly_rate);
-  const figures = bills ? receiptFigures(state, settings.rounding_minutes, Number.isFinite(rate) ? rate : settings.hourly_rate) : null;
+  // Worked out as the stop will: the board's link rate, else the user's, with the same rounding.
+  const figures = bills ? stopFigures(state, session, billingLinkOf(board), settings) : null;
   const overrun = allotted && state.overtimeMs > 0;
   return (
     <dl className="grid w-full max-w-[520px] grid-cols-3 gap-2 text-center" data-testid="stats-row">
@@ -165,8 +165,8 @@ function Stats({ session, state, now, board }: { session: Session; state: TimerS
       {figures && (
         <div>
           <dt className="text-[11px] text-fg-3">{T.billableSoFar}</dt>
-          <dd className="tnum text-[15px] text-fg">
-            {formatMoney(figures.amount, session.currency ?? settings.currency)}{" "}
+          <dd className="tnum text-[15px] text-fg" data-testid="billable-so-far">
+            {formatMoney(figures.amount, figures.currency)}{" "}
             <span className="text-[11px] text-fg-3">{T.billableMinutes(figures.billable_minutes)}</span>
           </dd>
         </div>
