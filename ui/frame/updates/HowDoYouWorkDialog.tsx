@@ -31,6 +31,8 @@ export function HowDoYouWorkDialog() {
   const qc = useQueryClient();
   const mountedAt = useRef(Date.now());
   const signedIn = useAuthStore((s) => s.token !== null);
+  // The e-mail's code is typed first: the question waits for the layout instead of covering it.
+  const verifying = useAuthStore((s) => s.mustVerify);
   const account = useAuthStore((s) => accountKey(s));
   // Answered for the account signed in then: another account signing in here is asked on its own.
   const [answeredBy, setAnsweredBy] = useState<string | null>(null);
@@ -40,12 +42,12 @@ export function HowDoYouWorkDialog() {
   // Only the hub's answer since this mount counts, and only an explicit null asks: a hub that sends
   // no `blocks` at all never keeps the question coming back.
   const open =
-    !answered && me.isSuccess && me.dataUpdatedAt >= mountedAt.current && me.data?.settings?.blocks === null;
+    !answered && !verifying && me.isSuccess && me.dataUpdatedAt >= mountedAt.current && me.data?.settings?.blocks === null;
 
   // Known before anything paints, so "What’s new" never shows for a moment under the question.
   const known = me.isSuccess && me.dataUpdatedAt >= mountedAt.current;
   // Signed out there is nobody to ask, so nothing waits on the answer.
-  const state = open ? "asking" : known || answered || !signedIn ? "settled" : "unknown";
+  const state = open ? "asking" : (known && !verifying) || answered || !signedIn ? "settled" : "unknown";
   useLayoutEffect(() => {
     useFirstRun.setState({ state });
   }, [state]);

@@ -252,6 +252,17 @@ describe("HowDoYouWorkDialog", () => {
     expect(await screen.findByText("How do you work?")).toBeTruthy();
   });
 
+  it("waits while the e-mail's code is typed, and asks once it is confirmed", async () => {
+    useAuthStore.setState({ mustVerify: true });
+    mount();
+    await waitFor(() => expect(queryClient.getQueryState(queryKeys.me)?.status).toBe("success"));
+    await act(async () => {});
+    expect(screen.queryByText("How do you work?")).toBeNull();
+    expect(useFirstRun.getState().state).toBe("unknown");
+    act(() => useAuthStore.setState({ mustVerify: false }));
+    expect(await screen.findByText("How do you work?")).toBeTruthy();
+  });
+
   it("asks each account that signs in here, not only the first", async () => {
     mount();
     await screen.findByText("How do you work?");
