@@ -81,7 +81,8 @@ TEST(UpdateSwap, TheRunningCopyRelaunchesTheNewCopyFromItsRecordedPlace) {
   waitpid(child, &status, 0);
 
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(record) && std::chrono::steady_clock::now() < until)
+  // The shell makes the record as it opens it for the echo: wait for the whole line, not the file.
+  while (!read(record).ends_with('\n') && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(read(record), "new copy at " + (app / "vantle-desktop").string() + "\n");
   fs::remove_all(root);
