@@ -23,9 +23,13 @@ const isTyping = (t: EventTarget | null) => {
 
 function useShake(): [boolean, () => void] {
   const [shake, setShake] = useState(false);
+  const timer = useRef<number | undefined>(undefined);
+  // A tray closed mid-shake leaves no timer behind to set the state of an editor that is gone.
+  useEffect(() => () => window.clearTimeout(timer.current), []);
   return [shake, () => {
     setShake(true);
-    window.setTimeout(() => setShake(false), 400);
+    window.clearTimeout(timer.current);
+    timer.current = window.setTimeout(() => setShake(false), 400);
   }];
 }
 
