@@ -3,7 +3,7 @@
 // Run: npx tsx bench/jobs/run.ts
 import { performance } from "node:perf_hooks";
 import { startHub } from "../../devhub/src/server.ts";
-import { testSettings } from "../../devhub/src/settings.ts";
+import { testSettings } from "../../devhub/src/core/settings.ts";
 
 function percentile(samples: number[], p: number): number {
   const sorted = [...samples].sort((a, b) => a - b);

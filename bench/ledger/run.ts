@@ -3,7 +3,7 @@
 // 2,000 unbilled sessions (aim 2 ms). Run: npx tsx bench/ledger/run.ts
 import { performance } from "node:perf_hooks";
 import { startHub } from "../../devhub/src/server.ts";
-import { testSettings } from "../../devhub/src/settings.ts";
+import { testSettings } from "../../devhub/src/core/settings.ts";
 import type { Session } from "../../ui/frame/hub/records.ts";
 import { clientGroups } from "../../ui/ledger/model/ledger.ts";
 import { buildTrackedTree, type DayFigures } from "../../ui/ledger/model/tracked.ts";

@@ -4,7 +4,7 @@
 // the page's heat map of a year with its hotspots (aim 2 ms). Run: npx tsx bench/stats/run.ts
 import { performance } from "node:perf_hooks";
 import { startHub } from "../../devhub/src/server.ts";
-import { testSettings } from "../../devhub/src/settings.ts";
+import { testSettings } from "../../devhub/src/core/settings.ts";
 import { heatCells, hotspotCells } from "../../ui/stats/model/stats.ts";
 
 const DAY = 86_400_000;

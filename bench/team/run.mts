@@ -7,7 +7,7 @@
 import { performance } from "node:perf_hooks";
 import { JSDOM } from "jsdom";
 import { startHub } from "../../devhub/src/server.ts";
-import { testSettings } from "../../devhub/src/settings.ts";
+import { testSettings } from "../../devhub/src/core/settings.ts";
 import type { PresenceRow, Session } from "../../ui/frame/hub/records.ts";
 
 process.env.NODE_ENV = "production";

@@ -7,9 +7,10 @@ import { request as httpRequest } from "node:http";
 import { request as httpsRequest } from "node:https";
 import { isIP } from "node:net";
 import type { ApiToken, Webhook } from "../../ui/frame/hub/records.ts";
-import { parseJson, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { forbidden, invalid, notFound } from "./http.ts";
+import { parseJson, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { forbidden, invalid, notFound } from "./core/http.ts";
+import type { ApiScope } from "./core/router.ts";
 import { guardedLookup, hostOf, InwardTarget, mayDeliverTo, nameResolver, targetProblem, targetTexts } from "./webhookTargets.ts";
 
 export const tokenLimits = { name: 80, url: 2048 } as const;
@@ -58,9 +59,6 @@ type TokenRow = {
   prefix: string; last_used_at: string | null;
 };
 type WebhookRow = { id: number; token_id: number; url: string; events: string; secret: string; failures: number; disabled_at: string | null; last_error: string | null; last_delivered_at: string | null };
-
-/** What an API token may reach, carried on its caller. */
-export type ApiScope = { tokenId: number; name: string; kind: "personal" | "board"; scopes: string[]; board: { connection_id: number; board_id: string } | null };
 
 export function webhookJson(row: WebhookRow): Webhook {
   return { id: row.id, url: row.url, events: parseJson(row.events, []), disabled_at: row.disabled_at, last_error: row.last_error, last_delivered_at: row.last_delivered_at };

@@ -5,9 +5,9 @@ import type { BillingResult, BoardLink, Session, UserSettings } from "../../ui/f
 import {
   billableAmount, billableMinutes, billingRate, isBillableBoard, maxBillableMinutes, needsIdleDecision,
 } from "../../ui/ledger/model/billing.ts";
-import { parseJson, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { invalid, notFound } from "./http.ts";
+import { parseJson, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { invalid, notFound } from "./core/http.ts";
 import { boardsDb, ownedBoard } from "./routes/boardsStore.ts";
 
 const schema = `

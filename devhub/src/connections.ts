@@ -5,9 +5,9 @@
 import { createHash, randomBytes } from "node:crypto";
 import type { Connection, Provider, ProviderField } from "../../ui/frame/hub/records.ts";
 import { addBillingConnection } from "./billing.ts";
-import { parseJson, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { forbidden, invalid, notFound } from "./http.ts";
+import { parseJson, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { forbidden, invalid, notFound } from "./core/http.ts";
 import { createBoardRow, defaultColumns, insertTask, type TaskRecord } from "./routes/boardsStore.ts";
 
 const token = (label: string, placeholder: string | null = null): ProviderField => ({ key: "token", label, type: "password", placeholder, help: null, required: true });

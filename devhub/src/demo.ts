@@ -9,7 +9,7 @@
 // stopped at times in the past, in the hub machine's time zone.
 import { randomBytes } from "node:crypto";
 import type { Board, Session, Task } from "../../ui/frame/hub/records.ts";
-import { issueToken, hashPassword } from "./auth.ts";
+import { issueToken, hashPassword } from "./core/auth.ts";
 import type { RunningHub } from "./server.ts";
 import { createUser, userByEmail } from "./users.ts";
 

@@ -4,9 +4,9 @@
 // read. Card billing lives on the task's record. The rules in words are in devhub/README.md.
 import type { CardBilling, Job, JobStep, Session, Task } from "../../ui/frame/hub/records.ts";
 import { extraState, needsApproval } from "../../ui/ledger/model/billing.ts";
-import { parseJson, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { forbidden, HttpError, invalid, notFound } from "./http.ts";
+import { parseJson, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { forbidden, HttpError, invalid, notFound } from "./core/http.ts";
 import { boardBills, boardLink, withAmount } from "./billing.ts";
 import { saveSession, sessionTables, settingsOf as userSettingsOf } from "./sessions.ts";
 import { seesBoardPrices } from "./prices.ts";

@@ -1,7 +1,7 @@
 // Stand-in hub: started by `make run` and the tests. Settings come from the environment (settings.ts).
 import { prepareDemo } from "./demo.ts";
 import { startHub } from "./server.ts";
-import { readSettings } from "./settings.ts";
+import { readSettings } from "./core/settings.ts";
 
 const settings = readSettings();
 const running = await startHub(settings);

@@ -3,9 +3,9 @@
 // the native tasks of a new job board; partial saves merge steps by their `key`.
 import { randomBytes } from "node:crypto";
 import type { Bundle, BundleStep, Preset, PresetStep } from "../../ui/frame/hub/records.ts";
-import { parseJson, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { forbidden, invalid, notFound } from "./http.ts";
+import { parseJson, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { forbidden, invalid, notFound } from "./core/http.ts";
 import { spaceFor } from "./spaces.ts";
 import { seesPrices } from "./prices.ts";
 import { jobTables, readMoney } from "./jobs.ts";

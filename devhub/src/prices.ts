@@ -3,7 +3,7 @@
 // and managers always, and to its members only while the space lets its team see prices. Whoever
 // else holds time on it (someone who left the space, a board no longer shared) sees the time alone.
 import type { Session } from "../../ui/frame/hub/records.ts";
-import type { Hub } from "./hub.ts";
+import type { Hub } from "./core/hub.ts";
 import { settingsOf as spaceSettingsOf } from "./spaces.ts";
 
 /** Where money lives: the user it belongs to, and the team space it is shown in (null for none). */

@@ -5,9 +5,9 @@ import type { Session, TaskRequest } from "../../ui/frame/hub/records.ts";
 import { firstDoneColumn } from "../../ui/boards/model/columns.ts";
 import { canManageRequests } from "../../ui/frame/spaces/model.ts";
 import { ownTimerInput } from "../../ui/sessions/start/model/choice.ts";
-import { parseJson, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { forbidden, HttpError, invalid, notFound } from "./http.ts";
+import { parseJson, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { forbidden, HttpError, invalid, notFound } from "./core/http.ts";
 import { taskChanged } from "./realtime/events.ts";
 import { reachBoard, reachCard } from "./reach.ts";
 import {

@@ -3,17 +3,18 @@ import { createReadStream, statSync } from "node:fs";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { pipeline } from "node:stream";
-import { authenticate, unauthenticated } from "./auth.ts";
-import type { Fault } from "./faults.ts";
-import { Hub } from "./hub.ts";
+import { apiCaller } from "./apiTokens.ts";
+import { authenticate, unauthenticated } from "./core/auth.ts";
+import type { Fault } from "./core/faults.ts";
+import { Hub } from "./core/hub.ts";
 import { aroundRequest } from "./requestHooks.ts";
-import { forbidden, HttpError, parseQuery, readBody, type FileReply, type Reply } from "./http.ts";
+import { forbidden, HttpError, parseQuery, readBody, type FileReply, type Reply } from "./core/http.ts";
 import { realtimeRoutes, realtimeTestRoutes } from "./realtime/routes.ts";
-import { Router, type Caller } from "./router.ts";
+import { Router, type Caller } from "./core/router.ts";
 import { routeFamilies } from "./routes/index.ts";
 import { testControlRoutes } from "./routes/testControl.ts";
 import { taskTalkTestRoutes } from "./routes/taskTalk.ts";
-import type { HubSettings } from "./settings.ts";
+import type { HubSettings } from "./core/settings.ts";
 import { userRow } from "./users.ts";
 
 export type RunningHub = { hub: Hub; server: Server; port: number; url: string; close: () => Promise<void> };
@@ -142,7 +143,7 @@ async function handle(hub: Hub, router: Router, req: IncomingMessage, res: Serve
   const { route, params } = match;
   let caller: Caller | null = null;
   if (route.access !== "public") {
-    caller = authenticate(hub, req);
+    caller = authenticate(hub, req, apiCaller);
     if (!caller) throw unauthenticated();
     if (route.access === "verified" && hub.settings.requireVerified && !userRow(hub, caller.userId).email_verified_at) {
       throw forbidden(unverifiedText, { code: "email_unverified" });

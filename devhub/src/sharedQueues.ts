@@ -2,9 +2,9 @@
 // page only hides controls), an atomic take, put-back first in line, holds, and the follows that
 // feed a queue from the columns of the space's boards, read through a member's connection.
 import type { SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../ui/frame/hub/records.ts";
-import { parseJson, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { forbidden, HttpError, invalid, notFound } from "./http.ts";
+import { parseJson, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { forbidden, HttpError, invalid, notFound } from "./core/http.ts";
 import { boardTasks, boardsDb, columnsOf, ownBoard, recordOf, type BoardRow } from "./routes/boardsStore.ts";
 import { connectionsDb } from "./connections.ts";
 import { runningSession, startSession, stopSession } from "./sessions.ts";

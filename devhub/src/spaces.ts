@@ -2,9 +2,9 @@
 // and board sharing. Every right is checked here; the page only hides controls.
 import { randomInt } from "node:crypto";
 import type { Invite, Member, MemberRole, PresenceRow, Session, Workspace } from "../../ui/frame/hub/records.ts";
-import { parseJson } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { forbidden, invalid, notFound } from "./http.ts";
+import { parseJson } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { forbidden, invalid, notFound } from "./core/http.ts";
 import { workspaceJson, type WorkspaceRow } from "./routes/boot.ts";
 import { readBreak, runningSession } from "./sessions.ts";
 import { teamLimitSql, todayOf } from "./teams.ts";

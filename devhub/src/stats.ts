@@ -9,8 +9,8 @@ import { dateOfDayNumber, dayMs, dayNumberOf, pad2, parseDateText, wallParts, zo
 import type { Interruption } from "../../ui/sessions/model/types.ts";
 import { moneyCents } from "../../ui/ledger/model/hundredths.ts";
 import type { Statement } from "better-sqlite3";
-import { parseJson, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
+import { parseJson, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
 import { foldAt, registerSaveListener, sessionTables } from "./sessions.ts";
 
 const schema = `

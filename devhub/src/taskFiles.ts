@@ -10,9 +10,9 @@ import { Readable } from "node:stream";
 import type { Attachment } from "../../ui/frame/hub/records.ts";
 import { attachmentKind, attachmentProblem, cardLimitMb, cleanFileTitle, extensionOf, formatBytes } from "../../ui/boards/files/model/files.ts";
 import { providerOf } from "./connections.ts";
-import { statement, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { HttpError, forbidden, invalid, notFound } from "./http.ts";
+import { statement, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { HttpError, forbidden, invalid, notFound } from "./core/http.ts";
 import { boardJson, boardsDb, registerTaskDecorator, type BoardRow, type TaskRow } from "./routes/boardsStore.ts";
 
 const schema = `

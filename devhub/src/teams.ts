@@ -3,9 +3,9 @@
 import type { Team } from "../../ui/frame/hub/records.ts";
 import { addDays, isKnownZone, pad2, zoneClock, zoneInstant, type CalendarDate } from "../../ui/sessions/model/dates.ts";
 import type { Statement } from "better-sqlite3";
-import type { Hub } from "./hub.ts";
+import type { Hub } from "./core/hub.ts";
 import { missiveTeamIdOf } from "./missive.ts";
-import { invalid, notFound } from "./http.ts";
+import { invalid, notFound } from "./core/http.ts";
 import { members, requireManager } from "./spaces.ts";
 import { sessionTables } from "./sessions.ts";
 import { boardsDb } from "./routes/boardsStore.ts";

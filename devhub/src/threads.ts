@@ -2,9 +2,9 @@
 // it: its messages (newest first), who a reply goes to, or why no reply can be sent. A reply is sent
 // (it joins the messages as the team's own) or left as a draft in Missive.
 import type { Thread, ThreadMessage } from "../../ui/frame/hub/records.ts";
-import { parseJson, type Db } from "./db.ts";
-import type { Hub } from "./hub.ts";
-import { HttpError, invalid } from "./http.ts";
+import { parseJson, type Db } from "./core/db.ts";
+import type { Hub } from "./core/hub.ts";
+import { HttpError, invalid } from "./core/http.ts";
 import { boardsDb, type BoardRow } from "./routes/boardsStore.ts";
 
 const schema = `

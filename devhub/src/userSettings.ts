@@ -3,8 +3,8 @@
 import { roundingUnits } from "../../ui/ledger/model/billing.ts";
 import { settingsProblems } from "../../ui/frame/settings/model/rules.ts";
 import type { UserSettings } from "../../ui/frame/hub/records.ts";
-import type { Hub } from "./hub.ts";
-import { invalid } from "./http.ts";
+import type { Hub } from "./core/hub.ts";
+import { invalid } from "./core/http.ts";
 import { storedSettings, userJson, userRow } from "./users.ts";
 
 /** Billing keys are the ledger's; checked here with the same limits its screen uses. */

@@ -1,7 +1,7 @@
 // Password hashing and the per-client limits of registration and sign-in, over real HTTP on a fresh
 // hub per case (the limits are the hub's own state).
 import { describe, expect, it } from "vitest";
-import { hashPassword, verifyPassword } from "../src/auth.ts";
+import { hashPassword, verifyPassword } from "../src/core/auth.ts";
 import { testHub } from "./helpers.ts";
 
 /** Whether the event loop turned at least once while `work` was awaited. */

@@ -1,8 +1,8 @@
 // Starting a stand-in hub on a free port with an in-memory database, and calling it over HTTP.
 import { afterAll, beforeEach } from "vitest";
-import type { Router } from "../src/router.ts";
+import type { Router } from "../src/core/router.ts";
 import { startHub, type RunningHub } from "../src/server.ts";
-import { testSettings, type HubSettings } from "../src/settings.ts";
+import { testSettings, type HubSettings } from "../src/core/settings.ts";
 
 export type Call = (
   method: string,

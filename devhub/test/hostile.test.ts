@@ -100,7 +100,7 @@ describe("hostile keys reach no prototype", { timeout: 30_000 }, () => {
   });
 
   it("reads a query's and a body's records inheriting nothing but their text form", async () => {
-    const { parseQuery, parseJsonBody } = await import("../src/http.ts");
+    const { parseQuery, parseJsonBody } = await import("../src/core/http.ts");
     const query = parseQuery(new URLSearchParams("boards[0][board_id]=x&a[b]=1&toString=own")) as Record<string, any>;
     const body = parseJsonBody('{"a":{"b":[{"c":1}]},"constructor":"own"}') as Record<string, any>;
     for (const record of [query, query.boards[0], query.a, body, body.a, body.a.b[0]] as Record<string, unknown>[]) {
@@ -158,7 +158,7 @@ describe("deep bodies", { timeout: 30_000 }, () => {
   });
 
   it("counts brackets inside texts as text", async () => {
-    const { jsonDepth } = await import("../src/http.ts");
+    const { jsonDepth } = await import("../src/core/http.ts");
     expect(jsonDepth('{"a":"[[[[{{{{\\"]]"}')).toBe(1);
     expect(jsonDepth('[{"a":[1,{"b":[]}]}]')).toBe(5);
   });
@@ -247,8 +247,8 @@ describe("other client-grown fields", { timeout: 30_000 }, () => {
   });
 
   it("keeps the failure table of the rate limits bounded, dropping spent entries first", async () => {
-    const { RateLimiter } = await import("../src/rateLimit.ts");
-    const { Clock } = await import("../src/clock.ts");
+    const { RateLimiter } = await import("../src/core/rateLimit.ts");
+    const { Clock } = await import("../src/core/clock.ts");
     const clock = new Clock();
     clock.set(0);
     const limiter = new RateLimiter(clock, 5, 60_000);

@@ -1,9 +1,9 @@
 // The server's plumbing over real HTTP: decoded path segments, nested queries, bodies on DELETE,
 // multipart forms, 404 and 405.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { json } from "../src/http.ts";
-import { parseQuery } from "../src/http.ts";
-import type { Router } from "../src/router.ts";
+import { json } from "../src/core/http.ts";
+import { parseQuery } from "../src/core/http.ts";
+import type { Router } from "../src/core/router.ts";
 import { testHub } from "./helpers.ts";
 
 function formFields(form: FormData): Record<string, string> {

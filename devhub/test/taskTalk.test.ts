@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseTaskPath } from "../../ui/sessions/model/rules.ts";
 import { taskNoticePath } from "../src/comments.ts";
-import { byteRange } from "../src/http.ts";
+import { byteRange } from "../src/core/http.ts";
 import { defaultFileLimits, fileChunkBytes, fileLimitTexts, setFileLimits } from "../src/taskFiles.ts";
 import { hubForFile, testHub } from "./helpers.ts";
 

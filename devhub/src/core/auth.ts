@@ -2,10 +2,9 @@
 import { createHash, randomBytes, randomInt, scrypt, timingSafeEqual, type ScryptOptions } from "node:crypto";
 import { promisify } from "node:util";
 import type { IncomingMessage } from "node:http";
-import { apiCaller } from "./apiTokens.ts";
 import type { Hub } from "./hub.ts";
 import { header, HttpError } from "./http.ts";
-import type { Caller } from "./router.ts";
+import type { ApiScope, Caller } from "./router.ts";
 
 export const defaultScryptCost = 16384;
 
@@ -44,8 +43,11 @@ export function issueToken(hub: Hub, userId: number, deviceName: string): string
 
 export const unauthenticated = () => new HttpError(401, { message: "Unauthenticated." });
 
+/** Reads a bearer token that is not a device's: an API token's user and scope, or null. */
+export type ApiTokenReader = (hub: Hub, bearer: string) => { userId: number; scope: ApiScope } | null;
+
 /** The caller of a request from its bearer token; null without a usable token. */
-export function authenticate(hub: Hub, req: IncomingMessage): Caller | null {
+export function authenticate(hub: Hub, req: IncomingMessage, apiCaller: ApiTokenReader): Caller | null {
   const match = /^Bearer\s+(\S+)$/i.exec(header(req, "authorization"));
   if (!match) return null;
   const row = hub.db.prepare("SELECT id, user_id FROM tokens WHERE token_hash = ?").get(sha256(match[1])) as

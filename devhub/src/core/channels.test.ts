@@ -2,7 +2,7 @@
 // pong, subscriptions that only the user's own signature opens, unsubscribing, and refusals.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { testHub } from "../../test/helpers.ts";
-import { TestSocket } from "./testSocket.ts";
+import { TestSocket } from "../../test/testSocket.ts";
 
 let hub: Awaited<ReturnType<typeof testHub>>;
 const sockets: TestSocket[] = [];

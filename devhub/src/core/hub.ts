@@ -3,7 +3,7 @@ import { Clock } from "./clock.ts";
 import { openDb, type Db } from "./db.ts";
 import { FaultTable } from "./faults.ts";
 import { RateLimiter } from "./rateLimit.ts";
-import { Realtime } from "./realtime/channels.ts";
+import { Realtime } from "./channels.ts";
 import type { HubSettings } from "./settings.ts";
 
 export type Mail = { to: string; kind: string; code?: string };

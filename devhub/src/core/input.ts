@@ -1,5 +1,5 @@
 // Reading fields of a JSON body: shapes checked, messages in the hub's own words.
-import { badRequest, HttpError, type Body } from "../http.ts";
+import { badRequest, HttpError, type Body } from "./http.ts";
 
 export type Fields = Record<string, unknown>;
 

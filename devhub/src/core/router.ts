@@ -9,8 +9,11 @@ export type Method = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
 /** Who may call a route: anyone, any signed-in user, or a signed-in user with a confirmed e-mail. */
 export type Access = "public" | "signed-in" | "verified";
 
+/** What an API token may reach, carried on its caller. */
+export type ApiScope = { tokenId: number; name: string; kind: "personal" | "board"; scopes: string[]; board: { connection_id: number; board_id: string } | null };
+
 /** Who calls: a signed-in device's token, or an API token with its scope (`api`). */
-export type Caller = { userId: number; tokenId: number; api?: import("./apiTokens.ts").ApiScope };
+export type Caller = { userId: number; tokenId: number; api?: ApiScope };
 
 export type RouteContext = {
   hub: Hub;

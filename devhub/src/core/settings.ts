@@ -1,8 +1,8 @@
 // The stand-in hub's settings, read from the environment with defaults fit for `make run`.
 import { randomBytes } from "node:crypto";
 import { fileURLToPath } from "node:url";
-import type { RegistrationMode } from "../../ui/frame/hub/records.ts";
-import type { RealtimeSettings } from "./realtime/channels.ts";
+import type { RegistrationMode } from "../../../ui/frame/hub/records.ts";
+import type { RealtimeSettings } from "./channels.ts";
 
 export type HubSettings = {
   /** Port on 127.0.0.1; 0 picks a free one (tests). */
@@ -27,7 +27,7 @@ export type HubSettings = {
 
 export const defaultDemoPassword = "vantle-demo";
 /** devhub/data/devhub.sqlite (the data folder is not committed). */
-export const defaultDatabase = fileURLToPath(new URL("../data/devhub.sqlite", import.meta.url));
+export const defaultDatabase = fileURLToPath(new URL("../../data/devhub.sqlite", import.meta.url));
 
 /** A signing secret for one run of the hub when none is configured: only the hub itself needs it. */
 const freshSecret = () => randomBytes(32).toString("hex");

@@ -4,7 +4,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { testHub, type TestHub } from "../../test/helpers.ts";
 import { closeCodes, type SocketLimits } from "./channels.ts";
-import { TestSocket } from "./testSocket.ts";
+import { TestSocket } from "../../test/testSocket.ts";
 
 const open: TestSocket[] = [];
 const hubs: TestHub[] = [];

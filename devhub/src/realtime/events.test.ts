@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { boardWithCards, testHub } from "../../test/helpers.ts";
 import { notifyUser, taskRequestChanged } from "./events.ts";
-import { TestSocket, type Frame } from "./testSocket.ts";
+import { TestSocket, type Frame } from "../../test/testSocket.ts";
 
 let hub: Awaited<ReturnType<typeof testHub>>;
 beforeAll(async () => {

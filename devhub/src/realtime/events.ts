@@ -2,7 +2,7 @@
 // after a write succeeds, one line each; every function here reads the stored state afresh.
 import type { Session } from "../../../ui/frame/hub/records.ts";
 import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
-import type { Hub } from "../hub.ts";
+import type { Hub } from "../core/hub.ts";
 import { queuePush } from "../notifications.ts";
 import { heldSession, readBreak, runningSession } from "../sessions.ts";
 import { presence } from "../spaces.ts";

@@ -1,9 +1,9 @@
 // The live channel's HTTP side: where it is (/realtime), the signature for the user's own channel
 // (/broadcasting/auth), and the test-control calls that push an event or drop sockets.
-import { forbidden, invalid, json } from "../http.ts";
-import type { Router } from "../router.ts";
-import { fields, text } from "../routes/input.ts";
-import { channelUser, socketIdShape, userChannel } from "./channels.ts";
+import { forbidden, invalid, json } from "../core/http.ts";
+import type { Router } from "../core/router.ts";
+import { fields, text } from "../core/input.ts";
+import { channelUser, socketIdShape, userChannel } from "../core/channels.ts";
 
 export function realtimeRoutes(router: Router): void {
   // Null when live updates are off on this hub: the app polls instead.

@@ -1,14 +1,14 @@
 // Sign-in and account: registration, sign-in and out, codes, profile, settings, devices.
-import { hashPassword, issueToken, mailCode, takeCode, verifyPassword } from "../auth.ts";
-import type { Hub } from "../hub.ts";
-import { forbidden, invalid, json, noContent, notFound } from "../http.ts";
-import { clientOf } from "../rateLimit.ts";
+import { hashPassword, issueToken, mailCode, takeCode, verifyPassword } from "../core/auth.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, invalid, json, noContent, notFound } from "../core/http.ts";
+import { clientOf } from "../core/rateLimit.ts";
 import { presenceChanged, spacesOf, teamChanged } from "../realtime/events.ts";
-import type { Router } from "../router.ts";
+import type { Router } from "../core/router.ts";
 import { createUser, userByEmail, userJson, userRow } from "../users.ts";
 import { giveFirstBoard } from "./boardsStore.ts";
 import { updateSettings } from "../userSettings.ts";
-import { depthOf, emailShape, fields, minPasswordLength, storedText, text, type Fields } from "./input.ts";
+import { depthOf, emailShape, fields, minPasswordLength, storedText, text, type Fields } from "../core/input.ts";
 
 const texts = {
   closed: "This hub isn’t accepting new accounts.",

@@ -3,10 +3,10 @@ import {
   addConnectedApp, addWebhook, connectedApps, createToken, disconnectApp, enableWebhook, removeWebhook, revokeSpaceToken, revokeToken,
   setWebhookTiming, settleDeliveries, spaceTokens, userTokens,
 } from "../apiTokens.ts";
-import { json, noContent, notFound } from "../http.ts";
-import type { Router } from "../router.ts";
+import { json, noContent, notFound } from "../core/http.ts";
+import type { Router } from "../core/router.ts";
 import { reachesBoard } from "../reach.ts";
-import { fields } from "./input.ts";
+import { fields } from "../core/input.ts";
 
 function roleIn(hub: Parameters<typeof spaceTokens>[0], workspaceId: number, userId: number): string | null {
   const row = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(workspaceId, userId) as { role: string } | undefined;

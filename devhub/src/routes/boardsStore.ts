@@ -1,14 +1,14 @@
 // Boards, tasks and provider writes in storage. The tables are made on first use; every one of them
 // hangs off the user's connections, so emptying the users and connections empties them too.
 import type { Board, Column, FailedWrite, Task } from "../../../ui/frame/hub/records.ts";
-import { parseJson, statement, type Db } from "../db.ts";
-import type { Hub } from "../hub.ts";
-import { notFound } from "../http.ts";
+import { parseJson, statement, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { notFound } from "../core/http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces.ts";
 import type { MemberRole } from "../../../ui/frame/hub/records.ts";
 import { boardLink } from "../billing.ts";
 import { seesBoardPrices } from "../prices.ts";
-import { storedText } from "./input.ts";
+import { storedText } from "../core/input.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS boards (

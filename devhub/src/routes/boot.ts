@@ -1,11 +1,11 @@
 // What the frame reads at boot: spaces, providers, connections, notifications (the live channel: realtime/).
 import type { Connection, Workspace } from "../../../ui/frame/hub/records.ts";
 import { boardCreationOf, callFigures, providers } from "../connections.ts";
-import { parseJson } from "../db.ts";
-import type { Hub } from "../hub.ts";
-import { json, noContent } from "../http.ts";
-import type { Router } from "../router.ts";
-import { fields } from "./input.ts";
+import { parseJson } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { json, noContent } from "../core/http.ts";
+import type { Router } from "../core/router.ts";
+import { fields } from "../core/input.ts";
 
 /** A workspace as the spaces query reads it, with the reader's role. */
 export type WorkspaceRow = {

@@ -1,11 +1,11 @@
 // Saved report filters.
 import type { ReportFilter } from "../../../ui/frame/hub/records.ts";
 import { checkFilter, checkName, createDashboard, deleteDashboard, findDashboard, listDashboards, updateDashboard } from "../dashboards.ts";
-import type { Hub } from "../hub.ts";
-import { invalid, json, noContent, notFound } from "../http.ts";
+import type { Hub } from "../core/hub.ts";
+import { invalid, json, noContent, notFound } from "../core/http.ts";
 import { reachBoard } from "../reach.ts";
-import type { Router } from "../router.ts";
-import { fields } from "./input.ts";
+import type { Router } from "../core/router.ts";
+import { fields } from "../core/input.ts";
 
 const idOf = (value: string | undefined): number => {
   if (value === undefined || !/^\d{1,12}$/.test(value)) throw notFound("That dashboard doesn't exist.");

@@ -1,5 +1,5 @@
 // Every family of routes. A new family is one file here and one line below.
-import type { Router } from "../router.ts";
+import type { Router } from "../core/router.ts";
 import { accountRoutes } from "./account.ts";
 import { apiTokenRoutes } from "./apiTokens.ts";
 import { billingRoutes } from "./billing.ts";

@@ -2,19 +2,19 @@
 // job through the board's billing link. Figures are worked out in ../jobs.ts.
 import type { Job } from "../../../ui/frame/hub/records.ts";
 import { addInvoiceLine, boardBills, boardLink, sendToBilling } from "../billing.ts";
-import { HttpError, invalid, json } from "../http.ts";
+import { HttpError, invalid, json } from "../core/http.ts";
 import {
   addJobInvoiceFault, applyCardBilling, jobNextStep, jobOf, applyJobPatch, assignOpenSteps, jobFigures, jobStopRule, jobSummary, jobTexts,
   newJobRecord, pricesHidden, readMoney, requireJob, requireOwnJob, saveJob, settleWaitingTime, takeJobInvoiceFault,
   type JobRow,
 } from "../jobs.ts";
 import { boardAudience, boardsChanged, sessionsChanged, taskChanged } from "../realtime/events.ts";
-import type { RouteContext, Router } from "../router.ts";
+import type { RouteContext, Router } from "../core/router.ts";
 import { findSession, registerNextStepRule, registerStopRule, saveSession } from "../sessions.ts";
 import { shareOf } from "../spaces.ts";
 import { reachesBoard } from "../reach.ts";
 import { boardsDb, ownBoard, ownedBoard, recordOf, registerBoardDecorator, saveRecord, taskRow, type BoardRow } from "./boardsStore.ts";
-import { fields, text } from "./input.ts";
+import { fields, text } from "../core/input.ts";
 
 const B = "/api/connections/:connection_id/boards/:board_id";
 

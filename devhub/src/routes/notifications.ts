@@ -1,10 +1,10 @@
 // Notification preferences, phone registrations, the test notification and (test control) the push outbox.
-import type { Hub } from "../hub.ts";
-import { json, noContent, notFound } from "../http.ts";
+import type { Hub } from "../core/hub.ts";
+import { json, noContent, notFound } from "../core/http.ts";
 import { phoneCount, prefsOf, pushOutbox, registerPushToken, updatePrefs } from "../notifications.ts";
 import { notifyUser } from "../realtime/events.ts";
-import type { Router } from "../router.ts";
-import { fields } from "./input.ts";
+import type { Router } from "../core/router.ts";
+import { fields } from "../core/input.ts";
 
 export function notificationRoutes(router: Router): void {
   router.get("/api/me/notifications/prefs", ({ hub, caller }) => json({ data: prefsOf(hub, caller.userId) }));

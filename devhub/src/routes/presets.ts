@@ -1,7 +1,7 @@
 // Presets and bundles over HTTP, a preset saved from a board, jobs laid out from a preset, and the
 // history of the jobs made from one.
 import { firstTodoColumn } from "../../../ui/boards/model/columns.ts";
-import { HttpError, invalid, json, noContent } from "../http.ts";
+import { HttpError, invalid, json, noContent } from "../core/http.ts";
 import { jobFigures, jobOf } from "../jobs.ts";
 import {
   createBundle, createPreset, deleteBundle, deletePreset, findPreset, layOut, listBundles, listPresets, presetLimits, presetRecordOf, quoteNudge,
@@ -10,11 +10,11 @@ import {
 import { settingsOf as spaceSettingsOf, spaceFor } from "../spaces.ts";
 import { settingsOf as userSettingsOf } from "../sessions.ts";
 import { boardsChanged } from "../realtime/events.ts";
-import type { RouteContext, Router } from "../router.ts";
+import type { RouteContext, Router } from "../core/router.ts";
 import {
   boardFor, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, insertTask, ownBoard, recordOf, type BoardRow, type TaskRecord,
 } from "./boardsStore.ts";
-import { fields, text } from "./input.ts";
+import { fields, text } from "../core/input.ts";
 import { makeJob } from "./jobs.ts";
 
 /** The caller's own Vantle task list. */

@@ -1,13 +1,13 @@
 // The user's queue (with its run) and sprint.
 import type { QueueItem, QueueRun, Sprint } from "../../../ui/frame/hub/records.ts";
-import { parseJson } from "../db.ts";
-import type { Hub } from "../hub.ts";
-import { invalid, json } from "../http.ts";
+import { parseJson } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { invalid, json } from "../core/http.ts";
 import { queueChanged, sprintChanged } from "../realtime/events.ts";
 import { reachCard } from "../reach.ts";
-import type { Router } from "../router.ts";
+import type { Router } from "../core/router.ts";
 import { roleIn } from "../spaces.ts";
-import { fields } from "./input.ts";
+import { fields } from "../core/input.ts";
 
 export const queueLimit = 500;
 

@@ -1,15 +1,15 @@
 // Task requests over HTTP: the space's inbox and sent lists, sending, the sender's edits and
 // withdrawal, and the recipient's answers. Every change is told to sender and recipient alike.
-import type { Hub } from "../hub.ts";
-import { json, noContent, notFound } from "../http.ts";
+import type { Hub } from "../core/hub.ts";
+import { json, noContent, notFound } from "../core/http.ts";
 import { sessionChanged, taskRequestChanged } from "../realtime/events.ts";
 import {
   answerRequest, editRequest, listRequests, nextInRequest, requestTexts, sendRequest, skipItem, withdrawRequest,
   type Change, type RequestJson,
 } from "../requests.ts";
-import type { Router } from "../router.ts";
+import type { Router } from "../core/router.ts";
 import { bodyFor } from "../prices.ts";
-import { fields, type Fields } from "./input.ts";
+import { fields, type Fields } from "../core/input.ts";
 
 const idOf = (value: string): number => {
   const n = Number(value);

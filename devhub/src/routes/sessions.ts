@@ -2,9 +2,9 @@
 // the reads of the running session, one session, lists and a run.
 import type { Session, SessionEvent } from "../../../ui/frame/hub/records.ts";
 import { parseDateText, zoneInstant, addDays } from "../../../ui/sessions/model/dates.ts";
-import type { Hub } from "../hub.ts";
-import { HttpError, invalid, json, noContent, type QueryValue } from "../http.ts";
-import type { Access, Handler, Router } from "../router.ts";
+import type { Hub } from "../core/hub.ts";
+import { HttpError, invalid, json, noContent, type QueryValue } from "../core/http.ts";
+import type { Access, Handler, Router } from "../core/router.ts";
 import { bodyFor } from "../prices.ts";
 import {
   findSession, foldAt, heldSession, listSessions, movedOn, readBreak, retimedEvents, runningSession, saveSession, settingsOf,
@@ -15,7 +15,7 @@ import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
 import { recordOf } from "./boardsStore.ts";
 import { reachCard, reachesCard, reachNamed } from "../reach.ts";
 import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
-import { fields, type Fields } from "./input.ts";
+import { fields, type Fields } from "../core/input.ts";
 
 const eventTypes = new Set([
   "start", "pause", "resume", "label", "overtime", "break", "focus", "kept_working", "back_late", "idle", "park", "unpark", "stop",

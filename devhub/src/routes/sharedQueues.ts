@@ -1,13 +1,13 @@
 // Shared queues over HTTP: the space's list, making, changing and removing a queue, adding, taking,
 // putting back and removing items, and "Check now". Every change tells the whole space.
-import type { Hub } from "../hub.ts";
-import { json, noContent, notFound } from "../http.ts";
+import type { Hub } from "../core/hub.ts";
+import { json, noContent, notFound } from "../core/http.ts";
 import { teamChanged } from "../realtime/events.ts";
-import type { Router } from "../router.ts";
+import type { Router } from "../core/router.ts";
 import {
   addItems, checkQueue, createQueue, deleteQueue, holdItem, listQueues, putBack, removeItem, sharedQueueTexts, takeItem, updateQueue,
 } from "../sharedQueues.ts";
-import { fields } from "./input.ts";
+import { fields } from "../core/input.ts";
 
 const idOf = (value: string | undefined, message: string = sharedQueueTexts.notFound): number => {
   const n = Number(value);

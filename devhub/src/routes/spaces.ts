@@ -2,9 +2,9 @@
 // presence, and boards shared into spaces or hidden from the picker.
 import type { MemberRole, Session } from "../../../ui/frame/hub/records.ts";
 import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
-import type { Hub } from "../hub.ts";
-import { forbidden, invalid, json, noContent, notFound, type Body } from "../http.ts";
-import type { Router } from "../router.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, invalid, json, noContent, notFound, type Body } from "../core/http.ts";
+import type { Router } from "../core/router.ts";
 import { createTeam, deleteTeam, setBoardTeams, teamsOf, teamWeek, updateTeam } from "../teams.ts";
 import {
   boardsSharedWith, createWorkspace, inviteDays, members as spaceMemberList, newJoinCode, joinWithCode, presence, requireManager, requireOwner, roleIn, seatsFree,
@@ -12,7 +12,7 @@ import {
 } from "../spaces.ts";
 import { boardAudience, boardsChanged, pricesChanged, spaceMembers, teamChanged } from "../realtime/events.ts";
 import { userRow } from "../users.ts";
-import { emailShape, fields, text, type Fields } from "./input.ts";
+import { emailShape, fields, text, type Fields } from "../core/input.ts";
 
 const roles: MemberRole[] = ["owner", "manager", "member"];
 const visibilities = ["everyone", "members_see_members", "managers_only"];

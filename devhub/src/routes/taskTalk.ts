@@ -1,14 +1,14 @@
 // A task's files, comments and conversation, and the served files themselves.
 import { addComment, deleteComment, editComment, mentionable, readComments } from "../comments.ts";
-import { badRequest, byteRange, header, HttpError, json, noContent, notFound, streamReply } from "../http.ts";
+import { badRequest, byteRange, header, HttpError, json, noContent, notFound, streamReply } from "../core/http.ts";
 import { taskChanged, teamChanged } from "../realtime/events.ts";
 import { spacesHoldingTask } from "../sharedQueues.ts";
-import type { RouteContext, Router } from "../router.ts";
+import type { RouteContext, Router } from "../core/router.ts";
 import { addTaskFile, deleteTaskFile, fileBytes, servedHeaders, storedFile } from "../taskFiles.ts";
 import { draftsOf, replyTo, seedThread, threadOf } from "../threads.ts";
 import { userRow } from "../users.ts";
 import { ownBoard, ownedBoard, taskRow, type BoardRow } from "./boardsStore.ts";
-import { fields } from "./input.ts";
+import { fields } from "../core/input.ts";
 import type { Thread } from "../../../ui/frame/hub/records.ts";
 
 const B = "/api/connections/:connection_id/boards/:board_id";

@@ -4,17 +4,17 @@
 import type { Task } from "../../../ui/frame/hub/records.ts";
 import { boardStoresDate, capabilitiesOf } from "../../../ui/boards/model/capabilities.ts";
 import { firstDoneColumn, firstTodoColumn } from "../../../ui/boards/model/columns.ts";
-import type { Hub } from "../hub.ts";
-import { HttpError, invalid, json, type QueryValue } from "../http.ts";
+import type { Hub } from "../core/hub.ts";
+import { HttpError, invalid, json, type QueryValue } from "../core/http.ts";
 import { boardAudience, taskChanged } from "../realtime/events.ts";
-import type { Router } from "../router.ts";
+import type { Router } from "../core/router.ts";
 import { userRow } from "../users.ts";
 import { listSessions } from "../sessions.ts";
 import {
   boardJson, boardsDb, boardTasks, columnsOf, insertTask, ownBoard, placeTask, queueWrite, recordOf, runWrites, saveRecord,
   taskJson, taskRow, userBoards, type BoardRow, type TaskRecord, type TaskRow,
 } from "./boardsStore.ts";
-import { fields, type Fields } from "./input.ts";
+import { fields, type Fields } from "../core/input.ts";
 
 const B = "/api/connections/:connection_id/boards/:board_id";
 const modes = ["pomodoro", "open", "allotted"];

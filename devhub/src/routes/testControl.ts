@@ -1,14 +1,14 @@
 // The test-control API, mounted only when the hub starts with the test flag: reset, seed, the
 // clock, fault injection and the outbox.
-import { issueToken } from "../auth.ts";
-import { clearDb } from "../db.ts";
-import type { Fault } from "../faults.ts";
-import { badRequest, json, noContent } from "../http.ts";
+import { issueToken } from "../core/auth.ts";
+import { clearDb } from "../core/db.ts";
+import type { Fault } from "../core/faults.ts";
+import { badRequest, json, noContent } from "../core/http.ts";
 import { updateSettings } from "../userSettings.ts";
-import type { Router } from "../router.ts";
+import type { Router } from "../core/router.ts";
 import { createUser } from "../users.ts";
 import { ownedBoard, saveBoardSettings, type BoardSettings } from "./boardsStore.ts";
-import { fields } from "./input.ts";
+import { fields } from "../core/input.ts";
 import { clearReleases } from "../releases.ts";
 import { releaseTestRoutes } from "./updates.ts";
 

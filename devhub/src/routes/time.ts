@@ -1,7 +1,7 @@
 // Time rollups: the caller's worked time per day in a time zone, for the Ledger's tracked tree, and
 // a board token's view of the time on its board.
-import { invalid, json, notFound } from "../http.ts";
-import type { Router } from "../router.ts";
+import { invalid, json, notFound } from "../core/http.ts";
+import type { Router } from "../core/router.ts";
 import { dayRollups, statusesOf, zoneOf } from "../sessions.ts";
 
 export function timeRoutes(router: Router): void {

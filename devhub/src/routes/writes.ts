@@ -2,16 +2,16 @@
 // next read. A write can fail (the test-control API tells the stand-in service to refuse), and a
 // failed write is retried or dismissed. Also the test-control routes that set up service boards.
 import type { Column } from "../../../ui/frame/hub/records.ts";
-import { parseJson } from "../db.ts";
-import type { Hub } from "../hub.ts";
-import { HttpError, invalid, json, noContent, notFound, type QueryValue } from "../http.ts";
+import { parseJson } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { HttpError, invalid, json, noContent, notFound, type QueryValue } from "../core/http.ts";
 import { taskChanged } from "../realtime/events.ts";
-import type { Router } from "../router.ts";
+import type { Router } from "../core/router.ts";
 import {
   addWriteFault, boardJson, boardsDb, createBoardRow, defaultColumns, insertTask, ownBoard, ownWrite, recordOf, runWrites,
   saveRecord, userWrites, type BoardRow, type BoardSettings, type TaskRecord, type TaskRow,
 } from "./boardsStore.ts";
-import { fields } from "./input.ts";
+import { fields } from "../core/input.ts";
 
 const one = (v: QueryValue | undefined): string | null => (typeof v === "string" && v !== "" ? v : null);
 
