@@ -11,7 +11,7 @@ import { randomBytes } from "node:crypto";
 import type { Board, Session, Task } from "../../ui/frame/hub/records.ts";
 import { issueToken, hashPassword } from "./core/auth.ts";
 import type { RunningHub } from "./server.ts";
-import { createUser, userByEmail } from "./users.ts";
+import { createUser, userByEmail } from "./accounts/users.ts";
 
 export type DemoAccount = { name: string; email: string; password: string };
 

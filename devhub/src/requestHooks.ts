@@ -1,15 +1,15 @@
 // What happens around a request once its route has answered: API tokens' reach is checked before it,
 // and after it a board token's new card is marked as the token's, and a card completed or time logged
 // on a board fires that board's webhooks. Webhooks go out after the answer, never holding it up.
-import { fireWebhooks, tokenAllows, tokensDb } from "./apiTokens.ts";
+import { fireWebhooks, tokenAllows, tokensDb } from "./integrations/apiTokens.ts";
 import { parseJson } from "./core/db.ts";
 import type { Hub } from "./core/hub.ts";
 import { forbidden, type Reply } from "./core/http.ts";
 import type { ApiScope, Caller } from "./core/router.ts";
-import { boardTasks, boardsDb, columnsOf, recordOf, saveRecord, taskJson, type BoardRow } from "./routes/boardsStore.ts";
+import { boardTasks, boardsDb, columnsOf, recordOf, saveRecord, taskJson, type BoardRow } from "./boards/boardsStore.ts";
 import { sessionChanged, teamChanged } from "./realtime/events.ts";
-import { sessionTables } from "./sessions.ts";
-import { autoMoveOn } from "./sharedQueues.ts";
+import { sessionTables } from "./sessions/sessions.ts";
+import { autoMoveOn } from "./teams/sharedQueues.ts";
 
 const boardSelect = "SELECT b.*, c.provider AS provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.connection_id = ? AND b.id = ?";
 const taskPath = /^\/api\/connections\/([^/]+)\/boards\/([^/]+)\/tasks(?:\/([^/]+)(?:\/(complete))?)?$/;

@@ -3,19 +3,19 @@ import { createReadStream, statSync } from "node:fs";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { pipeline } from "node:stream";
-import { apiCaller } from "./apiTokens.ts";
+import { apiCaller } from "./integrations/apiTokens.ts";
 import { authenticate, unauthenticated } from "./core/auth.ts";
 import type { Fault } from "./core/faults.ts";
 import { Hub } from "./core/hub.ts";
 import { aroundRequest } from "./requestHooks.ts";
 import { forbidden, HttpError, parseQuery, readBody, type FileReply, type Reply } from "./core/http.ts";
-import { realtimeRoutes, realtimeTestRoutes } from "./realtime/routes.ts";
+import { realtimeRoutes, realtimeTestRoutes } from "./realtime/realtimeRoutes.ts";
 import { Router, type Caller } from "./core/router.ts";
-import { routeFamilies } from "./routes/index.ts";
-import { testControlRoutes } from "./routes/testControl.ts";
-import { taskTalkTestRoutes } from "./routes/taskTalk.ts";
+import { routeFamilies } from "./routes.ts";
+import { testControlRoutes } from "./testControl/testControlRoutes.ts";
+import { taskTalkTestRoutes } from "./talk/taskTalkRoutes.ts";
 import type { HubSettings } from "./core/settings.ts";
-import { userRow } from "./users.ts";
+import { userRow } from "./accounts/users.ts";
 
 export type RunningHub = { hub: Hub; server: Server; port: number; url: string; close: () => Promise<void> };
 

@@ -4,8 +4,8 @@ import { createHmac } from "node:crypto";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterAll, afterEach, beforeEach, describe, expect, it } from "vitest";
-import { answerHeadBytes, settleDeliveries, setWebhookTiming } from "../src/apiTokens.ts";
-import { setNameResolver, targetTexts } from "../src/webhookTargets.ts";
+import { answerHeadBytes, settleDeliveries, setWebhookTiming } from "../src/integrations/apiTokens.ts";
+import { setNameResolver, targetTexts } from "../src/integrations/webhookTargets.ts";
 import { hubForFile, testHub } from "./helpers.ts";
 
 const hub = await hubForFile();

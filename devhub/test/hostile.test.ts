@@ -265,7 +265,7 @@ describe("other client-grown fields", { timeout: 30_000 }, () => {
 
 describe("phones and their banners", { timeout: 30_000 }, () => {
   it("keeps a user's newest 20 phones and newest 1,000 banners", async () => {
-    const { phonesPerUser, outboxPerUser, queuePush, pushOutbox } = await import("../src/notifications.ts");
+    const { phonesPerUser, outboxPerUser, queuePush, pushOutbox } = await import("../src/accounts/notifications.ts");
     const hub = await testHub();
     try {
       const { token, user } = await hub.register();

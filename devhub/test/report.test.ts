@@ -1,7 +1,7 @@
 // The Dashboards report over real HTTP: time narrowed by status, preset, bundle, reason and board,
 // whole-job figures with money added in hundredths, the spans of each range, and refusals.
-import { reportSpan } from "../src/report.ts";
-import { dayOfText } from "../src/stats.ts";
+import { reportSpan } from "../src/stats/report.ts";
+import { dayOfText } from "../src/stats/stats.ts";
 import { hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();

@@ -2,7 +2,7 @@
 // a queue), one open request per pair, appending, the sender's edits, every answer against every
 // status, accept and next starting real sessions, rights, expiry and the live events to both.
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { requestExpiryMs } from "../src/requests.ts";
+import { requestExpiryMs } from "../src/teams/requests.ts";
 import { hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();

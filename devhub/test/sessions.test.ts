@@ -1,7 +1,7 @@
 // The stand-in hub's sessions over real HTTP: one running session per user, events checked by the
 // page's validator, switches that carry the block, holds, breaks, updates and the lists.
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
-import { saveSession } from "../src/sessions.ts";
+import { saveSession } from "../src/sessions/sessions.ts";
 import { boardWithCards, hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();

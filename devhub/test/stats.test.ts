@@ -4,7 +4,7 @@ import Database from "better-sqlite3";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { offsetAt } from "../src/stats.ts";
+import { offsetAt } from "../src/stats/stats.ts";
 import { hubForFile, testHub } from "./helpers.ts";
 
 const hub = await hubForFile();

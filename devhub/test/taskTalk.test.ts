@@ -6,9 +6,9 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseTaskPath } from "../../ui/sessions/model/rules.ts";
-import { taskNoticePath } from "../src/comments.ts";
+import { taskNoticePath } from "../src/talk/comments.ts";
 import { byteRange } from "../src/core/http.ts";
-import { defaultFileLimits, fileChunkBytes, fileLimitTexts, setFileLimits } from "../src/taskFiles.ts";
+import { defaultFileLimits, fileChunkBytes, fileLimitTexts, setFileLimits } from "../src/talk/taskFiles.ts";
 import { hubForFile, testHub } from "./helpers.ts";
 
 const hub = await hubForFile();

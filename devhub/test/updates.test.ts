@@ -5,7 +5,7 @@ import { request } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { compareVersions } from "../src/releases.ts";
+import { compareVersions } from "../src/releases/releases.ts";
 import { hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();

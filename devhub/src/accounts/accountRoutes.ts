@@ -5,9 +5,9 @@ import { forbidden, invalid, json, noContent, notFound } from "../core/http.ts";
 import { clientOf } from "../core/rateLimit.ts";
 import { presenceChanged, spacesOf, teamChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
-import { createUser, userByEmail, userJson, userRow } from "../users.ts";
-import { giveFirstBoard } from "./boardsStore.ts";
-import { updateSettings } from "../userSettings.ts";
+import { createUser, userByEmail, userJson, userRow } from "./users.ts";
+import { giveFirstBoard } from "../boards/boardsStore.ts";
+import { updateSettings } from "./userSettings.ts";
 import { depthOf, emailShape, fields, minPasswordLength, storedText, text, type Fields } from "../core/input.ts";
 
 const texts = {

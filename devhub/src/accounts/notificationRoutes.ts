@@ -1,7 +1,7 @@
 // Notification preferences, phone registrations, the test notification and (test control) the push outbox.
 import type { Hub } from "../core/hub.ts";
 import { json, noContent, notFound } from "../core/http.ts";
-import { phoneCount, prefsOf, pushOutbox, registerPushToken, updatePrefs } from "../notifications.ts";
+import { phoneCount, prefsOf, pushOutbox, registerPushToken, updatePrefs } from "./notifications.ts";
 import { notifyUser } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
 import { fields } from "../core/input.ts";

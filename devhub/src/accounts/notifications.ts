@@ -1,10 +1,10 @@
 // Notification preferences, phones registered for pushes, and the push outbox: every notification is
 // kept in the inbox; a phone banner is sent only for a kind switched on, and held during quiet hours
 // (in the user's Settings time zone).
-import type { NotificationPrefs } from "../../ui/frame/hub/records.ts";
-import { parseJson, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { invalid } from "./core/http.ts";
+import type { NotificationPrefs } from "../../../ui/frame/hub/records.ts";
+import { parseJson, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { invalid } from "../core/http.ts";
 import { userJson, userRow } from "./users.ts";
 
 export const notificationKinds = ["request", "test", "timer", "comment", "mention", "job"] as const;

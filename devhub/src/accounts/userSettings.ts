@@ -1,10 +1,10 @@
 // A user's settings: each known key checked before anything is stored, the patch laid over what is
 // kept.
-import { roundingUnits } from "../../ui/ledger/model/billing.ts";
-import { settingsProblems } from "../../ui/frame/settings/model/rules.ts";
-import type { UserSettings } from "../../ui/frame/hub/records.ts";
-import type { Hub } from "./core/hub.ts";
-import { invalid } from "./core/http.ts";
+import { roundingUnits } from "../../../ui/ledger/model/billing.ts";
+import { settingsProblems } from "../../../ui/frame/settings/model/rules.ts";
+import type { UserSettings } from "../../../ui/frame/hub/records.ts";
+import type { Hub } from "../core/hub.ts";
+import { invalid } from "../core/http.ts";
 import { storedSettings, userJson, userRow } from "./users.ts";
 
 /** Billing keys are the ledger's; checked here with the same limits its screen uses. */

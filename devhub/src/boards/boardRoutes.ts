@@ -4,18 +4,18 @@ import { statusProblems } from "../../../ui/boards/model/statuses.ts";
 import { numberBounds } from "../../../ui/frame/settings/model/rules.ts";
 import { parseJson } from "../core/db.ts";
 import { bareRecord, HttpError, invalid, json, noContent, own } from "../core/http.ts";
-import { shareOf, spaceFor } from "../spaces.ts";
-import { boardCreationOf, boardLocationsOf, locationTexts } from "../connections.ts";
+import { shareOf, spaceFor } from "../spaces/spaces.ts";
+import { boardCreationOf, boardLocationsOf, locationTexts } from "../integrations/connections.ts";
 import type { Router } from "../core/router.ts";
-import { userRow } from "../users.ts";
+import { userRow } from "../accounts/users.ts";
 import { boardAudience, boardsChanged } from "../realtime/events.ts";
 import {
   boardFor, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, mayEditStatuses, ownBoard, ownConnection, ownedBoard,
   recordOf, saveBoardSettings, saveRecord, saveStartColumn, settingsOf, userBoards, type BoardRow, type BoardSettings,
 } from "./boardsStore.ts";
 import { fields, text } from "../core/input.ts";
-import { taskRoutes } from "./tasks.ts";
-import { boardTestRoutes, writeRoutes } from "./writes.ts";
+import { taskRoutes } from "./taskRoutes.ts";
+import { boardTestRoutes, writeRoutes } from "./writeRoutes.ts";
 
 const B = "/api/connections/:connection_id/boards/:board_id";
 const kinds: ColumnKind[] = ["todo", "doing", "done", "other"];

@@ -4,10 +4,10 @@ import type { Board, Column, FailedWrite, Task } from "../../../ui/frame/hub/rec
 import { parseJson, statement, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { notFound } from "../core/http.ts";
-import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces.ts";
+import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces/spaces.ts";
 import type { MemberRole } from "../../../ui/frame/hub/records.ts";
-import { boardLink } from "../billing.ts";
-import { seesBoardPrices } from "../prices.ts";
+import { boardLink } from "../sessions/billing.ts";
+import { seesBoardPrices } from "./prices.ts";
 import { storedText } from "../core/input.ts";
 
 const schema = `

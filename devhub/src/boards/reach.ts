@@ -2,10 +2,10 @@
 // in (for its teams, when the space keeps it to some), and the cards on such a board. Every write that
 // names a connection, board or card asks here before it changes anything; what is out of reach is a
 // 404 whether it exists or not, so an answer never tells "there is such a card" from "not yours".
-import type { Hub } from "./core/hub.ts";
-import { notFound } from "./core/http.ts";
-import { boardsDb, ownBoard, taskRow, type BoardRow, type TaskRow } from "./routes/boardsStore.ts";
-import { boardsSharedWith } from "./spaces.ts";
+import type { Hub } from "../core/hub.ts";
+import { notFound } from "../core/http.ts";
+import { boardsDb, ownBoard, taskRow, type BoardRow, type TaskRow } from "./boardsStore.ts";
+import { boardsSharedWith } from "../spaces/spaces.ts";
 
 export const reachTexts = {
   card: "That card doesn't exist.",

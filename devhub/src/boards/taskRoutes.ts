@@ -8,8 +8,8 @@ import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, type QueryValue } from "../core/http.ts";
 import { boardAudience, taskChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
-import { userRow } from "../users.ts";
-import { listSessions } from "../sessions.ts";
+import { userRow } from "../accounts/users.ts";
+import { listSessions } from "../sessions/sessions.ts";
 import {
   boardJson, boardsDb, boardTasks, columnsOf, insertTask, ownBoard, placeTask, queueWrite, recordOf, runWrites, saveRecord,
   taskJson, taskRow, userBoards, type BoardRow, type TaskRecord, type TaskRow,

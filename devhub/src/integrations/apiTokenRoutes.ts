@@ -2,10 +2,10 @@
 import {
   addConnectedApp, addWebhook, connectedApps, createToken, disconnectApp, enableWebhook, removeWebhook, revokeSpaceToken, revokeToken,
   setWebhookTiming, settleDeliveries, spaceTokens, userTokens,
-} from "../apiTokens.ts";
+} from "./apiTokens.ts";
 import { json, noContent, notFound } from "../core/http.ts";
 import type { Router } from "../core/router.ts";
-import { reachesBoard } from "../reach.ts";
+import { reachesBoard } from "../boards/reach.ts";
 import { fields } from "../core/input.ts";
 
 function roleIn(hub: Parameters<typeof spaceTokens>[0], workspaceId: number, userId: number): string | null {

@@ -6,11 +6,11 @@ import { createHash, createHmac, randomBytes } from "node:crypto";
 import { request as httpRequest } from "node:http";
 import { request as httpsRequest } from "node:https";
 import { isIP } from "node:net";
-import type { ApiToken, Webhook } from "../../ui/frame/hub/records.ts";
-import { parseJson, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { forbidden, invalid, notFound } from "./core/http.ts";
-import type { ApiScope } from "./core/router.ts";
+import type { ApiToken, Webhook } from "../../../ui/frame/hub/records.ts";
+import { parseJson, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, invalid, notFound } from "../core/http.ts";
+import type { ApiScope } from "../core/router.ts";
 import { guardedLookup, hostOf, InwardTarget, mayDeliverTo, nameResolver, targetProblem, targetTexts } from "./webhookTargets.ts";
 
 export const tokenLimits = { name: 80, url: 2048 } as const;

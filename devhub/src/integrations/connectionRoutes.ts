@@ -1,11 +1,11 @@
 // Connections: adding one by token or browser sign-in (with its consent page), testing and removing
 // it. Test control can make a connection's service answer with an error.
-import { answerConsent, consentFor, createConnection, deleteConnection, setServiceDown, startSignIn, signInStatus, testConnection } from "../connections.ts";
+import { answerConsent, consentFor, createConnection, deleteConnection, setServiceDown, startSignIn, signInStatus, testConnection } from "./connections.ts";
 import type { Hub } from "../core/hub.ts";
-import { linkSpaceMissive, spaceMissive } from "../missive.ts";
+import { linkSpaceMissive, spaceMissive } from "./missive.ts";
 import { htmlPage, json, noContent, notFound } from "../core/http.ts";
 import type { Router } from "../core/router.ts";
-import { connectionJsonFor } from "./boot.ts";
+import { connectionJsonFor } from "./providerRoutes.ts";
 import { fields } from "../core/input.ts";
 
 const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);

@@ -3,12 +3,12 @@
 // counts each call the hub makes to it on the hub's clock. Only a fingerprint of each credential is
 // kept: the simulated service never needs the secret again.
 import { createHash, randomBytes } from "node:crypto";
-import type { Connection, Provider, ProviderField } from "../../ui/frame/hub/records.ts";
-import { addBillingConnection } from "./billing.ts";
-import { parseJson, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { forbidden, invalid, notFound } from "./core/http.ts";
-import { createBoardRow, defaultColumns, insertTask, type TaskRecord } from "./routes/boardsStore.ts";
+import type { Connection, Provider, ProviderField } from "../../../ui/frame/hub/records.ts";
+import { addBillingConnection } from "../sessions/billing.ts";
+import { parseJson, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, invalid, notFound } from "../core/http.ts";
+import { createBoardRow, defaultColumns, insertTask, type TaskRecord } from "../boards/boardsStore.ts";
 
 const token = (label: string, placeholder: string | null = null): ProviderField => ({ key: "token", label, type: "password", placeholder, help: null, required: true });
 const address = (label: string, placeholder: string): ProviderField => ({ key: "url", label, type: "url", placeholder, help: null, required: true });

@@ -1,9 +1,9 @@
 // A team space's link to a Missive organisation, through the owner's Missive connection. The
 // simulated Missive account of a connection offers one organisation with two Missive teams; their
 // people are matched to the space's members by name.
-import type { Hub } from "./core/hub.ts";
-import { forbidden, invalid } from "./core/http.ts";
-import { members, roleIn, settingsOf, writeSettings } from "./spaces.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, invalid } from "../core/http.ts";
+import { members, roleIn, settingsOf, writeSettings } from "../spaces/spaces.ts";
 
 type Link = { connection_id: string; organization_id: string; organization_name: string; by: number };
 type Organization = { id: string; name: string; teams: { id: string; name: string; people: string[] }[] };

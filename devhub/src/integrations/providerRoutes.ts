@@ -1,6 +1,6 @@
 // What the frame reads at boot: spaces, providers, connections, notifications (the live channel: realtime/).
 import type { Connection, Workspace } from "../../../ui/frame/hub/records.ts";
-import { boardCreationOf, callFigures, providers } from "../connections.ts";
+import { boardCreationOf, callFigures, providers } from "./connections.ts";
 import { parseJson } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { json, noContent } from "../core/http.ts";

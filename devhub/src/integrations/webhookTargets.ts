@@ -6,7 +6,7 @@
 import { lookup as systemLookup } from "node:dns/promises";
 import type { LookupAddress } from "node:dns";
 import { isIP } from "node:net";
-import type { Hub } from "./core/hub.ts";
+import type { Hub } from "../core/hub.ts";
 
 export type InwardKind = "loopback" | "link-local" | "private" | "unique-local" | "unspecified";
 

@@ -1,19 +1,19 @@
 // Jobs over HTTP: making a board a job, reading and changing it, card billing, and invoicing the
-// job through the board's billing link. Figures are worked out in ../jobs.ts.
+// job through the board's billing link. Figures are worked out in jobs.ts.
 import type { Job } from "../../../ui/frame/hub/records.ts";
-import { addInvoiceLine, boardBills, boardLink, sendToBilling } from "../billing.ts";
+import { addInvoiceLine, boardBills, boardLink, sendToBilling } from "../sessions/billing.ts";
 import { HttpError, invalid, json } from "../core/http.ts";
 import {
   addJobInvoiceFault, applyCardBilling, jobNextStep, jobOf, applyJobPatch, assignOpenSteps, jobFigures, jobStopRule, jobSummary, jobTexts,
   newJobRecord, pricesHidden, readMoney, requireJob, requireOwnJob, saveJob, settleWaitingTime, takeJobInvoiceFault,
   type JobRow,
-} from "../jobs.ts";
+} from "./jobs.ts";
 import { boardAudience, boardsChanged, sessionsChanged, taskChanged } from "../realtime/events.ts";
 import type { RouteContext, Router } from "../core/router.ts";
-import { findSession, registerNextStepRule, registerStopRule, saveSession } from "../sessions.ts";
-import { shareOf } from "../spaces.ts";
-import { reachesBoard } from "../reach.ts";
-import { boardsDb, ownBoard, ownedBoard, recordOf, registerBoardDecorator, saveRecord, taskRow, type BoardRow } from "./boardsStore.ts";
+import { findSession, registerNextStepRule, registerStopRule, saveSession } from "../sessions/sessions.ts";
+import { shareOf } from "../spaces/spaces.ts";
+import { reachesBoard } from "../boards/reach.ts";
+import { boardsDb, ownBoard, ownedBoard, recordOf, registerBoardDecorator, saveRecord, taskRow, type BoardRow } from "../boards/boardsStore.ts";
 import { fields, text } from "../core/input.ts";
 
 const B = "/api/connections/:connection_id/boards/:board_id";

@@ -2,18 +2,18 @@
 // user chose (quote, switches, note, booking, what was invoiced); every figure of the answer (steps,
 // sections, totals, the pending invoice) is worked out from the board's tasks and sessions on each
 // read. Card billing lives on the task's record. The rules in words are in devhub/README.md.
-import type { CardBilling, Job, JobStep, Session, Task } from "../../ui/frame/hub/records.ts";
-import { extraState, needsApproval } from "../../ui/ledger/model/billing.ts";
-import { parseJson, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { forbidden, HttpError, invalid, notFound } from "./core/http.ts";
-import { boardBills, boardLink, withAmount } from "./billing.ts";
-import { saveSession, sessionTables, settingsOf as userSettingsOf } from "./sessions.ts";
-import { seesBoardPrices } from "./prices.ts";
-import { userRow } from "./users.ts";
+import type { CardBilling, Job, JobStep, Session, Task } from "../../../ui/frame/hub/records.ts";
+import { extraState, needsApproval } from "../../../ui/ledger/model/billing.ts";
+import { parseJson, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
+import { boardBills, boardLink, withAmount } from "../sessions/billing.ts";
+import { saveSession, sessionTables, settingsOf as userSettingsOf } from "../sessions/sessions.ts";
+import { seesBoardPrices } from "../boards/prices.ts";
+import { userRow } from "../accounts/users.ts";
 import {
   boardsDb, boardTasks, columnsOf, recordOf, saveRecord, type BoardRow, type TaskRecord, type TaskRow,
-} from "./routes/boardsStore.ts";
+} from "../boards/boardsStore.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS jobs (

@@ -2,20 +2,20 @@
 // history of the jobs made from one.
 import { firstTodoColumn } from "../../../ui/boards/model/columns.ts";
 import { HttpError, invalid, json, noContent } from "../core/http.ts";
-import { jobFigures, jobOf } from "../jobs.ts";
+import { jobFigures, jobOf } from "./jobs.ts";
 import {
   createBundle, createPreset, deleteBundle, deletePreset, findPreset, layOut, listBundles, listPresets, presetLimits, presetRecordOf, quoteNudge,
   presetTables, readAreas, updateBundle, updatePreset,
-} from "../presets.ts";
-import { settingsOf as spaceSettingsOf, spaceFor } from "../spaces.ts";
-import { settingsOf as userSettingsOf } from "../sessions.ts";
+} from "./presets.ts";
+import { settingsOf as spaceSettingsOf, spaceFor } from "../spaces/spaces.ts";
+import { settingsOf as userSettingsOf } from "../sessions/sessions.ts";
 import { boardsChanged } from "../realtime/events.ts";
 import type { RouteContext, Router } from "../core/router.ts";
 import {
   boardFor, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, insertTask, ownBoard, recordOf, type BoardRow, type TaskRecord,
-} from "./boardsStore.ts";
+} from "../boards/boardsStore.ts";
 import { fields, text } from "../core/input.ts";
-import { makeJob } from "./jobs.ts";
+import { makeJob } from "./jobRoutes.ts";
 
 /** The caller's own Vantle task list. */
 function nativeConnection(ctx: RouteContext): number {

@@ -3,10 +3,10 @@
 import type { Session } from "../../../ui/frame/hub/records.ts";
 import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import type { Hub } from "../core/hub.ts";
-import { queuePush } from "../notifications.ts";
-import { heldSession, readBreak, runningSession } from "../sessions.ts";
-import { presence } from "../spaces.ts";
-import { sessionFor } from "../prices.ts";
+import { queuePush } from "../accounts/notifications.ts";
+import { heldSession, readBreak, runningSession } from "../sessions/sessions.ts";
+import { presence } from "../spaces/spaces.ts";
+import { sessionFor } from "../boards/prices.ts";
 
 export type LiveEvent =
   | "session.changed"

@@ -1,7 +1,7 @@
 // Desktop releases the hub offers as updates: one signed archive per version, target and processor.
 import { statSync } from "node:fs";
-import type { Db } from "./core/db.ts";
-import { invalid } from "./core/http.ts";
+import type { Db } from "../core/db.ts";
+import { invalid } from "../core/http.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS releases (

@@ -1,7 +1,7 @@
 // The desktop update feed: the newest published release for the caller's system and processor, and
 // its archive, streamed with its length. The app itself decides whether the release is newer.
 import { badRequest, json, noContent, notFound } from "../core/http.ts";
-import { newestRelease, publishRelease, releaseById } from "../releases.ts";
+import { newestRelease, publishRelease, releaseById } from "./releases.ts";
 import type { Router } from "../core/router.ts";
 import { fields } from "../core/input.ts";
 

@@ -1,14 +1,14 @@
 // Billing on the stand-in hub: board billing links, billing clients, the stored money figures of a
 // session, and a fake invoicing service with invoices and failures a test can inject. The rule
 // itself (minutes and amounts) is the page's own billing module.
-import type { BillingResult, BoardLink, Session, UserSettings } from "../../ui/frame/hub/records.ts";
+import type { BillingResult, BoardLink, Session, UserSettings } from "../../../ui/frame/hub/records.ts";
 import {
   billableAmount, billableMinutes, billingRate, isBillableBoard, maxBillableMinutes, needsIdleDecision,
-} from "../../ui/ledger/model/billing.ts";
-import { parseJson, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { invalid, notFound } from "./core/http.ts";
-import { boardsDb, ownedBoard } from "./routes/boardsStore.ts";
+} from "../../../ui/ledger/model/billing.ts";
+import { parseJson, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { invalid, notFound } from "../core/http.ts";
+import { boardsDb, ownedBoard } from "../boards/boardsStore.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS board_links (

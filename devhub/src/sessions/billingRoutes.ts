@@ -4,11 +4,11 @@
 import {
   addBillingConnection, addInvoicingFault, billingClients, boardBills, invoicesOf, linkBoard, sendToBilling, unlinkBoard,
   withBoardLink,
-} from "../billing.ts";
+} from "./billing.ts";
 import { badRequest, json, noContent, type QueryValue } from "../core/http.ts";
 import { boardAudience, boardsChanged, sessionsChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
-import { findSession, listSessions, saveSession, settingsOf } from "../sessions.ts";
+import { findSession, listSessions, saveSession, settingsOf } from "./sessions.ts";
 import { fields } from "../core/input.ts";
 
 const one = (v: QueryValue | undefined): string => (typeof v === "string" ? v : "");

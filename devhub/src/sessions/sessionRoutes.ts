@@ -5,15 +5,15 @@ import { parseDateText, zoneInstant, addDays } from "../../../ui/sessions/model/
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, noContent, type QueryValue } from "../core/http.ts";
 import type { Access, Handler, Router } from "../core/router.ts";
-import { bodyFor } from "../prices.ts";
+import { bodyFor } from "../boards/prices.ts";
 import {
   findSession, foldAt, heldSession, listSessions, movedOn, readBreak, retimedEvents, runningSession, saveSession, settingsOf,
   nextStepOf, startSession, statusesOf, stopSession, taskOf, timeFigures, withEvent, writeBreak, zoneOf, type SessionFilter,
-} from "../sessions.ts";
-import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, withAmount } from "../billing.ts";
+} from "./sessions.ts";
+import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, withAmount } from "./billing.ts";
 import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
-import { recordOf } from "./boardsStore.ts";
-import { reachCard, reachesCard, reachNamed } from "../reach.ts";
+import { recordOf } from "../boards/boardsStore.ts";
+import { reachCard, reachesCard, reachNamed } from "../boards/reach.ts";
 import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
 import { fields, type Fields } from "../core/input.ts";
 

@@ -1,20 +1,20 @@
 // Sessions on the stand-in hub: storage, the one running session per user, and the figures a stop
 // stores. The fold, the event validator and the billing rule are the page's own modules.
-import type { Break, Rhythm, Session, SessionEvent, UserSettings } from "../../ui/frame/hub/records.ts";
-import { withSettingsDefaults } from "../../ui/frame/hub/settings.ts";
-import { billableMinutes } from "../../ui/ledger/model/billing.ts";
-import { SessionFold } from "../../ui/sessions/model/fold.ts";
-import type { TimerState } from "../../ui/sessions/model/types.ts";
-import { SessionEventError, validateSessionEvent } from "../../ui/sessions/model/validate.ts";
-import { addDays, isKnownZone, pad2, zoneClock, zoneInstant } from "../../ui/sessions/model/dates.ts";
-import { parseJson, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { HttpError, invalid, notFound } from "./core/http.ts";
-import { storedSettings, userRow } from "./users.ts";
+import type { Break, Rhythm, Session, SessionEvent, UserSettings } from "../../../ui/frame/hub/records.ts";
+import { withSettingsDefaults } from "../../../ui/frame/hub/settings.ts";
+import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
+import { SessionFold } from "../../../ui/sessions/model/fold.ts";
+import type { TimerState } from "../../../ui/sessions/model/types.ts";
+import { SessionEventError, validateSessionEvent } from "../../../ui/sessions/model/validate.ts";
+import { addDays, isKnownZone, pad2, zoneClock, zoneInstant } from "../../../ui/sessions/model/dates.ts";
+import { parseJson, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { HttpError, invalid, notFound } from "../core/http.ts";
+import { storedSettings, userRow } from "../accounts/users.ts";
 import { boardBills, stoppedFigures } from "./billing.ts";
-import { reachNamed } from "./reach.ts";
-import { recordOf } from "./routes/boardsStore.ts";
-import { leavesTimerToCard, ownTimerInput } from "../../ui/sessions/start/model/choice.ts";
+import { reachNamed } from "../boards/reach.ts";
+import { recordOf } from "../boards/boardsStore.ts";
+import { leavesTimerToCard, ownTimerInput } from "../../../ui/sessions/start/model/choice.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS sessions (

@@ -2,7 +2,7 @@
 // a board token's view of the time on its board.
 import { invalid, json, notFound } from "../core/http.ts";
 import type { Router } from "../core/router.ts";
-import { dayRollups, statusesOf, zoneOf } from "../sessions.ts";
+import { dayRollups, statusesOf, zoneOf } from "./sessions.ts";
 
 export function timeRoutes(router: Router): void {
   router.get("/api/me/time", ({ hub, caller, query }) => {

@@ -5,13 +5,13 @@ import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, json, noContent, notFound, type Body } from "../core/http.ts";
 import type { Router } from "../core/router.ts";
-import { createTeam, deleteTeam, setBoardTeams, teamsOf, teamWeek, updateTeam } from "../teams.ts";
+import { createTeam, deleteTeam, setBoardTeams, teamsOf, teamWeek, updateTeam } from "../teams/teams.ts";
 import {
   boardsSharedWith, createWorkspace, inviteDays, members as spaceMemberList, newJoinCode, joinWithCode, presence, requireManager, requireOwner, roleIn, seatsFree,
   setHidden, settingsOf, shareOf, sharedField, spaceTexts, workspaceDetail, writeSettings, type WorkspaceSettings,
-} from "../spaces.ts";
+} from "./spaces.ts";
 import { boardAudience, boardsChanged, pricesChanged, spaceMembers, teamChanged } from "../realtime/events.ts";
-import { userRow } from "../users.ts";
+import { userRow } from "../accounts/users.ts";
 import { emailShape, fields, text, type Fields } from "../core/input.ts";
 
 const roles: MemberRole[] = ["owner", "manager", "member"];

@@ -1,15 +1,15 @@
 // Workspaces on the stand-in hub: membership and rights, invites and seats, join codes, presence
 // and board sharing. Every right is checked here; the page only hides controls.
 import { randomInt } from "node:crypto";
-import type { Invite, Member, MemberRole, PresenceRow, Session, Workspace } from "../../ui/frame/hub/records.ts";
-import { parseJson } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { forbidden, invalid, notFound } from "./core/http.ts";
-import { workspaceJson, type WorkspaceRow } from "./routes/boot.ts";
-import { readBreak, runningSession } from "./sessions.ts";
-import { teamLimitSql, todayOf } from "./teams.ts";
-import { sessionFor } from "./prices.ts";
-import { isKnownZone } from "../../ui/sessions/model/dates.ts";
+import type { Invite, Member, MemberRole, PresenceRow, Session, Workspace } from "../../../ui/frame/hub/records.ts";
+import { parseJson } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, invalid, notFound } from "../core/http.ts";
+import { workspaceJson, type WorkspaceRow } from "../integrations/providerRoutes.ts";
+import { readBreak, runningSession } from "../sessions/sessions.ts";
+import { teamLimitSql, todayOf } from "../teams/teams.ts";
+import { sessionFor } from "../boards/prices.ts";
+import { isKnownZone } from "../../../ui/sessions/model/dates.ts";
 
 export type WorkspaceSettings = Partial<Workspace> & { join_code?: string; seat_limit?: number | null };
 

@@ -1,9 +1,9 @@
 // Saved report filters.
 import type { ReportFilter } from "../../../ui/frame/hub/records.ts";
-import { checkFilter, checkName, createDashboard, deleteDashboard, findDashboard, listDashboards, updateDashboard } from "../dashboards.ts";
+import { checkFilter, checkName, createDashboard, deleteDashboard, findDashboard, listDashboards, updateDashboard } from "./dashboards.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid, json, noContent, notFound } from "../core/http.ts";
-import { reachBoard } from "../reach.ts";
+import { reachBoard } from "../boards/reach.ts";
 import type { Router } from "../core/router.ts";
 import { fields } from "../core/input.ts";
 

@@ -1,17 +1,17 @@
 // The report behind the Stats screen's Dashboards: time and jobs in a range, narrowed by session
 // status, presets, bundles, change reasons and boards. Time is read from the figure rows; jobs keep
 // their whole-job figures (a job's allowance and quote are for the whole job, not a slice of it).
-import type { ReportFilter } from "../../ui/frame/hub/records.ts";
-import type { Report, ReportJob } from "../../ui/stats/model/types.ts";
-import { dateOfDayNumber, dayNumberOf, daysInMonth, weekdayOf } from "../../ui/sessions/model/dates.ts";
-import { fromCents, moneyCents } from "../../ui/ledger/model/hundredths.ts";
-import { parseJson } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { invalid, notFound } from "./core/http.ts";
-import { jobFigures, jobTables, median, type JobRecord, type JobRow } from "./jobs.ts";
-import { findPreset, presetRecordOf, quoteNudge, type QuoteNudge } from "./presets.ts";
-import { userBoards, type BoardRow } from "./routes/boardsStore.ts";
-import { settingsOf } from "./sessions.ts";
+import type { ReportFilter } from "../../../ui/frame/hub/records.ts";
+import type { Report, ReportJob } from "../../../ui/stats/model/types.ts";
+import { dateOfDayNumber, dayNumberOf, daysInMonth, weekdayOf } from "../../../ui/sessions/model/dates.ts";
+import { fromCents, moneyCents } from "../../../ui/ledger/model/hundredths.ts";
+import { parseJson } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { invalid, notFound } from "../core/http.ts";
+import { jobFigures, jobTables, median, type JobRecord, type JobRow } from "../jobs/jobs.ts";
+import { findPreset, presetRecordOf, quoteNudge, type QuoteNudge } from "../jobs/presets.ts";
+import { userBoards, type BoardRow } from "../boards/boardsStore.ts";
+import { settingsOf } from "../sessions/sessions.ts";
 import { dayKey, dayOfText, dayStartIn, startRows, statusCodes, zonedDay } from "./stats.ts";
 
 /** Session statuses a report can be narrowed to: the stored, counted ones. */

@@ -4,14 +4,14 @@
 // with reasons, all written whenever the session is saved, so a year is read by adding rows, not by
 // folding events. Days and hours are the caller's zone's: offsets come from a per-zone cache, and
 // reads add up by zoned day and hour in SQLite with the offsets written into the statement.
-import type { Session } from "../../ui/frame/hub/records.ts";
-import { dateOfDayNumber, dayMs, dayNumberOf, pad2, parseDateText, wallParts, zoneInstant, type CalendarDate } from "../../ui/sessions/model/dates.ts";
-import type { Interruption } from "../../ui/sessions/model/types.ts";
-import { moneyCents } from "../../ui/ledger/model/hundredths.ts";
+import type { Session } from "../../../ui/frame/hub/records.ts";
+import { dateOfDayNumber, dayMs, dayNumberOf, pad2, parseDateText, wallParts, zoneInstant, type CalendarDate } from "../../../ui/sessions/model/dates.ts";
+import type { Interruption } from "../../../ui/sessions/model/types.ts";
+import { moneyCents } from "../../../ui/ledger/model/hundredths.ts";
 import type { Statement } from "better-sqlite3";
-import { parseJson, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { foldAt, registerSaveListener, sessionTables } from "./sessions.ts";
+import { parseJson, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { foldAt, registerSaveListener, sessionTables } from "../sessions/sessions.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS session_figures (

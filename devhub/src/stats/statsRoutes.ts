@@ -1,11 +1,11 @@
 // The Stats screen's reads: a week, a span of days, and (with the report) a filtered range.
-import { checkFilter } from "../dashboards.ts";
+import { checkFilter } from "./dashboards.ts";
 import { HttpError, invalid, json } from "../core/http.ts";
-import { reportAnswer, reportStatuses } from "../report.ts";
+import { reportAnswer, reportStatuses } from "./report.ts";
 import type { Router } from "../core/router.ts";
-import { zoneOf } from "../sessions.ts";
-import { zonedDay } from "../stats.ts";
-import { dateParam, spanDaysLimit, spanAnswer, spaceFilter, weekAnswer } from "../statsViews.ts";
+import { zoneOf } from "../sessions/sessions.ts";
+import { zonedDay } from "./stats.ts";
+import { dateParam, spanDaysLimit, spanAnswer, spaceFilter, weekAnswer } from "./statsViews.ts";
 
 const one = (v: unknown): unknown => (Array.isArray(v) ? v[0] : v);
 

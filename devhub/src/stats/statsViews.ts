@@ -1,13 +1,13 @@
 // The week, span and day answers of the Stats screen, added up from the figure rows.
-import type { GroupRow, HotspotCell, SpanFigures, SpanStats, Week, WeekDay, WeekFigures, WeekFlag } from "../../ui/stats/model/types.ts";
-import { formatDuration } from "../../ui/sessions/model/format.ts";
-import { daysInMonth, parseDateText } from "../../ui/sessions/model/dates.ts";
-import type { Hub } from "./core/hub.ts";
-import { invalid, notFound } from "./core/http.ts";
-import { spaceTexts } from "./spaces.ts";
-import { seesBoardPrices } from "./prices.ts";
+import type { GroupRow, HotspotCell, SpanFigures, SpanStats, Week, WeekDay, WeekFigures, WeekFlag } from "../../../ui/stats/model/types.ts";
+import { formatDuration } from "../../../ui/sessions/model/format.ts";
+import { daysInMonth, parseDateText } from "../../../ui/sessions/model/dates.ts";
+import type { Hub } from "../core/hub.ts";
+import { invalid, notFound } from "../core/http.ts";
+import { spaceTexts } from "../spaces/spaces.ts";
+import { seesBoardPrices } from "../boards/prices.ts";
 import { cardSums, cardTotals, dayKey, dayOfText, dayStartIn, hourSums, reasonSums, slotGrain, spanDays, sums, workedIn, zonedDay, type BoardScope } from "./stats.ts";
-import { settingsOf } from "./sessions.ts";
+import { settingsOf } from "../sessions/sessions.ts";
 
 // ── Spaces ─────────────────────────────────────────────────────────────────
 

@@ -2,13 +2,13 @@
 // it mentions. Each reader has a mark of the last comment they read, so a task tells each of them
 // whether something new is waiting. Mentioned people get a "mention" notice; others who take part
 // in the task (earlier commenters and its assigned users) get a "comment" notice.
-import type { Comment, Person } from "../../ui/frame/hub/records.ts";
-import { statement, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { forbidden, invalid, notFound } from "./core/http.ts";
-import { boardAudience } from "./realtime/events.ts";
-import { notifyUser } from "./realtime/events.ts";
-import { boardJson, boardsDb, recordOf, registerTaskDecorator, type BoardRow, type TaskRow } from "./routes/boardsStore.ts";
+import type { Comment, Person } from "../../../ui/frame/hub/records.ts";
+import { statement, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, invalid, notFound } from "../core/http.ts";
+import { boardAudience } from "../realtime/events.ts";
+import { notifyUser } from "../realtime/events.ts";
+import { boardJson, boardsDb, recordOf, registerTaskDecorator, type BoardRow, type TaskRow } from "../boards/boardsStore.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS task_comments (

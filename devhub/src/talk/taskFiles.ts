@@ -7,13 +7,13 @@
 // chunks it covers. A card holds at most `perCard` files and a user's files at most `perUserBytes`.
 import { randomBytes } from "node:crypto";
 import { Readable } from "node:stream";
-import type { Attachment } from "../../ui/frame/hub/records.ts";
-import { attachmentKind, attachmentProblem, cardLimitMb, cleanFileTitle, extensionOf, formatBytes } from "../../ui/boards/files/model/files.ts";
-import { providerOf } from "./connections.ts";
-import { statement, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { HttpError, forbidden, invalid, notFound } from "./core/http.ts";
-import { boardJson, boardsDb, registerTaskDecorator, type BoardRow, type TaskRow } from "./routes/boardsStore.ts";
+import type { Attachment } from "../../../ui/frame/hub/records.ts";
+import { attachmentKind, attachmentProblem, cardLimitMb, cleanFileTitle, extensionOf, formatBytes } from "../../../ui/boards/files/model/files.ts";
+import { providerOf } from "../integrations/connections.ts";
+import { statement, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { HttpError, forbidden, invalid, notFound } from "../core/http.ts";
+import { boardJson, boardsDb, registerTaskDecorator, type BoardRow, type TaskRow } from "../boards/boardsStore.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS task_files (

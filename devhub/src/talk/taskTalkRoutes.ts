@@ -1,13 +1,13 @@
 // A task's files, comments and conversation, and the served files themselves.
-import { addComment, deleteComment, editComment, mentionable, readComments } from "../comments.ts";
+import { addComment, deleteComment, editComment, mentionable, readComments } from "./comments.ts";
 import { badRequest, byteRange, header, HttpError, json, noContent, notFound, streamReply } from "../core/http.ts";
 import { taskChanged, teamChanged } from "../realtime/events.ts";
-import { spacesHoldingTask } from "../sharedQueues.ts";
+import { spacesHoldingTask } from "../teams/sharedQueues.ts";
 import type { RouteContext, Router } from "../core/router.ts";
-import { addTaskFile, deleteTaskFile, fileBytes, servedHeaders, storedFile } from "../taskFiles.ts";
-import { draftsOf, replyTo, seedThread, threadOf } from "../threads.ts";
-import { userRow } from "../users.ts";
-import { ownBoard, ownedBoard, taskRow, type BoardRow } from "./boardsStore.ts";
+import { addTaskFile, deleteTaskFile, fileBytes, servedHeaders, storedFile } from "./taskFiles.ts";
+import { draftsOf, replyTo, seedThread, threadOf } from "../integrations/threads.ts";
+import { userRow } from "../accounts/users.ts";
+import { ownBoard, ownedBoard, taskRow, type BoardRow } from "../boards/boardsStore.ts";
 import { fields } from "../core/input.ts";
 import type { Thread } from "../../../ui/frame/hub/records.ts";
 

@@ -4,9 +4,9 @@ import { parseJson } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid, json } from "../core/http.ts";
 import { queueChanged, sprintChanged } from "../realtime/events.ts";
-import { reachCard } from "../reach.ts";
+import { reachCard } from "../boards/reach.ts";
 import type { Router } from "../core/router.ts";
-import { roleIn } from "../spaces.ts";
+import { roleIn } from "../spaces/spaces.ts";
 import { fields } from "../core/input.ts";
 
 export const queueLimit = 500;

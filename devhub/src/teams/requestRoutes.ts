@@ -6,9 +6,9 @@ import { sessionChanged, taskRequestChanged } from "../realtime/events.ts";
 import {
   answerRequest, editRequest, listRequests, nextInRequest, requestTexts, sendRequest, skipItem, withdrawRequest,
   type Change, type RequestJson,
-} from "../requests.ts";
+} from "./requests.ts";
 import type { Router } from "../core/router.ts";
-import { bodyFor } from "../prices.ts";
+import { bodyFor } from "../boards/prices.ts";
 import { fields, type Fields } from "../core/input.ts";
 
 const idOf = (value: string): number => {

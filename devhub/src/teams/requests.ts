@@ -1,20 +1,20 @@
 // Task requests on the stand-in hub: one member asks another to pick up a task, or lines up a queue
 // of them. Storage, rights and the life of a request (open → accepted or active → done; deferred,
 // declined, withdrawn, expired). Accepting and moving on start the recipient's sessions for real.
-import type { Session, TaskRequest } from "../../ui/frame/hub/records.ts";
-import { firstDoneColumn } from "../../ui/boards/model/columns.ts";
-import { canManageRequests } from "../../ui/frame/spaces/model.ts";
-import { ownTimerInput } from "../../ui/sessions/start/model/choice.ts";
-import { parseJson, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { forbidden, HttpError, invalid, notFound } from "./core/http.ts";
-import { taskChanged } from "./realtime/events.ts";
-import { reachBoard, reachCard } from "./reach.ts";
+import type { Session, TaskRequest } from "../../../ui/frame/hub/records.ts";
+import { firstDoneColumn } from "../../../ui/boards/model/columns.ts";
+import { canManageRequests } from "../../../ui/frame/spaces/model.ts";
+import { ownTimerInput } from "../../../ui/sessions/start/model/choice.ts";
+import { parseJson, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
+import { taskChanged } from "../realtime/events.ts";
+import { reachBoard, reachCard } from "../boards/reach.ts";
 import {
   boardsDb, columnsOf, queueWrite, recordOf, saveRecord, taskRow, type BoardRow,
-} from "./routes/boardsStore.ts";
-import { foldAt, runningSession, startSession, stopSession } from "./sessions.ts";
-import { roleIn, settingsOf as spaceSettingsOf } from "./spaces.ts";
+} from "../boards/boardsStore.ts";
+import { foldAt, runningSession, startSession, stopSession } from "../sessions/sessions.ts";
+import { roleIn, settingsOf as spaceSettingsOf } from "../spaces/spaces.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS task_requests (

@@ -6,7 +6,7 @@ import { teamChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
 import {
   addItems, checkQueue, createQueue, deleteQueue, holdItem, listQueues, putBack, removeItem, sharedQueueTexts, takeItem, updateQueue,
-} from "../sharedQueues.ts";
+} from "./sharedQueues.ts";
 import { fields } from "../core/input.ts";
 
 const idOf = (value: string | undefined, message: string = sharedQueueTexts.notFound): number => {

@@ -1,17 +1,17 @@
 // Shared queues of a team space on the stand-in hub: storage, who may do what (checked here; the
 // page only hides controls), an atomic take, put-back first in line, holds, and the follows that
 // feed a queue from the columns of the space's boards, read through a member's connection.
-import type { SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../ui/frame/hub/records.ts";
-import { parseJson, type Db } from "./core/db.ts";
-import type { Hub } from "./core/hub.ts";
-import { forbidden, HttpError, invalid, notFound } from "./core/http.ts";
-import { boardTasks, boardsDb, columnsOf, ownBoard, recordOf, type BoardRow } from "./routes/boardsStore.ts";
-import { connectionsDb } from "./connections.ts";
-import { runningSession, startSession, stopSession } from "./sessions.ts";
-import { members, roleIn, settingsOf as spaceSettingsOf, shareOf } from "./spaces.ts";
+import type { SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../../ui/frame/hub/records.ts";
+import { parseJson, type Db } from "../core/db.ts";
+import type { Hub } from "../core/hub.ts";
+import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
+import { boardTasks, boardsDb, columnsOf, ownBoard, recordOf, type BoardRow } from "../boards/boardsStore.ts";
+import { connectionsDb } from "../integrations/connections.ts";
+import { runningSession, startSession, stopSession } from "../sessions/sessions.ts";
+import { members, roleIn, settingsOf as spaceSettingsOf, shareOf } from "../spaces/spaces.ts";
 import { teamsOf } from "./teams.ts";
-import { storedConversationMarks } from "./threads.ts";
-import { reachBoard, reachesCard } from "./reach.ts";
+import { storedConversationMarks } from "../integrations/threads.ts";
+import { reachBoard, reachesCard } from "../boards/reach.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS shared_queues (

@@ -1,15 +1,15 @@
 // Teams inside a space, the boards they limit, and the team's week. Rights are checked here: only
 // the owner and managers manage teams and see the week.
-import type { Team } from "../../ui/frame/hub/records.ts";
-import { addDays, isKnownZone, pad2, zoneClock, zoneInstant, type CalendarDate } from "../../ui/sessions/model/dates.ts";
+import type { Team } from "../../../ui/frame/hub/records.ts";
+import { addDays, isKnownZone, pad2, zoneClock, zoneInstant, type CalendarDate } from "../../../ui/sessions/model/dates.ts";
 import type { Statement } from "better-sqlite3";
-import type { Hub } from "./core/hub.ts";
-import { missiveTeamIdOf } from "./missive.ts";
-import { invalid, notFound } from "./core/http.ts";
-import { members, requireManager } from "./spaces.ts";
-import { sessionTables } from "./sessions.ts";
-import { boardsDb } from "./routes/boardsStore.ts";
-import { reachesBoard, reachTexts } from "./reach.ts";
+import type { Hub } from "../core/hub.ts";
+import { missiveTeamIdOf } from "../integrations/missive.ts";
+import { invalid, notFound } from "../core/http.ts";
+import { members, requireManager } from "../spaces/spaces.ts";
+import { sessionTables } from "../sessions/sessions.ts";
+import { boardsDb } from "../boards/boardsStore.ts";
+import { reachesBoard, reachTexts } from "../boards/reach.ts";
 
 export const teamTexts = {
   nameEmpty: "Give the team a name.",

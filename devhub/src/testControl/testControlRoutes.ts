@@ -4,13 +4,13 @@ import { issueToken } from "../core/auth.ts";
 import { clearDb } from "../core/db.ts";
 import type { Fault } from "../core/faults.ts";
 import { badRequest, json, noContent } from "../core/http.ts";
-import { updateSettings } from "../userSettings.ts";
+import { updateSettings } from "../accounts/userSettings.ts";
 import type { Router } from "../core/router.ts";
-import { createUser } from "../users.ts";
-import { ownedBoard, saveBoardSettings, type BoardSettings } from "./boardsStore.ts";
+import { createUser } from "../accounts/users.ts";
+import { ownedBoard, saveBoardSettings, type BoardSettings } from "../boards/boardsStore.ts";
 import { fields } from "../core/input.ts";
-import { clearReleases } from "../releases.ts";
-import { releaseTestRoutes } from "./updates.ts";
+import { clearReleases } from "../releases/releases.ts";
+import { releaseTestRoutes } from "../releases/updateRoutes.ts";
 
 /**
  * A user made by a test. They have answered the first-run question ("How do you work?") as plain
