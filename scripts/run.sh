@@ -4,6 +4,18 @@
 set -euo pipefail
 BUILD=${1:-build}
 cd "$(dirname "$0")/.."
+
+# Ctrl-C in a terminal interrupts every process of the terminal's foreground group: under `make run`
+# that is make itself too, which then reports "Error 130" and ends as interrupted whatever this script
+# does. So at a terminal the run goes on as a job of its own (job control gives it the terminal), and
+# Ctrl-C reaches only the run: the app quits as it does from its menu, the hub is stopped, and the
+# run ends quietly with status 0 (as make does after it).
+if [ -z "${VANTLE_RUN_JOB:-}" ] && [ -t 0 ] && [ -t 2 ]; then
+  set -m
+  status=0
+  VANTLE_RUN_JOB=1 bash "$0" "$@" || status=$?
+  exit "$status"
+fi
 export DEVHUB_PORT=${DEVHUB_PORT:-8000}
 # The page offers this hub at sign-in (an account that signed in before keeps its own hub).
 export VANTLE_HUB_URL="http://127.0.0.1:$DEVHUB_PORT"
@@ -22,7 +34,8 @@ stop() {
   wait 2>/dev/null || true
 }
 trap stop EXIT
-trap 'stop; exit 130' INT
+# Ctrl-C is how a run is ended where no menu-bar item shows "Quit Vantle": an ordinary end.
+trap 'stop; exit 0' INT
 trap 'stop; exit 143' TERM
 
 # The hub's output comes through a pipe, so its own readiness line (not any listener on the port)

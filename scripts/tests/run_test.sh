@@ -3,14 +3,16 @@
 # started with and whether the hub answered it:
 #   1. the app gets this run's hub as VANTLE_HUB_URL on the chosen DEVHUB_PORT, and the hub answers;
 #   2. once the app ends, nothing the run started is left (no hub, no tsx, the port free again);
-#   3. with the port held by a stranger the app never starts and one line names the port and DEVHUB_PORT.
+#   3. with the port held by a stranger the app never starts and one line names the port and DEVHUB_PORT;
+#   4. Ctrl-C in the terminal of `make run` ends the app, the hub and make itself quietly, with status 0.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 stranger=""
 trap '[ -n "$stranger" ] && kill "$stranger" 2>/dev/null; rm -rf "$work"' EXIT
 fails=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fails=$((fails + 1)); fi; }
+checks=0
+check() { checks=$((checks + 1)); if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; fails=$((fails + 1)); fi; }
 
 free_port() { node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'; }
 
@@ -67,6 +69,41 @@ wait "$run"
 sleep 0.5
 check "after Ctrl-C none of the hub's processes is left" '! kill -0 $(cat "$work/hub-pids") 2>/dev/null'
 
-if [ "$fails" -gt 0 ]; then cat "$work/out1" "$work/out2" "$work/out3"; fi
-echo "$((12 - fails)) passed, $fails failed"
+# The same from a terminal, as a person runs it: make in a pseudo-terminal, Ctrl-C typed into it once
+# the app runs. The terminal interrupts its foreground group, so this is what decides whether make
+# itself sees the interrupt ("make: *** ... Error 130", status 130) or only the run does.
+rm -f "$work/hub-pids"
+port=$(free_port)
+printf 'run:\n\tbash %s %s\n' "$root/scripts/run.sh" "$work/build" >"$work/Makefile"
+DEVHUB_PORT=$port RUN_TEST_LINGER=1 python3 - "$work" >"$work/out4" 2>&1 <<'TERMINAL'
+import os, pty, select, sys, time
+work = sys.argv[1]
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp("make", ["make", "--no-print-directory", "-C", work, "run"])
+seen, deadline, typed = b"", time.time() + 60, False
+while time.time() < deadline:
+    if not typed and os.path.exists(os.path.join(work, "hub-pids")) and os.path.getsize(os.path.join(work, "hub-pids")) > 0:
+        os.write(fd, b"\x03")
+        typed = True
+    ready, _, _ = select.select([fd], [], [], 0.1)
+    if ready:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+_, status = os.waitpid(pid, 0)
+sys.stdout.write(seen.decode(errors="replace"))
+print("\nmake status:", os.waitstatus_to_exitcode(status) if typed else "never interrupted")
+TERMINAL
+sleep 0.5
+check "make run in a terminal ends with status 0 on Ctrl-C" 'grep -q "^make status: 0\s*$" "$work/out4"'
+check "make reports no error" '! grep -q "make: \*\*\*" "$work/out4"'
+check "after Ctrl-C in the terminal none of the hub's processes is left" '[ -s "$work/hub-pids" ] && ! kill -0 $(cat "$work/hub-pids") 2>/dev/null'
+
+if [ "$fails" -gt 0 ]; then cat "$work/out1" "$work/out2" "$work/out3" "$work/out4"; fi
+echo "$((checks - fails)) passed, $fails failed"
 [ "$fails" = 0 ]

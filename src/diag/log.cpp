@@ -11,16 +11,6 @@ namespace vantle::diag {
 
 namespace {
 
-std::mutex& lock_log_path() {
-  static std::mutex m;
-  return m;
-}
-
-std::filesystem::path& path_slot() {
-  static std::filesystem::path p;
-  return p;
-}
-
 // Days since 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's civil_from_days).
 void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
   z += 719468;
@@ -75,24 +65,24 @@ std::string format_log_line(std::int64_t unix_ms, LogLevel level, std::string_vi
   return line;
 }
 
-void set_log_path(std::filesystem::path path) {
-  std::lock_guard lock(lock_log_path());
-  path_slot() = std::move(path);
+void LogFile::set_path(std::filesystem::path path) {
+  std::lock_guard lock(mutex_);
+  path_ = std::move(path);
 }
 
-std::filesystem::path log_path() {
-  std::lock_guard lock(lock_log_path());
-  return path_slot();
+std::filesystem::path LogFile::path() const {
+  std::lock_guard lock(mutex_);
+  return path_;
 }
 
-void write_log_at(std::int64_t unix_ms, LogLevel level, std::string_view message) {
-  const std::filesystem::path path = log_path();
+void LogFile::write_at(std::int64_t unix_ms, LogLevel level, std::string_view message) const {
+  const std::filesystem::path path = this->path();
   if (path.empty()) return;
 
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (!ec && size > kRotateAboveBytes) {
-    std::filesystem::rename(path, path.parent_path() / kOldLogFileName, ec);  // failure ignored
+    std::filesystem::rename(path, path.parent_path() / old_name_, ec);  // failure ignored
   }
 
   const std::string line = format_log_line(unix_ms, level, message);
@@ -103,10 +93,30 @@ void write_log_at(std::int64_t unix_ms, LogLevel level, std::string_view message
   ::close(fd);
 }
 
-void write_log(LogLevel level, std::string_view message) {
+void LogFile::write(LogLevel level, std::string_view message) const {
   const auto now = std::chrono::system_clock::now();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  write_log_at(ms, level, message);
+  write_at(ms, level, message);
 }
+
+LogFile& busy_bar_log() {
+  static LogFile* log = new LogFile(kOldLogFileName);  // lives as long as the process
+  return *log;
+}
+
+LogFile& app_log() {
+  static LogFile* log = new LogFile(kOldAppLogFileName);
+  return *log;
+}
+
+void set_log_path(std::filesystem::path path) { busy_bar_log().set_path(std::move(path)); }
+
+std::filesystem::path log_path() { return busy_bar_log().path(); }
+
+void write_log_at(std::int64_t unix_ms, LogLevel level, std::string_view message) {
+  busy_bar_log().write_at(unix_ms, level, message);
+}
+
+void write_log(LogLevel level, std::string_view message) { busy_bar_log().write(level, message); }
 
 }  // namespace vantle::diag

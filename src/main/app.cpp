@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "diag/log.h"
+#include "main/app_log.h"
 #include "framework/async_runtime.h"
 #include "framework/core_plugins.h"
 #include "framework/invoke_key.h"
@@ -49,6 +50,7 @@ framework::AsyncRuntime* g_runtime = nullptr;
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
+  diag::app_log().write(diag::LogLevel::Warn, message);
   std::_Exit(1);
 }
 
@@ -248,6 +250,8 @@ void run_event_handler(framework::App& app, const framework::RunEvent& event) {
 
 int run_app(int argc, char** argv) {
   framework::start_mark("main");
+  // The app's own log first, so that it holds whatever start-up says, a failure included.
+  start_app_log(log_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), kIdentifier), built_version());
   framework::Options options;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -302,7 +306,10 @@ int run_app(int argc, char** argv) {
 
   // 6. The app: the event loop on this thread, the core plug-ins, every plug-in initialised.
   framework::BuildResult built = builder.build(std::move(config), &argc, &argv);
-  if (built.handed_over) return 0;  // another copy runs; it was asked to show its main window
+  if (built.handed_over) {  // another copy runs; it was asked to show its main window
+    diag::app_log().write(diag::LogLevel::Info, "Vantle runs already: its main window was shown instead");
+    return 0;
+  }
   if (!built.app) fatal("error while building Vantle: " + built.error);
   {
     std::lock_guard lock(slot->mutex);
@@ -314,6 +321,7 @@ int run_app(int argc, char** argv) {
   //    thread must not keep a quitting app alive, and its answer has nobody left to go to.
   const int code = built.app->run(run_event_handler);
   g_app = nullptr;
+  diag::app_log().write(diag::LogLevel::Info, "Vantle quit (exit code " + std::to_string(code) + ")");
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "framework/gobj.h"
+#include "main/app_log.h"
 
 namespace vantle::app {
 
@@ -29,9 +30,7 @@ void ActivityToken::reset() {
 
 ActivityGuard::ActivityGuard(BeginActivity begin, std::function<void(std::string_view)> log)
     : begin_(std::move(begin)), log_(std::move(log)) {
-  if (!log_) log_ = [](std::string_view text) {
-    std::fprintf(stderr, "vantle: %.*s\n", static_cast<int>(text.size()), text.data());
-  };
+  if (!log_) log_ = [](std::string_view text) { note(diag::LogLevel::Info, text); };
 }
 
 void ActivityGuard::take_token(Slot& s) {
@@ -201,7 +200,7 @@ void set_app_activity(std::string_view slot, bool on) {
 
 void watch_app_sleep() {
   if (auto why = app_logind().watch_sleep([](bool sleeping) { app_activity().system_sleeping(sleeping); }))
-    std::fprintf(stderr, "vantle: the app will not hear of system sleep: %s\n", why->c_str());
+    note(diag::LogLevel::Warn, "the app will not hear of system sleep: " + *why);
 }
 
 }  // namespace vantle::app

@@ -100,12 +100,14 @@ describe.each([
     await app.window("main");
     expect(await app.invoke("plugin:app|identifier")).toEqual({ ok: true, value: IDENTIFIER });
     expect(contents(readOnly)).toEqual([]);
-    // Nor did the log fall back to the app's other folders.
-    expect(readdirSync(app.home, { recursive: true }).filter((f) => String(f).includes("busy-bar"))).toEqual([]);
+    // Nor did either log fall back to the app's other folders.
+    expect(readdirSync(app.home, { recursive: true }).filter((f) => /busy-bar|vantle\.log/.test(String(f)))).toEqual([]);
   });
 });
 
-it("hands a second launch over to the running copy, which keeps running", async () => {
+// Both copies write the app's own log into the state folder: each its start, the running one how its
+// pages draw and how it ended, the second that it handed over.
+it("hands a second launch over to the running copy, which keeps running, and both keep the app's log", async () => {
   const home = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "reopen-"));
   const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_STATE_HOME: join(home, "state") };
   const first = spawn(appPath(), ["--report-load"], { env, stdio: ["ignore", "ignore", "pipe"] });
@@ -126,9 +128,22 @@ it("hands a second launch over to the running copy, which keeps running", async 
     const code = await new Promise<number | null>((r) => second.once("exit", (c) => r(c)));
     expect(code).toBe(0);
     expect(first.exitCode).toBeNull();
-  } finally {
     first.kill("SIGTERM");
     expect(await firstEnded).toBe(0); // a polite stop ends the app as Quit does
+
+    const log = readFileSync(join(home, "state", IDENTIFIER, "vantle.log"), "utf8");
+    const lines = log.trimEnd().split("\n").map((line) => line.slice(25));
+    const started = (pid: number | undefined) => new RegExp(`^INFO  Vantle \\d+\\.\\d+\\.\\d+\\S* started \\(process ${pid}\\)$`);
+    expect(lines[0]).toMatch(started(first.pid));
+    expect(lines.filter((line) => started(second.pid).test(line))).toHaveLength(1);
+    expect(lines).toContain("INFO  Vantle runs already: its main window was shown instead");
+    expect(lines.some((line) => /^INFO  (\S+: )?drawing: /.test(line))).toBe(true);
+    expect(lines.at(-1)).toBe("INFO  Vantle quit (exit code 0)");
+    expect(log).toMatch(/^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}Z (INFO |WARN |DEBUG) .*\n)+$/);
+  } finally {
+    if (first.exitCode === null) first.kill("SIGTERM");
+    await firstEnded;
     rmSync(home, { recursive: true, force: true });
   }
 });
+

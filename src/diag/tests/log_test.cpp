@@ -21,19 +21,30 @@ std::string read_all(const fs::path& p) {
   return ss.str();
 }
 
-// A fresh folder per test; the log path is reset afterwards so no test writes into another's.
-class LogFile : public ::testing::Test {
+// The two logs, each by the names it is written under.
+struct Which {
+  const char* name;
+  std::string_view file;
+  std::string_view old_file;
+  vantle::diag::LogFile& (*log)();
+};
+
+// A fresh folder per test, the log under test pointed into it; its path is reset afterwards so no
+// test writes into another's.
+class EachLog : public ::testing::TestWithParam<Which> {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/vantle-diag-XXXXXX";
     dir_ = ::mkdtemp(tmpl);
-    path_ = dir_ / "busy-bar.log";
-    vantle::diag::set_log_path(path_);
+    path_ = dir_ / GetParam().file;
+    log().set_path(path_);
   }
   void TearDown() override {
-    vantle::diag::set_log_path({});
+    log().set_path({});
     fs::remove_all(dir_);
   }
+  vantle::diag::LogFile& log() const { return GetParam().log(); }
+  fs::path old_path() const { return dir_ / GetParam().old_file; }
   fs::path dir_;
   fs::path path_;
 };
@@ -128,43 +139,66 @@ TEST(LogPath, WritesNothingBeforeAPathIsSet) {
   fs::remove_all(root);
 }
 
-TEST_F(LogFile, AppendsOneLinePerMessage) {
-  vantle::diag::write_log_at(1772600767089, LogLevel::Info, "one");
-  vantle::diag::write_log_at(1772600767090, LogLevel::Debug, "two");
+TEST_P(EachLog, AppendsOneLinePerMessage) {
+  log().write_at(1772600767089, LogLevel::Info, "one");
+  log().write_at(1772600767090, LogLevel::Debug, "two");
   EXPECT_EQ(read_all(path_),
             "2026-03-04 05:06:07.089Z INFO  one\n"
             "2026-03-04 05:06:07.090Z DEBUG two\n");
 }
 
-TEST_F(LogFile, StampsLinesWithTheSystemClock) {
-  vantle::diag::write_log(LogLevel::Warn, "now");
+TEST_P(EachLog, StampsLinesWithTheSystemClock) {
+  log().write(LogLevel::Warn, "now");
   const std::string text = read_all(path_);
   ASSERT_EQ(text.size(), std::string("2026-03-04 05:06:07.089Z WARN  now\n").size());
   EXPECT_EQ(text.substr(23), "Z WARN  now\n");
 }
 
-TEST_F(LogFile, KeepsAFileOfExactlyTheLimitAndMovesOneByteMoreAside) {
+TEST_P(EachLog, KeepsAFileOfExactlyTheLimitAndMovesOneByteMoreAside) {
   std::ofstream(path_, std::ios::binary) << std::string(vantle::diag::kRotateAboveBytes, 'a');
-  vantle::diag::write_log_at(0, LogLevel::Info, "kept");
-  EXPECT_FALSE(fs::exists(dir_ / "busy-bar.old.log"));
+  log().write_at(0, LogLevel::Info, "kept");
+  EXPECT_FALSE(fs::exists(old_path()));
   EXPECT_EQ(fs::file_size(path_), vantle::diag::kRotateAboveBytes + std::string("1970-01-01 00:00:00.000Z INFO  kept\n").size());
 
   fs::resize_file(path_, vantle::diag::kRotateAboveBytes + 1);
-  vantle::diag::write_log_at(0, LogLevel::Info, "fresh");
-  EXPECT_EQ(fs::file_size(dir_ / "busy-bar.old.log"), vantle::diag::kRotateAboveBytes + 1);
+  log().write_at(0, LogLevel::Info, "fresh");
+  EXPECT_EQ(fs::file_size(old_path()), vantle::diag::kRotateAboveBytes + 1);
   EXPECT_EQ(read_all(path_), "1970-01-01 00:00:00.000Z INFO  fresh\n");
 }
 
-TEST_F(LogFile, ASecondRotationReplacesTheOlderFile) {
-  std::ofstream(dir_ / "busy-bar.old.log") << "oldest";
+TEST_P(EachLog, ASecondRotationReplacesTheOlderFile) {
+  std::ofstream(old_path()) << "oldest";
   std::ofstream(path_, std::ios::binary) << std::string(vantle::diag::kRotateAboveBytes + 5, 'b');
-  vantle::diag::write_log_at(0, LogLevel::Info, "next");
-  EXPECT_EQ(fs::file_size(dir_ / "busy-bar.old.log"), vantle::diag::kRotateAboveBytes + 5);
+  log().write_at(0, LogLevel::Info, "next");
+  EXPECT_EQ(fs::file_size(old_path()), vantle::diag::kRotateAboveBytes + 5);
 }
 
-TEST_F(LogFile, DropsTheLineWhenTheFolderWasDeleted) {
+TEST_P(EachLog, DropsTheLineWhenTheFolderWasDeleted) {
   fs::remove_all(dir_);
-  vantle::diag::write_log(LogLevel::Warn, "lost");
+  log().write(LogLevel::Warn, "lost");
   EXPECT_FALSE(fs::exists(dir_));  // the folder is not made again
   fs::create_directories(dir_);     // for TearDown
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, EachLog,
+    ::testing::Values(Which{"BusyBar", vantle::diag::kLogFileName, vantle::diag::kOldLogFileName, &vantle::diag::busy_bar_log},
+                      Which{"App", vantle::diag::kAppLogFileName, vantle::diag::kOldAppLogFileName, &vantle::diag::app_log}),
+    [](const ::testing::TestParamInfo<Which>& info) { return std::string(info.param.name); });
+
+// The BUSY Bar link's own names reach its file, and the two logs, side by side in one folder, keep
+// their lines apart: only the link writes into busy-bar.log.
+TEST(LogFiles, KeepTheirLinesApart) {
+  char tmpl[] = "/tmp/vantle-diag-both-XXXXXX";
+  const fs::path dir = ::mkdtemp(tmpl);
+  vantle::diag::set_log_path(dir / vantle::diag::kLogFileName);
+  vantle::diag::app_log().set_path(dir / vantle::diag::kAppLogFileName);
+  EXPECT_EQ(vantle::diag::log_path(), dir / "busy-bar.log");
+  vantle::diag::write_log_at(0, LogLevel::Info, "from the bar");
+  vantle::diag::app_log().write_at(0, LogLevel::Info, "from the app");
+  EXPECT_EQ(read_all(dir / "busy-bar.log"), "1970-01-01 00:00:00.000Z INFO  from the bar\n");
+  EXPECT_EQ(read_all(dir / "vantle.log"), "1970-01-01 00:00:00.000Z INFO  from the app\n");
+  vantle::diag::set_log_path({});
+  vantle::diag::app_log().set_path({});
+  fs::remove_all(dir);
 }
