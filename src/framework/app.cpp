@@ -17,6 +17,7 @@
 #include "framework/own_env.h"
 #include "framework/page_message.h"
 #include "framework/runtime_script.h"
+#include "framework/shortcut_accel.h"
 #include "framework/start_after_exit.h"
 #include "framework/start_times.h"
 
@@ -308,6 +309,30 @@ void App::on_ready() {
   if (run_handler_) run_handler_(*this, RunEvent{RunEventKind::Ready});
 }
 
+bool App::see_through(const WindowConfig& config) const {
+  if (!config.transparent) return false;
+  GdkScreen* screen = gdk_screen_get_default();
+  return screen && gdk_screen_is_composited(screen) && gdk_screen_get_rgba_visual(screen);
+}
+
+std::optional<std::string> App::add_window_shortcut(std::string_view shortcut, std::function<void()> act) {
+  const auto accelerator = shortcut_to_accelerator(shortcut);
+  guint key = 0;
+  GdkModifierType modifiers{};
+  if (accelerator) gtk_accelerator_parse(accelerator->c_str(), &key, &modifiers);
+  if (key == 0) return "the shortcut " + std::string(shortcut) + " names no key";
+  if (!window_keys_) window_keys_.reset(gtk_accel_group_new());
+  GClosure* closure = g_cclosure_new(
+      G_CALLBACK(+[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return TRUE;
+      }),
+      new std::function<void()>(std::move(act)),
+      +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); });
+  gtk_accel_group_connect(window_keys_.get(), key, modifiers, GtkAccelFlags{}, closure);
+  return std::nullopt;
+}
+
 Window* App::window(std::string_view label) {
   const auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second.get();
@@ -340,6 +365,9 @@ WebKitWebView* App::make_view(const WindowConfig& wc) {
   nlohmann::json told = options_.page_settings.is_object() ? options_.page_settings : nlohmann::json::object();
   if (!told.contains("drawing"))
     told["drawing"] = drawing_choice().policy == DrawingPolicy::Software ? "software" : "on-demand";
+  // A window meant to be see-through learns whether it is: without a compositor the page paints it
+  // edge to edge instead of leaving parts clear.
+  if (wc.transparent) told["transparent"] = see_through(wc) ? "yes" : "no";
   const std::string script = runtime_script(wc.label, invoke_key_, to_script_json(told), wc.visible && !start_order_.released());
   const std::string allow = origin_prefix(config_) + "*";
   const char* allow_list[] = {allow.c_str(), nullptr};
@@ -407,7 +435,7 @@ Window& App::create_window(const WindowConfig& wc) {
     gtk_window_set_skip_pager_hint(win, TRUE);
   }
   if (wc.centered) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
-  if (wc.transparent) {
+  if (see_through(wc)) {
     GdkScreen* screen = gtk_widget_get_screen(gtk_window);
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) {
       gtk_widget_set_visual(gtk_window, rgba);
@@ -416,10 +444,14 @@ Window& App::create_window(const WindowConfig& wc) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
   } else if (!wc.background_color.empty()) {
+    // Also a transparent window on a screen without a compositor: what it left clear would show the
+    // screen's old contents, so it is painted, and its page told to paint itself whole.
     GdkRGBA colour = parse_colour(wc.background_color, GdkRGBA{1, 1, 1, 1});
     webkit_web_view_set_background_color(view, &colour);
     paint_window_background(gtk_window, colour);
   }
+  if (!window_keys_) window_keys_.reset(gtk_accel_group_new());
+  gtk_window_add_accel_group(win, window_keys_.get());
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
   if (held) g_object_unref(view);  // the window holds it now
   if (application_) gtk_application_add_window(application_.get(), win);

@@ -101,6 +101,15 @@ class App {
   // emit() for any thread; it stays safe to call after the app is gone (it then does nothing).
   Emitter emitter();
 
+  // A key that acts in every window of the app, those made later included, before the focused page
+  // sees it: a menu item's key equivalent ("CmdOrCtrl+Q" in the page's spelling). Main thread; an
+  // error text when the shortcut names no key.
+  std::optional<std::string> add_window_shortcut(std::string_view shortcut, std::function<void()> act);
+
+  // Whether a window of this configuration is see-through: configured transparent, on a screen whose
+  // compositor blends windows with what is below them. Without one, the window is painted opaque.
+  bool see_through(const WindowConfig& config) const;
+
   // Ends the loop with this exit code (after the Exit run event and the plug-ins' exit), once what was
   // already sent to the loaded pages has reached them (at most kExitFlushLimit later).
   void exit(int code);
@@ -145,6 +154,7 @@ class App {
 
   GPtr<GtkApplication> application_;
   GPtr<WebKitWebContext> context_;
+  GPtr<GtkAccelGroup> window_keys_;  // the keys of add_window_shortcut, shared by every window
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::map<std::string, GBytesPtr, std::less<>> served_;  // decompressed assets, kept once served
   std::shared_ptr<Alive> alive_;

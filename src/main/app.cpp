@@ -230,9 +230,16 @@ std::optional<std::string> setup_app(framework::App& app) {
   watch_app_sleep();
   framework::start_mark("sleep watch");
   // 5.-7. The menu-bar item, its menu and TrayState.
-  auto tray_error = build_menu_bar_item(app);
+  if (auto tray_error = build_menu_bar_item(app)) return tray_error;
   framework::start_mark("menu-bar item");
-  return tray_error;
+  // The menu's key equivalents act in every window of the app as well, as a menu bar's do: Ctrl+Q,
+  // shown beside "Quit Vantle", quits from the main window (and where no host shows the menu at all).
+  for (const auto& item : menu_bar_menu()) {
+    if (item.accelerator.empty()) continue;
+    if (auto error = app.add_window_shortcut(item.accelerator, [&app, id = item.id] { tray_menu_handler(app, id); }))
+      return error;
+  }
+  return std::nullopt;
 }
 
 void run_event_handler(framework::App& app, const framework::RunEvent& event) {

@@ -76,6 +76,9 @@ const CommandSpec kCommands[] = {
     {"secret_read", kSecretName, A},
     {"secret_write", kSecretWrite, A},
     {"secret_delete", kSecretName, A},
+    // The mini timer opened from the main window, as a click on the menu-bar icon opens it: for
+    // desktops where no host shows the menu-bar item.
+    {"toggle_mini", none(), S},
 };
 
 // Command indexes grouped by name length: the lookup compares bytes only among names of one length.

@@ -20,6 +20,8 @@ WindowConfig panel(std::string label, std::string page, std::string title, int w
   w.visible = false;
   w.decorations = false;
   w.transparent = true;
+  // Worn only where the panel cannot be see-through (no compositor): until its page has painted.
+  w.background_color = "#0e0e12";
   w.always_on_top = true;
   w.visible_on_all_workspaces = true;
   w.skip_taskbar = true;

@@ -326,6 +326,9 @@ void register_panel_commands(Dispatcher& dispatcher) {
                        }));
   dispatcher.bind_sync("close_quick", body([](framework::App& app) { hide_quick_panel(app, true); }));
   dispatcher.bind_sync("close_mini", body([](framework::App& app) { hide_mini_window(app, true); }));
+  // The icon's own rule with no icon to place it under: the mini timer opens at the pointer, and a
+  // second press (or one that comes as its focus loss hid it) does not reopen it.
+  dispatcher.bind_sync("toggle_mini", body([](framework::App& app) { tray_icon_handler(app, 0, 0); }));
   dispatcher.bind_sync("mini_to_quick", body([](framework::App& app) {
                          hide_mini_window(app, false);
                          show_quick_panel(app);

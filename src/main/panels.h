@@ -44,7 +44,7 @@ std::optional<panels::PointerDisplay> pointer_display_bounds();
 // focus-stealing prevention lets it take the focus.
 void present_window(framework::Window& window);
 
-// Binds `toggle_quick`, `close_quick`, `close_mini` and `mini_to_quick`.
+// Binds `toggle_quick`, `close_quick`, `close_mini`, `mini_to_quick` and `toggle_mini`.
 void register_panel_commands(Dispatcher& dispatcher);
 
 }  // namespace vantle::app

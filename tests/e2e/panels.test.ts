@@ -2,14 +2,16 @@
 // manager (openbox): signed in to the stand-in hub with a pomodoro seconds before its bell, the label
 // counts down to the bell, the menu pauses and stops, and the panels open where the user is and
 // bring back the application that was in front on the user's own close. Another application (a GTK
-// window that also serves notifications on the suite's bus) plays the app in front.
+// window that also serves notifications on the suite's bus) plays the app in front. Openbox is no
+// compositor: the panels are painted edge to edge, the mini timer also opens from the main window,
+// and Ctrl+Q there quits the app (last, as it ends it).
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { appPath, hubCall, signIn, VantleApp, waitFor } from "./harness";
+import { appPath, copiesOf, hubCall, signIn, VantleApp, waitFor } from "./harness";
 
 let app: VantleApp;
 let hub: { url: string; close: () => Promise<void> };
@@ -57,6 +59,74 @@ const position = (id: string) => {
   const m = /Position: (-?\d+),(-?\d+)/.exec(out);
   return m ? { x: Number(m[1]), y: Number(m[2]) } : null;
 };
+// What the screen shows of a window (no compositor: the screen is what windows painted): where its
+// content starts on the screen (inside the window manager's frame), its depth and the colour at points
+// given inside it, read from the root window through libX11.
+const screenOf = (id: string, points: Array<[number, number]>): { origin: { x: number; y: number }; depth: number; colours: string[] } =>
+  JSON.parse(
+    sh("python3", "-c", `
+import ctypes, json, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]; x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong)]
+x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x.XGetImage.restype = ctypes.c_void_p
+x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]; x.XGetPixel.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+win = int(sys.argv[1]); root = x.XDefaultRootWindow(d)
+attrs = (ctypes.c_int * 64)()
+x.XGetWindowAttributes(d, win, attrs)
+rx, ry, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+x.XTranslateCoordinates(d, win, root, 0, 0, ctypes.byref(rx), ctypes.byref(ry), ctypes.byref(child))
+colours = []
+for px, py in json.loads(sys.argv[2]):
+    image = x.XGetImage(d, root, rx.value + px, ry.value + py, 1, 1, 0xFFFFFFFF, 2)
+    p = x.XGetPixel(image, 0, 0)
+    colours.append("rgb(%d, %d, %d)" % ((p >> 16) & 255, (p >> 8) & 255, p & 255))
+print(json.dumps({"origin": {"x": rx.value, "y": ry.value}, "depth": attrs[5], "colours": colours}))
+`, id, JSON.stringify(points)),
+  );
+
+/**
+ * The current window's page and its X window painted edge to edge: at each corner the screen shows
+ * the colour the page paints there (the background of the innermost element at that point that has
+ * one), and the window has no alpha channel, whose clear parts would show the screen's old contents.
+ */
+async function paintedWhole(id: string): Promise<void> {
+  const size = await app.run<{ width: number; height: number }>("return { width: innerWidth, height: innerHeight }");
+  const corners: Array<[number, number]> = [
+    [2, 2], [size.width - 3, 2], [2, size.height - 3], [size.width - 3, size.height - 3],
+  ];
+  const painted = () =>
+    app.run<string[]>(
+      `return arguments[0].map(([px, py]) => {
+        for (let el = document.elementFromPoint(px, py); el; el = el.parentElement) {
+          const c = getComputedStyle(el).backgroundColor;
+          const clear = !c || c === "transparent" || (c.startsWith("rgba(") && c.endsWith(", 0)"));
+          if (!clear) return c;
+        }
+        return "nothing";
+      })`,
+      corners,
+    );
+  await waitFor("every corner showing the page's paint", async () => {
+    const page = await painted();
+    const screen = screenOf(id, corners);
+    return screen.colours.every((c, i) => c === page[i]) ? true : undefined;
+  }, 10_000).catch(async (error) => {
+    throw new Error(`${String(error)}: the page paints ${JSON.stringify(await painted())}, the screen shows ${JSON.stringify(screenOf(id, corners))}`);
+  });
+  expect(screenOf(id, corners).depth).toBe(24);
+  const page = await app.run<{ told: unknown; opaque: boolean }>(`return {
+    told: window.__VANTLE__.settings.transparent,
+    opaque: document.documentElement.classList.contains("opaque-panel"),
+  }`);
+  expect(page).toEqual({ told: "no", opaque: true });
+}
+
 const noticesSaid = (): Array<{ summary: string; body: string }> =>
   existsSync(notices) ? readFileSync(notices, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : [];
 const until = <T>(what: string, probe: () => T | undefined | false | "", ms = 20_000) =>
@@ -246,6 +316,55 @@ it("a panel that loses focus after 2 s hides without bringing the other window b
   expect(activeWindow()).toBe(main);
 });
 
+it("opens the mini timer from the main window, by its keys and by the timer pill's button", async () => {
+  const main = visibleWindow("^Vantle$");
+  sh("xdotool", "windowactivate", "--sync", main);
+  await app.window("main");
+  // Off the Focus screen the sidebar shows the running (paused) timer's pill.
+  await app.run(`[...document.querySelectorAll("nav[aria-label=Main] button")].find((b) => b.textContent.startsWith("Ledger")).click()`);
+  await app.until("the timer pill's mini timer button", `return !!document.querySelector('button[aria-label="Open the mini timer"]')`);
+
+  // Its keys, typed into the main window: it opens at the pointer, the display's top + 28.
+  sh("xdotool", "mousemove", "--sync", "400", "300");
+  sh("xdotool", "key", "--clearmodifiers", "ctrl+shift+m");
+  const mini = await until("the mini timer", () => visibleWindow("^Vantle mini timer$"));
+  expect(position(mini)).toEqual({ x: 400 - 162, y: 28 });
+  await until("the mini timer in front", () => activeWindow() === mini);
+  await app.window("mini");
+  await waitFor("the task in the mini timer", async () => ((await app.run<string>(`return document.querySelector("[data-testid=mini-task]")?.textContent ?? ""`)) === task ? true : undefined));
+  sh("xdotool", "key", "Escape");
+  await until("the mini timer hidden", () => !visibleWindow("^Vantle mini timer$"));
+
+  // The pill's button, clicked where it is.
+  await sleep(500); // past the 400 ms guard
+  await app.window("main");
+  const at = await app.run<{ x: number; y: number }>(`const r = document.querySelector('button[aria-label="Open the mini timer"]').getBoundingClientRect();
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`);
+  const origin = screenOf(main, []).origin;
+  sh("xdotool", "mousemove", "--sync", String(origin.x + at.x), String(origin.y + at.y), "click", "1");
+  await until("the mini timer from the pill", () => visibleWindow("^Vantle mini timer$"));
+  await until("the mini timer in front", () => activeWindow() === visibleWindow("^Vantle mini timer$"));
+});
+
+it("without a compositor paints the mini timer and the quick panel edge to edge, square", async () => {
+  // The mini timer the last case left open.
+  const mini = await until("the mini timer", () => visibleWindow("^Vantle mini timer$"));
+  await app.window("mini");
+  await paintedWhole(mini);
+  await app.window("main");
+  await app.invoke("close_mini");
+  await until("the mini timer hidden", () => !visibleWindow("^Vantle mini timer$"));
+
+  await app.invoke("toggle_quick");
+  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
+  await until("the quick panel in front", () => activeWindow() === quick);
+  await app.window("quick");
+  await paintedWhole(quick);
+  await app.window("main");
+  await app.invoke("close_quick");
+  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+});
+
 it("Stop in the menu shows the hidden main window and stops the timer", async () => {
   const main = visibleWindow("^Vantle$");
   sh("xdotool", "windowactivate", "--sync", main, "key", "alt+F4");
@@ -256,4 +375,14 @@ it("Stop in the menu shows the hidden main window and stops the timer", async ()
   expect((await api("/api/sessions/active", { token })).body.data).toBeNull();
   await app.window("main");
   await waitFor("the receipt", async () => ((await app.run<boolean>(`return document.body.textContent.includes(arguments[0])`, task)) ? true : undefined));
+});
+
+it("Ctrl+Q, shown beside Quit Vantle, quits the app from the main window", async () => {
+  expect(entry(6)).toBe("Quit Vantle");
+  expect(gdbus(item, "/MenuBar", "com.canonical.dbusmenu.GetProperty", "6", "shortcut")).toContain("'Control', 'q'");
+  const main = visibleWindow("^Vantle$");
+  sh("xdotool", "windowactivate", "--sync", main, "key", "--clearmodifiers", "ctrl+q");
+  await until("the app gone", () => copiesOf(app).length === 0);
+  const log = readFileSync(join(app.home, "state", "com.vantle.desktop", "vantle.log"), "utf8");
+  expect(log.trimEnd().split("\n").at(-1)).toMatch(/ INFO  Vantle quit \(exit code 0\)$/);
 });

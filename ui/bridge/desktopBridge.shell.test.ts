@@ -53,6 +53,20 @@ describe("window kind and shell flag", () => {
   });
 });
 
+describe("a window the host could not make see-through", () => {
+  // The host tells a window meant to be transparent whether it is; every other window hears nothing.
+  it.each([
+    ["nothing said (a window that is not transparent)", undefined, true],
+    ["see-through", { transparent: "yes" }, true],
+    ["painted whole, for want of a compositor", { transparent: "no" }, false],
+    ["an answer of another kind", { transparent: false }, true],
+  ])("%s", async (_name, settings, seeThrough) => {
+    (host as { settings?: unknown }).settings = settings;
+    const b = await loadBridge("#mini");
+    expect(b.windowSeeThrough).toBe(seeThrough);
+  });
+});
+
 describe("sending on change only", () => {
   it("sends setTiming once for the same value, and again after a failed send", async () => {
     bridge.setTiming(true);
@@ -199,6 +213,7 @@ describe("panels and windows", () => {
     ["showMainWindow", "show_main_window"],
     ["closeMiniTimer", "close_mini"],
     ["miniToQuick", "mini_to_quick"],
+    ["toggleMiniTimer", "toggle_mini"],
   ] as const)("%s sends %s without arguments and drops its failure", async (fn, command) => {
     host.answer(command, fail("window gone"));
     expect(bridge[fn]()).toBeUndefined();

@@ -262,6 +262,17 @@ export function miniToQuick(): void {
   fire(commands.miniToQuick);
 }
 
+/** Opens the mini timer from the main window, as a click on the menu-bar icon does (or closes it). */
+export function toggleMiniTimer(): void {
+  fire(commands.toggleMini);
+}
+
+/**
+ * False in a panel the host could not make see-through (a screen without a compositor): the page
+ * then paints its window edge to edge, square, rather than leaving parts of it clear.
+ */
+export const windowSeeThrough: boolean = runtime?.settings?.transparent !== "no";
+
 /** Opens (or brings forward) the team window of a space; true when the host did. */
 export async function openTeamWindow(workspaceId: number, name: string): Promise<boolean> {
   if (!runtime) return false;

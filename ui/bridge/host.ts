@@ -71,6 +71,7 @@ export const commands = {
   showMainWindow: "show_main_window",
   closeMini: "close_mini",
   miniToQuick: "mini_to_quick",
+  toggleMini: "toggle_mini",
   openTeamWindow: "open_team_window",
   teamWindowOnTop: "team_window_on_top",
 } as const;

@@ -3,7 +3,7 @@ import type { ShortcutContext } from "../frame/shortcuts/index.ts";
 import { setStartAction } from "../frame/shortcuts/index.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
 import { setBreak } from "./chain.ts";
-import { onInterruptKey, onStopKey, onSwitchKey, onTaskTrayKey, onToggleKey } from "./shortcuts.ts";
+import { onInterruptKey, onMiniTimerKey, onStopKey, onSwitchKey, onTaskTrayKey, onToggleKey } from "./shortcuts.ts";
 import { flush, running, timerBed, toasts } from "./test/bed.ts";
 import { session, T0 } from "./test/recordingHub.ts";
 
@@ -105,5 +105,11 @@ describe("timer keys", () => {
     useUiStore.setState({ route: "board" });
     onSwitchKey(context());
     expect([useUiStore.getState().route, useUiStore.getState().switching]).toEqual(["focus", true]);
+  });
+
+  it("leaves the mini timer's key to the page outside the desktop app, which has no mini timer", () => {
+    const c = context();
+    onMiniTimerKey(c);
+    expect([c.claimed(), toasts()]).toEqual([false, []]);
   });
 });

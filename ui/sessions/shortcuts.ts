@@ -1,5 +1,6 @@
 // What the timer keys do in the main window: start · pause · resume, interruption, stop, switch task
 // and the running task's tray.
+import { inDesktopShell, toggleMiniTimer } from "../bridge/index.ts";
 import { registerShortcutHandler, runStartAction, shortcutTexts, type ShortcutContext } from "../frame/shortcuts/index.ts";
 import { showToast } from "../frame/toast/index.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
@@ -98,6 +99,13 @@ export function onTaskTrayKey(context: ShortcutContext): void {
   showToast("info", shortcutTexts.noTimerTray);
 }
 
+/** The mini timer, opened from the main window where no menu-bar icon opens it; only the desktop app has it. */
+export function onMiniTimerKey(context: ShortcutContext): void {
+  if (!inDesktopShell) return;
+  context.claim();
+  toggleMiniTimer();
+}
+
 /** Registers the timer keys; returns their removal. */
 export function installTimerKeys(): () => void {
   const removals = [
@@ -106,6 +114,7 @@ export function installTimerKeys(): () => void {
     registerShortcutHandler("stop", onStopKey),
     registerShortcutHandler("switchTask", onSwitchKey),
     registerShortcutHandler("taskTray", onTaskTrayKey),
+    registerShortcutHandler("miniTimer", onMiniTimerKey),
   ];
   return () => removals.forEach((remove) => remove());
 }

@@ -90,7 +90,8 @@ void drain(framework::AsyncRuntime& rt) {
 
 TEST(CommandTable, HoldsSeventeenSyncAndFourteenAsyncCommands) {
   const auto table = command_table();
-  ASSERT_EQ(table.size(), 31u + 3u);  // and the credential store's three
+  // And the credential store's three, and toggle_mini (the mini timer from the main window).
+  ASSERT_EQ(table.size(), 31u + 3u + 1u);
   std::set<std::string_view> names;
   int sync = 0, async = 0;
   for (const CommandSpec& c : table) {
@@ -104,7 +105,7 @@ TEST(CommandTable, HoldsSeventeenSyncAndFourteenAsyncCommands) {
     for (const ArgSpec& a : c.args)
       EXPECT_EQ(a.key.find('_'), std::string_view::npos) << c.name << " key " << a.key << " is not camelCase";
   }
-  EXPECT_EQ(sync, 17);
+  EXPECT_EQ(sync, 17 + 1);
   EXPECT_EQ(async, 14 + 3);
 }
 

@@ -169,7 +169,7 @@ TEST(PanelCommands, AnswerNullWithoutWindows) {
   framework::AsyncRuntime runtime;
   Dispatcher dispatcher(runtime);
   register_panel_commands(dispatcher);
-  for (const char* name : {"toggle_quick", "close_quick", "close_mini", "mini_to_quick"}) {
+  for (const char* name : {"toggle_quick", "close_quick", "close_mini", "mini_to_quick", "toggle_mini"}) {
     std::promise<framework::Reply> answered;
     framework::Request request;
     request.command = name;

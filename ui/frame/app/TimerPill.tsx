@@ -1,6 +1,10 @@
-// The sidebar's running-timer pill: a ring, the clock text and the task; a click goes to focus.
+// The sidebar's running-timer pill: a ring, the clock text and the task; a click goes to focus. In the
+// desktop app a small button beside it opens the mini timer, for desktops that show no menu-bar icon.
+import { PictureInPicture2 } from "lucide-react";
 import { useEffect, useState } from "react";
+import { inDesktopShell, toggleMiniTimer } from "../../bridge/index.ts";
 import { classNames } from "../kit/index.ts";
+import { formatCombo, useShortcut } from "../shortcuts/index.ts";
 import { boardKeyOf, boardInSpace } from "../spaces/model.ts";
 import { useCurrentSpace } from "../spaces/hooks.ts";
 import { useUiStore } from "../stores/uiStore.ts";
@@ -34,6 +38,7 @@ export function TimerPill() {
   const now = useNow(running);
   const space = useCurrentSpace();
   const boards = useBoards().data;
+  const miniKeys = useShortcut("miniTimer");
   if (!running) return null;
   const view = pillView(session, standalone, now);
   if (!view) return null;
@@ -41,7 +46,8 @@ export function TimerPill() {
   const board = session?.board_id ? boards?.find((b) => b.id === session.board_id && String(b.connection_id) === String(session.connection_id)) : undefined;
   const elsewhere = board && !boardInSpace(board, space) ? board.shared?.workspace_name ?? "Personal" : null;
   const title = view.title ?? session?.task_title ?? session?.description ?? null;
-  return (
+  const miniLabel = miniKeys ? `${pillTexts.openMini} (${formatCombo(miniKeys)})` : pillTexts.openMini;
+  const pill = (
     <button
       type="button"
       onClick={() => go("focus")}
@@ -49,6 +55,7 @@ export function TimerPill() {
       className={classNames(
         "flex w-full items-center gap-2.5 rounded-xl border bg-raised px-2.5 py-2 text-left transition-colors hover:brightness-110",
         view.longPause ? "paused-long border-coral" : "border-line",
+        inDesktopShell && "pr-9",
       )}
     >
       <svg width="24" height="24" viewBox="0 0 24 24" aria-hidden className="shrink-0 -rotate-90">
@@ -77,4 +84,23 @@ export function TimerPill() {
       )}
     </button>
   );
+  if (!inDesktopShell) return pill;
+  return (
+    <div className="relative">
+      {pill}
+      <button
+        type="button"
+        onClick={() => toggleMiniTimer()}
+        aria-label={pillTexts.openMini}
+        title={miniLabel}
+        className="absolute right-1.5 top-1/2 flex h-7 w-7 -translate-y-1/2 items-center justify-center rounded-lg text-fg-3 transition-colors hover:bg-track hover:text-fg"
+      >
+        <PictureInPicture2 size={14} aria-hidden />
+      </button>
+    </div>
+  );
 }
+
+export const pillTexts = {
+  openMini: "Open the mini timer",
+} as const;

@@ -4,7 +4,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { StrictMode, Suspense, useEffect, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
-import { hostSetting, reportFirstFrame } from "../../bridge/index.ts";
+import { hostSetting, reportFirstFrame, windowSeeThrough } from "../../bridge/index.ts";
 import { queryClient } from "../cache/queryClient.ts";
 import { motionEnter } from "../kit/index.ts";
 import { installSpaceTimerLinks } from "../spaces/timerLinks.ts";
@@ -54,8 +54,11 @@ export async function boot(element: HTMLElement | null = document.getElementById
   followSystemTheme();
   followStoredTheme();
   watchAppSize();
-  if (panel) document.documentElement.classList.add("quick-window");
-  else if (kind.kind !== "team") {
+  if (panel) {
+    document.documentElement.classList.add("quick-window");
+    // Without a compositor the host paints the panel whole, and its page keeps its background.
+    if (!windowSeeThrough) document.documentElement.classList.add("opaque-panel");
+  } else if (kind.kind !== "team") {
     startUpdateChecks();
     installWindowDrag();
   }

@@ -46,6 +46,7 @@ const keyOf: Record<string, [string, string, Partial<KeyboardEventInit>]> = {
   queueNext: ["n", "KeyN", {}],
   openQueue: ["q", "KeyQ", {}],
   completeTask: ["c", "KeyC", {}],
+  miniTimer: ["M", "KeyM", { ctrlKey: true, shiftKey: true }],
   "go.ledger": ["4", "Digit4", { ctrlKey: true }],
 };
 
@@ -68,6 +69,8 @@ const table: [string, Record<Place, string>][] = [
     (id): [string, Record<Place, string>] => [id, { "nothing open": id, "task detail": `${id} dialog`, "another dialog": "", confirmation: "", "text field": "" }],
   ),
   ["openQueue", { "nothing open": "openQueue", "task detail": "openQueue dialog", "another dialog": "openQueue dialog other", confirmation: "", "text field": "" }],
+  // Another window: it opens over any dialog and from a field, but not while a confirmation asks.
+  ["miniTimer", { "nothing open": "miniTimer", "task detail": "miniTimer dialog", "another dialog": "miniTimer dialog other", confirmation: "", "text field": "miniTimer" }],
 ];
 const places: Place[] = ["nothing open", "task detail", "another dialog", "confirmation", "text field"];
 

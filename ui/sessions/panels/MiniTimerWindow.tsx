@@ -3,11 +3,11 @@
 import { motion } from "framer-motion";
 import { useEffect, useState, type ReactNode } from "react";
 import {
-  closeMiniTimer, emitBus, inDesktopShell, miniToQuick, onAppEvent, onBus, onWindowFocus, showMainWindow,
+  closeMiniTimer, emitBus, inDesktopShell, miniToQuick, onAppEvent, onBus, onWindowFocus, showMainWindow, windowSeeThrough,
 } from "../../bridge/index.ts";
 import { startedShown } from "../../frame/app/panelStart.ts";
 import { providerColor } from "../../frame/cache/helpers.ts";
-import { Button, Chip, ColorDot, motionEnter } from "../../frame/kit/index.ts";
+import { Button, Chip, classNames, ColorDot, motionEnter } from "../../frame/kit/index.ts";
 import { FocusRing } from "../focus/FocusRing.tsx";
 import { allotmentText, clockTime, ringCaptionStyle, ringFontSize } from "../focus/model/rules.ts";
 import { TimerRing } from "../focus/TimerRing.tsx";
@@ -31,10 +31,15 @@ function act(what: MiniDo, showsMain = false): void {
   }
 }
 
+// A floating card where the window is see-through; where it is not (no compositor), the card is the
+// window: edge to edge and square, so no corner shows what was on the screen before.
 function Card({ children }: { children: ReactNode }) {
   return (
     <div
-      className="mx-auto flex w-[300px] flex-col items-center gap-3 rounded-2xl border border-line bg-bg px-4 py-4 shadow-xl"
+      className={classNames(
+        "flex flex-col items-center gap-3 bg-bg px-4 py-4",
+        windowSeeThrough ? "mx-auto w-[300px] rounded-2xl border border-line shadow-xl" : "min-h-full w-full",
+      )}
       data-testid="mini-card"
       onMouseDown={(e) => e.stopPropagation()}
     >
@@ -162,8 +167,18 @@ export function MiniTimerWindow() {
 
   if (!focused) return null;
   return (
-    <div className="flex h-full w-full items-start justify-center pt-2" data-testid="mini-window" onMouseDown={() => closeMiniTimer()}>
-      <motion.div key={entrance} initial={{ opacity: 0, y: -6, scale: 0.98 }} animate={{ opacity: 1, y: 0, scale: 1 }} transition={motionEnter}>
+    <div
+      className={classNames("flex h-full w-full items-start justify-center", windowSeeThrough && "pt-2")}
+      data-testid="mini-window"
+      onMouseDown={() => closeMiniTimer()}
+    >
+      <motion.div
+        key={entrance}
+        className={windowSeeThrough ? undefined : "h-full w-full"}
+        initial={{ opacity: 0, y: windowSeeThrough ? -6 : 0, scale: windowSeeThrough ? 0.98 : 1 }}
+        animate={{ opacity: 1, y: 0, scale: 1 }}
+        transition={motionEnter}
+      >
         <Card>
           {mini?.session ? (
             <SessionPart mini={mini} session={mini.session} />

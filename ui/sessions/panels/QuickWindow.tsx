@@ -3,9 +3,9 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { motion } from "framer-motion";
 import { useEffect, useRef, useState, type ComponentType } from "react";
-import { closeQuickPanel, emitAppEvent, inDesktopShell, onAppEvent, onWindowFocus, showMainWindow } from "../../bridge/index.ts";
+import { closeQuickPanel, emitAppEvent, inDesktopShell, onAppEvent, onWindowFocus, showMainWindow, windowSeeThrough } from "../../bridge/index.ts";
 import { startedShown, takeEarlyEntry } from "../../frame/app/panelStart.ts";
-import { Button, motionEnter } from "../../frame/kit/index.ts";
+import { Button, classNames, motionEnter } from "../../frame/kit/index.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
 import { reloadAuthFromStorage, reloadUiFromStorage } from "../../frame/stores/storageSync.ts";
 import { ConfirmDialog, Toasts, useToastStore } from "../../frame/toast/index.ts";
@@ -91,12 +91,16 @@ export function QuickWindow() {
   return (
     <>
       {shown && (
-        <div className="flex h-full w-full items-start justify-center pt-3" data-testid="quick-window">
+        <div className={classNames("flex h-full w-full items-start justify-center", windowSeeThrough && "pt-3")} data-testid="quick-window">
           <motion.div
             key={entrance}
-            // The box draws its own surface; the panel's card is only for the way to sign in.
-            className={signedIn && Box ? "w-[600px]" : "w-[600px] rounded-2xl border border-line bg-bg p-4 shadow-xl"}
-            initial={{ opacity: 0, y: -8, scale: 0.98 }}
+            // The box draws its own surface; the panel's card is only for the way to sign in. Where the
+            // window cannot be see-through (no compositor) that surface fills it, square.
+            className={classNames(
+              windowSeeThrough ? "w-[600px]" : "h-full w-full *:min-h-full *:rounded-none *:border-0",
+              !(signedIn && Box) && (windowSeeThrough ? "rounded-2xl border border-line bg-bg p-4 shadow-xl" : "bg-bg p-4"),
+            )}
+            initial={{ opacity: 0, y: windowSeeThrough ? -8 : 0, scale: windowSeeThrough ? 0.98 : 1 }}
             animate={{ opacity: 1, y: 0, scale: 1 }}
             transition={motionEnter}
           >

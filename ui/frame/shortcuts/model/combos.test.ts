@@ -88,10 +88,11 @@ describe("shortcutList", () => {
       "go.stats app Meta+6",
     ]);
     const linux = table(false);
-    expect(linux.filter((row, i) => row !== table(true)[i])).toEqual([
+    expect(linux.filter((row) => !table(true).includes(row))).toEqual([
       "quickBox app Ctrl+K",
       "taskTray app Ctrl+Backquote",
       "quickPanel global Ctrl+Alt+K",
+      "miniTimer app Ctrl+Shift+M",
       "go.focus app Ctrl+1",
       "go.board app Ctrl+2",
       "go.team app Ctrl+3",
@@ -99,6 +100,10 @@ describe("shortcutList", () => {
       "go.settings app Ctrl+5",
       "go.stats app Ctrl+6",
     ]);
+    // Elsewhere the same actions in the same order, and the mini timer's after the quick panel's.
+    const ids = (mac: boolean) => shortcutList(mac).map((a) => a.id);
+    expect(ids(false).filter((id) => id !== "miniTimer")).toEqual(ids(true));
+    expect(ids(false).indexOf("miniTimer")).toBe(ids(false).indexOf("quickPanel") + 1);
     expect(shortcutList(false).slice(-6).map((a) => a.label)).toEqual(["Go to Focus", "Go to Board", "Go to Team", "Go to Ledger", "Go to Settings", "Go to Stats"]);
   });
 

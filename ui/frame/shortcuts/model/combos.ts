@@ -46,6 +46,9 @@ export function shortcutList(mac: boolean): ShortcutAction[] {
     app("openQueue", "Open the queue you are working (again: the other queue); Enter takes the next", "Q", true),
     app("completeTask", "Complete the running task", "C", true),
     { id: "quickPanel", label: "Quick panel: the same box, from any app", scope: "global", default: mac ? "Alt+Meta+K" : "Ctrl+Alt+K", bare: false },
+    // Apple platforms open the mini timer from the menu-bar icon; elsewhere a desktop may show no
+    // such icon, so the main window opens it too.
+    ...(mac ? [] : [app("miniTimer", "Open the mini timer (where no menu-bar icon shows it)", "Ctrl+Shift+M", false)]),
     ...goRoutes.map((r, i) => app(`go.${r.route}`, `Go to ${r.label}`, `${cmd}+${i + 1}`, false)),
   ];
 }
