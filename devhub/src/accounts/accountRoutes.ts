@@ -6,7 +6,6 @@ import { clientOf } from "../core/rateLimit.ts";
 import { presenceChanged, spacesOf, teamChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
 import { createUser, userByEmail, userJson, userRow } from "./users.ts";
-import { giveFirstBoard } from "../boards/boardsStore.ts";
 import { updateSettings } from "./userSettings.ts";
 import { depthOf, emailShape, fields, minPasswordLength, storedText, text, type Fields } from "../core/input.ts";
 
@@ -25,6 +24,14 @@ export const maxSettingDepth = 8;
 
 /** The longest address mail can carry. */
 const maxEmailLength = 254;
+
+/** What another area sets up for an account made by registering (its first board), before the answer. */
+export type NewAccountSetup = (hub: Hub, userId: number) => void;
+const newAccountSetups: NewAccountSetup[] = [];
+
+export function registerNewAccountSetup(setup: NewAccountSetup): void {
+  if (!newAccountSetups.includes(setup)) newAccountSetups.push(setup);
+}
 
 function checkNewPassword(f: Fields, errors: Record<string, string>, key = "password"): void {
   const password = text(f, key);
@@ -87,8 +94,8 @@ export function accountRoutes(router: Router): void {
         if (isUniqueClash(error)) throw invalid({ email: texts.taken });
         throw error;
       }
-      // A typed task can be timed at once: it goes onto this board.
-      giveFirstBoard(hub, user.id);
+      // A typed task can be timed at once: boards give the account its first board.
+      for (const setup of newAccountSetups) setup(hub, user.id);
       mailCode(hub, user.id, user.email, "verify");
       const token = issueToken(hub, user.id, text(f, "device_name"));
       return json({ token, user: userJson(user) }, 201);

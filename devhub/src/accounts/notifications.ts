@@ -5,6 +5,7 @@ import type { NotificationPrefs } from "../../../ui/frame/hub/records.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid } from "../core/http.ts";
+import { publish } from "../realtime/events.ts";
 import { userJson, userRow } from "./users.ts";
 
 export const notificationKinds = ["request", "test", "timer", "comment", "mention", "job"] as const;
@@ -129,4 +130,17 @@ export function queuePush(hub: Hub, userId: number, notice: { kind: string; titl
 
 export function pushOutbox(hub: Hub, userId: number): { kind: string; title: string; state: string }[] {
   return notificationsDb(hub).prepare("SELECT kind, title, state FROM push_outbox WHERE user_id = ? ORDER BY id").all(userId) as { kind: string; title: string; state: string }[];
+}
+
+export type NewNotification = { kind: string; title: string; body?: string | null; path?: string | null };
+
+/** Stores a notification for the user and announces it. */
+export function notifyUser(hub: Hub, userId: number, notice: NewNotification): void {
+  const createdAt = hub.clock.iso();
+  const { lastInsertRowid } = hub.db
+    .prepare("INSERT INTO notifications (user_id, kind, title, body, path, created_at) VALUES (?, ?, ?, ?, ?, ?)")
+    .run(userId, notice.kind, notice.title, notice.body ?? null, notice.path ?? null, createdAt);
+  const notification = { id: Number(lastInsertRowid), kind: notice.kind, title: notice.title, body: notice.body ?? null, path: notice.path ?? null, read_at: null, created_at: createdAt };
+  publish(hub, [userId], "notification.created", { notification });
+  queuePush(hub, userId, notification);
 }

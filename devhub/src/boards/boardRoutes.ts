@@ -5,13 +5,13 @@ import { numberBounds } from "../../../ui/frame/settings/model/rules.ts";
 import { parseJson } from "../core/db.ts";
 import { bareRecord, HttpError, invalid, json, noContent, own } from "../core/http.ts";
 import { shareOf, spaceFor } from "../spaces/spaces.ts";
-import { boardCreationOf, boardLocationsOf, locationTexts } from "../integrations/connections.ts";
 import type { Router } from "../core/router.ts";
 import { userRow } from "../accounts/users.ts";
 import { boardAudience, boardsChanged } from "../realtime/events.ts";
 import {
-  boardFor, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, mayEditStatuses, ownBoard, ownConnection, ownedBoard,
-  recordOf, saveBoardSettings, saveRecord, saveStartColumn, settingsOf, userBoards, type BoardRow, type BoardSettings,
+  boardCreationOf, boardFor, boardLocationsOf, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, locationTexts, mayEditStatuses,
+  ownBoard, ownConnection, ownedBoard, recordOf, saveBoardSettings, saveRecord, saveStartColumn, settingsOf, userBoards, type BoardRow,
+  type BoardSettings,
 } from "./boardsStore.ts";
 import { fields, text } from "../core/input.ts";
 import { taskRoutes } from "./taskRoutes.ts";

@@ -1,14 +1,14 @@
 // Boards, tasks and provider writes in storage. The tables are made on first use; every one of them
 // hangs off the user's connections, so emptying the users and connections empties them too.
-import type { Board, Column, FailedWrite, Task } from "../../../ui/frame/hub/records.ts";
+import type { Board, BoardLink, Column, FailedWrite, Task } from "../../../ui/frame/hub/records.ts";
 import { parseJson, statement, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { notFound } from "../core/http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces/spaces.ts";
 import type { MemberRole } from "../../../ui/frame/hub/records.ts";
-import { boardLink } from "../sessions/billing.ts";
 import { seesBoardPrices } from "./prices.ts";
 import { storedText } from "../core/input.ts";
+import { registerNewAccountSetup } from "../accounts/accountRoutes.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS boards (
@@ -165,6 +165,14 @@ export function saveStartColumn(hub: Hub, row: BoardRow, userId: number, value: 
   boardsDb(hub).prepare("UPDATE boards SET settings = ? WHERE seq = ?").run(JSON.stringify(settings), row.seq);
 }
 
+/** A board's billing link: billing reads it and hands the reader in as it loads (no link until then). */
+export type BoardLinkReader = (hub: Hub, connectionId: number, boardId: string) => BoardLink | null;
+let boardLink: BoardLinkReader = () => null;
+
+export function registerBoardLink(reader: BoardLinkReader): void {
+  boardLink = reader;
+}
+
 /** Fields other families add to a board as one user sees it (a job's summary). */
 export type BoardDecorator = (hub: Hub, row: BoardRow, viewerId: number) => Partial<Board>;
 const decorators: BoardDecorator[] = [];
@@ -261,6 +269,8 @@ export function giveFirstBoard(hub: Hub, userId: number): BoardRow | null {
   if (boardsDb(hub).prepare("SELECT 1 FROM boards WHERE connection_id = ?").get(native.id)) return null;
   return createBoardRow(hub, native.id, null, firstBoardName, defaultColumns);
 }
+
+registerNewAccountSetup((hub, userId) => void giveFirstBoard(hub, userId));
 
 // ---- tasks ------------------------------------------------------------------------------------
 
@@ -426,3 +436,26 @@ export function userWrites(hub: Hub, userId: number, state: string | null): (Fai
     .all(userId, state, state) as OwnedWrite[];
   return rows.map((w) => ({ id: String(w.seq), connection_id: String(w.connection_id), board_id: w.board_id, task_id: w.task_id, state: w.state, error: w.error }));
 }
+
+// ---- making boards in a service ------------------------------------------------------------------
+
+/** How the page makes boards on a connection: on Vantle's own list directly, in a service's location, or not at all. */
+export function boardCreationOf(provider: string): string {
+  return provider === "native" ? "direct" : provider === "trello" ? "workspace" : provider === "clickup" ? "space" : "none";
+}
+
+/** Where a simulated account keeps its boards: Trello's workspaces, ClickUp's one Space with a folder. */
+const locationCatalogue: Record<string, string[]> = {
+  trello: ["Personal boards", "Studio"],
+  clickup: ["Team Space", "Team Space › Clients"],
+};
+
+export function boardLocationsOf(provider: string, connectionId: number): { id: string; name: string }[] {
+  return (locationCatalogue[provider] ?? []).map((name, i) => ({ id: `${provider}-${connectionId}-loc-${i + 1}`, name }));
+}
+
+export const locationTexts = {
+  trello: "Choose a workspace.",
+  clickup: "Choose a Space or folder.",
+  other: "Choose where it goes.",
+} as const;

@@ -6,10 +6,9 @@ import { boardStoresDate, capabilitiesOf } from "../../../ui/boards/model/capabi
 import { firstDoneColumn, firstTodoColumn } from "../../../ui/boards/model/columns.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, type QueryValue } from "../core/http.ts";
-import { boardAudience, taskChanged } from "../realtime/events.ts";
+import { taskChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
 import { userRow } from "../accounts/users.ts";
-import { listSessions } from "../sessions/sessions.ts";
 import {
   boardJson, boardsDb, boardTasks, columnsOf, insertTask, ownBoard, placeTask, queueWrite, recordOf, runWrites, saveRecord,
   taskJson, taskRow, userBoards, type BoardRow, type TaskRecord, type TaskRow,
@@ -252,29 +251,6 @@ export function taskRoutes(router: Router): void {
   router.get(`${B}/tasks/:task_id`, ({ hub, caller, params }) => {
     const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
     return json({ data: taskJson(hub, board, taskRow(hub, board, params.task_id), caller.userId) });
-  });
-
-  // The time logged on a task (and on the tasks named in `also`, such as its subtasks) by the caller
-  // and, on a board shared into a space, by its members; private sessions of others are left out.
-  router.get(`${B}/tasks/:task_id/time`, ({ hub, caller, params, query }) => {
-    const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
-    taskRow(hub, board, params.task_id);
-    const also = query.also;
-    const extra = (Array.isArray(also) ? also : typeof also === "string" ? [also] : []).filter((v): v is string => typeof v === "string");
-    if (extra.length > 500) throw invalid({ also: "Ask for at most 500 tasks at once." });
-    const wanted = new Set([params.task_id, ...extra]);
-    const people = new Set<number>([caller.userId, ...boardAudience(hub, board.connection_id, board.id)]);
-    const sessions = [...people].flatMap((userId) =>
-      listSessions(hub, userId, {})
-        .filter((x) => String(x.connection_id) === String(board.connection_id) && x.board_id === board.id && x.task_id !== null && wanted.has(x.task_id))
-        .filter((x) => userId === caller.userId || !x.private)
-        .map((x) => ({ ...x, user_id: userId, user_name: userRow(hub, userId).name })),
-    );
-    sessions.sort((a, b) => b.started_at - a.started_at);
-    const stored = sessions.filter((x) => x.status !== "running" && x.status !== "parked");
-    const total = stored.reduce((sum, x) => sum + (x.focus_seconds ?? 0) + (x.overtime_seconds ?? 0), 0);
-    const last = stored.reduce<number | null>((at, x) => Math.max(at ?? 0, x.ended_at ?? x.started_at), null);
-    return json({ data: { total_seconds: total, last_worked_at: last === null ? null : new Date(last).toISOString(), sessions } });
   });
 
   router.post(`${B}/tasks`, ({ hub, caller, params, body }) => {

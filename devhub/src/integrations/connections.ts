@@ -284,26 +284,3 @@ export function answerConsent(hub: Hub, consent: string, allow: boolean): { prov
 }
 
 export const connectionKinds = (row: { kinds: string }) => parseJson<string[]>(row.kinds, ["tasks"]);
-
-// ---- making boards in a service ------------------------------------------------------------------
-
-/** How the page makes boards on a connection: on Vantle's own list directly, in a service's location, or not at all. */
-export function boardCreationOf(provider: string): string {
-  return provider === "native" ? "direct" : provider === "trello" ? "workspace" : provider === "clickup" ? "space" : "none";
-}
-
-/** Where a simulated account keeps its boards: Trello's workspaces, ClickUp's one Space with a folder. */
-const locationCatalogue: Record<string, string[]> = {
-  trello: ["Personal boards", "Studio"],
-  clickup: ["Team Space", "Team Space › Clients"],
-};
-
-export function boardLocationsOf(provider: string, connectionId: number): { id: string; name: string }[] {
-  return (locationCatalogue[provider] ?? []).map((name, i) => ({ id: `${provider}-${connectionId}-loc-${i + 1}`, name }));
-}
-
-export const locationTexts = {
-  trello: "Choose a workspace.",
-  clickup: "Choose a Space or folder.",
-  other: "Choose where it goes.",
-} as const;

@@ -2,7 +2,8 @@
 // and nobody else's: two teammates, each with a subscribed socket, and one write at a time.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { boardWithCards, testHub } from "../../test/helpers.ts";
-import { notifyUser, taskRequestChanged } from "./events.ts";
+import { notifyUser } from "../accounts/notifications.ts";
+import { taskRequestChanged } from "./events.ts";
 import { TestSocket, type Frame } from "../../test/testSocket.ts";
 
 let hub: Awaited<ReturnType<typeof testHub>>;

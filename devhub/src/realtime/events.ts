@@ -1,12 +1,8 @@
 // What each write of the hub announces on the live channels, and to whom. Route files call these
 // after a write succeeds, one line each; every function here reads the stored state afresh.
-import type { Session } from "../../../ui/frame/hub/records.ts";
+import type { ActiveState, PresenceRow, Session } from "../../../ui/frame/hub/records.ts";
 import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import type { Hub } from "../core/hub.ts";
-import { queuePush } from "../accounts/notifications.ts";
-import { heldSession, readBreak, runningSession } from "../sessions/sessions.ts";
-import { presence } from "../spaces/spaces.ts";
-import { sessionFor } from "../boards/prices.ts";
 
 export type LiveEvent =
   | "session.changed"
@@ -31,6 +27,22 @@ export function publish(hub: Hub, userIds: Iterable<number>, event: LiveEvent, d
 
 const phaseOf = (session: Session, now: number) => sessionStateAt(session, now).phase;
 
+/**
+ * What the live channel reads of the areas above it: a user's active state (sessions) and the
+ * presence rows one viewer sees in a space (teams). Those areas hand their readers in as they load;
+ * until one is handed in, nothing is published for it.
+ */
+export type LiveReaders = {
+  /** A user's running session, break and held session, as their own windows show them. */
+  activeState: (hub: Hub, userId: number) => ActiveState;
+  presence: (hub: Hub, workspaceId: number, viewerId: number, fold: (s: Session, now: number) => string) => PresenceRow[];
+};
+const readers: Partial<LiveReaders> = {};
+
+export function registerLiveReaders(given: Partial<LiveReaders>): void {
+  Object.assign(readers, given);
+}
+
 /** Everyone in a space, the user included. */
 export function spaceMembers(hub: Hub, workspaceId: number): number[] {
   const rows = hub.db.prepare("SELECT user_id FROM workspace_members WHERE workspace_id = ?").all(workspaceId) as { user_id: number }[];
@@ -47,12 +59,8 @@ export function spacesOf(hub: Hub, userId: number): number[] {
  * teammates the new presence row, and with `list` every session list is stale too.
  */
 export function sessionChanged(hub: Hub, userId: number, options: { list?: boolean } = {}): void {
-  const state = {
-    session: sessionFor(hub, userId, runningSession(hub, userId)),
-    break: readBreak(hub, userId),
-    held: sessionFor(hub, userId, heldSession(hub, userId)),
-  };
-  publish(hub, [userId], "session.changed", state);
+  const state = readers.activeState?.(hub, userId);
+  if (state) publish(hub, [userId], "session.changed", state);
   if (options.list) publish(hub, [userId], "sessions.changed");
   presenceChanged(hub, userId);
 }
@@ -67,6 +75,8 @@ export function sessionsChanged(hub: Hub, userId: number): void {
  * (the space's timer visibility and private sessions apply per viewer).
  */
 export function presenceChanged(hub: Hub, userId: number): void {
+  const presence = readers.presence;
+  if (!presence) return;
   for (const workspaceId of spacesOf(hub, userId)) {
     for (const viewer of spaceMembers(hub, workspaceId)) {
       const row = presence(hub, workspaceId, viewer, phaseOf).find((r) => r.user_id === userId);
@@ -113,17 +123,4 @@ export function taskChanged(hub: Hub, connectionId: number | string, boardId: st
 export function taskRequestChanged(hub: Hub, request: { from?: { user_id: number }; to?: { user_id: number }; [key: string]: unknown }): void {
   const users = [request.from?.user_id, request.to?.user_id].filter((id): id is number => typeof id === "number");
   publish(hub, users, "team.request", { request });
-}
-
-export type NewNotification = { kind: string; title: string; body?: string | null; path?: string | null };
-
-/** Stores a notification for the user and announces it. */
-export function notifyUser(hub: Hub, userId: number, notice: NewNotification): void {
-  const createdAt = hub.clock.iso();
-  const { lastInsertRowid } = hub.db
-    .prepare("INSERT INTO notifications (user_id, kind, title, body, path, created_at) VALUES (?, ?, ?, ?, ?, ?)")
-    .run(userId, notice.kind, notice.title, notice.body ?? null, notice.path ?? null, createdAt);
-  const notification = { id: Number(lastInsertRowid), kind: notice.kind, title: notice.title, body: notice.body ?? null, path: notice.path ?? null, read_at: null, created_at: createdAt };
-  publish(hub, [userId], "notification.created", { notification });
-  queuePush(hub, userId, notification);
 }

@@ -8,7 +8,7 @@ import {
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid, notFound } from "../core/http.ts";
-import { boardsDb, ownedBoard } from "../boards/boardsStore.ts";
+import { boardsDb, ownedBoard, registerBoardLink } from "../boards/boardsStore.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS board_links (
@@ -125,6 +125,9 @@ export function boardLink(hub: Hub, connectionId: string | number | null | undef
     .get(String(connectionId), boardId) as { link: string } | undefined;
   return row ? parseJson<BoardLink | null>(row.link, null) : null;
 }
+
+// Every board answer carries its link (to those who see its money).
+registerBoardLink(boardLink);
 
 /** Whether time on the board bills: it has a link and is not time only. */
 export function boardBills(hub: Hub, connectionId: string | number | null | undefined, boardId: string | null | undefined): boolean {

@@ -12,9 +12,10 @@ import {
 } from "./sessions.ts";
 import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, withAmount } from "./billing.ts";
 import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
-import { recordOf } from "../boards/boardsStore.ts";
+import { ownBoard, recordOf, taskRow } from "../boards/boardsStore.ts";
 import { reachCard, reachesCard, reachNamed } from "../boards/reach.ts";
-import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
+import { boardAudience, sessionChanged, sessionsChanged } from "../realtime/events.ts";
+import { userRow } from "../accounts/users.ts";
 import { fields, type Fields } from "../core/input.ts";
 
 const eventTypes = new Set([
@@ -416,5 +417,28 @@ export function sessionRoutes(plain: Router): void {
     writeBreak(hub, caller.userId, null);
     sessionChanged(hub, caller.userId);
     return noContent();
+  });
+
+  // The time logged on a task (and on the tasks named in `also`, such as its subtasks) by the caller
+  // and, on a board shared into a space, by its members; private sessions of others are left out.
+  plain.get(`/api/connections/:connection_id/boards/:board_id/tasks/:task_id/time`, ({ hub, caller, params, query }) => {
+    const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
+    taskRow(hub, board, params.task_id);
+    const also = query.also;
+    const extra = (Array.isArray(also) ? also : typeof also === "string" ? [also] : []).filter((v): v is string => typeof v === "string");
+    if (extra.length > 500) throw invalid({ also: "Ask for at most 500 tasks at once." });
+    const wanted = new Set([params.task_id, ...extra]);
+    const people = new Set<number>([caller.userId, ...boardAudience(hub, board.connection_id, board.id)]);
+    const sessions = [...people].flatMap((userId) =>
+      listSessions(hub, userId, {})
+        .filter((x) => String(x.connection_id) === String(board.connection_id) && x.board_id === board.id && x.task_id !== null && wanted.has(x.task_id))
+        .filter((x) => userId === caller.userId || !x.private)
+        .map((x) => ({ ...x, user_id: userId, user_name: userRow(hub, userId).name })),
+    );
+    sessions.sort((a, b) => b.started_at - a.started_at);
+    const stored = sessions.filter((x) => x.status !== "running" && x.status !== "parked");
+    const total = stored.reduce((sum, x) => sum + (x.focus_seconds ?? 0) + (x.overtime_seconds ?? 0), 0);
+    const last = stored.reduce<number | null>((at, x) => Math.max(at ?? 0, x.ended_at ?? x.started_at), null);
+    return json({ data: { total_seconds: total, last_worked_at: last === null ? null : new Date(last).toISOString(), sessions } });
   });
 }

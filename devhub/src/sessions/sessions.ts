@@ -14,6 +14,8 @@ import { storedSettings, userRow } from "../accounts/users.ts";
 import { boardBills, stoppedFigures } from "./billing.ts";
 import { reachNamed } from "../boards/reach.ts";
 import { recordOf } from "../boards/boardsStore.ts";
+import { sessionFor } from "../boards/prices.ts";
+import { registerLiveReaders } from "../realtime/events.ts";
 import { leavesTimerToCard, ownTimerInput } from "../../../ui/sessions/start/model/choice.ts";
 
 const schema = `
@@ -257,6 +259,15 @@ export function readBreak(hub: Hub, userId: number): Break | null {
   const value = row ? parseJson<Break | null>(row.record, null) : null;
   return value && value.until > hub.clock.now() ? value : null;
 }
+
+// The live channel's "session.changed" carries this state, money kept as the user may see it.
+registerLiveReaders({
+  activeState: (hub, userId) => ({
+    session: sessionFor(hub, userId, runningSession(hub, userId)),
+    break: readBreak(hub, userId),
+    held: sessionFor(hub, userId, heldSession(hub, userId)),
+  }),
+});
 
 export function writeBreak(hub: Hub, userId: number, value: Break | null): void {
   const db = sessionTables(hub.db);

@@ -1,14 +1,12 @@
-// Workspaces: making and joining spaces, members and roles, invites and seats, logo, rhythm,
-// presence, and boards shared into spaces or hidden from the picker.
-import type { MemberRole, Session } from "../../../ui/frame/hub/records.ts";
-import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
+// Workspaces: the spaces a user is in, making and joining spaces, members and roles, invites and seats,
+// logo, rhythm, and boards shared into spaces or hidden from the picker.
+import type { MemberRole } from "../../../ui/frame/hub/records.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, json, noContent, notFound, type Body } from "../core/http.ts";
 import type { Router } from "../core/router.ts";
-import { createTeam, deleteTeam, setBoardTeams, teamsOf, teamWeek, updateTeam } from "../teams/teams.ts";
 import {
-  boardsSharedWith, createWorkspace, inviteDays, members as spaceMemberList, newJoinCode, joinWithCode, presence, requireManager, requireOwner, roleIn, seatsFree,
-  setHidden, settingsOf, shareOf, sharedField, spaceTexts, workspaceDetail, writeSettings, type WorkspaceSettings,
+  boardsSharedWith, createWorkspace, inviteDays, members as spaceMemberList, newJoinCode, joinWithCode, requireManager, requireOwner, roleIn, seatsFree,
+  setHidden, settingsOf, shareOf, sharedField, spaceTexts, userWorkspaces, workspaceDetail, writeSettings, type WorkspaceSettings,
 } from "./spaces.ts";
 import { boardAudience, boardsChanged, pricesChanged, spaceMembers, teamChanged } from "../realtime/events.ts";
 import { userRow } from "../accounts/users.ts";
@@ -21,7 +19,8 @@ export const logoTypes = ["image/png", "image/jpeg", "image/webp"];
 export const maxLogoBytes = 512 * 1024;
 const colourShape = /^#[0-9A-Fa-f]{6}$/;
 
-const idOf = (value: string) => {
+/** A space's (or a member's, a team's) id from the path; anything else is a 404. */
+export const idOf = (value: string) => {
   const n = Number(value);
   if (!Number.isSafeInteger(n) || n <= 0) throw notFound();
   return n;
@@ -87,9 +86,9 @@ function ownConnection(hub: Hub, userId: number, connectionId: string): { id: nu
     | undefined;
 }
 
-const foldPhase = (session: Session, now: number) => sessionStateAt(session, now).phase;
-
 export function spaceRoutes(router: Router): void {
+  router.get("/api/workspaces", ({ hub, caller }) => json({ data: userWorkspaces(hub, caller.userId) }));
+
   router.post("/api/workspaces", ({ hub, body, caller }) => {
     const f = fields(body);
     const blocks = f.blocks === undefined || f.blocks === null ? null : f.blocks === true;
@@ -273,51 +272,6 @@ export function spaceRoutes(router: Router): void {
     pricesChanged(hub, [target]);
     return noContent();
   });
-
-  // ---- teams ---------------------------------------------------------------------------------------
-
-  router.get("/api/workspaces/:id/teams", ({ hub, params, caller }) => {
-    const id = idOf(params.id);
-    roleIn(hub, id, caller.userId);
-    return json({ data: teamsOf(hub, id) });
-  });
-
-  router.post("/api/workspaces/:id/teams", ({ hub, params, body, caller }) => {
-    const id = idOf(params.id);
-    const team = createTeam(hub, id, caller.userId, fields(body));
-    teamChanged(hub, id);
-    return json({ data: team }, 201);
-  });
-
-  router.patch("/api/workspaces/:id/teams/:team_id", ({ hub, params, body, caller }) => {
-    const id = idOf(params.id);
-    const team = updateTeam(hub, id, idOf(params.team_id), caller.userId, fields(body));
-    teamChanged(hub, id);
-    boardsChanged(hub, spaceMembers(hub, id));
-    return json({ data: team });
-  });
-
-  router.delete("/api/workspaces/:id/teams/:team_id", ({ hub, params, caller }) => {
-    const id = idOf(params.id);
-    deleteTeam(hub, id, idOf(params.team_id), caller.userId);
-    teamChanged(hub, id);
-    boardsChanged(hub, spaceMembers(hub, id));
-    return noContent();
-  });
-
-  router.put("/api/workspaces/:id/board-teams", ({ hub, params, body, caller }) => {
-    const id = idOf(params.id);
-    const answer = setBoardTeams(hub, id, caller.userId, fields(body));
-    teamChanged(hub, id);
-    boardsChanged(hub, spaceMembers(hub, id));
-    return json({ data: answer });
-  });
-
-  router.get("/api/workspaces/:id/week", ({ hub, params, query, caller }) =>
-    json({ data: teamWeek(hub, idOf(params.id), caller.userId, query.start, query.tz) }),
-  );
-
-  router.get("/api/workspaces/:id/presence", ({ hub, params, caller }) => json({ data: presence(hub, idOf(params.id), caller.userId, foldPhase) }));
 
   // ---- boards --------------------------------------------------------------------------------------
 

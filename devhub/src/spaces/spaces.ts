@@ -1,17 +1,64 @@
-// Workspaces on the stand-in hub: membership and rights, invites and seats, join codes, presence
-// and board sharing. Every right is checked here; the page only hides controls.
+// Workspaces on the stand-in hub: membership and rights, invites and seats, join codes, and board
+// sharing (with the teams a shared board is kept to). Every right is checked here; the page only hides
+// controls. What teammates see of each other's timers is worked out in teams/presence.ts.
 import { randomInt } from "node:crypto";
-import type { Invite, Member, MemberRole, PresenceRow, Session, Workspace } from "../../../ui/frame/hub/records.ts";
+import type { Invite, Member, MemberRole, Workspace } from "../../../ui/frame/hub/records.ts";
 import { parseJson } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";
-import { workspaceJson, type WorkspaceRow } from "../integrations/providerRoutes.ts";
-import { readBreak, runningSession } from "../sessions/sessions.ts";
-import { teamLimitSql, todayOf } from "../teams/teams.ts";
-import { sessionFor } from "../boards/prices.ts";
-import { isKnownZone } from "../../../ui/sessions/model/dates.ts";
 
 export type WorkspaceSettings = Partial<Workspace> & { join_code?: string; seat_limit?: number | null };
+
+/** A workspace as the spaces query reads it, with the reader's role. */
+export type WorkspaceRow = {
+  id: number;
+  name: string;
+  colour: string | null;
+  icon: string | null;
+  logo_url: string | null;
+  settings: string;
+  role: Workspace["role"];
+  member_count: number;
+  invite_count?: number;
+};
+
+export function workspaceJson(row: WorkspaceRow): Workspace {
+  const s = parseJson<Partial<Workspace>>(row.settings, {});
+  return {
+    id: row.id,
+    name: row.name,
+    colour: row.colour,
+    icon: row.icon,
+    logo_url: row.logo_url,
+    role: row.role,
+    can_make_boards: row.role !== "member" || (s.board_makers ?? "members") === "members",
+    member_count: row.member_count,
+    blocks: s.blocks ?? null,
+    rhythm: s.rhythm ?? { work_minutes: null, short_break_minutes: null, long_break_minutes: null, long_break_every: null, locked: false },
+    currency: s.currency ?? null,
+    timer_visibility: s.timer_visibility ?? "everyone",
+    board_makers: s.board_makers ?? "members",
+    member_requests: s.member_requests ?? false,
+    team_sees_prices: s.team_sees_prices ?? false,
+    // Stored as a switch before it named people: an old switch counts as nobody named.
+    job_changes_notify: Array.isArray(s.job_changes_notify) ? s.job_changes_notify : [],
+    // Pending invites hold a seat until they are answered or withdrawn.
+    seats: { used: row.member_count + (row.invite_count ?? 0), limit: (s as { seat_limit?: number | null }).seat_limit ?? null },
+  };
+}
+
+export function userWorkspaces(hub: Hub, userId: number): Workspace[] {
+  const rows = hub.db
+    .prepare(
+      `SELECT w.*, m.role AS role,
+         (SELECT COUNT(*) FROM workspace_members c WHERE c.workspace_id = w.id) AS member_count,
+         (SELECT COUNT(*) FROM workspace_invites i WHERE i.workspace_id = w.id) AS invite_count
+       FROM workspaces w JOIN workspace_members m ON m.workspace_id = w.id
+       WHERE m.user_id = ? ORDER BY w.id`,
+    )
+    .all(userId) as WorkspaceRow[];
+  return rows.map(workspaceJson);
+}
 
 type Row = WorkspaceRow & { invite_count: number };
 
@@ -178,72 +225,14 @@ export function joinWithCode(hub: Hub, userId: number, email: string, code: stri
   return targetId;
 }
 
-/** The caller's running work as a teammate may see it. */
-export type Visibility = Workspace["timer_visibility"];
-
-/** Whether a viewer of some role sees the timer of a member of some role under the space's rule. */
-export function seesTimer(rule: Visibility, viewer: MemberRole, other: MemberRole, self: boolean): boolean {
-  if (self || rule === "everyone") return true;
-  if (viewer !== "member") return true;
-  if (rule === "members_see_members") return other === "member";
-  return false;
-}
-
-/** A private session reaches teammates without what it is about. */
-export function withoutTaskDetails(session: Session): Session {
-  return {
-    ...session,
-    connection_id: null,
-    board_id: null,
-    board_name: null,
-    task_id: null,
-    task_title: null,
-    description: null,
-  };
-}
-
-function presenceState(session: Session | null, breakUntil: number | null, now: number, fold: (s: Session) => string): PresenceRow["state"] {
-  if (!session) return breakUntil !== null && breakUntil > now ? "break" : "idle";
-  const phase = fold(session);
-  if (phase === "overtime") return "overtime";
-  if (phase === "paused") return "paused";
-  if (phase === "break" || phase === "break_over") return "break";
-  if (phase === "stopped" || phase === "idle" || phase === "parked") return "idle";
-  return "focus";
-}
-
-export function presence(hub: Hub, workspaceId: number, viewerId: number, fold: (s: Session, now: number) => string): PresenceRow[] {
-  const viewerRole = roleIn(hub, workspaceId, viewerId);
-  const rule = (settingsOf(hub, workspaceId).timer_visibility ?? "everyone") as Visibility;
-  const now = hub.clock.now();
-  const lastActive = hub.db.prepare("SELECT MAX(last_used_at) AS at FROM tokens WHERE user_id = ?");
-  // Only each member's zone is read of their settings, once per request.
-  const zoneRead = hub.db.prepare("SELECT json_extract(settings, '$.timezone') AS zone FROM users WHERE id = ?");
-  // Members whose timer the viewer may not see are left out, not sent empty.
-  const shown = members(hub, workspaceId).filter((m) => seesTimer(rule, viewerRole, m.role, m.user_id === viewerId));
-  return shown.map((m) => {
-    const zone = String((zoneRead.get(m.user_id) as { zone: unknown } | undefined)?.zone ?? "UTC");
-    const running = runningSession(hub, m.user_id);
-    const seen = sessionFor(hub, viewerId, running);
-    const session = seen && seen.private && m.user_id !== viewerId ? withoutTaskDetails(seen) : seen;
-    const pause = readBreak(hub, m.user_id);
-    const breakUntil = pause && pause.until > now ? pause.until : null;
-    return {
-      user_id: m.user_id,
-      name: m.name,
-      role: m.role,
-      colour: m.colour,
-      state: presenceState(session, breakUntil, now, (s) => fold(s, now)),
-      session,
-      break_until: breakUntil,
-      break_minutes: breakUntil !== null && pause ? pause.minutes : null,
-      today: todayOf(hub, m.user_id, isKnownZone(zone) ? zone : "UTC", now),
-      last_active_at: (lastActive.get(m.user_id) as { at: string | null }).at ?? null,
-    };
-  });
-}
-
 // ---- boards shared into spaces and boards hidden ---------------------------------------------------
+
+/** Used by the visibility check of a shared board: `s` is the share, `m` the viewer's membership. */
+export const teamLimitSql = `(m.role <> 'member'
+  OR NOT EXISTS (SELECT 1 FROM team_boards tb JOIN teams t ON t.id = tb.team_id
+    WHERE t.workspace_id = s.workspace_id AND tb.board_id = s.board_id AND tb.provider = COALESCE(c.provider, ''))
+  OR EXISTS (SELECT 1 FROM team_boards tb JOIN teams t ON t.id = tb.team_id JOIN team_members tm ON tm.team_id = t.id
+    WHERE t.workspace_id = s.workspace_id AND tb.board_id = s.board_id AND tb.provider = COALESCE(c.provider, '') AND tm.user_id = m.user_id))`;
 
 export type ShareRow = { user_id: number; connection_id: number; board_id: string; workspace_id: number; space_owned: number };
 

@@ -7,7 +7,7 @@ import { statement, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";
 import { boardAudience } from "../realtime/events.ts";
-import { notifyUser } from "../realtime/events.ts";
+import { notifyUser } from "../accounts/notifications.ts";
 import { boardJson, boardsDb, recordOf, registerTaskDecorator, type BoardRow, type TaskRow } from "../boards/boardsStore.ts";
 
 const schema = `

@@ -282,10 +282,3 @@ export function todayOf(hub: Hub, userId: number, zone: string, now: number): { 
   const row = read.get(userId, from, to) as { focus: number; blocks: number };
   return { focus_seconds: row.focus, blocks: row.blocks };
 }
-
-/** Used by the visibility check of a shared board: `s` is the share, `m` the viewer's membership. */
-export const teamLimitSql = `(m.role <> 'member'
-  OR NOT EXISTS (SELECT 1 FROM team_boards tb JOIN teams t ON t.id = tb.team_id
-    WHERE t.workspace_id = s.workspace_id AND tb.board_id = s.board_id AND tb.provider = COALESCE(c.provider, ''))
-  OR EXISTS (SELECT 1 FROM team_boards tb JOIN teams t ON t.id = tb.team_id JOIN team_members tm ON tm.team_id = t.id
-    WHERE t.workspace_id = s.workspace_id AND tb.board_id = s.board_id AND tb.provider = COALESCE(c.provider, '') AND tm.user_id = m.user_id))`;
