@@ -6,24 +6,34 @@
 // it (so no two areas ever need each other), and the shell on top, the one place that knows every
 // area. Tests stand above everything: they may import whatever they test.
 //
-// To check another package, describe its floors below and add its folder to `npm run layout`.
+// To check another package, describe its floors below, add them to `packages` and add its folder to
+// `npm run layout` in package.json. A package whose areas may reach each other only through an index
+// file adds that rule beside these; "no cycles" holds for every package checked.
 
-/** The stand-in hub. The shell is the files directly in devhub/src: start-up, the server, the route list. */
+/** The stand-in hub. Its shell is the files directly in devhub/src: start-up, the server, the route list. */
 const devhub = {
+  name: "devhub",
   root: "devhub/src",
   foundation: "core",
   areas: ["realtime", "accounts", "spaces", "boards", "sessions", "jobs", "integrations", "teams", "talk", "stats", "releases", "testControl"],
 };
+
+/**
+ * Every package checked, each as { name, root, foundation, areas, shell? }: `areas` bottom first;
+ * `shell` lists the shell's folders, and without it the shell is the files directly in `root`.
+ */
+const packages = [devhub];
 
 /** Files that only tests use: they may import anything, and nothing but tests imports them. */
 const tests = ["\\.test\\.tsx?$", "/test/"];
 
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
-function floorRules(name, { root, foundation, areas }) {
+function floorRules({ name, root, foundation, areas, shell: shellFolders }) {
   const base = `^${escape(root)}/`;
   const folder = (area) => `${base}${escape(area)}/`;
-  const shell = `${base}[^/]+$`;
+  const shell = shellFolders ? shellFolders.map(folder) : [`${base}[^/]+$`];
+  const floors = [foundation, ...areas, ...(shellFolders ?? [])];
   const rules = [
     {
       name: `${name}: ${foundation} imports no area`,
@@ -36,7 +46,7 @@ function floorRules(name, { root, foundation, areas }) {
       name: `${name}: every folder is a listed floor`,
       comment: `A folder of ${root} that is not listed in .dependency-cruiser.cjs: add it to the floors, in its place.`,
       severity: "error",
-      from: { path: `${base}[^/]+/`, pathNot: [...areas, foundation].map(folder).concat(tests) },
+      from: { path: `${base}[^/]+/`, pathNot: floors.map(folder).concat(tests) },
       to: {},
     },
   ];
@@ -57,7 +67,7 @@ function floorRules(name, { root, foundation, areas }) {
 
 module.exports = {
   forbidden: [
-    ...floorRules("devhub", devhub),
+    ...packages.flatMap(floorRules),
     {
       name: "no cycles",
       comment: "Modules that import each other, directly or round a loop: move what both need down a floor, or pass a function in.",
@@ -68,7 +78,7 @@ module.exports = {
   ],
   options: {
     // Only the packages checked here: what they import of others (the page's pure modules) is not followed.
-    includeOnly: "^devhub/",
+    includeOnly: `^(${packages.map((p) => escape(p.root.split("/")[0])).join("|")})/`,
     // Type-only imports are arrows too.
     tsPreCompilationDeps: true,
     doNotFollow: { path: "node_modules" },
