@@ -144,6 +144,19 @@ describe("parseQuickAdd", () => {
     check(text, expected);
   });
 
+  it.each<[string, Expect, string]>([
+    ["Think for the next 2 hours", { title: "Think", allotted_minutes: 120, until: true }, "Next 2 h"],
+    ["Think the next 20 min", { title: "Think", allotted_minutes: 20, until: true }, "Next 20 min"],
+    ["Think for next 3 h", { title: "Think", allotted_minutes: 180, until: true }, "Next 3 h"],
+    ["Think next 1h30", { title: "Think", allotted_minutes: 90, until: true }, "Next 1 h 30 min"],
+    ["Think for 2 hours", { title: "Think", allotted_minutes: 120, until: false }, "2 h"],
+    // Without a length after it, "the next" is no lead-in: the words stay.
+    ["Read the next chapter", { title: "Read the next chapter", allotted_minutes: null }, ""],
+  ])("a length for the next while: %s", (text, expected, label) => {
+    const r = check(text, expected);
+    expect(r.tokens.map((t) => t.label).join()).toBe(label);
+  });
+
   it.each<[string, number, Expect, string?]>([
     ["Focus until 5pm", Date.UTC(2026, 11, 16, 16), { title: "Focus", allotted_minutes: 60, until: true, due_at: null }, "Until 17:00 (1 h)"],
     ["Focus until 5pm", Date.UTC(2026, 11, 16, 18), { title: "Focus", due_at: at(2026, 12, 17, 17), allotted_minutes: null }, "Due Tomorrow 17:00"],
@@ -186,6 +199,28 @@ describe("parseQuickAdd", () => {
     ["Write /pomodoro 45 min", { timer_mode: "pomodoro", timer_minutes: 45, title: "Write" }],
   ])("timer types: %s", (text, expected) => {
     check(text, expected);
+  });
+
+  it.each<[string, string | null, string]>([
+    ["Fix @C++ (dev)", "a", "Fix"],
+    ["Fix @c++ (DEV) tomorrow", "a", "Fix"],
+    ["Fix @C++ (dev), then test", "a", "Fix, then test"],
+    ["Fix on C++ (dev) #build", "a", "Fix"],
+    ["Ship @C++ (dev).", "a", "Ship."],
+    ["Call @Acme, Inc. in Doing", "g", "Call"],
+    ["Plan @R&D: 2027 today", "h", "Plan"],
+    ["Plan @Ada's list", "i", "Plan"],
+    // A name must end where a word does: "@C++ (devices)" names no board.
+    ["Fix @C++ (devices)", null, "Fix @C++ (devices)"],
+  ])("recognises a board named with punctuation: %s", (text, board, title) => {
+    const named = [
+      { ref: "a", name: "C++ (dev)" },
+      { ref: "g", name: "Acme, Inc." },
+      { ref: "h", name: "R&D: 2027" },
+      { ref: "i", name: "Ada's list" },
+    ];
+    const r = parseQuickAdd(text, opts({ boards: named }));
+    expect([r.board_key, r.title]).toEqual([board, title]);
   });
 
   it("matches names literally, with any white space inside, longest first", () => {

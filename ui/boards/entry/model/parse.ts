@@ -142,7 +142,8 @@ const RE = {
   dot: /(\d{1,2})\.(\d{2})/y,
   four: /(\d{4})/y,
   hour: /(\d{1,2})/y,
-  lengthLead: /(?:for\s+)|(?:next\s+(?:for\s+)?(?:the\s+)?)/iy,
+  // "for the next", "the next", "for next" or "next" make a length meant as "until then".
+  lengthLead: /(?:(?:for\s+)?(?:the\s+)?next\s+)|(?:for\s+)/iy,
   hours: /(\d{1,4}(?:\.\d{1,2})?)\s*(hours|hour|hrs|hr|h)/iy,
   minutesAfter: /\s*(?:and\s+)?(\d{1,2})\s*(minutes|minute|mins|min|m)/iy,
   compactMinutes: /(\d{1,2})/y,
@@ -561,7 +562,7 @@ function startOrDueAt(ctx: Ctx, p: number): Token | null {
 function lengthAt(ctx: Ctx, p: number): Token | null {
   const { text } = ctx;
   const lead = matchAt(RE.lengthLead, text, p);
-  const until = lead !== null && /^next/i.test(lead[0]);
+  const until = lead !== null && /next/i.test(lead[0]);
   const q = lead ? p + lead[0].length : p;
   if (!DIGIT_RE.test(text[q] ?? "")) return null;
   let minutes: number | null = null;
