@@ -1,8 +1,9 @@
 // The start and due marks of a card or row.
 import { CalendarClock, Flag } from "lucide-react";
-import { formatDue, isOverdue } from "../../frame/cache/time.ts";
+import { formatDue } from "../../frame/cache/time.ts";
 import type { Task } from "../../frame/hub/records.ts";
 import { classNames } from "../../frame/kit/index.ts";
+import { isOverdue } from "../model/dates.ts";
 import { entryTexts as T } from "./texts.ts";
 
 export interface TaskDatesProps {
@@ -22,7 +23,7 @@ export function TaskDates({ task, timezone, now, done = false, className }: Task
   const start = task.start_at && !Number.isNaN(Date.parse(task.start_at)) ? dateMarkText(task.start_at, !!task.start_has_time, timezone, now) : null;
   const due = task.due_at && !Number.isNaN(Date.parse(task.due_at)) ? dateMarkText(task.due_at, !!task.due_has_time, timezone, now) : null;
   if (!start && !due) return null;
-  const late = due !== null && !done && isOverdue({ due_at: task.due_at, due_has_time: task.due_has_time }, timezone, now);
+  const late = due !== null && !done && isOverdue({ due_at: task.due_at, due_has_time: !!task.due_has_time }, timezone, now);
   return (
     <span className={classNames("inline-flex items-center gap-2 text-[11.5px] text-fg-3", className)}>
       {start && (

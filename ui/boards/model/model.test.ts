@@ -267,4 +267,20 @@ describe("due dates", () => {
   ])("due %s (time %s) is overdue: %s", (due, hasTime, overdue) => {
     expect(isOverdue({ due_at: due, due_has_time: hasTime }, "Europe/Berlin", now)).toBe(overdue);
   });
+
+  it.each([
+    [{ due_at: null }, false],
+    [{ due_at: "2026-03-10T11:59:00Z", due_has_time: true }, true],
+    [{ due_at: "2026-03-10T12:01:00Z", due_has_time: true }, false],
+    [{ due_at: "2026-03-09" }, true],
+    [{ due_at: "2026-03-10" }, false],
+  ])("in UTC, %j is overdue: %s", (task, expected) => {
+    expect(isOverdue(task as Parameters<typeof isOverdue>[0], "UTC", now)).toBe(expected);
+  });
+
+  it("reads a day-only due date as its day in the zone, east of UTC too", () => {
+    // The start of 10 March in Tokyo is still 9 March in UTC.
+    expect(isOverdue({ due_at: "2026-03-09T15:00:00.000Z", due_has_time: false }, "Asia/Tokyo", now)).toBe(false);
+    expect(isOverdue({ due_at: "2026-03-08T15:00:00.000Z", due_has_time: false }, "Asia/Tokyo", now)).toBe(true);
+  });
 });

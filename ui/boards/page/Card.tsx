@@ -3,7 +3,8 @@ import { AlertTriangle, Check, Loader2, Play, RotateCw, Square } from "lucide-re
 import { memo, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import type { Board, Task } from "../../frame/hub/records.ts";
 import { classNames, LabelPill } from "../../frame/kit/index.ts";
-import { hashColor, isOverdue, isTempTask, providerName, touchTapOpens } from "../model/index.ts";
+import { hashColor, isTempTask, providerName, touchTapOpens } from "../model/index.ts";
+import { TaskDates } from "../entry/TaskDates.tsx";
 import { openInProvider } from "../../bridge/index.ts";
 import { usePointedEnough } from "../../frame/shortcuts/index.ts";
 import { useTouchMode } from "../../frame/theme/index.ts";
@@ -14,7 +15,6 @@ import { BoardSlot, BoardSlotOr } from "../slots.tsx";
 import { pageTexts } from "./texts.ts";
 import { dragHoverProps } from "./pointer.ts";
 import { pageLinks } from "./links.ts";
-import { formatDay } from "../model/index.ts";
 
 export function SyncChip({ task }: { task: Task }) {
   const [busy, setBusy] = useState(false);
@@ -226,12 +226,7 @@ export const Card = memo(function Card({
         {(task.labels ?? []).slice(0, 3).map((l) => (
           <LabelPill key={l} name={l} />
         ))}
-        {task.start_at ? <span>{formatDay(task.start_at, !!task.start_has_time, zone, now)}</span> : null}
-        {task.due_at ? (
-          <span className={!done && isOverdue(task, zone, now) ? "text-danger" : undefined}>
-            {formatDay(task.due_at, !!task.due_has_time, zone, now)}
-          </span>
-        ) : null}
+        <TaskDates task={task} timezone={zone} now={now} done={done} />
         {inFlight ? <span>{pageTexts.saving}</span> : null}
       </Chips>
       {!temp && (hot || touch) ? (

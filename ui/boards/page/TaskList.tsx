@@ -3,7 +3,8 @@ import { Check, Play } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import type { Board, Column, Task } from "../../frame/hub/records.ts";
 import { classNames, LabelPill } from "../../frame/kit/index.ts";
-import { columnColor, formatDay, isOverdue, isTempTask } from "../model/index.ts";
+import { columnColor, isTempTask } from "../model/index.ts";
+import { TaskDates } from "../entry/TaskDates.tsx";
 import { childrenOf } from "./family.ts";
 import { BoardSlot, BoardSlotOr } from "../slots.tsx";
 import { SyncChip } from "./Card.tsx";
@@ -105,11 +106,7 @@ export function TaskList(props: TaskListProps) {
               {props.runningId === task.id ? <span className="text-[11px] text-focus">{pageTexts.running}</span> : null}
               {task.allotted_minutes ? <span className="text-[11px] text-fg-3">{task.allotted_minutes} min</span> : null}
               <BoardSlot name="cardChips" board={board} task={task} />
-              {task.due_at ? (
-                <span className={classNames("text-[11px]", !isDone && isOverdue(task, props.zone, props.now) ? "text-danger" : "text-fg-3")}>
-                  {formatDay(task.due_at, !!task.due_has_time, props.zone, props.now)}
-                </span>
-              ) : null}
+              <TaskDates task={task} timezone={props.zone} now={props.now} done={isDone} />
               <BoardSlotOr
                 name="cardPeople"
                 board={board}

@@ -149,6 +149,38 @@ describe("giving cards to people", () => {
 
 void cols;
 
+describe("dates on cards and rows", () => {
+  // Monday 5 January 2026, 18:00 in Tokyo; a day-only value is the start of its day there.
+  const dayInTokyo = (iso: string) => new Date(Date.parse(`${iso}T00:00:00+09:00`)).toISOString();
+  const cases: [string, Partial<Task>, string[]][] = [
+    ["a start later today shows its time", { start_at: "2026-01-05T10:00:00Z", start_has_time: true }, ["Starts 19:00"]],
+    ["a day-only due date of today is not overdue yet", { due_at: dayInTokyo("2026-01-05") }, ["Due Today"]],
+    ["a due date tomorrow", { due_at: dayInTokyo("2026-01-06") }, ["Due Tomorrow"]],
+    ["a due day gone by", { due_at: dayInTokyo("2026-01-03") }, ["Overdue: was due 3 Jan"]],
+    ["a due day gone by on a done card", { due_at: dayInTokyo("2026-01-03"), column_id: "done" }, ["Due 3 Jan"]],
+    ["a due time passed earlier today", { due_at: "2026-01-05T08:00:00Z", due_has_time: true }, ["Overdue: was due 17:00"]],
+    [
+      "a start this week and a due time more than 300 days away",
+      { start_at: dayInTokyo("2026-01-08"), due_at: "2027-02-01T00:30:00Z", due_has_time: true },
+      ["Starts Thu 8", "Due 1 Feb 2027 09:30"],
+    ],
+  ];
+  const titles = (el: Element) => [...el.querySelectorAll("[title]")].map((e) => e.getAttribute("title")!).filter((t) => /^(Starts|Due|Overdue)/.test(t));
+
+  describe.each(["kanban", "list"] as const)("in the %s view", (view) => {
+    it.each(cases)("%s", async (_name, dates, expected) => {
+      bed.qc.setQueryData(queryKeys.me, { id: 1, name: "Ada", email: "ada@example.com", settings: { timezone: "Asia/Tokyo" } });
+      seed(board(), [task("a", { title: "Alpha", ...dates })]);
+      useUiStore.setState({ boardView: view });
+      wrap(<BoardScreen />);
+      await flush();
+      if (view === "list" && dates.column_id === "done") fireEvent.click(screen.getByRole("button", { name: "Show 1 done" }));
+      const card = document.querySelector(view === "kanban" ? '[data-card="a"]' : '[data-row="a"]')!;
+      expect(titles(card)).toEqual(expected);
+    });
+  });
+});
+
 describe("the card under the pointer", () => {
   it("is the pointed card while hovered, and its O hint goes once the key has opened pointed cards three times", async () => {
     localStorage.removeItem("vantle.pointedOpens");

@@ -1,4 +1,4 @@
-import { ageGroup, formatAge, formatDay, formatDue, isOverdue, localeDayFirst, zonedParts, zonedToIso } from "./time";
+import { ageGroup, formatAge, formatDay, formatDue, localeDayFirst, zonedParts, zonedToIso } from "./time";
 
 describe("zonedToIso", () => {
   it.each([
@@ -116,13 +116,4 @@ describe("date texts", () => {
     expect(localeDayFirst("en-US")).toBe(false);
   });
 
-  it.each([
-    [{ due_at: null }, false],
-    [{ due_at: "2026-03-10T11:59:00Z", due_has_time: true }, true],
-    [{ due_at: "2026-03-10T12:01:00Z", due_has_time: true }, false],
-    [{ due_at: "2026-03-09" }, true],
-    [{ due_at: "2026-03-10" }, false],
-  ])("isOverdue(%j)", (task, expected) => {
-    expect(isOverdue(task, "UTC", now)).toBe(expected);
-  });
 });

@@ -143,18 +143,3 @@ export function ageGroup(time: TimeInput, now: number): AgeGroup {
   return "Older";
 }
 
-/** Whether a task's due date has passed: the instant with a time, else the whole day in the zone. */
-export function isOverdue(
-  task: { due_at: string | null; due_has_time?: boolean },
-  zone: string,
-  now: number,
-): boolean {
-  if (!task.due_at) return false;
-  if (task.due_has_time) {
-    const due = readTime(task.due_at);
-    return due !== null && due < now;
-  }
-  const due = zonedParts(task.due_at.length > 10 ? task.due_at.slice(0, 10) : task.due_at, zone);
-  const today = zonedParts(now, zone);
-  return !!due && !!today && due.date < today.date;
-}
