@@ -9,6 +9,7 @@ import { configureHub } from "../../frame/hub/index.ts";
 import type { Connection, Preset, PresetStep } from "../../frame/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { registerUser, startStandInHub, type StandInHub } from "../../frame/settings/test/standInHub.ts";
 import { NewBoardDialog } from "./NewBoardDialog.tsx";
 
 type Call = { method: string; path: string; body: unknown };
@@ -71,6 +72,45 @@ it("tries Make job again on the board it already made after a failure", async ()
   fireEvent.click(screen.getByRole("button", { name: "Create job" }));
   await waitFor(() => expect(toasts()).toContain("Job “Flat 2” is ready. Add its steps as cards; any can be an extra from the job summary."));
   expect(writes().map((c) => `${c.method} ${c.path}`)).toEqual(["POST /connections/1/boards", "POST /connections/1/boards/55/job", "POST /connections/1/boards/55/job"]);
+});
+
+describe("against the stand-in hub over HTTP", () => {
+  let hub: StandInHub;
+  let token: string;
+  const api = (method: string, path: string, body?: unknown) =>
+    fetch(`${hub.url}${path}`, {
+      method,
+      headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    }).then((r) => (r.status === 204 ? null : r.json()));
+
+  beforeAll(async () => {
+    hub = await startStandInHub();
+  }, 30_000);
+  afterAll(() => hub.close());
+  beforeEach(async () => {
+    await fetch(`${hub.url}/__test/reset`, { method: "POST" });
+    token = (await registerUser(hub.url)).token;
+    queryClient.clear();
+    configureHub({ getAuth: () => ({ hubUrl: hub.url, token }), fetch: (input, init) => fetch(input, init) });
+  });
+
+  it("makes the job under the name typed last when Create job is tried again after a failure", async () => {
+    // The first Make job fails; the board made before it was named "Flat 2".
+    const native = (await api("GET", "/api/connections")).data.find((c: Connection) => c.provider === "native");
+    await api("POST", "/__test/faults", { method: "POST", path: `/api/connections/${native.id}/boards/*`, status: 500, body: { message: "The hub had a problem." }, times: 1 });
+    open("job");
+    await waitFor(() => expect(queryClient.getQueryData(queryKeys.connections)).toBeTruthy());
+    fireEvent.change(screen.getByLabelText("Job name"), { target: { value: "Flat 2" } });
+    fireEvent.click(screen.getByRole("button", { name: "Create job" }));
+    expect((await screen.findByRole("alert")).textContent).toContain("The hub had a problem.");
+
+    fireEvent.change(screen.getByLabelText("Job name"), { target: { value: "Flat 3" } });
+    fireEvent.click(screen.getByRole("button", { name: "Create job" }));
+    await waitFor(() => expect(toasts()).toContain("Job “Flat 3” is ready. Add its steps as cards; any can be an extra from the job summary."));
+    const boards = (await api("GET", "/api/boards")).data as { name: string; job: unknown }[];
+    expect(boards.map((b) => [b.name, b.job !== null])).toEqual([["Flat 3", true]]);
+  }, 30_000);
 });
 
 it.each([

@@ -142,8 +142,15 @@ export function NewBoardDialog({ close, preset: given, start, connectionId }: { 
         await finish(answer.board, `Job “${name.trim()}”${inSpace} is ready: ${n} ${n === 1 ? "step" : "steps"} laid out.`);
       } else if (kind === "job") {
         if (!native) return setBottom("Blank boards live in Vantle’s own task list, which this account doesn’t have yet. Start from a preset instead.");
-        // A board made on an earlier try stays: only the job is made again.
-        const board = madeBoard ?? (await getHub().createBoard(native.id, name.trim(), null, spaceId));
+        // A board made on an earlier try stays while its name does: only the job is made again. Under
+        // another name it goes (it is still empty) and the board is made under the name typed now.
+        let board = madeBoard;
+        if (board && board.name !== name.trim()) {
+          await getHub().deleteBoard(String(board.connection_id), board.id);
+          setMadeBoard(null);
+          board = null;
+        }
+        board ??= await getHub().createBoard(native.id, name.trim(), null, spaceId);
         setMadeBoard(board);
         const jobBody = (q === null ? { quote: null } : { quote: q, extras_need_ok: needsOk }) as { quote: number | null; extras_need_ok: boolean };
         await getHub().makeJob(String(board.connection_id), board.id, jobBody);
