@@ -19,6 +19,9 @@ export type DialogProps = {
   className?: string;
   // "alertdialog" for a dialog that asks the user to decide before going on.
   role?: "dialog" | "alertdialog";
+  // What takes the focus on opening: the first field (a form), or the dialog itself (a long view that
+  // should open at its top rather than scrolled to a field further down).
+  initialFocus?: "field" | "dialog";
 };
 
 // The open dialogs, oldest first, and the one Escape listener they share while any is open.
@@ -45,7 +48,7 @@ function removeOpenDialog(dialog: OpenDialog) {
 }
 
 export function Dialog({
-  open, onClose, title, description, width = 440, accent, children, className, role = "dialog",
+  open, onClose, title, description, width = 440, accent, children, className, role = "dialog", initialFocus = "field",
 }: DialogProps) {
   const panel = useRef<HTMLDivElement>(null);
   const titleId = useId();
@@ -59,7 +62,7 @@ export function Dialog({
     addOpenDialog(self);
     const node = panel.current;
     if (node && !node.contains(document.activeElement)) {
-      const first = node.querySelector<HTMLElement>("[autofocus], input, textarea, select");
+      const first = initialFocus === "field" ? node.querySelector<HTMLElement>("[autofocus], input, textarea, select") : null;
       (first ?? node).focus();
     }
     return () => removeOpenDialog(self);

@@ -64,7 +64,7 @@ export function JobSummaryDialog() {
   const description = job ? (job.preset_name ? t.from(job.preset_name) : t.title) + (job.completed_at ? t.completed(shortDate(job.completed_at)) : "") : undefined;
   return (
     <>
-      <Dialog open onClose={close} title={title} description={description} width={620}>
+      <Dialog open onClose={close} title={title} description={description} width={620} initialFocus="dialog">
         {query.isError && !job ? (
           <div className="space-y-2 text-[13px]">
             <p className="font-medium">{t.couldNotLoad}</p>

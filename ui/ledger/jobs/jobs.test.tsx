@@ -107,6 +107,14 @@ describe("a job whose prices the space keeps hidden", () => {
     expect(screen.queryByText("Works out at")).toBeNull();
     expect(screen.getByText(/The space’s owner keeps job prices to themselves/)).toBeTruthy();
   });
+
+  it("opens at its top: the dialog takes the focus, not the note field at its foot", () => {
+    useUiStore.setState({ job: { connection_id: "1", board_id: "b1" } });
+    render(<QueryClientProvider client={queryClient}><JobSummaryDialog /></QueryClientProvider>);
+    const dialog = screen.getByRole("dialog", { name: "Flat 2" });
+    expect(dialog.querySelector("input, textarea")).not.toBeNull();
+    expect(document.activeElement).toBe(dialog);
+  });
 });
 
 describe("the usual-time sentence", () => {
