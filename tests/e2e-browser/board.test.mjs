@@ -1,6 +1,7 @@
 // The board in a real browser against the stand-in hub: add a task, drag cards across and within
-// columns, move two picked cards from the picked bar, edit a card in the tray, and delete a status
-// whose cards go where the user says. The hub's own answers are checked after each step.
+// columns, move two picked cards from the picked bar, edit a card in the tray, delete a status
+// whose cards go where the user says, and finish a heading whose last subtask another window
+// completed. The hub's own answers are checked after each step.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -10,6 +11,7 @@ const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analyti
 const bo = { name: "Bo Brown", email: "bo@example.com", password: "analytical-engine" };
 let run;
 let page;
+let other;
 let asAda;
 let boToken;
 let B;
@@ -37,7 +39,10 @@ before(async () => {
   await page.locator('[data-card]').first().waitFor();
 });
 
-after(() => run?.close());
+after(async () => {
+  await other?.close();
+  await run?.close();
+});
 
 const card = (title) => page.locator("[data-card]", { hasText: title }).first();
 const list = (columnId) => page.locator(`[data-list="${columnId}"]`);
@@ -186,6 +191,46 @@ test("deletes a status with cards into a chosen one", withShot(() => page, "boar
   assert.deepEqual(board.columns.map((c) => c.name), ["To do", "Review", "Done"]);
   assert.deepEqual(await column("done"), ["Call Sam", "Draft quote", "Write brief"]);
   await page.locator('[data-column="done"] [data-card]').nth(2).waitFor();
+}));
+
+test("a heading finishes when its last subtask is completed in another window", withShot(() => ({ ada: page, other: other }), "board-heading-elsewhere", async () => {
+  const connection = (await api("GET", "/connections")).data[0].id;
+  const kitchen = (await api("POST", `/connections/${connection}/boards`, { name: "Kitchen" })).data;
+  const K = `/connections/${connection}/boards/${encodeURIComponent(kitchen.id)}`;
+  await api("PUT", `${K}/subtasks`, { parents_as_headings: true });
+  const parent = (await api("POST", `${K}/tasks`, { title: "Paint the kitchen", column_id: "doing" })).data;
+  await api("POST", `${K}/tasks`, { title: "Buy paint", column_id: "done", parent_id: parent.id });
+  const walls = (await api("POST", `${K}/tasks`, { title: "Paint the walls", column_id: "doing", parent_id: parent.id })).data;
+  const parentColumn = async () => (await api("GET", `${K}/tasks`)).data.find((t) => t.id === parent.id).column_id;
+
+  // This window shows the board.
+  await page.getByRole("button", { name: "Refresh", exact: true }).click();
+  await page.getByRole("button", { name: /Launch/ }).first().click();
+  await page.getByRole("menuitemcheckbox", { name: "Kitchen" }).click();
+  await card("Paint the walls").waitFor();
+
+  // Another window of the same account runs the last open subtask and completes it from Focus,
+  // without the board in view there.
+  const running = (await api("POST", "/sessions", {
+    connection_id: connection, board_id: kitchen.id, board_name: "Kitchen", task_id: walls.id, task_title: "Paint the walls", mode: "open", at: Date.now(),
+  })).data;
+  other = await openPage(run.browser.context, run.hub.url, { label: "other window" });
+  await signIn(other, ada, { url: run.site.url, layout: true });
+  await other.getByRole("button", { name: "Complete", exact: true }).click();
+  await until(async () => (await api("GET", `${K}/tasks`)).data.find((t) => t.id === walls.id).column_id === "done", "the subtask done on the hub");
+
+  // This window sees the list change and finishes the heading.
+  await until(async () => (await parentColumn()) === "done", "the heading done on the hub");
+  await card("Paint the kitchen").locator(".line-through").waitFor();
+  await page.screenshot({ path: join(shots, "board-heading-elsewhere.png") });
+
+  // The other window goes, its timer with it, and this window is back on the first board.
+  await other.close();
+  other = null;
+  await api("DELETE", `/sessions/${running.id}`);
+  await page.getByRole("button", { name: /Kitchen/ }).first().click();
+  await page.getByRole("menuitemcheckbox", { name: "Launch" }).click();
+  await card("Order fabric samples").waitFor();
 }));
 
 test("a card dropped on the queue builder of a shared board joins the request, and stays where it was", withShot(() => page, "board-builder", async () => {

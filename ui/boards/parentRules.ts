@@ -6,9 +6,9 @@ import { errorText } from "../frame/hub/errorText.ts";
 import type { Board, Task } from "../frame/hub/records.ts";
 import { useUiStore } from "../frame/stores/uiStore.ts";
 import { ask, showToast } from "../frame/toast/store.ts";
-import { refreshTask, taskPatches } from "./cache.ts";
+import { listKey, refreshTask, taskPatches } from "./cache.ts";
 import { boardDeps } from "./links.ts";
-import { cardKey, columnById, isTempTask, parentPlan, refOf } from "./model/index.ts";
+import { cardKey, columnById, isDoneColumn, isTempTask, parentPlan, refOf } from "./model/index.ts";
 import { boardTexts } from "./texts.ts";
 
 /** Parents this window is finishing or has just handled, so the automatic finishing acts once. */
@@ -85,7 +85,11 @@ export async function runParentRules(
   const move = plan.parentMove;
   if (!move) return;
   const { parent } = move;
-  await moveTasks(board, [parent], move.to);
+  // The automatic finishing may have finished the parent already, as soon as the list showed its
+  // last subtask done: it is not moved twice.
+  const now = boardDeps().qc.getQueryData<Task[]>(listKey(board))?.find((t) => t.id === parent.id);
+  const finishedAlready = move.why === "finished" && !!now && isDoneColumn(board, now.column_id);
+  if (!finishedAlready) await moveTasks(board, [parent], move.to);
   if (move.why === "underway") {
     showToast("info", boardTexts.underWay(parent.title), {
       label: boardTexts.undo,

@@ -1,5 +1,6 @@
 // Boards: the list, new native boards, visibility, statuses, labels, people and board settings.
 import type { Column, ColumnKind } from "../../../ui/frame/hub/records.ts";
+import { workingColumns } from "../../../ui/boards/model/columns.ts";
 import { statusProblems } from "../../../ui/boards/model/statuses.ts";
 import { numberBounds } from "../../../ui/frame/settings/model/rules.ts";
 import { parseJson } from "../core/db.ts";
@@ -175,7 +176,7 @@ export function boardRoutes(router: Router): void {
     const board = boardOf(ctx);
     const f = fields(ctx.body);
     const start = f.start_column ?? null;
-    const ok = start === null || start === "none" || columnsOf(board).some((c) => c.id === start && c.kind !== "todo" && c.kind !== "done");
+    const ok = start === null || start === "none" || workingColumns({ columns: columnsOf(board) }).some((c) => c.id === start);
     if (!ok) throw invalid({ start_column: "Pick a doing column, none, or the first doing column." });
     saveStartColumn(ctx.hub, board, ctx.caller.userId, start as string | null);
     return json({ data: { start_column: start } });

@@ -52,7 +52,7 @@ export function firstDoingColumn(board: WithColumns): string | null {
 }
 
 /** The columns of kind doing or other, in board order. */
-export function workingColumns(board: WithColumns): Column[] {
+export function workingColumns(board: { columns: readonly Column[] }): Column[] {
   return board.columns.filter((c) => c.kind === "doing" || c.kind === "other");
 }
 

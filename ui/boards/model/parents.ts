@@ -1,7 +1,7 @@
 // What keeping parents and subtasks in step asks for after a task changed column. Pure: the board
 // operations carry the plan out.
 import type { Board, Task } from "../../frame/hub/records.ts";
-import { firstDoingColumn, firstDoneColumn, isDoneColumn, kindOf } from "./columns.ts";
+import { firstDoingColumn, firstDoneColumn, isDoneColumn, kindOf, workingColumns } from "./columns.ts";
 import { cardKey, isTempTask, refOf } from "./keys.ts";
 import { subtasksOf } from "./tree.ts";
 
@@ -56,7 +56,7 @@ export function parentPlan(
   if (!parent || isTempTask(parent)) return plan;
   const toKind = kindOf(board, to);
 
-  if (kindOf(board, parent.column_id) === "todo" && toKind !== "todo" && toKind !== "done") {
+  if (kindOf(board, parent.column_id) === "todo" && workingColumns(board).some((c) => c.id === to)) {
     const target = toKind === "doing" ? to : firstDoingColumn(board) ?? to;
     plan.parentMove = { parent, to: target, why: "underway" };
     return plan;

@@ -2,6 +2,7 @@
 // copying from another board, where the cards of removed statuses go, and what blocks a save.
 // Shared by the page and the stand-in hub.
 import type { Column, ColumnKind } from "../../frame/hub/records.ts";
+import { workingColumns } from "./columns.ts";
 
 export type DraftKind = Exclude<ColumnKind, "other">;
 
@@ -163,10 +164,7 @@ export function statusesToSend(drafts: readonly StatusDraft[]): { id?: string; n
 export function startColumnChoices(columns: readonly Column[], current: string | null): { choices: { value: string; label: string }[]; value: string } {
   const firstDoing = columns.find((c) => c.kind === "doing") ?? null;
   const choices = [{ value: "", label: firstDoing ? `${firstDoing.name} (the first doing status)` : "The first doing status" }];
-  for (const c of columns) {
-    if (c.kind === "todo" || c.kind === "done" || c === firstDoing) continue;
-    choices.push({ value: c.id, label: c.name });
-  }
+  for (const c of workingColumns({ columns })) if (c !== firstDoing) choices.push({ value: c.id, label: c.name });
   choices.push({ value: "none", label: "Leave it where it is" });
   const value = current !== null && choices.some((c) => c.value === current) ? current : "";
   return { choices, value };

@@ -58,7 +58,7 @@ export function taskTree(board: Pick<Board, "columns">, tasks: readonly Task[]):
     columnOf.set(task.id, task.column_id);
   }
   for (const task of tasks) {
-    if (!task.parent_id || !titleOf.has(task.parent_id)) continue;
+    if (!task.parent_id || task.parent_id === task.id || !titleOf.has(task.parent_id)) continue;
     const list = childrenOf.get(task.parent_id) ?? [];
     list.push(task);
     childrenOf.set(task.parent_id, list);

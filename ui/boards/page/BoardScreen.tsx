@@ -13,10 +13,11 @@ import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { boardInSpace, switchSpace, useCurrentSpace } from "../../frame/spaces/index.ts";
 import { showToast } from "../../frame/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
-import { useMinuteNow } from "./family.ts";
+import { BoardTreeContext, useMinuteNow } from "./family.ts";
+import { useParentAutoFinish, useTaskTree } from "../hooks.ts";
 import { useBoardActions } from "../actions.ts";
 import {
-  boardKeyOf, boardSortLabels, boardViewOf, canEditStatuses, columnColor, columnsInView, defaultBoardSort, firstDoneColumn, hiddenColumnsOf, isTempTask,
+  boardKeyOf, boardSortLabels, boardViewOf, canEditStatuses, cardsPerColumn, columnColor, columnsInView, defaultBoardSort, firstDoneColumn, hiddenColumnsOf, isTempTask,
   orderNoteProvider, providerName, refOf, shownBoardOf, toggleHiddenColumn, type BoardSort,
 } from "../model/index.ts";
 import { BoardSlot } from "../slots.tsx";
@@ -140,6 +141,10 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   const userId = useAuthStore((s) => (s.user as { id?: number } | null)?.id ?? null);
   const tasksQuery = useBoardTasks(board);
   const tasks = useMemo(() => tasksQuery.data ?? [], [tasksQuery.data]);
+  const tree = useTaskTree(board);
+  // Headings whose subtasks are all done finish, however the last one got done: here, in another
+  // window, on another device or through the hub.
+  useParentAutoFinish(board, tasksQuery.data);
   const actions = useBoardActions(board);
   const active = useActiveSession().data as { connection_id?: unknown; board_id?: string | null; task_id?: string | null } | null | undefined;
   const runningId = active && String(active.connection_id) === String(board.connection_id) && active.board_id === board.id ? (active.task_id ?? null) : null;
@@ -159,11 +164,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [board, tasks, search, ui.hideSubtasks[key], sort, hidden.join("\n")],
   );
-  const counts = useMemo(() => {
-    const m = new Map<string, number>();
-    for (const t of tasks) m.set(t.column_id, (m.get(t.column_id) ?? 0) + 1);
-    return m;
-  }, [tasks]);
+  const counts = useMemo(() => cardsPerColumn(tasks), [tasks]);
 
   // Picks go when the board changes, and with Escape or a click outside cards and menus.
   useEffect(() => () => useBoardSelectionStore.getState().clear(), []);
@@ -227,139 +228,140 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   );
 
   return (
-    <BoardDragArea>
-      <div ref={area} className="flex h-full min-h-0 flex-col gap-2 p-4">
-        <header className="flex flex-wrap items-center gap-2">
-          <BoardSwitcher board={board} boards={boards} space={space} zone={zone} meId={me?.id ?? userId} />
-          <label className="relative flex items-center">
-            <Search size={14} aria-hidden className="absolute left-2 text-fg-3" />
-            <input
-              type="search"
-              aria-label={pageTexts.search}
-              placeholder={pageTexts.search}
-              value={search}
-              onChange={(e) => ui.setBoardSearch(key, e.target.value)}
-              className="h-8 w-48 rounded-md border border-line bg-raised pl-7 pr-2 text-[13px] text-fg outline-none focus:border-focus"
+    <BoardTreeContext.Provider value={tree}>
+      <BoardDragArea>
+        <div ref={area} className="flex h-full min-h-0 flex-col gap-2 p-4">
+          <header className="flex flex-wrap items-center gap-2">
+            <BoardSwitcher board={board} boards={boards} space={space} zone={zone} meId={me?.id ?? userId} />
+            <label className="relative flex items-center">
+              <Search size={14} aria-hidden className="absolute left-2 text-fg-3" />
+              <input
+                type="search"
+                aria-label={pageTexts.search}
+                placeholder={pageTexts.search}
+                value={search}
+                onChange={(e) => ui.setBoardSearch(key, e.target.value)}
+                className="h-8 w-48 rounded-md border border-line bg-raised pl-7 pr-2 text-[13px] text-fg outline-none focus:border-focus"
+              />
+            </label>
+            <NewTaskButton board={board} boards={boards} actions={actions} zone={zone} />
+            {pageLinks().newJob && !(space.kind === "team" && !space.workspace.can_make_boards) ? (
+              <Button size="sm" onClick={() => pageLinks().newJob!()}>
+                {pageTexts.newJob}
+              </Button>
+            ) : null}
+            <span className="flex-1" />
+            <Button
+              size="sm"
+              variant="ghost"
+              aria-label={pageTexts.refresh}
+              title={pageTexts.refresh}
+              icon={<RefreshCw size={14} className={refreshing ? "animate-spin" : undefined} />}
+              onClick={async () => {
+                setRefreshing(true);
+                await refreshBoard(board);
+                setRefreshing(false);
+              }}
             />
-          </label>
-          <NewTaskButton board={board} boards={boards} actions={actions} zone={zone} />
-          {pageLinks().newJob && !(space.kind === "team" && !space.workspace.can_make_boards) ? (
-            <Button size="sm" onClick={() => pageLinks().newJob!()}>
-              {pageTexts.newJob}
-            </Button>
-          ) : null}
-          <span className="flex-1" />
-          <Button
-            size="sm"
-            variant="ghost"
-            aria-label={pageTexts.refresh}
-            title={pageTexts.refresh}
-            icon={<RefreshCw size={14} className={refreshing ? "animate-spin" : undefined} />}
-            onClick={async () => {
-              setRefreshing(true);
-              await refreshBoard(board);
-              setRefreshing(false);
-            }}
-          />
-          {board.url ? (
-            <Button size="sm" variant="ghost" icon={<ExternalLink size={14} />} onClick={() => void openInProvider(board.url!, null)}>
-              {pageTexts.openInProvider}
-            </Button>
-          ) : null}
-          <SortMenu sort={sort} tasks={tasks} onChange={setSort} />
-          <BoardMenu board={board} boards={boards} tasks={tasks} space={space} />
-          <Segmented
-            layoutId="board-view"
-            size="sm"
-            value={view}
-            options={[
-              { value: "kanban", label: pageTexts.kanban },
-              { value: "list", label: pageTexts.list },
-            ]}
-            onChange={(v) => ui.setBoardViewFor(key, v)}
-          />
-        </header>
-        <div className="flex flex-wrap gap-1.5" role="group" aria-label="Statuses">
-          {board.columns.map((c) => {
-            const on = !hidden.includes(c.id);
-            return (
-              <button
-                key={c.id}
-                type="button"
-                aria-pressed={on}
-                className="inline-flex items-center gap-1.5 rounded-full border border-line px-2.5 py-0.5 text-[12px] text-fg-2 aria-pressed:border-line-strong aria-pressed:text-fg aria-[pressed=false]:opacity-50"
-                onClick={() => ui.setColumnFilter(key, toggleHiddenColumn(board.columns, hidden, c.id))}
-              >
-                <span className="h-2 w-2 rounded-full" style={{ background: columnColor(c) }} />
-                {c.name}
-                <span className="text-fg-3">{counts.get(c.id) ?? 0}</span>
-              </button>
-            );
-          })}
-        </div>
-        <BoardSlot name="boardHeader" board={board} />
-        <FailedWritesBanner board={board} tasks={tasks} />
-        {tasksQuery.isPending ? <LoadingNote what={board.name} provider={board.provider} onRetry={() => void tasksQuery.refetch()} /> : null}
-        {reordered && board.order === "vantle" && board.provider !== "native" ? <OrderNote board={board} /> : null}
-        {tasksQuery.isError && !tasksQuery.data ? (
-          <EmptyState
-            title={pageTexts.couldNotLoadTasks}
-            body={errorText(tasksQuery.error)}
-            action={<Button onClick={() => void tasksQuery.refetch()}>{pageTexts.retry}</Button>}
-          />
-        ) : view === "kanban" ? (
-          <div className="min-h-0 flex-1">
-            <KanbanBoard
-              board={board}
-              columns={columns}
-              all={tasks}
-              loading={tasksQuery.isPending}
-              sort={sort}
-              actions={actions}
-              picked={picked}
-              runningId={runningId}
-              inFlight={inFlight}
-              now={now}
-              zone={zone}
-              onOpen={onOpen}
-              onMenu={onMenu}
-              onComplete={onComplete}
-              onStart={onStart}
-              onSwitchToManual={() => setSort(defaultBoardSort)}
-              onReordered={() => setReordered(true)}
-              columnMenu={columnMenu}
+            {board.url ? (
+              <Button size="sm" variant="ghost" icon={<ExternalLink size={14} />} onClick={() => void openInProvider(board.url!, null)}>
+                {pageTexts.openInProvider}
+              </Button>
+            ) : null}
+            <SortMenu sort={sort} tasks={tasks} onChange={setSort} />
+            <BoardMenu board={board} boards={boards} tasks={tasks} space={space} />
+            <Segmented
+              layoutId="board-view"
+              size="sm"
+              value={view}
+              options={[
+                { value: "kanban", label: pageTexts.kanban },
+                { value: "list", label: pageTexts.list },
+              ]}
+              onChange={(v) => ui.setBoardViewFor(key, v)}
             />
+          </header>
+          <div className="flex flex-wrap gap-1.5" role="group" aria-label="Statuses">
+            {board.columns.map((c) => {
+              const on = !hidden.includes(c.id);
+              return (
+                <button
+                  key={c.id}
+                  type="button"
+                  aria-pressed={on}
+                  className="inline-flex items-center gap-1.5 rounded-full border border-line px-2.5 py-0.5 text-[12px] text-fg-2 aria-pressed:border-line-strong aria-pressed:text-fg aria-[pressed=false]:opacity-50"
+                  onClick={() => ui.setColumnFilter(key, toggleHiddenColumn(board.columns, hidden, c.id))}
+                >
+                  <span className="h-2 w-2 rounded-full" style={{ background: columnColor(c) }} />
+                  {c.name}
+                  <span className="text-fg-3">{counts.get(c.id) ?? 0}</span>
+                </button>
+              );
+            })}
           </div>
-        ) : (
-          <div className="min-h-0 flex-1 overflow-hidden">
-            {shownCount === 0 && search.trim() !== "" ? (
-              <p className="px-2 py-10 text-center text-[13px] text-fg-3">{pageTexts.noMatch}</p>
-            ) : (
-              <TaskList
+          <BoardSlot name="boardHeader" board={board} />
+          <FailedWritesBanner board={board} tasks={tasks} />
+          {tasksQuery.isPending ? <LoadingNote what={board.name} provider={board.provider} onRetry={() => void tasksQuery.refetch()} /> : null}
+          {reordered && board.order === "vantle" && board.provider !== "native" ? <OrderNote board={board} /> : null}
+          {tasksQuery.isError && !tasksQuery.data ? (
+            <EmptyState
+              title={pageTexts.couldNotLoadTasks}
+              body={errorText(tasksQuery.error)}
+              action={<Button onClick={() => void tasksQuery.refetch()}>{pageTexts.retry}</Button>}
+            />
+          ) : view === "kanban" ? (
+            <div className="min-h-0 flex-1">
+              <KanbanBoard
                 board={board}
                 columns={columns}
                 all={tasks}
+                loading={tasksQuery.isPending}
+                sort={sort}
+                actions={actions}
                 picked={picked}
                 runningId={runningId}
-                openId={ui.openTask && ui.openTask.board_id === board.id ? ui.openTask.task_id : null}
+                inFlight={inFlight}
                 now={now}
                 zone={zone}
                 onOpen={onOpen}
                 onMenu={onMenu}
                 onComplete={onComplete}
                 onStart={onStart}
+                onSwitchToManual={() => setSort(defaultBoardSort)}
+                onReordered={() => setReordered(true)}
+                columnMenu={columnMenu}
               />
-            )}
-          </div>
-        )}
-        <FocusPill within={area} tasks={tasks} shown={picked.length === 0 && !ui.openTask} />
-        {picked.length > 0 ? <PickedBar board={board} tasks={tasks} picked={picked} actions={actions} /> : null}
-        {selection.menu && selection.board === key ? (
-          <CardMenu board={board} tasks={tasks} taskId={selection.menu.taskId} x={selection.menu.x} y={selection.menu.y} picked={picked} actions={actions} sort={sort} view={view} onClose={() => useBoardSelectionStore.getState().openMenu(null)} />
-        ) : null}
-        <BoardSlot name="pageDialogs" board={board} />
-      </div>
-    </BoardDragArea>
+            </div>
+          ) : (
+            <div className="min-h-0 flex-1 overflow-hidden">
+              {shownCount === 0 && search.trim() !== "" ? (
+                <p className="px-2 py-10 text-center text-[13px] text-fg-3">{pageTexts.noMatch}</p>
+              ) : (
+                <TaskList
+                  board={board}
+                  columns={columns}
+                  picked={picked}
+                  runningId={runningId}
+                  openId={ui.openTask && ui.openTask.board_id === board.id ? ui.openTask.task_id : null}
+                  now={now}
+                  zone={zone}
+                  onOpen={onOpen}
+                  onMenu={onMenu}
+                  onComplete={onComplete}
+                  onStart={onStart}
+                />
+              )}
+            </div>
+          )}
+          <FocusPill within={area} tasks={tasks} shown={picked.length === 0 && !ui.openTask} />
+          {picked.length > 0 ? <PickedBar board={board} tasks={tasks} picked={picked} actions={actions} /> : null}
+          {selection.menu && selection.board === key ? (
+            <CardMenu board={board} tasks={tasks} taskId={selection.menu.taskId} x={selection.menu.x} y={selection.menu.y} picked={picked} actions={actions} sort={sort} view={view} onClose={() => useBoardSelectionStore.getState().openMenu(null)} />
+          ) : null}
+          <BoardSlot name="pageDialogs" board={board} />
+        </div>
+      </BoardDragArea>
+    </BoardTreeContext.Provider>
   );
 }
 

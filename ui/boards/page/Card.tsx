@@ -9,7 +9,7 @@ import { openInProvider } from "../../bridge/index.ts";
 import { usePointedEnough } from "../../frame/shortcuts/index.ts";
 import { useTouchMode } from "../../frame/theme/index.ts";
 import { providerAppLink } from "../../sessions/focus/index.ts";
-import { childrenOf, parentOf } from "./family.ts";
+import { subtasksIn, useBoardTree } from "./family.ts";
 import { dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "../writeBack.ts";
 import { BoardSlot, BoardSlotOr } from "../slots.tsx";
 import { pageTexts } from "./texts.ts";
@@ -99,7 +99,6 @@ function OpenHint({ board, url }: { board: Board; url: string }) {
 export interface CardProps {
   board: Board;
   task: Task;
-  all: readonly Task[];
   picked: boolean;
   running: boolean;
   now: number;
@@ -123,16 +122,17 @@ const noClass = () => null;
 const useExtraClass = (task: Task) => (pageLinks().useCardClass ?? noClass)(task);
 
 export const Card = memo(function Card({
-  board, task, all, picked, running, now, zone, inFlight, sectionChip, onOpen, onMenu, onComplete, onStart, handle,
+  board, task, picked, running, now, zone, inFlight, sectionChip, onOpen, onMenu, onComplete, onStart, handle,
 }: CardProps) {
   const column = board.columns.find((c) => c.id === task.column_id);
   const done = column?.kind === "done";
   const temp = isTempTask(task);
-  const parent = parentOf(all, task);
-  const subs = childrenOf(all, task.id);
-  const subsDone = subs.filter((s) => board.columns.find((c) => c.id === s.column_id)?.kind === "done").length;
+  const tree = useBoardTree();
+  const parentTitle = task.parent_id ? tree.titleOf.get(task.parent_id) : undefined;
+  const subs = subtasksIn(tree, task.id);
+  const subsDone = subs.filter((s) => tree.isDone(s.id)).length;
   const family = task.parent_id ?? (subs.length > 0 ? task.id : null);
-  const underParent = !!parent && parent.column_id === task.column_id;
+  const underParent = parentTitle !== undefined && tree.columnOf.get(task.parent_id!) === task.column_id;
   const [coverFailed, setCoverFailed] = useState(false);
   // The hover buttons are drawn once the card is first pointed at or focused (always on touch screens):
   // a board of many cards does not build thousands of buttons nobody sees.
@@ -185,7 +185,7 @@ export const Card = memo(function Card({
         <img src={task.cover} alt="" className="mb-2 max-h-32 w-full rounded-md object-cover" onError={() => setCoverFailed(true)} />
       ) : null}
       {task.parent_id && !underParent ? (
-        <div className="mb-0.5 truncate text-[11px] text-fg-3">{pageTexts.subtaskOf(parent?.title ?? pageTexts.aParent)}</div>
+        <div className="mb-0.5 truncate text-[11px] text-fg-3">{pageTexts.subtaskOf(parentTitle ?? pageTexts.aParent)}</div>
       ) : null}
       <div className={classNames("whitespace-pre-wrap break-words pr-12 leading-snug", done ? "text-fg-3 line-through" : "text-fg", task.unread && "font-semibold")}>
         {task.title}

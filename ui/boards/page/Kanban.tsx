@@ -18,7 +18,7 @@ import {
 } from "../model/index.ts";
 import { BoardSlot } from "../slots.tsx";
 import { Card, type CardProps } from "./Card.tsx";
-import { childrenOf } from "./family.ts";
+import { subtasksIn, useBoardTree } from "./family.ts";
 import { readEntry } from "./entry.ts";
 import { setCardDragging } from "./pointer.ts";
 import { pageLinks } from "./links.ts";
@@ -85,6 +85,7 @@ export function BoardDragArea({ children }: { children: ReactNode }) {
 
 export function KanbanBoard(props: KanbanProps) {
   const { board, columns, all, sort, actions, picked } = props;
+  const tree = useBoardTree();
   const [drag, setDrag] = useState<DragState | null>(null);
   const [over, setOver] = useState<{ column: string; slot: number } | null>(null);
   const pointer = useRef({ x: 0, y: 0 });
@@ -179,7 +180,7 @@ export function KanbanBoard(props: KanbanProps) {
     const carried = new Map<string, Task>(pickedOthers.map((t) => [t.id, t]));
     for (const lead of [task, ...pickedOthers]) {
       if (isDoneColumn(board, lead.column_id)) continue;
-      for (const sub of childrenOf(all, lead.id)) if (sub.column_id === lead.column_id && sub.id !== task.id) carried.set(sub.id, sub);
+      for (const sub of subtasksIn(tree, lead.id)) if (sub.column_id === lead.column_id && sub.id !== task.id) carried.set(sub.id, sub);
     }
     const el = document.querySelector<HTMLElement>(`[data-task-id="${CSS.escape(task.id)}"]`);
     // The slot opens at once where the card was taken from, so the column does not close up under it
@@ -288,7 +289,6 @@ export function KanbanBoard(props: KanbanProps) {
                 <Card
                   board={board}
                   task={drag.task}
-                  all={all}
                   picked={false}
                   running={false}
                   now={props.now}
@@ -512,7 +512,6 @@ export const KanbanColumn = memo(function KanbanColumn(
         key={item.task.id}
         board={board}
         task={item.task}
-        all={props.all}
         picked={props.picked.includes(item.task.id)}
         running={props.runningId === item.task.id}
         now={props.now}

@@ -5,7 +5,7 @@ import type { Board, Column, Task } from "../../frame/hub/records.ts";
 import { classNames, LabelPill } from "../../frame/kit/index.ts";
 import { columnColor, isTempTask } from "../model/index.ts";
 import { TaskDates } from "../entry/TaskDates.tsx";
-import { childrenOf } from "./family.ts";
+import { subtasksIn, useBoardTree } from "./family.ts";
 import { BoardSlot, BoardSlotOr } from "../slots.tsx";
 import { SyncChip } from "./Card.tsx";
 import { pageTexts } from "./texts.ts";
@@ -14,7 +14,6 @@ import { dragHoverProps } from "./pointer.ts";
 export interface TaskListProps {
   board: Board;
   columns: { column: Column; cards: Task[] }[];
-  all: readonly Task[];
   picked: readonly string[];
   runningId: string | null;
   openId: string | null;
@@ -27,7 +26,8 @@ export interface TaskListProps {
 }
 
 export function TaskList(props: TaskListProps) {
-  const { board, columns, all, picked } = props;
+  const { board, columns, picked } = props;
+  const tree = useBoardTree();
   const [showDone, setShowDone] = useState(false);
   const [limit, setLimit] = useState(150);
   const more = useRef<HTMLDivElement>(null);
@@ -62,7 +62,7 @@ export function TaskList(props: TaskListProps) {
       {open.length === 0 && !showDone ? <p className="px-2 py-6 text-center text-[13px] text-fg-3">{pageTexts.allDone}</p> : null}
       <ul className="flex flex-col">
         {shown.slice(0, limit).map(({ column, task }) => {
-          const subs = childrenOf(all, task.id);
+          const subs = subtasksIn(tree, task.id);
           const isPicked = picked.includes(task.id);
           const isDone = column.kind === "done";
           return (

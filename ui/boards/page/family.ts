@@ -1,38 +1,18 @@
-// Parents and subtasks of a board's list looked up by id, built once per list (cards ask for them on
-// every render, and a board may hold thousands).
-import { useEffect, useState } from "react";
+// The board's task tree (parents, subtasks, columns) for the cards and rows of the board in view,
+// worked out once per list by the board screen and handed down, and the clock that dates on cards use.
+import { createContext, useContext, useEffect, useState } from "react";
 import type { Task } from "../../frame/hub/records.ts";
+import { taskTree, type TaskTree } from "../model/index.ts";
 
-interface FamilyIndex {
-  byId: Map<string, Task>;
-  children: Map<string, Task[]>;
-}
+const noTree = taskTree({ columns: [] }, []);
 
-const indexes = new WeakMap<readonly Task[], FamilyIndex>();
+/** The tree of the board in view; the board screen provides it from `useTaskTree`. */
+export const BoardTreeContext = createContext<TaskTree>(noTree);
 
-function indexOf(all: readonly Task[]): FamilyIndex {
-  let index = indexes.get(all);
-  if (!index) {
-    const byId = new Map(all.map((t) => [t.id, t]));
-    const children = new Map<string, Task[]>();
-    for (const t of all) {
-      if (!t.parent_id || t.parent_id === t.id) continue;
-      const list = children.get(t.parent_id);
-      if (list) list.push(t);
-      else children.set(t.parent_id, [t]);
-    }
-    index = { byId, children };
-    indexes.set(all, index);
-  }
-  return index;
-}
+export const useBoardTree = (): TaskTree => useContext(BoardTreeContext);
 
 /** The task's subtasks in list order. */
-export const childrenOf = (all: readonly Task[], id: string): Task[] => indexOf(all).children.get(id) ?? [];
-
-/** The task's parent, when it is on the list. */
-export const parentOf = (all: readonly Task[], task: Pick<Task, "parent_id">): Task | undefined =>
-  task.parent_id ? indexOf(all).byId.get(task.parent_id) : undefined;
+export const subtasksIn = (tree: TaskTree, id: string): Task[] => tree.childrenOf.get(id) ?? [];
 
 /** The time, moving on once a minute: dates on cards change by the day, not by the frame. */
 export function useMinuteNow(): number {

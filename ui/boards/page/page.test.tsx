@@ -100,6 +100,42 @@ describe("the board screen", () => {
   });
 });
 
+describe("headings on the board screen", () => {
+  const headings = board({ parents_as_headings: true });
+  const family = (last: string) => [
+    task("p", { title: "Paint the kitchen", column_id: "doing" }),
+    task("s1", { parent_id: "p", column_id: "done" }),
+    task("s2", { parent_id: "p", column_id: last }),
+  ];
+  const parentWrites = () => bed.hub.of("updateTask").filter((c) => c.args[2] === "p").map((c) => c.args[3]);
+
+  it("finishes a heading when the list brings its last subtask done from elsewhere", async () => {
+    seed(headings, family("doing"));
+    bed.hub.answer("updateTask", (_c, _b, id, patch) => task(id, patch as Partial<Task>));
+    wrap(<BoardScreen />);
+    await flush();
+    expect(parentWrites()).toEqual([]);
+    // Another window, device or the hub moved the last subtask; the list is read again.
+    act(() => bed.qc.setQueryData(listKey(headings), family("done")));
+    await flush();
+    expect(parentWrites()).toEqual([{ column_id: "done" }]);
+    expect(bed.qc.getQueryData<Task[]>(listKey(headings))!.find((t) => t.id === "p")!.column_id).toBe("done");
+    expect(useUiStore.getState().autoFinished).toEqual({ "1:b1:p": true });
+  });
+
+  it("finishes a heading once when its last subtask is completed here, and says so", async () => {
+    seed(headings, family("doing"));
+    bed.hub.answer("updateTask", (_c, _b, id, patch) => task(id, patch as Partial<Task>));
+    bed.hub.answer("completeTask", (_c, _b, id) => task(id, { parent_id: "p", column_id: "done" }));
+    wrap(<BoardScreen />);
+    await flush();
+    await act(() => boardActions(() => headings).complete(family("doing")[2]!, { asked: true }));
+    await flush();
+    expect(parentWrites()).toEqual([{ column_id: "done" }]);
+    expect(toasts().map((t) => t.message)).toContain("Everything under “Paint the kitchen” is done, so it is too.");
+  });
+});
+
 describe("the focus pill", () => {
   it("tells how to open the focused card and goes with Escape", async () => {
     seed(board(), [task("a", { title: "Alpha" })]);

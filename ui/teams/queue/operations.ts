@@ -4,7 +4,7 @@ import { queryKeys } from "../../frame/cache/queryKeys.ts";
 import type { Board, Session, Task } from "../../frame/hub/records.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { ask, showToast } from "../../frame/toast/store.ts";
-import { isDoneColumn, isHeadingParent, isTempTask, sortTasks } from "../../boards/model/index.ts";
+import { applyParentHeadings, isDoneColumn, isHeadingParent, isTempTask, sortTasks } from "../../boards/model/index.ts";
 import type { StartInput } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { breakPolicy } from "../upnext/rules.ts";
@@ -301,8 +301,8 @@ export async function addTaskToQueue(board: Board, task: Task): Promise<boolean>
   const tasks = queueDeps().qc.getQueryData<Task[]>(queryKeys.tasks(board.connection_id, board.id)) ?? [];
   const queued = (card: CardIds) => cachedMyQueue().some((c) => same(c, card));
   if (isHeadingParent(board, task, tasks)) {
-    const open = tasks
-      .filter((t) => t.parent_id === task.id && t.id !== task.id && !isDoneColumn(board, t.column_id) && !isTempTask(t))
+    const open = applyParentHeadings(board, [task], tasks)
+      .filter((t) => !isTempTask(t))
       .map((t) => itemOfTask(board, t))
       .filter((card) => !queued(card));
     if (open.length === 0) {

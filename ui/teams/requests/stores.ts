@@ -2,7 +2,7 @@
 import { create } from "zustand";
 import { useEffect } from "react";
 import type { Board, Task } from "../../frame/hub/records.ts";
-import { isDoneColumn, isHeadingParent, isTempTask } from "../../boards/model/index.ts";
+import { applyParentHeadings, isDoneColumn, isTempTask } from "../../boards/model/index.ts";
 import { useWorkspaceDetail } from "../../frame/spaces/hooks.ts";
 import { memberColor } from "../../frame/spaces/model.ts";
 import { useAuthStore } from "../../frame/stores/authStore.ts";
@@ -39,9 +39,7 @@ const boardKeyOf = (board: Pick<Board, "connection_id" | "id">) => `${board.conn
 export function addTaskToRequestDraft(board: Board, task: Task, tasks: readonly Task[]): void {
   const key = boardKeyOf(board);
   const store = useRequestDraftStore.getState();
-  const adding = isHeadingParent(board, task, tasks)
-    ? tasks.filter((t) => t.parent_id === task.id && t.id !== task.id && !isDoneColumn(board, t.column_id))
-    : [task];
+  const adding = applyParentHeadings(board, [task], tasks);
   let list = (store.drafts[key] ?? emptyDraft()).tasks;
   let hint: string | null = null;
   for (const t of adding) {

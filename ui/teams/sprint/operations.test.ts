@@ -208,6 +208,15 @@ describe("starting a sprint", () => {
     await startSprintFromBoard(board(), ["b", "zz", "tmp-1", "a"]);
     expect(useSprintStore.getState().cards.map((c) => [c.task_id, c.allotted_minutes, c.board_name])).toEqual([["b", null, "Website"], ["a", 30, "Website"]]);
   });
+
+  it("takes a picked heading's open subtasks in its place, each once", async () => {
+    const headings = board({ parents_as_headings: true });
+    cacheBoard(bed, headings, [
+      task("p"), task("s1", { parent_id: "p" }), task("s2", { parent_id: "p", column_id: "done" }), task("s3", { parent_id: "p" }), task("x"),
+    ]);
+    await startSprintFromBoard(headings, ["x", "p", "s3"]);
+    expect(useSprintStore.getState().cards.map((c) => c.task_id)).toEqual(["x", "s1", "s3"]);
+  });
 });
 
 describe("moving through a sprint", () => {

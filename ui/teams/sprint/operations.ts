@@ -5,7 +5,7 @@ import { errorText } from "../../frame/hub/errorText.ts";
 import type { Board, Session, SharedQueue, Task } from "../../frame/hub/records.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { ask, showToast } from "../../frame/toast/store.ts";
-import { isDoneColumn, isTempTask } from "../../boards/model/index.ts";
+import { applyParentHeadings, isDoneColumn, isTempTask } from "../../boards/model/index.ts";
 import type { StartInput } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { sprintDeps } from "./links.ts";
@@ -134,14 +134,20 @@ export async function startSprint(cards: readonly NewSprintCard[], budgetMinutes
   return false;
 }
 
-/** Starts a sprint from a board's picked tasks, in the order picked. */
-export function startSprintFromBoard(board: Pick<Board, "connection_id" | "id" | "name">, picked: readonly (Pick<Task, "id"> | string)[], budgetMinutes: number | null = null): Promise<boolean> {
+/** Starts a sprint from a board's picked tasks, in the order picked; a heading gives its open subtasks. */
+export function startSprintFromBoard(
+  board: Pick<Board, "connection_id" | "id" | "name" | "parents_as_headings" | "columns">,
+  picked: readonly (Pick<Task, "id"> | string)[],
+  budgetMinutes: number | null = null,
+): Promise<boolean> {
   const list = sprintDeps().qc.getQueryData<Task[]>(queryKeys.tasks(board.connection_id, board.id)) ?? [];
-  const cards: NewSprintCard[] = [];
-  for (const p of picked) {
+  const known = picked.flatMap((p) => {
     const id = typeof p === "string" ? p : p.id;
-    const task = list.find((x) => String(x.id) === String(id));
-    if (!task || isTempTask(task)) continue;
+    return list.filter((x) => String(x.id) === String(id));
+  });
+  const cards: NewSprintCard[] = [];
+  for (const task of applyParentHeadings(board, known, list)) {
+    if (isTempTask(task)) continue;
     cards.push({
       connection_id: String(board.connection_id),
       board_id: board.id,
