@@ -6,7 +6,7 @@ export { addTask, type NewTaskFields } from "./create.ts";
 export { completeActiveTask, completeTaskOnBoard, completeTask } from "./complete.ts";
 export { boardActions, useBoardActions, type BoardActions } from "./actions.ts";
 export { useParentAutoFinish, useTaskTree, autoFinishHeadings } from "./hooks.ts";
-export { chainsNext, finishJobStep, nextJobStep, isUnneededStep } from "./jobs.ts";
+export { chainsNext, finishJobStep, jobStepAfter, nextJobStep, isUnneededStep } from "./jobs.ts";
 export { retryFailedWrite, discardFailedWrite, retryAllFailedWrites, dismissAllFailedWrites } from "./writeBack.ts";
 export { refreshTask } from "./cache.ts";
 export { autoFinishing } from "./parentRules.ts";

@@ -2,7 +2,7 @@ import { HubError } from "../frame/hub/errors.ts";
 import type { Board, Job, JobStep } from "../frame/hub/records.ts";
 import { setTimerDeps } from "../sessions/links.ts";
 import { recordingHub as timerHub, type RecordingHub as TimerHub } from "../sessions/test/recordingHub.ts";
-import { chainsNext, finishJobStep, nextJobStep } from "./jobs.ts";
+import { chainsNext, finishJobStep, jobStepAfter, nextJobStep } from "./jobs.ts";
 import { boardBed, dialog, flush, runningOn } from "./test/bed.ts";
 import { board, task } from "./test/fixtures.ts";
 
@@ -70,6 +70,16 @@ describe("finishing a job step", () => {
       { title: "End this step and start the next?", body: "This step is marked done and its time is kept, and the next step starts straight away.", confirmLabel: "Next step" },
     ],
     [
+      "the last step, which the hub still names as the job's next",
+      () => job("s1", [step("s1")]),
+      { title: "Finish the job?", body: "This is the last step: its timer stops, the step is marked done and the job summary opens.", confirmLabel: "Finish the job" },
+    ],
+    [
+      "a step the hub still names as next, with another after it",
+      () => job("s1", [step("s1"), step("s2", { title: "Tile the floor" })]),
+      { title: "End this step and start the next?", body: "This step is marked done and its time is kept; “Tile the floor” starts straight away.", confirmLabel: "Next step" },
+    ],
+    [
       "a job that cannot be read, taken as the last step",
       () => Promise.reject(new HubError(500, { message: "No job." })),
       { title: "Finish the job?", confirmLabel: "Finish the job" },
@@ -107,6 +117,20 @@ describe("finishing a job step", () => {
     await ask();
     expect(bed.hub.of("job")).toHaveLength(2);
     expect(bed.hub.of("job")[0]!.args).toEqual(["1", "b1"]);
+  });
+});
+
+describe("the step after the running one", () => {
+  it.each<[string, Job, string | null, boolean]>([
+    ["the hub's named next step", job("s2", [step("s1"), step("s2"), step("s3")]), "s2", false],
+    ["nothing, and the last step, when the hub names none", job(null, [step("s1"), step("s2")]), null, true],
+    ["the next open step when the hub still names the running one", job("s1", [step("s1"), step("s2")]), "s2", false],
+    ["nothing, and the last step, when the running one is all that is open", job("s1", [step("s1"), step("s2", { done: true })]), null, true],
+    ["past unneeded extra work to the next step", job("s1", [step("s1"), step("x", { extra: true, billing: { kind: "fixed", declined_at: 1 } }), step("s3")]), "s3", false],
+    ["no title but not the last step when the named step is not listed", job("s9", [step("s1")]), null, false],
+  ])("is %s", (_name, j, next, last) => {
+    const after = jobStepAfter(j, "s1");
+    expect([after.next?.task_id ?? null, after.last]).toEqual([next, last]);
   });
 });
 

@@ -2,7 +2,7 @@
 import { queryKeys } from "../frame/cache/queryKeys.ts";
 import type { Board, Job, JobStep, Session } from "../frame/hub/records.ts";
 import { askYesNo } from "../frame/toast/store.ts";
-import { goToNextStep } from "../sessions/index.ts";
+import { cachedActiveSession, goToNextStep } from "../sessions/index.ts";
 import { boardDeps } from "./links.ts";
 import { boardTexts } from "./texts.ts";
 
@@ -26,9 +26,10 @@ async function readJob(board: Board): Promise<Job | null> {
 /** Asks to end this step (or the job) and, when confirmed, moves on. */
 export async function finishJobStep(board: Board): Promise<boolean> {
   const job = await readJob(board);
-  const nextId = job?.next_task_id ?? null;
-  const last = nextId === null;
-  const next = last ? null : job?.steps.find((s) => s.task_id === nextId)?.title ?? null;
+  const running = cachedActiveSession()?.task_id ?? null;
+  const after = job ? jobStepAfter(job, running) : { next: null, last: true };
+  const last = after.last;
+  const next = last ? null : after.next?.title ?? null;
   const confirmed = await askYesNo({
     title: boardTexts.finishJobTitle(last),
     body: boardTexts.finishJobBody(last, next),
@@ -45,4 +46,17 @@ export function isUnneededStep(step: JobStep): boolean {
 
 export function nextJobStep(job: Pick<Job, "next_task_id" | "steps">): JobStep | null {
   return job.steps.find((s) => s.task_id === job.next_task_id) ?? job.steps.find((s) => !s.done && !isUnneededStep(s)) ?? null;
+}
+
+/**
+ * Where a job goes once its running step is done: the step that starts then (null when none is
+ * known) and whether the running step is the last. The hub may still name the running step itself
+ * as the job's next: it counts as done here.
+ */
+export function jobStepAfter(job: Pick<Job, "next_task_id" | "steps">, runningTaskId: string | null | undefined): { next: JobStep | null; last: boolean } {
+  if (job.next_task_id === null) return { next: null, last: true };
+  const named = job.next_task_id === runningTaskId ? null : job.next_task_id;
+  const steps = job.steps.map((s) => (s.task_id === runningTaskId ? { ...s, done: true } : s));
+  const next = nextJobStep({ next_task_id: named, steps });
+  return { next, last: named === null && next === null };
 }

@@ -1,7 +1,7 @@
 import type { SprintCard } from "../../frame/hub/records.ts";
 import {
-  chooseWalk, dateOrderProblem, formatDay, labelProblem, readAllotted, readTypedDate, sprintCardState, sprintWalkPlace,
-  tickChecklistLine, timeRow, walkPlace, type CardRef, type ReadTyped, type TimeEntry, type TimeRow,
+  chooseWalk, dateOrderProblem, formatDay, labelProblem, readAllotted, readTypedDate, runningTray, sprintCardState, sprintWalkPlace,
+  tickChecklistLine, timeRow, walkChoices, walkPlace, type CardRef, type ReadTyped, type RunningTray, type TimeEntry, type TimeRow,
 } from "./index.ts";
 import { formatClock, formatDuration } from "../../sessions/model/format.ts";
 
@@ -47,6 +47,19 @@ describe("walking the tray", () => {
     ["the column with nothing stored and no sprint card", null, "zz", "column"],
   ])("%s", (_name, stored, id, kind) => {
     expect(chooseWalk(stored, ref(id), sprint, queue)).toBe(kind);
+  });
+
+  it("takes a queue walk handed over without its list as holding nothing", () => {
+    expect(chooseWalk({ kind: "queue", name: "Your queue" } as never, ref("c"), [], { kind: "queue", name: "Your queue" } as never)).toBe("column");
+  });
+
+  it.each<[string, string, typeof queue | null, string[]]>([
+    ["the sprint, the queue and the column for a card in all three", "c", queue, ["sprint:Sprint", "queue:Your queue", "column:To do"]],
+    ["the queue and the column for a card outside the sprint", "q1", queue, ["queue:Your queue", "column:To do"]],
+    ["the sprint and the column when the tray came from no queue", "b", null, ["sprint:Sprint", "column:To do"]],
+    ["only the column for a card in neither", "zz", queue, ["column:To do"]],
+  ])("offers %s", (_name, id, from, expected) => {
+    expect(walkChoices(ref(id), sprint, from, "To do").map((c) => `${c.kind}:${c.name}`)).toEqual(expected);
   });
 
   it("has no next card after the last card of a column", () => {
@@ -195,5 +208,25 @@ describe("a session in the task's time", () => {
   ])("the running line of %s", (_name, make, line) => {
     const r = make();
     expect([r.badge, r.line]).toEqual(["Running", line]);
+  });
+});
+
+describe("the running task's controls in the tray", () => {
+  const timer = (over: Partial<Parameters<typeof runningTray>[0]>): Parameters<typeof runningTray>[0] => ({
+    phase: "focus", mode: "pomodoro", activeMs: 0, remainingMs: 0, overtimeMs: 0, blockOvertimeMs: 0, rhythm: null, ...over,
+  });
+  const rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "tap" as const };
+  it.each<[string, Parameters<typeof runningTray>[0], RunningTray]>([
+    ["a pomodoro block: what is left of it", timer({ remainingMs: 24 * 60_000 }), { live: true, main: "interruption", clock: "24:00 left", clockTitle: "Go to the timer (24:00 left in this block)" }],
+    ["an allotment: what is left of it", timer({ mode: "allotted", remainingMs: 90_000 }), { live: true, main: "interruption", clock: "01:30 left", clockTitle: "Go to the timer (01:30 left in this allotment)" }],
+    ["an open timer: its active time", timer({ mode: "open", activeMs: 125_000, remainingMs: 0 }), { live: true, main: "interruption", clock: "02:05", clockTitle: "Go to the timer" }],
+    ["overtime of a run's block: the block's time over", timer({ phase: "overtime", rhythm, overtimeMs: 600_000, blockOvertimeMs: 60_000 }), { live: true, main: "interruption", clock: "01:00 over", clockTitle: "Go to the timer" }],
+    ["overtime without a run: all the time over", timer({ phase: "overtime", mode: "allotted", overtimeMs: 600_000 }), { live: true, main: "interruption", clock: "10:00 over", clockTitle: "Go to the timer" }],
+    ["paused: Resume and no clock", timer({ phase: "paused", remainingMs: 60_000 }), { live: true, main: "resume", clock: "Paused", clockTitle: "Go to the timer" }],
+    ["at the bell: only the way to the timer", timer({ phase: "bell" }), { live: false }],
+    ["on a break: only the way to the timer", timer({ phase: "break" }), { live: false }],
+    ["held: only the way to the timer", timer({ phase: "parked" }), { live: false }],
+  ])("%s", (_name, state, expected) => {
+    expect(runningTray(state, formatClock)).toEqual(expected);
   });
 });

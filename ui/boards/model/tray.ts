@@ -1,6 +1,9 @@
-// The task tray's rules: ticking a checklist box in a description, which list the tray walks, a
-// card's place in the sprint, reading a typed date and refusing dates out of order. No React, no clock.
+// The task tray's rules: ticking a checklist box in a description, which list the tray walks and
+// which it offers, a card's place in the sprint, the running task's controls, reading a typed date and
+// refusing dates out of order. No React, no clock.
 import type { Session, SprintCard } from "../../frame/hub/records.ts";
+import type { TimerState } from "../../sessions/model/types.ts";
+import { trayTexts } from "../tray/texts.ts";
 import { sessionStateAt } from "../../sessions/model/fold.ts";
 import { dayNumberOf, weekdayOf, zoneClock, zoneInstant, type CalendarDate, type Clock } from "../../sessions/model/dates.ts";
 import type { CardRef } from "./types.ts";
@@ -38,11 +41,14 @@ export type StoredWalk = { kind: "sprint" } | { kind: "column" } | QueueWalk | n
 const sameRef = (a: Pick<CardRef, "connection_id" | "board_id" | "task_id">, b: Pick<CardRef, "connection_id" | "board_id" | "task_id">) =>
   String(a.connection_id) === String(b.connection_id) && a.board_id === b.board_id && String(a.task_id) === String(b.task_id);
 
+/** A queue walk's cards; a walk handed over without its list has none. */
+export const queueRefs = (queue: QueueWalk): CardRef[] => (Array.isArray(queue.refs) ? queue.refs : []);
+
 /** The list the tray walks: the stored one where the card is in it, else the sprint, else the column. */
 export function chooseWalk(stored: StoredWalk, card: CardRef, sprint: readonly SprintCard[], queue: QueueWalk | null): WalkKind {
   const inSprint = sprint.some((c) => sameRef(c, card));
   if (stored?.kind === "sprint" && inSprint) return "sprint";
-  if (stored?.kind === "queue" && queue && queue.refs.some((r) => sameRef(r, card))) return "queue";
+  if (stored?.kind === "queue" && queue && queueRefs(queue).some((r) => sameRef(r, card))) return "queue";
   if (stored?.kind === "column") return "column";
   if (inSprint) return "sprint";
   return "column";
@@ -82,6 +88,61 @@ export function sprintCardState(card: CardRef, sprint: readonly SprintCard[], ru
     return onRuns ? "startPauses" : "start";
   }
   return onRuns ? "startPauses" : "start";
+}
+
+// ---- the running task's controls ---------------------------------------------------------------
+
+export type RunningTray =
+  /** Working or paused: the main button, Stop, and the timer button with its clock. */
+  | { live: true; main: "interruption" | "resume"; clock: string; clockTitle: string }
+  /** Any other phase (a bell, a break, held): only "Running · go to timer". */
+  | { live: false };
+
+type TrayTimer = Pick<TimerState, "phase" | "mode" | "activeMs" | "remainingMs" | "overtimeMs" | "blockOvertimeMs" | "rhythm">;
+
+/**
+ * The tray's controls for the task whose timer runs: "Interruption" while working (focus or
+ * overtime), "Resume" while paused; the timer button reads what is left of the block or allotment,
+ * the time over, an open timer's active time, or "Paused".
+ */
+export function runningTray(state: TrayTimer, formatClock: (ms: number) => string): RunningTray {
+  const unit = state.mode === "pomodoro" ? "block" : state.mode === "allotted" ? "allotment" : null;
+  switch (state.phase) {
+    case "focus": {
+      if (unit === null) return { live: true, main: "interruption", clock: formatClock(state.activeMs), clockTitle: trayTexts.goToTimer };
+      const left = formatClock(state.remainingMs);
+      return { live: true, main: "interruption", clock: trayTexts.clockLeft(left), clockTitle: trayTexts.goToTimerLeft(left, unit) };
+    }
+    case "overtime":
+      return {
+        live: true,
+        main: "interruption",
+        clock: trayTexts.clockOver(formatClock(state.rhythm ? state.blockOvertimeMs : state.overtimeMs)),
+        clockTitle: trayTexts.goToTimer,
+      };
+    case "paused":
+      return { live: true, main: "resume", clock: trayTexts.paused, clockTitle: trayTexts.goToTimer };
+    default:
+      return { live: false };
+  }
+}
+
+export interface WalkChoice {
+  kind: WalkKind;
+  /** The list's name as the menu shows it. */
+  name: string;
+}
+
+/**
+ * The lists a card can be walked in, in the menu's order: the sprint when the card is in it, the
+ * queue the tray came from when the card is in it, and always the card's column.
+ */
+export function walkChoices(card: CardRef, sprint: readonly SprintCard[], queue: QueueWalk | null, columnName: string | null): WalkChoice[] {
+  const out: WalkChoice[] = [];
+  if (sprint.some((c) => sameRef(c, card))) out.push({ kind: "sprint", name: trayTexts.sprint });
+  if (queue && queueRefs(queue).some((r) => sameRef(r, card))) out.push({ kind: "queue", name: queue.name });
+  out.push({ kind: "column", name: columnName || trayTexts.column });
+  return out;
 }
 
 // ---- dates -------------------------------------------------------------------------------------

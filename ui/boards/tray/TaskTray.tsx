@@ -1,7 +1,7 @@
 // The task tray: a 440-pixel drawer from the right where one task is read and edited in full,
 // walked through its column or queue, started and completed.
 import { AnimatePresence, motion } from "framer-motion";
-import { Car, ChevronDown, ChevronUp, Copy, ExternalLink, Hourglass, Infinity as InfinityIcon, Play, Timer, X } from "lucide-react";
+import { Car, ChevronDown, ChevronUp, Copy, ExternalLink, Hourglass, Infinity as InfinityIcon, ListTree, Play, Timer, X } from "lucide-react";
 import { Component, useEffect, useMemo, useState, type ReactNode } from "react";
 import { openInProvider } from "../../bridge/index.ts";
 import { useAllBoards, useBoardLabels, useBoards, useBoardTasks, useSettings, useTask, useTaskTime } from "../../frame/cache/hooks.ts";
@@ -11,10 +11,10 @@ import type { Board, Task } from "../../frame/hub/records.ts";
 import { Button, classNames } from "../../frame/kit/index.ts";
 import { useUiStore, type OpenTask, type TrayWalk } from "../../frame/stores/uiStore.ts";
 import { showToast } from "../../frame/toast/store.ts";
-import { cachedActiveSession, stopTimer, useActiveSession } from "../../sessions/index.ts";
+import { cachedActiveSession, sendSessionEvent, stopTimer, useActiveSession, useRhythmTick } from "../../sessions/index.ts";
 import { useMinuteNow } from "../page/family.ts";
 import { formatClock, formatDuration } from "../../sessions/model/format.ts";
-import { taskTimeMs } from "../../sessions/model/fold.ts";
+import { sessionStateAt, taskTimeMs } from "../../sessions/model/fold.ts";
 import { modeLabels } from "../../sessions/start/index.ts";
 import { useNow } from "../../sessions/index.ts";
 import type { Session } from "../../frame/hub/records.ts";
@@ -22,8 +22,9 @@ import { formatMoney, moneyValue } from "../../ledger/model/billing.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {
-  boardKeyOf, boardSortLabels, canEditStatuses, chooseWalk, completionArchives, firstDoneColumn, firstTodoColumn, formatDay,
-  isSharedMissiveInbox, isTempTask, providerName, refOf, sortTasks, sprintCardState, sprintWalkPlace, subtasksOf, timeRow, walkPlace, type StoredWalk,
+  boardKeyOf, canEditStatuses, chooseWalk, completionArchives, firstDoneColumn, firstTodoColumn, formatDay, isSharedMissiveInbox, isTempTask,
+  providerName, queueRefs, refOf, runningTray, sortTasks, sprintCardState, sprintWalkPlace, timeRow, walkChoices, walkPlace,
+  type QueueWalk, type StoredWalk, type TaskTree, type WalkKind,
 } from "../model/index.ts";
 import { pageLinks } from "../page/links.ts";
 import { ProviderIcon } from "../ProviderIcon.tsx";
@@ -38,8 +39,10 @@ import { ProviderFields } from "./ProviderFields.tsx";
 import { AllottedEditor, DateField, LabelEditor, StatusPicker, TitleEditor } from "./fields.tsx";
 import { trayTexts } from "./texts.ts";
 import { addTask } from "../create.ts";
+import { useTaskTree } from "../hooks.ts";
+import { chainsNext, finishJobStep } from "../jobs.ts";
+import { MenuButton } from "../page/Menu.tsx";
 
-void boardSortLabels;
 
 const modalOpen = () => !!document.querySelector('[role="dialog"][aria-modal="true"],[role="alertdialog"],[role="menu"],[role="listbox"]');
 const isTyping = (t: EventTarget | null) => {
@@ -174,22 +177,28 @@ const noSprintCards = () => [] as const;
 
 function WalkControl({ board, task, list }: { board: Board; task: Task; list: Task[] }) {
   const stored = useUiStore((s) => s.trayWalk) as StoredWalk;
+  const fromQueue = useUiStore((s) => s.trayQueue) as QueueWalk | null;
   const sprint = (pageLinks().useSprintCards ?? noSprintCards)();
-  const kind = chooseWalk(stored, refOf(task), sprint, stored?.kind === "queue" ? stored : null);
+  const card = refOf(task);
+  // The queue walked, or the one the tray was opened from while another list is walked.
+  const queueWalk = stored?.kind === "queue" ? (stored as QueueWalk) : fromQueue;
+  const kind = chooseWalk(stored, card, sprint, stored?.kind === "queue" ? queueWalk : null);
   const column = board.columns.find((c) => c.id === task.column_id);
-  const queue = kind === "queue" && stored?.kind === "queue" ? stored : null;
-  const refs = queue ? queue.refs : list.map((t) => refOf(t));
+  const queue = kind === "queue" ? queueWalk : null;
+  const refs = queue ? queueRefs(queue) : list.map((t) => refOf(t));
   const place =
     kind === "sprint"
-      ? sprintWalkPlace(sprint, refOf(task))
+      ? sprintWalkPlace(sprint, card)
       : walkPlace(refs, (r) => String(r.task_id) === String(task.id) && r.board_id === task.board_id);
-  const name = kind === "sprint" ? trayTexts.sprint : queue ? queue.name : column?.name ?? trayTexts.column;
+  const name = kind === "sprint" ? trayTexts.sprint : queue ? queue.name : column?.name || trayTexts.column;
+  const choices = walkChoices(card, sprint, queueWalk, column?.name ?? null);
+  const walkOf = (k: WalkKind) => (k === "sprint" ? { kind: "sprint" } : k === "queue" && queueWalk ? queueWalk : { kind: "column" }) as unknown as TrayWalk;
   const step = (to: typeof place.previous) => {
     if (!to) return;
     const hit = list.find((t) => t.id === String(to.task_id));
     const title = hit?.title ?? (to as { task_title?: string }).task_title ?? "";
     const ref = { connection_id: to.connection_id, board_id: to.board_id, task_id: String(to.task_id) };
-    useUiStore.getState().walkTray({ ...ref, title }, (kind === "sprint" ? { kind: "sprint" } : queue ?? { kind: "column" }) as unknown as TrayWalk);
+    useUiStore.getState().walkTray({ ...ref, title }, walkOf(kind));
   };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -200,11 +209,29 @@ function WalkControl({ board, task, list }: { board: Board; task: Task; list: Ta
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   });
-  if (place.total <= 1) return null;
-  const hintName = queue?.name === "Your queue" ? "your queue" : name;
+  // Shown while there is somewhere to go: another card, or another list to walk.
+  if (place.total <= 1 && choices.length <= 1) return null;
+  const hint = (k: WalkKind, n: string) => trayTexts.walkHint(k === "queue" ? trayTexts.queueWalkName(n) : n);
   return (
-    <span className="flex items-center gap-0.5 text-[12px] text-fg-3" title={trayTexts.walkHint(hintName)} style={queue?.colour ? { color: queue.colour } : undefined}>
-      <span>{trayTexts.walkOf(name, place.index, place.total)}</span>
+    <span className="flex items-center gap-0.5 text-[12px] text-fg-3" title={hint(kind, name)} style={queue?.colour ? { color: queue.colour } : undefined}>
+      {choices.length > 1 ? (
+        <MenuButton
+          label={trayTexts.walkMenu}
+          buttonLabel={trayTexts.walkMenu}
+          title={hint(kind, name)}
+          width={200}
+          className="inline-flex h-6 items-center gap-1 rounded px-1.5 text-[12px] hover:bg-raised hover:text-fg"
+          button={<><ListTree size={13} aria-hidden />{trayTexts.walkOf(name, place.index, place.total)}</>}
+          entries={choices.map((c) => ({
+            label: c.name,
+            title: hint(c.kind, c.name),
+            checked: c.kind === kind,
+            onPick: () => useUiStore.getState().setTrayWalk(walkOf(c.kind)),
+          }))}
+        />
+      ) : (
+        <span>{trayTexts.walkOf(name, place.index, place.total)}</span>
+      )}
       <button type="button" aria-label={trayTexts.walkPrevious} title={trayTexts.walkPrevious} disabled={!place.previous} className="rounded p-0.5 hover:bg-raised disabled:opacity-30" onClick={() => step(place.previous)}>
         <ChevronUp size={14} aria-hidden />
       </button>
@@ -224,7 +251,8 @@ function TrayLoaded({ board, task, onClose, fieldsLoading }: { board: Board; tas
   const ui = useUiStore();
   const sort = ui.boardSort[boardKeyOf(board)] ?? { by: "manual" as const, reverse: false };
   const columnList = useMemo(() => sortTasks(list.filter((t) => t.column_id === task.column_id && !isTempTask(t)), sort), [list, task.column_id, sort]);
-  const parent = task.parent_id ? list.find((t) => t.id === task.parent_id) : null;
+  const tree = useTaskTree(board);
+  const parentTitle = task.parent_id ? tree.titleOf.get(task.parent_id) : undefined;
   const done = board.columns.find((c) => c.id === task.column_id)?.kind === "done";
   const onBoard = ui.route === "board" && ui.boardKey === boardKeyOf(board);
 
@@ -235,17 +263,17 @@ function TrayLoaded({ board, task, onClose, fieldsLoading }: { board: Board; tas
       task={task}
       walk={<WalkControl board={board} task={task} list={columnList} />}
       onClose={onClose}
-      footer={<TaskActions board={board} task={task} actions={actions} onClose={onClose} />}
+      footer={<TaskActions board={board} task={task} actions={actions} onClose={onClose} zone={zone} now={now} />}
     >
       <div className="flex flex-col gap-4">
         {task.parent_id ? (
           <button
             type="button"
-            disabled={!parent}
+            disabled={parentTitle === undefined}
             className="self-start text-[12.5px] text-fg-3 hover:text-fg disabled:hover:text-fg-3"
-            onClick={() => parent && ui.showTask({ ...refOf(parent), title: parent.title })}
+            onClick={() => parentTitle !== undefined && ui.showTask({ ...refOf(task), task_id: task.parent_id!, title: parentTitle })}
           >
-            {trayTexts.subtaskOf} {parent?.title ?? trayTexts.notOnBoard}
+            {trayTexts.subtaskOf} {parentTitle ?? trayTexts.notOnBoard}
           </button>
         ) : null}
         <TitleEditor board={board} task={task} actions={actions} />
@@ -297,21 +325,20 @@ function TrayLoaded({ board, task, onClose, fieldsLoading }: { board: Board; tas
             </>
           ) : null}
         </dl>
-        <DescriptionEditor board={board} task={task} actions={actions} />
-        <SubtaskList board={board} task={task} list={list} actions={actions} />
-        <ProviderFields board={board} task={task} actions={actions} loading={fieldsLoading} />
-        <Attachments board={board} task={task} />
         <ConversationThread board={board} task={task} />
+        <DescriptionEditor board={board} task={task} actions={actions} />
+        <SubtaskList board={board} task={task} tree={tree} actions={actions} />
+        <Attachments board={board} task={task} />
         <Comments board={board} task={task} />
-        <TaskTime board={board} task={task} list={list} zone={zone} now={now} />
-        {task.updated_at ? <p className="text-[11.5px] text-fg-3">{trayTexts.updated(formatDay(task.updated_at, true, zone, now))}</p> : null}
+        <ProviderFields board={board} task={task} actions={actions} loading={fieldsLoading} />
+        <TaskTime board={board} task={task} tree={tree} zone={zone} now={now} />
       </div>
     </TrayFrame>
   );
 }
 
-function SubtaskList({ board, task, list, actions }: { board: Board; task: Task; list: Task[]; actions: BoardActions }) {
-  const subs = subtasksOf(task, list);
+function SubtaskList({ board, task, tree, actions }: { board: Board; task: Task; tree: TaskTree; actions: BoardActions }) {
+  const subs = tree.childrenOf.get(task.id) ?? [];
   const [text, setText] = useState("");
   const askFor = useBoardSelectionStore((s) => s.addSubtaskFor);
   const active = useActiveSession().data as { task_id?: string | null } | null | undefined;
@@ -326,12 +353,12 @@ function SubtaskList({ board, task, list, actions }: { board: Board; task: Task;
     return () => window.clearTimeout(t);
   }, [askFor, task.id, row]);
   if (subs.length === 0 && !(board.subtasks && !task.parent_id)) return null;
-  const doneCount = subs.filter((s) => board.columns.find((c) => c.id === s.column_id)?.kind === "done").length;
+  const doneCount = subs.filter((s) => tree.isDone(s.id)).length;
   const add = async () => {
     const title = text.trim();
     if (title === "") return;
     setText("");
-    const parentDone = board.columns.find((c) => c.id === task.column_id)?.kind === "done";
+    const parentDone = tree.isDone(task.id);
     try {
       await addTask(board, title, parentDone ? firstTodoColumn(board) : task.column_id, { parent_id: task.id });
     } catch (error) {
@@ -347,7 +374,7 @@ function SubtaskList({ board, task, list, actions }: { board: Board; task: Task;
       <ul className="flex flex-col">
         {subs.map((s) => {
           const column = board.columns.find((c) => c.id === s.column_id);
-          const isDone = column?.kind === "done";
+          const isDone = tree.isDone(s.id);
           return (
             <li key={s.id} className="flex items-center gap-2 py-1 text-[13px]">
               <button
@@ -433,8 +460,8 @@ export function timeTiles(board: Pick<Board, "link" | "job" | "time_only">, sess
   return tiles;
 }
 
-function TaskTime({ board, task, list, zone, now }: { board: Board; task: Task; list: Task[]; zone: string; now: number }) {
-  const subs = subtasksOf(task, list);
+function TaskTime({ board, task, tree, zone, now }: { board: Board; task: Task; tree: TaskTree; zone: string; now: number }) {
+  const subs = tree.childrenOf.get(task.id) ?? [];
   const time = useTaskTime(refOf(task), subs.map((s) => s.id));
   const data = time.data as { total_seconds: number; last_worked_at?: string | null; sessions?: TimeSession[] } | undefined;
   const title = subs.length === 0 ? trayTexts.timeTitle : board.parents_as_headings ? trayTexts.timeHeading(subs.length) : trayTexts.timeParent(subs.length);
@@ -513,8 +540,66 @@ function TimeRowView({ session, live, names, zone, now }: { session: TimeSession
   );
 }
 
-function TaskActions({ board, task, actions, onClose }: { board: Board; task: Task; actions: BoardActions; onClose: () => void }) {
-  const active = useActiveSession().data as { connection_id?: unknown; board_id?: string | null; task_id?: string | null; task_title?: string | null } | null | undefined;
+/** Enter presses a footer's main button: not while typing, on a button or link, or under a dialog or menu. */
+function useEnterPresses(press: () => void) {
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Enter" || e.metaKey || e.ctrlKey || e.altKey || e.shiftKey || e.defaultPrevented) return;
+      const t = e.target as HTMLElement | null;
+      if (t && (isTyping(t) || t.closest("button,a"))) return;
+      if (modalOpen() || useUiStore.getState().confirm) return;
+      e.preventDefault();
+      press();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  });
+}
+
+const goToTimer = (onClose: () => void) => {
+  useUiStore.getState().go("focus");
+  onClose();
+};
+
+/** The running task's controls: Interruption or Resume, Stop and the timer with its clock; else one way to the timer. */
+function RunningControls({ session, onClose }: { session: Session; onClose: () => void }) {
+  const now = useRhythmTick(session);
+  const view = runningTray(sessionStateAt(session, now), formatClock);
+  const main = () => {
+    if (!view.live) goToTimer(onClose);
+    else void sendSessionEvent(view.main === "interruption" ? "pause" : "resume");
+  };
+  useEnterPresses(main);
+  if (!view.live) {
+    return (
+      <Button variant="ghost" onClick={() => goToTimer(onClose)}>
+        {trayTexts.runningGoToTimer}
+      </Button>
+    );
+  }
+  return (
+    <>
+      {view.main === "interruption" ? (
+        <Button variant="primary" onClick={main}>
+          {trayTexts.interruption}
+        </Button>
+      ) : (
+        <Button variant="coral" onClick={main}>
+          {trayTexts.resume}
+        </Button>
+      )}
+      <Button variant="secondary" onClick={() => { void stopTimer(); onClose(); }} title={trayTexts.stopTitle}>
+        {trayTexts.stop}
+      </Button>
+      <Button variant="ghost" className="tnum" title={view.clockTitle} onClick={() => goToTimer(onClose)}>
+        {view.clock}
+      </Button>
+    </>
+  );
+}
+
+function TaskActions({ board, task, actions, onClose, zone, now }: { board: Board; task: Task; actions: BoardActions; onClose: () => void; zone: string; now: number }) {
+  const active = (useActiveSession().data ?? null) as Session | null;
   const ask = useUiStore((s) => s.ask);
   const runningHere = !!active && String(active.connection_id) === String(task.connection_id) && active.board_id === task.board_id && active.task_id === task.id;
   const sprint = (pageLinks().useSprintCards ?? noSprintCards)();
@@ -533,6 +618,11 @@ function TaskActions({ board, task, actions, onClose }: { board: Board; task: Ta
     if (ok) onClose();
   };
   const complete = async () => {
+    // A chained job's running step asks the job's own question: end the step and start the next, or finish the job.
+    if (runningHere && chainsNext(board, active)) {
+      await finishJobStep(board);
+      return;
+    }
     if (!(await Promise.resolve(boardLinks().askToSaveChanges(task, "complete")))) return;
     const doneColumn = firstDoneColumn(board);
     const columnName = board.columns.find((c) => c.id === doneColumn)?.name ?? "done";
@@ -545,52 +635,14 @@ function TaskActions({ board, task, actions, onClose }: { board: Board; task: Ta
     ask({ title: trayTexts.completeTitle, body, confirmLabel: trayTexts.complete, onConfirm: () => void actions.complete(task, { asked: true }) });
   };
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Enter" || e.metaKey || e.ctrlKey || e.altKey || e.shiftKey || e.defaultPrevented) return;
-      const t = e.target as HTMLElement | null;
-      if (t && (isTyping(t) || t.closest("button,a"))) return;
-      if (modalOpen() || useUiStore.getState().confirm) return;
-      e.preventDefault();
-      if (!runningHere) void start();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  });
-
   return (
     <footer className="flex flex-col gap-2 border-t border-line px-5 py-3">
       {otherRunning !== null ? <p className="text-[12px] text-fg-3">{trayTexts.otherRunning(otherRunning)}</p> : null}
       <div className="flex flex-wrap items-center gap-2">
         {runningHere ? (
-          <>
-            <Button variant="secondary" onClick={() => { void stopTimer(); onClose(); }} title={trayTexts.stopTitle}>
-              {trayTexts.stop}
-            </Button>
-            <Button variant="ghost" onClick={() => { useUiStore.getState().go("focus"); onClose(); }}>
-              {trayTexts.runningGoToTimer}
-            </Button>
-          </>
-        ) : isTempTask(task) ? null : sprintMain ? (
-          <Button
-            variant="primary"
-            loading={starting}
-            icon={<Play size={14} />}
-            title={sprintMain === "skipTo" ? trayTexts.skipToThisTitle : trayTexts.backToSprintHereTitle}
-            onClick={() => void start()}
-          >
-            {sprintMain === "skipTo" ? trayTexts.skipToThis : trayTexts.backToSprintHere}
-          </Button>
-        ) : (
-          <Button
-            variant={otherRunning !== null || sprintState === "startPauses" ? "secondary" : "primary"}
-            loading={starting}
-            icon={<Play size={14} />}
-            title={sprintState === "startPauses" ? trayTexts.startPausesTitle : otherRunning !== null ? trayTexts.alreadyRunning(otherRunning) : undefined}
-            onClick={() => void start()}
-          >
-            {trayTexts.startTimer}
-          </Button>
+          <RunningControls session={active} onClose={onClose} />
+        ) : isTempTask(task) ? null : (
+          <StartControls sprintMain={sprintMain} sprintState={sprintState} otherRunning={otherRunning} starting={starting} start={start} />
         )}
         {sprintState === "startPauses" && !runningHere ? <span className="text-[12px] text-amber">{trayTexts.pausesSprint}</span> : null}
         <BoardSlot name="trayActions" board={board} task={task} />
@@ -601,6 +653,42 @@ function TaskActions({ board, task, actions, onClose }: { board: Board; task: Ta
           </Button>
         ) : null}
       </div>
+      {task.updated_at ? <p className="text-[11.5px] text-fg-3">{trayTexts.updated(formatDay(task.updated_at, true, zone, now))}</p> : null}
     </footer>
+  );
+}
+
+/** The start button of a task that is not running: back to or skip to the sprint card, else Start timer. */
+function StartControls({ sprintMain, sprintState, otherRunning, starting, start }: {
+  sprintMain: "skipTo" | "backTo" | "backToCurrent" | null;
+  sprintState: ReturnType<typeof sprintCardState>;
+  otherRunning: string | null;
+  starting: boolean;
+  start: () => Promise<void>;
+}) {
+  useEnterPresses(() => void start());
+  if (sprintMain) {
+    return (
+      <Button
+        variant="primary"
+        loading={starting}
+        icon={<Play size={14} />}
+        title={sprintMain === "skipTo" ? trayTexts.skipToThisTitle : trayTexts.backToSprintHereTitle}
+        onClick={() => void start()}
+      >
+        {sprintMain === "skipTo" ? trayTexts.skipToThis : trayTexts.backToSprintHere}
+      </Button>
+    );
+  }
+  return (
+    <Button
+      variant={otherRunning !== null || sprintState === "startPauses" ? "secondary" : "primary"}
+      loading={starting}
+      icon={<Play size={14} />}
+      title={sprintState === "startPauses" ? trayTexts.startPausesTitle : otherRunning !== null ? trayTexts.alreadyRunning(otherRunning) : undefined}
+      onClick={() => void start()}
+    >
+      {trayTexts.startTimer}
+    </Button>
   );
 }

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { QueryClientProvider } from "@tanstack/react-query";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Session, SprintCard, Task } from "../../frame/hub/records.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import { boardActions } from "../actions.ts";
 import { listKey } from "../cache.ts";
@@ -17,7 +17,9 @@ import { ProviderFields } from "./ProviderFields.tsx";
 import { toasts } from "../test/bed.ts";
 import { installExternalLinks } from "../../frame/app/links.ts";
 import { activeSessionKey } from "../../sessions/keys.ts";
-import { session, T0 } from "../../sessions/test/recordingHub.ts";
+import { recordingHub as timerHub, session, T0, type RecordingHub as TimerHub } from "../../sessions/test/recordingHub.ts";
+import { setTimerDeps } from "../../sessions/links.ts";
+import { resetBoardPageLinks, setBoardPageLinks } from "../page/links.ts";
 
 const bed = boardBed();
 beforeEach(() => vi.stubGlobal("fetch", () => new Promise(() => undefined)));
@@ -268,5 +270,118 @@ describe("the running session's line in the task's time", () => {
       "25m on this card · block 1, done",
       "25m on this card · block 1, done",
     ]);
+  });
+});
+
+describe("the footer of the running task", () => {
+  let timer: TimerHub;
+  beforeEach(() => {
+    timer = timerHub();
+    setTimerDeps({ hub: () => timer });
+  });
+  const footer = () => document.querySelector("footer") as HTMLElement;
+  const buttons = () => within(footer()).getAllByRole("button").map((b) => b.textContent);
+  const runningA = (events: Session["events"], over: Partial<Session> = {}) =>
+    session({ connection_id: 1, board_id: "b1", task_id: "a", task_title: "Alpha", mode: "pomodoro", work_minutes: 25, started_at: T0 - 60_000, events, ...over });
+
+  it.each<[string, Session["events"], string[], string, string]>([
+    ["working: Interruption, Stop and what is left of the block", [{ type: "start", at: T0 - 60_000 }], ["Interruption", "Stop", "24:00 left", "Complete"], "Go to the timer (24:00 left in this block)", "sendEvent:pause"],
+    ["paused: Resume, Stop and Paused", [{ type: "start", at: T0 - 60_000 }, { type: "pause", at: T0 - 30_000 }], ["Resume", "Stop", "Paused", "Complete"], "Go to the timer", "sendEvent:resume"],
+  ])("%s; the main button sends its event", async (_name, events, expected, timerTitle, sent) => {
+    timer.answer("sendEvent", () => runningA(events));
+    openTray(board(), task("a", { title: "Alpha" }));
+    bed.qc.setQueryData(activeSessionKey, runningA(events));
+    wrap(<TaskTray />);
+    await flush();
+    expect(buttons()).toEqual(expected);
+    expect(within(footer()).getByRole("button", { name: expected[2] }).getAttribute("title")).toBe(timerTitle);
+    fireEvent.click(within(footer()).getByRole("button", { name: expected[0] }));
+    await flush();
+    expect(timer.log()).toContain(sent);
+  });
+
+  it("at the bell offers only the way to the timer", async () => {
+    openTray(board(), task("a", { title: "Alpha" }));
+    bed.qc.setQueryData(activeSessionKey, runningA([{ type: "start", at: T0 - 26 * 60_000 }], { started_at: T0 - 26 * 60_000 }));
+    wrap(<TaskTray />);
+    await flush();
+    expect(buttons()).toEqual(["Running · go to timer", "Complete"]);
+    fireEvent.click(within(footer()).getByRole("button", { name: "Running · go to timer" }));
+    expect([useUiStore.getState().route, useUiStore.getState().openTask]).toEqual(["focus", null]);
+  });
+
+  it("asks a chained job's question on its running step instead of Complete this task?", async () => {
+    const job = { chained: true, quote: null, prices_hidden: false, extras_need_ok: false, completed_at: null, bill_travel: false, yours: true };
+    const step = (task_id: string, title: string) => ({ task_id, title, done: false, running: false, extra: false, unpriced: false, billing: null, allotted_minutes: null, actual_seconds: 0, usual_seconds: null, value: null, area: null });
+    // The hub still names the running step as the job's next; the one after it starts next.
+    bed.hub.answer("job", () => ({ next_task_id: "a", steps: [step("a", "Alpha"), step("b", "Tile the floor")] }));
+    openTray(board({ job }), task("a", { title: "Alpha" }));
+    bed.qc.setQueryData(activeSessionKey, runningA([{ type: "start", at: T0 - 60_000 }]));
+    wrap(<TaskTray />);
+    await flush();
+    fireEvent.click(within(footer()).getByRole("button", { name: "Complete" }));
+    await flush();
+    expect(useUiStore.getState().confirm).toMatchObject({
+      title: "End this step and start the next?",
+      body: "This step is marked done and its time is kept; “Tile the floor” starts straight away.",
+      confirmLabel: "Next step",
+    });
+  });
+});
+
+describe("the walk menu", () => {
+  afterEach(() => resetBoardPageLinks());
+  const sprintCard = (id: string, state: SprintCard["state"]): SprintCard => ({
+    connection_id: "1", board_id: "b1", board_name: "Client work", task_id: id, task_title: `Task ${id}`, allotted_minutes: null, state,
+  });
+  const walkButton = () => screen.getByRole("button", { name: "Walk" });
+  const pick = async (name: string) => {
+    fireEvent.click(walkButton());
+    fireEvent.click(within(screen.getByRole("menu", { name: "Walk" })).getByRole("menuitemcheckbox", { name }));
+    await flush();
+  };
+
+  it("walks the sprint or the column, and stays while the column holds the one card", async () => {
+    setBoardPageLinks({ useSprintCards: () => [sprintCard("a", "on"), sprintCard("x", "waiting")] });
+    openTray(board(), task("a", { title: "Alpha" }));
+    wrap(<TaskTray />);
+    await flush();
+    expect(walkButton().textContent).toBe("Sprint · 1 of 2");
+    expect(walkButton().getAttribute("title")).toBe("Previous / next in Sprint");
+    fireEvent.click(walkButton());
+    const menu = screen.getByRole("menu", { name: "Walk" });
+    expect(within(menu).getAllByRole("menuitemcheckbox").map((i) => [i.textContent, i.getAttribute("aria-checked"), i.getAttribute("title")])).toEqual([
+      ["Sprint", "true", "Previous / next in Sprint"],
+      ["To do", "false", "Previous / next in To do"],
+    ]);
+    fireEvent.click(within(menu).getByRole("menuitemcheckbox", { name: "To do" }));
+    await flush();
+    expect(useUiStore.getState().trayWalk).toEqual({ kind: "column" });
+    expect(walkButton().textContent).toBe("To do · 1 of 1");
+    expect((screen.getByRole("button", { name: "Next card (down arrow)" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("keeps offering the queue the tray came from after walking the column", async () => {
+    const list = [task("a", { title: "Alpha" }), task("q", { title: "Queued" })];
+    openTray(board(), list[0]!);
+    bed.qc.setQueryData(listKey(board()), list);
+    const ref = (id: string) => ({ connection_id: "1", board_id: "b1", task_id: id });
+    useUiStore.getState().showTask({ ...ref("a"), title: "Alpha" }, { kind: "queue", name: "Your queue", refs: [ref("q"), ref("a")] });
+    wrap(<TaskTray />);
+    await flush();
+    expect(walkButton().textContent).toBe("Your queue · 2 of 2");
+    expect(walkButton().getAttribute("title")).toBe("Previous / next in your queue");
+    await pick("To do");
+    expect(walkButton().textContent).toBe("To do · 1 of 2");
+    await pick("Your queue");
+    expect(walkButton().textContent).toBe("Your queue · 2 of 2");
+  });
+
+  it("is left out for a lone card in its column and no other list", async () => {
+    openTray(board(), task("a", { title: "Alpha" }));
+    wrap(<TaskTray />);
+    await flush();
+    expect(screen.queryByText(/· 1 of 1/)).toBeNull();
+    expect(screen.queryByRole("button", { name: "Walk" })).toBeNull();
   });
 });

@@ -18,6 +18,7 @@ import { jobFigures, totalsOf } from "../model/jobs.ts";
 import { makeJob } from "./flow.ts";
 import { jobTexts } from "./texts.ts";
 import { SwitchRow } from "./SwitchRow.tsx";
+import { jobStepAfter } from "../../boards/index.ts";
 
 /** Starts a step of the job on the timer, private when new timers start private. */
 export function startJobStep(job: Pick<Job, "connection_id" | "board_id" | "name">, step: Pick<JobStep, "task_id" | "title">): Promise<boolean> {
@@ -53,7 +54,7 @@ export function JobHeader({ board }: { board: Board }) {
     ui.setLinkTarget(`${board.connection_id}:${board.id}`);
     ui.go("connections");
   };
-  const next = job && !complete ? job.steps.find((s) => s.task_id === job.next_task_id) ?? null : null;
+  const next = job && !complete ? jobStepAfter(job, null).next : null;
   const start = async () => {
     if (!job || !next) return;
     setStarting(true);

@@ -20,6 +20,7 @@ import { startJobStep } from "./JobHeader.tsx";
 import { BookedIn, HowDidItGo, WhosOnTheJob } from "./JobSections.tsx";
 import { summaryTexts as t } from "./texts.ts";
 import { SwitchRow } from "./SwitchRow.tsx";
+import { jobStepAfter } from "../../boards/index.ts";
 
 const shortDate = (ms: number) => new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short" }).format(new Date(ms));
 
@@ -187,7 +188,7 @@ function Summary({
   const blockers = invoiceBlockers(job.steps, fixedIds, job.extras_need_ok);
   const waiting = unapprovedCards(job.steps, job.extras_need_ok);
   const showInvoice = job.yours && billed && (!!invoice.quote || f.pendingAmount > 0 || waiting.length > 0);
-  const next = !complete ? job.steps.find((s) => s.task_id === job.next_task_id) ?? null : null;
+  const next = !complete ? jobStepAfter(job, null).next : null;
 
   const run = async (what: string, work: () => Promise<unknown>) => {
     setBusy(what);

@@ -7,7 +7,7 @@ import type { Board, Job, Task } from "../../frame/hub/records.ts";
 import { Button, IconButton } from "../../frame/kit/index.ts";
 import { useUiStore } from "../../frame/stores/uiStore.ts";
 import {
-  boardKeyOf, chainsNext, completeActiveTask, ProviderIcon, startInputFor,
+  boardKeyOf, chainsNext, completeActiveTask, jobStepAfter, ProviderIcon, startInputFor,
 } from "../../boards/index.ts";
 import { billingLinkOf, formatMoney, NotBilledBadge, sessionWillBill, stopFigures } from "../../ledger/index.ts";
 import { setSessionPrivate } from "../breaks.ts";
@@ -38,8 +38,8 @@ export function boardOf(boards: readonly Board[] | undefined, s: Pick<Session, "
 export function chainInfo(board: Board | null, session: Session, job: Job | undefined): ChainInfo {
   if (!chainsNext(board, session)) return { on: false, next: null, last: false };
   if (!job) return { on: true, next: null, last: false };
-  const next = job.steps.find((s) => !s.done && s.task_id !== session.task_id) ?? null;
-  return { on: true, next: next?.title ?? null, last: next === null };
+  const { next, last } = jobStepAfter(job, session.task_id);
+  return { on: true, next: next?.title ?? null, last };
 }
 
 function openBoard(board: Board, flash: { board_id: string; task_id: string } | null) {

@@ -9,7 +9,7 @@ import {
   clearQueue, moveCardToFront, removeFromQueue, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard,
 } from "./operations.ts";
 import { queueKey, queueLimit, queueRowPx, queueRows, runView, visibleRows, type QueueItem } from "./rules.ts";
-import { cachedParentHeadings, useCachedMyQueue, useMyQueue } from "./save.ts";
+import { cachedMyQueue, cachedParentHeadings, useCachedMyQueue, useMyQueue } from "./save.ts";
 import { useQueueRunStore } from "./store.ts";
 import { queueTexts as t } from "./texts.ts";
 
@@ -86,9 +86,11 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
   }, []);
   const open = useCallback(
     (item: QueueItem) => {
+      // The tray walks the queue as it stands, card by card.
+      const refs = cachedMyQueue().map((c) => ({ connection_id: c.connection_id, board_id: c.board_id, task_id: c.task_id, task_title: c.task_title }));
       useUiStore.getState().showTask(
         { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
-        { kind: "queue", name: t.walkName },
+        { kind: "queue", name: t.walkName, refs },
       );
       onClose();
     },
