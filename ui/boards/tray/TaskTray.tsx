@@ -43,7 +43,6 @@ import { useTaskTree } from "../hooks.ts";
 import { chainsNext, finishJobStep } from "../jobs.ts";
 import { MenuButton } from "../page/Menu.tsx";
 
-
 const modalOpen = () => !!document.querySelector('[role="dialog"][aria-modal="true"],[role="alertdialog"],[role="menu"],[role="listbox"]');
 const isTyping = (t: EventTarget | null) => {
   const el = t as HTMLElement | null;
