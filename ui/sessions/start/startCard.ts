@@ -6,6 +6,7 @@ import { getHub } from "../../frame/hub/index.ts";
 import type { Board, Session, Task } from "../../frame/hub/records.ts";
 import { showToast } from "../../frame/toast/store.ts";
 import { isDoneColumn } from "../../boards/model/columns.ts";
+import { jobStepAfter } from "../../boards/model/jobs.ts";
 import { timerDeps } from "../links.ts";
 import { carryAllotment, startTimer, stopAndStart, switchSessionTask } from "../start.ts";
 import type { CardTimer, TaskRef } from "./model/choice.ts";
@@ -54,7 +55,7 @@ export async function startTravelTo(board: Board, running: Session | null, tellF
     let nextId: string | null = null;
     if (board.job) {
       const job = await getHub().job(String(board.connection_id), board.id).catch(() => null);
-      nextId = (job as { next_task_id?: string | null } | null)?.next_task_id ?? null;
+      nextId = job ? jobStepAfter(job, null).next?.task_id ?? null : null;
     }
     target = (nextId ? tasks.find((t) => String(t.id) === String(nextId)) : null) ?? tasks.find((t) => !isDoneColumn(board, t.column_id) && !t.id.startsWith("tmp-")) ?? null;
   } catch (error) {
