@@ -130,6 +130,19 @@ describe("field editors", () => {
     expect(bed.hub.of("updateTask").map((c) => c.args[3])).toEqual([{ due_at: "2026-03-21T00:00:00.000Z", due_has_time: false }]);
   });
 
+  it("takes its shake's timer with it when a refused field goes within the shake", async () => {
+    const b = board({ dates: { start: true, due: true, time: false } });
+    const t = task("a", { start_at: "2026-03-20T00:00:00.000Z", due_at: null });
+    const view = wrap(<DateField board={b} task={t} which="due" actions={boardActions(() => b)} zone="UTC" now={Date.parse("2026-03-10T09:00:00Z")} done={false} />);
+    fireEvent.click(screen.getByRole("button", { name: "Pick from a calendar" }));
+    const before = vi.getTimerCount();
+    fireEvent.change(screen.getByLabelText("Due"), { target: { value: "2026-03-18" } });
+    expect(screen.getByRole("alert")).toBeTruthy();
+    expect(vi.getTimerCount()).toBe(before + 1);
+    view.unmount();
+    expect(vi.getTimerCount()).toBe(before);
+  });
+
   it("ticks the box clicked among identical lines, shows HTML as text and leaves javascript links dead", async () => {
     const b = board();
     const description = "- [ ] call\n- [ ] call\n\n<b>bold</b> and [bad](javascript:alert(1))";
