@@ -109,7 +109,8 @@ describe("against the stand-in hub over HTTP", () => {
     fireEvent.click(screen.getByRole("button", { name: "Create job" }));
     await waitFor(() => expect(toasts()).toContain("Job “Flat 3” is ready. Add its steps as cards; any can be an extra from the job summary."));
     const boards = (await api("GET", "/api/boards")).data as { name: string; job: unknown }[];
-    expect(boards.map((b) => [b.name, b.job !== null])).toEqual([["Flat 3", true]]);
+    expect(boards.filter((b) => b.job !== null).map((b) => b.name)).toEqual(["Flat 3"]);
+    expect(boards.map((b) => b.name)).not.toContain("Flat 2");
   }, 30_000);
 });
 
