@@ -1,6 +1,6 @@
 // Who sees money, over real HTTP: the owner's quoted, linked job board shared into a team space, with
 // time logged on it by the owner, a manager and a member. Every answer that carries money (boards
-// and their links, the job, the viewer's sessions, stats, the report, presets) shows it to the space's
+// and their links, the job, the viewer's sessions, a card's logged time, stats, the report, presets) shows it to the space's
 // owner and managers always, and to a member only while the space lets its team see prices; hidden,
 // not a client's name, rate, amount or quote is anywhere in those answers.
 import { beforeEach, describe, expect, it } from "vitest";
@@ -59,15 +59,16 @@ beforeEach(async () => {
 /** The answers that carry money, as one person reads them. */
 async function answers(p: Person) {
   const read = as(p);
-  const [boards, job, sessions, stats, report, presets] = await Promise.all([
+  const [boards, job, sessions, stats, report, presets, taskTime] = await Promise.all([
     read("GET", "/api/boards"),
     read("GET", `${B()}/job`),
     read("GET", "/api/sessions?status[]=unbilled"),
     read("GET", "/api/me/stats?from=2026-03-01&to=2026-03-31&tz=UTC"),
     read("GET", "/api/me/report?tz=UTC&range=all"),
     read("GET", "/api/presets"),
+    read("GET", `${B()}/tasks/s1/time`),
   ]);
-  for (const a of [boards, job, sessions, stats, report, presets]) expect(a.status).toBe(200);
+  for (const a of [boards, job, sessions, stats, report, presets, taskTime]) expect(a.status).toBe(200);
   return {
     board: boards.body.data.find((b: { id: string }) => b.id === boardId),
     job: job.body.data,
@@ -75,7 +76,8 @@ async function answers(p: Person) {
     stats: stats.body.data,
     report: report.body.data,
     preset: presets.body.data.find((x: { name: string }) => x.name === "Kitchens"),
-    text: JSON.stringify([boards.body, job.body, sessions.body, stats.body, report.body, presets.body]),
+    taskTime: taskTime.body.data,
+    text: JSON.stringify([boards.body, job.body, sessions.body, stats.body, report.body, presets.body, taskTime.body]),
   };
 }
 
@@ -98,6 +100,7 @@ function shown(a: Awaited<ReturnType<typeof answers>>) {
     "the report's quotes": a.report.totals.quote_total === quote && a.report.jobs[0].quote === quote,
     "the report's value": a.report.totals.actual_value !== null,
     "the preset's quote": a.preset.quote === presetQuote,
+    "the card's logged time, everyone's amounts": a.taskTime.sessions.length === 3 && a.taskTime.sessions.every((s: { amount: number | null }) => s.amount === 48.5),
   };
 }
 

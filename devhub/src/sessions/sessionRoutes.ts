@@ -5,7 +5,7 @@ import { parseDateText, zoneInstant, addDays } from "../../../ui/sessions/model/
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, noContent, type QueryValue } from "../core/http.ts";
 import type { Access, Handler, Router } from "../core/router.ts";
-import { bodyFor } from "../boards/prices.ts";
+import { bodyFor, sessionsFor } from "../boards/prices.ts";
 import {
   findSession, foldAt, heldSession, listSessions, movedOn, readBreak, retimedEvents, runningSession, saveSession, settingsOf,
   nextStepOf, startSession, statusesOf, stopSession, taskOf, timeFigures, withEvent, writeBreak, zoneOf, type SessionFilter,
@@ -439,6 +439,9 @@ export function sessionRoutes(plain: Router): void {
     const stored = sessions.filter((x) => x.status !== "running" && x.status !== "parked");
     const total = stored.reduce((sum, x) => sum + (x.focus_seconds ?? 0) + (x.overtime_seconds ?? 0), 0);
     const last = stored.reduce<number | null>((at, x) => Math.max(at ?? 0, x.ended_at ?? x.started_at), null);
-    return json({ data: { total_seconds: total, last_worked_at: last === null ? null : new Date(last).toISOString(), sessions } });
+    // Teammates' sessions carry their money: shown as the board's rule lets this reader see it.
+    return json({
+      data: { total_seconds: total, last_worked_at: last === null ? null : new Date(last).toISOString(), sessions: sessionsFor(hub, caller.userId, sessions) },
+    });
   });
 }
