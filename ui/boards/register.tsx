@@ -4,7 +4,7 @@ import { SlidersHorizontal } from "lucide-react";
 import { lazy, useState } from "react";
 import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
 import type { Board, Task } from "../frame/hub/records.ts";
-import { startTexts, TimerPicker, type StartChoice } from "../sessions/start/index.ts";
+import { startTexts, TimerPicker } from "../sessions/start/index.ts";
 import { setDraftField } from "../teams/queue/index.ts";
 import { boardActions } from "./actions.ts";
 import { firstDoneColumn, isTempTask } from "./model/index.ts";
@@ -12,7 +12,7 @@ import { askTasksAheadOfBoard } from "./page/ahead.ts";
 import { setBoardPageLinks } from "./index.ts";
 import { registerBoardSlot } from "./slots.tsx";
 import { TaskTray } from "./tray/index.ts";
-import type { StartOptions } from "./links.ts";
+import { CardTimerPicker, startOptionsOf } from "./tray/TimerPickerSlot.tsx";
 import { installTaskKeys } from "./keys.ts";
 import { CardTalkMarks } from "./files/CardMarks.tsx";
 import { onLiveEvent } from "../frame/realtime/links.ts";
@@ -28,18 +28,6 @@ registerAppMount("signedIn", TaskTray);
 // The tray hands each unsaved field with its own save to the queue's registry (this runs after the
 // teams' install, so it is the link in use).
 setBoardPageLinks({ setDraftField: (task, field, entry) => setDraftField(task, field, entry) });
-
-/** A picked timer as the board's start options. */
-export function startOptionsOf(choice: StartChoice): StartOptions {
-  if (choice.kind === "travel") return { mode: "open", kind: "travel" };
-  const work = choice.mode === "allotted" ? choice.minutes : choice.lengths?.work_minutes;
-  return { mode: choice.mode, ...(work ? { work_minutes: work } : {}), ...(choice.private ? { private: true } : {}) };
-}
-
-function CardTimerPicker({ board, task }: { board: Board; task: Task }) {
-  if (isTempTask(task) || task.column_id === firstDoneColumn(board)) return null;
-  return <TimerPicker board={board} task={task} onStart={(choice) => void boardActions(() => board).start(task, startOptionsOf(choice))} />;
-}
 
 registerBoardSlot("trayActions", CardTimerPicker);
 

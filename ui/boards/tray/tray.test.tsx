@@ -20,6 +20,8 @@ import { activeSessionKey } from "../../sessions/keys.ts";
 import { recordingHub as timerHub, session, T0, type RecordingHub as TimerHub } from "../../sessions/test/recordingHub.ts";
 import { setTimerDeps } from "../../sessions/links.ts";
 import { resetBoardPageLinks, setBoardPageLinks } from "../page/links.ts";
+import { registerBoardSlot } from "../slots.tsx";
+import { CardTimerPicker } from "./TimerPickerSlot.tsx";
 
 const bed = boardBed();
 beforeEach(() => vi.stubGlobal("fetch", () => new Promise(() => undefined)));
@@ -311,6 +313,24 @@ describe("the footer of the running task", () => {
     fireEvent.click(within(footer()).getByRole("button", { name: expected[0] }));
     await flush();
     expect(timer.log()).toContain(sent);
+  });
+
+  it("leaves the timer picker to a task that is not running", async () => {
+    const off = registerBoardSlot("trayActions", CardTimerPicker);
+    try {
+      openTray(board(), task("a", { title: "Alpha" }));
+      bed.qc.setQueryData(listKey(board()), [task("a", { title: "Alpha" }), task("b", { title: "Beta" })]);
+      bed.qc.setQueryData(queryKeys.task("1", "b1", "b"), task("b", { title: "Beta" }));
+      bed.qc.setQueryData(activeSessionKey, runningA([{ type: "start", at: T0 - 60_000 }]));
+      wrap(<TaskTray />);
+      await flush();
+      expect(within(footer()).queryByText("Start with a different timer")).toBeNull();
+      act(() => useUiStore.getState().showTask({ connection_id: "1", board_id: "b1", task_id: "b", title: "Beta" }));
+      await flush();
+      expect(within(footer()).getByText("Start with a different timer")).toBeTruthy();
+    } finally {
+      off();
+    }
   });
 
   it("at the bell offers only the way to the timer", async () => {
