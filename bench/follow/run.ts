@@ -1,7 +1,7 @@
 // Followed columns' pure work on one fetched list: a task board of 2,000 tasks against a 2,000-entry
 // `seen` and a 500-card queue, and an inbox page of the same size (aim: under 5 ms each).
 // Run: npx tsx bench/follow/run.ts
-import type { QueueItem } from "../../ui/frame/hub/records.ts";
+import type { QueueItem } from "../../ui/core/hub/records.ts";
 import { inboxLook, processInbox, processTaskBoard, type QueueFollow } from "../../ui/teams/follow/rules.ts";
 
 const at = (i: number) => new Date(Date.UTC(2026, 2, 1) + i * 60_000).toISOString();

@@ -15,7 +15,7 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { VantleApp, appPath } from "../../tests/e2e/harness";
-import type { Session } from "../../ui/frame/hub/records.ts";
+import type { Session } from "../../ui/core/hub/records.ts";
 import type { Rhythm, SessionEvent } from "../../ui/sessions/model/types.ts";
 import { freshMemory, syncTick, type SyncOutlets } from "../../ui/sessions/sync/sync.ts";
 

@@ -4,7 +4,7 @@
 import { performance } from "node:perf_hooks";
 import { startHub } from "../../devhub/src/server.ts";
 import { testSettings } from "../../devhub/src/core/settings.ts";
-import type { Session } from "../../ui/frame/hub/records.ts";
+import type { Session } from "../../ui/core/hub/records.ts";
 import { clientGroups } from "../../ui/ledger/model/ledger.ts";
 import { buildTrackedTree, type DayFigures } from "../../ui/ledger/model/tracked.ts";
 

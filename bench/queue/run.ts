@@ -1,7 +1,7 @@
 // The queue's pure work: ordering 500 new cards onto a queue of 500 with 10,000 cached tasks (aim:
 // under 2 ms), and the queue marks of a 2,000-card board (aim: under 3 ms).
 // Run: npx tsx bench/queue/run.ts
-import type { QueueItem, Task } from "../../ui/frame/hub/records.ts";
+import type { QueueItem, Task } from "../../ui/core/hub/records.ts";
 import { cachedParents } from "../../ui/teams/queue/save.ts";
 import { queueMarks } from "../../ui/teams/queue/marks.ts";
 import { mergeQueue } from "../../ui/teams/queue/rules.ts";

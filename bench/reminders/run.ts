@@ -1,6 +1,6 @@
 // Plans a Reminders sync over a large list and board, and fingerprints a board's tasks, printing
 // the median time of each. Run: npx tsx bench/reminders/run.ts
-import type { Task } from "../../ui/frame/hub/records.ts";
+import type { Task } from "../../ui/core/hub/records.ts";
 import { planRemindersSync, tasksFingerprint, type SyncFields, type SyncItem, type SyncPair } from "../../ui/apple/reminders/model/sync.ts";
 
 const fields = (i: number, side: string): SyncFields => ({

@@ -8,7 +8,7 @@ import { performance } from "node:perf_hooks";
 import { JSDOM } from "jsdom";
 import { startHub } from "../../devhub/src/server.ts";
 import { testSettings } from "../../devhub/src/core/settings.ts";
-import type { PresenceRow, Session } from "../../ui/frame/hub/records.ts";
+import type { PresenceRow, Session } from "../../ui/core/hub/records.ts";
 
 process.env.NODE_ENV = "production";
 const { createElement } = await import("react");

@@ -8,7 +8,7 @@
 // a space lets its members do) applies as it would to anyone's week. Sessions are started and
 // stopped at times in the past, in the hub machine's time zone.
 import { randomBytes } from "node:crypto";
-import type { Board, Session, Task } from "../../ui/frame/hub/records.ts";
+import type { Board, Session, Task } from "../../ui/core/hub/records.ts";
 import { issueToken, hashPassword } from "./core/auth.ts";
 import type { RunningHub } from "./server.ts";
 import { createUser, userByEmail } from "./accounts/users.ts";

@@ -2,9 +2,9 @@
 // that bills, one line refused by the invoicing service, and a second send of what is still open.
 import { QueryClient } from "@tanstack/react-query";
 import { createElement } from "react";
-import { HubClient } from "../../ui/frame/hub/index.ts";
-import type { Session } from "../../ui/frame/hub/records.ts";
-import { resetToasts, useToastStore } from "../../ui/frame/toast/store.ts";
+import { HubClient } from "../../ui/core/hub/index.ts";
+import type { Session } from "../../ui/core/hub/records.ts";
+import { resetToasts, useToastStore } from "../../ui/core/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps } from "../../ui/ledger/deps.ts";
 import { boardWithCards, testHub } from "./helpers.ts";
 

@@ -7,9 +7,9 @@ import { listKey } from "../../ui/boards/cache.ts";
 import { addTask } from "../../ui/boards/create.ts";
 import { resetBoardDeps, resetBoardLinks, setBoardDeps } from "../../ui/boards/links.ts";
 import { retryFailedWrite } from "../../ui/boards/writeBack.ts";
-import { HubClient } from "../../ui/frame/hub/index.ts";
-import type { Board, Task } from "../../ui/frame/hub/records.ts";
-import { useToastStore } from "../../ui/frame/toast/store.ts";
+import { HubClient } from "../../ui/core/hub/index.ts";
+import type { Board, Task } from "../../ui/core/hub/records.ts";
+import { useToastStore } from "../../ui/core/toast/store.ts";
 import { resetTimerDeps, setTimerDeps } from "../../ui/sessions/links.ts";
 import { hubForFile } from "./helpers.ts";
 

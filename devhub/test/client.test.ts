@@ -1,7 +1,7 @@
 // The page's own hub client against the stand-in hub over real HTTP on 127.0.0.1: each failure
 // reaches the user as the right sentence.
 import { describe, expect, it, vi } from "vitest";
-import { HubClient, HubError, errorText } from "../../ui/frame/hub/index.ts";
+import { HubClient, HubError, errorText } from "../../ui/core/hub/index.ts";
 import { hubForFile, testHub } from "./helpers.ts";
 
 const hub = await hubForFile();

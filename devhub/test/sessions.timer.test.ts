@@ -2,11 +2,11 @@
 // The page's timer controller against the stand-in hub over real HTTP on 127.0.0.1: a day's work
 // from start to stop, with the hub's stored figures equal to the fold of its stored events.
 import { QueryClient } from "@tanstack/react-query";
-import { HubClient } from "../../ui/frame/hub/index.ts";
-import type { Session } from "../../ui/frame/hub/records.ts";
-import { useUiStore } from "../../ui/frame/stores/uiStore.ts";
+import { HubClient } from "../../ui/core/hub/index.ts";
+import type { Session } from "../../ui/core/hub/records.ts";
+import { useUiStore } from "../../ui/core/stores/uiStore.ts";
 import { resetWriteChain } from "../../ui/sessions/chain.ts";
-import { resetToasts, useToastStore } from "../../ui/frame/toast/store.ts";
+import { resetToasts, useToastStore } from "../../ui/core/toast/store.ts";
 import {
   cachedActiveSession, cachedHeldSession, holdSession, sendSessionEvent, startTimer, stopTimer, switchSessionTask,
 } from "../../ui/sessions/index.ts";

@@ -1,7 +1,7 @@
 // The page's bridge inside the real desktop shell: its calls travel the host's road, and it swallows
 // the failures it should (a refused plug-in call) while the URL opener's refusal reaches the caller.
 //
-// The bridge is bundled from ui/bridge as it is and loaded into the windows' pages, so these suites do
+// The bridge is bundled from ui/core/bridge as it is and loaded into the windows' pages, so these suites do
 // not depend on which screens the page build includes.
 
 import { build } from "esbuild";
@@ -19,7 +19,7 @@ async function loadBridge(label: string): Promise<void> {
 
 beforeAll(async () => {
   const bundled = await build({
-    entryPoints: [join(__dirname, "../../ui/bridge/index.ts")],
+    entryPoints: [join(__dirname, "../../ui/core/bridge/index.ts")],
     bundle: true,
     format: "iife",
     globalName: "__vantleBridge",

@@ -3,8 +3,8 @@
 // shows it in the file manager, and asks again (the refusal forgotten, the request answered anew).
 import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { Button } from "../frame/kit/index.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { Button } from "../core/kit/index.ts";
+import { showToast } from "../core/toast/store.ts";
 import { appleErrorOf, type Access, type AppleStatus } from "./bridge.ts";
 import { appleDeps } from "./deps.ts";
 import { appleKeys } from "./hooks.ts";

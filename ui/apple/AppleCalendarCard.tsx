@@ -1,9 +1,9 @@
 // Apple Calendar in Settings: blocked (with the way back), on (calendars shown, session log, mirror),
 // or an offer to connect.
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, ColorDot, Spinner, Switch } from "../frame/kit/index.ts";
-import { SettingsBlock } from "../frame/settings/Section.tsx";
-import { showToast } from "../frame/toast/store.ts";
+import { Button, ColorDot, Spinner, Switch } from "../core/kit/index.ts";
+import { SettingsBlock } from "../core/settings/Section.tsx";
+import { showToast } from "../core/toast/store.ts";
 import { appleErrorOf, type AppleStatus } from "./bridge.ts";
 import { calendarSettingsStore } from "./calendarSettings.ts";
 import { AccessFileWayOut } from "./AccessFileWayOut.tsx";

@@ -1,9 +1,9 @@
 // The calendar mirror's settings: on or off (off deletes the events it made), its default calendar and
 // the boards it mirrors.
 import { useState } from "react";
-import { useBoards } from "../frame/cache/hooks.ts";
-import { Button, Switch } from "../frame/kit/index.ts";
-import { boardKeyOf } from "../frame/spaces/model.ts";
+import { useBoards } from "../core/cache/hooks.ts";
+import { Button, Switch } from "../core/kit/index.ts";
+import { boardKeyOf } from "../core/spaces/model.ts";
 import type { AppleCalendar } from "./bridge.ts";
 import { calendarSettingsStore, clearMirroredEvents } from "./calendarSettings.ts";
 import { appleDeps } from "./deps.ts";

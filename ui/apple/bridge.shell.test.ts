@@ -2,7 +2,7 @@
 // The Apple wrappers inside the desktop shell: what each sends the host and how every rejection
 // becomes an AppleError.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeRuntime, type FakeRuntime } from "../bridge/test/fakeRuntime";
+import { fakeRuntime, type FakeRuntime } from "../core/bridge/test/fakeRuntime";
 
 type Apple = typeof import("./bridge.ts");
 let host: FakeRuntime;

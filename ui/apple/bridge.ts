@@ -1,6 +1,6 @@
 // The page's calls to the Apple helper through the host's apple_ commands. Outside the desktop shell
 // every call but the status is refused as unavailable; the status never fails.
-import { hostInvoke, inDesktopShell, loadOpener, openExternal } from "../bridge/index.ts";
+import { hostInvoke, inDesktopShell, loadOpener, openExternal } from "../core/bridge/index.ts";
 
 export type AppleCode = "permission" | "unavailable" | "not_found" | "failed";
 export class AppleError extends Error {

@@ -1,8 +1,8 @@
 // Today's calendar on the Focus screen: the rows, adding an event as a task and starting a timer on it
 // until the event ends, and the line that tells how late that timer began.
-import { queryClient, queryKeys, useTimeZone } from "../frame/cache/index.ts";
-import { getHub } from "../frame/hub/index.ts";
-import type { Task } from "../frame/hub/records.ts";
+import { queryClient, queryKeys, useTimeZone } from "../core/cache/index.ts";
+import { getHub } from "../core/hub/index.ts";
+import type { Task } from "../core/hub/records.ts";
 import type { CalendarEvent, CalendarLine, CalendarToday } from "../sessions/focus/links.ts";
 import { startTimer } from "../sessions/index.ts";
 import type { Session } from "../sessions/model/types.ts";

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The calendar mirror on a recording stand-in for the helper and a stand-in hub answer.
 import { beforeEach, describe, expect, it } from "vitest";
-import type { Task } from "../frame/hub/records.ts";
+import type { Task } from "../core/hub/records.ts";
 import { AppleError, type AppleEventInput } from "./bridge.ts";
 import { calendarDefaults, calendarSettingsStore, clearMirroredEvents, type MirrorRecord } from "./calendarSettings.ts";
 import { clearMirror, runCalendarMirror, setMirrorDeps } from "./mirror.ts";

@@ -3,9 +3,9 @@
 // fails is tried again on the next pass.
 import { useEffect } from "react";
 import { useStore } from "zustand";
-import { inDesktopShell } from "../bridge/index.ts";
-import { getHub } from "../frame/hub/index.ts";
-import type { Task } from "../frame/hub/records.ts";
+import { inDesktopShell } from "../core/bridge/index.ts";
+import { getHub } from "../core/hub/index.ts";
+import type { Task } from "../core/hub/records.ts";
 import { appleErrorOf, createAppleEvent, deleteAppleEvent, updateAppleEvent } from "./bridge.ts";
 import { calendarSettingsStore, clearMirroredEvents, type MirrorRecord } from "./calendarSettings.ts";
 import { isEventCard } from "./eventStarts.ts";

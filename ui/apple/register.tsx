@@ -2,7 +2,7 @@
 // Settings, whether the Apple helper is there at all (the calendar section shows only then), today's
 // calendar on Focus, the calendar mirror, the Reminders sync, and the Reminders settings reloaded when
 // another window writes them. The session log behind the timer: ./panel.ts.
-import { registerAppMount } from "../frame/app/screens.tsx";
+import { registerAppMount } from "../core/app/screens.tsx";
 import { registerAppleAvailability, registerSettingsPiece } from "../frame/settings/index.ts";
 import { setFocusLinks } from "../sessions/focus/links.ts";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";

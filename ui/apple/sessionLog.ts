@@ -1,7 +1,7 @@
 // Finished sessions written into the chosen calendar, each at most once across this Mac's windows
 // ("vantle.calendarLogged" plus this window's own set).
-import { getHub } from "../frame/hub/index.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { getHub } from "../core/hub/index.ts";
+import { showToast } from "../core/toast/store.ts";
 import type { Session } from "../sessions/model/types.ts";
 import { formatDuration } from "../sessions/model/format.ts";
 import { appleErrorOf, createAppleEvent } from "./bridge.ts";

@@ -1,8 +1,8 @@
 // A board's action set: every change a screen makes to the board's tasks.
 import { useMemo, useRef } from "react";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { showToast } from "../core/toast/store.ts";
 import { completeTask } from "./complete.ts";
 import { addTask, type NewTaskFields } from "./create.ts";
 import type { StartOptions } from "./links.ts";

@@ -1,8 +1,8 @@
 // The board's cached copies a task operation patches: the board's task list and the task itself.
 import type { QueryKey } from "@tanstack/react-query";
-import { cachePatch, type CachePatch } from "../frame/cache/patches.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
+import { cachePatch, type CachePatch } from "../core/cache/patches.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import type { Board, Task } from "../core/hub/records.ts";
 import { boardDeps } from "./links.ts";
 
 type BoardIds = Pick<Board, "connection_id" | "id">;

@@ -1,13 +1,13 @@
 // Completing tasks: from a board (with the parent rules), on a board without further ado, and the
 // running session's task.
 import { CancelledError } from "@tanstack/react-query";
-import { applyCachePatch, holdCachePatches, type CachePatch } from "../frame/cache/patches.ts";
-import { isRetryable, withRetry } from "../frame/cache/retry.ts";
-import { runIfFree, withWriteKeys } from "../frame/cache/writeKeys.ts";
-import { HubError } from "../frame/hub/errors.ts";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { applyCachePatch, holdCachePatches, type CachePatch } from "../core/cache/patches.ts";
+import { isRetryable, withRetry } from "../core/cache/retry.ts";
+import { runIfFree, withWriteKeys } from "../core/cache/writeKeys.ts";
+import { HubError } from "../core/hub/errors.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { showToast } from "../core/toast/store.ts";
 import { cachedActiveSession } from "../sessions/index.ts";
 import { cachedList, listKey, listPatch, refreshTask, snapshotOf, taskPatch } from "./cache.ts";
 import { boardDeps, boardLinks } from "./links.ts";

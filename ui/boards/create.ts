@@ -1,7 +1,7 @@
 // Creating a task: a temporary card shows at once and gives way to the hub's answer.
-import { applyCachePatch, holdCachePatches } from "../frame/cache/patches.ts";
-import { withRetry } from "../frame/cache/retry.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
+import { applyCachePatch, holdCachePatches } from "../core/cache/patches.ts";
+import { withRetry } from "../core/cache/retry.ts";
+import type { Board, Task } from "../core/hub/records.ts";
 import { listPatch, listKey } from "./cache.ts";
 import { boardDeps } from "./links.ts";
 import { isTempTask, TEMP_PREFIX } from "./model/index.ts";

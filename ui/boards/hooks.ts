@@ -1,12 +1,12 @@
 // Board hooks: the task tree of the board's cached list and the automatic finishing of headings.
 import { useEffect, useMemo } from "react";
-import { applyCachePatch } from "../frame/cache/patches.ts";
-import { withRetry } from "../frame/cache/retry.ts";
-import { useBoardTasks } from "../frame/cache/hooks.ts";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { applyCachePatch } from "../core/cache/patches.ts";
+import { withRetry } from "../core/cache/retry.ts";
+import { useBoardTasks } from "../core/cache/hooks.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
+import { showToast } from "../core/toast/store.ts";
 import { refreshTask, taskPatches } from "./cache.ts";
 import { boardDeps } from "./links.ts";
 import { autoFinishPlan, cardKey, refOf, taskTree, type TaskTree } from "./model/index.ts";

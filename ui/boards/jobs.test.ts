@@ -1,5 +1,5 @@
-import { HubError } from "../frame/hub/errors.ts";
-import type { Board, Job, JobStep } from "../frame/hub/records.ts";
+import { HubError } from "../core/hub/errors.ts";
+import type { Board, Job, JobStep } from "../core/hub/records.ts";
 import { setTimerDeps } from "../sessions/links.ts";
 import { recordingHub as timerHub, type RecordingHub as TimerHub } from "../sessions/test/recordingHub.ts";
 import { chainsNext, finishJobStep, jobStepAfter, nextJobStep } from "./jobs.ts";

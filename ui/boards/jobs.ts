@@ -1,9 +1,9 @@
 // Job steps: whether a session chains on to the next step, and the question that ends a step. Which
 // step comes next is the model's rule (model/jobs.ts).
 export { isUnneededStep, jobStepAfter, nextJobStep } from "./model/jobs.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import type { Board, Job, Session } from "../frame/hub/records.ts";
-import { askYesNo } from "../frame/toast/store.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import type { Board, Job, Session } from "../core/hub/records.ts";
+import { askYesNo } from "../core/toast/store.ts";
 import { cachedActiveSession, goToNextStep } from "../sessions/index.ts";
 import { boardDeps } from "./links.ts";
 import { jobStepAfter } from "./model/jobs.ts";

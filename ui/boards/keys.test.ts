@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
-import type { Board, Task } from "../frame/hub/records.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import { pointAt, pointAway, pointedOpens, type ShortcutContext } from "../frame/shortcuts/index.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import { pointAt, pointAway, pointedOpens, type ShortcutContext } from "../core/shortcuts/index.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { setRunning } from "../sessions/chain.ts";
 import { session } from "../sessions/test/recordingHub.ts";
 import { onCompleteTaskKey, onGoToCardKey, onOpenProviderKey } from "./keys.ts";
@@ -11,8 +11,8 @@ import { boardBed, dialog, flush, toasts } from "./test/bed.ts";
 import { board, task } from "./test/fixtures.ts";
 
 const opened: [string, string | null | undefined][] = [];
-vi.mock("../bridge/index.ts", async (original) => ({
-  ...(await original<typeof import("../bridge/index.ts")>()),
+vi.mock("../core/bridge/index.ts", async (original) => ({
+  ...(await original<typeof import("../core/bridge/index.ts")>()),
   openInProvider: async (url: string, app?: string | null) => {
     opened.push([url, app]);
   },

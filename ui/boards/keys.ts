@@ -1,11 +1,11 @@
 // What the task keys do in the main window: open the task where it lives (the tray's, the card
 // pointed at, or the running one), show it on its board, and complete it after asking.
-import { openInProvider } from "../bridge/index.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
-import { countPointedOpen, pointedCard, registerShortcutHandler, shortcutTexts, type ShortcutContext } from "../frame/shortcuts/index.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { openInProvider } from "../core/bridge/index.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { countPointedOpen, pointedCard, registerShortcutHandler, shortcutTexts, type ShortcutContext } from "../core/shortcuts/index.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
+import { showToast } from "../core/toast/store.ts";
 import { cachedActiveSession } from "../sessions/index.ts";
 import { providerAppLink } from "../sessions/focus/index.ts";
 import { completeActiveTask, completeTaskOnBoard } from "./complete.ts";

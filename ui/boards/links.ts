@@ -2,10 +2,10 @@
 // in tests), and the registration points through which queues, sprints and the start options hook
 // in, so that this folder never imports them.
 import type { QueryClient } from "@tanstack/react-query";
-import { queryClient } from "../frame/cache/queryClient.ts";
-import { getHub, type HubClient } from "../frame/hub/index.ts";
-import type { HubCore } from "../frame/hub/transport.ts";
-import type { Session, Task } from "../frame/hub/records.ts";
+import { queryClient } from "../core/cache/queryClient.ts";
+import { getHub, type HubClient } from "../core/hub/index.ts";
+import type { HubCore } from "../core/hub/transport.ts";
+import type { Session, Task } from "../core/hub/records.ts";
 import type { StartInput } from "../sessions/start.ts";
 import type { CardRef } from "./model/index.ts";
 

@@ -1,8 +1,8 @@
 // Telling the rest of the app what happened to a task: completed (sprint, shared queues and the
 // finished-task question) or moved while the timer runs on it.
-import type { Board, Task } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
-import { showToast } from "../frame/toast/store.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
+import { showToast } from "../core/toast/store.ts";
 import { cachedActiveSession } from "../sessions/index.ts";
 import { sameTask } from "../sessions/model/index.ts";
 import { cachedList } from "./cache.ts";

@@ -1,6 +1,6 @@
-import { HubError, HubUnreachableError } from "../frame/hub/errors.ts";
-import type { Task } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { HubError, HubUnreachableError } from "../core/hub/errors.ts";
+import type { Task } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { setTimerDeps } from "../sessions/links.ts";
 import { boardActions } from "./actions.ts";
 import { listKey, taskKey } from "./cache.ts";

@@ -1,11 +1,11 @@
 // Keeping parents and subtasks in step after a task changed column, and the plain many-task move
 // those rules (and catching a parent up) use.
-import { applyCachePatch } from "../frame/cache/patches.ts";
-import { withRetry } from "../frame/cache/retry.ts";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
-import { ask, showToast } from "../frame/toast/store.ts";
+import { applyCachePatch } from "../core/cache/patches.ts";
+import { withRetry } from "../core/cache/retry.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
+import { ask, showToast } from "../core/toast/store.ts";
 import { listKey, refreshTask, taskPatches } from "./cache.ts";
 import { boardDeps } from "./links.ts";
 import { cardKey, columnById, isDoneColumn, isTempTask, parentPlan, refOf } from "./model/index.ts";

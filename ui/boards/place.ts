@@ -1,11 +1,11 @@
 // Moving cards: one card to a place among the cards of a column (its subtasks going along), to the
 // end of a column, or several cards at once.
-import { applyCachePatch, holdCachePatches } from "../frame/cache/patches.ts";
-import { optimisticWrite } from "../frame/cache/optimisticWrite.ts";
-import { withRetry } from "../frame/cache/retry.ts";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { applyCachePatch, holdCachePatches } from "../core/cache/patches.ts";
+import { optimisticWrite } from "../core/cache/optimisticWrite.ts";
+import { withRetry } from "../core/cache/retry.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { showToast } from "../core/toast/store.ts";
 import { cachedList, listKey, listPatch, refreshTask, taskPatch } from "./cache.ts";
 import { boardDeps, boardLinks } from "./links.ts";
 import {
@@ -15,7 +15,7 @@ import { completionNotes, runningTaskNote } from "./notes.ts";
 import { runParentRules } from "./parentRules.ts";
 import { boardTexts } from "./texts.ts";
 import { confirmCloseForEveryone } from "./update.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
 
 const update = (task: Task, patch: Record<string, unknown>) =>
   boardDeps().hub().updateTask(String(task.connection_id), task.board_id, task.id, patch);

@@ -1,6 +1,6 @@
 // The board the quick box adds to, by the UI store's choices.
-import type { Board } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import type { Board } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { quickBoardOf } from "./model/index.ts";
 
 export function pickQuickBoard<B extends Pick<Board, "connection_id" | "id">>(boards: readonly B[]): B | null {

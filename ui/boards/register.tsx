@@ -2,8 +2,8 @@
 // unsaved edits in the queue's registry, and the timer picker in the tray.
 import { SlidersHorizontal } from "lucide-react";
 import { lazy, useState } from "react";
-import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
-import type { Board, Task } from "../frame/hub/records.ts";
+import { registerAppMount, registerScreen } from "../core/app/screens.tsx";
+import type { Board, Task } from "../core/hub/records.ts";
 import { startTexts, TimerPicker } from "../sessions/start/index.ts";
 import { setDraftField } from "../teams/queue/index.ts";
 import { boardActions } from "./actions.ts";
@@ -15,7 +15,7 @@ import { TaskTray } from "./tray/index.ts";
 import { CardTimerPicker, startOptionsOf } from "./tray/TimerPickerSlot.tsx";
 import { installTaskKeys } from "./keys.ts";
 import { CardTalkMarks } from "./files/CardMarks.tsx";
-import { onLiveEvent } from "../frame/realtime/links.ts";
+import { onLiveEvent } from "../core/realtime/links.ts";
 import { handleTaskNotice, installNoticeFocus } from "./comments/notices.ts";
 
 // The screen's module loads the first time its route shows: the quick and mini windows never load it.

@@ -3,7 +3,7 @@
 // dialogs) without the boards importing them. An empty slot draws nothing.
 import type React from "react";
 import { useSyncExternalStore, type ComponentType } from "react";
-import type { Board, Column, Task } from "../frame/hub/records.ts";
+import type { Board, Column, Task } from "../core/hub/records.ts";
 
 export interface BoardSlotProps {
   /** Above the columns: the Reminders link, the job header. */

@@ -1,8 +1,8 @@
 // Starting a timer on a card, and catching a parent up with its subtask.
-import type { Board, Task } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { startTimer, type StartInput } from "../sessions/index.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
 import { cachedList } from "./cache.ts";
 import { boardDeps, boardLinks, type StartOptions } from "./links.ts";
 import { cardKey, isDoneColumn, isHeadingParent, isTempTask, refOf, subtasksOf } from "./model/index.ts";

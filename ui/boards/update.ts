@@ -1,10 +1,10 @@
 // Changing a task's fields (a column among them) and its provider custom fields.
-import { applyCachePatch } from "../frame/cache/patches.ts";
-import { optimisticWrite } from "../frame/cache/optimisticWrite.ts";
-import { withRetry } from "../frame/cache/retry.ts";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
-import { askYesNo, showToast } from "../frame/toast/store.ts";
+import { applyCachePatch } from "../core/cache/patches.ts";
+import { optimisticWrite } from "../core/cache/optimisticWrite.ts";
+import { withRetry } from "../core/cache/retry.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { askYesNo, showToast } from "../core/toast/store.ts";
 import { cachedList, refreshTask, snapshotOf, taskKey, taskPatch, taskPatches } from "./cache.ts";
 import { boardDeps } from "./links.ts";
 import { isDoneColumn, isSharedMissiveInbox, taskWriteKey } from "./model/index.ts";

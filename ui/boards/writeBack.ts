@@ -1,11 +1,11 @@
 // Changes the hub failed to write on to a task's service: retried or dismissed.
-import { applyCachePatch } from "../frame/cache/patches.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Task } from "../frame/hub/records.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { applyCachePatch } from "../core/cache/patches.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Task } from "../core/hub/records.ts";
+import { showToast } from "../core/toast/store.ts";
 import { listKey, taskPatch } from "./cache.ts";
-import { cachePatch } from "../frame/cache/patches.ts";
+import { cachePatch } from "../core/cache/patches.ts";
 import { boardDeps } from "./links.ts";
 import { boardTexts } from "./texts.ts";
 

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setRunning } from "../sessions/chain.ts";
 import { setTimerDeps } from "../sessions/links.ts";
 import { session, T0 } from "../sessions/test/recordingHub.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { BusyBarPanel, panelLook } from "./BusyBarPanel.tsx";
 
 beforeEach(() => {

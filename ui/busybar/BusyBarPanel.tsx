@@ -2,9 +2,9 @@
 // long) and a menu to hand it back for a while or have it show the timer again.
 import { RectangleHorizontal, Settings2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { classNames, Switch } from "../frame/kit/index.ts";
-import { openSettingsSection, useUiStore } from "../frame/stores/uiStore.ts";
-import type { BusyBarSettings } from "../frame/stores/index.ts";
+import { classNames, Switch } from "../core/kit/index.ts";
+import { openSettingsSection, useUiStore } from "../core/stores/uiStore.ts";
+import type { BusyBarSettings } from "../core/stores/index.ts";
 import { useActiveSession } from "../sessions/index.ts";
 import { barLinks } from "./links.ts";
 import { handBackMinutesLeft, handBackStatus, readBarPause, type BarPause } from "./model/index.ts";

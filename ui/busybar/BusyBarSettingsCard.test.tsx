@@ -3,12 +3,12 @@
 // Test and Clear with their spinner and result, and taking the bar back from another copy.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeRuntime, type FakeRuntime } from "../bridge/test/fakeRuntime.ts";
+import { fakeRuntime, type FakeRuntime } from "../core/bridge/test/fakeRuntime.ts";
 
 type Modules = {
   card: typeof import("./BusyBarSettingsCard.tsx");
   request: typeof import("./request.ts");
-  ui: typeof import("../frame/stores/uiStore.ts");
+  ui: typeof import("../core/stores/uiStore.ts");
 };
 let host: FakeRuntime;
 let m: Modules;
@@ -21,7 +21,7 @@ beforeEach(async () => {
   m = {
     card: await import("./BusyBarSettingsCard.tsx"),
     request: await import("./request.ts"),
-    ui: await import("../frame/stores/uiStore.ts"),
+    ui: await import("../core/stores/uiStore.ts"),
   };
   host.answer("busy_bar_claim", () => ({ ok: true, held_by: null }));
   m.ui.useUiStore.getState().setBusyBar({ enabled: false, address: "http://10.0.4.20", token: "", back: true, pause: null });

@@ -3,10 +3,10 @@
 // request went.
 import { Lightbulb } from "lucide-react";
 import { useState, type KeyboardEvent } from "react";
-import { inDesktopShell } from "../bridge/index.ts";
-import { Button, Field, Switch, TextInput, classNames } from "../frame/kit/index.ts";
-import { SettingsBlock } from "../frame/settings/Section.tsx";
-import { BUSY_BAR_USB_ADDRESS, useUiStore } from "../frame/stores/uiStore.ts";
+import { inDesktopShell } from "../core/bridge/index.ts";
+import { Button, Field, Switch, TextInput, classNames } from "../core/kit/index.ts";
+import { SettingsBlock } from "../core/settings/Section.tsx";
+import { BUSY_BAR_USB_ADDRESS, useUiStore } from "../core/stores/uiStore.ts";
 import { BUSY_BAR_CLOUD_ORIGIN } from "./target.ts";
 import {
   claimBusyBar, clearBusyBar, greetBusyBar, useBusyBarHolderStore, useBusyBarStatusStore, type BarResult,

@@ -2,9 +2,9 @@
 // of items that joined while the user worked through it.
 import { QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import type { SharedQueue, SharedQueueItem, SprintCard } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import type { SharedQueue, SharedQueueItem, SprintCard } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { myQueueKey, resetQueueDeps, setQueueDeps } from "../teams/queue/index.ts";
 import { queueBadge } from "./badge.ts";
 import { resetBarLinks, setBarLinks } from "./links.ts";

@@ -1,10 +1,10 @@
 // The queue badge: how many wait in the queue being worked (the running task included), in the
 // queue's colour, with the count of items that joined since the user began working through it.
 import type { QueryClient } from "@tanstack/react-query";
-import { queryClient } from "../frame/cache/queryClient.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import type { SharedQueue, Workspace } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { queryClient } from "../core/cache/queryClient.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import type { SharedQueue, Workspace } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { cachedMyQueue } from "../teams/queue/index.ts";
 import { barLinks } from "./links.ts";
 import { barColour, barColours, barTaskKey, freshCount, resetFreshCount, type QueueBadge } from "./model/index.ts";

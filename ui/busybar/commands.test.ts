@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { quickCommandRows, registerQuickCommands } from "../sessions/start/commands.ts";
 import { barCommandRows } from "./commands.ts";
 

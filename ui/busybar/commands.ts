@@ -1,5 +1,5 @@
 // The quick box's "bar on" / "bar off …" row, offered while the bar link is on.
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import type { QuickCommandSource } from "../sessions/start/commands.ts";
 import { parseBarCommand } from "./model/handback.ts";
 

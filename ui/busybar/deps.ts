@@ -2,14 +2,14 @@
 // the user's queue, completing the running task, and the hub reads the dial's browsing needs.
 import type { QueryClient } from "@tanstack/react-query";
 import { completeActiveTask } from "../boards/complete.ts";
-import { queryClient } from "../frame/cache/queryClient.ts";
-import type { Board } from "../frame/hub/records.ts";
-import { getHub } from "../frame/hub/index.ts";
+import { queryClient } from "../core/cache/queryClient.ts";
+import type { Board } from "../core/hub/records.ts";
+import { getHub } from "../core/hub/index.ts";
 import type { Session } from "../sessions/model/index.ts";
 import { cachedActiveSession, sendSessionEvent, stopTimer, switchSessionTask, toggleTimer } from "../sessions/index.ts";
 import type { StartInput } from "../sessions/start.ts";
 import { cachedMyQueue, saveQueue, startQueueHead } from "../teams/queue/index.ts";
-import type { QueueItem } from "../frame/hub/records.ts";
+import type { QueueItem } from "../core/hub/records.ts";
 
 export interface BarDeps {
   qc: QueryClient;

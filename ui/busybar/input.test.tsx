@@ -4,17 +4,17 @@
 import { act, renderHook } from "@testing-library/react";
 import { QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeRuntime, type FakeRuntime } from "../bridge/test/fakeRuntime.ts";
-import type { Session, SharedQueue } from "../frame/hub/records.ts";
+import { fakeRuntime, type FakeRuntime } from "../core/bridge/test/fakeRuntime.ts";
+import type { Session, SharedQueue } from "../core/hub/records.ts";
 import { session, T0 } from "../sessions/test/recordingHub.ts";
 
 type Modules = {
   input: typeof import("./input.ts");
   deps: typeof import("./deps.ts");
   links: typeof import("./links.ts");
-  ui: typeof import("../frame/stores/uiStore.ts");
+  ui: typeof import("../core/stores/uiStore.ts");
   queue: typeof import("../teams/queue/index.ts");
-  keys: typeof import("../frame/cache/queryKeys.ts");
+  keys: typeof import("../core/cache/queryKeys.ts");
 };
 
 let host: FakeRuntime;
@@ -37,9 +37,9 @@ beforeEach(async () => {
     input: await import("./input.ts"),
     deps: await import("./deps.ts"),
     links: await import("./links.ts"),
-    ui: await import("../frame/stores/uiStore.ts"),
+    ui: await import("../core/stores/uiStore.ts"),
     queue: await import("../teams/queue/index.ts"),
-    keys: await import("../frame/cache/queryKeys.ts"),
+    keys: await import("../core/cache/queryKeys.ts"),
   };
   qc = new QueryClient();
   calls = [];

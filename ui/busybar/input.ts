@@ -1,11 +1,11 @@
 // The bar's Start/Pause key and dial, as the host forwards them ("busy-bar-input"): every event is
 // answered at once with its outcome, then turned into timer, queue or sprint operations.
 import { useEffect, useRef } from "react";
-import { hostInvoke, inDesktopShell, onBus } from "../bridge/index.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import { currentSettings } from "../frame/cache/helpers.ts";
-import type { Board } from "../frame/hub/records.ts";
-import type { BusyBarSettings } from "../frame/stores/index.ts";
+import { hostInvoke, inDesktopShell, onBus } from "../core/bridge/index.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import { currentSettings } from "../core/cache/helpers.ts";
+import type { Board } from "../core/hub/records.ts";
+import type { BusyBarSettings } from "../core/stores/index.ts";
 import { sessionStateAt, type Session } from "../sessions/model/index.ts";
 import { queueBadge } from "./badge.ts";
 import { barDeps } from "./deps.ts";

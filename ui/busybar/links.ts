@@ -1,7 +1,7 @@
 // What the bar reaches outside its own area without importing it: the sprint and the shared queues
 // (filled by the teams area when it registers them; until then there is no sprint and no shared
 // queue), and the clock, replaceable in tests.
-import type { SharedQueue, SharedQueueItem, SprintCard } from "../frame/hub/records.ts";
+import type { SharedQueue, SharedQueueItem, SprintCard } from "../core/hub/records.ts";
 
 export interface BarLinks {
   /** The sprint card that is on, or null when no sprint runs. */

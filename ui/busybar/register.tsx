@@ -1,6 +1,6 @@
 // The BUSY Bar's pieces, registered with the areas that show them (its quick box row: ./panel.ts).
-import { registerAppMount } from "../frame/app/screens.tsx";
-import { registerSettingsPiece } from "../frame/settings/registry.tsx";
+import { registerAppMount } from "../core/app/screens.tsx";
+import { registerSettingsPiece } from "../core/settings/registry.tsx";
 import { BusyBarPanel } from "./BusyBarPanel.tsx";
 import { BusyBarSettingsCard } from "./BusyBarSettingsCard.tsx";
 import "./panel.ts";

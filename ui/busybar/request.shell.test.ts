@@ -2,7 +2,7 @@
 // The bar's request layer inside the desktop shell: what reaches the host, what the settings card
 // is told, the keeper's slot, the one probe per page load and the claim among copies.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeRuntime, type FakeRuntime } from "../bridge/test/fakeRuntime.ts";
+import { fakeRuntime, type FakeRuntime } from "../core/bridge/test/fakeRuntime.ts";
 
 type Request = typeof import("./request.ts");
 let host: FakeRuntime;

@@ -2,8 +2,8 @@
 // cannot reach the bar), the last result is kept for the settings card, and a drawing is also handed
 // to the host's keeper, which repeats it while the page sleeps.
 import { create } from "zustand";
-import { hostInvoke, inDesktopShell } from "../bridge/index.ts";
-import type { BusyBarSettings } from "../frame/stores/index.ts";
+import { hostInvoke, inDesktopShell } from "../core/bridge/index.ts";
+import type { BusyBarSettings } from "../core/stores/index.ts";
 import { barColours, textElement, type BarElement } from "./model/index.ts";
 import { barBase, busyBarTarget, isCloudBase } from "./target.ts";
 import { barLinks } from "./links.ts";

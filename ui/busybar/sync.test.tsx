@@ -4,8 +4,8 @@
 import { act, renderHook } from "@testing-library/react";
 import { QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeRuntime, type FakeRuntime } from "../bridge/test/fakeRuntime.ts";
-import type { Session } from "../frame/hub/records.ts";
+import { fakeRuntime, type FakeRuntime } from "../core/bridge/test/fakeRuntime.ts";
+import type { Session } from "../core/hub/records.ts";
 import { recordingHub, session, T0 } from "../sessions/test/recordingHub.ts";
 import { nextStepDelay } from "./model/index.ts";
 
@@ -14,7 +14,7 @@ type Modules = {
   request: typeof import("./request.ts");
   chain: typeof import("../sessions/chain.ts");
   links: typeof import("../sessions/links.ts");
-  ui: typeof import("../frame/stores/uiStore.ts");
+  ui: typeof import("../core/stores/uiStore.ts");
 };
 
 let host: FakeRuntime;
@@ -32,7 +32,7 @@ beforeEach(async () => {
     request: await import("./request.ts"),
     chain: await import("../sessions/chain.ts"),
     links: await import("../sessions/links.ts"),
-    ui: await import("../frame/stores/uiStore.ts"),
+    ui: await import("../core/stores/uiStore.ts"),
   };
   m.links.setTimerDeps({ hub: () => recordingHub(), now: () => Date.now(), qc: new QueryClient() });
   claims = [];

@@ -3,11 +3,11 @@
 // change of the clock or every 10 s; with nothing to show it clears the bar and lets it go.
 import { skipToken, useQuery } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
-import { inDesktopShell } from "../bridge/index.ts";
-import { queryClient } from "../frame/cache/queryClient.ts";
-import { placeholderKey, queryKeys } from "../frame/cache/queryKeys.ts";
-import type { BusyBarSettings } from "../frame/stores/index.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { inDesktopShell } from "../core/bridge/index.ts";
+import { queryClient } from "../core/cache/queryClient.ts";
+import { placeholderKey, queryKeys } from "../core/cache/queryKeys.ts";
+import type { BusyBarSettings } from "../core/stores/index.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import type { Break, Session } from "../sessions/model/index.ts";
 import { useActiveSession, useSessionBreak } from "../sessions/index.ts";
 import { useMyQueue } from "../teams/queue/index.ts";

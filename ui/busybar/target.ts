@@ -1,6 +1,6 @@
 // Where a bar request goes: the bar itself (USB or Wi-Fi) under "/api", or the maker's cloud API
 // under "/busybar", and which token it carries.
-import { BUSY_BAR_USB_ADDRESS, type BusyBarSettings } from "../frame/stores/index.ts";
+import { BUSY_BAR_USB_ADDRESS, type BusyBarSettings } from "../core/stores/index.ts";
 
 /** The bar maker's cloud API; the host knows the same origin. */
 export const BUSY_BAR_CLOUD_ORIGIN = "https://api.busy.app";

@@ -3,8 +3,8 @@
 // (./entry/mini.ts), each loaded when the panel is first shown (./app/panelStart.ts). Opened for
 // another window kind, it hands over to the full page.
 import "./styles.css";
-import { startPanelWhenShown } from "./app/panelStart.ts";
-import { windowKind } from "./app/windows.ts";
+import { startPanelWhenShown } from "../core/app/panelStart.ts";
+import { windowKind } from "../core/app/windows.ts";
 
 const { kind } = windowKind(window.location.hash);
 if (kind === "quick") startPanelWhenShown("quick", () => void import("./entry/panels.ts").then(({ boot }) => boot()));

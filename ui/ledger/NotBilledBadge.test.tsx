@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The not-billed badge names the reason a board's time is not billed, with the longer reason on hover.
 import { cleanup, render, screen } from "@testing-library/react";
-import type { Board } from "../frame/hub/records.ts";
+import type { Board } from "../core/hub/records.ts";
 import { NotBilledBadge } from "./NotBilledBadge.tsx";
 
 afterEach(() => cleanup());

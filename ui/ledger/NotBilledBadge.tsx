@@ -1,5 +1,5 @@
 // Why a board's time is not billed, as a small label with the longer reason on hover.
-import type { Board } from "../frame/hub/records.ts";
+import type { Board } from "../core/hub/records.ts";
 import { notBilledReason } from "./model/billing.ts";
 import { notBilledBadgeTexts } from "./model/texts.ts";
 import type { NotBilledReason } from "./model/texts.ts";

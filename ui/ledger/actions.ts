@@ -1,9 +1,9 @@
 // The Ledger's actions on one session, shared by both tabs: take it out of billing, convert it to
 // money, and discard it; each with its toast, and Undo where the change can be undone.
 import type { QueryClient } from "@tanstack/react-query";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Session } from "../frame/hub/records.ts";
-import { ask, showToast } from "../frame/toast/store.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Session } from "../core/hub/records.ts";
+import { ask, showToast } from "../core/toast/store.ts";
 import { formatDuration } from "../sessions/model/format.ts";
 import { ledgerDeps } from "./deps.ts";
 import { moveSessions } from "./move.ts";

@@ -2,8 +2,8 @@
 // can offer to move them back until they are billed: "vantle.converted" {ids: id → started_at}.
 import { useEffect } from "react";
 import { create } from "zustand";
-import type { Session } from "../frame/hub/records.ts";
-import { PerAccountStorage } from "../frame/stores/perAccountStorage.ts";
+import type { Session } from "../core/hub/records.ts";
+import { PerAccountStorage } from "../core/stores/perAccountStorage.ts";
 
 export const CONVERTED_RECORD = "vantle.converted";
 

@@ -1,8 +1,8 @@
 // What the receipt and the billing screens reach outside themselves: the hub and the cache
 // (replaceable in tests), and the registration point through which queues hear of a closed task.
 import type { QueryClient } from "@tanstack/react-query";
-import { queryClient } from "../frame/cache/queryClient.ts";
-import { getHub, type HubClient } from "../frame/hub/index.ts";
+import { queryClient } from "../core/cache/queryClient.ts";
+import { getHub, type HubClient } from "../core/hub/index.ts";
 
 export type LedgerHub = Pick<
   HubClient,

@@ -1,6 +1,6 @@
 import { resetTimerLinks } from "../sessions/links.ts";
 import { localReceipt } from "../sessions/receipt.ts";
-import type { Session } from "../frame/hub/records.ts";
+import type { Session } from "../core/hub/records.ts";
 import { installBilling } from "./install.ts";
 
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);

@@ -1,10 +1,10 @@
 // Moving sessions between money waiting to be billed ("unbilled") and time kept for the record
 // ("tracked"): the lists change at once, the hub is told, and a failure puts them back with Retry.
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
-import { cachePatch } from "../frame/cache/patches.ts";
-import { optimisticWrite } from "../frame/cache/optimisticWrite.ts";
-import { isWriteInFlight, withWriteKeys, writeKeys } from "../frame/cache/writeKeys.ts";
-import type { Session } from "../frame/hub/records.ts";
+import { cachePatch } from "../core/cache/patches.ts";
+import { optimisticWrite } from "../core/cache/optimisticWrite.ts";
+import { isWriteInFlight, withWriteKeys, writeKeys } from "../core/cache/writeKeys.ts";
+import type { Session } from "../core/hub/records.ts";
 import { forgetConverted, rememberConverted } from "./converted.ts";
 import { ledgerDeps } from "./deps.ts";
 import { insertIntoList, moveKey, removeFromList, type SideStatus } from "./model/ledger.ts";

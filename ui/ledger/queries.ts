@@ -1,6 +1,6 @@
 // The Ledger's reads, under the shared cache keys, through the Ledger's hub (replaceable in tests).
 import { useQuery } from "@tanstack/react-query";
-import { placeholderKey, queryKeys } from "../frame/cache/queryKeys.ts";
+import { placeholderKey, queryKeys } from "../core/cache/queryKeys.ts";
 import { ledgerDeps } from "./deps.ts";
 import type { RollupAnswer } from "./model/tracked.ts";
 

@@ -2,8 +2,8 @@
 // screen, and the Billing section and board billing-link editor of Settings. The receipt itself shows on the
 // Focus screen, which hosts the receipt stage.
 import { lazy } from "react";
-import { registerScreen } from "../frame/app/screens.tsx";
-import { registerSettingsPiece, registerSettingsSection } from "../frame/settings/registry.tsx";
+import { registerScreen } from "../core/app/screens.tsx";
+import { registerSettingsPiece, registerSettingsSection } from "../core/settings/registry.tsx";
 import "./panel.ts";
 import { NotBilledBadge } from "./NotBilledBadge.tsx";
 import { BillingLinkEditor } from "./settings/BillingLinkEditor.tsx";

@@ -1,6 +1,6 @@
 // Whether a stop makes a session "unbilled", by the boards list given or else the cached one.
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import type { Board, Session } from "../frame/hub/records.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import type { Board, Session } from "../core/hub/records.ts";
 import { ledgerDeps } from "./deps.ts";
 import { sessionBillsOn } from "./model/billing.ts";
 

@@ -2,11 +2,11 @@
 // Moving sessions between Billing and Tracked, converting many at once and undoing a conversion,
 // against a real cache and a hub whose answers each test releases by hand.
 import { QueryClient } from "@tanstack/react-query";
-import { useWriteKeysStore } from "../frame/cache/writeKeys.ts";
-import { HubError } from "../frame/hub/errors.ts";
-import type { Session } from "../frame/hub/records.ts";
-import { setCurrentAccountSource } from "../frame/stores/perAccountStorage.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../frame/toast/store.ts";
+import { useWriteKeysStore } from "../core/cache/writeKeys.ts";
+import { HubError } from "../core/hub/errors.ts";
+import type { Session } from "../core/hub/records.ts";
+import { setCurrentAccountSource } from "../core/stores/perAccountStorage.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../core/toast/store.ts";
 import { convertOne, dontBill } from "./actions.ts";
 import { readConverted, rememberConverted } from "./converted.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "./deps.ts";

@@ -1,9 +1,9 @@
 // Reading the running session, its held run and the standalone break from the hub, and keeping
 // them fresh by polling.
 import { useQuery } from "@tanstack/react-query";
-import type { ActiveState, Break, Session } from "../frame/hub/records.ts";
-import { useAuthStore } from "../frame/stores/authStore.ts";
-import { liveUpdatesWorking } from "../frame/stores/liveStatusStore.ts";
+import type { ActiveState, Break, Session } from "../core/hub/records.ts";
+import { useAuthStore } from "../core/stores/authStore.ts";
+import { liveUpdatesWorking } from "../core/stores/liveStatusStore.ts";
 import { ensureSessionDefaults, sessionWritesPending, setBreak, setHeld, setRunning, writesInFlight } from "./chain.ts";
 import { activeSessionKey, heldSessionKey, sessionBreakKey } from "./keys.ts";
 import { timerDeps } from "./links.ts";

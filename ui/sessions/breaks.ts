@@ -1,7 +1,7 @@
 // Standalone breaks between sessions, and the running session's privacy.
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Session } from "../frame/hub/records.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Session } from "../core/hub/records.ts";
+import { showToast } from "../core/toast/store.ts";
 import {
   beginSkip, cachedActiveSession, cachedBreak, endSkip, expectLiveEvent, invalidate, invalidateRunning, setBreak,
   setRunning,

@@ -1,7 +1,7 @@
 // The session write chain of this window and its counters, and the three cache entries of the
 // running session.
-import type { Break, Session } from "../frame/hub/records.ts";
-import { useLiveStatusStore } from "../frame/stores/liveStatusStore.ts";
+import type { Break, Session } from "../core/hub/records.ts";
+import { useLiveStatusStore } from "../core/stores/liveStatusStore.ts";
 import { activeSessionKey, heldSessionKey, sessionBreakKey } from "./keys.ts";
 import { timerDeps } from "./links.ts";
 

@@ -1,7 +1,7 @@
 // After a failed session write: the hub's own view of the session, when it has moved on.
-import { HubError } from "../frame/hub/errors.ts";
-import type { Session } from "../frame/hub/records.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { HubError } from "../core/hub/errors.ts";
+import type { Session } from "../core/hub/records.ts";
+import { showToast } from "../core/toast/store.ts";
 import { invalidate, invalidateRunning, setRunning } from "./chain.ts";
 import { refreshKeys } from "./keys.ts";
 import { timerDeps } from "./links.ts";

@@ -1,4 +1,4 @@
-import { HubError } from "../frame/hub/errors.ts";
+import { HubError } from "../core/hub/errors.ts";
 import { fetchActiveState } from "./activeSession.ts";
 import { sendSessionEvent, toggleTimer } from "./events.ts";
 import { setFocusGuard } from "./links.ts";

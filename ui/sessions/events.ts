@@ -1,8 +1,8 @@
 // Adding events to the running session: pause, resume, breaks, labels and the rest, and idle reports.
-import { runIfFree } from "../frame/cache/writeKeys.ts";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Session, SessionEvent as HubEvent, SessionEventType } from "../frame/hub/records.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { runIfFree } from "../core/cache/writeKeys.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Session, SessionEvent as HubEvent, SessionEventType } from "../core/hub/records.ts";
+import { showToast } from "../core/toast/store.ts";
 import {
   beginWrite, cachedActiveSession, endWrite, expectLiveEvent, inChain, invalidateRunning, setRunning, writesInFlight,
 } from "./chain.ts";

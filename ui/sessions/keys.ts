@@ -1,6 +1,6 @@
 // Cache keys of the running session, and the keys of other families the timer refreshes.
 import type { QueryKey } from "@tanstack/react-query";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
 
 /** The running `Session` or null. */
 export const activeSessionKey = ["session", "active"] as const;

@@ -2,9 +2,9 @@
 // in tests), and the registration points through which other subsystems hook into the timer, so
 // that this folder never imports them.
 import type { QueryClient } from "@tanstack/react-query";
-import { queryClient } from "../frame/cache/queryClient.ts";
-import { getHub, type HubClient } from "../frame/hub/index.ts";
-import type { BoardLink, Session, UserSettings } from "../frame/hub/records.ts";
+import { queryClient } from "../core/cache/queryClient.ts";
+import { getHub, type HubClient } from "../core/hub/index.ts";
+import type { BoardLink, Session, UserSettings } from "../core/hub/records.ts";
 import type { TimerState } from "./model/index.ts";
 
 /** The hub operations the timer calls. */

@@ -1,6 +1,6 @@
-import { HubError } from "../frame/hub/errors.ts";
-import { useLiveStatusStore } from "../frame/stores/liveStatusStore.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { HubError } from "../core/hub/errors.ts";
+import { useLiveStatusStore } from "../core/stores/liveStatusStore.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { activePollInterval, fetchActiveState, receiveActiveState } from "./activeSession.ts";
 import { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";
 import { cachedBreak } from "./chain.ts";

@@ -1,8 +1,8 @@
 // The receipt a stop hands on: worked out on the device at once, replaced by the hub's record.
-import { currentSettings } from "../frame/cache/helpers.ts";
-import type { Board, Session, UserSettings } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { currentSettings } from "../core/cache/helpers.ts";
+import type { Board, Session, UserSettings } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
+import { showToast } from "../core/toast/store.ts";
 import { billableMinutes, billingLinkOf } from "../ledger/model/billing.ts";
 import { refreshKeys } from "./keys.ts";
 import { timerDeps, timerLinks } from "./links.ts";

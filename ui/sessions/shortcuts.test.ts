@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-import type { ShortcutContext } from "../frame/shortcuts/index.ts";
-import { setStartAction } from "../frame/shortcuts/index.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import type { ShortcutContext } from "../core/shortcuts/index.ts";
+import { setStartAction } from "../core/shortcuts/index.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { setBreak } from "./chain.ts";
 import { onInterruptKey, onMiniTimerKey, onStopKey, onSwitchKey, onTaskTrayKey, onToggleKey } from "./shortcuts.ts";
 import { flush, running, timerBed, toasts } from "./test/bed.ts";

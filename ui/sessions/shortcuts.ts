@@ -1,9 +1,9 @@
 // What the timer keys do in the main window: start · pause · resume, interruption, stop, switch task
 // and the running task's tray.
-import { inDesktopShell, toggleMiniTimer } from "../bridge/index.ts";
-import { registerShortcutHandler, runStartAction, shortcutTexts, type ShortcutContext } from "../frame/shortcuts/index.ts";
-import { showToast } from "../frame/toast/index.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { inDesktopShell, toggleMiniTimer } from "../core/bridge/index.ts";
+import { registerShortcutHandler, runStartAction, shortcutTexts, type ShortcutContext } from "../core/shortcuts/index.ts";
+import { showToast } from "../core/toast/index.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { cachedActiveSession, cachedBreak } from "./activeSession.ts";
 import { sendSessionEvent, toggleTimer } from "./events.ts";
 import { timerDeps, timerLinks } from "./links.ts";

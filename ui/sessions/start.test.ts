@@ -1,6 +1,6 @@
-import { HubError } from "../frame/hub/errors.ts";
-import type { Board, Session } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { HubError } from "../core/hub/errors.ts";
+import type { Board, Session } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { reportIdle, sendSessionEvent } from "./events.ts";
 import { onSessionStopped, setBeforeTimerAction } from "./links.ts";
 import { carryAllotment, holdSession, startTimer, stopAndStart, type StartInput } from "./start.ts";

@@ -1,11 +1,11 @@
 // Starting, switching and holding: a new session, a held run resumed on another task, a running
 // run moved to another task in the same block, and the run set aside.
-import { runIfFree, withWriteKeys, writeKeys } from "../frame/cache/writeKeys.ts";
-import { HubError } from "../frame/hub/errors.ts";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Session } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
-import { ask, showToast } from "../frame/toast/store.ts";
+import { runIfFree, withWriteKeys, writeKeys } from "../core/cache/writeKeys.ts";
+import { HubError } from "../core/hub/errors.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Session } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
+import { ask, showToast } from "../core/toast/store.ts";
 import {
   beginWrite, cachedActiveSession, cachedHeldSession, endWrite, expectLiveEvent, inChain, invalidate,
   invalidateRunning, setBreak, setHeld, setRunning,

@@ -1,9 +1,9 @@
 // Moving on inside a job or a request: the job's next step, the next item of a request queue, and
 // accepting a request that starts a session.
-import { errorText } from "../frame/hub/errorText.ts";
-import type { NextInQueueAnswer, Session, TaskRequest } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { NextInQueueAnswer, Session, TaskRequest } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
+import { showToast } from "../core/toast/store.ts";
 import {
   beginWrite, cachedActiveSession, endWrite, expectLiveEvent, inChain, invalidate, invalidateRunning, setBreak,
   setRunning,

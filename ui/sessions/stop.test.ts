@@ -1,5 +1,5 @@
-import { HubError, HubUnreachableError } from "../frame/hub/errors.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { HubError, HubUnreachableError } from "../core/hub/errors.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { onSessionStopped, setTimerLinks } from "./links.ts";
 import { fileOpenReceipt, showSessionReceipt } from "./receipt.ts";
 import { stopTimer } from "./stop.ts";

@@ -1,9 +1,9 @@
 // Stopping: the receipt is shown at once from the device's own figures, then replaced by the hub's.
-import { runIfFree } from "../frame/cache/writeKeys.ts";
-import { errorText } from "../frame/hub/errorText.ts";
-import type { Session } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { runIfFree } from "../core/cache/writeKeys.ts";
+import { errorText } from "../core/hub/errorText.ts";
+import type { Session } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
+import { showToast } from "../core/toast/store.ts";
 import {
   beginWrite, cachedActiveSession, cachedHeldSession, endWrite, expectLiveEvent, inChain, invalidate,
   invalidateRunning, setHeld, setRunning,

@@ -1,7 +1,7 @@
 // Hooks that make timer displays tick.
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
-import type { Session } from "../frame/hub/records.ts";
+import type { Session } from "../core/hub/records.ts";
 import { refreshKeys } from "./keys.ts";
 import { timerDeps } from "./links.ts";
 import { nextPhaseChangeAt, SessionFold } from "./model/index.ts";

@@ -1,11 +1,11 @@
 // One day against the usual day: tiles, money, boards and the day's sessions.
 import { useMemo } from "react";
-import type { Session } from "../frame/hub/records.ts";
-import { Button } from "../frame/kit/index.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import type { Session } from "../core/hub/records.ts";
+import { Button } from "../core/kit/index.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { formatMoney } from "../ledger/model/billing.ts";
 import { fromCents, sumCents } from "../ledger/model/hundredths.ts";
-import { zonedParts } from "../frame/cache/time.ts";
+import { zonedParts } from "../core/cache/time.ts";
 import { formatDuration } from "../sessions/model/format.ts";
 import { countAgainstUsual, plural, spaceWording, timeAgainstUsual, weekdayCommaDayMonth, type UsualDay } from "./model/stats.ts";
 import { statsTexts as T } from "./model/texts.ts";

@@ -1,9 +1,9 @@
 // A month or a year: the day heat map, the figures, the selected day, hotspots and rankings.
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useMemo, useState } from "react";
-import { useTimeZone } from "../frame/cache/hooks.ts";
-import { zonedParts } from "../frame/cache/time.ts";
-import { Button, EmptyState, IconButton, Segmented, classNames } from "../frame/kit/index.ts";
+import { useTimeZone } from "../core/cache/hooks.ts";
+import { zonedParts } from "../core/cache/time.ts";
+import { Button, EmptyState, IconButton, Segmented, classNames } from "../core/kit/index.ts";
 import { formatDuration } from "../sessions/model/format.ts";
 import { statsDeps } from "./deps.ts";
 import { DayDetail } from "./DayDetail.tsx";

@@ -1,7 +1,7 @@
 // Where the time went: a week, a month, a year, or a saved report.
 import { useState } from "react";
-import { Chip, Segmented } from "../frame/kit/index.ts";
-import { useWorkspaces } from "../frame/spaces/hooks.ts";
+import { Chip, Segmented } from "../core/kit/index.ts";
+import { useWorkspaces } from "../core/spaces/hooks.ts";
 import type { Space } from "./model/types.ts";
 import { statsTexts as T } from "./model/texts.ts";
 import { SpanView } from "./SpanView.tsx";

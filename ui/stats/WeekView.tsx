@@ -1,10 +1,10 @@
 // A week: day columns, what is worth a look, the selected day, boards and interruptions.
 import { AlertTriangle, ChevronLeft, ChevronRight } from "lucide-react";
 import { useMemo, useState } from "react";
-import { useTimeZone } from "../frame/cache/hooks.ts";
-import { zonedParts } from "../frame/cache/time.ts";
-import { Button, EmptyState, IconButton, classNames } from "../frame/kit/index.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { useTimeZone } from "../core/cache/hooks.ts";
+import { zonedParts } from "../core/cache/time.ts";
+import { Button, EmptyState, IconButton, classNames } from "../core/kit/index.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { formatDuration } from "../sessions/model/format.ts";
 import { statsDeps } from "./deps.ts";
 import { DayDetail } from "./DayDetail.tsx";

@@ -1,5 +1,5 @@
 // What the Stats screen reaches outside itself: the hub and the clock, swapped in tests.
-import { getHub } from "../frame/hub/index.ts";
+import { getHub } from "../core/hub/index.ts";
 
 type StatsHub = Pick<
   ReturnType<typeof getHub>,

@@ -1,7 +1,7 @@
 // Small pieces the Stats views share: skeletons, the error line, summary, chips and bars.
 import type { ReactNode } from "react";
-import { errorText } from "../frame/hub/index.ts";
-import { Button, classNames } from "../frame/kit/index.ts";
+import { errorText } from "../core/hub/index.ts";
+import { Button, classNames } from "../core/kit/index.ts";
 import type { Tone } from "./model/stats.ts";
 
 export function Skeletons() {

@@ -1,11 +1,11 @@
 // The Stats screen's reads and its one write (waving a flag away).
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useState } from "react";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import { currentSettings } from "../frame/cache/helpers.ts";
-import { errorText } from "../frame/hub/index.ts";
-import type { Session, User } from "../frame/hub/records.ts";
-import { showToast } from "../frame/toast/store.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import { currentSettings } from "../core/cache/helpers.ts";
+import { errorText } from "../core/hub/index.ts";
+import type { Session, User } from "../core/hub/records.ts";
+import { showToast } from "../core/toast/store.ts";
 import { statsDeps } from "./deps.ts";
 import { dismissedList } from "./model/stats.ts";
 import type { Space, SpanStats, Week } from "./model/types.ts";

@@ -4,8 +4,8 @@
 // refusal that keeps the filter, and the previous report kept on screen while the next is read.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import type { Dashboard, User } from "../frame/hub/records.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../frame/toast/store.ts";
+import type { Dashboard, User } from "../core/hub/records.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../core/toast/store.ts";
 import { resetStatsDeps, setStatsDeps, type StatsHub } from "./deps.ts";
 import type { Report } from "./model/types.ts";
 import { ReportView } from "./ReportView.tsx";

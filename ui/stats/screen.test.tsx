@@ -4,8 +4,8 @@
 // ones both reach the hub).
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import type { User } from "../frame/hub/records.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../frame/toast/store.ts";
+import type { User } from "../core/hub/records.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../core/toast/store.ts";
 import { resetStatsDeps, setStatsDeps, type StatsHub } from "./deps.ts";
 import type { Week, WeekFlag } from "./model/types.ts";
 import { StatsScreen } from "./StatsScreen.tsx";

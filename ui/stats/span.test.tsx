@@ -4,7 +4,7 @@
 // day let go when the period changes.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import type { Session, User } from "../frame/hub/records.ts";
+import type { Session, User } from "../core/hub/records.ts";
 import { resetStatsDeps, setStatsDeps, type StatsHub } from "./deps.ts";
 import type { SpanFigures, SpanStats } from "./model/types.ts";
 import { StatsScreen } from "./StatsScreen.tsx";

@@ -2,9 +2,9 @@
 import { QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { queueBadge, resetBarLinks } from "../busybar/index.ts";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import type { SharedQueue, SprintCard } from "../frame/hub/records.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import type { SharedQueue, SprintCard } from "../core/hub/records.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { session } from "../sessions/test/recordingHub.ts";
 import { activeSharedQueueRecord, installBarLinks } from "./barLinks.ts";
 import { resetSharedDeps, setSharedDeps } from "./shared/index.ts";

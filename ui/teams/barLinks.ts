@@ -1,6 +1,6 @@
 // What the BUSY Bar's badge, keys and dial reach of the sprint and the shared queues.
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import type { SharedQueue } from "../frame/hub/records.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import type { SharedQueue } from "../core/hub/records.ts";
 import { setBarLinks } from "../busybar/index.ts";
 import { activeSharedQueue, openSharedItems, sharedDeps, takeSharedItem } from "./shared/index.ts";
 import { advanceSprint, currentSprintCard, startSprintCard, useSprintStore } from "./sprint/index.ts";

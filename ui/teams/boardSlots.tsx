@@ -2,13 +2,13 @@
 // a card's queue and request buttons and marks, the queue builder above a shared board, and the
 // page links for "Add to queue" and the tray's unsaved text.
 import { ListPlus, UserPlus } from "lucide-react";
-import { queryKeys } from "../frame/cache/queryKeys.ts";
-import { queryClient } from "../frame/cache/queryClient.ts";
-import type { Board, Task } from "../frame/hub/records.ts";
-import { IconButton } from "../frame/kit/index.ts";
-import { useCanManageRequests, useWorkspaceDetail } from "../frame/spaces/hooks.ts";
-import { useAuthStore } from "../frame/stores/authStore.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import { queryClient } from "../core/cache/queryClient.ts";
+import type { Board, Task } from "../core/hub/records.ts";
+import { IconButton } from "../core/kit/index.ts";
+import { useCanManageRequests, useWorkspaceDetail } from "../core/spaces/hooks.ts";
+import { useAuthStore } from "../core/stores/authStore.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { isDoneColumn, isTempTask } from "../boards/model/index.ts";
 import { setBoardPageLinks } from "../boards/index.ts";
 import { pageTexts } from "../boards/page/texts.ts";

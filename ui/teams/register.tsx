@@ -4,10 +4,10 @@
 // the quick entry panel included (the quick box's rows, how a queue card starts): ./panel.ts.
 import { lazy, useEffect } from "react";
 import { registerWindowRoot } from "../frame/app/boot.tsx";
-import { registerAppMount, registerScreen } from "../frame/app/screens.tsx";
-import { useAuthStore } from "../frame/stores/authStore.ts";
-import { accountKey } from "../frame/stores/account.ts";
-import { useUiStore } from "../frame/stores/uiStore.ts";
+import { registerAppMount, registerScreen } from "../core/app/screens.tsx";
+import { useAuthStore } from "../core/stores/authStore.ts";
+import { accountKey } from "../core/stores/account.ts";
+import { useUiStore } from "../core/stores/uiStore.ts";
 import { setFocusGuard } from "../sessions/index.ts";
 import { setFocusLinks, type QueueSummary, type UpNext } from "../sessions/focus/links.ts";
 import { setQuickBoxFocusLink } from "../sessions/start/commands.ts";
@@ -21,13 +21,13 @@ import {
   AssigneeStack, CreateTeamForm, FlashTask, JoinTeamForm, MemberDots, MembersPanel, PresenceGlow, PresenceRowGlow, startTexts, TeamPicker, TeamsSection,
 } from "./people/index.ts";
 import { TrayPeople } from "./people/TrayPeople.tsx";
-import { registerSpaceForms } from "../frame/spaces/SpaceForms.tsx";
+import { registerSpaceForms } from "../core/spaces/SpaceForms.tsx";
 import { registerBoardSlot, setBoardLinks } from "../boards/index.ts";
-import { useCurrentSpace } from "../frame/spaces/hooks.ts";
-import { usePresenceGlows } from "../frame/spaces/presence.ts";
+import { useCurrentSpace } from "../core/spaces/hooks.ts";
+import { usePresenceGlows } from "../core/spaces/presence.ts";
 import type { SpaceSection } from "./settings/index.ts";
-import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../frame/settings/registry.tsx";
-import { registerShortcutHandler } from "../frame/shortcuts/index.ts";
+import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../core/settings/registry.tsx";
+import { registerShortcutHandler } from "../core/shortcuts/index.ts";
 import { onOpenQueueKey, onQueueNextKey } from "./queue/keys.ts";
 import "./panel.ts";
 import "./shared/register.tsx";

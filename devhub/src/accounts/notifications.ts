@@ -1,7 +1,7 @@
 // Notification preferences, phones registered for pushes, and the push outbox: every notification is
 // kept in the inbox; a phone banner is sent only for a kind switched on, and held during quiet hours
 // (in the user's Settings time zone).
-import type { NotificationPrefs } from "../../../ui/frame/hub/records.ts";
+import type { NotificationPrefs } from "../../../ui/core/hub/records.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid } from "../core/http.ts";

@@ -2,7 +2,7 @@
 // kept.
 import { roundingUnits } from "../../../ui/ledger/model/billing.ts";
 import { settingsProblems } from "../../../ui/frame/settings/model/rules.ts";
-import type { UserSettings } from "../../../ui/frame/hub/records.ts";
+import type { UserSettings } from "../../../ui/core/hub/records.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid } from "../core/http.ts";
 import { storedSettings, userJson, userRow } from "./users.ts";

@@ -1,6 +1,6 @@
 // Users as the API answers them, and making new ones.
-import { withSettingsDefaults } from "../../../ui/frame/hub/settings.ts";
-import type { User, UserSettings } from "../../../ui/frame/hub/records.ts";
+import { withSettingsDefaults } from "../../../ui/core/hub/settings.ts";
+import type { User, UserSettings } from "../../../ui/core/hub/records.ts";
 import { hashPassword } from "../core/auth.ts";
 import { parseJson } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";

@@ -1,5 +1,5 @@
 // Boards: the list, new native boards, visibility, statuses, labels, people and board settings.
-import type { Column, ColumnKind } from "../../../ui/frame/hub/records.ts";
+import type { Column, ColumnKind } from "../../../ui/core/hub/records.ts";
 import { workingColumns } from "../../../ui/boards/model/columns.ts";
 import { statusProblems } from "../../../ui/boards/model/statuses.ts";
 import { numberBounds } from "../../../ui/frame/settings/model/rules.ts";

@@ -1,11 +1,11 @@
 // Boards, tasks and provider writes in storage. The tables are made on first use; every one of them
 // hangs off the user's connections, so emptying the users and connections empties them too.
-import type { Board, BoardLink, Column, FailedWrite, Task } from "../../../ui/frame/hub/records.ts";
+import type { Board, BoardLink, Column, FailedWrite, Task } from "../../../ui/core/hub/records.ts";
 import { parseJson, statement, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { notFound } from "../core/http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces/spaces.ts";
-import type { MemberRole } from "../../../ui/frame/hub/records.ts";
+import type { MemberRole } from "../../../ui/core/hub/records.ts";
 import { seesBoardPrices } from "./prices.ts";
 import { storedText } from "../core/input.ts";
 import { registerNewAccountSetup } from "../accounts/accountRoutes.ts";

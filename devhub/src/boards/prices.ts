@@ -2,7 +2,7 @@
 // A board's money is its owner's; a board shared into a team space shows it to the space's owner
 // and managers always, and to its members only while the space lets its team see prices. Whoever
 // else holds time on it (someone who left the space, a board no longer shared) sees the time alone.
-import type { Session } from "../../../ui/frame/hub/records.ts";
+import type { Session } from "../../../ui/core/hub/records.ts";
 import type { Hub } from "../core/hub.ts";
 import { settingsOf as spaceSettingsOf } from "../spaces/spaces.ts";
 

@@ -1,7 +1,7 @@
 // Tasks: a board's list, one task, create, change (with its place among the cards), complete, and
 // the reads across boards (doing, search, starting). Changes on a service's board are shown at once
 // and written on to the service later (see writes.ts).
-import type { Task } from "../../../ui/frame/hub/records.ts";
+import type { Task } from "../../../ui/core/hub/records.ts";
 import { boardStoresDate, capabilitiesOf } from "../../../ui/boards/model/capabilities.ts";
 import { firstDoneColumn, firstTodoColumn } from "../../../ui/boards/model/columns.ts";
 import type { Hub } from "../core/hub.ts";

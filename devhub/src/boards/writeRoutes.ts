@@ -1,7 +1,7 @@
 // Writes to a service's board: the hub shows a change at once and writes it on after the board is
 // next read. A write can fail (the test-control API tells the stand-in service to refuse), and a
 // failed write is retried or dismissed. Also the test-control routes that set up service boards.
-import type { Column } from "../../../ui/frame/hub/records.ts";
+import type { Column } from "../../../ui/core/hub/records.ts";
 import { parseJson } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, noContent, notFound, type QueryValue } from "../core/http.ts";

@@ -1,7 +1,7 @@
 // The stand-in hub's settings, read from the environment with defaults fit for `make run`.
 import { randomBytes } from "node:crypto";
 import { fileURLToPath } from "node:url";
-import type { RegistrationMode } from "../../../ui/frame/hub/records.ts";
+import type { RegistrationMode } from "../../../ui/core/hub/records.ts";
 import type { RealtimeSettings } from "./channels.ts";
 
 export type HubSettings = {

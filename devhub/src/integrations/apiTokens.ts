@@ -6,7 +6,7 @@ import { createHash, createHmac, randomBytes } from "node:crypto";
 import { request as httpRequest } from "node:http";
 import { request as httpsRequest } from "node:https";
 import { isIP } from "node:net";
-import type { ApiToken, Webhook } from "../../../ui/frame/hub/records.ts";
+import type { ApiToken, Webhook } from "../../../ui/core/hub/records.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";

@@ -3,7 +3,7 @@
 // counts each call the hub makes to it on the hub's clock. Only a fingerprint of each credential is
 // kept: the simulated service never needs the secret again.
 import { createHash, randomBytes } from "node:crypto";
-import type { Connection, Provider, ProviderField } from "../../../ui/frame/hub/records.ts";
+import type { Connection, Provider, ProviderField } from "../../../ui/core/hub/records.ts";
 import { addBillingConnection } from "../sessions/billing.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";

@@ -1,5 +1,5 @@
 // What the frame reads of the services at boot: the providers and the user's connections.
-import type { Connection } from "../../../ui/frame/hub/records.ts";
+import type { Connection } from "../../../ui/core/hub/records.ts";
 import { boardCreationOf } from "../boards/boardsStore.ts";
 import { callFigures, providers } from "./connections.ts";
 import { parseJson } from "../core/db.ts";

@@ -1,7 +1,7 @@
 // The e-mail conversation behind a card of a Missive board, as the simulated Missive account holds
 // it: its messages (newest first), who a reply goes to, or why no reply can be sent. A reply is sent
 // (it joins the messages as the team's own) or left as a draft in Missive.
-import type { Thread, ThreadMessage } from "../../../ui/frame/hub/records.ts";
+import type { Thread, ThreadMessage } from "../../../ui/core/hub/records.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid } from "../core/http.ts";

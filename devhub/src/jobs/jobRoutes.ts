@@ -1,6 +1,6 @@
 // Jobs over HTTP: making a board a job, reading and changing it, card billing, and invoicing the
 // job through the board's billing link. Figures are worked out in jobs.ts.
-import type { Job } from "../../../ui/frame/hub/records.ts";
+import type { Job } from "../../../ui/core/hub/records.ts";
 import { addInvoiceLine, boardBills, boardLink, sendToBilling } from "../sessions/billing.ts";
 import { HttpError, invalid, json } from "../core/http.ts";
 import {

@@ -2,7 +2,7 @@
 // user chose (quote, switches, note, booking, what was invoiced); every figure of the answer (steps,
 // sections, totals, the pending invoice) is worked out from the board's tasks and sessions on each
 // read. Card billing lives on the task's record. The rules in words are in devhub/README.md.
-import type { CardBilling, Job, JobStep, Session, Task } from "../../../ui/frame/hub/records.ts";
+import type { CardBilling, Job, JobStep, Session, Task } from "../../../ui/core/hub/records.ts";
 import { extraState, needsApproval } from "../../../ui/ledger/model/billing.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";

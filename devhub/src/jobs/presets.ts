@@ -2,7 +2,7 @@
 // personal space or a team space, with built-in presets every user sees. A preset is laid out as
 // the native tasks of a new job board; partial saves merge steps by their `key`.
 import { randomBytes } from "node:crypto";
-import type { Bundle, BundleStep, Preset, PresetStep } from "../../../ui/frame/hub/records.ts";
+import type { Bundle, BundleStep, Preset, PresetStep } from "../../../ui/core/hub/records.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";

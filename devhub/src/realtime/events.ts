@@ -1,6 +1,6 @@
 // What each write of the hub announces on the live channels, and to whom. Route files call these
 // after a write succeeds, one line each; every function here reads the stored state afresh.
-import type { ActiveState, PresenceRow, Session } from "../../../ui/frame/hub/records.ts";
+import type { ActiveState, PresenceRow, Session } from "../../../ui/core/hub/records.ts";
 import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import type { Hub } from "../core/hub.ts";
 

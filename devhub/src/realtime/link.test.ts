@@ -3,9 +3,9 @@
 // user's channel stays shut, a dropped socket comes back, and the live status says what happened.
 import { QueryClient } from "@tanstack/react-query";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { HubClient, type RealtimeConfig } from "../../../ui/frame/hub/index.ts";
-import { connectRealtime, REBUILD_MS, type RealtimeDeps } from "../../../ui/frame/realtime/index.ts";
-import { liveStatusWord, QUIET_AFTER_WRITE_MS, useLiveStatusStore } from "../../../ui/frame/stores/liveStatusStore.ts";
+import { HubClient, type RealtimeConfig } from "../../../ui/core/hub/index.ts";
+import { connectRealtime, REBUILD_MS, type RealtimeDeps } from "../../../ui/core/realtime/index.ts";
+import { liveStatusWord, QUIET_AFTER_WRITE_MS, useLiveStatusStore } from "../../../ui/core/stores/liveStatusStore.ts";
 import { resetWriteChain } from "../../../ui/sessions/chain.ts";
 import { resetTimerDeps, setTimerDeps } from "../../../ui/sessions/links.ts";
 import { testHub } from "../../test/helpers.ts";

@@ -1,7 +1,7 @@
 // Billing on the stand-in hub: board billing links, billing clients, the stored money figures of a
 // session, and a fake invoicing service with invoices and failures a test can inject. The rule
 // itself (minutes and amounts) is the page's own billing module.
-import type { BillingResult, BoardLink, Session, UserSettings } from "../../../ui/frame/hub/records.ts";
+import type { BillingResult, BoardLink, Session, UserSettings } from "../../../ui/core/hub/records.ts";
 import {
   billableAmount, billableMinutes, billingRate, isBillableBoard, maxBillableMinutes, needsIdleDecision,
 } from "../../../ui/ledger/model/billing.ts";

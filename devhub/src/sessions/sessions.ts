@@ -1,7 +1,7 @@
 // Sessions on the stand-in hub: storage, the one running session per user, and the figures a stop
 // stores. The fold, the event validator and the billing rule are the page's own modules.
-import type { Break, Rhythm, Session, SessionEvent, UserSettings } from "../../../ui/frame/hub/records.ts";
-import { withSettingsDefaults } from "../../../ui/frame/hub/settings.ts";
+import type { Break, Rhythm, Session, SessionEvent, UserSettings } from "../../../ui/core/hub/records.ts";
+import { withSettingsDefaults } from "../../../ui/core/hub/settings.ts";
 import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
 import { SessionFold } from "../../../ui/sessions/model/fold.ts";
 import type { TimerState } from "../../../ui/sessions/model/types.ts";

@@ -1,6 +1,6 @@
 // Workspaces: the spaces a user is in, making and joining spaces, members and roles, invites and seats,
 // logo, rhythm, and boards shared into spaces or hidden from the picker.
-import type { MemberRole } from "../../../ui/frame/hub/records.ts";
+import type { MemberRole } from "../../../ui/core/hub/records.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, json, noContent, notFound, type Body } from "../core/http.ts";
 import type { Router } from "../core/router.ts";

@@ -2,7 +2,7 @@
 // sharing (with the teams a shared board is kept to). Every right is checked here; the page only hides
 // controls. What teammates see of each other's timers is worked out in teams/presence.ts.
 import { randomInt } from "node:crypto";
-import type { Invite, Member, MemberRole, Workspace } from "../../../ui/frame/hub/records.ts";
+import type { Invite, Member, MemberRole, Workspace } from "../../../ui/core/hub/records.ts";
 import { parseJson } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";

@@ -1,5 +1,5 @@
 // Saved report filters.
-import type { ReportFilter } from "../../../ui/frame/hub/records.ts";
+import type { ReportFilter } from "../../../ui/core/hub/records.ts";
 import { checkFilter, checkName, createDashboard, deleteDashboard, findDashboard, listDashboards, updateDashboard } from "./dashboards.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid, json, noContent, notFound } from "../core/http.ts";

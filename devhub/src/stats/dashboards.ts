@@ -1,5 +1,5 @@
 // Saved report filters, by name, one list per user. The filter is kept in its normal form.
-import type { Dashboard, ReportFilter, ReportRange } from "../../../ui/frame/hub/records.ts";
+import type { Dashboard, ReportFilter, ReportRange } from "../../../ui/core/hub/records.ts";
 import { normalFilter } from "../../../ui/stats/model/stats.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";

@@ -1,7 +1,7 @@
 // The report behind the Stats screen's Dashboards: time and jobs in a range, narrowed by session
 // status, presets, bundles, change reasons and boards. Time is read from the figure rows; jobs keep
 // their whole-job figures (a job's allowance and quote are for the whole job, not a slice of it).
-import type { ReportFilter } from "../../../ui/frame/hub/records.ts";
+import type { ReportFilter } from "../../../ui/core/hub/records.ts";
 import type { Report, ReportJob } from "../../../ui/stats/model/types.ts";
 import { dateOfDayNumber, dayNumberOf, daysInMonth, weekdayOf } from "../../../ui/sessions/model/dates.ts";
 import { fromCents, moneyCents } from "../../../ui/ledger/model/hundredths.ts";

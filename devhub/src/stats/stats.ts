@@ -4,7 +4,7 @@
 // with reasons, all written whenever the session is saved, so a year is read by adding rows, not by
 // folding events. Days and hours are the caller's zone's: offsets come from a per-zone cache, and
 // reads add up by zoned day and hour in SQLite with the offsets written into the statement.
-import type { Session } from "../../../ui/frame/hub/records.ts";
+import type { Session } from "../../../ui/core/hub/records.ts";
 import { dateOfDayNumber, dayMs, dayNumberOf, pad2, parseDateText, wallParts, zoneInstant, type CalendarDate } from "../../../ui/sessions/model/dates.ts";
 import type { Interruption } from "../../../ui/sessions/model/types.ts";
 import { moneyCents } from "../../../ui/ledger/model/hundredths.ts";

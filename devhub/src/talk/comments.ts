@@ -2,7 +2,7 @@
 // it mentions. Each reader has a mark of the last comment they read, so a task tells each of them
 // whether something new is waiting. Mentioned people get a "mention" notice; others who take part
 // in the task (earlier commenters and its assigned users) get a "comment" notice.
-import type { Comment, Person } from "../../../ui/frame/hub/records.ts";
+import type { Comment, Person } from "../../../ui/core/hub/records.ts";
 import { statement, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";

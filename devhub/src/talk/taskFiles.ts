@@ -7,7 +7,7 @@
 // chunks it covers. A card holds at most `perCard` files and a user's files at most `perUserBytes`.
 import { randomBytes } from "node:crypto";
 import { Readable } from "node:stream";
-import type { Attachment } from "../../../ui/frame/hub/records.ts";
+import type { Attachment } from "../../../ui/core/hub/records.ts";
 import { attachmentKind, attachmentProblem, cardLimitMb, cleanFileTitle, extensionOf, formatBytes } from "../../../ui/boards/files/model/files.ts";
 import { providerOf } from "../integrations/connections.ts";
 import { statement, type Db } from "../core/db.ts";

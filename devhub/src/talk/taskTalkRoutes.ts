@@ -9,7 +9,7 @@ import { draftsOf, replyTo, seedThread, threadOf } from "../integrations/threads
 import { userRow } from "../accounts/users.ts";
 import { ownBoard, ownedBoard, taskRow, type BoardRow } from "../boards/boardsStore.ts";
 import { fields } from "../core/input.ts";
-import type { Thread } from "../../../ui/frame/hub/records.ts";
+import type { Thread } from "../../../ui/core/hub/records.ts";
 
 const B = "/api/connections/:connection_id/boards/:board_id";
 const T = `${B}/tasks/:task_id`;

@@ -1,7 +1,7 @@
 // What teammates see of each other's running work in a space: each member's state, session and
 // today's figures, under the space's timer visibility and each session's privacy. The live channel's
 // presence rows are read here too.
-import type { MemberRole, PresenceRow, Session, Workspace } from "../../../ui/frame/hub/records.ts";
+import type { MemberRole, PresenceRow, Session, Workspace } from "../../../ui/core/hub/records.ts";
 import { isKnownZone } from "../../../ui/sessions/model/dates.ts";
 import type { Hub } from "../core/hub.ts";
 import { sessionFor } from "../boards/prices.ts";

@@ -1,5 +1,5 @@
 // The user's queue (with its run) and sprint.
-import type { QueueItem, QueueRun, Sprint } from "../../../ui/frame/hub/records.ts";
+import type { QueueItem, QueueRun, Sprint } from "../../../ui/core/hub/records.ts";
 import { parseJson } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid, json } from "../core/http.ts";

@@ -1,9 +1,9 @@
 // Task requests on the stand-in hub: one member asks another to pick up a task, or lines up a queue
 // of them. Storage, rights and the life of a request (open → accepted or active → done; deferred,
 // declined, withdrawn, expired). Accepting and moving on start the recipient's sessions for real.
-import type { Session, TaskRequest } from "../../../ui/frame/hub/records.ts";
+import type { Session, TaskRequest } from "../../../ui/core/hub/records.ts";
 import { firstDoneColumn } from "../../../ui/boards/model/columns.ts";
-import { canManageRequests } from "../../../ui/frame/spaces/model.ts";
+import { canManageRequests } from "../../../ui/core/spaces/model.ts";
 import { ownTimerInput } from "../../../ui/sessions/start/model/choice.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";

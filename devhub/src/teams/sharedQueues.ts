@@ -1,7 +1,7 @@
 // Shared queues of a team space on the stand-in hub: storage, who may do what (checked here; the
 // page only hides controls), an atomic take, put-back first in line, holds, and the follows that
 // feed a queue from the columns of the space's boards, read through a member's connection.
-import type { SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../../ui/frame/hub/records.ts";
+import type { SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../../ui/core/hub/records.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";

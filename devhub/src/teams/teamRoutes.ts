@@ -1,6 +1,6 @@
 // Teams inside a space: making and changing them, the boards they are kept to, the team's week, and
 // the presence of every member as the caller may see it.
-import type { Session } from "../../../ui/frame/hub/records.ts";
+import type { Session } from "../../../ui/core/hub/records.ts";
 import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import { json, noContent } from "../core/http.ts";
 import { fields } from "../core/input.ts";

@@ -1,6 +1,6 @@
 // Today's events as the screens show them, and the task an event becomes. Pure: the time is given;
 // clock times and all-day dates are the device's.
-import { zonedToIso } from "../../frame/cache/time.ts";
+import { zonedToIso } from "../../core/cache/time.ts";
 import type { AppleEvent } from "../bridge.ts";
 
 type Timed = Pick<AppleEvent, "start_at" | "end_at" | "all_day">;

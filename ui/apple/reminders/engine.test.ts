@@ -1,7 +1,7 @@
 // One sync run against a recording hub and a recording Reminders bridge: the order of the calls, the
 // memory stored before and after each write, the stop rules and the exact log.
 import { describe, expect, it } from "vitest";
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 import { AppleError } from "../bridge.ts";
 import { syncReminderLink, todoColumn, type SyncContext } from "./engine.ts";
 import type { AppleReminder, RemindersLink, SyncState } from "./model/sync.ts";

@@ -2,8 +2,8 @@
 // actions one by one, storing the link's memory after each success so a run cut short leaves pairs
 // that match what was really written. Everything it reaches outside itself comes in the context.
 import { boardStoresDate } from "../../boards/model/index.ts";
-import { zonedParts, zonedToIso } from "../../frame/cache/time.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
+import { zonedParts, zonedToIso } from "../../core/cache/time.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 import { AppleError } from "../bridge.ts";
 import {
   applySyncResult,

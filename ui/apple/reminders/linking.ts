@@ -1,12 +1,12 @@
 // Linking a Reminders list to a board (a new one the first time), unlinking it, asking for lost
 // access again, and which of this account's boards are linked and which are stuck.
 import { useStore } from "zustand";
-import { boardCreation, queryClient, queryKeys } from "../../frame/cache/index.ts";
-import { errorText, getHub } from "../../frame/hub/index.ts";
-import type { Board, Connection } from "../../frame/hub/records.ts";
-import { accountKey } from "../../frame/stores/account.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { showToast } from "../../frame/toast/index.ts";
+import { boardCreation, queryClient, queryKeys } from "../../core/cache/index.ts";
+import { errorText, getHub } from "../../core/hub/index.ts";
+import type { Board, Connection } from "../../core/hub/records.ts";
+import { accountKey } from "../../core/stores/account.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { showToast } from "../../core/toast/index.ts";
 import { appleReminderLists, openPrivacySettings, privacySettingsHere, requestAppleAccess, type Access } from "../bridge.ts";
 import { appleKeys, useAppleStatus } from "../hooks.ts";
 import { cutText } from "./model/sync.ts";

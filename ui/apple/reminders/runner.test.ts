@@ -4,10 +4,10 @@
 // the cache watch; and switching lists on and off.
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { queryClient, queryKeys } from "../../frame/cache/index.ts";
-import type { Board, Connection, Task } from "../../frame/hub/records.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { queryClient, queryKeys } from "../../core/cache/index.ts";
+import type { Board, Connection, Task } from "../../core/hub/records.ts";
+import { resetToasts, useToastStore } from "../../core/toast/store.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { AppleError, type AppleStatus } from "../bridge.ts";
 import { linkedBoards, setLinkingDeps, switchReminderListOff, switchReminderListOn, boardNameFor, reminderLink } from "./linking.ts";
 import type { RemindersLink } from "./model/sync.ts";

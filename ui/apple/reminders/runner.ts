@@ -3,12 +3,12 @@
 // links of the signed-in account run one after another.
 import { useEffect } from "react";
 import { useStore } from "zustand";
-import { inDesktopShell } from "../../bridge/index.ts";
-import { currentSettings, deviceTimeZone, queryClient, queryKeys, refreshDoing } from "../../frame/cache/index.ts";
-import { errorText, getHub } from "../../frame/hub/index.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { accountKey } from "../../frame/stores/account.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { inDesktopShell } from "../../core/bridge/index.ts";
+import { currentSettings, deviceTimeZone, queryClient, queryKeys, refreshDoing } from "../../core/cache/index.ts";
+import { errorText, getHub } from "../../core/hub/index.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { accountKey } from "../../core/stores/account.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { AppleError, appleReminders, appleStatus, saveAppleReminder } from "../bridge.ts";
 import { isEventCard } from "../eventStarts.ts";
 import { appleKeys } from "../hooks.ts";

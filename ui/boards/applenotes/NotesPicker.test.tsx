@@ -5,7 +5,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
-import { queryClient } from "../../frame/cache/queryClient.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
 import { NotesPicker } from "./NotesPicker.tsx";
 
 beforeEach(() => queryClient.clear());

@@ -4,7 +4,7 @@ import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { StickyNote } from "lucide-react";
 import { useEffect, useState } from "react";
 import { appleNote, appleNotes } from "../../apple/index.ts";
-import { Button, Dialog, Spinner, classNames } from "../../frame/kit/index.ts";
+import { Button, Dialog, Spinner, classNames } from "../../core/kit/index.ts";
 import { noteTitle, noteWhen, notesErrorText } from "./model/errors.ts";
 import { notesTexts } from "./texts.ts";
 

@@ -4,10 +4,10 @@
 import { FileDown, StickyNote } from "lucide-react";
 import { useState } from "react";
 import { useAppleStatus } from "../../apple/index.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { Button } from "../../frame/kit/index.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { Button } from "../../core/kit/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import type { BoardActions } from "../actions.ts";
 import { addTask } from "../create.ts";
 import { appendMarkdown, noteHtmlToMarkdown } from "./model/markdown.ts";

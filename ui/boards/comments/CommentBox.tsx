@@ -1,8 +1,8 @@
 // Writing a comment: the text area grows with its text, "@" opens a list of people to mention, and
 // picked names show highlighted; Cmd or Ctrl+Enter sends.
 import { forwardRef, useImperativeHandle, useMemo, useRef, useState, type ReactNode } from "react";
-import type { Person } from "../../frame/hub/records.ts";
-import { Button, classNames } from "../../frame/kit/index.ts";
+import type { Person } from "../../core/hub/records.ts";
+import { Button, classNames } from "../../core/kit/index.ts";
 import { insertMention, linkMentions, mentionMatches, mentionQueryAt } from "./model/comments.ts";
 import { commentTexts } from "./texts.ts";
 

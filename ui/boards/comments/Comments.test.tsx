@@ -6,11 +6,11 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterAll, afterEach, beforeAll, beforeEach, expect, it } from "vitest";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { configureHub, resetHub } from "../../frame/hub/session.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { useToastStore } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useToastStore } from "../../core/toast/store.ts";
 import { startStandInHub, type StandInHub } from "../test/standInHub.ts";
 import { Comments } from "./Comments.tsx";
 

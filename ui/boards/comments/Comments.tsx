@@ -2,13 +2,13 @@
 // mentions and links; the user's own can be edited and deleted; a box to write a new one.
 import { Pencil, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { openExternal } from "../../bridge/index.ts";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Board, Comment, Task } from "../../frame/hub/records.ts";
-import { getHub } from "../../frame/hub/session.ts";
-import { Button, classNames } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { openExternal } from "../../core/bridge/index.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board, Comment, Task } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { Button, classNames } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useMinuteNow } from "../page/family.ts";
 import { markTaskStale } from "../files/stale.ts";
 import { CommentBox, type CommentBoxHandle } from "./CommentBox.tsx";

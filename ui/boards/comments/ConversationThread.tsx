@@ -2,12 +2,12 @@
 // and a reply sent from here or left as a draft in Missive.
 import { Paperclip } from "lucide-react";
 import { useLayoutEffect, useRef, useState } from "react";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Board, Task, ThreadMessage } from "../../frame/hub/records.ts";
-import { getHub } from "../../frame/hub/session.ts";
-import { Button, classNames, Switch } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board, Task, ThreadMessage } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { Button, classNames, Switch } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { useMinuteNow } from "../page/family.ts";
 import { markTaskStale } from "../files/stale.ts";
 import { messageAge, replyLine, senderOf, sentToName, splitThread } from "./model/thread.ts";

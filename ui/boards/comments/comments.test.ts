@@ -1,7 +1,7 @@
 // The rules of comments and conversations, and where a comment notice leads.
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { useToastStore } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useToastStore } from "../../core/toast/store.ts";
 import { commentForEdit, commentParts, formatAge, insertMention, linkMentions, mentionMatches, mentionQueryAt } from "./model/comments.ts";
 import { messageAge, replyLine, senderOf, sentToName, splitThread } from "./model/thread.ts";
 import { handleTaskNotice, noticeWindowFocused, setNoticeClock, useCommentFocus } from "./notices.ts";

@@ -2,11 +2,11 @@
 // toast that opens the task (window focused, another task in the tray) or a system notification
 // (window not focused; focusing it within a minute opens the task).
 import { create } from "zustand";
-import { notify } from "../../bridge/index.ts";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import type { Notification, Task } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { notify } from "../../core/bridge/index.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import type { Notification, Task } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { parseTaskPath } from "../../sessions/model/rules.ts";
 import { commentsKey } from "./queries.ts";
 import { commentTexts } from "./texts.ts";

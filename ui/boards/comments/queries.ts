@@ -1,10 +1,10 @@
 // Comments, mentionable people and conversations in the shared cache.
 import { useQuery } from "@tanstack/react-query";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import type { Board, Comment, Person, Task, Thread } from "../../frame/hub/records.ts";
-import { getHub } from "../../frame/hub/session.ts";
-import { pollInterval } from "../../frame/cache/hooks.ts";
-import { useLiveUpdatesWorking } from "../../frame/stores/liveStatusStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import type { Board, Comment, Person, Task, Thread } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { pollInterval } from "../../core/cache/hooks.ts";
+import { useLiveUpdatesWorking } from "../../core/stores/liveStatusStore.ts";
 
 type Id = string | number;
 export const commentsKey = (connection: Id, board: Id, task: Id) => ["comments", String(connection), String(board), String(task)] as const;

@@ -1,8 +1,8 @@
 // The start and due marks of a card or row.
 import { CalendarClock, Flag } from "lucide-react";
-import { formatDue } from "../../frame/cache/time.ts";
-import type { Task } from "../../frame/hub/records.ts";
-import { classNames } from "../../frame/kit/index.ts";
+import { formatDue } from "../../core/cache/time.ts";
+import type { Task } from "../../core/hub/records.ts";
+import { classNames } from "../../core/kit/index.ts";
 import { isOverdue } from "../model/dates.ts";
 import { entryTexts as T } from "./texts.ts";
 

@@ -9,11 +9,11 @@ import {
 import {
   forwardRef, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type ReactNode,
 } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { localeDayFirst } from "../../frame/cache/time.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Column, Person } from "../../frame/hub/records.ts";
-import { Chip, classNames, FieldError, useShake } from "../../frame/kit/index.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { localeDayFirst } from "../../core/cache/time.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Column, Person } from "../../core/hub/records.ts";
+import { Chip, classNames, FieldError, useShake } from "../../core/kit/index.ts";
 import { boardKeyOf } from "../model/keys.ts";
 import { readEntry, type EntryReading } from "./model/entry.ts";
 import type { TokenKind } from "./model/parse.ts";

@@ -3,7 +3,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { createRef, type ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
-import type { Board } from "../../frame/hub/records.ts";
+import type { Board } from "../../core/hub/records.ts";
 import { board, cols } from "../test/fixtures.ts";
 import { readEntry } from "./model/entry.ts";
 import { TaskDates } from "./TaskDates.tsx";

@@ -2,13 +2,13 @@
 // browsing; photos of Vantle cards shrunk first; shown as a grid of photos and rows of files.
 import { FileAudio, FileText, FileVideo, Film, Image as ImageIcon, Paperclip, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { openExternal } from "../../bridge/index.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Attachment, Board, Task } from "../../frame/hub/records.ts";
-import { getHub } from "../../frame/hub/session.ts";
-import { Button, Spinner } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { openExternal } from "../../core/bridge/index.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Attachment, Board, Task } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { Button, Spinner } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { providerName } from "../model/index.ts";
 import { attachmentKind, attachmentProblem, formatBytes, screenshotName, type AttachmentKind } from "./model/files.ts";
 import { PhotoViewer } from "./PhotoViewer.tsx";

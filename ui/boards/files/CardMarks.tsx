@@ -1,8 +1,8 @@
 // A card's marks for its talk: how many files it holds, and its comments with a dot while some are
 // unread. They fill the card's chip slot.
 import { MessageSquare, Paperclip } from "lucide-react";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { classNames } from "../../frame/kit/index.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { classNames } from "../../core/kit/index.ts";
 import { badgeCount } from "./model/files.ts";
 
 export const cardMarkTexts = {

@@ -3,9 +3,9 @@
 import { ChevronLeft, ChevronRight, ExternalLink, Trash2, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { createPortal } from "react-dom";
-import { openExternal } from "../../bridge/index.ts";
-import type { Attachment } from "../../frame/hub/records.ts";
-import { Spinner } from "../../frame/kit/index.ts";
+import { openExternal } from "../../core/bridge/index.ts";
+import type { Attachment } from "../../core/hub/records.ts";
+import { Spinner } from "../../core/kit/index.ts";
 import { formatBytes } from "./model/files.ts";
 import { filesTexts } from "./texts.ts";
 

@@ -1,8 +1,8 @@
 // Marking what a change to a task's files or comments makes old: the task, its board's list and, for
 // comments, the comments themselves. Keys are compared by value, so a connection id written as a
 // number or as text names the same task.
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import type { Task } from "../../frame/hub/records.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import type { Task } from "../../core/hub/records.ts";
 
 type Ref = Pick<Task, "connection_id" | "board_id" | "id">;
 

@@ -1,6 +1,6 @@
 // What the page lets a user change on each provider's boards (the hub refuses the rest), as one
 // table read by every screen and by the tests.
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 
 export type Provider = "native" | "trello" | "clickup" | "github" | "missive";
 

@@ -1,5 +1,5 @@
 // Due dates against the clock and the user's time zone.
-import type { Task } from "../../frame/hub/records.ts";
+import type { Task } from "../../core/hub/records.ts";
 import { dayNumberOf, zoneClock, zoneInstant, type CalendarDate } from "../../sessions/model/dates.ts";
 
 /** With a time, the due instant has passed; date-only, the due day in the zone is before today. */

@@ -1,6 +1,6 @@
 // Which step of a job comes next: extra work nobody needs is passed over, and the running step
 // counts as done when the step after it is asked for. Pure; the page and the quick box read it.
-import type { Job, JobStep } from "../../frame/hub/records.ts";
+import type { Job, JobStep } from "../../core/hub/records.ts";
 
 /** Extra work nobody needs: turned down, or untouched and never approved. */
 export function isUnneededStep(step: JobStep): boolean {

@@ -1,6 +1,6 @@
 // The keys by which every subsystem names a board, a card and the writes under way on a card.
 // A key is opaque: it is built from ids and compared whole, never split back into them.
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 import type { CardRef } from "./types.ts";
 
 type BoardIds = Pick<Board, "connection_id" | "id"> | { connection_id: string | number; id: string };

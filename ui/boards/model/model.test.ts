@@ -5,7 +5,7 @@ import {
   orderBoard, parentPlan, quickBoardOf, placeInList, previousCardId, providerName, sortTasks, subtasksMovingAlong,
   taskWriteKey, completeLockKey, workingColumns, boardStoresDate, dateOnlyValue, type Provider,
 } from "./index.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 
 const ids = (tasks: readonly Task[]) => tasks.map((t) => t.id);
 

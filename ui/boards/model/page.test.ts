@@ -4,7 +4,7 @@ import {
   hiddenColumnsOf, keyboardMoveAfter, menuPlacement, neighbourBoard, rangePick, sheetGeometry, shownTasks, splitBoardName,
   toggleHiddenColumn, togglePick, touchTapOpens, PlaceMemory, springSamples, flightFrames, type DropItem, type Picks, type ShownOptions,
 } from "./index.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 
 const ids = (list: readonly Pick<Task, "id">[]) => list.map((t) => t.id);
 

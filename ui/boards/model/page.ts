@@ -1,7 +1,7 @@
 // The board page's rules: which cards show where, picking, dragging geometry, headings inside a
 // column, the board switcher's coming-up list and the board menu's sentences. No React, no clock.
-import type { Board, Column, Task } from "../../frame/hub/records.ts";
-import type { BoardSort, BoardViewKind } from "../../frame/stores/uiStore.ts";
+import type { Board, Column, Task } from "../../core/hub/records.ts";
+import type { BoardSort, BoardViewKind } from "../../core/stores/uiStore.ts";
 import { dayNumberOf, zoneClock } from "../../sessions/model/dates.ts";
 import { isDoneColumn } from "./columns.ts";
 import { boardKeyOf } from "./keys.ts";

@@ -1,6 +1,6 @@
 // What keeping parents and subtasks in step asks for after a task changed column. Pure: the board
 // operations carry the plan out.
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 import { firstDoingColumn, firstDoneColumn, isDoneColumn, kindOf, workingColumns } from "./columns.ts";
 import { cardKey, isTempTask, refOf } from "./keys.ts";
 import { subtasksOf } from "./tree.ts";

@@ -1,6 +1,6 @@
 // Where cards go in a board's list when they move, and which cards follow a task.
-import type { Board, Task } from "../../frame/hub/records.ts";
-import type { BoardSort } from "../../frame/stores/uiStore.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import type { BoardSort } from "../../core/stores/uiStore.ts";
 import { isDoneColumn } from "./columns.ts";
 import { isTempTask } from "./keys.ts";
 import { sortTasks } from "./sort.ts";

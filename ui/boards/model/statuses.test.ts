@@ -1,4 +1,4 @@
-import type { Column } from "../../frame/hub/records.ts";
+import type { Column } from "../../core/hub/records.ts";
 import {
   addStatusIndex, columnColors, columnDrafts, draftsDiffer, insertColumn, matchStatuses, moveChoices, newStatusName,
   removedStatusesWithCards, startColumnChoices, statusProblems, swapItems, type StatusDraft,

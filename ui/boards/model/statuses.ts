@@ -1,7 +1,7 @@
 // Editing a native board's statuses: drafts of its columns, the palette, inserting and reordering,
 // copying from another board, where the cards of removed statuses go, and what blocks a save.
 // Shared by the page and the stand-in hub.
-import type { Column, ColumnKind } from "../../frame/hub/records.ts";
+import type { Column, ColumnKind } from "../../core/hub/records.ts";
 import { workingColumns } from "./columns.ts";
 
 export type DraftKind = Exclude<ColumnKind, "other">;

@@ -1,4 +1,4 @@
-import type { SprintCard } from "../../frame/hub/records.ts";
+import type { SprintCard } from "../../core/hub/records.ts";
 import {
   chooseWalk, dateOrderProblem, formatDay, labelProblem, readAllotted, readTypedDate, runningTray, sprintCardState, sprintWalkPlace,
   tickChecklistLine, timeRow, walkChoices, walkPlace, type CardRef, type ReadTyped, type RunningTray, type TimeEntry, type TimeRow,

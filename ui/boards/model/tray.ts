@@ -1,7 +1,7 @@
 // The task tray's rules: ticking a checklist box in a description, which list the tray walks and
 // which it offers, a card's place in the sprint, the running task's controls, reading a typed date and
 // refusing dates out of order. No React, no clock.
-import type { Session, SprintCard } from "../../frame/hub/records.ts";
+import type { Session, SprintCard } from "../../core/hub/records.ts";
 import type { TimerState } from "../../sessions/model/types.ts";
 import { trayTexts } from "../tray/texts.ts";
 import { sessionStateAt } from "../../sessions/model/fold.ts";

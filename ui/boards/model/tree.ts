@@ -1,6 +1,6 @@
 // Parents and subtasks: subtask order, the task tree of a board, headings and family colours.
-import type { Board, Task } from "../../frame/hub/records.ts";
-import type { BoardSort } from "../../frame/stores/uiStore.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import type { BoardSort } from "../../core/stores/uiStore.ts";
 import { isDoneColumn } from "./columns.ts";
 import { sortTasks } from "./sort.ts";
 

@@ -1,7 +1,7 @@
 // The board records as the page reads them. The hub's records module holds the shapes; this module
 // names them for the boards folder and adds the few of its own.
-export type { Board, Column, ColumnKind, FailedWrite, SyncState, Task } from "../../frame/hub/records.ts";
-export type { BoardSort, BoardSortBy } from "../../frame/stores/uiStore.ts";
+export type { Board, Column, ColumnKind, FailedWrite, SyncState, Task } from "../../core/hub/records.ts";
+export type { BoardSort, BoardSortBy } from "../../core/stores/uiStore.ts";
 
 /** A card named by its three ids; keys are built from it, never taken apart. */
 export interface CardRef {

@@ -3,15 +3,15 @@
 import { useDndMonitor } from "@dnd-kit/core";
 import { ExternalLink, RefreshCw, Search } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { openInProvider } from "../../bridge/index.ts";
-import { useBoards, useBoardTasks, useMe, useSettings } from "../../frame/cache/hooks.ts";
-import { deviceTimeZone } from "../../frame/cache/time.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Board, Column, Task } from "../../frame/hub/records.ts";
-import { Button, EmptyState, Segmented } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { boardInSpace, switchSpace, useCurrentSpace } from "../../frame/spaces/index.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { openInProvider } from "../../core/bridge/index.ts";
+import { useBoards, useBoardTasks, useMe, useSettings } from "../../core/cache/hooks.ts";
+import { deviceTimeZone } from "../../core/cache/time.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board, Column, Task } from "../../core/hub/records.ts";
+import { Button, EmptyState, Segmented } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { boardInSpace, switchSpace, useCurrentSpace } from "../../core/spaces/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { BoardTreeContext, useMinuteNow } from "./family.ts";
 import { useParentAutoFinish, useTaskTree } from "../hooks.ts";
@@ -32,7 +32,7 @@ import { PointMenu, type MenuEntry } from "./Menu.tsx";
 import { pickRange, useBoardSelectionStore } from "./selection.ts";
 import { TaskList } from "./TaskList.tsx";
 import { pageTexts } from "./texts.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { PickedBar } from "./PickedBar.tsx";
 
 function useZone(): string {

@@ -1,13 +1,13 @@
 // One card of the Kanban, its sync chip and the board's failed-writes banner.
 import { AlertTriangle, Check, Loader2, Play, RotateCw, Square } from "lucide-react";
 import { memo, useRef, useState, type CSSProperties, type ReactNode } from "react";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { classNames, LabelPill } from "../../frame/kit/index.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { classNames, LabelPill } from "../../core/kit/index.ts";
 import { hashColor, isTempTask, providerName, touchTapOpens } from "../model/index.ts";
 import { TaskDates } from "../entry/TaskDates.tsx";
-import { openInProvider } from "../../bridge/index.ts";
-import { usePointedEnough } from "../../frame/shortcuts/index.ts";
-import { useTouchMode } from "../../frame/theme/index.ts";
+import { openInProvider } from "../../core/bridge/index.ts";
+import { usePointedEnough } from "../../core/shortcuts/index.ts";
+import { useTouchMode } from "../../core/theme/index.ts";
 import { providerAppLink } from "../../sessions/focus/index.ts";
 import { subtasksIn, useBoardTree } from "./family.ts";
 import { dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "../writeBack.ts";

@@ -5,15 +5,15 @@ import { ArrowDownUp, ChevronDown, MoreHorizontal, Plus } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { TaskEntry, type TaskEntryHandle, type TaskEntryValue } from "../entry/index.ts";
 import { useActiveSession } from "../../sessions/index.ts";
-import { useConnections } from "../../frame/cache/hooks.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { changeBoardCovers, hideBoard, removeBoard, setParentHeadings } from "../../frame/spaces/boards.ts";
-import type { Space } from "../../frame/records.ts";
-import { Button } from "../../frame/kit/index.ts";
+import { useConnections } from "../../core/cache/hooks.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { changeBoardCovers, hideBoard, removeBoard, setParentHeadings } from "../../core/spaces/boards.ts";
+import type { Space } from "../../core/records.ts";
+import { Button } from "../../core/kit/index.ts";
 import type { BoardActions } from "../actions.ts";
 import {
   boardKeyOf, boardSortChoices, boardSortLabels, canEditStatuses, comingUpPick, deleteBoardBody, firstTodoColumn, isTempTask,
@@ -25,11 +25,11 @@ import { pageLinks } from "./links.ts";
 import { BoardSlot } from "../slots.tsx";
 import { MenuButton, type MenuEntry } from "./Menu.tsx";
 import { pageTexts } from "./texts.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { zoneClock, zoneInstant } from "../../sessions/model/dates.ts";
 import { addTask } from "../create.ts";
 import { startTask } from "../start.ts";
-import { queryClient } from "../../frame/cache/queryClient.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
 import { FromNoteButton } from "../applenotes/uses.tsx";
 
 export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Board; boards: Board[]; space: Space; zone: string; meId: number | null }) {

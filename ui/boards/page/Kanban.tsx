@@ -5,12 +5,12 @@ import {
 } from "@dnd-kit/core";
 import { Plus } from "lucide-react";
 import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { useTouchMode } from "../../frame/theme/index.ts";
-import { windowCursor } from "../../bridge/index.ts";
-import type { Board, Column, Task } from "../../frame/hub/records.ts";
-import type { BoardSort } from "../../frame/stores/uiStore.ts";
-import { classNames } from "../../frame/kit/index.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { useTouchMode } from "../../core/theme/index.ts";
+import { windowCursor } from "../../core/bridge/index.ts";
+import type { Board, Column, Task } from "../../core/hub/records.ts";
+import type { BoardSort } from "../../core/stores/uiStore.ts";
+import { classNames } from "../../core/kit/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import type { BoardActions } from "../actions.ts";
 import {
   autoScrollSpeed, boardSortLabels, columnColor, columnItems, dropAfter, dropIndex, flightFrames, isDoneColumn, isTempTask, keyboardMoveAfter,

@@ -3,7 +3,7 @@
 import { Check } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { classNames } from "../../frame/kit/index.ts";
+import { classNames } from "../../core/kit/index.ts";
 import { menuPlacement } from "../model/index.ts";
 
 export type MenuEntry =

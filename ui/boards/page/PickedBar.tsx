@@ -1,10 +1,10 @@
 // The bar at the bottom while cards are picked: move, complete, queue, give, sprint, let go.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Person, Task } from "../../frame/hub/records.ts";
-import { Button } from "../../frame/kit/index.ts";
-import { useCurrentSpace } from "../../frame/spaces/index.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Person, Task } from "../../core/hub/records.ts";
+import { Button } from "../../core/kit/index.ts";
+import { useCurrentSpace } from "../../core/spaces/index.ts";
 import type { BoardActions } from "../actions.ts";
 import { completeTasks, giveTasks, moveTasks, queueTasks } from "./bulk.ts";
 import { pageLinks } from "./links.ts";

@@ -1,8 +1,8 @@
 // The board as a list: rows of every shown column in column order, done rows behind a toggle.
 import { Check, Play } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import type { Board, Column, Task } from "../../frame/hub/records.ts";
-import { classNames, LabelPill } from "../../frame/kit/index.ts";
+import type { Board, Column, Task } from "../../core/hub/records.ts";
+import { classNames, LabelPill } from "../../core/kit/index.ts";
 import { columnColor, isTempTask } from "../model/index.ts";
 import { TaskDates } from "../entry/TaskDates.tsx";
 import { subtasksIn, useBoardTree } from "./family.ts";

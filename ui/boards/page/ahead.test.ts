@@ -1,8 +1,8 @@
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, Workspace } from "../../frame/hub/records.ts";
-import { configureHub, resetHub } from "../../frame/hub/session.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Workspace } from "../../core/hub/records.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { askTasksAheadOfBoard } from "./ahead.ts";
 
 const board = (connection: number, id: string, shared: Board["shared"] = null) => ({ connection_id: String(connection), id, name: id, shared }) as Board;

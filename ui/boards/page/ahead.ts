@@ -1,12 +1,12 @@
 // Asks for the shown board's tasks the moment the Board route is chosen, while the screen's module
 // loads and the screens swap, rather than once the board has drawn its header: the hub's answer for a
 // big board is most of the wait before its cards show.
-import { prefetchBoardTasks } from "../../frame/cache/hooks.ts";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board } from "../../frame/hub/records.ts";
-import { boardInSpace, currentSpace } from "../../frame/spaces/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { prefetchBoardTasks } from "../../core/cache/hooks.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { boardInSpace, currentSpace } from "../../core/spaces/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { shownBoardOf } from "../model/index.ts";
 
 /** Starts watching the route; answers a function that stops it. */

@@ -1,6 +1,6 @@
 // What the picked bar and the card menu do to several cards at once.
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { showToast } from "../../core/toast/store.ts";
 import type { BoardActions } from "../actions.ts";
 import { firstDoneColumn, isTempTask } from "../model/index.ts";
 import { pageLinks } from "./links.ts";

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { listKey } from "../cache.ts";
 import { registerBoardSlot } from "../slots.tsx";
 import { boardBed } from "../test/bed.ts";

@@ -1,6 +1,6 @@
 // Reading a typed line on the board page with the task-entry syntax: the title and the fields the
 // board keeps, and the reader the tray's date fields use.
-import type { Board } from "../../frame/hub/records.ts";
+import type { Board } from "../../core/hub/records.ts";
 import { parseQuickAdd, parseQuickStart, taskDatesFromParse, type NamedRef, type QuickAddResult, type TokenKind } from "../entry/model/index.ts";
 import type { ReadTyped } from "../model/index.ts";
 

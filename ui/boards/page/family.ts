@@ -1,7 +1,7 @@
 // The board's task tree (parents, subtasks, columns) for the cards and rows of the board in view,
 // worked out once per list by the board screen and handed down, and the clock that dates on cards use.
 import { createContext, useContext, useEffect, useState } from "react";
-import type { Task } from "../../frame/hub/records.ts";
+import type { Task } from "../../core/hub/records.ts";
 import { taskTree, type TaskTree } from "../model/index.ts";
 
 const noTree = taskTree({ columns: [] }, []);

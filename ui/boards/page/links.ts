@@ -1,7 +1,7 @@
 // What the board page reaches through other features once they register: the user's queue and the
 // sprint, the tray's unsaved-text registry, the start options and dialogs. Until then each is null
 // and its button is left out.
-import type { Board, SprintCard, Task } from "../../frame/hub/records.ts";
+import type { Board, SprintCard, Task } from "../../core/hub/records.ts";
 
 export interface PageLinks {
   addToQueue: ((board: Board, tasks: readonly Task[]) => Promise<void> | void) | null;

@@ -2,12 +2,12 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { countPointedOpen, pointedCard } from "../../frame/shortcuts/index.ts";
-import { touchMode } from "../../frame/theme/index.ts";
-import { useToastStore } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { countPointedOpen, pointedCard } from "../../core/shortcuts/index.ts";
+import { touchMode } from "../../core/theme/index.ts";
+import { useToastStore } from "../../core/toast/store.ts";
 import { boardActions } from "../actions.ts";
 import { listKey } from "../cache.ts";
 import { boardBed, flush, toasts } from "../test/bed.ts";

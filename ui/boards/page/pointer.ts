@@ -1,8 +1,8 @@
 // Cards tell the keys which card is under the pointer, and show with the cursor that they can be
 // taken: "grab" over a card, back to "default" when the pointer leaves it (a drag keeps "grabbing").
-import { windowCursor } from "../../bridge/index.ts";
-import type { Task } from "../../frame/hub/records.ts";
-import { pointAt, pointAway } from "../../frame/shortcuts/index.ts";
+import { windowCursor } from "../../core/bridge/index.ts";
+import type { Task } from "../../core/hub/records.ts";
+import { pointAt, pointAway } from "../../core/shortcuts/index.ts";
 
 let dragging = false;
 

@@ -2,9 +2,9 @@
 // the status menu of a Kanban column.
 import { ArrowDown, ArrowUp, ChevronDown, Trash2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useBoards, useBoardTasks, useSettings } from "../../frame/cache/hooks.ts";
-import type { Board, Column } from "../../frame/hub/records.ts";
-import { Button, classNames, Dialog } from "../../frame/kit/index.ts";
+import { useBoards, useBoardTasks, useSettings } from "../../core/cache/hooks.ts";
+import type { Board, Column } from "../../core/hub/records.ts";
+import { Button, classNames, Dialog } from "../../core/kit/index.ts";
 import {
   addStatusIndex, canEditStatuses, cardsPerColumn, columnColors, columnDrafts, draftKinds, draftsDiffer, insertColumn, kindColours,
   matchStatuses, maxStatusName, maxStatuses, moveChoices, onlyOfKind, removedStatusesWithCards, startColumnChoices, statusProblems,

@@ -1,12 +1,12 @@
 // Saving a board's statuses and the user's start column, with both board lists kept in step.
 import type { QueryClient } from "@tanstack/react-query";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Board, Column } from "../../frame/hub/records.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board, Column } from "../../core/hub/records.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { boardDeps } from "../links.ts";
 import { statusesToSend, type StatusDraft } from "../model/index.ts";
-import type { HubClient } from "../../frame/hub/index.ts";
+import type { HubClient } from "../../core/hub/index.ts";
 
 type StatusHub = Pick<HubClient, "setBoardStatuses" | "setBoardStart">;
 

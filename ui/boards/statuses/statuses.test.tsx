@@ -2,9 +2,9 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import type { Board, Column } from "../../frame/hub/records.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import type { Board, Column } from "../../core/hub/records.ts";
 import { listKey } from "../cache.ts";
 import { setBoardDeps } from "../links.ts";
 import { boardBed, flush, toasts } from "../test/bed.ts";

@@ -1,6 +1,6 @@
 // Which board's statuses dialog is open in this window; each opening starts the form afresh.
 import { create } from "zustand";
-import type { Board } from "../../frame/hub/records.ts";
+import type { Board } from "../../core/hub/records.ts";
 import type { StatusDraft } from "../model/index.ts";
 
 export interface StatusesOpening {

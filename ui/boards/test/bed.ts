@@ -1,9 +1,9 @@
 // The boards' test bed: fake timers, a real QueryClient, a recording hub and clean stores per test.
 import { QueryClient } from "@tanstack/react-query";
-import { useWriteKeysStore } from "../../frame/cache/writeKeys.ts";
-import type { Task } from "../../frame/hub/records.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { useWriteKeysStore } from "../../core/cache/writeKeys.ts";
+import type { Task } from "../../core/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetWriteChain, setRunning } from "../../sessions/chain.ts";
 import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../../sessions/links.ts";
 import { resetBoardDeps, resetBoardLinks, setBoardDeps, type BoardHub } from "../links.ts";

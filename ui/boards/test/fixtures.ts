@@ -1,5 +1,5 @@
 // Small boards and cards for the boards tests.
-import type { Board, Column, Task } from "../../frame/hub/records.ts";
+import type { Board, Column, Task } from "../../core/hub/records.ts";
 
 export const cols: Column[] = [
   { id: "todo", name: "To do", kind: "todo", color: null },

@@ -1,8 +1,8 @@
 // The task's description: Markdown shown safely (raw HTML skipped, links opened in the browser,
 // checklist boxes ticked on their own source line), and edited as text.
 import { lazy, Suspense, useEffect, useState } from "react";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { Button } from "../../frame/kit/index.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { Button } from "../../core/kit/index.ts";
 import type { BoardActions } from "../actions.ts";
 import { cardKey, refOf, tickChecklistLine } from "../model/index.ts";
 import { pageLinks } from "../page/links.ts";

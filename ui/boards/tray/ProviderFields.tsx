@@ -1,7 +1,7 @@
 // A provider's own fields of a task: read-only ones shown, editable ones edited in place.
 import { useState } from "react";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { showToast } from "../../core/toast/store.ts";
 import type { BoardActions } from "../actions.ts";
 import { providerNames, type Provider } from "../model/index.ts";
 import { trayTexts } from "./texts.ts";

@@ -1,5 +1,5 @@
 // The timer picker the tray shows beside Start timer, and a picked timer as the board's start options.
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { TimerPicker, type StartChoice } from "../../sessions/start/index.ts";
 import { boardActions } from "../actions.ts";

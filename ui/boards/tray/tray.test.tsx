@@ -2,9 +2,9 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, Session, SprintCard, Task } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Session, SprintCard, Task } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { boardActions } from "../actions.ts";
 import { listKey } from "../cache.ts";
 import { boardBed, flush } from "../test/bed.ts";

@@ -3,7 +3,7 @@
 // quick panel's page draws a box of its own at once (plain DOM, before any of the panel's script has
 // arrived) that takes the keys typed meanwhile; the quick box takes over its text (and an Enter
 // pressed meanwhile) when it mounts. Escape there closes the panel as the quick box would.
-import { closeQuickPanel, inDesktopShell, onAppEvent, onWindowFocus } from "../../bridge/index.ts";
+import { closeQuickPanel, inDesktopShell, onAppEvent, onWindowFocus } from "../bridge/index.ts";
 
 type PanelKind = "quick" | "mini";
 

@@ -3,7 +3,7 @@
 // hub cannot be reached, the subscription fails or the connection drops.
 import type { QueryClient } from "@tanstack/react-query";
 import Pusher, { type ChannelAuthorizationCallback, type Options } from "pusher-js";
-import { notify } from "../../bridge/index.ts";
+import { notify } from "../bridge/index.ts";
 import { queryClient } from "../cache/queryClient.ts";
 import type { HubClient, RealtimeConfig } from "../hub/index.ts";
 import { getHub } from "../hub/session.ts";

@@ -1,6 +1,6 @@
 // The one place the credential store's page side reaches the host: through the bridge's runtime.
 // Tests may install an invoke of their own with `setSecretHost`.
-import { hostRuntime } from "../../bridge/host";
+import { hostRuntime } from "../bridge/host";
 
 export type HostInvoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
 

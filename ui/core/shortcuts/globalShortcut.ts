@@ -1,7 +1,7 @@
 // The quick panel's system-wide keys: registered while a combination is set and no row records,
 // through one promise chain so a registration and a removal never overlap.
 import { useEffect } from "react";
-import { inDesktopShell, loadGlobalShortcut, toggleQuickPanel } from "../../bridge/index.ts";
+import { inDesktopShell, loadGlobalShortcut, toggleQuickPanel } from "../bridge/index.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { isMac, pluginCombo, shortcutCombo } from "./model/combos.ts";
 import { useShortcutRecordingStore } from "./store.ts";

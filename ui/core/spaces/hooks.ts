@@ -10,7 +10,7 @@ import type { Space } from "../records.ts";
 import { useAuthStore } from "../stores/authStore.ts";
 import { useLiveUpdatesWorking } from "../stores/liveStatusStore.ts";
 import { useUiStore } from "../stores/uiStore.ts";
-import { useBoards, useMe } from "../app/queries.ts";
+import { useBoards, useMe } from "../cache/hooks.ts";
 import { boardInSpace, boardKeyOf, canManageRequests, pickSpace, spaceOf } from "./model.ts";
 
 /** How long the gate waits for the space pick before it counts as settled. */

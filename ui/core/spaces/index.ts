@@ -1,12 +1,11 @@
 // Spaces, members and presence: the rules, the hooks of the current space, the actions on spaces
-// and boards, presence, and the switcher and board chooser.
+// and boards, presence, and the board chooser (the switcher is the shell's, in ui/frame/spaces).
 export * from "./model.ts";
 export * from "./hooks.ts";
 export * from "./actions.ts";
 export * from "./boards.ts";
 export * from "./presence.ts";
 export { spaceTexts } from "./texts.ts";
-export { SpaceSwitcher, SpaceBadge } from "./SpaceSwitcher.tsx";
 export { BoardChooser, boardChooserTexts } from "./BoardChooser.tsx";
 export { registerSpaceForms, type SpaceFormSet } from "./SpaceForms.tsx";
 export { spaceIcons, spaceName, isSpaceIconName, type SpaceIconName } from "./icons.ts";

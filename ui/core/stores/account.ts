@@ -1,5 +1,5 @@
 // Naming the signed-in account and the hub it lives on. No stores, no storage.
-import { hostSetting } from "../../bridge/index.ts";
+import { hostSetting } from "../bridge/index.ts";
 
 /** The part of the sign-in state that names an account. */
 export interface AccountState {

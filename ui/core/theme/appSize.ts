@@ -1,5 +1,5 @@
 // The app size: a zoom of the whole page, and of the two panel windows' sizes.
-import { hostInvoke, inDesktopShell, isMiniWindow, isQuickWindow } from "../../bridge/index.ts";
+import { hostInvoke, inDesktopShell, isMiniWindow, isQuickWindow } from "../bridge/index.ts";
 import { useUiStore } from "../stores/index.ts";
 
 export const appSizes = {

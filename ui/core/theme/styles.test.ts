@@ -3,7 +3,7 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 
-const css = readFileSync(new URL("../styles.css", import.meta.url), "utf8");
+const css = readFileSync(new URL("../../frame/styles.css", import.meta.url), "utf8");
 const utilities = css.slice(css.indexOf("@layer utilities"));
 
 /** Where the first rule whose selector list names `.name` (or one of its pseudo-elements) starts, or -1. */

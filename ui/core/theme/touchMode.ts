@@ -2,7 +2,7 @@
 // used as a display.
 import { useEffect } from "react";
 import { create } from "zustand";
-import { hostInvoke, inDesktopShell, onBus, onWindowFocus } from "../../bridge/index.ts";
+import { hostInvoke, inDesktopShell, onBus, onWindowFocus } from "../bridge/index.ts";
 
 export type TouchSetting = "auto" | "on" | "off";
 export const TOUCH_KEY = "vantle.touch";

@@ -1,7 +1,7 @@
 // Six boxes holding one code of digits.
 import { motion } from "framer-motion";
 import { useEffect, useRef, type ClipboardEvent, type KeyboardEvent } from "react";
-import { classNames, dangerBorder, FieldError, type useShake } from "../kit/index.ts";
+import { classNames, dangerBorder, FieldError, type useShake } from "../../core/kit/index.ts";
 import { codeTexts } from "./texts.ts";
 
 export const codeLength = 6;

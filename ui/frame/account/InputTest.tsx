@@ -1,8 +1,8 @@
 // "Input test": for checking touch on an iPad used as a display. Shows where the app is told the
 // pointer is, what events arrive, and can write down every event for 30 s wherever it happens.
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
-import { Button, SectionLabel, Surface, classNames } from "../kit/index.ts";
-import { showToast } from "../toast/store.ts";
+import { Button, SectionLabel, Surface, classNames } from "../../core/kit/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import {
   describeTarget, eventLabel, pressLine, pushLabel, record, recordedLine, type Point, type Press, type Recorded,
 } from "./inputTest.ts";

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button } from "../kit/index.ts";
+import { Button } from "../../core/kit/index.ts";
 import type { Cooldown } from "./verify.ts";
 import { codeTexts } from "./texts.ts";
 

@@ -1,10 +1,10 @@
 // Resetting a forgotten password in two steps: the e-mail, then the mailed code and a new password.
 import { ArrowLeft } from "lucide-react";
 import { useMemo, useRef, useState, type FormEvent } from "react";
-import { errorText, featureErrorText } from "../hub/errorText.ts";
-import { HubError, isHubUnreachable } from "../hub/errors.ts";
-import { anonymousHub, deviceName } from "../hub/session.ts";
-import { Button, Field, FieldError, TextInput, useShake } from "../kit/index.ts";
+import { errorText, featureErrorText } from "../../core/hub/errorText.ts";
+import { HubError, isHubUnreachable } from "../../core/hub/errors.ts";
+import { anonymousHub, deviceName } from "../../core/hub/session.ts";
+import { Button, Field, FieldError, TextInput, useShake } from "../../core/kit/index.ts";
 import { codeCheck, isEmail, minPasswordLength, newPasswordCheck } from "./checks.ts";
 import { CodeInput } from "./CodeInput.tsx";
 import { ResendCodeButton } from "./ResendCodeButton.tsx";

@@ -1,11 +1,11 @@
 // Six digits that confirm the e-mail address.
 import { useState } from "react";
-import { featureErrorText } from "../hub/errorText.ts";
-import { HubError } from "../hub/errors.ts";
-import { getHub } from "../hub/session.ts";
-import { useShake } from "../kit/index.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { showToast } from "../toast/store.ts";
+import { featureErrorText } from "../../core/hub/errorText.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { useShake } from "../../core/kit/index.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { CodeInput } from "./CodeInput.tsx";
 import { ResendCodeButton } from "./ResendCodeButton.tsx";
 import { codeTexts } from "./texts.ts";

@@ -1,10 +1,10 @@
 // While the hub refuses work until the address is confirmed.
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { getHub, signOutOfHub } from "../hub/session.ts";
-import { Button, Dialog } from "../kit/index.ts";
-import { useAuthStore } from "../stores/authStore.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { getHub, signOutOfHub } from "../../core/hub/session.ts";
+import { Button, Dialog } from "../../core/kit/index.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { VantleMark } from "./SignInScreen.tsx";
 import { verifyTexts as t } from "./texts.ts";
 import { markVerified, sendVerificationCode, useResendCooldown } from "./verify.ts";

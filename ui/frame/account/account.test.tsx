@@ -4,11 +4,11 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { queryClient } from "../cache/queryClient.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { configureHub, resetHub } from "../hub/session.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { resetToasts, useToastStore } from "../toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { AccountSection } from "./AccountSection.tsx";
 import { InputTest } from "./InputTest.tsx";
 

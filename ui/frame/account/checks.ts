@@ -1,6 +1,6 @@
 // The checks of the sign-in form, in field order, and the shapes every account form accepts.
-import { normalizeHubUrl } from "../stores/account.ts";
-import { formatInviteCode } from "../spaces/model.ts";
+import { normalizeHubUrl } from "../../core/stores/account.ts";
+import { formatInviteCode } from "../../core/spaces/model.ts";
 import { checkTexts as t } from "./texts.ts";
 
 export const emailShape = /^\S+@\S+\.\S+$/;

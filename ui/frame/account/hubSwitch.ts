@@ -1,9 +1,9 @@
 // Changing the hub from the account section. The old hub's session ends first: its token is revoked
 // there and deleted from the credential store, so it can never quietly sign this device back in.
-import { signOutOfHub } from "../hub/session.ts";
-import { normalizeHubUrl } from "../stores/account.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { showToast } from "../toast/store.ts";
+import { signOutOfHub } from "../../core/hub/session.ts";
+import { normalizeHubUrl } from "../../core/stores/account.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { accountTexts } from "./accountTexts.ts";
 
 export function canSwitchHub(typed: string, current: string): boolean {

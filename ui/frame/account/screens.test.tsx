@@ -6,12 +6,12 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { queryClient } from "../cache/queryClient.ts";
-import { configureHub, resetHub } from "../hub/session.ts";
-import type { FetchLike } from "../hub/transport.ts";
-import { setSecretHost } from "../secrets/hostInvoke.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { resetToasts, useToastStore } from "../toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import type { FetchLike } from "../../core/hub/transport.ts";
+import { setSecretHost } from "../../core/secrets/hostInvoke.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { CodeInput } from "./CodeInput.tsx";
 import { SignInScreen } from "./SignInScreen.tsx";
 import { switchHub } from "./hubSwitch.ts";

@@ -3,10 +3,10 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { queryClient } from "../cache/queryClient.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { configureHub, resetHub } from "../hub/session.ts";
-import { useAuthStore } from "../stores/authStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { VerifyEmailScreen } from "./VerifyEmailScreen.tsx";
 
 const user = { id: 1, name: "Ada", email: "ada@example.com", email_verified_at: null as string | null, settings: {} };

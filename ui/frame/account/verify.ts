@@ -1,12 +1,12 @@
 // Confirming the e-mail address: the me entry, the sign-in store and the cooldown of re-sent codes.
 import { useCallback, useEffect, useState } from "react";
-import { queryClient } from "../cache/queryClient.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { featureErrorText } from "../hub/errorText.ts";
-import { getHub } from "../hub/session.ts";
-import type { User } from "../hub/records.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { showToast } from "../toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { featureErrorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/session.ts";
+import type { User } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { codeTexts } from "./texts.ts";
 
 /** Writes the user into the me entry and into the sign-in store. */

@@ -2,14 +2,14 @@
 import { AnimatePresence, motion } from "framer-motion";
 import { SignInScreen } from "../account/SignInScreen.tsx";
 import { VerifyEmailScreen } from "../account/VerifyEmailScreen.tsx";
-import { motionEnter } from "../kit/index.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { ConfirmDialog, Toasts } from "../toast/index.ts";
+import { motionEnter } from "../../core/kit/index.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { ConfirmDialog, Toasts } from "../../core/toast/index.ts";
 import { LoadingGate } from "./LoadingGate.tsx";
-import { useQuickPanelShortcut } from "../shortcuts/index.ts";
+import { useQuickPanelShortcut } from "../../core/shortcuts/index.ts";
 import { MainLayout } from "./MainLayout.tsx";
-import { AppMounts } from "./screens.tsx";
-import { accountKey } from "../stores/account.ts";
+import { AppMounts } from "../../core/app/screens.tsx";
+import { accountKey } from "../../core/stores/account.ts";
 import { HowDoYouWorkDialog, WhatsNewDialog } from "../updates/index.ts";
 
 export function App() {

@@ -1,6 +1,6 @@
 // A screen that throws while rendering shows what went wrong; the frame around it keeps working.
 import { Component, type ReactNode } from "react";
-import { Button } from "../kit/index.ts";
+import { Button } from "../../core/kit/index.ts";
 
 type State = { error: Error | null };
 

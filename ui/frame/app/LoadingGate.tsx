@@ -1,7 +1,7 @@
 // Holds the main layout back until the space, timer, boards and queue are known, or 6 s have passed.
 import { motion } from "framer-motion";
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { useSpaceSettled, useWorkspaces } from "../spaces/hooks.ts";
+import { useSpaceSettled, useWorkspaces } from "../../core/spaces/hooks.ts";
 import { useActiveSessionQuery, useBoards, useMyQueueQuery, useSprintQuery } from "./queries.ts";
 import { gateCapMs, gateLabel, gateOpens, gateShare } from "./gate.ts";
 

@@ -1,23 +1,23 @@
 // The main window's layout once signed in: sidebar (or bottom navigation), banners, header, screen.
 import { AnimatePresence, motion } from "framer-motion";
 import { useEffect, useState } from "react";
-import { inDesktopShell } from "../../bridge/index.ts";
+import { inDesktopShell } from "../../core/bridge/index.ts";
 import { VerifyEmailBanner } from "../account/VerifyEmailScreen.tsx";
-import { motionEnter, motionExit } from "../kit/index.ts";
-import { useRealtime } from "../realtime/useRealtime.ts";
+import { motionEnter, motionExit } from "../../core/kit/index.ts";
+import { useRealtime } from "../../core/realtime/useRealtime.ts";
 import { SpaceSwitcher } from "../spaces/SpaceSwitcher.tsx";
-import { useTimeZoneSync } from "../cache/hooks.ts";
-import { useSpaceCheck } from "../spaces/hooks.ts";
-import { useUiStore } from "../stores/uiStore.ts";
-import { useGlobalKeys } from "../shortcuts/index.ts";
-import { useTouchMode, watchTouchMode } from "../theme/touchMode.ts";
+import { useTimeZoneSync } from "../../core/cache/hooks.ts";
+import { useSpaceCheck } from "../../core/spaces/hooks.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useGlobalKeys } from "../../core/shortcuts/index.ts";
+import { useTouchMode, watchTouchMode } from "../../core/theme/touchMode.ts";
 import { HubUnreachableBanner, UpdateBanner } from "./banners.tsx";
 import { ScreenErrorBoundary } from "./ErrorBoundary.tsx";
 import { useLastBoard, useSettingsTheme, useWindowListeners } from "./layoutEffects.ts";
-import { navRoutes } from "./navRoutes.ts";
-import { AppMounts, RouteScreen } from "./screens.tsx";
+import { navRoutes } from "../../core/app/navRoutes.ts";
+import { AppMounts, RouteScreen } from "../../core/app/screens.tsx";
 import { BottomNav, Sidebar, useSpaceTint } from "./Sidebar.tsx";
-import { isCompactWidth } from "./windows.ts";
+import { isCompactWidth } from "../../core/app/windows.ts";
 
 export function useWindowWidth(): number {
   const [width, setWidth] = useState(() => window.innerWidth);

@@ -1,16 +1,16 @@
 // The main window's left column: space switcher, navigation, timer pill and the user row.
 import { motion } from "framer-motion";
 import { Fragment, type CSSProperties } from "react";
-import { classNames, springSnappy } from "../kit/index.ts";
+import { classNames, springSnappy } from "../../core/kit/index.ts";
 import { SpaceSwitcher } from "../spaces/SpaceSwitcher.tsx";
-import { useCurrentSpace, useShowTeamNav } from "../spaces/hooks.ts";
-import { workspaceColor } from "../spaces/model.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { liveStatusTexts, liveStatusWord, useLiveStatusStore } from "../stores/liveStatusStore.ts";
-import { useUiStore } from "../stores/uiStore.ts";
-import { formatCombo, useShortcut } from "../shortcuts/index.ts";
-import { visibleRoutes } from "./navRoutes.ts";
-import { AppMounts } from "./screens.tsx";
+import { useCurrentSpace, useShowTeamNav } from "../../core/spaces/hooks.ts";
+import { workspaceColor } from "../../core/spaces/model.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { liveStatusTexts, liveStatusWord, useLiveStatusStore } from "../../core/stores/liveStatusStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { formatCombo, useShortcut } from "../../core/shortcuts/index.ts";
+import { visibleRoutes } from "../../core/app/navRoutes.ts";
+import { AppMounts } from "../../core/app/screens.tsx";
 import { TimerPill } from "./TimerPill.tsx";
 import { useActiveSessionQuery, useMe } from "./queries.ts";
 import { UpdateBanner } from "./banners.tsx";

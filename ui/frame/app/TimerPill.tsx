@@ -2,12 +2,12 @@
 // desktop app a small button beside it opens the mini timer, for desktops that show no menu-bar icon.
 import { PictureInPicture2 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { inDesktopShell, toggleMiniTimer } from "../../bridge/index.ts";
-import { classNames } from "../kit/index.ts";
-import { formatCombo, useShortcut } from "../shortcuts/index.ts";
-import { boardKeyOf, boardInSpace } from "../spaces/model.ts";
-import { useCurrentSpace } from "../spaces/hooks.ts";
-import { useUiStore } from "../stores/uiStore.ts";
+import { inDesktopShell, toggleMiniTimer } from "../../core/bridge/index.ts";
+import { classNames } from "../../core/kit/index.ts";
+import { formatCombo, useShortcut } from "../../core/shortcuts/index.ts";
+import { boardKeyOf, boardInSpace } from "../../core/spaces/model.ts";
+import { useCurrentSpace } from "../../core/spaces/hooks.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSessionQuery, useBoards, useSessionBreak } from "./queries.ts";
 import { pillView, ringDash, type PillTone } from "./pill.ts";
 

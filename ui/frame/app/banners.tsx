@@ -1,10 +1,10 @@
 // The banners above the main column: the unreachable hub and a ready update.
 import { WifiOff } from "lucide-react";
 import { useQueryClient } from "@tanstack/react-query";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { isHubUnreachable } from "../hub/errors.ts";
-import { Button } from "../kit/index.ts";
-import { useAuthStore } from "../stores/authStore.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { isHubUnreachable } from "../../core/hub/errors.ts";
+import { Button } from "../../core/kit/index.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useMe } from "./queries.ts";
 
 export function hubUnreachableText(hubUrl: string): string {

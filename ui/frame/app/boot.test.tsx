@@ -6,10 +6,10 @@ import { resetTimerDeps, setTimerDeps } from "../../sessions/links.ts";
 import { setRunning } from "../../sessions/chain.ts";
 import { routeToSession, switchSessionTask, type StartInput } from "../../sessions/index.ts";
 import { recordingHub, session, type RecordingHub } from "../../sessions/test/recordingHub.ts";
-import { queryClient } from "../cache/queryClient.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import type { Board, Session, Workspace } from "../hub/records.ts";
-import { uiDefaults, useUiStore } from "../stores/uiStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Session, Workspace } from "../../core/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { boot } from "./boot.tsx";
 
 const team = { id: 7, name: "Studio", role: "member" } as Workspace;

@@ -4,17 +4,17 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
 import { StrictMode, Suspense, useEffect, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
-import { hostSetting, reportFirstFrame, windowSeeThrough } from "../../bridge/index.ts";
-import { queryClient } from "../cache/queryClient.ts";
-import { motionEnter } from "../kit/index.ts";
+import { hostSetting, reportFirstFrame, windowSeeThrough } from "../../core/bridge/index.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { motionEnter } from "../../core/kit/index.ts";
 import { installSpaceTimerLinks } from "../spaces/timerLinks.ts";
-import { bootStores } from "../stores/boot.ts";
-import { applyTheme, followStoredTheme, followSystemTheme, storedTheme } from "../theme/theme.ts";
-import { watchAppSize } from "../theme/appSize.ts";
+import { bootStores } from "../../core/stores/boot.ts";
+import { applyTheme, followStoredTheme, followSystemTheme, storedTheme } from "../../core/theme/theme.ts";
+import { watchAppSize } from "../../core/theme/appSize.ts";
 import { installExternalLinks } from "./links.ts";
 import { installWindowDrag } from "./windowDrag.ts";
 import { startUpdateChecks } from "../updates/updates.ts";
-import { windowKind, type WindowKind } from "./windows.ts";
+import { windowKind, type WindowKind } from "../../core/app/windows.ts";
 
 /** The root of each window kind, registered by the set of areas that window loads. */
 const roots: Partial<Record<WindowKind["kind"], ComponentType>> = {};

@@ -1,10 +1,10 @@
 // The frame's own root, screen and dialog: the main window's app, the settings screen (which hosts
 // the account section among its sections) and the board chooser.
 import { lazy } from "react";
-import { BoardChooser } from "../spaces/BoardChooser.tsx";
+import { BoardChooser } from "../../core/spaces/BoardChooser.tsx";
 import { App } from "./App.tsx";
 import { registerWindowRoot } from "./boot.tsx";
-import { registerAppMount, registerScreen } from "./screens.tsx";
+import { registerAppMount, registerScreen } from "../../core/app/screens.tsx";
 
 registerWindowRoot("main", App);
 

@@ -1,12 +1,12 @@
 // The app-wide effects the main layout runs while it is mounted.
 import { focusManager, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
-import { emitAppEvent, notify, onAppEvent, onTrayAction, onWindowFocus, onWindowHidden, primeNotifications } from "../../bridge/index.ts";
+import { emitAppEvent, notify, onAppEvent, onTrayAction, onWindowFocus, onWindowHidden, primeNotifications } from "../../core/bridge/index.ts";
 import { stopTimer, toggleTimer } from "../../sessions/index.ts";
-import { getHub } from "../hub/session.ts";
-import { useUiStore } from "../stores/uiStore.ts";
-import { reloadUiFromStorage } from "../stores/storageSync.ts";
-import { applyTheme, readThemeSetting, storedTheme } from "../theme/theme.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { reloadUiFromStorage } from "../../core/stores/storageSync.ts";
+import { applyTheme, readThemeSetting, storedTheme } from "../../core/theme/theme.ts";
 import { activeSessionKey, useMe } from "./queries.ts";
 
 export const HIDDEN_NOTICE_KEY = "vantle.hiddenNotice";

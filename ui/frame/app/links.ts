@@ -1,7 +1,7 @@
 // Links to the outside world open in the default browser or app; the host keeps the window on the
 // app page, so a link followed inside it would go nowhere.
-import { openExternal } from "../../bridge/index.ts";
-import { showToast } from "../toast/store.ts";
+import { openExternal } from "../../core/bridge/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 
 const outside = /^(https?:|mailto:|tel:)/i;
 

@@ -5,7 +5,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it, vi } from "vitest";
-import { sharedColors, themeColors } from "../theme/palette.ts";
+import { sharedColors, themeColors } from "../../core/theme/palette.ts";
 
 const page = (name: string) => new DOMParser().parseFromString(readFileSync(join(import.meta.dirname, "..", name), "utf8"), "text/html");
 

@@ -1,6 +1,6 @@
 // What the sidebar's timer pill says, by the folded phase of the running session.
 import { formatClock, sessionStateAt } from "../../sessions/model/index.ts";
-import type { Break, Session } from "../hub/records.ts";
+import type { Break, Session } from "../../core/hub/records.ts";
 
 export type PillTone = "break" | "coral" | "amber" | "flow" | "focus";
 export type PillView = { text: string; tone: PillTone; progress: number; longPause: boolean; title: string | null };

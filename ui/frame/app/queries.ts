@@ -1,12 +1,12 @@
 // The reads the frame itself waits on: me, the boards, the running session, the queue and the
 // sprint. The screens of each family own their hooks; the gate only needs the queries to exist.
 import { useQuery, type QueryClient } from "@tanstack/react-query";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { queryClient } from "../cache/queryClient.ts";
-import { getHub } from "../hub/session.ts";
-import type { Board } from "../hub/records.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { liveUpdatesWorking } from "../stores/liveStatusStore.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { getHub } from "../../core/hub/session.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { liveUpdatesWorking } from "../../core/stores/liveStatusStore.ts";
 
 export { activeSessionKey, heldSessionKey, sessionBreakKey } from "../../sessions/index.ts";
 export const myQueueKey = ["myQueue"] as const;
@@ -17,7 +17,7 @@ export function useSignedIn(): boolean {
 }
 
 // The shared hooks of the cache: the frame reads the same queries as every screen.
-export { useBoards, useMe } from "../cache/hooks.ts";
+export { useBoards, useMe } from "../../core/cache/hooks.ts";
 
 /** The running session as the timer reads and polls it. */
 export { useActiveSession as useActiveSessionQuery, useSessionBreak } from "../../sessions/index.ts";

@@ -2,8 +2,8 @@
 import { describe, expect, it } from "vitest";
 import { gateLabel, gateOpens, gateShare } from "./gate.ts";
 import { pillView, ringDash } from "./pill.ts";
-import { isCompactWidth, windowKind } from "./windows.ts";
-import type { Session } from "../hub/records.ts";
+import { isCompactWidth, windowKind } from "../../core/app/windows.ts";
+import type { Session } from "../../core/hub/records.ts";
 
 describe("windowKind", () => {
   it.each([

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { render } from "@testing-library/react";
-import { AppMounts, registerAppMount } from "./screens.tsx";
+import { AppMounts, registerAppMount } from "../../core/app/screens.tsx";
 
 describe("widgets mounted at the header's end", () => {
   it("come in their order, equal orders as registered, each once", () => {

@@ -2,7 +2,7 @@
 // when it refuses, pointer moves that report no pressed button move the window by hand. Pointer
 // positions are the page's own: once the window has moved under the pointer, the pointer is back at
 // its pressed spot, so the offset from that spot is the next step.
-import { hostInvoke, inDesktopShell } from "../../bridge/index.ts";
+import { hostInvoke, inDesktopShell } from "../../core/bridge/index.ts";
 
 export const dragRegionAttribute = "data-vantle-drag-region";
 export const dragMoveGapMs = 24;

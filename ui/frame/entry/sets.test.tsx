@@ -5,7 +5,7 @@
 // must at least bring its root. Each set is loaded into a fresh module registry, as its window loads
 // it, and checked through the registration points' own readers and the rows the box would show.
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import type { QueueItem, SharedQueue, Sprint, Workspace } from "../hub/records.ts";
+import type { QueueItem, SharedQueue, Sprint, Workspace } from "../../core/hub/records.ts";
 
 type Loaded = {
   commands: typeof import("../../sessions/start/commands.ts");
@@ -13,9 +13,9 @@ type Loaded = {
   queue: typeof import("../../teams/queue/links.ts");
   myQueue: typeof import("../../teams/queue/save.ts");
   boards: typeof import("../../boards/links.ts");
-  cache: typeof import("../cache/queryClient.ts");
-  keys: typeof import("../cache/queryKeys.ts");
-  ui: typeof import("../stores/uiStore.ts");
+  cache: typeof import("../../core/cache/queryClient.ts");
+  keys: typeof import("../../core/cache/queryKeys.ts");
+  ui: typeof import("../../core/stores/uiStore.ts");
   sessionLog: typeof import("../../apple/sessionLog.ts");
   billing: typeof import("../../ledger/model/billing.ts");
   boot: typeof import("../app/boot.tsx");
@@ -88,9 +88,9 @@ describe.each(sets)("%s", (_name, load) => {
       queue: await import("../../teams/queue/links.ts"),
       myQueue: await import("../../teams/queue/save.ts"),
       boards: await import("../../boards/links.ts"),
-      cache: await import("../cache/queryClient.ts"),
-      keys: await import("../cache/queryKeys.ts"),
-      ui: await import("../stores/uiStore.ts"),
+      cache: await import("../../core/cache/queryClient.ts"),
+      keys: await import("../../core/cache/queryKeys.ts"),
+      ui: await import("../../core/stores/uiStore.ts"),
       sessionLog: await import("../../apple/sessionLog.ts"),
       billing: await import("../../ledger/model/billing.ts"),
       boot: await import("../app/boot.tsx"),

@@ -1,12 +1,12 @@
 // Appearance: the theme (saved to the hub), the size and touch mode (this Mac only).
-import { useSettings } from "../cache/hooks.ts";
-import type { UserSettings } from "../hub/records.ts";
-import { Segmented } from "../kit/index.ts";
-import { useUiStore } from "../stores/uiStore.ts";
-import { applyTheme } from "../theme/theme.ts";
-import { isTouchScreen, touchMode, type TouchSetting } from "../theme/touchMode.ts";
-import { useUpdateSettings } from "./save.ts";
-import { SettingRow, SettingsBlock } from "./Section.tsx";
+import { useSettings } from "../../core/cache/hooks.ts";
+import type { UserSettings } from "../../core/hub/records.ts";
+import { Segmented } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { applyTheme } from "../../core/theme/theme.ts";
+import { isTouchScreen, touchMode, type TouchSetting } from "../../core/theme/touchMode.ts";
+import { useUpdateSettings } from "../../core/settings/save.ts";
+import { SettingRow, SettingsBlock } from "../../core/settings/Section.tsx";
 import { settingsTexts as T } from "./texts.ts";
 
 type Theme = UserSettings["theme"];

@@ -1,17 +1,17 @@
 // One board in the connection and space lists: its flags, billing line, billing button and menu.
 import { Check, Clock, MoreHorizontal } from "lucide-react";
 import { memo, useEffect, useRef, useState } from "react";
-import { hasAnyValue, rhythmOf } from "../cache/helpers.ts";
-import type { Board, UserSettings, Workspace } from "../hub/records.ts";
-import { Button, IconButton, classNames } from "../kit/index.ts";
-import { moveBoardToSpace, putBoardInSpace, toggleBoardShare } from "../spaces/boards.ts";
-import { canUnshareBoard } from "../spaces/model.ts";
-import { ask, showToast } from "../toast/store.ts";
+import { hasAnyValue, rhythmOf } from "../../core/cache/helpers.ts";
+import type { Board, UserSettings, Workspace } from "../../core/hub/records.ts";
+import { Button, IconButton, classNames } from "../../core/kit/index.ts";
+import { moveBoardToSpace, putBoardInSpace, toggleBoardShare } from "../../core/spaces/boards.ts";
+import { canUnshareBoard } from "../../core/spaces/model.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { connectionTexts as C } from "./connectionTexts.ts";
-import { Tag } from "./Section.tsx";
+import { Tag } from "../../core/settings/Section.tsx";
 import { useSettingsActions } from "./dialogs.ts";
 import { billingLine, boardNoun, offersBilling, rowMenu, type MenuItem, type RowContext } from "./model/connections.ts";
-import { SettingsPiece } from "./registry.tsx";
+import { SettingsPiece } from "../../core/settings/registry.tsx";
 
 const ownLengthsText = (board: Board, settings: BoardRowContext["settings"]) => {
   const lengths = rhythmOf(board.rhythm, settings);

@@ -2,15 +2,15 @@
 // shown and kept.
 import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { useSettings } from "../cache/hooks.ts";
-import { hasAnyValue, rhythmFields, type RhythmKey } from "../cache/helpers.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { errorText } from "../hub/errorText.ts";
-import type { Board, Rhythm } from "../hub/records.ts";
-import { getHub } from "../hub/session.ts";
-import { Button, Field, TextInput, useShake } from "../kit/index.ts";
-import { useWorkspaces } from "../spaces/hooks.ts";
-import { showToast } from "../toast/store.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import { hasAnyValue, rhythmFields, type RhythmKey } from "../../core/cache/helpers.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board, Rhythm } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { Button, Field, TextInput, useShake } from "../../core/kit/index.ts";
+import { useWorkspaces } from "../../core/spaces/hooks.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { connectionTexts as C } from "./connectionTexts.ts";
 import { lengthsToSave, lockedLengths, type LengthInputs } from "./model/connections.ts";
 

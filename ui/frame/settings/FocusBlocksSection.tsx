@@ -1,12 +1,12 @@
 // Focus blocks: on or off, the block and break lengths, and how a run moves between them.
-import { useSettings } from "../cache/hooks.ts";
-import type { Changeover } from "../hub/records.ts";
-import { Chip, classNames, Segmented } from "../kit/index.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import type { Changeover } from "../../core/hub/records.ts";
+import { Chip, classNames, Segmented } from "../../core/kit/index.ts";
 import { activePreset, changeoverChoices, rhythmPresets } from "./model/sections.ts";
 import { numberBounds } from "./model/rules.ts";
 import { NumberSetting } from "./NumberSetting.tsx";
-import { useUpdateSettings } from "./save.ts";
-import { SettingsBlock } from "./Section.tsx";
+import { useUpdateSettings } from "../../core/settings/save.ts";
+import { SettingsBlock } from "../../core/settings/Section.tsx";
 import { settingsTexts as T } from "./texts.ts";
 
 export function FocusBlocksSection() {

@@ -1,11 +1,11 @@
 // General: the default timer mode, moving a started task to Doing, and the interruption reasons.
 import { allowedModes, focusBlocksOn } from "../../sessions/model/modes.ts";
-import { useSettings } from "../cache/hooks.ts";
-import { classNames, Switch } from "../kit/index.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import { classNames, Switch } from "../../core/kit/index.ts";
 import { InterruptionReasonsEditor } from "./InterruptionReasonsEditor.tsx";
-import { SettingsPiece } from "./registry.tsx";
-import { useUpdateSettings } from "./save.ts";
-import { SettingRow, SettingsBlock } from "./Section.tsx";
+import { SettingsPiece } from "../../core/settings/registry.tsx";
+import { useUpdateSettings } from "../../core/settings/save.ts";
+import { SettingRow, SettingsBlock } from "../../core/settings/Section.tsx";
 import { settingsTexts as T } from "./texts.ts";
 
 export function GeneralSection() {

@@ -3,19 +3,19 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Check, Copy, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { inDesktopShell, openExternal } from "../../bridge/index.ts";
-import { useBoards } from "../cache/hooks.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { errorText } from "../hub/errorText.ts";
-import type { ApiToken, Board, ConnectedApp, Workspace } from "../hub/records.ts";
-import { getHub } from "../hub/session.ts";
-import { Button, FieldError, IconButton, Surface, Switch, TextInput, classNames } from "../kit/index.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { ask, showToast } from "../toast/store.ts";
+import { inDesktopShell, openExternal } from "../../core/bridge/index.ts";
+import { useBoards } from "../../core/cache/hooks.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { ApiToken, Board, ConnectedApp, Workspace } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { Button, FieldError, IconButton, Surface, Switch, TextInput, classNames } from "../../core/kit/index.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { integrationTexts as T } from "./integrationTexts.ts";
-import { connectorAddress, lastUsedText, scopeText, webhookState } from "./model/timeTexts.ts";
-import { SettingsPiece } from "./registry.tsx";
-import { SettingsBlock } from "./Section.tsx";
+import { connectorAddress, lastUsedText, scopeText, webhookState } from "../../core/settings/model/timeTexts.ts";
+import { SettingsPiece } from "../../core/settings/registry.tsx";
+import { SettingsBlock } from "../../core/settings/Section.tsx";
 
 function CopyButton({ value }: { value: string }) {
   const [copied, setCopied] = useState(false);

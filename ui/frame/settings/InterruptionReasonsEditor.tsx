@@ -4,7 +4,7 @@ import { SortableContext, sortableKeyboardCoordinates, useSortable, verticalList
 import { CSS } from "@dnd-kit/utilities";
 import { GripVertical, X } from "lucide-react";
 import { useState } from "react";
-import { Button, IconButton, TextInput } from "../kit/index.ts";
+import { Button, IconButton, TextInput } from "../../core/kit/index.ts";
 import { movedReason, reasonLimits, withReason } from "./model/rules.ts";
 import { settingsTexts as T } from "./texts.ts";
 

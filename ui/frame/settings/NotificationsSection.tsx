@@ -2,18 +2,18 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { parseTaskPath } from "../../sessions/model/rules.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { errorText } from "../hub/errorText.ts";
-import type { Notification, NotificationPrefs } from "../hub/records.ts";
-import { getHub } from "../hub/session.ts";
-import { Button, Segmented, Surface, Switch, classNames } from "../kit/index.ts";
-import { useUiStore } from "../stores/uiStore.ts";
-import { showToast } from "../toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Notification, NotificationPrefs } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { Button, Segmented, Surface, Switch, classNames } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { integrationTexts as T, notificationKinds, quietChoice, quietOptions, testToast } from "./integrationTexts.ts";
-import { agoText } from "./model/timeTexts.ts";
-import { SettingsPiece } from "./registry.tsx";
-import { SettingRow, SettingsBlock } from "./Section.tsx";
-import { useTicker } from "./useTicker.ts";
+import { agoText } from "../../core/settings/model/timeTexts.ts";
+import { SettingsPiece } from "../../core/settings/registry.tsx";
+import { SettingRow, SettingsBlock } from "../../core/settings/Section.tsx";
+import { useTicker } from "../../core/settings/useTicker.ts";
 
 function NotificationRow({ notice, now }: { notice: Notification; now: number }) {
   const task = parseTaskPath(notice.path);

@@ -1,7 +1,7 @@
 // A number setting: typed freely, committed on blur or Enter, rounded and clamped; anything that is not
 // a number puts the saved value back.
 import { useEffect, useState } from "react";
-import { classNames, Field, TextInput } from "../kit/index.ts";
+import { classNames, Field, TextInput } from "../../core/kit/index.ts";
 import { numberCommit } from "./model/sections.ts";
 
 export type NumberSettingProps = {

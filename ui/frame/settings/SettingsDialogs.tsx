@@ -3,18 +3,18 @@
 // answers other screens' requests to edit a board's billing link (the UI store's `linkTarget`).
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { useBoards } from "../cache/hooks.ts";
-import type { Board } from "../hub/records.ts";
-import { getHub } from "../hub/session.ts";
-import { Dialog } from "../kit/index.ts";
-import { useWorkspaces } from "../spaces/hooks.ts";
-import { boardKeyOf, canUnshareBoard } from "../spaces/model.ts";
-import { openSettingsSection, useUiStore } from "../stores/uiStore.ts";
+import { useBoards } from "../../core/cache/hooks.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { Dialog } from "../../core/kit/index.ts";
+import { useWorkspaces } from "../../core/spaces/hooks.ts";
+import { boardKeyOf, canUnshareBoard } from "../../core/spaces/model.ts";
+import { openSettingsSection, useUiStore } from "../../core/stores/uiStore.ts";
 import { AddConnection } from "./AddConnection.tsx";
 import { BoardTimerLengths } from "./BoardTimerLengths.tsx";
 import { connectionTexts as C } from "./connectionTexts.ts";
 import { SettingsActionsContext, type SettingsActions } from "./dialogs.ts";
-import { SettingsPiece } from "./registry.tsx";
+import { SettingsPiece } from "../../core/settings/registry.tsx";
 import { setTimeOnly } from "./timeOnly.ts";
 
 type NewBoardRequest = { start: "blank" | "preset"; connectionId: string | null };

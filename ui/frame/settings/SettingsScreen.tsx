@@ -2,13 +2,13 @@
 import { motion } from "framer-motion";
 import { Suspense, useMemo } from "react";
 import { AccountSection } from "../account/AccountSection.tsx";
-import { Spinner, Surface, classNames, motionEnter } from "../kit/index.ts";
+import { Spinner, Surface, classNames, motionEnter } from "../../core/kit/index.ts";
 import { SpaceBadge } from "../spaces/SpaceSwitcher.tsx";
-import { useCurrentSpace } from "../spaces/hooks.ts";
-import { spaceTexts } from "../spaces/texts.ts";
-import { openSettingsSection, useUiStore } from "../stores/uiStore.ts";
-import type { Workspace } from "../hub/records.ts";
-import { useAppleAvailable } from "./apple.ts";
+import { useCurrentSpace } from "../../core/spaces/hooks.ts";
+import { spaceTexts } from "../../core/spaces/texts.ts";
+import { openSettingsSection, useUiStore } from "../../core/stores/uiStore.ts";
+import type { Workspace } from "../../core/hub/records.ts";
+import { useAppleAvailable } from "../../core/settings/apple.ts";
 import { AppearanceSection } from "./AppearanceSection.tsx";
 import { ConnectionDetail, ConnectionsList, PersonalBoardsSection, SpaceBoardsSection } from "./Connections.tsx";
 import { FocusBlocksSection } from "./FocusBlocksSection.tsx";
@@ -17,8 +17,8 @@ import { IntegrationsSection, SpaceIntegrationsSection } from "./Integrations.ts
 import { NotificationsSection } from "./NotificationsSection.tsx";
 import { SpaceMissiveSection } from "./SpaceMissiveSection.tsx";
 import { personalSections, shownSection, spaceSections, type SectionEntry } from "./model/sections.ts";
-import { sectionContent, SettingsPiece } from "./registry.tsx";
-import { SettingsBlock } from "./Section.tsx";
+import { sectionContent, SettingsPiece } from "../../core/settings/registry.tsx";
+import { SettingsBlock } from "../../core/settings/Section.tsx";
 import { SettingsDialogs } from "./SettingsDialogs.tsx";
 import { settingsTexts as T } from "./texts.ts";
 

@@ -1,13 +1,13 @@
 // A team space's Missive link: to the owner's Missive organisation, then each Missive team to a team here.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { errorText } from "../hub/errorText.ts";
-import type { Team, Workspace } from "../hub/records.ts";
-import { getHub } from "../hub/session.ts";
-import { Button, Surface } from "../kit/index.ts";
-import { useWorkspaceDetail } from "../spaces/hooks.ts";
-import { ask, showToast } from "../toast/store.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Team, Workspace } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { Button, Surface } from "../../core/kit/index.ts";
+import { useWorkspaceDetail } from "../../core/spaces/hooks.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { missiveAddition, missiveTexts as T, type SpaceMissive } from "./model/missive.ts";
-import { SettingsBlock } from "./Section.tsx";
+import { SettingsBlock } from "../../core/settings/Section.tsx";
 import { settingsTexts } from "./texts.ts";
 
 export const spaceMissiveKey = (id: number) => ["spaceMissive", id] as const;

@@ -1,6 +1,6 @@
 // What the board and connection sections ask of the settings screen's dialog host.
 import { createContext, useContext } from "react";
-import type { Board } from "../hub/records.ts";
+import type { Board } from "../../core/hub/records.ts";
 
 export type SettingsActions = {
   addConnection: () => void;

@@ -3,9 +3,9 @@
 export { SettingsScreen, SettingsContent } from "./SettingsScreen.tsx";
 export { SettingsDialogs } from "./SettingsDialogs.tsx";
 export { useSettingsActions, type SettingsActions } from "./dialogs.ts";
-export { saveUserSettings, useUpdateSettings, type SettingsHub } from "./save.ts";
-export { registerSettingsSection, registerSettingsPiece, hasSettingsPiece, type SectionProps, type SettingsPieces } from "./registry.tsx";
-export { registerAppleAvailability } from "./apple.ts";
+export { saveUserSettings, useUpdateSettings, type SettingsHub } from "../../core/settings/save.ts";
+export { registerSettingsSection, registerSettingsPiece, hasSettingsPiece, type SectionProps, type SettingsPieces } from "../../core/settings/registry.tsx";
+export { registerAppleAvailability } from "../../core/settings/apple.ts";
 export { personalSections, spaceSections, shownSection, rhythmPresets, changeoverChoices } from "./model/sections.ts";
 export { GeneralSection } from "./GeneralSection.tsx";
 export { FocusBlocksSection } from "./FocusBlocksSection.tsx";

@@ -3,15 +3,15 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { queryClient } from "../cache/queryClient.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import type { Board, User } from "../hub/records.ts";
-import { configureHub, getHub, resetHub } from "../hub/session.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { useUiStore } from "../stores/uiStore.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, User } from "../../core/hub/records.ts";
+import { configureHub, getHub, resetHub } from "../../core/hub/session.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import "../../sessions/start/register.tsx";
-import { registerSettingsPiece } from "./registry.tsx";
+import { registerSettingsPiece } from "../../core/settings/registry.tsx";
 import { SettingsScreen } from "./SettingsScreen.tsx";
 import { registerUser, startStandInHub, type StandInHub } from "./test/standInHub.ts";
 

@@ -1,10 +1,10 @@
 // "Track time only" on a board: shown at once, one change at a time, the old value back on a failure.
 import type { QueryClient } from "@tanstack/react-query";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { errorText } from "../hub/errorText.ts";
-import type { Board } from "../hub/records.ts";
-import { boardKeyOf } from "../spaces/model.ts";
-import { showToast } from "../toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { boardKeyOf } from "../../core/spaces/model.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { connectionTexts as C } from "./connectionTexts.ts";
 
 export type TrackingHub = { setBoardTracking: (connectionId: string, boardId: string, timeOnly: boolean) => Promise<unknown> };

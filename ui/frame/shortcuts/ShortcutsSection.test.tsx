@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { withoutWrites } from "../stores/perAccountStorage.ts";
-import { uiDefaults, useUiStore } from "../stores/uiStore.ts";
+import { withoutWrites } from "../../core/stores/perAccountStorage.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { ShortcutsSection } from "./ShortcutsSection.tsx";
-import { useShortcutRecordingStore } from "./store.ts";
+import { useShortcutRecordingStore } from "../../core/shortcuts/store.ts";
 
 beforeEach(() => {
   withoutWrites(() => useUiStore.setState(uiDefaults()));

@@ -1,14 +1,14 @@
 // Settings → Keyboard: every action's combination, recorded, cleared or reset here.
 import { motion } from "framer-motion";
 import { useEffect, useRef, useState } from "react";
-import { inDesktopShell } from "../../bridge/index.ts";
-import { Button, classNames, useShake } from "../kit/index.ts";
-import { SettingsBlock } from "../settings/Section.tsx";
-import { useUiStore } from "../stores/uiStore.ts";
-import { formatCombo, isMac, modifierText, reservedComboNote, shortcutCombo, shortcutList, type ShortcutAction } from "./model/combos.ts";
-import { recordStep } from "./model/recording.ts";
-import { useShortcutRecordingStore } from "./store.ts";
-import { shortcutTexts as T } from "./texts.ts";
+import { inDesktopShell } from "../../core/bridge/index.ts";
+import { Button, classNames, useShake } from "../../core/kit/index.ts";
+import { SettingsBlock } from "../../core/settings/Section.tsx";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { formatCombo, isMac, modifierText, reservedComboNote, shortcutCombo, shortcutList, type ShortcutAction } from "../../core/shortcuts/model/combos.ts";
+import { recordStep } from "../../core/shortcuts/model/recording.ts";
+import { useShortcutRecordingStore } from "../../core/shortcuts/store.ts";
+import { shortcutTexts as T } from "../../core/shortcuts/texts.ts";
 
 export function ShortcutsSection({ inShell = inDesktopShell }: { inShell?: boolean }) {
   const mac = isMac();

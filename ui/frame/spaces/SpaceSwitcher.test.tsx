@@ -4,11 +4,11 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { queryClient } from "../cache/queryClient.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { configureHub, resetHub } from "../hub/session.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { useUiStore } from "../stores/uiStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { SpaceBadge, SpaceSwitcher } from "./SpaceSwitcher.tsx";
 
 const ws = (id: number, name: string) => ({ id, name, colour: null, logo_url: null, role: "member", seats: { used: 1, limit: null } });

@@ -1,14 +1,14 @@
 // The space switcher: the current space's badge and name, and a menu of spaces.
 import { Check, ChevronDown, Plus, Ticket } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { classNames, Dialog } from "../kit/index.ts";
-import type { Workspace } from "../hub/records.ts";
+import { classNames, Dialog } from "../../core/kit/index.ts";
+import type { Workspace } from "../../core/hub/records.ts";
 import { VantleMark } from "../account/SignInScreen.tsx";
-import { useCurrentSpace, useSpaceReady, useWorkspaces, switchSpace } from "./hooks.ts";
-import { nameInitials, workspaceColor } from "./model.ts";
-import { spaceTexts as t } from "./texts.ts";
-import { JoinSpaceForm, NewSpaceForm, registeredSpaceForms } from "./SpaceForms.tsx";
-import { isSpaceIconName, spaceIcons } from "./icons.ts";
+import { useCurrentSpace, useSpaceReady, useWorkspaces, switchSpace } from "../../core/spaces/hooks.ts";
+import { nameInitials, workspaceColor } from "../../core/spaces/model.ts";
+import { spaceTexts as t } from "../../core/spaces/texts.ts";
+import { JoinSpaceForm, NewSpaceForm, registeredSpaceForms } from "../../core/spaces/SpaceForms.tsx";
+import { isSpaceIconName, spaceIcons } from "../../core/spaces/icons.ts";
 
 export function SpaceBadge({ workspace, size = 22 }: { workspace: Workspace | null; size?: number }) {
   const [logoFailed, setLogoFailed] = useState(false);

@@ -1,8 +1,8 @@
 // The end of the account settings: the app's version and the state of its updates.
 import { useEffect, useState } from "react";
-import { inDesktopShell } from "../../bridge/index.ts";
-import { Button, SectionLabel, Surface } from "../kit/index.ts";
-import { showToast } from "../toast/store.ts";
+import { inDesktopShell } from "../../core/bridge/index.ts";
+import { Button, SectionLabel, Surface } from "../../core/kit/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { aboutLine } from "./model/about.ts";
 import { DownloadBar } from "./DownloadBar.tsx";
 import { useUpdaterStatus } from "./store.ts";

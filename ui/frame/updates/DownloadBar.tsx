@@ -1,5 +1,5 @@
 // The download's progress, a thin bar under the unchanged "Downloading <version>…" line.
-import { classNames } from "../kit/index.ts";
+import { classNames } from "../../core/kit/index.ts";
 import { progressShare } from "./model/about.ts";
 import { useUpdaterStatus } from "./store.ts";
 import { updateTexts as t } from "./texts.ts";

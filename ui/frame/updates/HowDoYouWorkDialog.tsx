@@ -2,15 +2,15 @@
 // saves the choice shown; a failed save keeps it open.
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { useMe } from "../cache/hooks.ts";
-import { errorText } from "../hub/errorText.ts";
-import type { User, UserSettings } from "../hub/records.ts";
-import { getHub } from "../hub/session.ts";
-import { Button, Dialog, classNames } from "../kit/index.ts";
-import { accountKey } from "../stores/account.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { showToast } from "../toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { useMe } from "../../core/cache/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { User, UserSettings } from "../../core/hub/records.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { Button, Dialog, classNames } from "../../core/kit/index.ts";
+import { accountKey } from "../../core/stores/account.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { useFirstRun } from "./store.ts";
 import { firstRunTexts as t } from "./texts.ts";
 

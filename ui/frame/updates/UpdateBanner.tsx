@@ -2,7 +2,7 @@
 // word that the running timer survives the restart.
 import { RefreshCw } from "lucide-react";
 import { useActiveSession } from "../../sessions/index.ts";
-import { Button } from "../kit/index.ts";
+import { Button } from "../../core/kit/index.ts";
 import { restartFailed } from "./AboutSection.tsx";
 import { useUpdaterStatus } from "./store.ts";
 import { updateTexts as t } from "./texts.ts";

@@ -2,7 +2,7 @@
 // only marks today's notes as seen.
 import { Sparkles } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Button, Dialog } from "../kit/index.ts";
+import { Button, Dialog } from "../../core/kit/index.ts";
 import { noteDate, notesSince } from "./model/notes.ts";
 import { newestNoteId, releaseNotes, type ReleaseNote } from "./releaseNotes.ts";
 import { whatsNewTexts as t } from "./texts.ts";

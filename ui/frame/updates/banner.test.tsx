@@ -6,7 +6,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import type { ReactNode } from "react";
 import { running, timerBed } from "../../sessions/test/bed.ts";
 import { session } from "../../sessions/test/recordingHub.ts";
-import { useToastStore } from "../toast/store.ts";
+import { useToastStore } from "../../core/toast/store.ts";
 import { UpdateBanner } from "./UpdateBanner.tsx";
 import { updaterIdle, useUpdaterStatus } from "./store.ts";
 import { resetUpdates, setUpdateDeps } from "./updates.ts";

@@ -3,11 +3,11 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { queryClient } from "../cache/queryClient.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import { configureHub, resetHub } from "../hub/session.ts";
-import { useAuthStore } from "../stores/authStore.ts";
-import { resetToasts, useToastStore } from "../toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { HowDoYouWorkDialog } from "./HowDoYouWorkDialog.tsx";
 import { noteDate, notesSince } from "./model/notes.ts";
 import { releaseNotes, type ReleaseNote } from "./releaseNotes.ts";

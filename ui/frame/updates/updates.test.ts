@@ -2,7 +2,7 @@
 // The update flow over a recording updater plug-in: one check at a time, its phases, what a failure
 // shows, the timed checks and the restart's fallbacks.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { UpdateInfo, UpdateProgress } from "../../bridge/plugins/updater.ts";
+import type { UpdateInfo, UpdateProgress } from "../../core/bridge/plugins/updater.ts";
 import { aboutLine, progressShare } from "./model/about.ts";
 import { useUpdaterStatus, type UpdaterStatus } from "./store.ts";
 import {

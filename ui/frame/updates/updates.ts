@@ -1,8 +1,8 @@
 // The update flow: ask the host's updater for a newer signed build, download and install it in the
 // background, then offer a restart. One check at a time per window; only the main window runs the
 // timed checks.
-import { hostInvoke, inDesktopShell, loadAppInfo, loadProcess, loadUpdater, onWindowFocus } from "../../bridge/index.ts";
-import type { UpdateInfo, UpdateProgress } from "../../bridge/plugins/updater.ts";
+import { hostInvoke, inDesktopShell, loadAppInfo, loadProcess, loadUpdater, onWindowFocus } from "../../core/bridge/index.ts";
+import type { UpdateInfo, UpdateProgress } from "../../core/bridge/plugins/updater.ts";
 import { updaterIdle, useUpdaterStatus, type UpdaterStatus } from "./store.ts";
 import { updateTexts } from "./texts.ts";
 

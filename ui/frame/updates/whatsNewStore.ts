@@ -1,7 +1,7 @@
 // The newest release note the user has been shown, kept as "vantle.whatsNew" {state: {seen}, version}.
 // A missing or broken record counts as never seen (the first run).
 import { create } from "zustand";
-import { browserStorage, readRecord, writeRecord, type StorageSource } from "../stores/localRecords.ts";
+import { browserStorage, readRecord, writeRecord, type StorageSource } from "../../core/stores/localRecords.ts";
 import { nextSeen } from "./model/notes.ts";
 
 export const WHATS_NEW_RECORD = "vantle.whatsNew";

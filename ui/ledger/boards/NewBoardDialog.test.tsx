@@ -3,12 +3,12 @@
 // again on the board already made, and a preset job sends its areas.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { configureHub } from "../../frame/hub/index.ts";
-import type { Connection, Preset, PresetStep } from "../../frame/hub/records.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { configureHub } from "../../core/hub/index.ts";
+import type { Connection, Preset, PresetStep } from "../../core/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { registerUser, startStandInHub, type StandInHub } from "../../frame/settings/test/standInHub.ts";
 import { NewBoardDialog } from "./NewBoardDialog.tsx";
 

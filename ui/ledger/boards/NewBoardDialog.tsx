@@ -3,18 +3,18 @@
 // preset.
 import { useEffect, useMemo, useState } from "react";
 import { create } from "zustand";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { boardCreation, containerWord } from "../../frame/cache/helpers.ts";
-import { useBoardLocations, useConnections, usePresets, useProviders, useSettings } from "../../frame/cache/hooks.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Connection, Preset } from "../../frame/hub/records.ts";
-import { Button, Chip, Dialog, Field, Segmented, TextInput } from "../../frame/kit/index.ts";
-import { useCurrentSpace } from "../../frame/spaces/hooks.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { boardCreation, containerWord } from "../../core/cache/helpers.ts";
+import { useBoardLocations, useConnections, usePresets, useProviders, useSettings } from "../../core/cache/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Connection, Preset } from "../../core/hub/records.ts";
+import { Button, Chip, Dialog, Field, Segmented, TextInput } from "../../core/kit/index.ts";
+import { useCurrentSpace } from "../../core/spaces/hooks.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import {
   areasBody, laidOutCount, newBoardChecks, presetAreaSections, presetSummary, splitAreas, startingSections, toggleSection,

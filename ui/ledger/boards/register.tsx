@@ -1,9 +1,9 @@
 // The new-board dialog answers the board page ("New board", "New job", from a preset), the
 // connections screen and the presets; "Save as preset" answers the board page.
 import { create } from "zustand";
-import { registerAppMount } from "../../frame/app/screens.tsx";
-import type { Board } from "../../frame/hub/records.ts";
-import { registerSettingsPiece } from "../../frame/settings/registry.tsx";
+import { registerAppMount } from "../../core/app/screens.tsx";
+import type { Board } from "../../core/hub/records.ts";
+import { registerSettingsPiece } from "../../core/settings/registry.tsx";
 import { registerBoardSlot, setBoardPageLinks } from "../../boards/index.ts";
 import { NewBoardDialog, NewBoardMount, SaveAsPresetDialog, useNewBoard } from "./NewBoardDialog.tsx";
 

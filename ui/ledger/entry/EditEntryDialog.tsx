@@ -2,11 +2,11 @@
 // saved as only what changed, with Undo.
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
-import { useTimeZone } from "../../frame/cache/hooks.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Session, TaskHit } from "../../frame/hub/records.ts";
-import { Button, Dialog, Field, FieldError, TextInput } from "../../frame/kit/index.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { useTimeZone } from "../../core/cache/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Session, TaskHit } from "../../core/hub/records.ts";
+import { Button, Dialog, Field, FieldError, TextInput } from "../../core/kit/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { ledgerDeps } from "../deps.ts";
 import { entryChanges, entryForm, hasRhythm, maxNoteLength, readLocal, type CardPick, type EntryForm } from "../model/entry.ts";

@@ -4,9 +4,9 @@
 // found by search moves the entry.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { HubError } from "../../frame/hub/errors.ts";
-import type { Session } from "../../frame/hub/records.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import type { Session } from "../../core/hub/records.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { EditEntryDialog } from "./EditEntryDialog.tsx";
 

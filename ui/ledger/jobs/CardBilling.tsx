@@ -2,13 +2,13 @@
 // extra, and the card's badge on the board.
 import { useEffect, useRef, useState } from "react";
 import { AlertTriangle, Lock } from "lucide-react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { useJob } from "../../frame/cache/hooks.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, CardBilling, Task } from "../../frame/hub/records.ts";
-import { Button, Chip, TextInput, classNames } from "../../frame/kit/index.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { useJob } from "../../core/cache/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, CardBilling, Task } from "../../core/hub/records.ts";
+import { Button, Chip, TextInput, classNames } from "../../core/kit/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { approvalAnswer, approvalPatch, approvalRecordedBy, extraAnswerPatch, extraState, formatMoney, needsApproval, type ApprovalAnswer } from "../model/billing.ts";
 import { approvalLabels, type ApprovalState } from "../model/texts.ts";
 import { readPrice, setCardBilling } from "./flow.ts";

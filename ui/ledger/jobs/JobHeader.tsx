@@ -1,15 +1,15 @@
 // The strip over a job board: its name, who it bills to, how far it is, and the next step.
 import { useState } from "react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { useBoardTasks, useConnections, useJob, useProviders } from "../../frame/cache/hooks.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Job, JobStep, Task } from "../../frame/hub/records.ts";
-import { Button, Dialog, Field, TextInput } from "../../frame/kit/index.ts";
-import { startsPrivate } from "../../frame/spaces/hooks.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { useBoardTasks, useConnections, useJob, useProviders } from "../../core/cache/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Job, JobStep, Task } from "../../core/hub/records.ts";
+import { Button, Dialog, Field, TextInput } from "../../core/kit/index.ts";
+import { startsPrivate } from "../../core/spaces/hooks.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { startTimer, useActiveSession } from "../../sessions/index.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { formatMoney } from "../model/billing.ts";

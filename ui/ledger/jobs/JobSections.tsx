@@ -1,17 +1,17 @@
 // The summary's lower sections: the days the job is booked in, and how it went.
 import { useState } from "react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { useBoardTasks, useMe, useSettings } from "../../frame/cache/hooks.ts";
-import { deviceTimeZone, zonedParts, zonedToIso } from "../../frame/cache/time.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { useBoardTasks, useMe, useSettings } from "../../core/cache/hooks.ts";
+import { deviceTimeZone, zonedParts, zonedToIso } from "../../core/cache/time.ts";
 import { DateValueField } from "../../boards/tray/index.ts";
 import type { DateValue } from "../../boards/model/index.ts";
-import { useCurrentSpace } from "../../frame/spaces/hooks.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Job, Task } from "../../frame/hub/records.ts";
-import { Chip, TextInput } from "../../frame/kit/index.ts";
+import { useCurrentSpace } from "../../core/spaces/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Job, Task } from "../../core/hub/records.ts";
+import { Chip, TextInput } from "../../core/kit/index.ts";
 import { BoardPeoplePicker, useBoardPeople } from "../../teams/people/index.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { dateRangeLabel } from "../../sessions/model/dates.ts";
 import { usualTimeNote } from "../../sessions/model/rules.ts";
 import { changeReasons } from "../../sessions/model/texts.ts";

@@ -1,14 +1,14 @@
 // The job summary: how far the job is, its steps on one scale, the quote and what is left to
 // invoice; its settings; completing it and putting it on the client's invoice.
 import { useEffect, useState } from "react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { useBoards, useJob } from "../../frame/cache/hooks.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Job, JobStep } from "../../frame/hub/records.ts";
-import { Button, Dialog, Segmented, TextInput, classNames } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { useBoards, useJob } from "../../core/cache/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Job, JobStep } from "../../core/hub/records.ts";
+import { Button, Dialog, Segmented, TextInput, classNames } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { extrasNotAgreedText } from "../model/texts.ts";

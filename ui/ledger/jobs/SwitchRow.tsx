@@ -1,5 +1,5 @@
 // A switch with its words beside it.
-import { Switch, type SwitchProps } from "../../frame/kit/Switch.tsx";
+import { Switch, type SwitchProps } from "../../core/kit/Switch.tsx";
 
 export function SwitchRow(props: SwitchProps) {
   return (

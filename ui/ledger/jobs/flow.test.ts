@@ -1,7 +1,7 @@
 // Completing, invoicing and making jobs on a recording hub: what is sent, in what order, and what
 // is never sent.
 import { QueryClient } from "@tanstack/react-query";
-import type { CardBilling, Job, JobInvoiceAnswer, JobStep } from "../../frame/hub/records.ts";
+import type { CardBilling, Job, JobInvoiceAnswer, JobStep } from "../../core/hub/records.ts";
 import { agreeThenInvoice, completeJob, makeJob, type Asker, type JobHub } from "./flow.ts";
 
 const step = (id: string, over: Partial<JobStep> = {}): JobStep => ({

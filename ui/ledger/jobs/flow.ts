@@ -1,9 +1,9 @@
 // The job's writes and the steps of completing and invoicing it. Each step takes the hub and the
 // question-asker it needs, so a test drives the whole flow on a recording hub.
 import type { QueryClient } from "@tanstack/react-query";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { HubOperations } from "../../frame/hub/index.ts";
-import type { Board, CardBilling, Job, JobInvoiceAnswer } from "../../frame/hub/records.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { HubOperations } from "../../core/hub/index.ts";
+import type { Board, CardBilling, Job, JobInvoiceAnswer } from "../../core/hub/records.ts";
 import { unapprovedCards } from "../model/billing.ts";
 import { formatMoney } from "../model/billing.ts";
 import { jobFigures } from "../model/jobs.ts";

@@ -2,10 +2,10 @@
 // The billing chip's words and colours, and what a job shows when the space keeps prices hidden.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, CardBilling, Job, JobStep } from "../../frame/hub/records.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, CardBilling, Job, JobStep } from "../../core/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { board as boardOf } from "../../boards/test/fixtures.ts";
 import { CardBillingPicker, billingChipText } from "./CardBilling.tsx";
 import { JobHeader } from "./JobHeader.tsx";

@@ -2,9 +2,9 @@
 // the task tray, "Make this a job" from the board menu, and the summary dialog mounted once. (The
 // jobs read again after every stop: ../panel.ts, in every window that runs the timer.)
 import { create } from "zustand";
-import { registerAppMount } from "../../frame/app/screens.tsx";
-import { useBoards, useJob, useTask } from "../../frame/cache/hooks.ts";
-import type { Board, Session, Task } from "../../frame/hub/records.ts";
+import { registerAppMount } from "../../core/app/screens.tsx";
+import { useBoards, useJob, useTask } from "../../core/cache/hooks.ts";
+import type { Board, Session, Task } from "../../core/hub/records.ts";
 import { setFocusLinks } from "../../sessions/focus/links.ts";
 import { extraState } from "../model/billing.ts";
 import { registerBoardSlot, setBoardPageLinks } from "../../boards/index.ts";

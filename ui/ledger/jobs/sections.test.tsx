@@ -2,9 +2,9 @@
 // How did it go? saves the note on blur and a reason chip at once; Booked in sends the first day.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { configureHub } from "../../frame/hub/index.ts";
-import type { Job } from "../../frame/hub/records.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { configureHub } from "../../core/hub/index.ts";
+import type { Job } from "../../core/hub/records.ts";
 import { BookedIn, HowDidItGo, peopleOnOpenSteps } from "./JobSections.tsx";
 import { openStepPeople } from "./JobHeader.tsx";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Board, CardBilling, JobStep } from "../../frame/hub/records.ts";
+import type { Board, CardBilling, JobStep } from "../../core/hub/records.ts";
 import {
   approvalAnswer, approvalPatch, approvalRecordedBy, billableAmount, billableMinutes, billingLinkOf, billingRate, canConvertOnBoard, coveredExplanation,
   coveredLabel, extraAnswerPatch, extraState, fixedPriceSummary, formatMoney, idleMinutes, invoiceBlockers, isBillableBoard,

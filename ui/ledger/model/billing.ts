@@ -1,5 +1,5 @@
 // Money rules shared by the page and the stand-in hub. Pure: no clock, no cache, no state.
-import type { Board, BoardLink, CardBilling, JobStep, Session, UserSettings } from "../../frame/hub/records.ts";
+import type { Board, BoardLink, CardBilling, JobStep, Session, UserSettings } from "../../core/hub/records.ts";
 import type { TimerState } from "../../sessions/model/types.ts";
 import {
   blockerTexts, coveredTexts, notBilledTexts, type ApprovalState, type CoveredReason, type NotBilledReason,

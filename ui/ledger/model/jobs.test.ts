@@ -1,4 +1,4 @@
-import type { CardBilling, Job, JobStep } from "../../frame/hub/records.ts";
+import type { CardBilling, Job, JobStep } from "../../core/hub/records.ts";
 import { jobFigures, pendingText } from "./jobs.ts";
 
 const step = (title: string, over: Partial<JobStep> = {}): JobStep => ({

@@ -1,6 +1,6 @@
 // What a job's strip and summary say about it, worked out from the hub's `Job`: steps done against
 // steps counted, the extras' value, the pending invoice, the rate and the extras not started.
-import type { Job, JobStep } from "../../frame/hub/records.ts";
+import type { Job, JobStep } from "../../core/hub/records.ts";
 import { fixedPriceSummary, formatMoney } from "./billing.ts";
 
 export type PendingInvoice = { quote: number | null; fixed: { task_id: string; amount: number }[]; hourly: number };

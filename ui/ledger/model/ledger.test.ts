@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Session } from "../../frame/hub/records.ts";
+import type { Session } from "../../core/hub/records.ts";
 import { idleNote, sumByCurrency } from "./billing.ts";
 import {
   clientGroups, insertByStart, insertIntoList, isSelectable, moveKey, removeFromList, rowMark, sendableSelection,

@@ -1,7 +1,7 @@
 // The Ledger's rules without React: client groups, who may be billed, when skeletons show, the
 // selection that is sent, and where a moved session goes in a cached list.
 import type { QueryKey } from "@tanstack/react-query";
-import type { Session } from "../../frame/hub/records.ts";
+import type { Session } from "../../core/hub/records.ts";
 import { zoneClock } from "../../sessions/model/dates.ts";
 import { needsIdleDecision } from "./billing.ts";
 

@@ -1,4 +1,4 @@
-import type { Preset, PresetStep } from "../../frame/hub/records.ts";
+import type { Preset, PresetStep } from "../../core/hub/records.ts";
 import {
   areasBody, bundleMinutesOk, checkPreset, duplicateSteps, laidOutCount, newBoardChecks, presetBody, rowIds, rowsFromPreset, splitAreas,
   startingSections, toggleSection, type NewBoardInput, type PresetForm, type Row, type StepRow,

@@ -1,6 +1,6 @@
 // The preset editor's rows and the body it saves, the areas of a new job, and the checks of the
 // new-board dialog. Pure: no React, no clock.
-import type { Preset, PresetStep, TimerMode } from "../../frame/hub/records.ts";
+import type { Preset, PresetStep, TimerMode } from "../../core/hub/records.ts";
 
 export const presetLimits = { steps: 50, areas: 20, name: 80, description: 200, stepTitle: 120, minutes: 1440 } as const;
 

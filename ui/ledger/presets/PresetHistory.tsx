@@ -1,19 +1,19 @@
 // A preset over time: every job made from it, oldest first, hours worked against the allowance.
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Preset } from "../../frame/hub/records.ts";
-import { Dialog, Segmented } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Preset } from "../../core/hub/records.ts";
+import { Dialog, Segmented } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { formatMoney } from "../model/billing.ts";
 import { adviceTexts, allowancesFromUsual, chartBox, historyGeometry, usualWorth, type HistoryPoint } from "../model/history.ts";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { useSettings } from "../../frame/cache/hooks.ts";
-import { Button } from "../../frame/kit/index.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import { Button } from "../../core/kit/index.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 
 type HistoryJob = {
   connection_id: string;

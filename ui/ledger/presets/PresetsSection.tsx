@@ -5,17 +5,17 @@ import { arrayMove, SortableContext, sortableKeyboardCoordinates, useSortable, v
 import { CSS } from "@dnd-kit/utilities";
 import { GripVertical, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { useBundles, usePresets, useSettings } from "../../frame/cache/hooks.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Bundle, Preset, Workspace } from "../../frame/hub/records.ts";
-import { Button, Dialog, Field, TextInput, classNames } from "../../frame/kit/index.ts";
-import type { SectionProps } from "../../frame/settings/registry.tsx";
-import { SettingsBlock } from "../../frame/settings/Section.tsx";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { useBundles, usePresets, useSettings } from "../../core/cache/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Bundle, Preset, Workspace } from "../../core/hub/records.ts";
+import { Button, Dialog, Field, TextInput, classNames } from "../../core/kit/index.ts";
+import type { SectionProps } from "../../core/settings/registry.tsx";
+import { SettingsBlock } from "../../core/settings/Section.tsx";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { formatMoney } from "../model/billing.ts";
 import {

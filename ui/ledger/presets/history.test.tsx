@@ -5,11 +5,11 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { configureHub, resetHub } from "../../frame/hub/session.ts";
-import type { Preset } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { useToastStore } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import type { Preset } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useToastStore } from "../../core/toast/store.ts";
 import { PresetHistory } from "./PresetHistory.tsx";
 
 const step = (key: string, title: string, allotted: number | null) => ({

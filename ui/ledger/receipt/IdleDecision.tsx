@@ -1,10 +1,10 @@
 // The idle rows of a stopped session and, while it waits to be billed, the choice to remove or keep
 // the idle time.
 import { useState } from "react";
-import type { Session } from "../../frame/hub/records.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { Button } from "../../frame/kit/index.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import type { Session } from "../../core/hub/records.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { Button } from "../../core/kit/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { SessionFold, idleFloorMs } from "../../sessions/model/fold.ts";
 import { ledgerDeps } from "../deps.ts";
 import { idleMinutes, needsIdleDecision } from "../model/billing.ts";

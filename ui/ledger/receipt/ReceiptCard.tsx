@@ -2,8 +2,8 @@
 // holding one session's receipt or a run's.
 import { motion } from "framer-motion";
 import { useEffect, useRef, useState } from "react";
-import type { Session } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import type { Session } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { SessionFold } from "../../sessions/model/fold.ts";
 import { formatClock } from "../../sessions/model/format.ts";
 import { TimerRing } from "../../sessions/focus/TimerRing.tsx";

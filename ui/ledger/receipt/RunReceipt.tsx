@@ -2,10 +2,10 @@
 // its own or all together.
 import { Trash2 } from "lucide-react";
 import { useState } from "react";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Session } from "../../frame/hub/records.ts";
-import { Button, IconButton, TextInput, classNames } from "../../frame/kit/index.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Session } from "../../core/hub/records.ts";
+import { Button, IconButton, TextInput, classNames } from "../../core/kit/index.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { SessionFold } from "../../sessions/model/fold.ts";
 import { formatClock } from "../../sessions/model/format.ts";
 import { ledgerDeps } from "../deps.ts";

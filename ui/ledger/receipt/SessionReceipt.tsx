@@ -2,14 +2,14 @@
 // the not-billed reason, the note, closing the task, and bill, keep or discard.
 import { Check, Hourglass, Infinity as InfinityIcon } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { refreshDoing } from "../../frame/cache/helpers.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Session } from "../../frame/hub/records.ts";
-import { Button, Chip, Spinner, Switch, TextInput, classNames } from "../../frame/kit/index.ts";
-import { boardKeyOf, canUnshareBoard } from "../../frame/spaces/model.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
+import { refreshDoing } from "../../core/cache/helpers.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Session } from "../../core/hub/records.ts";
+import { Button, Chip, Spinner, Switch, TextInput, classNames } from "../../core/kit/index.ts";
+import { boardKeyOf, canUnshareBoard } from "../../core/spaces/model.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { SessionFold } from "../../sessions/model/fold.ts";
 import { ledgerDeps } from "../deps.ts";
 import { billableAmount, canConvertOnBoard, formatMoney, needsIdleDecision } from "../model/billing.ts";

@@ -1,6 +1,6 @@
 // The receipt's rules, without React: minutes typed, when "Bill now" may run, a run's lines and
 // their states, the billable lines of a run, its info text and totals.
-import type { Board, Session } from "../../frame/hub/records.ts";
+import type { Board, Session } from "../../core/hub/records.ts";
 import {
   billableAmount, formatMoney, isBillableBoard, maxBillableMinutes, moneyValue, needsIdleDecision, notBilledReason,
 } from "../model/billing.ts";

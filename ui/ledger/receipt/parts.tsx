@@ -1,10 +1,10 @@
 // Small pieces the receipts share: a figure row with its dotted leader, the info box, and the
 // cached records the receipt reads (boards, workspaces, settings).
 import type { ReactNode } from "react";
-import { currentSettings } from "../../frame/cache/helpers.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, Session, UserSettings, Workspace } from "../../frame/hub/records.ts";
-import { classNames } from "../../frame/kit/index.ts";
+import { currentSettings } from "../../core/cache/helpers.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Session, UserSettings, Workspace } from "../../core/hub/records.ts";
+import { classNames } from "../../core/kit/index.ts";
 import { ledgerDeps } from "../deps.ts";
 import { boardOfSession } from "../model/billing.ts";
 

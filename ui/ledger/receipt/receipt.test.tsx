@@ -3,9 +3,9 @@
 // minutes field means, billing and keeping one session, and a run's lines, totals and partial sends.
 import { QueryClient } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import type { BillingResult, Board, Session } from "../../frame/hub/records.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import type { BillingResult, Board, Session } from "../../core/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { parseMinutes } from "./model.ts";
 import { ReceiptCard, ReceiptStage } from "./ReceiptCard.tsx";

@@ -2,10 +2,10 @@
 // entry editor over both.
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
-import { useTimeZone } from "../../frame/cache/hooks.ts";
-import type { BillingResult, Session } from "../../frame/hub/records.ts";
-import { Segmented } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useTimeZone } from "../../core/cache/hooks.ts";
+import type { BillingResult, Session } from "../../core/hub/records.ts";
+import { Segmented } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { convertOne, discardEntry } from "../actions.ts";
 import { EditEntryDialog } from "../entry/EditEntryDialog.tsx";
 import { sendableSelection } from "../model/ledger.ts";

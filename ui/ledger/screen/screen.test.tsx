@@ -4,14 +4,14 @@
 // the skeletons while a conversion into an empty Billing list is under way.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { useWriteKeysStore } from "../../frame/cache/writeKeys.ts";
-import type { Session } from "../../frame/hub/records.ts";
-import { setCurrentAccountSource } from "../../frame/stores/perAccountStorage.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { useWriteKeysStore } from "../../core/cache/writeKeys.ts";
+import type { Session } from "../../core/hub/records.ts";
+import { setCurrentAccountSource } from "../../core/stores/perAccountStorage.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { zonedDate } from "../model/ledger.ts";
-import { deviceTimeZone } from "../../frame/cache/time.ts";
+import { deviceTimeZone } from "../../core/cache/time.ts";
 import { rememberConverted } from "../converted.ts";
 import { LedgerScreen } from "./LedgerScreen.tsx";
 

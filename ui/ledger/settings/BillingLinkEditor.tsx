@@ -2,13 +2,13 @@
 // and currency that override the user's, and how invoices are made.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
-import { providerColor } from "../../frame/cache/helpers.ts";
-import { useConnections, useSettings } from "../../frame/cache/hooks.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Board, BoardLink } from "../../frame/hub/records.ts";
-import { Button, Chip, ColorDot, Dialog, EmptyState, Field, Spinner, Switch, TextInput, useShake } from "../../frame/kit/index.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { providerColor } from "../../core/cache/helpers.ts";
+import { useConnections, useSettings } from "../../core/cache/hooks.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board, BoardLink } from "../../core/hub/records.ts";
+import { Button, Chip, ColorDot, Dialog, EmptyState, Field, Spinner, Switch, TextInput, useShake } from "../../core/kit/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { ledgerDeps } from "../deps.ts";
 import { formatMoney } from "../model/billing.ts";
 import { linkTexts as T } from "../texts.ts";

@@ -1,7 +1,7 @@
 // The Billing section of Settings: rounding unit, default hourly rate and default currency.
 import { useEffect, useState, type KeyboardEvent } from "react";
-import { useSettings } from "../../frame/cache/hooks.ts";
-import { Chip, Field, SectionLabel, TextInput } from "../../frame/kit/index.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import { Chip, Field, SectionLabel, TextInput } from "../../core/kit/index.ts";
 import { roundingUnits } from "../model/billing.ts";
 import { billingSettingsTexts as T } from "../texts.ts";
 import { currencyInput, parseRate, saveSettings } from "./save.ts";

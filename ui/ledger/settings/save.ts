@@ -1,7 +1,7 @@
 // Saving billing settings through the one settings saver: the cached me takes the change at once,
 // the hub's answer is written back, and a failure puts back what no later save has changed.
-import type { UserSettings } from "../../frame/hub/records.ts";
-import { saveUserSettings } from "../../frame/settings/save.ts";
+import type { UserSettings } from "../../core/hub/records.ts";
+import { saveUserSettings } from "../../core/settings/save.ts";
 import { ledgerDeps } from "../deps.ts";
 
 export function saveSettings(patch: Partial<UserSettings>): Promise<boolean> {

@@ -3,9 +3,9 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
-import type { Board, User } from "../../frame/hub/records.ts";
-import { userSettingsDefaults } from "../../frame/hub/settings.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import type { Board, User } from "../../core/hub/records.ts";
+import { userSettingsDefaults } from "../../core/hub/settings.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
 import { BillingLinkEditor, linkBody } from "./BillingLinkEditor.tsx";
 import { BillingSettings } from "./BillingSettings.tsx";

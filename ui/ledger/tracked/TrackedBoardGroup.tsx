@@ -2,10 +2,10 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { ChevronDown, ChevronRight, Pencil, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { useWritesInFlight } from "../../frame/cache/writeKeys.ts";
-import type { Board, Session } from "../../frame/hub/records.ts";
-import { Button, Spinner, classNames } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useWritesInFlight } from "../../core/cache/writeKeys.ts";
+import type { Board, Session } from "../../core/hub/records.ts";
+import { Button, Spinner, classNames } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { boardOfSession, canConvertOnBoard, coveredExplanation, coveredLabel, idleNote } from "../model/billing.ts";
 import { workedSeconds } from "../receipt/model.ts";

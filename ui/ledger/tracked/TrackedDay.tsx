@@ -1,7 +1,7 @@
 // One day of the Tracked tab: its entries by board, and the time converted that day.
 import { useQueryClient } from "@tanstack/react-query";
-import type { Board, Session } from "../../frame/hub/records.ts";
-import { Button } from "../../frame/kit/index.ts";
+import type { Board, Session } from "../../core/hub/records.ts";
+import { Button } from "../../core/kit/index.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { undoableIds } from "../model/ledger.ts";
 import type { TreeNode } from "../model/tracked.ts";

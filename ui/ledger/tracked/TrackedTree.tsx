@@ -3,9 +3,9 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
-import { useBoards, useTimeZone } from "../../frame/cache/hooks.ts";
-import type { Board, Session } from "../../frame/hub/records.ts";
-import { Button, EmptyState, Spinner, Surface, classNames } from "../../frame/kit/index.ts";
+import { useBoards, useTimeZone } from "../../core/cache/hooks.ts";
+import type { Board, Session } from "../../core/hub/records.ts";
+import { Button, EmptyState, Spinner, Surface, classNames } from "../../core/kit/index.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { useConvertedIds } from "../converted.ts";
 import { canConvertOnBoard } from "../model/billing.ts";

@@ -2,10 +2,10 @@
 // each failure kept against its entry), the week's split, and undoing a conversion.
 import type { QueryClient } from "@tanstack/react-query";
 import { create } from "zustand";
-import { withWriteKeys, writeKeys } from "../../frame/cache/writeKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Board, Session } from "../../frame/hub/records.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
+import { withWriteKeys, writeKeys } from "../../core/cache/writeKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board, Session } from "../../core/hub/records.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { forgetConverted, readConverted, rememberConverted } from "../converted.ts";
 import { ledgerDeps } from "../deps.ts";

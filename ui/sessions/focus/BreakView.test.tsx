@@ -3,13 +3,13 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
-import type { User } from "../../frame/hub/records.ts";
-import { userSettingsDefaults } from "../../frame/hub/settings.ts";
+import type { User } from "../../core/hub/records.ts";
+import { userSettingsDefaults } from "../../core/hub/settings.ts";
 import { cachedBreak, setBreak } from "../chain.ts";
 import type { Break } from "../model/types.ts";
 import { flush, timerBed } from "../test/bed.ts";
 import { session, T0 } from "../test/recordingHub.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { BreakView } from "./BreakView.tsx";
 
 const bed = timerBed();

@@ -1,5 +1,5 @@
 // The standalone break between sessions: its countdown ring, the next block's task, and ending it.
-import { Button } from "../../frame/kit/index.ts";
+import { Button } from "../../core/kit/index.ts";
 import { skipStandaloneBreak } from "../breaks.ts";
 import { minuteMs, SessionFold } from "../model/fold.ts";
 import { formatClock } from "../model/format.ts";

@@ -2,8 +2,8 @@
 // Today's calendar rows on the start view: as many as fit, "+<n> more", and the texts without events.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import type { ReactNode } from "react";
 import { CalendarRows } from "./CalendarRows.tsx";
 import { resetFocusLinks, setFocusLinks, type CalendarEvent, type CalendarToday } from "./links.ts";

@@ -1,12 +1,12 @@
 // Today's calendar on the start view: the rows that fit, "+<n> more" for the full list, and adding an
 // event as a task or starting it.
 import { useLayoutEffect, useRef, useState } from "react";
-import { useBoards } from "../../frame/cache/hooks.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { Button, ColorDot, Dialog } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
-import { useTouchMode } from "../../frame/theme/touchMode.ts";
+import { useBoards } from "../../core/cache/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { Button, ColorDot, Dialog } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
+import { useTouchMode } from "../../core/theme/touchMode.ts";
 import { focusLinks, type CalendarEvent, type CalendarToday } from "./links.ts";
 import { nextCalendarRows, type CalendarRowsState } from "./model/calendar.ts";
 import { focusTexts as T } from "./texts.ts";

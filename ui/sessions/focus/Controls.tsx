@@ -1,12 +1,12 @@
 // The buttons and offers of the running session, by phase: with a rhythm (`RunControls`) and without
 // (`SessionControls`), and the chain button of a job that moves on step by step.
 import { useState } from "react";
-import type { Board } from "../../frame/hub/records.ts";
-import { Button, Chip } from "../../frame/kit/index.ts";
-import { useSettings } from "../../frame/cache/hooks.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { Button, Chip } from "../../core/kit/index.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { shortcutHint } from "./model/helpers.ts";
-import { formatCombo } from "../../frame/shortcuts/index.ts";
+import { formatCombo } from "../../core/shortcuts/index.ts";
 import { sendSessionEvent } from "../events.ts";
 import type { Session, TimerState } from "../model/types.ts";
 import { goToNextStep } from "../steps.ts";

@@ -3,8 +3,8 @@
 // it has visibly moved: a frame-by-frame page must not repaint the arc sixty times a second.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen } from "@testing-library/react";
-import type { User } from "../../frame/hub/records.ts";
-import { userSettingsDefaults } from "../../frame/hub/settings.ts";
+import type { User } from "../../core/hub/records.ts";
+import { userSettingsDefaults } from "../../core/hub/settings.ts";
 import { timerBed } from "../test/bed.ts";
 import { session, T0 } from "../test/recordingHub.ts";
 import { FocusRing } from "./FocusRing.tsx";

@@ -2,8 +2,8 @@
 // ring itself is drawn at its own pace (a step of well under a pixel), so the page repaints the
 // glowing arc only when it has visibly moved.
 import { motion, useReducedMotion } from "framer-motion";
-import { currentSettings } from "../../frame/cache/helpers.ts";
-import { useSettings } from "../../frame/cache/hooks.ts";
+import { currentSettings } from "../../core/cache/helpers.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
 import type { Session } from "../model/types.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import { faceGrainMs, useFrameNow, useTodayBellCount } from "../ticking.ts";

@@ -4,23 +4,23 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
-import type { User } from "../../frame/hub/records.ts";
-import { userSettingsDefaults } from "../../frame/hub/settings.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import type { User } from "../../core/hub/records.ts";
+import { userSettingsDefaults } from "../../core/hub/settings.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useBackLateHint } from "../idle/hint.ts";
 import { activeSessionKey, heldSessionKey, sessionBreakKey } from "../keys.ts";
 import type { Rhythm, Session } from "../model/types.ts";
 import { startTimer } from "../start.ts";
 import { flush, timerBed, toasts } from "../test/bed.ts";
 import { runSession, session, T0, withEvent } from "../test/recordingHub.ts";
-import { openInProvider } from "../../bridge/index.ts";
+import { openInProvider } from "../../core/bridge/index.ts";
 import { FocusScreen } from "./FocusScreen.tsx";
 import { clockTime } from "./model/rules.ts";
 import { resetFocusLinks, setFocusLinks } from "./links.ts";
-import { runStartAction } from "../../frame/shortcuts/index.ts";
+import { runStartAction } from "../../core/shortcuts/index.ts";
 
-vi.mock("../../bridge/index.ts", async (original) => ({
-  ...(await original<typeof import("../../bridge/index.ts")>()),
+vi.mock("../../core/bridge/index.ts", async (original) => ({
+  ...(await original<typeof import("../../core/bridge/index.ts")>()),
   openInProvider: vi.fn(async () => undefined),
 }));
 

@@ -4,8 +4,8 @@
 import { AnimatePresence, motion, useReducedMotion } from "framer-motion";
 import { useEffect } from "react";
 import { ReceiptStage } from "../../ledger/index.ts";
-import { motionEnter, motionExit } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { motionEnter, motionExit } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession, useHeldSession, useSessionBreak } from "../activeSession.ts";
 import { SessionFold } from "../model/fold.ts";
 import type { Session } from "../model/types.ts";

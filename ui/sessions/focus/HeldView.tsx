@@ -1,8 +1,8 @@
 // The held run: no time counts until the user picks the next card; the block carries on with it.
 import { useEffect } from "react";
-import { useBoards } from "../../frame/cache/hooks.ts";
-import { setStartAction } from "../../frame/shortcuts/index.ts";
-import { Button } from "../../frame/kit/index.ts";
+import { useBoards } from "../../core/cache/hooks.ts";
+import { setStartAction } from "../../core/shortcuts/index.ts";
+import { Button } from "../../core/kit/index.ts";
 import type { Session } from "../model/types.ts";
 import { stopTimer } from "../stop.ts";
 import { QueueOrSprintButton } from "./QueueWidgets.tsx";

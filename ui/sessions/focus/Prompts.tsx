@@ -1,7 +1,7 @@
 // Prompts of a paused session and of a block that began by itself: forgot to resume, worked through the
 // break, back late, and the idle hint that idle watching leaves.
 import { useState } from "react";
-import { Button, TextInput } from "../../frame/kit/index.ts";
+import { Button, TextInput } from "../../core/kit/index.ts";
 import { sendSessionEvent } from "../events.ts";
 import { minuteMs } from "../model/fold.ts";
 import type { Session, TimerState } from "../model/types.ts";

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The queue and sprint widgets over a registered queue summary; nothing while the slot is empty.
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { resetFocusLinks, setFocusLinks, type QueueSummary } from "./links.ts";
 import { QueueButton, QueueOrSprintButton, QueueStrip } from "./QueueWidgets.tsx";
 

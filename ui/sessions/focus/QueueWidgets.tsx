@@ -1,7 +1,7 @@
 // Queue and sprint widgets, the running task's time and the done mark. Their data comes from the
 // queue's slot; with it empty they show nothing.
-import { Button } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { Button } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../activeSession.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionWorkMs } from "../model/fold.ts";

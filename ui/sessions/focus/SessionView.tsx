@@ -1,11 +1,11 @@
 // The running session: chips, title, block dots, warnings, the ring, the controls and the stats row.
 import { ExternalLink, Lock, LockOpen, Timer, Infinity as OpenIcon } from "lucide-react";
 import { useState } from "react";
-import { openInProvider } from "../../bridge/index.ts";
-import { useBoards, useJob, useSettings, useTask } from "../../frame/cache/hooks.ts";
-import type { Board, Job, Task } from "../../frame/hub/records.ts";
-import { Button, IconButton } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { openInProvider } from "../../core/bridge/index.ts";
+import { useBoards, useJob, useSettings, useTask } from "../../core/cache/hooks.ts";
+import type { Board, Job, Task } from "../../core/hub/records.ts";
+import { Button, IconButton } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import {
   boardKeyOf, chainsNext, completeActiveTask, jobStepAfter, ProviderIcon, startInputFor,
 } from "../../boards/index.ts";
@@ -25,8 +25,8 @@ import { providerAppLink, providerName, shortListName } from "./model/helpers.ts
 import { allotmentText, blockDots, blockLine, interruptionTotals } from "./model/rules.ts";
 import { RingBox } from "./RingBox.tsx";
 import { calendarHintEvent } from "./model/calendar.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { SwitchTaskDialog } from "./SwitchTaskDialog.tsx";
 import { focusTexts as T } from "./texts.ts";
 

@@ -4,13 +4,13 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import type { Board, Task, User } from "../../frame/hub/records.ts";
-import { userSettingsDefaults } from "../../frame/hub/settings.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import type { Board, Task, User } from "../../core/hub/records.ts";
+import { userSettingsDefaults } from "../../core/hub/settings.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { flush, timerBed } from "../test/bed.ts";
 import { session, T0 } from "../test/recordingHub.ts";
-import { runStartAction } from "../../frame/shortcuts/index.ts";
+import { runStartAction } from "../../core/shortcuts/index.ts";
 import { resetFocusLinks, setFocusLinks } from "./links.ts";
 import { previewClock, StartView } from "./StartView.tsx";
 

@@ -2,9 +2,9 @@
 // mode chooser and the picks to start from.
 import { Play } from "lucide-react";
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
-import { useSettings } from "../../frame/cache/hooks.ts";
-import { Button, EmptyState, SectionLabel, TextInput } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import { Button, EmptyState, SectionLabel, TextInput } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { minuteMs, SessionFold } from "../model/fold.ts";
 import { formatClock } from "../model/format.ts";
 import { useNow } from "../ticking.ts";
@@ -14,7 +14,7 @@ import { focusLinks, type StartPick } from "./links.ts";
 import { filterPicks, type TaskPick } from "./model/picks.ts";
 import { ringCaptionStyle, ringFontSize } from "./model/rules.ts";
 import { startPick, useStartPicks } from "./picks.ts";
-import { setStartAction } from "../../frame/shortcuts/index.ts";
+import { setStartAction } from "../../core/shortcuts/index.ts";
 import { QueueOrSprintButton } from "./QueueWidgets.tsx";
 import { RingBox } from "./RingBox.tsx";
 import { TimerRing } from "./TimerRing.tsx";

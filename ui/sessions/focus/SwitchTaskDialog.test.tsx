@@ -4,8 +4,8 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
-import type { Board, Task, User } from "../../frame/hub/records.ts";
-import { userSettingsDefaults } from "../../frame/hub/settings.ts";
+import type { Board, Task, User } from "../../core/hub/records.ts";
+import { userSettingsDefaults } from "../../core/hub/settings.ts";
 import { flush, running, timerBed } from "../test/bed.ts";
 import { runSession, session, T0 } from "../test/recordingHub.ts";
 import { resetFocusLinks } from "./links.ts";

@@ -2,12 +2,12 @@
 import { useQueries, useQuery } from "@tanstack/react-query";
 import { Play } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { useBoardTasks, useBoards } from "../../frame/cache/hooks.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { Dialog, SectionLabel, TextInput } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useBoardTasks, useBoards } from "../../core/cache/hooks.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { Dialog, SectionLabel, TextInput } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { isDoneColumn, isTempTask, sortTasks, boardKeyOf } from "../../boards/index.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionWorkMs } from "../model/fold.ts";

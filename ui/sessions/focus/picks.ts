@@ -1,8 +1,8 @@
 // The start view's picks as hooks over the caches, and starting one.
 import { useQuery } from "@tanstack/react-query";
-import { useBoards, useDoingTasks, useMe } from "../../frame/cache/hooks.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Task } from "../../frame/hub/records.ts";
+import { useBoards, useDoingTasks, useMe } from "../../core/cache/hooks.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Task } from "../../core/hub/records.ts";
 import { startTask } from "../../boards/index.ts";
 import { startTimer, type StartInput } from "../start.ts";
 import { applyStartChoice, currentStartOptions, hasStartMode } from "../start/index.ts";

@@ -1,8 +1,8 @@
 // The Focus route and idle watching, registered with the app frame once at start-up.
 import { useEffect } from "react";
-import { registerAppMount, registerScreen } from "../../frame/app/screens.tsx";
+import { registerAppMount, registerScreen } from "../../core/app/screens.tsx";
 import { useWindowWidth } from "../../frame/app/MainLayout.tsx";
-import { isCompactWidth } from "../../frame/app/windows.ts";
+import { isCompactWidth } from "../../core/app/windows.ts";
 import { startIdleWatch } from "../idle/index.ts";
 import { FocusScreen } from "./FocusScreen.tsx";
 import { ActiveTaskTime, QueueButton, QueueStrip } from "./QueueWidgets.tsx";

@@ -1,7 +1,7 @@
 // Idle watching: while a timer runs and nobody touches the computer, the focus and overtime the timer
 // counts meanwhile is reported to the hub as idle time of its block, so the receipt can offer to take
 // it out. Runs in the main window of the desktop shell only, once per window.
-import { inDesktopShell, systemIdleSeconds } from "../../bridge/index.ts";
+import { inDesktopShell, systemIdleSeconds } from "../../core/bridge/index.ts";
 import { cachedActiveSession } from "../chain.ts";
 import { reportIdle } from "../events.ts";
 import { setBeforeTimerAction, timerDeps } from "../links.ts";

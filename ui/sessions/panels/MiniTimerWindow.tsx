@@ -4,10 +4,10 @@ import { motion } from "framer-motion";
 import { useEffect, useState, type ReactNode } from "react";
 import {
   closeMiniTimer, emitBus, inDesktopShell, miniToQuick, onAppEvent, onBus, onWindowFocus, showMainWindow, windowSeeThrough,
-} from "../../bridge/index.ts";
-import { startedShown } from "../../frame/app/panelStart.ts";
-import { providerColor } from "../../frame/cache/helpers.ts";
-import { Button, Chip, classNames, ColorDot, motionEnter } from "../../frame/kit/index.ts";
+} from "../../core/bridge/index.ts";
+import { startedShown } from "../../core/app/panelStart.ts";
+import { providerColor } from "../../core/cache/helpers.ts";
+import { Button, Chip, classNames, ColorDot, motionEnter } from "../../core/kit/index.ts";
 import { FocusRing } from "../focus/FocusRing.tsx";
 import { allotmentText, clockTime, ringCaptionStyle, ringFontSize } from "../focus/model/rules.ts";
 import { TimerRing } from "../focus/TimerRing.tsx";

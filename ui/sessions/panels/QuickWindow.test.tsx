@@ -3,13 +3,13 @@
 // after 60, 200 and 400 ms, Escape closing it unless a confirmation is open, and the way to sign in.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { fakeRuntime, type FakeRuntime } from "../../bridge/test/fakeRuntime.ts";
+import { fakeRuntime, type FakeRuntime } from "../../core/bridge/test/fakeRuntime.ts";
 
 type Modules = {
   panels: typeof import("./index.ts");
   start: typeof import("../start/commands.ts");
-  auth: typeof import("../../frame/stores/authStore.ts");
-  toast: typeof import("../../frame/toast/store.ts");
+  auth: typeof import("../../core/stores/authStore.ts");
+  toast: typeof import("../../core/toast/store.ts");
 };
 
 let host: FakeRuntime;
@@ -25,8 +25,8 @@ beforeAll(async () => {
   m = {
     panels: await import("./index.ts"),
     start: await import("../start/commands.ts"),
-    auth: await import("../../frame/stores/authStore.ts"),
-    toast: await import("../../frame/toast/store.ts"),
+    auth: await import("../../core/stores/authStore.ts"),
+    toast: await import("../../core/toast/store.ts"),
   };
 });
 

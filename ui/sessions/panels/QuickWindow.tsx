@@ -3,12 +3,12 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { motion } from "framer-motion";
 import { useEffect, useRef, useState, type ComponentType } from "react";
-import { closeQuickPanel, emitAppEvent, inDesktopShell, onAppEvent, onWindowFocus, showMainWindow, windowSeeThrough } from "../../bridge/index.ts";
-import { startedShown, takeEarlyEntry } from "../../frame/app/panelStart.ts";
-import { Button, classNames, motionEnter } from "../../frame/kit/index.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { reloadAuthFromStorage, reloadUiFromStorage } from "../../frame/stores/storageSync.ts";
-import { ConfirmDialog, Toasts, useToastStore } from "../../frame/toast/index.ts";
+import { closeQuickPanel, emitAppEvent, inDesktopShell, onAppEvent, onWindowFocus, showMainWindow, windowSeeThrough } from "../../core/bridge/index.ts";
+import { startedShown, takeEarlyEntry } from "../../core/app/panelStart.ts";
+import { Button, classNames, motionEnter } from "../../core/kit/index.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { reloadAuthFromStorage, reloadUiFromStorage } from "../../core/stores/storageSync.ts";
+import { ConfirmDialog, Toasts, useToastStore } from "../../core/toast/index.ts";
 import { activeSessionKey } from "../keys.ts";
 import { setQuickBoxFocusLink } from "../start/commands.ts";
 import { panelTexts as T } from "./texts.ts";

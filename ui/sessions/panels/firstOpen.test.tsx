@@ -4,7 +4,7 @@
 // mounted, carries on from there: nothing typed is lost, Enter included.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { fakeRuntime, settle, type FakeRuntime } from "../../bridge/test/fakeRuntime.ts";
+import { fakeRuntime, settle, type FakeRuntime } from "../../core/bridge/test/fakeRuntime.ts";
 import { board as boardOf } from "../../boards/test/fixtures.ts";
 
 let host: FakeRuntime;
@@ -16,7 +16,7 @@ async function load(kind: "quick" | "mini", shell = true) {
   else delete (window as unknown as { __VANTLE__?: unknown }).__VANTLE__;
   window.location.hash = `#${kind}`;
   vi.resetModules();
-  return import("../../frame/app/panelStart.ts");
+  return import("../../core/app/panelStart.ts");
 }
 
 const stand_in = () => document.querySelector<HTMLInputElement>("[data-testid=quick-early] input");
@@ -68,7 +68,7 @@ describe("a panel whose script arrived with its first show", () => {
       const focused: number[] = [];
       if (kind === "quick") {
         const { offerQuickBoxFocus } = await import("../start/commands.ts");
-        const { useAuthStore } = await import("../../frame/stores/authStore.ts");
+        const { useAuthStore } = await import("../../core/stores/authStore.ts");
         useAuthStore.setState({ token: "t", user: { id: 1, email: "ada@example.com", name: "Ada" } as never, hubUrl: "http://127.0.0.1:9", mustVerify: false });
         panels.registerQuickPanelBox(() => {
           offerQuickBoxFocus(() => focused.push(1));
@@ -123,8 +123,8 @@ describe("the quick panel before its box is there", () => {
   it("goes on in the quick box: the text typed meanwhile, then its Enter", async () => {
     const start = await load("quick");
     const { QuickBox } = await import("../start/QuickBox.tsx");
-    const { queryKeys } = await import("../../frame/cache/queryKeys.ts");
-    const { configureHub, resetHub } = await import("../../frame/hub/session.ts");
+    const { queryKeys } = await import("../../core/cache/queryKeys.ts");
+    const { configureHub, resetHub } = await import("../../core/hub/session.ts");
     configureHub({ fetch: (async () => Response.json({ data: [] })) as never, getAuth: () => ({ hubUrl: "http://hub.test", token: null }) });
     // Each Enter the box's field hears, with the field's text at that moment.
     const enters: { target: EventTarget | null; text: string }[] = [];

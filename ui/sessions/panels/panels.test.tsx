@@ -4,15 +4,15 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import type { ReactNode } from "react";
-import { fakeRuntime, type FakeRuntime } from "../../bridge/test/fakeRuntime.ts";
-import type { Session } from "../../frame/hub/records.ts";
+import { fakeRuntime, type FakeRuntime } from "../../core/bridge/test/fakeRuntime.ts";
+import type { Session } from "../../core/hub/records.ts";
 import { recordingHub, session, T0, type RecordingHub } from "../test/recordingHub.ts";
 
 type Modules = {
   panels: typeof import("./index.ts");
   chain: typeof import("../chain.ts");
   links: typeof import("../links.ts");
-  cache: typeof import("../../frame/cache/queryClient.ts");
+  cache: typeof import("../../core/cache/queryClient.ts");
 };
 
 let host: FakeRuntime;
@@ -29,7 +29,7 @@ beforeAll(async () => {
     panels: await import("./index.ts"),
     chain: await import("../chain.ts"),
     links: await import("../links.ts"),
-    cache: await import("../../frame/cache/queryClient.ts"),
+    cache: await import("../../core/cache/queryClient.ts"),
   };
 });
 

@@ -1,6 +1,6 @@
 // The panels' pieces in the main window: its side of the mini timer (the panel windows' own roots
 // are in ./panel.ts).
-import { registerAppMount } from "../../frame/app/screens.tsx";
+import { registerAppMount } from "../../core/app/screens.tsx";
 import "./panel.ts";
 import { MiniTimerBridge } from "./useMiniTimerBridge.ts";
 

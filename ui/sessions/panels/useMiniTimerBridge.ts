@@ -2,8 +2,8 @@
 // performs the mini timer's actions (the mini timer never writes a session itself).
 import { useEffect, useMemo, useRef } from "react";
 import { chainsNext } from "../../boards/index.ts";
-import { emitBus, onBus } from "../../bridge/index.ts";
-import { useBoards, useJob, useSettings } from "../../frame/cache/hooks.ts";
+import { emitBus, onBus } from "../../core/bridge/index.ts";
+import { useBoards, useJob, useSettings } from "../../core/cache/hooks.ts";
 import { useActiveSession, useSessionBreak } from "../activeSession.ts";
 import { skipStandaloneBreak } from "../breaks.ts";
 import { cachedBreak } from "../chain.ts";

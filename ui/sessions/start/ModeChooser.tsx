@@ -2,10 +2,10 @@
 // privacy in team spaces.
 import { Car, Hourglass, Infinity as OpenIcon, Minus, Plus, Timer } from "lucide-react";
 import { useEffect, useState, type KeyboardEvent } from "react";
-import { rhythmOf, type RhythmKey } from "../../frame/cache/helpers.ts";
-import { useSettings } from "../../frame/cache/hooks.ts";
-import type { Board } from "../../frame/hub/records.ts";
-import { Button, Chip, classNames, Dialog, FieldError, Segmented, Switch } from "../../frame/kit/index.ts";
+import { rhythmOf, type RhythmKey } from "../../core/cache/helpers.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { Button, Chip, classNames, Dialog, FieldError, Segmented, Switch } from "../../core/kit/index.ts";
 import type { TimerMode } from "../model/types.ts";
 import { formatMinutes } from "./model/format.ts";
 import type { Lengths, StartChoice } from "./model/choice.ts";

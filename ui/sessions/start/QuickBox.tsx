@@ -3,17 +3,17 @@
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowRight, Play } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { takeEarlyEntry } from "../../frame/app/panelStart.ts";
-import { useBoards, useSettings, useTimeZone } from "../../frame/cache/hooks.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, TaskHit } from "../../frame/hub/records.ts";
-import { Button, classNames } from "../../frame/kit/index.ts";
-import { boardInSpace, spaceCommands } from "../../frame/spaces/model.ts";
-import { switchSpace, useCurrentSpace, useWorkspaces } from "../../frame/spaces/hooks.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { takeEarlyEntry } from "../../core/app/panelStart.ts";
+import { useBoards, useSettings, useTimeZone } from "../../core/cache/hooks.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, TaskHit } from "../../core/hub/records.ts";
+import { Button, classNames } from "../../core/kit/index.ts";
+import { boardInSpace, spaceCommands } from "../../core/spaces/model.ts";
+import { switchSpace, useCurrentSpace, useWorkspaces } from "../../core/spaces/hooks.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { addTask } from "../../boards/create.ts";
 import { TaskEntry, type TaskEntryHandle, type TaskEntryValue } from "../../boards/entry/TaskEntry.tsx";
 import { capabilitiesOf } from "../../boards/model/capabilities.ts";
@@ -117,7 +117,7 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   });
 
   useEffect(() => offerQuickBoxFocus(() => entry.current?.focus()), []);
-  // In the panel, the keys typed before its script arrived (frame/app/panelStart.ts) come over: the
+  // In the panel, the keys typed before its script arrived (core/app/panelStart.ts) come over: the
   // text before the first paint (the stand-in and the box never show together), then an Enter pressed
   // meanwhile, once the box reads that text as its own.
   useLayoutEffect(() => {

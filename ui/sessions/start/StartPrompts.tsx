@@ -1,9 +1,9 @@
 // The Focus screen's card for tasks whose start time has come.
 import { BellRing, ChevronLeft, ChevronRight } from "lucide-react";
 import { useState } from "react";
-import { useTimeZone } from "../../frame/cache/hooks.ts";
-import { Button } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useTimeZone } from "../../core/cache/hooks.ts";
+import { Button } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../activeSession.ts";
 import { startTimer, stopAndStart, switchSessionTask } from "../start.ts";
 import { applyStartChoice, type TaskRef } from "./model/choice.ts";

@@ -2,10 +2,10 @@
 // changing the start options.
 import { SlidersHorizontal } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { rhythmOf } from "../../frame/cache/helpers.ts";
-import { useSettings } from "../../frame/cache/hooks.ts";
-import type { Board } from "../../frame/hub/records.ts";
-import { Button, Switch } from "../../frame/kit/index.ts";
+import { rhythmOf } from "../../core/cache/helpers.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { Button, Switch } from "../../core/kit/index.ts";
 import type { TimerMode } from "../model/types.ts";
 import type { CardTimer, StartChoice } from "./model/choice.ts";
 import { formatMinutes } from "./model/format.ts";

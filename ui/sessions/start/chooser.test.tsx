@@ -3,7 +3,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { fireEvent, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { LengthField, ModeChooser } from "./ModeChooser.tsx";
 import { useCardChoice, useStartLengths } from "./options.ts";
 import { pickerAbove, pickerStartText, TimerPicker } from "./TimerPicker.tsx";

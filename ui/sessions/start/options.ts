@@ -2,14 +2,14 @@
 // boards so a card started there uses them too.
 import { useCallback, useMemo } from "react";
 import { create } from "zustand";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { useSettings } from "../../frame/cache/hooks.ts";
-import type { User, UserSettings } from "../../frame/hub/records.ts";
-import { withSettingsDefaults } from "../../frame/hub/settings.ts";
-import { currentSpace, useCurrentSpace } from "../../frame/spaces/hooks.ts";
-import type { Space } from "../../frame/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { useSettings } from "../../core/cache/hooks.ts";
+import type { User, UserSettings } from "../../core/hub/records.ts";
+import { withSettingsDefaults } from "../../core/hub/settings.ts";
+import { currentSpace, useCurrentSpace } from "../../core/spaces/hooks.ts";
+import type { Space } from "../../core/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { setBoardLinks } from "../../boards/links.ts";
 import { allowedModes, focusBlocksOn } from "../model/modes.ts";
 import type { TimerMode } from "../model/types.ts";

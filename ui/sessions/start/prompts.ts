@@ -2,12 +2,12 @@
 // each new one, and the Focus screen shows them one at a time.
 import { useEffect } from "react";
 import { create } from "zustand";
-import { notify, onWindowFocus } from "../../bridge/index.ts";
-import { deviceTimeZone } from "../../frame/cache/time.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Task, User } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { notify, onWindowFocus } from "../../core/bridge/index.ts";
+import { deviceTimeZone } from "../../core/cache/time.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Task, User } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { timerDeps } from "../links.ts";
 import {
   answerPrompt, dueList, PROMPT_CHECK_MS, PROMPTS_KEY, promptNotice, readPromptStore, snoozePrompt, withKeys, writePromptStore,

@@ -2,10 +2,10 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { configureHub, resetHub } from "../../frame/hub/session.ts";
-import type { Board, Workspace } from "../../frame/hub/records.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import type { Board, Workspace } from "../../core/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { board as boardOf } from "../../boards/test/fixtures.ts";
 import { resetWriteChain, setRunning } from "../chain.ts";
 import { resetTimerDeps, setTimerDeps } from "../links.ts";

@@ -1,9 +1,9 @@
 // What the start UI puts into other screens when the main page starts: the quick box and start
 // prompts of the Focus screen, the start prompts' checks, and the mode picker and start-prompts
 // switch of Settings. The start options the boards use and the quick entry panel's box: ./panel.ts.
-import { registerAppMount } from "../../frame/app/screens.tsx";
-import { Switch } from "../../frame/kit/index.ts";
-import { registerSettingsPiece } from "../../frame/settings/registry.tsx";
+import { registerAppMount } from "../../core/app/screens.tsx";
+import { Switch } from "../../core/kit/index.ts";
+import { registerSettingsPiece } from "../../core/settings/registry.tsx";
 import { setFocusLinks } from "../focus/links.ts";
 import { ModePicker } from "./ModeChooser.tsx";
 import "./panel.tsx";

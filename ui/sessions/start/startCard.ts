@@ -1,10 +1,10 @@
 // Starting a card with the start options: into the running run when it can switch, else stopping
 // what runs; and travel to a board's next task.
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Session, Task } from "../../frame/hub/records.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Session, Task } from "../../core/hub/records.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { isDoneColumn } from "../../boards/model/columns.ts";
 import { jobStepAfter } from "../../boards/model/jobs.ts";
 import { timerDeps } from "../links.ts";

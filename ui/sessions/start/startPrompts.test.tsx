@@ -2,9 +2,9 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { configureHub, resetHub } from "../../frame/hub/session.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { resetWriteChain, setRunning } from "../chain.ts";
 import { rhythm, session } from "../test/recordingHub.ts";
 import { resetTimerDeps, setTimerDeps } from "../links.ts";
@@ -13,8 +13,8 @@ import { usePromptsStore, useStartPrompts } from "./prompts.ts";
 import { StartPrompts } from "./StartPrompts.tsx";
 
 const notices = vi.hoisted(() => [] as [string, string][]);
-vi.mock("../../bridge/index.ts", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../../bridge/index.ts")>()),
+vi.mock("../../core/bridge/index.ts", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../../core/bridge/index.ts")>()),
   notify: async (title: string, body: string) => {
     notices.push([title, body]);
   },

@@ -1,5 +1,5 @@
 // The chimes: the host plays the bundle's sound; without it (or when it fails) the page makes one.
-import { hostInvoke, inDesktopShell } from "../../bridge/index.ts";
+import { hostInvoke, inDesktopShell } from "../../core/bridge/index.ts";
 
 export type ChimeKind = "bell" | "break";
 

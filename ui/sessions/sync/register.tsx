@@ -1,9 +1,9 @@
 // What the timer hooks into when the page starts: the main window's timer sync (menu bar, chimes,
 // notices, the sleep guard) and the timer keys.
-import { registerAppMount } from "../../frame/app/screens.tsx";
+import { registerAppMount } from "../../core/app/screens.tsx";
 import { TimerSync } from "./useTimerSync.ts";
 import { installTimerKeys } from "../shortcuts.ts";
-import { isMac, shortcutList } from "../../frame/shortcuts/index.ts";
+import { isMac, shortcutList } from "../../core/shortcuts/index.ts";
 import { setFocusLinks } from "../focus/links.ts";
 
 registerAppMount("signedIn", TimerSync);

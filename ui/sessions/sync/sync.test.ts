@@ -1,5 +1,5 @@
 // The timer sync's rules: the menu bar over every phase, and each bell and break end announced once.
-import type { Break, Session, SessionEvent } from "../../frame/hub/records.ts";
+import type { Break, Session, SessionEvent } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import type { Rhythm, TimerState } from "../model/types.ts";
 import { session, T0 } from "../test/recordingHub.ts";

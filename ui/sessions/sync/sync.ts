@@ -1,7 +1,7 @@
 // One tick of the timer sync: the timing flag, the standalone break's end, the bells and break ends
 // of the running session, and the menu bar. The hook (useTimerSync) calls it; so do the tests and the
 // benchmark, with their own clock, storage and outlets.
-import type { Break, Session } from "../../frame/hub/records.ts";
+import type { Break, Session } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import type { TimerState } from "../model/types.ts";
 import { appendBell, bellListKey, lateMs, readBellList, rhythmBellKey, trayPayload, type TrayPayload } from "./model/tray.ts";

@@ -3,8 +3,8 @@
 // the page's own when the host fails) and the standalone break's end on its timer.
 import { act, renderHook } from "@testing-library/react";
 import { QueryClient } from "@tanstack/react-query";
-import { fakeRuntime, type FakeRuntime } from "../../bridge/test/fakeRuntime.ts";
-import type { Break, Session } from "../../frame/hub/records.ts";
+import { fakeRuntime, type FakeRuntime } from "../../core/bridge/test/fakeRuntime.ts";
+import type { Break, Session } from "../../core/hub/records.ts";
 import { recordingHub, session, T0 } from "../test/recordingHub.ts";
 
 type Modules = {

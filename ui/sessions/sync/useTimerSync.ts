@@ -1,7 +1,7 @@
 // The main window's timer sync: while signed in, the desktop follows the timer (menu bar, chimes,
 // notices, the sleep guard). Mounted once by the signed-in main window; no other window runs it.
 import { useEffect, useRef } from "react";
-import { notify, setTiming, setTrayState } from "../../bridge/index.ts";
+import { notify, setTiming, setTrayState } from "../../core/bridge/index.ts";
 import { useActiveSession, useSessionBreak } from "../activeSession.ts";
 import { timerDeps } from "../links.ts";
 import { useRhythmTick } from "../ticking.ts";

@@ -1,10 +1,10 @@
 // The timer's test bed: fake timers, a fresh cache, a recording hub and clean stores per test.
 import { QueryClient } from "@tanstack/react-query";
-import { useWriteKeysStore } from "../../frame/cache/writeKeys.ts";
-import type { Board, Session } from "../../frame/hub/records.ts";
-import { useLiveStatusStore } from "../../frame/stores/liveStatusStore.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { useWriteKeysStore } from "../../core/cache/writeKeys.ts";
+import type { Board, Session } from "../../core/hub/records.ts";
+import { useLiveStatusStore } from "../../core/stores/liveStatusStore.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { cachedActiveSession, cachedHeldSession, resetWriteChain, setHeld, setRunning } from "../chain.ts";
 import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../links.ts";
 import { recordingHub, T0, type RecordingHub } from "./recordingHub.ts";

@@ -1,6 +1,6 @@
 // A hub stand-in for the timer's tests: it records every operation the timer calls and leaves
 // each answer to the test, or answers at once through a handler the test installs.
-import type { Session, SessionEvent } from "../../frame/hub/records.ts";
+import type { Session, SessionEvent } from "../../core/hub/records.ts";
 import type { TimerHub } from "../links.ts";
 
 /** One call the code under test made, open until the test (or an installed handler) settles it. */

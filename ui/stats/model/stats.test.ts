@@ -4,7 +4,7 @@ import {
   rangeBars, rankBars, sameFilter, spaceWording, stepPeriod, strength, timeAgainstUsual, toggleIn, usualDay, headlineFigures, reportLine,
   reportBarSpan, jobOverText,
 } from "./stats.ts";
-import type { ReportFilter } from "../../frame/hub/records.ts";
+import type { ReportFilter } from "../../core/hub/records.ts";
 import type { HotspotCell, Report, WeekDay } from "./types.ts";
 
 const day = (key: string, over: Partial<WeekDay> = {}): WeekDay => ({

@@ -2,11 +2,11 @@
 // follows and the inbox order), the lining-up dialog, the board's follow buttons and list names.
 import { Eye } from "lucide-react";
 import { useState } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, Column, QueueItem, Task } from "../../frame/hub/records.ts";
-import { Button, Dialog, IconButton, Switch } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { ask } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Column, QueueItem, Task } from "../../core/hub/records.ts";
+import { Button, Dialog, IconButton, Switch } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { ask } from "../../core/toast/store.ts";
 import { queueTexts } from "../queue/index.ts";
 import {
   cancelLiningUp, followColumn, followDeps, followOfColumn, followOpenColumns, hideLiningUp, refollowColumn, setInboxOrder, unfollowColumn,

@@ -2,10 +2,10 @@
 // minute, in the background too. What arrives is processed by the cache watcher of the operations.
 import { useQueries } from "@tanstack/react-query";
 import { useEffect } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { useBoards } from "../../frame/cache/hooks.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { useBoards } from "../../core/cache/hooks.ts";
+import { getHub } from "../../core/hub/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { followDeps, watchFollowedLists } from "./operations.ts";
 
 export const followPollMs = 60_000;

@@ -1,9 +1,9 @@
 // Followed columns on fakes: the queue's test hub with the real queue save, a hub answering whose
 // conversation's latest message is ours (or failing, or held), the real cache, UI store and toasts.
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { keepToastsUntilDismissed } from "../../frame/toast/store.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed } from "../../core/toast/store.ts";
 import { cachedMyQueue, queueColumn, saveQueue, setQueueLinks } from "../queue/index.ts";
 import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts } from "../queue/test/bed.ts";
 import {

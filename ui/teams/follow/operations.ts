@@ -2,13 +2,13 @@
 // at a time, cancellable), and processing each fetched list of a followed board. Lists are processed
 // one at a time, and a follow's record moves on only once the queue took what it brought.
 import type { QueryClient } from "@tanstack/react-query";
-import { notify } from "../../bridge/index.ts";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { getHub, type HubClient } from "../../frame/hub/index.ts";
-import type { Board, QueueItem, Session, Task } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { notify } from "../../core/bridge/index.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { getHub, type HubClient } from "../../core/hub/index.ts";
+import type { Board, QueueItem, Session, Task } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { sortTasks } from "../../boards/model/index.ts";
 import { cachedActiveSession } from "../../sessions/index.ts";
 import { cachedMyQueue, queueMemory, saveQueue } from "../queue/index.ts";

@@ -1,10 +1,10 @@
 // What followed columns give the queue in every window that works it, the quick entry panel included:
 // out marks, whether anything is followed, following after queueing and the reply check. The
 // window's follow rows and held note: ./register.tsx.
-import type { Board } from "../../frame/hub/records.ts";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { setQueueLinks } from "../queue/links.ts";
 import { followAfterQueueing, followOpenColumns, lineUpReplies, markOut } from "./operations.ts";
 

@@ -1,7 +1,7 @@
 // What followed columns plug into in the main page: the queue window's follow rows and held note, the
 // board's follow buttons, and the polling and the lining-up dialog (the queue's other links:
 // ./panel.ts).
-import { registerAppMount } from "../../frame/app/screens.tsx";
+import { registerAppMount } from "../../core/app/screens.tsx";
 import { registerBoardSlot } from "../../boards/index.ts";
 import { setQueueLinks } from "../queue/index.ts";
 import { useFollowedTasks } from "./hooks.ts";

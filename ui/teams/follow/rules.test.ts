@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { QueueItem } from "../../frame/hub/records.ts";
+import type { QueueItem } from "../../core/hub/records.ts";
 import {
   compareTimes, capArrivals, followedColumnNames, followKey, followSuggestion, inboxLook, makeFollow, processInbox, processTaskBoard, reorderInbox,
   splitListPath, taskListDiff, withFollow, withOutMarks, type QueueFollow,

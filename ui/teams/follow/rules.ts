@@ -1,8 +1,8 @@
 // The pure rules of followed columns: keys and columns of a follow, names of lists, what a fetched
 // list brings to the queue on a task board and on an inbox board, the room the queue has, the
 // inbox's order and the follow suggestion. No React, no clock.
-import type { Board, QueueItem, Task } from "../../frame/hub/records.ts";
-import { followColumns, sameFollow, type QueueFollow } from "../../frame/stores/follows.ts";
+import type { Board, QueueItem, Task } from "../../core/hub/records.ts";
+import { followColumns, sameFollow, type QueueFollow } from "../../core/stores/follows.ts";
 
 export type { QueueFollow };
 export { followColumns, sameFollow };

@@ -4,9 +4,9 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { QueryClient } from "@tanstack/react-query";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetFollowDeps, setFollowDeps } from "./operations.ts";
 import { FollowSection, LiningUpDialog, ListPathName } from "./FollowViews.tsx";
 import type { QueueFollow } from "./rules.ts";

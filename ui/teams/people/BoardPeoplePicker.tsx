@@ -1,12 +1,12 @@
 // Giving a card to people: the board's people as chips, and the overlapping initials of a card's
 // assignees in their space colours.
 import { useQuery } from "@tanstack/react-query";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { getHub } from "../../frame/hub/index.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
-import { Chip } from "../../frame/kit/index.ts";
-import { useCurrentSpace, useWorkspaceDetail } from "../../frame/spaces/hooks.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { getHub } from "../../core/hub/index.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
+import { Chip } from "../../core/kit/index.ts";
+import { useCurrentSpace, useWorkspaceDetail } from "../../core/spaces/hooks.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { assigneeStack, peopleChips, peopleTexts, togglePerson } from "./rules.ts";
 
 export function useBoardPeople(board: Pick<Board, "connection_id" | "id">, enabled = true) {

@@ -2,13 +2,13 @@
 // the dots beside the bottom navigation's Team entry in touch mode.
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useState } from "react";
-import { useBoards } from "../../frame/cache/hooks.ts";
-import type { PresenceRow } from "../../frame/hub/records.ts";
-import { usePresence, useWorkspace } from "../../frame/spaces/hooks.ts";
-import { usePresenceClock } from "../../frame/spaces/presence.ts";
-import { canManageRequests, memberColor, memberShortNames } from "../../frame/spaces/model.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useBoards } from "../../core/cache/hooks.ts";
+import type { PresenceRow } from "../../core/hub/records.ts";
+import { usePresence, useWorkspace } from "../../core/spaces/hooks.ts";
+import { usePresenceClock } from "../../core/spaces/presence.ts";
+import { canManageRequests, memberColor, memberShortNames } from "../../core/spaces/model.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { MEMBER_DRAG_TYPE } from "../requests/index.ts";
 import { membersShown, presenceState, workingCount, type PresenceState } from "./rules.ts";
 

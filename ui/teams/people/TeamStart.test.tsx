@@ -5,9 +5,9 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { configureHub, resetHub } from "../../frame/hub/session.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { configureHub, resetHub } from "../../core/hub/session.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { JoinTeamForm } from "./TeamStart.tsx";
 
 let calls: { url: string; body: unknown }[] = [];

@@ -2,12 +2,12 @@
 // two ways in: create a team (name, then how it tracks time) or join with an invite code.
 import { Users } from "lucide-react";
 import { useState, type FormEvent } from "react";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import { Button, Field, Segmented, TextInput, useShake } from "../../frame/kit/index.ts";
-import { createSpace, joinSpace } from "../../frame/spaces/actions.ts";
-import { formatInviteCode, maxCodeLength } from "../../frame/spaces/model.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import { Button, Field, Segmented, TextInput, useShake } from "../../core/kit/index.ts";
+import { createSpace, joinSpace } from "../../core/spaces/actions.ts";
+import { formatInviteCode, maxCodeLength } from "../../core/spaces/model.ts";
+import { showToast } from "../../core/toast/store.ts";
 
 export const startTexts = {
   title: "Work alongside your team",

@@ -1,11 +1,11 @@
 // The settings section "Teams" of a team space, and the board list's team picker.
 import { Trash2 } from "lucide-react";
 import { useState } from "react";
-import type { Board, Team, Workspace } from "../../frame/hub/records.ts";
-import { Button, Chip, TextInput } from "../../frame/kit/index.ts";
-import { useWorkspaceDetail } from "../../frame/spaces/hooks.ts";
-import { memberColor, memberPalette } from "../../frame/spaces/model.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import type { Board, Team, Workspace } from "../../core/hub/records.ts";
+import { Button, Chip, TextInput } from "../../core/kit/index.ts";
+import { useWorkspaceDetail } from "../../core/spaces/hooks.ts";
+import { memberColor, memberPalette } from "../../core/spaces/model.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { addTeam, removeTeam, saveTeam, setTeamsOfBoard, useSpaceTeams } from "./hooks.ts";
 import { canManageTeams, teamColour } from "./rules.ts";
 

@@ -1,5 +1,5 @@
 // "Who’s on it" in the task tray of a native board whose cards can be given to people.
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 import { useBoardActions } from "../../boards/index.ts";
 import { BoardPeoplePicker, useBoardPeople } from "./BoardPeoplePicker.tsx";
 

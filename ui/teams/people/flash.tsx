@@ -1,9 +1,9 @@
 // Showing a task on the board: the card (or list row) scrolls to the middle and a ring in the
 // asking member's colour fades out.
 import { useEffect } from "react";
-import { useBoardTasks } from "../../frame/cache/hooks.ts";
-import type { Board } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useBoardTasks } from "../../core/cache/hooks.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 
 export const flashMs = 1600;
 /** Frames to wait for a card that is drawn a batch at a time. */

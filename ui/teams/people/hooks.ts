@@ -1,12 +1,12 @@
 // Teams of a space: read and written through the hub, re-read after every change (never patched).
 import { useQuery } from "@tanstack/react-query";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { getHub } from "../../frame/hub/session.ts";
-import type { Team } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { getHub } from "../../core/hub/session.ts";
+import type { Team } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 
 export const spaceTeamsKey = (workspaceId: number) => ["spaceTeams", workspaceId] as const;
 

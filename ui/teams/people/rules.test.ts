@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { PresenceRow, Rhythm, Session, SessionEvent } from "../../frame/hub/records.ts";
-import { formatInviteCode } from "../../frame/spaces/model.ts";
+import type { PresenceRow, Rhythm, Session, SessionEvent } from "../../core/hub/records.ts";
+import { formatInviteCode } from "../../core/spaces/model.ts";
 import {
   assigneeStack, cardGlowShadow, cardNow, glowInitials, peopleChips, rowGlowBar, togglePerson,
   canEditColour, canManageTeams, cardView, checkRhythm, copyChain, currencyError, currencyInput, inviteExpiry, isSingleGrapheme,

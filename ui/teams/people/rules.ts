@@ -1,7 +1,7 @@
 // Pure rules of teams, roles and presence, the member cards, the team's week and the team window:
 // no React, no clock (now is passed in).
-import { memberActivity, memberColor, memberPalette, nameInitials, roleLabels, visibilityRules, boardSharingRules, type Activity } from "../../frame/spaces/model.ts";
-import type { MemberRole, PresenceRow, Session, Team, Workspace } from "../../frame/hub/records.ts";
+import { memberActivity, memberColor, memberPalette, nameInitials, roleLabels, visibilityRules, boardSharingRules, type Activity } from "../../core/spaces/model.ts";
+import type { MemberRole, PresenceRow, Session, Team, Workspace } from "../../core/hub/records.ts";
 import { formatClock, formatDuration, sessionStateAt } from "../../sessions/model/index.ts";
 
 export { roleLabels as memberRoleLabels, visibilityRules as timerVisibilityTexts, boardSharingRules as boardMakerTexts };

@@ -1,9 +1,9 @@
 // "Your queue": the run strip, what is followed, the cards in order with their actions, Clear
 // queue and Start next. Shown while the UI store's `queueWindow` is "mine".
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { Button, Dialog } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { ask } from "../../frame/toast/store.ts";
+import { Button, Dialog } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { ask } from "../../core/toast/store.ts";
 import { queueLinks } from "./links.ts";
 import {
   clearQueue, moveCardToFront, removeFromQueue, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard,

@@ -1,6 +1,6 @@
 // "<n> new in your queue": the queues with new items, the largest count showing, a click opening it.
-import { Button } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { Button } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { queueTexts as t } from "./texts.ts";
 
 export type NewInQueue = { name: string; count: number; open: () => void };

@@ -1,7 +1,7 @@
 // Unsaved field edits of the task tray, by card, and the question asked before moving on or
 // completing a task that has some.
-import type { Task } from "../../frame/hub/records.ts";
-import { ask } from "../../frame/toast/store.ts";
+import type { Task } from "../../core/hub/records.ts";
+import { ask } from "../../core/toast/store.ts";
 import { queueKey, unsavedWhat } from "./rules.ts";
 import { queueTexts } from "./texts.ts";
 

@@ -1,7 +1,7 @@
-import type { ShortcutContext } from "../../frame/shortcuts/index.ts";
+import type { ShortcutContext } from "../../core/shortcuts/index.ts";
 import { setQueueLinks } from "./links.ts";
 import { onOpenQueueKey, onQueueNextKey } from "./keys.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { cacheQueue, card, flush, queueBed, sessionOn, toasts } from "./test/bed.ts";
 
 const bed = queueBed();

@@ -1,8 +1,8 @@
 // The "next in your queue" key.
-import type { ShortcutContext } from "../../frame/shortcuts/index.ts";
-import { shortcutTexts } from "../../frame/shortcuts/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/index.ts";
+import type { ShortcutContext } from "../../core/shortcuts/index.ts";
+import { shortcutTexts } from "../../core/shortcuts/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/index.ts";
 import { queueDeps, queueLinks } from "./links.ts";
 import { moveOnInQueue } from "./operations.ts";
 import { cachedMyQueue } from "./save.ts";

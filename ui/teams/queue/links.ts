@@ -3,9 +3,9 @@
 // until they register), and the window's own memory of ignored and pinned cards.
 import type { QueryClient } from "@tanstack/react-query";
 import type { ComponentType } from "react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { getHub, type HubClient } from "../../frame/hub/index.ts";
-import type { Board, Session, Task } from "../../frame/hub/records.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { getHub, type HubClient } from "../../core/hub/index.ts";
+import type { Board, Session, Task } from "../../core/hub/records.ts";
 import { cachedActiveSession, startTimer, stopAndStart, switchSessionTask, type StartInput } from "../../sessions/index.ts";
 import type { QueueItem } from "./rules.ts";
 

@@ -2,7 +2,7 @@
 // queues a card sits in. The queue being worked glows, then "mine", then the others as dots.
 import { useEffect } from "react";
 import { create } from "zustand";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { queueKey, sameQueueCard, type QueueItem } from "./rules.ts";
 import { useMyQueue } from "./save.ts";

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, render, screen } from "@testing-library/react";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { myQueueKey } from "./save.ts";
 import { useCardQueueMarks, useQueueMarksFeed } from "./marks.ts";
 import { card, queueBed } from "./test/bed.ts";

@@ -1,9 +1,9 @@
 // Working the queue on fakes: a queue hub that keeps what it is sent, a timer stand-in that records
 // starts, the real cache, stores, toasts and confirmation requests.
-import { HubError } from "../../frame/hub/errors.ts";
-import type { QueueItem, Session } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { useToastStore } from "../../frame/toast/store.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import type { QueueItem, Session } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useToastStore } from "../../core/toast/store.ts";
 import { askToSaveChanges, setDraftField } from "./drafts.ts";
 import { queueMemory, setQueueLinks } from "./links.ts";
 import {

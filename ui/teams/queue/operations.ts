@@ -1,9 +1,9 @@
 // Working the queue: taking its first card, moving on, the timer's switch and stop hooks, the run's
 // skips and puts-back, adding and removing by hand, whole columns, and the quick box's commands.
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, Session, Task } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Session, Task } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { applyParentHeadings, isDoneColumn, isHeadingParent, isTempTask, sortTasks } from "../../boards/model/index.ts";
 import type { StartInput } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";

@@ -1,6 +1,6 @@
 // The queue's pure rules, as tables: ordering a new list, the limit, the run view, the quick box's
 // commands and the stretch bounds, and the unsaved-edits wording.
-import type { QueueItem } from "../../frame/hub/records.ts";
+import type { QueueItem } from "../../core/hub/records.ts";
 import { mergeQueue, queueCommands, queueRows, visibleRows, queueRunCommands, queueTooLong, runView, unsavedWhat, type ParentOf } from "./rules.ts";
 
 const c = (id: string): QueueItem => ({ connection_id: "1", board_id: "b", board_name: "B", task_id: id, task_title: `T${id}` });

@@ -1,6 +1,6 @@
 // The queue's pure rules: card keys, ordering a new list against the old one, the limit, the run
 // view, the quick box's queue commands and the unsaved-edits wording. No React, no clock.
-import type { QueueItem, QueueRun, SprintCardState } from "../../frame/hub/records.ts";
+import type { QueueItem, QueueRun, SprintCardState } from "../../core/hub/records.ts";
 import { queueTexts } from "./texts.ts";
 
 export type { QueueItem, QueueRun };

@@ -2,12 +2,12 @@
 // the queue is written. Saves run one at a time, each on the latest cached list.
 import { hashKey, useQuery } from "@tanstack/react-query";
 import { useCallback, useSyncExternalStore } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { QueueRun, Task } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { QueueRun, Task } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { queueDeps } from "./links.ts";
 import { isQueueItem, mergeQueue, queueItemOf, queueTooLong, sameQueueCard, type ParentOf, type QueueItem } from "./rules.ts";
 import { useQueueRunStore } from "./store.ts";

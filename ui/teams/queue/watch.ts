@@ -1,6 +1,6 @@
 // When a board's task list arrives in the cache, its cards now in a done column leave the queue.
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, Task } from "../../frame/hub/records.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 import { queueDeps } from "./links.ts";
 import { dropDoneFromQueue } from "./operations.ts";
 import { cachedMyQueue } from "./save.ts";

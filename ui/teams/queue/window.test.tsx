@@ -4,11 +4,11 @@
 // when other rows come into reach.
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { Profiler } from "react";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { useToastStore } from "../../frame/toast/store.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useToastStore } from "../../core/toast/store.ts";
 import { MyQueueWindow } from "./MyQueueWindow.tsx";
 import { queueRowPx } from "./rules.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { cacheQueue, cachedIds, card, queueBed, task } from "./test/bed.ts";
 
 const bed = queueBed();

@@ -2,9 +2,9 @@
 // Between things (nothing runs, a bell or a break) they offer to start; while timing, to accept,
 // put off or decline, and the queue's "Done, start next".
 import { useState, type ReactNode } from "react";
-import { Button, Surface } from "../../frame/kit/index.ts";
-import { nameInitials } from "../../frame/spaces/model.ts";
-import type { Session } from "../../frame/hub/records.ts";
+import { Button, Surface } from "../../core/kit/index.ts";
+import { nameInitials } from "../../core/spaces/model.ts";
+import type { Session } from "../../core/hub/records.ts";
 import { useActiveSession, useNow } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { acceptRequest, declineRequest, deferRequest, nextInRequest, skipRequestItem } from "./actions.ts";

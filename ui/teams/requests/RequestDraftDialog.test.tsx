@@ -4,11 +4,11 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { HubError } from "../../frame/hub/errors.ts";
-import type { Board, Task, TaskRequest, Workspace } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import type { Board, Task, TaskRequest, Workspace } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetRequestDeps, setRequestDeps, type RequestHub } from "./links.ts";
 import { RequestDraftDialog } from "./RequestDraftDialog.tsx";
 

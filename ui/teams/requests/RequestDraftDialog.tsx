@@ -2,13 +2,13 @@
 // Opened through the UI store's `requestDraft`; a second request to the same person offers to
 // withdraw the open one or add to it.
 import { useEffect, useMemo, useState } from "react";
-import { useBoards, useBoardTasks } from "../../frame/cache/hooks.ts";
-import type { Board, Member, Task } from "../../frame/hub/records.ts";
-import { Button, Chip, Dialog, Field, Segmented, TextInput } from "../../frame/kit/index.ts";
-import { useWorkspaceDetail } from "../../frame/spaces/hooks.ts";
-import { memberColor } from "../../frame/spaces/model.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useBoards, useBoardTasks } from "../../core/cache/hooks.ts";
+import type { Board, Member, Task } from "../../core/hub/records.ts";
+import { Button, Chip, Dialog, Field, Segmented, TextInput } from "../../core/kit/index.ts";
+import { useWorkspaceDetail } from "../../core/spaces/hooks.ts";
+import { memberColor } from "../../core/spaces/model.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { isDoneColumn } from "../../boards/model/index.ts";
 import { sendRequest, withdrawRequest } from "./actions.ts";
 import { requestLimits, requestStatusText, type RequestKind, type TaskRequest } from "./model.ts";

@@ -1,9 +1,9 @@
 // The Team screen's Requests section: what the user asked of teammates, with its state, and the
 // sender's Withdraw, Move up/down and Remove while a request is open.
-import { errorText } from "../../frame/hub/errorText.ts";
-import { Button, SectionLabel, Spinner } from "../../frame/kit/index.ts";
-import { nameInitials } from "../../frame/spaces/model.ts";
-import { useCanManageRequests } from "../../frame/spaces/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { Button, SectionLabel, Spinner } from "../../core/kit/index.ts";
+import { nameInitials } from "../../core/spaces/model.ts";
+import { useCanManageRequests } from "../../core/spaces/hooks.ts";
 import { editRequestQueue, withdrawRequest } from "./actions.ts";
 import { useRequests } from "./hooks.ts";
 import { inboxOpen, itemsOf, localTime, requestStatusText, sentOpen, upperFirst, type TaskRequest } from "./model.ts";

@@ -2,11 +2,11 @@
 // line up to 20 cards by dropping them on "queue:tasks" or with "Add to queue", and send.
 import { useDndContext, useDroppable } from "@dnd-kit/core";
 import { useState } from "react";
-import type { Board } from "../../frame/hub/records.ts";
-import { Button, Chip, Segmented } from "../../frame/kit/index.ts";
-import { useWorkspaceDetail } from "../../frame/spaces/hooks.ts";
-import { memberColor, memberShortNames } from "../../frame/spaces/model.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { Button, Chip, Segmented } from "../../core/kit/index.ts";
+import { useWorkspaceDetail } from "../../core/spaces/hooks.ts";
+import { memberColor, memberShortNames } from "../../core/spaces/model.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { sendRequestQueue } from "./actions.ts";
 import { requestLimits } from "./model.ts";
 import { emptyDraft, useRequestDraftStore } from "./stores.ts";

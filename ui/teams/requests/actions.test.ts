@@ -1,10 +1,10 @@
 // Sending, announcing and answering requests on fakes: a recording hub for the timer, a small
 // request hub that answers what each test sets, an in-memory storage, and the real cache, toasts
 // and confirmation requests.
-import { HubError } from "../../frame/hub/errors.ts";
-import type { TaskRequest } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { useToastStore } from "../../frame/toast/store.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import type { TaskRequest } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useToastStore } from "../../core/toast/store.ts";
 import { flush, running, timerBed } from "../../sessions/test/bed.ts";
 import { session } from "../../sessions/test/recordingHub.ts";
 import { resetDrafts, setDraftField } from "../queue/drafts.ts";

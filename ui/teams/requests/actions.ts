@@ -1,10 +1,10 @@
 // Sending and answering task requests. Every answer puts the returned request into the inbox cache;
 // a failure toasts `errorText` and refreshes the space's requests.
-import { HubError } from "../../frame/hub/errors.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Session } from "../../frame/hub/records.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Session } from "../../core/hub/records.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { acceptTaskRequest, cachedActiveSession, nextInQueueSession, sendSessionEvent } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { askToSaveChanges } from "../queue/drafts.ts";

@@ -1,6 +1,6 @@
 // The queue builder: a member dropped by id (anything else ignored), cards added with their hints,
 // a heading parent's open subtasks in its place.
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 import { droppedMember } from "./SharedBoardBar.tsx";
 import { addTaskToRequestDraft, emptyDraft, useRequestDraftStore } from "./stores.ts";
 

@@ -2,11 +2,11 @@
 // hooks the Focus screen and the board read.
 import { useQuery } from "@tanstack/react-query";
 import { useEffect } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { onLiveEvent, type LivePresenceRow } from "../../frame/realtime/links.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { useLiveUpdatesWorking } from "../../frame/stores/liveStatusStore.ts";
-import { useWorkspace } from "../../frame/spaces/hooks.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { onLiveEvent, type LivePresenceRow } from "../../core/realtime/links.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useLiveUpdatesWorking } from "../../core/stores/liveStatusStore.ts";
+import { useWorkspace } from "../../core/spaces/hooks.ts";
 import { requestDeps } from "./links.ts";
 import {
   activeRequest, inboxOpen, inboxRequests, noticeOf, readSeen, recordSeen, shouldAnnounce, withRequest, type TaskRequest,

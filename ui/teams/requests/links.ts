@@ -1,9 +1,9 @@
 // What the requests reach outside themselves: the hub, the cache, the system notification, the
 // window kind and local storage (replaceable in tests).
 import type { QueryClient } from "@tanstack/react-query";
-import { isTeamWindow, isMiniWindow, isQuickWindow, notify } from "../../bridge/index.ts";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { getHub, type HubClient } from "../../frame/hub/index.ts";
+import { isTeamWindow, isMiniWindow, isQuickWindow, notify } from "../../core/bridge/index.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { getHub, type HubClient } from "../../core/hub/index.ts";
 
 export type RequestHub = Pick<
   HubClient,

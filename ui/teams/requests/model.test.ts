@@ -1,6 +1,6 @@
 // Task requests' pure rules as tables: the status text, the queue view, the seen list, the notices,
 // the card marks, the builder's additions and the queue send's outcome.
-import type { TaskRequest } from "../../frame/hub/records.ts";
+import type { TaskRequest } from "../../core/hub/records.ts";
 import {
   addToDraft, bannerRequests, markTitle, noticeOf, queueSendOutcome, queueView, readSeen, requestMarks, requestStatusText,
   recordSeen, shouldAnnounce, withSeen,

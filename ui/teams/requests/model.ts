@@ -1,6 +1,6 @@
 // Task requests' pure rules: the queue view of a request, the status text, which requests announce
 // and the seen list, the card marks, the draft's additions and the banners' choices. No React, no clock.
-import type { RequestItem, TaskRequest } from "../../frame/hub/records.ts";
+import type { RequestItem, TaskRequest } from "../../core/hub/records.ts";
 import { kindTexts, requestTexts } from "./texts.ts";
 
 export type RequestStatus = TaskRequest["status"];

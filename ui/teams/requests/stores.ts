@@ -1,11 +1,11 @@
 // The queue builder's drafts (per board key) and the request marks on the board's cards; in memory.
 import { create } from "zustand";
 import { useEffect } from "react";
-import type { Board, Task } from "../../frame/hub/records.ts";
+import type { Board, Task } from "../../core/hub/records.ts";
 import { applyParentHeadings, isDoneColumn, isTempTask } from "../../boards/model/index.ts";
-import { useWorkspaceDetail } from "../../frame/spaces/hooks.ts";
-import { memberColor } from "../../frame/spaces/model.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { useWorkspaceDetail } from "../../core/spaces/hooks.ts";
+import { memberColor } from "../../core/spaces/model.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useRequests } from "./hooks.ts";
 import { addToDraft, requestMarks, type DraftTask, type RequestKind, type RequestMark } from "./model.ts";
 

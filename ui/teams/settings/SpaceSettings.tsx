@@ -1,22 +1,22 @@
 // A team space's own settings: members and invites, look, rules, focus blocks, and leaving or
 // deleting. Every change goes through the space operations, which report their own failures.
 import { Check } from "lucide-react";
-import { spaceIcons } from "../../frame/spaces/icons.ts";
+import { spaceIcons } from "../../core/spaces/icons.ts";
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { useMe } from "../../frame/cache/hooks.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import type { Invite, Member, MemberRole, Workspace } from "../../frame/hub/records.ts";
-import { Button, Field, Segmented, Switch, TextInput, useShake } from "../../frame/kit/index.ts";
+import { useMe } from "../../core/cache/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import type { Invite, Member, MemberRole, Workspace } from "../../core/hub/records.ts";
+import { Button, Field, Segmented, Switch, TextInput, useShake } from "../../core/kit/index.ts";
 import {
   changeMemberColor, changeMemberRole, deleteSpace, inviteToSpace, leaveSpace, removeSpaceLogo, removeSpaceMember,
   reportWorkspaceError, saveSpaceChanges, saveSpaceRhythm, uploadSpaceLogo, withdrawInvite,
-} from "../../frame/spaces/actions.ts";
-import { useWorkspaceDetail } from "../../frame/spaces/hooks.ts";
-import { formatInviteCode, memberColor, memberPalette, roleLabels, visibilityRules, boardSharingRules, workspaceColor } from "../../frame/spaces/model.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { showToast } from "../../frame/toast/store.ts";
+} from "../../core/spaces/actions.ts";
+import { useWorkspaceDetail } from "../../core/spaces/hooks.ts";
+import { formatInviteCode, memberColor, memberPalette, roleLabels, visibilityRules, boardSharingRules, workspaceColor } from "../../core/spaces/model.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { showToast } from "../../core/toast/store.ts";
 import {
   canEditColour, checkRhythm, copyChain, currencyError, currencyInput, inviteExpiry, inviteMessage, isSingleGrapheme, rhythmLimits,
   spaceIconNames, type RhythmKey,

@@ -3,12 +3,12 @@
 import { Share2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { create } from "zustand";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import type { Board, Column, SharedQueue, Task } from "../../frame/hub/records.ts";
-import { Button, Dialog, Field, FieldError, IconButton, Segmented, TextInput } from "../../frame/kit/index.ts";
-import { useWorkspaceDetail, useWorkspaces } from "../../frame/spaces/hooks.ts";
-import { showToast } from "../../frame/toast/store.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import type { Board, Column, SharedQueue, Task } from "../../core/hub/records.ts";
+import { Button, Dialog, Field, FieldError, IconButton, Segmented, TextInput } from "../../core/kit/index.ts";
+import { useWorkspaceDetail, useWorkspaces } from "../../core/spaces/hooks.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { isDoneColumn, isTempTask } from "../../boards/model/index.ts";
 import { useSpaceTeams } from "../people/hooks.ts";
 import { useSharedQueues, useUserId } from "./hooks.ts";

@@ -2,12 +2,12 @@
 // line, Take next and the remove button, the "Next up" card in the window, and the item rows with
 // their actions. The rules decide what shows; this only draws it.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { Button, ColorDot, IconButton } from "../../frame/kit/index.ts";
-import type { PresenceRow, SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../frame/hub/records.ts";
-import { nameInitials } from "../../frame/spaces/model.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
-import { useBoards, useBoardTasks } from "../../frame/cache/hooks.ts";
+import { Button, ColorDot, IconButton } from "../../core/kit/index.ts";
+import type { PresenceRow, SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../core/hub/records.ts";
+import { nameInitials } from "../../core/spaces/model.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
+import { useBoards, useBoardTasks } from "../../core/cache/hooks.ts";
 import { putBackOf } from "./links.ts";
 import {
   backToMine, checkSharedQueue, deleteSharedQueue, followForSharedQueue, putBackSharedItem, removeSharedItem, takeNextShared, updateSharedQueue,

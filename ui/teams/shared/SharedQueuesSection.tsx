@@ -1,8 +1,8 @@
 // The Team screen's "Shared queues": a panel per queue of the space, or how to make the first one.
-import { errorText } from "../../frame/hub/errorText.ts";
-import { Button, SectionLabel, Spinner } from "../../frame/kit/index.ts";
-import { memberColor, workspaceColor } from "../../frame/spaces/model.ts";
-import { usePresence, useWorkspaceDetail, useWorkspaces } from "../../frame/spaces/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { Button, SectionLabel, Spinner } from "../../core/kit/index.ts";
+import { memberColor, workspaceColor } from "../../core/spaces/model.ts";
+import { usePresence, useWorkspaceDetail, useWorkspaces } from "../../core/spaces/hooks.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { useSpaceTeams } from "../people/hooks.ts";
 import { useSharedQueues, useUserId } from "./hooks.ts";
@@ -10,7 +10,7 @@ import { sharedDeps } from "./links.ts";
 import { openSharedItems } from "./rules.ts";
 import { SharedQueuePanel } from "./SharedQueuePanel.tsx";
 import { sharedTexts as t } from "./texts.ts";
-import type { SharedQueue } from "../../frame/hub/records.ts";
+import type { SharedQueue } from "../../core/hub/records.ts";
 
 /** A queue's colour: its team's, else the space's, else the muted text colour. */
 export function queueColour(queue: SharedQueue, teams: readonly { id: number; colour?: string | null }[], space: { id: number; colour?: string | null } | null): string {

@@ -1,10 +1,10 @@
 // The queue being worked, where the user meets it: the sidebar panel, the header's compact badge,
 // and the shared queue window with the queue's panel and its "Next up" card.
 import { useEffect, useRef } from "react";
-import { Button, Dialog } from "../../frame/kit/index.ts";
-import type { SharedQueue } from "../../frame/hub/records.ts";
-import { switchSpace, useCurrentSpace } from "../../frame/spaces/hooks.ts";
-import { useUiStore, type SharedWork } from "../../frame/stores/uiStore.ts";
+import { Button, Dialog } from "../../core/kit/index.ts";
+import type { SharedQueue } from "../../core/hub/records.ts";
+import { switchSpace, useCurrentSpace } from "../../core/spaces/hooks.ts";
+import { useUiStore, type SharedWork } from "../../core/stores/uiStore.ts";
 import { useSharedQueues, useUserId, useWorkedSharedQueue } from "./hooks.ts";
 import { putBackOf, sharedDeps } from "./links.ts";
 import { backToMine, dismissSharedQueue, setSharedWorkQueue, takeNextShared } from "./operations.ts";

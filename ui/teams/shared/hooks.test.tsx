@@ -4,11 +4,11 @@
 // the queue being worked where the user meets it, also an auto queue that moved the clock on.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen } from "@testing-library/react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { SharedQueue, Workspace } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { SharedQueue, Workspace } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { activeSessionKey } from "../../sessions/keys.ts";
 import { resetTimerDeps, setTimerDeps } from "../../sessions/links.ts";
 import { session } from "../../sessions/test/recordingHub.ts";

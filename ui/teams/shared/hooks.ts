@@ -2,13 +2,13 @@
 // queue of the space, and the watch on the work queue and the receipt.
 import { useQueries, useQuery } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { SharedQueue, SharedQueueItem, Thread } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { useLiveUpdatesWorking } from "../../frame/stores/liveStatusStore.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { useCurrentSpace, useWorkspaces } from "../../frame/spaces/hooks.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { SharedQueue, SharedQueueItem, Thread } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useLiveUpdatesWorking } from "../../core/stores/liveStatusStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useCurrentSpace, useWorkspaces } from "../../core/spaces/hooks.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { sharedDeps, sharedMemory } from "./links.ts";
 import { defaultSharedQueue, putBackSharedItem, setSharedWorkQueue } from "./operations.ts";

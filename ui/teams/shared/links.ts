@@ -2,10 +2,10 @@
 // the signed-in user, the timer and the card start, and the sprint's done mark once the sprint
 // registers it; and the window's memory of put-back items, dismissals and a take under way.
 import type { QueryClient } from "@tanstack/react-query";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { getHub, type HubClient } from "../../frame/hub/index.ts";
-import type { Board, Session, Task } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { getHub, type HubClient } from "../../core/hub/index.ts";
+import type { Board, Session, Task } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { cachedActiveSession, startTimer, stopAndStart, type StartInput } from "../../sessions/index.ts";
 import { startCard, taskTimerPrefs } from "../../sessions/start/index.ts";
 import { checkReplies } from "../follow/index.ts";

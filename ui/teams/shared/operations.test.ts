@@ -1,11 +1,11 @@
 // Shared queue operations on a fake hub that keeps queues as the stand-in hub does (first waiting,
 // 409 when taken), a timer stand-in that records starts, the real cache, stores and toasts.
 import { QueryClient } from "@tanstack/react-query";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import type { Board, SharedQueue, SharedQueueItem } from "../../frame/hub/records.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import type { Board, SharedQueue, SharedQueueItem } from "../../core/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { putBackOf, resetSharedDeps, resetSharedMemory, setSharedDeps, sharedMemory, type SharedHub } from "./links.ts";
 import {
   defaultSharedQueue, deleteSharedQueue, dismissSharedQueue, dropFromSharedQueues, followForSharedQueue, takeNextShared, takeSharedItem, workSharedQueueFor,

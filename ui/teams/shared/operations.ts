@@ -1,13 +1,13 @@
 // Shared queue operations: the hub writes with their cache upkeep, taking (with the put-back and
 // retry rules), going back to an item still the user's, the queue being worked, dismissals,
 // completion dropping a task from every queue, and the quick box's stretch.
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { optimisticWrite } from "../../frame/cache/optimisticWrite.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import type { Board, SharedQueue, SharedQueueItem } from "../../frame/hub/records.ts";
-import { useUiStore, type SharedWork } from "../../frame/stores/uiStore.ts";
-import { askYesNo, ask, showToast } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { optimisticWrite } from "../../core/cache/optimisticWrite.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import type { Board, SharedQueue, SharedQueueItem } from "../../core/hub/records.ts";
+import { useUiStore, type SharedWork } from "../../core/stores/uiStore.ts";
+import { askYesNo, ask, showToast } from "../../core/toast/store.ts";
 import type { StartInput } from "../../sessions/index.ts";
 import { putBackOf, sharedDeps, sharedMemory } from "./links.ts";
 import {

@@ -1,9 +1,9 @@
 // What shared queues install in every window that runs the timer, the quick entry panel included: the
 // quick box's rows, completion (marking the sprint card done first) and the queue's next-item link.
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board } from "../../frame/hub/records.ts";
-import { currentSpace, switchSpace } from "../../frame/spaces/hooks.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { currentSpace, switchSpace } from "../../core/spaces/hooks.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { setBoardLinks } from "../../boards/links.ts";
 import { registerQuickCommands } from "../../sessions/start/commands.ts";
 import { cachedMyQueue } from "../queue/save.ts";

@@ -2,9 +2,9 @@
 // header badge, the window and the sharing dialog, the start view's picks, the board's column and list
 // buttons, the receipt's task completion, the finished-task chooser and the "new in" note. The quick
 // box's rows, the board's completion and the next-in-queue key: ./panel.ts.
-import { registerAppMount } from "../../frame/app/screens.tsx";
-import { currentSpace } from "../../frame/spaces/hooks.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { registerAppMount } from "../../core/app/screens.tsx";
+import { currentSpace } from "../../core/spaces/hooks.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { registerBoardSlot } from "../../boards/index.ts";
 import { setLedgerDeps } from "../../ledger/deps.ts";
 import { setFocusLinks, type StartPick } from "../../sessions/focus/links.ts";

@@ -1,6 +1,6 @@
 // Shared queue rules as tables: what waits, the preferred next, the take questions' buttons, the
 // panel's labels and rights, ages and day headings, the quick box's commands and completion's reach.
-import type { Board, SharedQueue, SharedQueueItem, Task } from "../../frame/hub/records.ts";
+import type { Board, SharedQueue, SharedQueueItem, Task } from "../../core/hub/records.ts";
 import {
   ageLabel, audienceLabel, checkedLabel, checkToast, dayLabel, dropTargets, followSuggestion, headerLine, heldLabel, inboxGroup, itemActions, lastMessageLine, openSharedItems,
   panelRights, preferredNext, sharedQueueCommands, sharedStretchCommands, stillMine, takeQuestion, waitingInUserOrder,

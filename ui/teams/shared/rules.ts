@@ -1,7 +1,7 @@
 // Pure rules of shared queues: what waits, what the user would take next, the panel's labels and
 // rights, the take questions, the quick box's commands and what completing a task removes. No
 // React and no clock: `now` is passed in.
-import type { Board, SharedQueue, SharedQueueFollow, SharedQueueItem, Task, Thread } from "../../frame/hub/records.ts";
+import type { Board, SharedQueue, SharedQueueFollow, SharedQueueItem, Task, Thread } from "../../core/hub/records.ts";
 import { isHeadingParent, isTempTask } from "../../boards/model/index.ts";
 import { cutTitle, q, sharedTexts as t } from "./texts.ts";
 

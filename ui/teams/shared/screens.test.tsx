@@ -4,11 +4,11 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { Profiler, type ReactNode } from "react";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board, SharedQueue, SharedQueueFollow, SharedQueueItem, Task } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { uiDefaults, useUiStore } from "../../frame/stores/uiStore.ts";
-import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, SharedQueue, SharedQueueFollow, SharedQueueItem, Task } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetSharedDeps, resetSharedMemory, setSharedDeps, type SharedHub } from "./links.ts";
 import { SharedQueuePanel } from "./SharedQueuePanel.tsx";
 import { ShareToQueueDialog, useShareStore } from "./ShareToQueueDialog.tsx";

@@ -2,7 +2,7 @@
 // The sidebar's sprint bar drawn from the store and the cache: where the sprint is, the card on or
 // that the sprint waits on it, the slack against the budget, and which actions it offers.
 import { render, screen } from "@testing-library/react";
-import { queryClient } from "../../frame/cache/queryClient.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
 import { activeSessionKey } from "../../sessions/index.ts";
 import { myQueueKey } from "../queue/index.ts";
 import { sessionOn, T0 } from "../queue/test/bed.ts";

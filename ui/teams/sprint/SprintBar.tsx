@@ -2,7 +2,7 @@
 // the slack, and Back to it / Skip, Queue and End. Shown while a card is on.
 import { Zap } from "lucide-react";
 import { useRef, useState } from "react";
-import { Button } from "../../frame/kit/index.ts";
+import { Button } from "../../core/kit/index.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { moveOnInQueue, useMyQueue } from "../queue/index.ts";

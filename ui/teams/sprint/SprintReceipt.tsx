@@ -1,6 +1,6 @@
 // The sprint's receipt: "Sprint done" or "Sprint ended", each card with its time, the total against
 // the budget or the allotted times, and Done.
-import { Button, Dialog } from "../../frame/kit/index.ts";
+import { Button, Dialog } from "../../core/kit/index.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { cardKey, receiptNote, receiptSummary } from "./rules.ts";
 import { useSprintStore } from "./store.ts";

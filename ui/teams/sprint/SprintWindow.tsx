@@ -2,8 +2,8 @@
 // the slack, Open board, End the sprint and Close (with Back to it while the sprint waits).
 import { Check, Circle, CircleDot, SkipForward } from "lucide-react";
 import { useRef, useState } from "react";
-import { Button, Dialog } from "../../frame/kit/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { Button, Dialog } from "../../core/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { useSprintProgress } from "./hooks.ts";

@@ -1,7 +1,7 @@
 // The sprint's hooks: the hub read (`useSprint`) and the time spent per card while it runs.
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useMemo, useState } from "react";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { sprintDeps } from "./links.ts";
 import { runningSeconds } from "./operations.ts";

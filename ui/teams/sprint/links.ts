@@ -1,11 +1,11 @@
 // What the sprint reaches outside itself: the hub, the cache, the clock, the timer operations and
 // the user's queue (replaceable in tests).
 import type { QueryClient } from "@tanstack/react-query";
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { getHub, type HubClient } from "../../frame/hub/index.ts";
-import type { Session } from "../../frame/hub/records.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { accountKey } from "../../frame/stores/account.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { getHub, type HubClient } from "../../core/hub/index.ts";
+import type { Session } from "../../core/hub/records.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { accountKey } from "../../core/stores/account.ts";
 import {
   cachedActiveSession, startTimer, stopAndStart, stopTimer, switchSessionTask, type StartInput, type StopOptions,
 } from "../../sessions/index.ts";

@@ -1,9 +1,9 @@
 // Sprints on fakes: a sprint hub that keeps what it is sent (and fails or holds on demand), the
 // queue's own test hub and the real queue save, a timer stand-in, the real cache, stores and toasts.
-import type { Session, SharedQueue, Sprint } from "../../frame/hub/records.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { keepToastsUntilDismissed } from "../../frame/toast/store.ts";
+import type { Session, SharedQueue, Sprint } from "../../core/hub/records.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { keepToastsUntilDismissed } from "../../core/toast/store.ts";
 import { cachedMyQueue, saveQueue } from "../queue/index.ts";
 import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts } from "../queue/test/bed.ts";
 import { resetSprintDeps, setSprintDeps } from "./links.ts";

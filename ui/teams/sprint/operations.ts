@@ -1,10 +1,10 @@
 // Running a sprint: starting it (borrowing queue cards and shared items), moving on, going to a card,
 // marking cards done, ending it with its receipt, and the watcher of done columns.
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import { errorText } from "../../frame/hub/errorText.ts";
-import type { Board, Session, SharedQueue, Task } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { ask, showToast } from "../../frame/toast/store.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import type { Board, Session, SharedQueue, Task } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { ask, showToast } from "../../core/toast/store.ts";
 import { applyParentHeadings, isDoneColumn, isTempTask } from "../../boards/model/index.ts";
 import type { StartInput } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";

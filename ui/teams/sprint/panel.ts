@@ -1,9 +1,9 @@
 // What the sprint installs in every window that runs the timer, the quick entry panel included: its
 // read and sync with the hub, the account change, the queue's links, and the quick box's rows.
-import { queryClient } from "../../frame/cache/queryClient.ts";
-import { queryKeys } from "../../frame/cache/queryKeys.ts";
-import type { Board } from "../../frame/hub/records.ts";
-import { onAccountReset } from "../../frame/stores/accountReset.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board } from "../../core/hub/records.ts";
+import { onAccountReset } from "../../core/stores/accountReset.ts";
 import { useBoardSelectionStore } from "../../boards/page/selection.ts";
 import { registerQuickCommands } from "../../sessions/start/commands.ts";
 import { setQueueLinks } from "../queue/links.ts";

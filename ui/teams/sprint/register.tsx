@@ -2,8 +2,8 @@
 // board's Sprint button and card glow, and the finished-task chooser's link. Its read and sync, the
 // account change, the queue's links and the quick box's rows: ./panel.ts.
 import { useEffect } from "react";
-import type { Task } from "../../frame/hub/records.ts";
-import { registerAppMount } from "../../frame/app/screens.tsx";
+import type { Task } from "../../core/hub/records.ts";
+import { registerAppMount } from "../../core/app/screens.tsx";
 import { setBoardPageLinks } from "../../boards/index.ts";
 import { cachedActiveSession, useActiveSession } from "../../sessions/index.ts";
 import type { QueueSummary } from "../../sessions/focus/links.ts";

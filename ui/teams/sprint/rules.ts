@@ -1,7 +1,7 @@
 // The sprint's pure rules: card states and their moves, what a sprint borrows from the queue and
 // gives back, the record the hub keeps (read strictly, written as one canonical text), the typed
 // command, time spent and slack, the strip and the receipt's lines. No React, no clock.
-import type { QueueItem, Sprint, SprintCard, SprintCardState } from "../../frame/hub/records.ts";
+import type { QueueItem, Sprint, SprintCard, SprintCardState } from "../../core/hub/records.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { sprintTexts as t } from "./texts.ts";
 

@@ -3,7 +3,7 @@
 // window holds a change the hub has not taken yet (which is then sent again). Both sides are
 // compared through one canonical text, so an echo of this window's own write changes nothing.
 import { create } from "zustand";
-import type { Sprint } from "../../frame/hub/records.ts";
+import type { Sprint } from "../../core/hub/records.ts";
 import { sprintDeps } from "./links.ts";
 import { emptyHeld, readSprint, sprintRecord, sprintText, type SprintCard, type SprintFields, type SprintHeld, type SprintReceiptRecord } from "./rules.ts";
 

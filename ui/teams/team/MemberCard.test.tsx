@@ -2,7 +2,7 @@
 // A member card's avatar drags onto a shared board's queue builder, and only where it may.
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import type { PresenceRow } from "../../frame/hub/records.ts";
+import type { PresenceRow } from "../../core/hub/records.ts";
 import { MemberCard } from "./MemberCard.tsx";
 
 const row: PresenceRow = {

@@ -1,8 +1,8 @@
 // One member's live card: ring and big time by state, name, role, task line and today's total.
 import { Lock } from "lucide-react";
 import { memo } from "react";
-import type { MemberRole, PresenceRow } from "../../frame/hub/records.ts";
-import { memberColor, nameInitials, roleLabels } from "../../frame/spaces/model.ts";
+import type { MemberRole, PresenceRow } from "../../core/hub/records.ts";
+import { memberColor, nameInitials, roleLabels } from "../../core/spaces/model.ts";
 import { cardView, lastActiveText, todayText, type CardColour } from "../people/rules.ts";
 import { MEMBER_DRAG_TYPE } from "../requests/index.ts";
 

@@ -1,8 +1,8 @@
 // The Team screen: the current team space live, or the start for someone in no team space.
-import { errorText } from "../../frame/hub/errorText.ts";
-import { HubError } from "../../frame/hub/errors.ts";
-import { Button } from "../../frame/kit/index.ts";
-import { useWorkspace, useWorkspaces } from "../../frame/spaces/hooks.ts";
+import { errorText } from "../../core/hub/errorText.ts";
+import { HubError } from "../../core/hub/errors.ts";
+import { Button } from "../../core/kit/index.ts";
+import { useWorkspace, useWorkspaces } from "../../core/spaces/hooks.ts";
 import { TeamStart } from "../people/TeamStart.tsx";
 import { TeamBoard } from "./TeamBoard.tsx";
 

@@ -2,10 +2,10 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { Fragment, useEffect, useRef, useState } from "react";
-import { getHub } from "../../frame/hub/session.ts";
-import { SectionLabel } from "../../frame/kit/index.ts";
-import { memberColor } from "../../frame/spaces/model.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { getHub } from "../../core/hub/session.ts";
+import { SectionLabel } from "../../core/kit/index.ts";
+import { memberColor } from "../../core/spaces/model.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { dateKey, stepWeek, weekCell, weekLabel, weekStart } from "../people/rules.ts";
 

@@ -3,14 +3,14 @@
 // while it waits to measure its height start the sizing again, so the height step is never lost.
 import { act, cleanup, render } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeRuntime, type FakeRuntime } from "../../bridge/test/fakeRuntime.ts";
+import { fakeRuntime, type FakeRuntime } from "../../core/bridge/test/fakeRuntime.ts";
 
 type Modules = {
   window: typeof import("./TeamWindow.tsx");
-  cache: typeof import("../../frame/cache/queryClient.ts");
-  keys: typeof import("../../frame/cache/queryKeys.ts");
-  auth: typeof import("../../frame/stores/authStore.ts");
-  hub: typeof import("../../frame/hub/session.ts");
+  cache: typeof import("../../core/cache/queryClient.ts");
+  keys: typeof import("../../core/cache/queryKeys.ts");
+  auth: typeof import("../../core/stores/authStore.ts");
+  hub: typeof import("../../core/hub/session.ts");
   query: typeof import("@tanstack/react-query");
 };
 
@@ -24,10 +24,10 @@ beforeAll(async () => {
   vi.resetModules();
   m = {
     window: await import("./TeamWindow.tsx"),
-    cache: await import("../../frame/cache/queryClient.ts"),
-    keys: await import("../../frame/cache/queryKeys.ts"),
-    auth: await import("../../frame/stores/authStore.ts"),
-    hub: await import("../../frame/hub/session.ts"),
+    cache: await import("../../core/cache/queryClient.ts"),
+    keys: await import("../../core/cache/queryKeys.ts"),
+    auth: await import("../../core/stores/authStore.ts"),
+    hub: await import("../../core/hub/session.ts"),
     query: await import("@tanstack/react-query"),
   };
 });

@@ -2,12 +2,12 @@
 // that can stay above other windows. It runs its own live link and presence polling, nothing else.
 import { Pin, PinOff } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { hostInvoke, inDesktopShell, setTeamWindowOnTop, teamWindowSpace } from "../../bridge/index.ts";
-import { useRealtime } from "../../frame/realtime/index.ts";
-import { usePresence, useWorkspaces } from "../../frame/spaces/hooks.ts";
-import { useAuthStore } from "../../frame/stores/authStore.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { appSizeFactor } from "../../frame/theme/appSize.ts";
+import { hostInvoke, inDesktopShell, setTeamWindowOnTop, teamWindowSpace } from "../../core/bridge/index.ts";
+import { useRealtime } from "../../core/realtime/index.ts";
+import { usePresence, useWorkspaces } from "../../core/spaces/hooks.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { appSizeFactor } from "../../core/theme/appSize.ts";
 import { onTopFromStored, teamWindowHeight, teamWindowWidth } from "../people/rules.ts";
 import { TeamBoard } from "./TeamBoard.tsx";
 

@@ -2,8 +2,8 @@
 // queue, the user's queue, the next cards of its column), or stopping, or picking another card.
 import { useEffect, useRef, useState } from "react";
 import type { FinishedTask } from "../../boards/model/index.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
-import { Button, Dialog, SectionLabel } from "../../frame/kit/index.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+import { Button, Dialog, SectionLabel } from "../../core/kit/index.ts";
 import { DoneBurst, holdSession, stopAndStart, stopTimer, switchSessionTask, useActiveSession, useNow } from "../../sessions/index.ts";
 
 import { ignoreForQueue, startQueueHead } from "../queue/operations.ts";

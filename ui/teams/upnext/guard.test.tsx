@@ -5,7 +5,7 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { QueryClientProvider } from "@tanstack/react-query";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { sendSessionEvent, setFocusGuard } from "../../sessions/index.ts";
 import { flush, running, timerBed } from "../../sessions/test/bed.ts";
 import { runSession, session, T0 } from "../../sessions/test/recordingHub.ts";

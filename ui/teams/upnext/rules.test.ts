@@ -1,6 +1,6 @@
 // What comes next, as tables: the queue tab order, the chooser's lead, the held block, closing and
 // the break policy, and the up-next offer against the running session.
-import type { Session } from "../../frame/hub/records.ts";
+import type { Session } from "../../core/hub/records.ts";
 import { breakPolicy, closingHolds, heldBlockState, leadChoice, nextQueueTab, putBackNote, type QueueTab } from "./rules.ts";
 import { upNextStep, type UpNextOffer } from "./upNext.ts";
 

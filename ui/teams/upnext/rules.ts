@@ -1,6 +1,6 @@
 // Small rules of what comes next: the queue tab order, the chooser's lead, what closing does, the
 // break policy, the put-back note and the held block's state. No React, no clock.
-import type { Session } from "../../frame/hub/records.ts";
+import type { Session } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { upNextTexts } from "./texts.ts";
 

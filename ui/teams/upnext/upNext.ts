@@ -1,8 +1,8 @@
 // Up next: a queue card chosen "After my break" waits in the UI store and starts when the break
 // ends. As the timer's focus guard it takes the place of the "focus" event that ends a break.
 import { useEffect } from "react";
-import type { Session } from "../../frame/hub/records.ts";
-import { useUiStore } from "../../frame/stores/uiStore.ts";
+import type { Session } from "../../core/hub/records.ts";
+import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { queueDeps } from "../queue/links.ts";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Task } from "../../../frame/hub/records.ts";
+import type { Task } from "../../../core/hub/records.ts";
 import {
   applySyncResult,
   cutText,

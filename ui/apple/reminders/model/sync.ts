@@ -1,8 +1,8 @@
 // Keeping a Reminders list and a board in step: both sides reduced to five comparable fields, the
 // plan of one run made from the last synced copies, and the memory moved forward after each write.
 // Pure: the zones are given, nothing here reads the clock. Nothing is ever planned for deletion.
-import { readTime, zonedParts, zonedToIso } from "../../../frame/cache/time.ts";
-import type { Board, Task } from "../../../frame/hub/records.ts";
+import { readTime, zonedParts, zonedToIso } from "../../../core/cache/time.ts";
+import type { Board, Task } from "../../../core/hub/records.ts";
 
 export const SYNC_FIELDS = ["title", "notes", "due", "done", "urgent"] as const;
 export type SyncField = (typeof SYNC_FIELDS)[number];

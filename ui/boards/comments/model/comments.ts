@@ -1,7 +1,7 @@
 // The rules of comments: a body's parts (mentions, links, text), mentions written as "<@id>" before
 // sending and back as "@Name" for editing, the mention being typed at the caret and its matches,
 // and a comment's age. Pure: the clock is passed in.
-import type { Comment, Person } from "../../../frame/hub/records.ts";
+import type { Comment, Person } from "../../../core/hub/records.ts";
 
 export const formerMember = "Former member";
 

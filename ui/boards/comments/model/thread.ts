@@ -1,6 +1,6 @@
 // The words of a conversation: who sent a message, how old it is, who a reply goes to and who was
 // told it was sent. Pure: the clock is passed in.
-import type { Thread, ThreadMessage } from "../../../frame/hub/records.ts";
+import type { Thread, ThreadMessage } from "../../../core/hub/records.ts";
 import { commentTexts } from "../texts.ts";
 
 export function senderOf(message: Pick<ThreadMessage, "ours" | "author" | "from">): string {

@@ -1,7 +1,7 @@
 // What the entry box makes of its text: the board and column the task goes to and the fields it
 // keeps. The line is read again with the columns of the board it names until that board settles,
 // so a column is always one of its own board's.
-import type { Board, Column } from "../../../frame/hub/records.ts";
+import type { Board, Column } from "../../../core/hub/records.ts";
 import { boardKeyOf } from "../../model/keys.ts";
 import { taskDatesFromParse, type EntryFields, type UnsupportedKind } from "./fields.ts";
 import { parseQuickAdd, type QuickAddResult, type TokenKind } from "./parse.ts";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Board } from "../../../frame/hub/records.ts";
+import type { Board } from "../../../core/hub/records.ts";
 import { taskDatesFromParse } from "./fields.ts";
 import { parseQuickAdd } from "./parse.ts";
 import { quickAddSuggestions } from "./suggest.ts";

@@ -1,6 +1,6 @@
 // Files on a task: which ones a Vantle card takes, how they are named, sized and counted. Pure: the
 // clock is passed in where a name needs it. The stand-in hub checks uploads with the same rules.
-import type { Attachment } from "../../../frame/hub/records.ts";
+import type { Attachment } from "../../../core/hub/records.ts";
 
 /** What a Vantle card takes, by extension (lower case). */
 export const acceptedExtensions: readonly string[] = [

@@ -1,6 +1,6 @@
 // Time, scope and webhook texts at their edges.
 import { describe, expect, it } from "vitest";
-import { quietChoice, quietOptions, testToast } from "../integrationTexts.ts";
+import { quietChoice, quietOptions, testToast } from "../../../frame/settings/integrationTexts.ts";
 import { agoText, connectorAddress, lastUsedText, scopeText, sinceText, webhookState } from "./timeTexts.ts";
 
 const now = new Date(2026, 2, 10, 12, 0, 0).getTime();

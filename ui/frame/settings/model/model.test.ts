@@ -1,7 +1,7 @@
 // The settings screen's rules, as tables: which sections show for whom, the fallback, number
 // commits, reasons, board counts, the 422 mapping, board timer lengths and the board row.
 import { describe, expect, it } from "vitest";
-import type { Board, Workspace } from "../../hub/records.ts";
+import type { Board, Workspace } from "../../../core/hub/records.ts";
 import { billingLine, boardNoun, connectErrors, connectionRowRight, countText, lengthsToSave, offersBilling, rowMenu, shownBoardCounts, type RowContext } from "./connections.ts";
 import { movedReason, reasonsProblem, settingsProblems, withReason } from "./rules.ts";
 import { activePreset, numberCommit, personalSections, shownSection, spaceSections } from "./sections.ts";

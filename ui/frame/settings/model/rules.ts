@@ -1,6 +1,6 @@
 // The rules of user settings shared by the settings screen and the stand-in hub: the bounds of every
 // number, the choices of every enumerated key, and the interruption-reason limits.
-import type { UserSettings } from "../../hub/records.ts";
+import type { UserSettings } from "../../../core/hub/records.ts";
 
 export type NumberKey = "work_minutes" | "short_break_minutes" | "long_break_minutes" | "long_break_every" | "flow_break_ratio";
 

@@ -1,5 +1,5 @@
 // Which settings sections exist for whom, which one shows, and the focus-block choices.
-import type { Workspace } from "../../hub/records.ts";
+import type { Workspace } from "../../../core/hub/records.ts";
 import { settingsTexts as T } from "../texts.ts";
 
 export type SectionEntry = { id: string; label: string };

@@ -1,5 +1,5 @@
 // The start view's picks: tasks in doing columns and the latest sessions' tasks. Pure.
-import type { Board, Task } from "../../../frame/hub/records.ts";
+import type { Board, Task } from "../../../core/hub/records.ts";
 import type { Session } from "../../model/types.ts";
 import { ageText } from "./helpers.ts";
 import { allotmentText } from "./rules.ts";

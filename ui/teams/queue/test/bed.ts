@@ -1,9 +1,9 @@
 // The queue's test bed: a fresh cache, a queue hub that keeps what it is sent (and fails on demand),
 // a timer stand-in that records starts, and clean stores and memory per test.
 import { QueryClient } from "@tanstack/react-query";
-import type { Board, QueueItem, QueueRun, Session, Task } from "../../../frame/hub/records.ts";
-import { uiDefaults, useUiStore } from "../../../frame/stores/uiStore.ts";
-import { resetToasts, useToastStore } from "../../../frame/toast/store.ts";
+import type { Board, QueueItem, QueueRun, Session, Task } from "../../../core/hub/records.ts";
+import { uiDefaults, useUiStore } from "../../../core/stores/uiStore.ts";
+import { resetToasts, useToastStore } from "../../../core/toast/store.ts";
 import type { StartInput } from "../../../sessions/index.ts";
 import { resetQueueDeps, resetQueueLinks, resetQueueMemory, setQueueDeps } from "../links.ts";
 import { resetDrafts } from "../drafts.ts";
