@@ -63,9 +63,11 @@ describe("Integrations", () => {
     const block = within(screen.getByRole("region", { name: "Your personal key" }));
     fireEvent.change(block.getByRole("textbox", { name: "Name" }), { target: { value: "  Claude Code  " } });
     fireEvent.click(block.getByRole("button", { name: "Make key" }));
-    const shown = await block.findByText(/^vt_/);
-    const secret = shown.textContent!;
-    expect(block.getByText("Your new key")).toBeInTheDocument();
+    // The key's row shows the key's first characters too, and may come first when the list loads slowly:
+    // the secret is read from the box that shows it once.
+    const once = within(await block.findByRole("status"));
+    expect(once.getByText("Your new key")).toBeInTheDocument();
+    const secret = once.getByText(/^vt_/).textContent!;
     await waitFor(() => expect(block.getByText("Claude Code")).toBeInTheDocument());
     expect(block.getByText(/reads as you/)).toBeInTheDocument();
     expect(kept()).not.toContain(secret);
