@@ -54,11 +54,21 @@ await new Promise<void>((r) => receiver.listen(0, "127.0.0.1", () => r()));
 const receiverUrl = `http://127.0.0.1:${(receiver.address() as AddressInfo).port}/hook`;
 afterAll(() => new Promise<void>((r) => { receiver.closeAllConnections(); receiver.close(() => r()); }));
 
+/**
+ * The limit of a try meant to be answered. The hub, the receiver and these tests share one event loop: on
+ * a busy machine it can stand still for longer than a short limit between sending a try and reading its
+ * answer, and the hub then takes the answer it has not read yet for none and tries again. A try that does
+ * come back ends the wait at once, so this costs nothing; only a receiver meant to stall gets a short one.
+ */
+const answeredLimit = 10_000;
+const stalledLimit = 300;
+const timing = (body: { backoff_ms?: number[]; timeout_ms?: number; off_after?: number }) => hub.call("PUT", "/__test/webhooks/timing", { body });
+
 beforeEach(async () => {
   received = [];
   answers = [];
   endlessWritten = [];
-  await hub.call("PUT", "/__test/webhooks/timing", { body: { backoff_ms: [10, 20], timeout_ms: 300, off_after: 5 } });
+  await timing({ backoff_ms: [10, 20], timeout_ms: answeredLimit, off_after: 5 });
 });
 
 async function setup() {
@@ -220,6 +230,7 @@ describe("webhooks", () => {
   ])("a receiver that %s fails each try, is switched off after five, and can be turned on again", async (_name, answer, error) => {
     const s = await hooked();
     answers = Array(5).fill(answer);
+    if (answer === "stall") await timing({ timeout_ms: stalledLimit });
     await complete(s, s.card.id);
     await settle();
     const second = (await hub.call("POST", s.tasks, { token: s.token, body: { title: "Order #8" } })).body.data;
@@ -232,6 +243,8 @@ describe("webhooks", () => {
     await settle();
     expect(received).toHaveLength(5);
     expect((await hub.call("POST", `/api/api-webhooks/${s.hookId}/enable`, { token: s.token })).body.data.disabled_at).toBeNull();
+    // The receiver answers again: its try gets the limit of a try meant to be answered.
+    await timing({ timeout_ms: answeredLimit });
     const fourth = (await hub.call("POST", s.tasks, { token: s.token, body: { title: "Order #10" } })).body.data;
     await complete(s, fourth.id);
     await settle();
@@ -243,7 +256,7 @@ describe("webhooks", () => {
     ["counts a 500 whose body never ends as a failure", 500, "The receiver answered 500."],
   ])("reads only the head of a receiver's answer: %s", async (_name, status, error) => {
     // Long enough that only the hub hanging up can end the try.
-    await hub.call("PUT", "/__test/webhooks/timing", { body: { backoff_ms: [], timeout_ms: 600_000, off_after: 5 } });
+    await timing({ backoff_ms: [], timeout_ms: 600_000 });
     const s = await hooked();
     answers = [{ endless: status }];
     await complete(s, s.card.id);
@@ -259,8 +272,6 @@ describe("webhooks", () => {
   });
 
   it("delivers to a name only where it resolves at that moment, and a test hub keeps loopback receivers", async () => {
-    // Time enough for a first try under load: a second one would muddle the count.
-    await hub.call("PUT", "/__test/webhooks/timing", { body: { backoff_ms: [10, 20], timeout_ms: 10_000, off_after: 5 } });
     const port = new URL(receiverUrl).port;
     let points = "127.0.0.1";
     setNameResolver(hub.hub, async (host) => (host === "orders.example" ? [points] : []));
