@@ -235,7 +235,9 @@ export async function readBody(req: IncomingMessage): Promise<Body> {
   if (type.startsWith("multipart/form-data")) {
     const raw = await readRaw(req, maxUploadBytes + multipartOverheadBytes);
     try {
-      const value = await new Response(new Uint8Array(raw), { headers: { "content-type": contentType } }).formData();
+      // A view of the bytes read, not a copy: an upload can be 20 MB.
+      const bytes = new Uint8Array(raw.buffer as ArrayBuffer, raw.byteOffset, raw.byteLength);
+      const value = await new Response(bytes, { headers: { "content-type": contentType } }).formData();
       return { kind: "form", value };
     } catch {
       throw badRequest("That form could not be read.");
