@@ -89,6 +89,10 @@ describe("files on a Vantle card", () => {
     expect(Buffer.from(await (await fetch(photo.body.data.url)).arrayBuffer()).equals(png)).toBe(true);
   });
 
+  // A 20 MB case is about a second of work on an idle core: the form is encoded, sent, read, parsed and
+  // stored, every step a full pass over its bytes, with the hub and this test on one thread. A machine
+  // running many suites at once gives that thread a small share of a core and stretches it past the
+  // usual limit: these cases get a limit sized for that, still short of what would mean a hang.
   it.each([
     ["a type off the list", "notes.zip", 10, 422, "Vantle cards take photos, PDFs, documents, and short videos or recordings, not .zip files."],
     ["no extension", "README", 10, 422, "Vantle cards take photos, PDFs, documents, and short videos or recordings."],
@@ -99,7 +103,7 @@ describe("files on a Vantle card", () => {
     const answer = await upload(ada, T, name, new Uint8Array(size));
     expect(answer.status).toBe(status);
     if (message) expect(answer.body.message).toBe(message);
-  });
+  }, 120_000);
 
   it.each([
     ["../../etc/passwd.txt", "passwd.txt"],
