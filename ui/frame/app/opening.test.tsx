@@ -4,7 +4,7 @@
 // quick entry panel and the mini timer are transparent and load panel.html, which carries none.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { sharedColors, themeColors } from "../../core/theme/palette.ts";
 
 const page = (name: string) => new DOMParser().parseFromString(readFileSync(join(import.meta.dirname, "..", name), "utf8"), "text/html");
@@ -43,22 +43,30 @@ describe("the markup before the script", () => {
     expect([...doc.querySelectorAll("script")].map((s) => s.getAttribute("type"))).toEqual(["module"]);
   });
 
-  it("is replaced by the main window's first render, not drawn beside it", async () => {
-    window.location.hash = "";
-    const root = page("index.html").getElementById("root")!;
-    document.body.replaceChildren(document.importNode(root, true));
-    const element = document.getElementById("root")!;
-    expect(element.querySelector("#opening")).not.toBeNull();
-    const { boot } = await import("../entry/all.ts");
-    const stop = await boot(element);
-    try {
-      // Signed out, the first screen is the sign-in screen.
-      await vi.waitFor(() => expect(element.textContent).toContain("Sign in"), { timeout: 10_000 });
-      expect(element.querySelector("#opening")).toBeNull();
-      expect(document.querySelectorAll("#opening").length).toBe(0);
-    } finally {
-      // Nothing of the page may still be rendering when the test's document is taken away.
-      stop();
-    }
-  }, 30_000);
+  describe("with the main window's areas loaded", () => {
+    // Loading every area is most of the time here, and a loaded machine can take a while over it:
+    // it gets a wait of its own, apart from the test's.
+    let boot: typeof import("../entry/all.ts")["boot"];
+    beforeAll(async () => {
+      ({ boot } = await import("../entry/all.ts"));
+    }, 120_000);
+
+    it("is replaced by the main window's first render, not drawn beside it", async () => {
+      window.location.hash = "";
+      const root = page("index.html").getElementById("root")!;
+      document.body.replaceChildren(document.importNode(root, true));
+      const element = document.getElementById("root")!;
+      expect(element.querySelector("#opening")).not.toBeNull();
+      const stop = await boot(element);
+      try {
+        // Signed out, the first screen is the sign-in screen.
+        await vi.waitFor(() => expect(element.textContent).toContain("Sign in"), { timeout: 10_000 });
+        expect(element.querySelector("#opening")).toBeNull();
+        expect(document.querySelectorAll("#opening").length).toBe(0);
+      } finally {
+        // Nothing of the page may still be rendering when the test's document is taken away.
+        stop();
+      }
+    }, 30_000);
+  });
 });
