@@ -11,7 +11,7 @@
 // and VANTLE_APP (the program). Each app gets a home folder of its own, so suites do not share storage.
 
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -108,16 +108,23 @@ export function copiesOf(of: VantleApp, exe: string = appPath()): number[] {
     try {
       const env = readFileSync(`/proc/${entry}/environ`, "latin1");
       if (!env.includes(`VANTLE_E2E_TAG=${of.home}\0`)) continue;
-      const link = readlinkSync(`/proc/${entry}/exe`);
-      if (link !== exe && link !== `${exe} (deleted)`) continue;
-      const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
-      if (stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z")) continue;
-      found.push(Number(entry));
+      if (isProgram(Number(entry), exe)) found.push(Number(entry));
     } catch {
       // gone, or not ours to read
     }
   }
   return found;
+}
+
+/** Whether `pid` runs `program`, also once its file has been replaced, and has not ended (a zombie has). */
+function isProgram(pid: number, program: string): boolean {
+  try {
+    const link = readlinkSync(`/proc/${pid}/exe`);
+    const stat = readFileSync(`/proc/${pid}/stat`, "latin1");
+    return (link === program || link === `${program} (deleted)`) && !stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
+  } catch {
+    return false;
+  }
 }
 
 function threads(pid: number): number {
@@ -203,13 +210,21 @@ export class VantleApp {
       await app.window("main");
       return app;
     } catch (e) {
+      // Whether the program was still there tells an app that ended (a crash or an exit) from a driver
+      // that lost it.
+      let program = options.program ?? appPath();
+      try {
+        program = realpathSync(program);
+      } catch {}
+      const running = processesTagged(tag).some((pid) => isProgram(pid, program));
       driverProcess.kill("SIGKILL");
       for (const pid of processesTagged(tag)) {
         try {
           process.kill(pid, "SIGKILL");
         } catch {}
       }
-      throw new Error(`the app did not start: ${String(e)}\n${output.join("")}`);
+      const state = running ? "the app was still running" : "the app had ended";
+      throw new Error(`the app did not start (${state}): ${String(e)}\n${output.join("")}`);
     }
   }
 
