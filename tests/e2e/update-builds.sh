@@ -2,7 +2,10 @@
 # Prepares the update suite (e2e/update.test.ts) before the display and its time limit start: a
 # minisign key pair made for this run (and another whose signatures must be refused), a free loopback
 # port for the suite's stand-in hub, and two builds of this tree that trust that key and ask that hub:
-# the older installed with `cmake --install`, the newer installed beside it, packed and signed.
+# the older installed with `cmake --install`, the newer installed beside it, packed and signed; and
+# the signatures the suite must see refused: by another key, the older build signed as what it is
+# (offered as the newer), the newer build signed for another version, and a signature whose trusted
+# comment was edited to name the newer version.
 # One build folder beside BUILD (same depth: with ccache the two share their compiled objects) is
 # reused from run to run; only the generated settings source differs between the two builds.
 #
@@ -51,13 +54,24 @@ build_and_install() {  # version prefix
 build_and_install 0.18.3 "$OUT/old"
 build_and_install 0.19.0 "$OUT/new"
 
-GOOD=$(bash "$ROOT/scripts/pack-update.sh" "$OUT/new/lib/vantle" "$OUT/vantle-0.19.0.tar.gz" "$OUT/update.key")
-BAD=$(bash "$ROOT/scripts/pack-update.sh" "$OUT/new/lib/vantle" "$OUT/other.tar.gz" "$OUT/other.key")
+pack() { bash "$ROOT/scripts/pack-update.sh" "$@"; }
+GOOD=$(pack "$OUT/new/lib/vantle" 0.19.0 "$OUT/vantle-0.19.0.tar.gz" "$OUT/update.key")
+BAD=$(pack "$OUT/new/lib/vantle" 0.19.0 "$OUT/other.tar.gz" "$OUT/other.key")
+OLD_SIGNED=$(pack "$OUT/old/lib/vantle" 0.18.3 "$OUT/vantle-0.18.3.tar.gz" "$OUT/update.key")
+OTHER_VERSION=$(pack "$OUT/new/lib/vantle" 0.19.1 "$OUT/vantle-0.19.1.tar.gz" "$OUT/update.key")
 python3 - "$OUT/update.json" <<PY
-import json, sys
+import base64, json, sys
+old_signed = "$OLD_SIGNED"
+# The older build's signature with its trusted comment edited to name the newer version.
+lines = base64.b64decode(old_signed).decode().split("\n")
+assert lines[2].startswith("trusted comment: version:0.18.3 "), lines[2]
+lines[2] = lines[2].replace("version:0.18.3", "version:0.19.0", 1)
+edited = base64.b64encode("\n".join(lines).encode()).decode()
 json.dump({
   "port": $PORT, "key": "$KEY", "old": "0.18.3", "new": "0.19.0",
   "oldPrefix": "$OUT/old", "newFolder": "$OUT/new/lib/vantle",
   "archive": "$OUT/vantle-0.19.0.tar.gz", "goodSignature": "$GOOD", "badSignature": "$BAD",
+  "oldArchive": "$OUT/vantle-0.18.3.tar.gz", "oldSignature": old_signed, "editedSignature": edited,
+  "otherVersionArchive": "$OUT/vantle-0.19.1.tar.gz", "otherVersionSignature": "$OTHER_VERSION",
 }, open(sys.argv[1], "w"))
 PY

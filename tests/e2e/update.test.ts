@@ -2,9 +2,11 @@
 // before the display starts) with a key pair made for the run and this suite's stand-in hub as their
 // feed: the older installed with `cmake --install`, the newer installed beside it, packed and signed,
 // and published on the hub. In the older copy's
-// About: refusals (an older version, the feed failing, a bad signature, a download cut short) leave
-// the installed folder as it was; then "Check for updates" downloads, checks and installs the newer
-// build, "Restart" runs it, and the app reports the newer version.
+// About: refusals (an older version, the feed failing, the running version itself, a bad signature,
+// a download cut short, a signature made for another version than the feed offers) leave the
+// installed folder as it was;
+// then "Check for updates" downloads, checks and installs the newer build, "Restart" runs it, and the
+// app reports the newer version.
 
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
@@ -29,6 +31,14 @@ interface Prepared {
   archive: string;
   goodSignature: string;
   badSignature: string;
+  /** The older build packed and signed as what it is. */
+  oldArchive: string;
+  oldSignature: string;
+  /** The older build's signature with its trusted comment edited to name the newer version. */
+  editedSignature: string;
+  /** The newer build signed for another version than the one it is published as. */
+  otherVersionArchive: string;
+  otherVersionSignature: string;
 }
 
 let prepared: Prepared;
@@ -116,7 +126,7 @@ it("runs the older build, which knows its version and has checked by itself: not
   await waitFor("the copy's own check", async () => ((await aboutText()).includes("You’re up to date") ? true : undefined));
 });
 
-it("refuses an older release, a failing feed, a bad signature and a cut download, the folder unchanged", async () => {
+it("refuses an older release, a failing feed, the running version itself, a bad signature and a cut download, the folder unchanged", async () => {
   const before = snapshot(folder);
   const beside = readdirSync(dirname(folder)).sort();
 
@@ -126,11 +136,36 @@ it("refuses an older release, a failing feed, a bad signature and a cut download
   await hubPost("/__test/faults", { path: `/api/releases/desktop/linux/${arch}/${OLD}`, status: 500, times: 1 });
   await checkAndSee("Couldn’t check for updates. The update feed answered 500.");
 
+  // The running version itself, signed as what it is, is nothing new.
+  await publish({ version: OLD, file: prepared.oldArchive, signature: prepared.oldSignature });
+  await checkAndSee("You’re up to date");
+
   await publish({ version: NEW, signature: prepared.badSignature });
   await checkAndSee("Couldn’t check for updates. The update’s signature does not match Vantle’s key, so it was not installed.");
 
   await publish({ version: NEW, cut_at: 100_000 });
   await checkAndSee(`Couldn’t check for updates. The download of Vantle ${NEW} was cut short, so it was not installed.`);
+
+  expect(snapshot(folder)).toEqual(before);
+  expect(readdirSync(dirname(folder)).sort()).toEqual(beside);
+}, 180_000);
+
+// The hub offers its newest release (the last published among equals), so each of these is offered.
+it("refuses a signature made for another version than the feed offers, the folder unchanged", async () => {
+  const before = snapshot(folder);
+  const beside = readdirSync(dirname(folder)).sort();
+
+  // The older build, genuinely signed, offered as the newer one.
+  await publish({ version: NEW, file: prepared.oldArchive, signature: prepared.oldSignature });
+  await checkAndSee(`Couldn’t check for updates. This update’s signature is for version ${OLD}, not ${NEW}.`);
+
+  // The newer build signed for another version than it is published as.
+  await publish({ version: NEW, file: prepared.otherVersionArchive, signature: prepared.otherVersionSignature });
+  await checkAndSee(`Couldn’t check for updates. This update’s signature is for version 0.19.1, not ${NEW}.`);
+
+  // The older build's trusted comment edited to name the newer version: the signature no longer holds.
+  await publish({ version: NEW, file: prepared.oldArchive, signature: prepared.editedSignature });
+  await checkAndSee("Couldn’t check for updates. The update’s signature does not match Vantle’s key, so it was not installed.");
 
   expect(snapshot(folder)).toEqual(before);
   expect(readdirSync(dirname(folder)).sort()).toEqual(beside);

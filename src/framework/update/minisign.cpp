@@ -118,11 +118,15 @@ bool Verifier::finish() {
   } else {
     ok = crypto_sign_verify_detached(signature_.signature.data(), whole_.data(), whole_.size(), key_.key.data()) == 0;
   }
-  if (!ok) return false;
-  std::vector<std::uint8_t> global(signature_.signature.begin(), signature_.signature.end());
-  global.insert(global.end(), signature_.trusted_comment.begin(), signature_.trusted_comment.end());
-  return crypto_sign_verify_detached(signature_.global_signature.data(), global.data(), global.size(),
-                                     key_.key.data()) == 0;
+  return ok && trusted_comment_verifies(key_, signature_);
+}
+
+bool trusted_comment_verifies(const PublicKey& key, const Signature& signature) {
+  if (!sodium_ready() || key.key_id != signature.key_id) return false;
+  std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
+  global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+  return crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
+                                     key.key.data()) == 0;
 }
 
 std::optional<std::string> verify_file(const std::filesystem::path& file, std::string_view signature_base64,

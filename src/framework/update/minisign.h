@@ -37,6 +37,10 @@ std::variant<PublicKey, std::string> parse_public_key(std::string_view text);
 // The signature from its feed text: base64 of the signature file.
 std::variant<Signature, std::string> parse_signature(std::string_view base64_file);
 
+// Whether the signature is by this key and its trusted comment is the one signed with it (the global
+// signature). Needs no file: checked before a download, so the comment can be trusted at once.
+bool trusted_comment_verifies(const PublicKey& key, const Signature& signature);
+
 // Checks a signature over bytes given piece by piece.
 class Verifier {
  public:

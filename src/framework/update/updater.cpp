@@ -7,6 +7,7 @@
 #include "framework/update/fetch.h"
 #include "framework/update/install.h"
 #include "framework/update/minisign.h"
+#include "framework/update/signed_version.h"
 
 namespace vantle::framework::update {
 
@@ -21,6 +22,20 @@ std::string machine_arch() {
 }
 
 constexpr std::string_view kNoKey = "This build of Vantle has no update key, so it cannot install updates.";
+
+// Nothing when the release's signature is by our key and signed for exactly the version the feed
+// offers, newer than this copy; else the refusal. Checked before anything is downloaded; the file
+// itself is checked against the same signature once it is here.
+std::optional<std::string> vet_signature(const Release& release, const std::string& key_text,
+                                         const std::string& running) {
+  auto key = parse_public_key(key_text);
+  if (auto* error = std::get_if<std::string>(&key)) return *error;
+  auto signature = parse_signature(release.signature);
+  if (auto* error = std::get_if<std::string>(&signature)) return *error;
+  const auto& parsed = std::get<Signature>(signature);
+  if (!trusted_comment_verifies(std::get<PublicKey>(key), parsed)) return std::string(kSignatureMismatch);
+  return check_signed_version(parsed.trusted_comment, release.version, running);
+}
 
 }  // namespace
 
@@ -62,6 +77,11 @@ std::variant<std::monostate, Release, std::string> Updater::check() {
     return std::monostate{};
   }
   auto& release = std::get<Release>(answer);
+  if (auto refusal = vet_signature(release, config_.public_key, config_.version)) {
+    pending_.reset();
+    drop_download();
+    return *refusal;
+  }
   if (!pending_ || pending_->version != release.version || pending_->signature != release.signature) drop_download();
   pending_ = release;
   return release;

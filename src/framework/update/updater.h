@@ -38,7 +38,8 @@ class Updater {
  public:
   explicit Updater(UpdaterConfig config);
 
-  // The newer release, nothing when this copy is current, or the refusal's text.
+  // The newer release, nothing when this copy is current, or the refusal's text. A release whose
+  // signature is not by our key, or was made for another version than the feed names, is refused.
   std::variant<std::monostate, Release, std::string> check();
   // Fetches and checks the release the last check found; nothing on success, else the text.
   std::optional<std::string> download(const ProgressFn& progress = {});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/update/minisign.h"
+#include "framework/update/signed_version.h"
 
 namespace vantle::framework::update {
 namespace {
@@ -115,6 +116,24 @@ TEST_F(Signatures, AcceptsWhatMinisignSignsPrehashedAndLegacy) {
     EXPECT_EQ(std::get<Signature>(parsed).trusted_comment, "timestamp:1 file:update.tar.gz");
     EXPECT_EQ(verify_file(file, sig, key_text("main")), std::nullopt) << (legacy ? "legacy" : "prehashed");
     EXPECT_TRUE(minisign_accepts(file, sig, key_text("main")));
+  }
+}
+
+// The trusted comment is checked on its own, before any download: as minisign signed it, and not
+// once it is edited or comes with another key.
+TEST_F(Signatures, TheTrustedCommentIsCheckedWithoutTheFile) {
+  const auto file = file_with("comment.tar.gz", std::string(4000, 'c'));
+  const auto key = std::get<PublicKey>(parse_public_key(key_text("main")));
+  for (bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy ? "legacy" : "prehashed");
+    auto signature = std::get<Signature>(parse_signature(sign(file, "main", legacy, "version:0.19.0 file:comment.tar.gz")));
+    EXPECT_TRUE(trusted_comment_verifies(key, signature));
+    EXPECT_EQ(signed_version(signature.trusted_comment), "0.19.0");
+    auto edited = signature;
+    edited.trusted_comment = "version:0.19.1 file:comment.tar.gz";
+    EXPECT_FALSE(trusted_comment_verifies(key, edited));
+    const auto theirs = std::get<Signature>(parse_signature(sign(file, "other", legacy, "version:0.19.0")));
+    EXPECT_FALSE(trusted_comment_verifies(key, theirs));
   }
 }
 

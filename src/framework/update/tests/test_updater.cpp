@@ -1,6 +1,7 @@
 // The update flow against a loopback hub: an unwritable folder refused before anything is fetched,
 // a whole update installed with its progress heard, a cut download and a bad signature refused with
-// nothing left beside the folder, and one operation at a time.
+// nothing left beside the folder, a signature made for another version than the feed offers refused
+// before the download, and one operation at a time.
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ std::string b64(const std::string& bytes) {
   return out;
 }
 
+const std::string kSigned0190 = "version:0.19.0 timestamp:1 file:update.tar.gz";
+
 // A key pair in minisign's formats, made here.
 struct Keys {
   unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
@@ -51,15 +54,19 @@ struct Keys {
   std::string public_text() const {
     return b64("untrusted comment: test key\n" + b64("Ed" + id + std::string(reinterpret_cast<const char*>(pk), 32)) + "\n");
   }
-  std::string sign(const std::string& message) const {
+  // The signature file of `message` with this trusted comment, as scripts/pack-update.sh makes it.
+  std::string sign(const std::string& message, const std::string& comment) const {
+    return sign_as(message, comment, comment);
+  }
+  // The same, with `shown` written in place of the comment that was signed (a comment edited after).
+  std::string sign_as(const std::string& message, const std::string& comment, const std::string& shown) const {
     unsigned char hash[64], sig[64], global[64];
     crypto_generichash(hash, 64, reinterpret_cast<const unsigned char*>(message.data()), message.size(), nullptr, 0);
     crypto_sign_detached(sig, nullptr, hash, 64, sk);
-    const std::string comment = "timestamp:1 file:update.tar.gz";
     const std::string g = std::string(reinterpret_cast<char*>(sig), 64) + comment;
     crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(g.data()), g.size(), sk);
     return b64("untrusted comment: sig\n" + b64("ED" + id + std::string(reinterpret_cast<char*>(sig), 64)) +
-               "\ntrusted comment: " + comment + "\n" + b64(std::string(reinterpret_cast<char*>(global), 64)) + "\n");
+               "\ntrusted comment: " + shown + "\n" + b64(std::string(reinterpret_cast<char*>(global), 64)) + "\n");
   }
 };
 
@@ -183,7 +190,7 @@ class UpdaterFlow : public ::testing::Test {
 
 TEST_F(UpdaterFlow, InstallsAVerifiedUpdateWithItsProgressHeard) {
   const std::string archive = make_archive("0.19.0");
-  hub_.publish("0.19.0", keys_.sign(archive), archive);
+  hub_.publish("0.19.0", keys_.sign(archive, kSigned0190), archive);
   Updater updater(config());
   const auto found = updater.check();
   ASSERT_TRUE(std::holds_alternative<Release>(found));
@@ -205,7 +212,7 @@ TEST_F(UpdaterFlow, InstallsAVerifiedUpdateWithItsProgressHeard) {
 
 TEST_F(UpdaterFlow, RefusesAnUnwritableFolderBeforeFetchingAnything) {
   const std::string archive = make_archive("0.19.0");
-  hub_.publish("0.19.0", keys_.sign(archive), archive);
+  hub_.publish("0.19.0", keys_.sign(archive, kSigned0190), archive);
   Updater updater(config("/proc/self"));
   ASSERT_TRUE(std::holds_alternative<Release>(updater.check()));
   const auto refusal = updater.download();
@@ -226,7 +233,7 @@ class UpdaterRefusals : public UpdaterFlow, public ::testing::WithParamInterface
 TEST_P(UpdaterRefusals, LeaveTheFolderAndNothingBeside) {
   const std::string archive = make_archive("0.19.0");
   const std::string other = make_archive("0.19.1");
-  hub_.publish("0.19.0", keys_.sign(GetParam().bad_signature ? other : archive), archive, GetParam().cut);
+  hub_.publish("0.19.0", keys_.sign(GetParam().bad_signature ? other : archive, kSigned0190), archive, GetParam().cut);
   Updater updater(config());
   ASSERT_TRUE(std::holds_alternative<Release>(updater.check()));
   EXPECT_EQ(updater.download(), std::string(GetParam().text));
@@ -241,6 +248,82 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"BadSignature", true, 0, "The update\u2019s signature does not match Vantle\u2019s key, so it was not installed."},
         Refused{"CutShort", false, 5000, "The download of Vantle 0.19.0 was cut short, so it was not installed."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the feed offers beside the archive's signature, and what the check then says.
+struct Offer {
+  const char* name;
+  const char* feed_version;
+  const char* archive_version;  // the build the archive holds
+  // The signature published with it.
+  std::function<std::string(const Keys& ours, const Keys& other, const std::string& archive)> signature;
+  std::optional<std::string> refusal;  // nothing: "up to date"
+};
+
+class UpdaterOffers : public UpdaterFlow, public ::testing::WithParamInterface<Offer> {};
+
+TEST_P(UpdaterOffers, AreRefusedBeforeAnythingIsFetchedAndLeaveTheFolder) {
+  const auto& offer = GetParam();
+  const std::string archive = make_archive(offer.archive_version);
+  Keys other;
+  hub_.publish(offer.feed_version, offer.signature(keys_, other, archive), archive);
+  const auto before = read(app_ / "vantle-desktop") + read(app_ / "vantle-apple");
+  Updater updater(config());
+  const auto found = updater.check();
+  if (offer.refusal) {
+    ASSERT_TRUE(std::holds_alternative<std::string>(found));
+    EXPECT_EQ(std::get<std::string>(found), *offer.refusal);
+  } else {
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(found));
+  }
+  // Nothing was taken to be downloaded or installed.
+  EXPECT_EQ(updater.download(), std::string("There is no update to download: check for updates first."));
+  EXPECT_TRUE(updater.install());
+  EXPECT_EQ(hub_.downloads(), 0);
+  EXPECT_EQ(read(app_ / "vantle-desktop") + read(app_ / "vantle-apple"), before);
+  EXPECT_EQ(beside(), std::vector<std::string>{"vantle"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdaterOffers,
+    ::testing::Values(
+        Offer{"AnOlderSignedBuildOfferedAsNewer", "0.19.0", "0.17.9",
+              [](const Keys& k, const Keys&, const std::string& a) { return k.sign(a, "version:0.17.9 file:v.tar.gz"); },
+              "This update\u2019s signature is for version 0.17.9, not 0.19.0."},
+        Offer{"TheRunningBuildOfferedAsNewer", "0.19.0", "0.18.3",
+              [](const Keys& k, const Keys&, const std::string& a) { return k.sign(a, "version:0.18.3"); },
+              "This update\u2019s signature is for version 0.18.3, not 0.19.0."},
+        Offer{"ATrustedCommentForAnotherVersion", "0.19.0", "0.19.0",
+              [](const Keys& k, const Keys&, const std::string& a) { return k.sign(a, "version:0.19.1"); },
+              "This update\u2019s signature is for version 0.19.1, not 0.19.0."},
+        Offer{"ATrustedCommentEditedToTheFeedsVersion", "0.19.0", "0.17.9",
+              [](const Keys& k, const Keys&, const std::string& a) {
+                return k.sign_as(a, "version:0.17.9", "version:0.19.0");
+              },
+              "The update\u2019s signature does not match Vantle\u2019s key, so it was not installed."},
+        Offer{"ASignatureNamingNoVersion", "0.19.0", "0.19.0",
+              [](const Keys& k, const Keys&, const std::string& a) { return k.sign(a, "timestamp:1 file:update.tar.gz"); },
+              "This update\u2019s signature names no version, so it was not installed."},
+        Offer{"AnotherKey", "0.19.0", "0.19.0",
+              [](const Keys&, const Keys& other, const std::string& a) { return other.sign(a, "version:0.19.0"); },
+              "The update\u2019s signature does not match Vantle\u2019s key, so it was not installed."},
+        Offer{"TheRunningVersionItself", "0.18.3", "0.18.3",
+              [](const Keys& k, const Keys&, const std::string& a) { return k.sign(a, "version:0.18.3"); }, std::nullopt},
+        Offer{"AnOlderVersionSignedAsItIs", "0.17.9", "0.17.9",
+              [](const Keys& k, const Keys&, const std::string& a) { return k.sign(a, "version:0.17.9"); }, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdaterFlow, ARefusedCheckForgetsTheReleaseFoundBefore) {
+  const std::string genuine = make_archive("0.19.0");
+  hub_.publish("0.19.0", keys_.sign(genuine, kSigned0190), genuine);
+  Updater updater(config());
+  ASSERT_TRUE(std::holds_alternative<Release>(updater.check()));
+  const std::string older = make_archive("0.17.9");
+  hub_.publish("0.19.0", keys_.sign(older, "version:0.17.9"), older);
+  EXPECT_EQ(std::get<std::string>(updater.check()), "This update\u2019s signature is for version 0.17.9, not 0.19.0.");
+  EXPECT_EQ(updater.download(), std::string("There is no update to download: check for updates first."));
+  EXPECT_EQ(hub_.downloads(), 0);
+  EXPECT_EQ(read(app_ / "vantle-apple"), "apple old");
+}
 
 TEST_F(UpdaterFlow, AnswersNothingNewerAndTellsABuildWithoutFeedOrKey) {
   Updater current(config());

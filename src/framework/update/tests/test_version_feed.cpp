@@ -1,11 +1,14 @@
-// Versions, the feed's answers and the download addresses an update may come from.
+// Versions, the feed's answers, the version a signature was made for, and the download addresses an
+// update may come from.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "framework/update/feed.h"
+#include "framework/update/signed_version.h"
 #include "framework/update/version.h"
 
 namespace vantle::framework::update {
@@ -149,6 +152,70 @@ TEST(Feed, ResolvesRedirects) {
   EXPECT_FALSE(resolve_location("https://h.example/a", "relative/x"));
   EXPECT_FALSE(resolve_location("https://h.example/a", ""));
 }
+
+struct CommentCase {
+  const char* comment;
+  std::optional<std::string> version;
+};
+
+class SignedVersions : public ::testing::TestWithParam<CommentCase> {};
+
+TEST_P(SignedVersions, AreReadFromTheTrustedComment) { EXPECT_EQ(signed_version(GetParam().comment), GetParam().version); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignedVersions,
+    ::testing::Values(CommentCase{"version:0.19.0", "0.19.0"},
+                      CommentCase{"version:0.19.0 timestamp:1700000000 file:vantle-0.19.0.tar.gz", "0.19.0"},
+                      CommentCase{"timestamp:1700000000\tfile:vantle.tar.gz\tversion:1.0.0-rc.1+b7", "1.0.0-rc.1+b7"},
+                      CommentCase{"  version:0.19.0  ", "0.19.0"},
+                      // minisign's own comment names no version.
+                      CommentCase{"timestamp:1700000000\tfile:vantle.tar.gz\thashed", std::nullopt},
+                      CommentCase{"", std::nullopt}, CommentCase{"version:", std::nullopt},
+                      CommentCase{"version: 0.19.0", std::nullopt}, CommentCase{"Version:0.19.0", std::nullopt},
+                      CommentCase{"myversion:0.19.0", std::nullopt},
+                      // Two versions could be read either way: neither counts.
+                      CommentCase{"version:0.17.9 version:0.19.0", std::nullopt},
+                      CommentCase{"version:0.19.0 version:0.19.0", std::nullopt}));
+
+struct BindCase {
+  const char* name;
+  const char* comment;
+  const char* feed;
+  const char* running;
+  std::optional<std::string> refusal;
+};
+
+class SignatureBinding : public ::testing::TestWithParam<BindCase> {};
+
+TEST_P(SignatureBinding, HoldsOnlyForTheFeedsOwnNewerVersion) {
+  const auto& c = GetParam();
+  EXPECT_EQ(check_signed_version(c.comment, c.feed, c.running), c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignatureBinding,
+    ::testing::Values(
+        BindCase{"TheSameNewerVersion", "version:0.19.0 file:v.tar.gz", "0.19.0", "0.18.3", std::nullopt},
+        BindCase{"AnOlderBuildOfferedAsNewer", "version:0.17.9", "0.19.0", "0.18.3",
+                 "This update\u2019s signature is for version 0.17.9, not 0.19.0."},
+        BindCase{"TheRunningBuildOfferedAsNewer", "version:0.18.3", "0.19.0", "0.18.3",
+                 "This update\u2019s signature is for version 0.18.3, not 0.19.0."},
+        BindCase{"ANewerSignatureThanTheFeed", "version:0.19.1", "0.19.0", "0.18.3",
+                 "This update\u2019s signature is for version 0.19.1, not 0.19.0."},
+        BindCase{"BuildMetadataIsPartOfTheName", "version:0.19.0+b2", "0.19.0", "0.18.3",
+                 "This update\u2019s signature is for version 0.19.0+b2, not 0.19.0."},
+        BindCase{"NoVersion", "timestamp:1 file:v.tar.gz", "0.19.0", "0.18.3",
+                 "This update\u2019s signature names no version, so it was not installed."},
+        BindCase{"AnEqualVersion", "version:0.18.3", "0.18.3", "0.18.3",
+                 "This update\u2019s signature is for version 0.18.3, which is not newer than this copy (0.18.3), so "
+                 "it was not installed."},
+        BindCase{"AnOlderVersionOnBothSides", "version:0.17.9", "0.17.9", "0.18.3",
+                 "This update\u2019s signature is for version 0.17.9, which is not newer than this copy (0.18.3), so "
+                 "it was not installed."},
+        BindCase{"NotAVersion", "version:latest", "latest", "0.18.3",
+                 "This update\u2019s signature is for version latest, which is not newer than this copy (0.18.3), so "
+                 "it was not installed."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantle::framework::update
