@@ -54,9 +54,61 @@ NotesError cannot_read(const fs::path& path, const std::error_code& ec) {
   return NotesError{-1, "Could not read " + path.filename().string() + ": " + ec.message()};
 }
 
-bool is_note_file(const fs::directory_entry& entry) {
+// The folder with every link in its path followed; empty when it cannot be told (a missing folder).
+fs::path real_root(const fs::path& root) {
   std::error_code ec;
-  return entry.is_regular_file(ec) && entry.path().extension() == ".html";
+  fs::path real = fs::canonical(root, ec);
+  return ec ? fs::path() : real;
+}
+
+// The file a note's path leads to: a ".html" name that, every link followed, is a regular ".html"
+// file inside the folder. Nothing for anything else: a link out of the folder is no note. The one
+// rule of the list and of reading a note.
+std::optional<fs::path> note_file(const fs::path& real_root, const fs::path& path) {
+  if (real_root.empty() || path.extension() != ".html") return std::nullopt;
+  std::error_code ec;
+  const fs::path file = fs::canonical(path, ec);
+  if (ec) return std::nullopt;
+  const fs::path inside = file.lexically_relative(real_root);
+  if (inside.empty() || inside.is_absolute() || *inside.begin() == ".." || *inside.begin() == ".") return std::nullopt;
+  if (!fs::is_regular_file(file, ec) || file.extension() != ".html") return std::nullopt;
+  return file;
+}
+
+// Whether an entry met while walking the folder is a note. The walk never follows a link to a folder,
+// so an entry that is no link lies inside the folder where it stands: only a link needs resolving.
+bool listed_note(const fs::path& real_root, const fs::directory_entry& entry) {
+  if (entry.path().extension() != ".html") return false;
+  std::error_code ec;
+  if (!entry.is_symlink(ec) && !ec) return entry.is_regular_file(ec);
+  return note_file(real_root, entry.path()).has_value();
+}
+
+std::string size_text(std::uintmax_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// At most `cap` bytes of the file, or nothing when it holds more: a file whose size is past the cap
+// is not read at all, and one that grows while it is read is read no further than one byte past it.
+// Throws `failure` when the file cannot be read.
+std::optional<std::string> read_capped(const fs::path& file, std::uintmax_t cap, const NotesError& failure) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw failure;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (!ec && size > cap) return std::nullopt;
+  std::string bytes;
+  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
+  std::vector<char> buffer(1 << 16);
+  while (in) {
+    const std::uintmax_t room = cap + 1 - bytes.size();
+    in.read(buffer.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(buffer.size(), room)));
+    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > cap) return std::nullopt;
+  }
+  if (in.bad()) throw failure;
+  return bytes;
 }
 
 std::string relative_id(const fs::path& root, const fs::path& file) { return file.lexically_relative(root).generic_string(); }
@@ -75,7 +127,8 @@ Json row_json(const NoteRow& row) {
 
 // ---- the folder ----------------------------------------------------------------------------------
 
-FolderNotesSource::FolderNotesSource(fs::path root, bool denied) : root_(std::move(root)), denied_(denied) {}
+FolderNotesSource::FolderNotesSource(fs::path root, bool denied, std::uintmax_t size_cap)
+    : root_(std::move(root)), denied_(denied), size_cap_(size_cap) {}
 
 void FolderNotesSource::check() const {
   if (denied_) throw NotesError{kNotAllowed, "Not authorized to send Apple events to Notes."};
@@ -86,11 +139,12 @@ std::vector<NoteRow> FolderNotesSource::all_notes() {
   std::vector<NoteRow> rows;
   std::error_code ec;
   if (!fs::exists(root_, ec)) return rows;
+  const fs::path real = real_root(root_);
   fs::recursive_directory_iterator it(root_, fs::directory_options::none, ec);
   if (ec) throw cannot_read(root_, ec);
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) throw cannot_read(it->path(), ec);
-    if (is_note_file(*it)) rows.push_back(row_of(root_, it->path(), ""));
+    if (listed_note(real, *it)) rows.push_back(row_of(root_, it->path(), ""));
   }
   if (ec) throw cannot_read(root_, ec);
   return rows;
@@ -115,11 +169,12 @@ std::vector<NoteRow> FolderNotesSource::notes_in(const Folder& folder) {
   std::vector<NoteRow> rows;
   const fs::path dir = root_ / folder.key;
   std::error_code ec;
+  const fs::path real = real_root(root_);
   fs::directory_iterator it(dir, ec);
   if (ec) throw cannot_read(dir, ec);
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) throw cannot_read(dir, ec);
-    if (is_note_file(*it)) rows.push_back(row_of(root_, it->path(), folder.name));
+    if (listed_note(real, *it)) rows.push_back(row_of(root_, it->path(), folder.name));
   }
   if (ec) throw cannot_read(dir, ec);
   return rows;
@@ -138,22 +193,16 @@ NoteBody FolderNotesSource::note(const std::string& id) {
   const fs::path relative(id);
   for (const auto& part : relative)
     if (part == "..") throw gone;
-  std::error_code ec;
-  const fs::path base = fs::weakly_canonical(root_, ec);
-  if (ec) throw gone;
-  const fs::path file = fs::weakly_canonical(root_ / relative, ec);
-  if (ec) throw gone;
-  // A link that leads out of the folder names no note.
-  const auto inside = file.lexically_relative(base);
-  if (inside.empty() || *inside.begin() == ".." || inside.is_absolute()) throw gone;
-  if (!fs::is_regular_file(file, ec) || file.extension() != ".html") throw gone;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw gone;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto file = note_file(real_root(root_), root_ / relative);
+  if (!file) throw gone;
+  const std::string title = valid_utf8((root_ / relative).stem().string());
+  auto bytes = read_capped(*file, size_cap_, gone);
+  if (!bytes)
+    throw NotesError{-1, "\u201c" + title + "\u201d is larger than " + size_text(size_cap_) + ", so it was not read."};
   const fs::path parent = (root_ / relative).parent_path();
   std::string folder = parent.lexically_relative(root_) == "." ? "" : valid_utf8(parent.filename().string());
-  NoteRow row{id, valid_utf8((root_ / relative).stem().string()), std::move(folder), modified_ms(file)};
-  return NoteBody{std::move(row), valid_utf8(bytes)};
+  NoteRow row{id, title, std::move(folder), modified_ms(*file)};
+  return NoteBody{std::move(row), valid_utf8(*bytes)};
 }
 
 // ---- memory --------------------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 // The folder ($VANTLE_NOTES_FOLDER, by default "notes" in the helper's store): every folder in it, at
 // any depth, is a Notes folder of its own name ("Recently Deleted" among them); every ".html" file is
 // a note whose id is its path inside the folder, title its name without ".html", body its bytes, and
-// modification time its file's.
+// modification time its file's. A link is followed only while it stays inside the folder: one that
+// leads out of it is no note, neither listed nor read. A note's file is read only up to the size the
+// host takes in one answer; a larger note is refused without being read whole.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +23,9 @@
 namespace vantle::apple {
 
 // A failure of Notes, with the error number the script would see (-1743: not allowed; -1728: no such note).
+// The most of a note's file that is read: the host takes no Notes answer longer than this.
+inline constexpr std::uintmax_t kNoteSizeCap = 64u << 20;
+
 struct NotesError {
   int number = 0;
   std::string message;
@@ -59,7 +64,7 @@ class NotesSource {
 // Notes as files in a folder.
 class FolderNotesSource final : public NotesSource {
  public:
-  explicit FolderNotesSource(std::filesystem::path root, bool denied = false);
+  explicit FolderNotesSource(std::filesystem::path root, bool denied = false, std::uintmax_t size_cap = kNoteSizeCap);
   std::vector<NoteRow> all_notes() override;
   std::vector<Folder> folders() override;
   std::vector<std::string> note_ids(const Folder& folder) override;
@@ -70,6 +75,7 @@ class FolderNotesSource final : public NotesSource {
   void check() const;
   std::filesystem::path root_;
   bool denied_;
+  std::uintmax_t size_cap_;
 };
 
 // Notes held in memory, with failures to order (tests of the fallback and the hidden folder).

@@ -1,13 +1,16 @@
 // The notes entry: a folder of notes read like Notes (limits, newest first, the title search, the
-// hidden "Recently Deleted", ids that lead out of the folder) and the two passes of a list through
-// the in-memory source (running as root ignores file modes, so a folder cannot be made unreadable).
+// hidden "Recently Deleted", ids and links that lead out of the folder, the size cap, deep nesting)
+// and the two passes of a list through the in-memory source (running as root ignores file modes, so a
+// folder cannot be made unreadable).
 #include "notes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -36,9 +39,14 @@ class NotesFolder : public ::testing::Test {
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
   }
-  Json answer(const std::vector<std::string>& words, bool denied = false) {
-    FolderNotesSource source(root, denied);
+  Json answer(const std::vector<std::string>& words, bool denied = false, std::uintmax_t cap = kNoteSizeCap) {
+    FolderNotesSource source(root, denied, cap);
     return Json::parse(notes_entry(source, words));
+  }
+  static std::vector<std::string> ids(const Json& answer) {
+    std::vector<std::string> out;
+    for (const auto& n : answer.at("data")) out.push_back(n.at("id").get<std::string>());
+    return out;
   }
   static std::vector<std::string> titles(const Json& answer) {
     std::vector<std::string> out;
@@ -93,6 +101,85 @@ TEST_F(NotesFolder, ReadsANoteWithItsHtmlAndRefusesIdsOutsideTheFolder) {
     SCOPED_TRACE(id);
     EXPECT_EQ(answer({"note", id}), gone);
   }
+}
+
+// Bytes this process has read so far (every read call, the page cache included).
+std::uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+TEST_F(NotesFolder, ListsOnlyTheLinksThatStayInsideTheFolder) {
+  note("Work/Plan.html", "<p>plan</p>", 300);
+  fs::create_directories(dir / "elsewhere");
+  std::ofstream(dir / "outside.html") << "secret";
+  std::ofstream(dir / "elsewhere" / "Far.html") << "far";
+  fs::create_symlink(dir / "outside.html", root / "Work" / "Escape.html");
+  fs::create_symlink("../../outside.html", root / "Work" / "Relative escape.html");
+  fs::create_symlink(root / "Work" / "Plan.html", root / "Work" / "Same plan.html");
+  fs::create_symlink(root / "Work" / "Missing.html", root / "Work" / "Dangling.html");
+  fs::create_symlink(root / "Work" / "Plan.html", root / "Work" / "Renamed.txt");
+  fs::create_symlink(dir / "elsewhere", root / "Linked folder");
+  fs::create_symlink(dir / "elsewhere", root / "Work" / "Folder.html");
+  const std::vector<std::string> inside{"Work/Plan.html", "Work/Same plan.html"};
+
+  // Read all at once and folder by folder: the same notes.
+  const auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(ids(answer({"list", "", "0"}))), inside);
+  FolderNotesSource source(root);
+  std::vector<std::string> by_folder;
+  for (const auto& folder : source.folders())
+    for (const auto& row : source.notes_in(folder)) by_folder.push_back(row.id);
+  EXPECT_EQ(sorted(by_folder), inside);
+  std::vector<std::string> at_once;
+  for (const auto& row : source.all_notes()) at_once.push_back(row.id);
+  EXPECT_EQ(sorted(at_once), inside);
+
+  // Whatever is listed reads; what is left out answers not_found.
+  for (const auto& id : inside) EXPECT_EQ(answer({"note", id}).at("data").at("html"), "<p>plan</p>") << id;
+  for (const std::string id : {"Work/Escape.html", "Work/Relative escape.html", "Work/Dangling.html", "Linked folder/Far.html", "Work/Folder.html"})
+    EXPECT_EQ(answer({"note", id}).at("code"), "not_found") << id;
+}
+
+TEST_F(NotesFolder, ReadsANoteUpToTheSizeCapAndRefusesALargerOneWithoutReadingIt) {
+  constexpr std::uintmax_t cap = 1 << 20;
+  note("Work/Exactly.html", std::string(cap, 'a'), 100);
+  note("Work/Big.html", "", 200);
+  fs::resize_file(root / "Work" / "Big.html", 200u << 20);  // sparse: 200 MB that take no disk
+  EXPECT_EQ(answer({"note", "Work/Exactly.html"}, false, cap).at("data").at("html").get<std::string>().size(), cap);
+  const auto before = bytes_read();
+  EXPECT_EQ(answer({"note", "Work/Big.html"}, false, cap),
+            (Json{{"ok", false}, {"code", "failed"}, {"message", "Notes: \u201cBig\u201d is larger than 1 MB, so it was not read."}}));
+  // Refused by its size: nothing of the 200 MB was read.
+  EXPECT_LT(bytes_read() - before, 64u * 1024);
+  // One byte past the cap is enough to refuse, and the list still offers the note.
+  note("Work/Just over.html", std::string(cap + 1, 'a'), 300);
+  EXPECT_EQ(answer({"note", "Work/Just over.html"}, false, cap).at("code"), "failed");
+  const auto listed = titles(answer({"list", "", "0"}, false, cap));
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), (std::set<std::string>{"Just over", "Big", "Exactly"}));
+}
+
+TEST_F(NotesFolder, ReadsDeeplyNestedNotesAndFolders) {
+  // A note nested far past any stack a recursive reader would have, passed on byte for byte.
+  std::string html;
+  for (int i = 0; i < 100000; ++i) html += "<div>";
+  html += "deep";
+  for (int i = 0; i < 100000; ++i) html += "</div>";
+  std::string folder = "Top";
+  for (int i = 0; i < 200; ++i) folder += "/d";
+  note(folder + "/Deep.html", html, 100);
+  const Json list = answer({"list", "", "0"});
+  ASSERT_EQ(list.at("data").size(), 1u);
+  EXPECT_EQ(list.at("data").at(0).at("folder"), "d");
+  EXPECT_EQ(answer({"note", folder + "/Deep.html"}).at("data").at("html"), html);
 }
 
 TEST_F(NotesFolder, ADeniedNotesAnswersThePermissionError) {

@@ -1,6 +1,7 @@
 // The Notes runner against small programs the tests write: a hang killed and reaped, the refusal
 // told by standard error or by the answer, standard error alone, silence, no program, and a long
-// answer read whole while the program still writes.
+// answer read whole while the program still writes; and the real helper refusing a note larger than
+// the runner takes, with its own reason.
 #include "apple/notes_run.h"
 
 #include <signal.h>
@@ -116,6 +117,22 @@ TEST_F(NotesRun, ReadsAFiveMegabyteAnswerWhileTheProgramWrites) {
 TEST_F(NotesRun, RefusesAnAnswerBeyondTheCeiling) {
   const auto program = script(R"(head -c 4096 /dev/zero | tr '\0' 'a')");
   EXPECT_EQ(error_of(run(program, {.limit = 10s, .answer_cap = 1024})), (BridgeError{"failed", std::string(texts::kNotesTooLong)}));
+}
+
+// The helper stops at the size this runner takes: a note one byte past it is refused by the helper,
+// which says why, instead of being read whole and then refused here as too long.
+TEST_F(NotesRun, TheHelperRefusesANoteLargerThanTheRunnerTakes) {
+  fs::create_directories(dir / "store" / "notes" / "Work");
+  const fs::path big = dir / "store" / "notes" / "Work" / "Scan.html";
+  std::ofstream(big) << "<p>";
+  fs::resize_file(big, kNotesAnswerCap + 1);  // sparse: no disk taken
+  ::setenv("VANTLE_EVENT_STORE", (dir / "store").c_str(), 1);
+  const auto result = run_notes_program({VANTLE_APPLE_HELPER, "notes", "note", "Work/Scan.html"}, {.limit = 15s});
+  const auto listed = run_notes_program({VANTLE_APPLE_HELPER, "notes", "list", "", "0"}, {.limit = 15s});
+  ::unsetenv("VANTLE_EVENT_STORE");
+  EXPECT_EQ(error_of(result), (BridgeError{"failed", "Notes: \u201cScan\u201d is larger than 64 MB, so it was not read."}));
+  ASSERT_TRUE(std::holds_alternative<json>(listed)) << std::get<BridgeError>(listed).message;
+  EXPECT_EQ(std::get<json>(listed).size(), 1u);
 }
 
 }  // namespace
