@@ -1,10 +1,13 @@
 // Picking a note from Apple Notes: a searchable list of notes, newest first; the picked note is read
-// whole and handed to the caller.
+// whole and handed to the caller once the dialog has closed. A failure to read it shows in the
+// dialog; a failure of the caller's import, with the dialog gone, shows as a toast with its reason.
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { StickyNote } from "lucide-react";
 import { useEffect, useState } from "react";
 import { appleNote, appleNotes } from "../../apple/index.ts";
+import { errorText } from "../../core/hub/errorText.ts";
 import { Button, Dialog, Spinner, classNames } from "../../core/kit/index.ts";
+import { showToast } from "../../core/toast/store.ts";
 import { noteTitle, noteWhen, notesErrorText } from "./model/errors.ts";
 import { notesTexts } from "./texts.ts";
 
@@ -53,15 +56,21 @@ export function NotesPicker({ open, onClose, onPick, title = notesTexts.importTi
     if (reading) return;
     setReading(note.id);
     setFailure(null);
+    let body: AppleNoteBody;
     try {
-      const body = (await appleNote(note.id)) as AppleNoteBody;
-      setReading(null);
-      onClose();
-      await onPick(body);
+      body = (await appleNote(note.id)) as AppleNoteBody;
     } catch (error) {
       setReading(null);
       setFailure(error);
       if ((error as { code?: string }).code === "not_found") void list.refetch();
+      return;
+    }
+    setReading(null);
+    onClose();
+    try {
+      await onPick(body);
+    } catch (error) {
+      showToast("error", notesTexts.importFailed(noteTitle(body.title), errorText(error)));
     }
   };
 

@@ -1,5 +1,6 @@
-// A note's HTML as Markdown, rule by rule on small fixtures, and the words of the Notes import.
-import { decodeEntities, parseHtml } from "./model/html.ts";
+// A note's HTML as Markdown, rule by rule on small fixtures, notes nested far deeper than any stack,
+// and the words of the Notes import.
+import { decodeEntities, maxNesting, parseHtml, readNote } from "./model/html.ts";
 import { appendMarkdown, noteHtmlToMarkdown, safeHref } from "./model/markdown.ts";
 import { notesErrorText, noteTitle, noteWhen } from "./model/errors.ts";
 
@@ -139,6 +140,99 @@ it("safeHref keeps web links and drops script and data ones", () => {
   expect([" https://a.example ", "mailto:a@b", "javascript:x", " JAVASCRIPT:x", "java\u0009script:x", "vbscript:x", "data:x", ""].map(safeHref)).toEqual([
     "https://a.example", "mailto:a@b", null, null, null, null, null, null,
   ]);
+});
+
+describe("blocks inside list items, cells and headings", () => {
+  // Each of these once lost the text around the block, or the whole item, cell or heading.
+  it.each([
+    ["an image in an item", "<ul><li>photo: <img></li><li>two</li></ul>", "- photo:\n\n  (image not imported)\n- two"],
+    ["a quote in an item", "<ul><li>see <blockquote>quoted</blockquote> after</li></ul>", "- see\n\n  > quoted\n\n  after"],
+    ["code in a numbered item", "<ol start=\"9\"><li>code <pre>x = 1</pre></li></ol>", "9. code\n\n   ```\n   x = 1\n   ```"],
+    ["a heading in an item", "<ul><li>title<h2>Head</h2>more</li></ul>", "- title\n\n  ## Head\n\n  more"],
+    ["a list in a cell", "<table><tr><td>cell<ul><li>a</li><li>b</li></ul></td><td>c | d</td></tr></table>", "| cell - a - b | c \\| d |\n| --- | --- |"],
+    ["an image in a cell", "<table><tr><td>cell<img>after</td></tr></table>", "| cell (image not imported) after |\n| --- |"],
+    ["a list in a heading", "<h1>Title<ul><li>x</li></ul></h1>", "# Title\n\n- x"],
+    ["an image in a heading", "<h1>Title<img>x</h1>", "# Title x\n\n(image not imported)"],
+    ["lines alone in an item, as ever", "<ul><li>a<div>b</div>c</li></ul>", "- a  \n  b  \n  c"],
+  ])("%s keeps its text", (_case, html, out) => {
+    expect(md(html)).toBe(out);
+  });
+});
+
+describe("deep nesting", () => {
+  const nest = (open: string, close: string, depth: number, inner: string) => open.repeat(depth) + inner + close.repeat(depth);
+  // Far past where walking the tree by recursion runs out of stack (a few thousand levels).
+  const deep = 20_000;
+
+  it.each([
+    ["div", "<div>", "</div>"],
+    ["bold", "<b>", "</b>"],
+    ["span with a style", '<span style="font-size:12px">', "</span>"],
+    ["p inside div", "<div><p>", "</p></div>"],
+    ["font", "<font>", "</font>"],
+    ["pre", "<pre>", "</pre>"],
+    ["object", "<object>", "</object>"],
+    ["unclosed div", "<div>", ""],
+  ])("a note of %s nested 20,000 deep reads as it does shallow", (_case, open, close) => {
+    const html = (depth: number) => `${nest(open, close, depth, "deep<br>words &amp; more")}after`;
+    const shallow = md(html(3));
+    expect(shallow).toContain("deep");
+    expect(md(html(deep))).toBe(shallow);
+  });
+
+  it.each([
+    ["blockquote", "<blockquote>", "</blockquote>"],
+    ["list", "<ul><li>", "</li></ul>"],
+    ["ordered list", "<ol><li>", "</li></ol>"],
+    ["list items without lists", "<li>", "</li>"],
+    ["table cell in a div", "<div><table><tr><td>", "</td></tr></table></div>"],
+    ["list in a div", "<div><ul><li>", "</li></ul></div>"],
+    ["table body in a div", "<div><table><tbody><tr><td>", "</td></tr></tbody></table></div>"],
+  ])("a note of %s nested 20,000 deep keeps its words", (_case, open, close) => {
+    const out = md(`<p>first</p>${nest(open, close, deep, "deep words")}<p>after</p>`);
+    expect(out.startsWith("first")).toBe(true);
+    expect(out.endsWith("after")).toBe(true);
+    if (open.includes("table")) return; // a table inside a cell gives no text, deep or not
+    expect(out).toContain("deep words");
+  });
+
+  it.each([
+    ["a list", "<ul><li>item one</li><li>item two</li></ul>", ["item one", "item two"]],
+    ["a numbered list", "<ol><li>item one</li></ol>", ["item one"]],
+    ["a table", "<table><tr><td>cell one</td><td>cell two</td></tr></table>", ["cell one", "cell two"]],
+    ["a table with a body", "<table><tbody><tr><th>cell one</th></tr></tbody></table>", ["cell one"]],
+    ["a row alone", "<tr><td>cell one</td></tr>", ["cell one"]],
+  ])("keeps the words of %s met at the limit, wherever the limit falls", (_case, inner, words) => {
+    for (let above = maxNesting - 4; above <= maxNesting + 1; above++) {
+      const out = md(`${nest("<div>", "</div>", above, inner)}<p>after</p>`);
+      for (const word of words) expect(out, `${above} levels above`).toContain(word);
+      expect(out.endsWith("after")).toBe(true);
+    }
+  });
+
+  it("keeps what lies past the deepest nesting in the deepest element kept", () => {
+    const note = (depth: number) => `${nest("<div>", "</div>", depth, "<b>x</b>text<br>more<img>")}<p>after</p>`;
+    // Within the limit the bold is its own element; past it the text stays, without the bold.
+    expect(md(note(maxNesting - 1))).toBe("**x**text  \nmore\n\n(image not imported)\n\nafter");
+    expect(md(note(maxNesting + 3))).toBe("xtext  \nmore\n\n(image not imported)\n\nafter");
+  });
+
+  it("reads a tree no deeper than the limit, and closing the deep part brings it back to the top", () => {
+    const tree = readNote(`${nest("<div><span>", "</span></div>", deep, "x")}<ul><li>a<li>b</ul><p>after</p>`);
+    let deepest = 0;
+    for (let n = 1; n < tree.count; n++) {
+      let depth = 0;
+      for (let at = n; at > 0; at = tree.parent[at]!) depth++;
+      deepest = Math.max(deepest, depth);
+    }
+    expect(deepest).toBe(maxNesting + 1);
+    const named = (name: string) => [...tree.name.subarray(0, tree.count).keys()].filter((n) => tree.name[n] === tree.names.indexOf(name));
+    const [ul] = named("ul");
+    expect(tree.parent[ul!]).toBe(0);
+    // The second item closed the first: two items side by side in the list.
+    expect(named("li").map((n) => tree.parent[n])).toEqual([ul, ul]);
+    expect(named("p").map((n) => tree.parent[n])).toEqual([0]);
+  });
 });
 
 describe("appendMarkdown and the picker's words", () => {

@@ -15,6 +15,7 @@ export const notesTexts = {
   importBecomes: "The note becomes this task’s description.",
   nothingToImport: "That note has nothing in it to import.",
   imported: (title: string) => `Imported “${title}”.`,
+  importFailed: (title: string, reason: string) => `Couldn’t import “${title}”: ${reason}`,
   errors: {
     permission: { title: "Vantle isn’t allowed to read Notes yet", body: "Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again." },
     unavailable: { title: "Notes can’t be read here", body: "This needs the Vantle app on a Mac." },

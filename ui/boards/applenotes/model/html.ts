@@ -1,8 +1,20 @@
 // A small, tolerant reader of a note's HTML into flat tables (or a tree of nodes): no document model, linear in its input.
+// Elements nest at most `maxNesting` deep in what it reads; deeper ones give their text (and their
+// line breaks, images and rules) to the deepest element kept, so a note nested thousands deep still
+// reads whole and everything that walks the tree stays far from the stack's end. The deepest element
+// kept is always one that holds text: a list, table or row is kept only with room for its items or
+// cells below it.
 
 export type TextNode = { kind: "text"; text: string };
 export type ElementNode = { kind: "element"; name: string; attrs: Record<string, string>; children: Node[] };
 export type Node = TextNode | ElementNode;
+
+/** How deep elements nest in a read note; what lies deeper is kept in the element at this depth. */
+export const maxNesting = 256;
+
+/** The levels an element needs below it before text inside it is written (a list's items, a table's cells). */
+const roomBelow = (name: string): number =>
+  name === "table" || name === "tbody" || name === "thead" || name === "tfoot" ? 2 : name === "tr" || name === "ul" || name === "ol" ? 1 : 0;
 
 const voidElements = new Set(["br", "img", "hr", "meta", "link", "input", "col", "wbr", "area", "base", "embed", "source", "track", "param"]);
 const rawElements = new Set(["script", "style", "title", "template"]);
@@ -256,9 +268,11 @@ export function readNote(html: string): NoteTree {
     last[parent] = n;
     return n;
   };
-  // The open elements, `depth` the innermost, with their names.
+  // The open elements, `depth` the innermost, with their names and their depth in the tree (past
+  // `maxNesting`, an open element stands for the deepest one kept, and has its depth).
   const open: number[] = [0];
   const openNames: string[] = ["#root"];
+  const level: number[] = [0];
   let depth = 0;
   // The text gathered since the last tag: html[textFrom, textTo), or `pieces` once comments cut it.
   let textFrom = 0;
@@ -336,6 +350,16 @@ export function readNote(html: string): NoteTree {
     }
     const closed = implicitlyClosed(name, openNames, depth);
     if (closed > 0) depth = closed - 1;
+    const holds = !tagSelfClosing && !voidElements.has(name);
+    if (holds && !rawElements.has(name) && level[depth]! + 1 + roomBelow(name) > maxNesting) {
+      // Too deep to nest: still open by name (closing tags and the nesting rules see it), but its
+      // content goes to the deepest element kept.
+      depth++;
+      open[depth] = open[depth - 1]!;
+      openNames[depth] = name;
+      level[depth] = level[depth - 1]!;
+      continue;
+    }
     const element = add(open[depth]!, nameId, tagAttrs);
     if (rawElements.has(name) && !tagSelfClosing) {
       // Their content is skipped up to their closing tag.
@@ -350,8 +374,9 @@ export function readNote(html: string): NoteTree {
       }
       continue;
     }
-    if (!tagSelfClosing && !voidElements.has(name)) {
+    if (holds) {
       depth++;
+      level[depth] = level[depth - 1]! + 1;
       open[depth] = element;
       openNames[depth] = name;
     }

@@ -236,15 +236,26 @@ function writeLine(runs: readonly Run[], noBold = false): string {
 
 // ---- blocks --------------------------------------------------------------------------------------
 
+/**
+ * What a list item, a cell or a heading holds, in order: runs of its own lines, and the blocks met
+ * among them (a quote, code, an image, a table), so that none of it is lost.
+ */
+type Part = { lines: Run[][] } | { block: string };
+
 class Collector {
   blocks: string[] = [];
   private lines: Line[] = [];
   private current: Line = [];
+  /** For an item, a cell or a heading: its parts instead of paragraphs. */
+  private readonly parts: Part[] | null;
 
   constructor(
     private readonly doc: Doc,
     private readonly skipLists = false,
-  ) {}
+    asParts = false,
+  ) {
+    this.parts = asParts ? [] : null;
+  }
 
   /** The children of node `n`. */
   walk(n: number, style: Style): void {
@@ -257,17 +268,21 @@ class Collector {
     this.current = [];
   }
 
-  /** The lines gathered so far, as written lines (for list items, cells and headings). */
-  takeLines(): Run[][] {
-    this.breakLine();
-    const out = this.lines.map(normalise).filter((l) => l.length > 0);
-    this.lines = [];
-    return out;
+  /** The parts gathered so far (a collector made `asParts`). */
+  takeParts(): Part[] {
+    this.flush();
+    return this.parts!.splice(0);
   }
 
-  /** The pending lines become paragraphs. */
+  /** The pending lines become paragraphs, or a part of their own. */
   flush(): void {
     this.breakLine();
+    if (this.parts) {
+      const lines = this.lines.map(normalise).filter((l) => l.length > 0);
+      if (lines.length > 0) this.parts.push({ lines });
+      this.lines = [];
+      return;
+    }
     let paragraph: Run[][] = [];
     const close = () => {
       if (paragraph.length === 0) return;
@@ -309,10 +324,14 @@ class Collector {
       case Role.Rule:
         return this.block("---");
       case Role.Heading: {
-        const sub = new Collector(doc);
+        // The heading's own text on one line; the blocks inside it follow it.
+        const sub = new Collector(doc, false, true);
         sub.walk(n, inner);
-        const text = sub.takeLines().map((l) => writeRuns(l, 0, true)).join(" ").trim();
-        return this.block(text === "" ? "" : `${"#".repeat(Number(nameOf(doc, n)[1]))} ${text}`);
+        const parts = sub.takeParts();
+        const text = parts.flatMap((p) => ("lines" in p ? p.lines.map((l) => writeRuns(l, 0, true)) : [])).join(" ").trim();
+        this.block(text === "" ? "" : `${"#".repeat(Number(nameOf(doc, n)[1]))} ${text}`);
+        for (const p of parts) if ("block" in p) this.block(p.block);
+        return;
       }
       case Role.List:
         return this.block(listBlock(doc, n, inner));
@@ -326,8 +345,7 @@ class Collector {
       }
       case Role.Embed: {
         const content = convert(doc, n, inner);
-        this.flush();
-        this.blocks.push(...(content.length > 0 ? content : [attachmentPlaceholder]));
+        for (const text of content.length > 0 ? content : [attachmentPlaceholder]) this.block(text);
         return;
       }
       case Role.Block:
@@ -342,7 +360,9 @@ class Collector {
 
   private block(text: string): void {
     this.flush();
-    if (text !== "") this.blocks.push(text);
+    if (text === "") return;
+    if (this.parts) this.parts.push({ block: text });
+    else this.blocks.push(text);
   }
 }
 
@@ -395,11 +415,15 @@ function listBlock(doc: Doc, n: number, style: Style): string {
     if (nameOf(doc, child) !== "li") continue;
     const marker = ordered ? `${count++}. ` : "- ";
     width = marker.length;
-    const own = new Collector(doc, true);
+    const own = new Collector(doc, true, true);
     const inner = styleOf(doc, child, style);
     own.walk(child, inner);
-    const lines = own.takeLines().map((l) => writeLine(l));
-    out.push(marker + lines.join(`  \n${" ".repeat(width)}`));
+    // The item's lines after the marker, the blocks in it as paragraphs of the item, all indented.
+    const text = own
+      .takeParts()
+      .map((p) => ("lines" in p ? p.lines.map((l) => writeLine(l)).join("  \n") : p.block))
+      .join("\n\n");
+    out.push(marker + text.split("\n").map((l, i) => (i === 0 || l === "" ? l : " ".repeat(width) + l)).join("\n"));
     for (const nested of nestedLists(doc, child, [])) {
       const text = listBlock(doc, nested, inner);
       if (text !== "") out.push(indent(text, width));
@@ -434,9 +458,14 @@ function tableBlock(doc: Doc, n: number, style: Style): string {
   const rows = trs
     .map((tr) =>
       cellsOf(doc, tr).map((cell) => {
-        const c = new Collector(doc);
+        // A cell is one line: its lines, and the lines of the blocks in it, joined by spaces.
+        const c = new Collector(doc, false, true);
         c.walk(cell, styleOf(doc, cell, style));
-        return c.takeLines().map((l) => writeLine(l).replace(/\|/g, "\\|")).join(" ");
+        return c
+          .takeParts()
+          .flatMap((p) => ("lines" in p ? p.lines.map((l) => writeLine(l)) : p.block.split("\n").filter((l) => l.trim() !== "")))
+          .map((l) => l.replace(/\|/g, "\\|"))
+          .join(" ");
       }),
     )
     .filter((cells) => cells.some((c) => c.trim() !== ""));
