@@ -1,8 +1,9 @@
 // Notes in the real desktop shell: the page asks the host, the host runs the helper's notes entry on
 // a notes folder of the test's own. "From a note" makes a task with the note's Markdown, "Import from
-// Notes" appends a note to a description, and a notes access denied in access.json shows where to
-// allow it.
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+// Notes" appends a note to a description, a link out of the notes folder is never listed, a note
+// nested thousands deep imports whole, a note larger than the host takes is refused with its reason,
+// and a notes access denied in access.json shows where to allow it.
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, truncateSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -20,6 +21,13 @@ const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ad
 const api = async (method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, `/api${path}`, body)).body as { data: any };
 
 const seen = (what: string, script: string, ms?: number) => app!.until(what, script, ms);
+const search = (text: string) =>
+  app!.run(
+    `const input = document.querySelector('input[aria-label="Search note titles"]');
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, arguments[0]);
+     input.dispatchEvent(new Event("input", { bubbles: true }));`,
+    text,
+  );
 const click = (selector: string, text: string) =>
   app!.run(`const hit = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1])); if (!hit) return false; hit.click(); return true;`, selector, text);
 
@@ -31,6 +39,9 @@ beforeAll(async () => {
   writeFileSync(join(store, "notes", "Work", "Launch plan.html"), "<div><h1>Launch plan</h1></div><div>Book the <b>venue</b></div><div><br></div><ul><li>posters</li></ul>");
   writeFileSync(join(store, "notes", "Work", "Call notes.html"), "<div><b>Call notes</b></div><div>Sam wants <i>blue</i>.</div>");
   writeFileSync(join(store, "notes", "Recently Deleted", "Old.html"), "<div>old</div>");
+  // A link that leads out of the notes folder is no note.
+  writeFileSync(join(store, "outside.html"), "<div>not a note</div>");
+  symlinkSync(join(store, "outside.html"), join(store, "notes", "Work", "Escape.html"));
 
   hub = await startHub();
   [{ token }] = await seedUsers(hub.url, [ada]);
@@ -59,7 +70,9 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   await seen("From a note", `return !!document.querySelector('button[title="Make a task from a note in Apple Notes"]')`);
   await app!.run(`document.querySelector('button[title="Make a task from a note in Apple Notes"]').click();`);
   await seen("the notes listed", `return document.querySelectorAll('[role="listbox"] [role="option"]').length === 2`);
-  expect(await app!.run(`return [...document.querySelectorAll('[role="listbox"] [role="option"]')].map((o) => o.textContent).join("|")`)).not.toContain("Old");
+  const listed = await app!.run(`return [...document.querySelectorAll('[role="listbox"] [role="option"]')].map((o) => o.textContent).join("|")`);
+  expect(listed).not.toContain("Old");
+  expect(listed).not.toContain("Escape");
   await click('[role="option"] button', "Launch plan");
   const made = await waitFor("the task from the note", async () => (await api("GET", `${B}/tasks`)).data.find((t: { title: string }) => t.title === "Launch plan"));
   expect(made.description).toBe("Book the **venue**\n\n- posters");
@@ -88,6 +101,30 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   await click('[role="option"] button', "Gone soon");
   await seen("the lost note's words", `return document.body.textContent.includes("That note is gone")`);
   await seen("the list read again", `return document.body.textContent.includes("No notes with that in the title.")`);
+  await app!.run(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
+  await seen("the picker closed", `return !document.querySelector('input[aria-label="Search note titles"]')`);
+
+  // A note nested 5,000 deep imports whole.
+  writeFileSync(join(store, "notes", "Work", "Deep note.html"), `${"<div>".repeat(5000)}Deep <b>words</b>${"</div>".repeat(5000)}<ul><li>item</li></ul>`);
+  await click("button", "Import from Notes");
+  await seen("the search field", `return !!document.querySelector('input[aria-label="Search note titles"]')`);
+  await search("deep");
+  await seen("the deep note listed", `return [...document.querySelectorAll('[role="option"]')].some((o) => o.textContent.includes("Deep note"))`);
+  await click('[role="option"] button', "Deep note");
+  await waitFor("the deep note's words appended", async () => ((await api("GET", `${B}/tasks/${taskId}`)).data.description.endsWith("Sam wants *blue*.\n\nDeep words\n\n- item") ? true : undefined));
+  await seen("the toast", `return document.body.textContent.includes("Imported “Deep note”.")`);
+
+  // A note larger than the host takes in one answer: the helper refuses it at once and says why.
+  const big = join(store, "notes", "Work", "Big scan.html");
+  writeFileSync(big, "<div>");
+  truncateSync(big, 64 * 1024 * 1024 + 1);
+  await click("button", "Import from Notes");
+  await seen("the search field", `return !!document.querySelector('input[aria-label="Search note titles"]')`);
+  await search("scan");
+  await seen("the big note listed", `return [...document.querySelectorAll('[role="option"]')].some((o) => o.textContent.includes("Big scan"))`);
+  await click('[role="option"] button', "Big scan");
+  await seen("the size refusal", `return document.body.textContent.includes("Notes: “Big scan” is larger than 64 MB, so it was not read.")`);
+  rmSync(big);
   await app!.run(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
   await seen("the picker closed", `return !document.querySelector('input[aria-label="Search note titles"]')`);
 
