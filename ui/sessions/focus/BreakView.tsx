@@ -1,26 +1,20 @@
 // The standalone break between sessions: its countdown ring, the next block's task, and ending it.
 import { Button } from "../../core/kit/index.ts";
 import { skipStandaloneBreak } from "../breaks.ts";
-import { minuteMs, SessionFold } from "../model/fold.ts";
-import { formatClock } from "../model/format.ts";
 import type { Break } from "../model/types.ts";
 import { startTimer } from "../start.ts";
-import { faceGrainMs, useFrameNow } from "../ticking.ts";
+import { useFaceTime } from "../ticking.ts";
 import { applyStartChoice, TimerPicker } from "../start/index.ts";
-import { clockTime, ringCaptionStyle, ringFontSize } from "./model/rules.ts";
+import { BreakRing, breakLeft } from "./BreakRing.tsx";
+import { clockTime } from "./model/rules.ts";
 import { withStartOptions } from "./picks.ts";
-import { ringInstant, ringStepMs } from "./model/ring.ts";
 import { RingBox } from "./RingBox.tsx";
-import { TimerRing } from "./TimerRing.tsx";
 import { focusTexts as T } from "./texts.ts";
 
-const emptyState = SessionFold([], 0, 0);
-
 export function BreakView({ pause, compact = false }: { pause: Break; compact?: boolean }) {
-  const now = useFrameNow(true, faceGrainMs);
-  const left = Math.max(0, pause.until - now);
-  const over = left <= 0;
-  const total = Math.max(1, pause.minutes) * minuteMs;
+  // The view itself changes only as the break ends; the ring keeps its own time.
+  const now = useFaceTime((t) => String(breakLeft(pause.until, t).over));
+  const { over } = breakLeft(pause.until, now);
   const hasTask = !!(pause.task_id && pause.board_id && pause.connection_id);
   const ref = {
     connection_id: pause.connection_id as string,
@@ -38,14 +32,13 @@ export function BreakView({ pause, compact = false }: { pause: Break; compact?: 
       <h2 className="text-[18px] font-semibold text-fg">{over ? T.breaksOver : T.stepAwayFromScreen}</h2>
       <RingBox largest={compact ? 200 : 280}>
         {(size) => (
-          <TimerRing state={emptyState} breakFraction={over ? 0 : Math.max(0, pause.until - ringInstant(now, ringStepMs(total))) / total} now={now} size={size}>
-            <span className="tnum font-semibold" style={{ fontSize: ringFontSize(58, size, compact ? 200 : 280), color: over ? "var(--vt-text-3)" : "var(--vt-break)" }}>
-              {formatClock(left)}
-            </span>
-            <span className="text-fg-3" style={ringCaptionStyle(size)}>
-              {over ? T.readyWhenYouAre : T.until(clockTime(pause.until), pause.minutes)}
-            </span>
-          </TimerRing>
+          <BreakRing
+            until={pause.until}
+            minutes={pause.minutes}
+            size={size}
+            largest={compact ? 200 : 280}
+            caption={{ running: T.until(clockTime(pause.until), pause.minutes), over: T.readyWhenYouAre }}
+          />
         )}
       </RingBox>
       {hasTask && (

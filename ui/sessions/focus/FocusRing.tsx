@@ -1,17 +1,19 @@
-// The running session's ring, rendered every animation frame: the clock, its caption and the ring. The
-// ring itself is drawn at its own pace (a step of well under a pixel), so the page repaints the
-// glowing arc only when it has visibly moved.
+// The running session's ring: the clock, its caption and the ring. Nothing here runs every frame: the
+// face renders when what it shows changes (the clock at its second edge, a caption as its text turns)
+// and the ring when it has moved a pixel at the size it is drawn; one timer aims at whichever comes
+// first. The clock sits in a box of its own of a fixed size, so its second repaints only its digits.
 import { motion, useReducedMotion } from "framer-motion";
+import { memo } from "react";
 import { currentSettings } from "../../core/cache/helpers.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
 import type { Session } from "../model/types.ts";
 import { sessionStateAt } from "../model/fold.ts";
-import { faceGrainMs, useFrameNow, useTodayBellCount } from "../ticking.ts";
-import { ringInstant, ringStepMs } from "./model/ring.ts";
-import { ringCaptionStyle, ringFontSize, ringView, type RingTone } from "./model/rules.ts";
+import { useFaceTime, useTodayBellCount } from "../ticking.ts";
+import { ringInstant, ringMoves, ringPeriodMs, ringStepMs } from "./model/ring.ts";
+import { clockBoxStyle, ringCaptionStyle, ringFaceText, ringFontSize, ringView, type RingTone } from "./model/rules.ts";
 import { TimerRing } from "./TimerRing.tsx";
 
-const toneColour: Record<RingTone, string> = {
+export const toneColour: Record<RingTone, string> = {
   focus: "var(--vt-text)",
   coral: "var(--vt-coral)",
   amber: "var(--vt-amber)",
@@ -20,20 +22,33 @@ const toneColour: Record<RingTone, string> = {
   muted: "var(--vt-text-3)",
 };
 
-export function FocusRing({ session, size = 280, compact = false }: { session: Session; size?: number; compact?: boolean }) {
-  const now = useFrameNow(true, faceGrainMs);
+export const FocusRing = memo(function FocusRing({ session, size = 280, compact = false }: { session: Session; size?: number; compact?: boolean }) {
   const settings = useSettings() ?? currentSettings();
   const withoutRhythm = session.mode === "pomodoro" && !session.rhythm;
   const bells = useTodayBellCount(withoutRhythm);
   const reduced = useReducedMotion();
-  const state = sessionStateAt(session, now);
-  const view = ringView(state, { session, settings, todayBells: bells }, now);
-  // The ring goes round once a block (an hour for open timers) or once a break.
-  const inBreak = view.breakFraction > 0;
-  const period = inBreak ? state.breakMs : session.mode === "open" ? 3_600_000 : state.workMs;
-  const drawnAt = ringInstant(now, ringStepMs(period));
-  const drawnState = drawnAt === now ? state : sessionStateAt(session, drawnAt);
-  const drawnBreak = !inBreak || drawnAt === now ? view.breakFraction : ringView(drawnState, { session, settings, todayBells: bells }, drawnAt).breakFraction;
+  const context = { session, settings, todayBells: bells };
+  const at = (t: number) => {
+    const state = sessionStateAt(session, t);
+    const view = ringView(state, context, t);
+    // The ring goes round once a block (an hour for open timers) or once a break.
+    const step = ringStepMs(ringPeriodMs(state, view.breakFraction > 0), size);
+    return { state, view, step };
+  };
+  const now = useFaceTime(
+    (t) => ringFaceText(at(t).view),
+    (t) => {
+      const { state, step } = at(t);
+      return ringMoves(state) ? ringInstant(t, step) + step : null;
+    },
+  );
+  const { state, view, step } = at(now);
+  // The ring as it was at its last step; from a change of phase on (the bell, a break) as it is now.
+  const stepAt = ringInstant(now, step);
+  const stepState = stepAt === now ? state : sessionStateAt(session, stepAt);
+  const drawnAt = stepState.phase === state.phase ? stepAt : now;
+  const drawnState = drawnAt === stepAt ? stepState : state;
+  const drawnBreak = drawnAt === now ? view.breakFraction : ringView(drawnState, context, drawnAt).breakFraction;
   const largest = compact ? 200 : 280;
   const clockSize = ringFontSize(compact ? (view.small ? 36 : 46) : view.small ? 44 : 58, size, largest);
   return (
@@ -41,7 +56,7 @@ export function FocusRing({ session, size = 280, compact = false }: { session: S
       <motion.span
         className="tnum font-semibold tracking-tight"
         data-testid="ring-clock"
-        style={{ fontSize: clockSize, color: toneColour[view.tone], opacity: view.longPause ? 0.7 : 1 }}
+        style={{ ...clockBoxStyle(view.clock, clockSize), color: toneColour[view.tone], opacity: view.longPause ? 0.7 : 1 }}
         animate={view.pulse && !reduced ? { scale: [1, 1.04, 1] } : { scale: 1 }}
         transition={view.pulse && !reduced ? { duration: 1.8, repeat: Infinity, ease: "easeInOut" } : { duration: 0 }}
       >
@@ -62,4 +77,4 @@ export function FocusRing({ session, size = 280, compact = false }: { session: S
       )}
     </TimerRing>
   );
-}
+});

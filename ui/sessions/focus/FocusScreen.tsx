@@ -9,7 +9,6 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession, useHeldSession, useSessionBreak } from "../activeSession.ts";
 import { SessionFold } from "../model/fold.ts";
 import type { Session } from "../model/types.ts";
-import { useNow } from "../ticking.ts";
 import { BreakView } from "./BreakView.tsx";
 import { HeldView } from "./HeldView.tsx";
 import { focusLinks } from "./links.ts";
@@ -20,11 +19,11 @@ import { TimerRing } from "./TimerRing.tsx";
 
 const emptyState = SessionFold([], 0, 0);
 
+// An empty ring: nothing on it moves, so it is drawn once.
 function LoadingRing({ compact }: { compact: boolean }) {
-  const now = useNow();
   return (
     <div className="flex h-full items-center justify-center" data-testid="focus-loading" aria-busy>
-      <TimerRing state={emptyState} now={now} size={compact ? 200 : 280} dim />
+      <TimerRing state={emptyState} now={0} size={compact ? 200 : 280} dim />
     </div>
   );
 }

@@ -1,9 +1,14 @@
 // @vitest-environment jsdom
 // The queue and sprint widgets over a registered queue summary; nothing while the slot is empty.
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { Profiler } from "react";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { resetFocusLinks, setFocusLinks, type QueueSummary } from "./links.ts";
-import { QueueButton, QueueOrSprintButton, QueueStrip } from "./QueueWidgets.tsx";
+import { setRunning } from "../chain.ts";
+import { timerBed } from "../test/bed.ts";
+import { session, T0 } from "../test/recordingHub.ts";
+import { ActiveTaskTime, headerClockLagMs, QueueButton, QueueOrSprintButton, QueueStrip } from "./QueueWidgets.tsx";
 
 const takeNext = vi.fn();
 const summary = (over: Partial<QueueSummary>): QueueSummary => ({ kind: "queue", left: 3, next: { title: "Call Acme" }, takeNext, ...over });
@@ -65,5 +70,43 @@ describe("queue widgets", () => {
     setFocusLinks({ useQueue: () => summary({ kind: "sprint", left: 4 }) });
     render(<QueueOrSprintButton />);
     expect(screen.getByRole("button", { name: "Back to your sprint: Call Acme · 4 left" })).toBeInTheDocument();
+  });
+});
+
+describe("the header's task time", () => {
+  const bed = timerBed();
+
+  it("turns once a second, a quarter second after the ring's clock, in a box that keeps its size", async () => {
+    // Begun 10.2 s ago: the task's time reads 00:10 and turns to 00:11 as 10.5 s have passed.
+    setRunning(session({ started_at: T0 - 10_200, events: [{ type: "start", at: T0 - 10_200 }] }));
+    let renders = 0;
+    render(
+      <QueryClientProvider client={bed.qc}>
+        <Profiler id="time" onRender={() => (renders += 1)}>
+          <ActiveTaskTime />
+        </Profiler>
+      </QueryClientProvider>,
+    );
+    const box = screen.getByTestId("active-task-time");
+    expect(box.textContent).toBe("00:10");
+    const size = [box.style.width, box.style.height];
+    renders = 0;
+    const turns: { at: number; text: string }[] = [];
+    const seen = new MutationObserver(() => turns.push({ at: Date.now(), text: box.textContent ?? "" }));
+    seen.observe(box, { characterData: true, childList: true, subtree: true });
+    for (let i = 0; i < 300; i++)
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(1000 / 60);
+      });
+    seen.disconnect();
+    // Five seconds: five turns, each at its edge plus the lag (10.5 s + lag, then each second), never a frame loop.
+    expect(turns.map((t) => t.text)).toEqual(["00:11", "00:12", "00:13", "00:14", "00:15"]);
+    for (const [i, turn] of turns.entries()) {
+      const due = T0 + 300 + headerClockLagMs + i * 1000;
+      expect(turn.at - due).toBeGreaterThanOrEqual(0);
+      expect(turn.at - due).toBeLessThanOrEqual(50);
+    }
+    expect(renders).toBe(5);
+    expect([box.style.width, box.style.height]).toEqual(size);
   });
 });

@@ -5,9 +5,10 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../activeSession.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionWorkMs } from "../model/fold.ts";
-import { useNow } from "../ticking.ts";
+import { useFaceTime } from "../ticking.ts";
 import { focusLinks } from "./links.ts";
 import { arcPath } from "./model/ring.ts";
+import { clockBoxStyle } from "./model/rules.ts";
 import { focusTexts as T } from "./texts.ts";
 
 /** The sidebar's strip: "Queue · <n> left" with the next task, or what the queue is waiting on. */
@@ -59,14 +60,26 @@ export function QueueOrSprintButton() {
   );
 }
 
-/** The running task's focus plus overtime. */
+/**
+ * The header's clock counts the running task's time as the Focus ring's clock and the stats row count
+ * theirs. Changes that reach the screen in one update are redrawn as one box around them all: from the
+ * header down through the ring. So it shows the time of a quarter second before, turning between the
+ * ring's seconds and the stats row's, each a small update of its own.
+ */
+export const headerClockLagMs = 250;
+
+/**
+ * The running task's focus plus overtime. It renders as its clock turns, in a box of a fixed size,
+ * the digits placed out of the header's flow: a new second redraws the digits alone.
+ */
 export function ActiveTaskTime() {
   const session = useActiveSession().data ?? null;
-  const now = useNow();
+  const clockAt = (t: number) => (session ? formatClock(sessionWorkMs(session, t - headerClockLagMs)) : "");
+  const clock = clockAt(useFaceTime(clockAt));
   if (!session) return null;
   return (
-    <span className="tnum text-[12px] text-fg-2" title={T.activeTaskTime}>
-      {formatClock(sessionWorkMs(session, now))}
+    <span className="tnum text-fg-2" style={{ ...clockBoxStyle(clock, 12), position: "relative" }} title={T.activeTaskTime} data-testid="active-task-time">
+      <span className="absolute inset-0">{clock}</span>
     </span>
   );
 }

@@ -1,6 +1,6 @@
 // The running session: chips, title, block dots, warnings, the ring, the controls and the stats row.
 import { ExternalLink, Lock, LockOpen, Timer, Infinity as OpenIcon } from "lucide-react";
-import { useState } from "react";
+import { memo, useState } from "react";
 import { openInProvider } from "../../core/bridge/index.ts";
 import { useBoards, useJob, useSettings, useTask } from "../../core/cache/hooks.ts";
 import type { Board, Job, Task } from "../../core/hub/records.ts";
@@ -13,16 +13,16 @@ import { billingLinkOf, formatMoney, NotBilledBadge, sessionWillBill, stopFigure
 import { setSessionPrivate } from "../breaks.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionStateAt } from "../model/fold.ts";
-import type { Session, TimerState } from "../model/types.ts";
+import type { Session } from "../model/types.ts";
 import { stopAndStart, type StartInput } from "../start.ts";
 import { stopTimer } from "../stop.ts";
 import { goToNextStep } from "../steps.ts";
-import { useRhythmTick } from "../ticking.ts";
+import { useFaceTime } from "../ticking.ts";
 import { RunControls, SessionControls, type ChainInfo } from "./Controls.tsx";
 import { FocusRing } from "./FocusRing.tsx";
 import { focusLinks } from "./links.ts";
 import { providerAppLink, providerName, shortListName } from "./model/helpers.ts";
-import { allotmentText, blockDots, blockLine, interruptionTotals } from "./model/rules.ts";
+import { allotmentText, blockDots, blockLine, interruptionTotals, sessionViewText } from "./model/rules.ts";
 import { RingBox } from "./RingBox.tsx";
 import { calendarHintEvent } from "./model/calendar.ts";
 import { errorText } from "../../core/hub/errorText.ts";
@@ -136,47 +136,62 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
   );
 }
 
-function Stats({ session, state, now, board }: { session: Session; state: TimerState; now: number; board: Board | null }) {
+/**
+ * The stats row's clocks count the same session's time as the ring's clock. Turning at the same edges,
+ * their change and the clock's would often reach the screen in one update, which the page redraws as
+ * one box from the ring's middle down to this row. So they show the time of half a second before:
+ * they turn halfway between the ring's seconds, each a small update of its own.
+ */
+export const statsLagMs = 500;
+
+/** The stats row: its clocks turn at their own second edges, and nothing else redraws it. */
+const Stats = memo(function Stats({ session, board }: { session: Session; board: Board | null }) {
   const settings = useSettings();
-  const worked = state.focusMs + state.overtimeMs;
   const travel = session.kind === "travel";
   const allotted = session.mode === "allotted";
   const label = travel ? T.travel : session.rhythm ? T.focusedOnTask : allotted ? T.worked : T.focused;
-  const interruptions = interruptionTotals(state, now);
   const bills = !!board && sessionWillBill(session);
-  // Worked out as the stop will: the board's link rate, else the user's, with the same rounding.
-  const figures = bills ? stopFigures(state, session, billingLinkOf(board), settings) : null;
-  const overrun = allotted && state.overtimeMs > 0;
+  const link = billingLinkOf(board);
+  const rowAt = (t: number) => {
+    const state = sessionStateAt(session, t);
+    const interruptions = interruptionTotals(state, t);
+    // Worked out as the stop will: the board's link rate, else the user's, with the same rounding.
+    const figures = bills ? stopFigures(state, session, link, settings) : null;
+    return {
+      worked: formatClock(state.focusMs + state.overtimeMs),
+      overrun: allotted && state.overtimeMs > 0,
+      interruptions: `${interruptions.count} · ${formatClock(interruptions.ms)}`,
+      amount: figures ? formatMoney(figures.amount, figures.currency) : null,
+      minutes: figures ? T.billableMinutes(figures.billable_minutes) : null,
+    };
+  };
+  const row = rowAt(useFaceTime((t) => JSON.stringify(rowAt(t - statsLagMs))) - statsLagMs);
   return (
     <dl className="grid w-full max-w-[520px] grid-cols-3 gap-2 text-center" data-testid="stats-row">
       <div>
         <dt className="text-[11px] text-fg-3">{label}</dt>
-        <dd className={`tnum text-[15px] ${overrun ? "text-amber" : "text-fg"}`}>
-          {formatClock(worked)}
+        <dd className={`tnum text-[15px] ${row.overrun ? "text-amber" : "text-fg"}`}>
+          {row.worked}
           {allotted && <span className="text-[11px] text-fg-3"> {T.ofAllotment(allotmentText(session.work_minutes))}</span>}
         </dd>
       </div>
       <div>
         <dt className="text-[11px] text-fg-3">{T.interruptions}</dt>
-        <dd className="tnum text-[15px] text-fg">
-          {interruptions.count} · {formatClock(interruptions.ms)}
-        </dd>
+        <dd className="tnum text-[15px] text-fg">{row.interruptions}</dd>
       </div>
-      {figures && (
+      {row.amount !== null && (
         <div>
           <dt className="text-[11px] text-fg-3">{T.billableSoFar}</dt>
           <dd className="tnum text-[15px] text-fg" data-testid="billable-so-far">
-            {formatMoney(figures.amount, figures.currency)}{" "}
-            <span className="text-[11px] text-fg-3">{T.billableMinutes(figures.billable_minutes)}</span>
+            {row.amount} <span className="text-[11px] text-fg-3">{row.minutes}</span>
           </dd>
         </div>
       )}
     </dl>
   );
-}
+});
 
 export function SessionView({ session, compact = false }: { session: Session; compact?: boolean }) {
-  const now = useRhythmTick(session);
   const task = useTask(refOfSession(session)).data;
   const boards = useBoards().data;
   const board = boardOf(boards, session);
@@ -184,12 +199,19 @@ export function SessionView({ session, compact = false }: { session: Session; co
   const job = useJob(chainOn ? board : null).data;
   const chain = chainInfo(board, session, job);
   const [switching, setSwitching] = useState(false);
-  const state = sessionStateAt(session, now);
   const links = focusLinks();
   const unagreed = links.useUnagreedExtra(session);
   const calendar = links.useCalendarLine(session);
   const events = links.useCalendarEvents();
-  const hintEvent = !chain.on ? calendarHintEvent(events, now, session.task_title) : null;
+  const hintAt = (t: number) => (!chain.on ? calendarHintEvent(events, t, session.task_title) : null);
+  // The view renders again when what it shows changes (a phase, an offer, a prompt), not each second.
+  const now = useFaceTime((t) => {
+    const hint = hintAt(t);
+    const shown = sessionViewText(sessionStateAt(session, t), { rhythm: !!session.rhythm, chain: chain.on }, t);
+    return `${shown}|${hint ? `${hint.title}|${hint.start}|${hint.start <= t}` : ""}`;
+  });
+  const state = sessionStateAt(session, now);
+  const hintEvent = hintAt(now);
   const [startingEvent, setStartingEvent] = useState(false);
   const Extra = links.ExtraAnswer;
   const travel = session.kind === "travel";
@@ -297,7 +319,7 @@ export function SessionView({ session, compact = false }: { session: Session; co
           </Button>
         </div>
       )}
-      {!compact && <Stats session={session} state={state} now={now} board={board} />}
+      {!compact && <Stats session={session} board={board} />}
       <SwitchTaskDialog session={session} board={board} open={switching} onClose={() => setSwitching(false)} />
     </div>
   );

@@ -8,13 +8,13 @@ import {
 import { startedShown } from "../../core/app/panelStart.ts";
 import { providerColor } from "../../core/cache/helpers.ts";
 import { Button, Chip, classNames, ColorDot, motionEnter } from "../../core/kit/index.ts";
+import { BreakRing, breakLeft } from "../focus/BreakRing.tsx";
 import { FocusRing } from "../focus/FocusRing.tsx";
-import { allotmentText, clockTime, ringCaptionStyle, ringFontSize } from "../focus/model/rules.ts";
+import { allotmentText, clockTime, ringFontSize } from "../focus/model/rules.ts";
 import { TimerRing } from "../focus/TimerRing.tsx";
-import { minuteMs, SessionFold, sessionStateAt } from "../model/fold.ts";
-import { formatClock } from "../model/format.ts";
+import { SessionFold, sessionStateAt } from "../model/fold.ts";
 import type { Break, Session } from "../model/types.ts";
-import { faceGrainMs, useFrameNow } from "../ticking.ts";
+import { useFaceTime, useRhythmTick } from "../ticking.ts";
 import { miniBlockLine, miniBoardLine, miniControls, readMiniState, type MiniDo, type MiniState } from "./model/mini.ts";
 import { panelTexts as T } from "./texts.ts";
 import { miniBus } from "./useMiniTimerBridge.ts";
@@ -49,7 +49,8 @@ function Card({ children }: { children: ReactNode }) {
 }
 
 function SessionPart({ mini, session }: { mini: MiniState; session: Session }) {
-  const now = useFrameNow(true, faceGrainMs);
+  // The lines and controls change with the phase and its offers; the ring keeps its own time.
+  const now = useRhythmTick(session);
   const state = sessionStateAt(session, now);
   const controls = miniControls({ state, session, chain: mini.chain, desktop: inDesktopShell, now });
   const blockLine = miniBlockLine(state);
@@ -88,22 +89,13 @@ function SessionPart({ mini, session }: { mini: MiniState; session: Session }) {
 }
 
 function BreakPart({ brk }: { brk: Break }) {
-  const now = useFrameNow(true, faceGrainMs);
-  const left = Math.max(0, brk.until - now);
-  const over = left <= 0;
-  const total = Math.max(1, brk.minutes) * minuteMs;
+  const now = useFaceTime((t) => String(breakLeft(brk.until, t).over));
+  const { over } = breakLeft(brk.until, now);
   return (
     <>
       <p className="text-[12px] tracking-[0.08em] text-fg-3 uppercase">{T.minuteBreak(brk.minutes)}</p>
       <p className="text-[15px] font-semibold text-fg">{over ? T.breaksOver : T.stepAway}</p>
-      <TimerRing state={emptyState} breakFraction={over ? 0 : left / total} now={now} size={RING}>
-        <span className="tnum font-semibold" style={{ fontSize: ringFontSize(58, RING, 200), color: over ? "var(--vt-text-3)" : "var(--vt-break)" }}>
-          {formatClock(left)}
-        </span>
-        <span className="text-fg-3" style={ringCaptionStyle(RING)}>
-          {over ? T.readyWhenYouAre : T.untilTime(clockTime(brk.until))}
-        </span>
-      </TimerRing>
+      <BreakRing until={brk.until} minutes={brk.minutes} size={RING} largest={200} caption={{ running: T.untilTime(clockTime(brk.until)), over: T.readyWhenYouAre }} />
       <div className="flex flex-wrap items-center justify-center gap-2" data-testid="mini-controls">
         {brk.task_id && (
           <Button size="sm" variant="primary" onClick={() => act({ do: "next_block" })}>

@@ -78,7 +78,6 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   const lastTab = useRef<number | null>(null);
   const zone = useTimeZone();
   const settings = useSettings();
-  const now = useNow();
   const space = useCurrentSpace();
   const workspaces = useWorkspaces().data ?? [];
   const allBoards = useBoards().data;
@@ -104,6 +103,8 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
         input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
     });
   }, [enterFor, text]);
+  // The time matters only to what typed text offers (a timer's words, a rest until a time).
+  const now = useNow(text.trim() !== "");
   const title = value?.parsed.title ?? "";
   const open = panel || focused;
   const search = useDebounced(title.trim(), 150);

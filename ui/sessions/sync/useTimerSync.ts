@@ -20,7 +20,7 @@ const outlets = (): SyncOutlets => ({
 export function useTimerSync(): void {
   const session = useActiveSession().data ?? null;
   const brk = useSessionBreak();
-  const now = useRhythmTick(session);
+  const now = useRhythmTick(session, true);
   const memory = useRef<SyncMemory>(freshMemory());
 
   useEffect(() => {

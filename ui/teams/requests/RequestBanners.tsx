@@ -5,23 +5,18 @@ import { useState, type ReactNode } from "react";
 import { Button, Surface } from "../../core/kit/index.ts";
 import { nameInitials } from "../../core/spaces/model.ts";
 import type { Session } from "../../core/hub/records.ts";
-import { useActiveSession, useNow } from "../../sessions/index.ts";
+import { useActiveSession, useSessionPhase } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { acceptRequest, declineRequest, deferRequest, nextInRequest, skipRequestItem } from "./actions.ts";
 import { useInboxRequests } from "./hooks.ts";
 import { bannerRequests, betweenThings, firstName, queueView, requestLimits, type TaskRequest } from "./model.ts";
 import { kindTexts, requestTexts as t } from "./texts.ts";
 
-function usePhase(session: Session | null): string | null {
-  const now = useNow();
-  return session ? sessionStateAt(session, now).phase : null;
-}
-
 export function RequestBanners() {
   const { requests, active } = useInboxRequests();
   const { data: running } = useActiveSession();
   const session = running ?? null;
-  const phase = usePhase(session);
+  const phase = useSessionPhase(session);
   const between = betweenThings(phase);
   const shown = bannerRequests(requests, active, between);
   if (shown.length === 0) return null;

@@ -2,8 +2,9 @@ import { describe, expect, it } from "vitest";
 import { SessionFold } from "../../model/fold.ts";
 import type { Rhythm, SessionEvent, TimerMode } from "../../model/types.ts";
 import {
-  FULL_TURN_DEG, NOTCH_MAX_DEG, NOTCH_MIN_DEG, RING_RADIUS, RING_TICKS, SPIRAL_MAX_DEG, SPIRAL_STEP_DEG, arcPath, clampTurn,
-  polar, ringGeometry, ringInstant, ringStepMs, spiralPath,
+  FULL_TURN_DEG, GLOW_BLUR, NOTCH_MAX_DEG, NOTCH_MIN_DEG, PIECE_OVERLAP_DEG, RING_BOX, RING_CENTRE, RING_RADIUS, RING_STROKE, RING_TICKS,
+  SPIRAL_MAX_DEG, SPIRAL_STEP_DEG, arcPath, arcPieces, clampTurn, glowBox, piecePath, polar, ringGeometry, ringInstant, ringPeriodMs,
+  ringStepMs, spiralPath, spiralPiecePath,
 } from "./ring.ts";
 
 const t = Date.UTC(2026, 0, 12, 9, 0, 0);
@@ -152,17 +153,30 @@ describe("ring geometry", () => {
 });
 
 describe("how often the ring is drawn", () => {
+  const pixelsMoved = (step: number, period: number, size: number) => (step / period) * 2 * Math.PI * RING_RADIUS * (size / 360);
   it.each([
-    ["a 25-minute block moves less than a unit a second", 25 * 60_000, 1000],
-    ["an hour of an open timer", 3_600_000, 1000],
-    ["a 5-minute break", 5 * 60_000, 306],
-    ["a one-minute block", 60_000, 61],
-    ["a 10-second test block is drawn every frame", 10_000, 16],
-    ["no period at all", 0, 1000],
-  ])("%s", (_n, period, step) => {
-    expect(ringStepMs(period)).toBe(step);
-    // Whatever the step, the arc moves at most a unit between two drawings.
-    if (period > 0 && step > 16 && step < 1000) expect((step / period) * 2 * Math.PI * RING_RADIUS).toBeLessThanOrEqual(1);
+    ["a 25-minute block at 280 px moves a pixel in about 2 s", 25 * 60_000, 280, 1967],
+    ["a 25-minute block in the mini timer (184 px): about 3 s", 25 * 60_000, 184, 2994],
+    ["an hour of an open timer at 280 px", 3_600_000, 280, 4722],
+    ["a 5-minute break at 280 px", 5 * 60_000, 280, 393],
+    ["a 5-minute break drawn at 360 px, a pixel a unit", 5 * 60_000, 360, 306],
+    ["a one-minute block at 200 px", 60_000, 200, 110],
+    ["a 10-second test block is drawn every frame", 10_000, 280, 16],
+  ])("%s", (_n, period, size, step) => {
+    expect(ringStepMs(period, size)).toBe(step);
+    // Above a frame, the arc moves at most a pixel between two drawings, and a step any longer would move it more.
+    if (step > 16) {
+      expect(pixelsMoved(step, period, size)).toBeLessThanOrEqual(1);
+      expect(pixelsMoved(step + 1, period, size)).toBeGreaterThan(1);
+    }
+  });
+
+  it.each([
+    ["no period", 0],
+    ["a period that is not a number", Number.NaN],
+    ["an endless period", Number.POSITIVE_INFINITY],
+  ])("looks at a ring with %s once a minute", (_n, period) => {
+    expect(ringStepMs(period, 280)).toBe(60_000);
   });
 
   it("brings an instant back to its step, before 1970 too", () => {
@@ -170,5 +184,94 @@ describe("how often the ring is drawn", () => {
     expect(ringInstant(12_000, 1000)).toBe(12_000);
     expect(ringInstant(-1, 1000)).toBe(-1000);
     expect(ringInstant(1_765_000_000_123, 306)).toBe(1_765_000_000_123 - (1_765_000_000_123 % 306));
+  });
+
+  it.each([
+    ["a block in focus goes round in its length", [ev("start", 0)], 10, "pomodoro", null, false, 25 * M],
+    ["an open timer goes round in an hour", [ev("start", 0)], 10, "open", null, false, 60 * M],
+    ["a break goes round in its own length", [ev("start", 0), ev("break", 25)], 27, "pomodoro", tap, true, 5 * M],
+  ] as const)("%s", (_n, events, now, mode, rhythm, inBreak, period) => {
+    expect(ringPeriodMs(SessionFold([...events], 25, at(now), mode, rhythm), inBreak)).toBe(period);
+  });
+});
+
+describe("the ring in pieces", () => {
+  it.each([
+    ["nothing", 0, []],
+    ["less than a piece: the tip alone", 7, [["p0", 0, 7, true]]],
+    ["exactly one piece", 10, [["p0", 0, 10, true]]],
+    ["a piece and a bit", 10.5, [["p0", 0, 10, false], ["p1", 10, 0.5, true]]],
+    ["three pieces and a tip", 34, [["p0", 0, 10, false], ["p1", 10, 10, false], ["p2", 20, 10, false], ["p3", 30, 4, true]]],
+  ] as const)("cuts %s", (_n, deg, want) => {
+    const pieces = arcPieces(deg);
+    expect(pieces.map((p) => [p.key, p.from, p.over, p.tip])).toEqual(want.map((w) => [w[0], w[1], expect.closeTo(w[2], 9), w[3]]));
+    expect(pieces.map((p) => p.index)).toEqual(want.map((_w, i) => i));
+  });
+
+  it("keeps every piece before the tip as it is while the arc grows, so only the tip changes", () => {
+    const before = arcPieces(123.4);
+    const after = arcPieces(124.1);
+    expect(after.slice(0, -1)).toEqual(before.slice(0, -1));
+    expect(after.at(-1)).not.toEqual(before.at(-1));
+    expect(after.at(-1)!.key).toBe(before.at(-1)!.key);
+    // Rolling over: the old tip becomes a whole piece, and the new tip starts the next.
+    const rolled = arcPieces(130.2);
+    expect(rolled.slice(0, before.length - 1)).toEqual(before.slice(0, -1));
+    expect(rolled.slice(-2).map((p) => [p.key, p.over, p.tip])).toEqual([["p12", 10, false], ["p13", expect.closeTo(0.2, 9), true]]);
+  });
+
+  it("draws a full turn as 359.99° and a spiral up to two turns", () => {
+    expect(arcPieces(400).reduce((sum, p) => sum + p.over, 0)).toBeCloseTo(FULL_TURN_DEG, 9);
+    expect(arcPieces(500, 30, SPIRAL_MAX_DEG).reduce((sum, p) => sum + p.over, 0)).toBe(500);
+    expect(arcPieces(900, 30, SPIRAL_MAX_DEG).reduce((sum, p) => sum + p.over, 0)).toBe(SPIRAL_MAX_DEG);
+  });
+
+  it("lets each piece after the first reach back under the one before, never before the arc's start", () => {
+    const [first, second] = arcPieces(25);
+    expect(piecePath(first, 156)).toBe(arcPath(0, 10, 156));
+    expect(piecePath(second, 156)).toBe(arcPath(10 - PIECE_OVERLAP_DEG, 10 + PIECE_OVERLAP_DEG, 156));
+  });
+
+  it("draws the spiral's pieces on the whole spiral's own steps", () => {
+    const whole = spiralPath(95);
+    const points = (d: string) => d.split(/[ML]/).map((p) => p.trim()).filter(Boolean);
+    const all = new Set(points(whole));
+    for (const piece of arcPieces(95, 30, SPIRAL_MAX_DEG)) {
+      const own = points(spiralPiecePath(piece));
+      expect(own.length).toBeGreaterThan(1);
+      for (const p of own) expect(all.has(p)).toBe(true);
+    }
+    // Together they cover it from end to end.
+    const tip = arcPieces(95, 30, SPIRAL_MAX_DEG).at(-1)!;
+    expect(points(spiralPiecePath(tip)).at(-1)).toBe(points(whole).at(-1));
+    expect(points(spiralPiecePath(arcPieces(95, 30, SPIRAL_MAX_DEG)[0])).at(0)).toBe(points(whole).at(0));
+  });
+
+  it("gives each piece's glow a box around its whole place on the ring, the stroke and three blurs, and no more", () => {
+    const pad = RING_STROKE / 2 + 3 * GLOW_BLUR + 1;
+    // The first piece, from 0° to 10° at the top of the ring, whether it is whole or a growing tip.
+    const top = glowBox(0);
+    const a = polar(0, RING_RADIUS);
+    const b = polar(10, RING_RADIUS);
+    expect(top.x).toBeCloseTo(a.x - pad, 1);
+    expect(top.y).toBeCloseTo(a.y - pad, 1);
+    expect(top.x + top.width).toBeCloseTo(b.x + pad, 1);
+    expect(top.y + top.height).toBeCloseTo(b.y + pad, 1);
+    // A piece across 3 o'clock reaches the ring's right edge.
+    const right = glowBox(8);
+    expect(right.x + right.width).toBeCloseTo(RING_CENTRE + RING_RADIUS + pad, 1);
+    // Each box holds its piece, reaching back under the one before, and every tip it can grow into.
+    for (let i = 0; i < 36; i++) {
+      const box = glowBox(i);
+      for (const deg of [i * 10 - (i > 0 ? PIECE_OVERLAP_DEG : 0), i * 10 + 5, Math.min(359.99, i * 10 + 10)]) {
+        const p = polar(deg, RING_RADIUS);
+        expect(p.x - RING_STROKE / 2).toBeGreaterThanOrEqual(box.x);
+        expect(p.x + RING_STROKE / 2).toBeLessThanOrEqual(box.x + box.width);
+        expect(p.y - RING_STROKE / 2).toBeGreaterThanOrEqual(box.y);
+        expect(p.y + RING_STROKE / 2).toBeLessThanOrEqual(box.y + box.height);
+      }
+    }
+    // Far smaller than the ring's own box.
+    expect(top.width * top.height).toBeLessThan((RING_BOX * RING_BOX) / 20);
   });
 });

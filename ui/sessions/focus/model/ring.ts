@@ -106,15 +106,21 @@ function makeTicks(): Tick[] {
 /** The 60 ticks, every 6°, every fifth longer. The same for every ring. */
 export const RING_TICKS: readonly Tick[] = makeTicks();
 
-/** The spiral of `deg` degrees (at most 720), its radius shrinking 16 units a turn, in 3° steps. */
-export function spiralPath(deg: number): string {
+/** The spiral's radius at `deg` degrees into it: just inside the track, 16 units less each turn. */
+const spiralRadius = (deg: number) => RING_RADIUS - SPIRAL_INSET - (deg / 360) * SPIRAL_SHRINK_PER_TURN;
+
+/**
+ * The spiral of `deg` degrees (at most 720), its radius shrinking 16 units a turn, in 3° steps; from
+ * `fromDeg` on when given (a piece of it: its steps fall where the whole spiral's do).
+ */
+export function spiralPath(deg: number, fromDeg = 0): string {
   const total = Math.min(SPIRAL_MAX_DEG, Math.max(0, num(deg)));
-  if (total <= 0) return "";
-  const start = RING_RADIUS - SPIRAL_INSET;
+  const start = Math.min(total, Math.max(0, num(fromDeg)));
+  if (total <= 0 || total <= start) return "";
   const parts: string[] = [];
-  for (let a = 0; ; a += SPIRAL_STEP_DEG) {
+  for (let a = start; ; a = (Math.floor(a / SPIRAL_STEP_DEG) + 1) * SPIRAL_STEP_DEG) {
     const at = Math.min(a, total);
-    const p = polar(at, start - (at / 360) * SPIRAL_SHRINK_PER_TURN);
+    const p = polar(at, spiralRadius(at));
     parts.push(`${parts.length === 0 ? "M" : "L"} ${p.x} ${p.y}`);
     if (at >= total) break;
   }
@@ -122,14 +128,26 @@ export function spiralPath(deg: number): string {
 }
 
 /**
- * How often a ring that goes round once in `periodMs` needs drawing: the time its arc takes to move
- * one unit (under a pixel at the ring's largest size), from a frame (16 ms) to a second. Drawing it more often than this
- * changes nothing a user can see, yet costs a repaint of the glowing arc.
+ * How often a ring that goes round once in `periodMs`, drawn `sizePx` pixels wide, needs drawing: the
+ * time its arc takes to move one pixel along the track, at least a frame (16 ms). Drawing it more often
+ * changes nothing a user can see, yet costs a repaint; drawing it less often would make it jump. A ring
+ * that does not move at all (no period) is looked at once a minute.
  */
-export function ringStepMs(periodMs: number): number {
-  if (!(periodMs > 0)) return 1000;
-  const perimeter = 2 * Math.PI * RING_RADIUS;
-  return Math.min(1000, Math.max(16, Math.floor(periodMs / perimeter)));
+export function ringStepMs(periodMs: number, sizePx: number = RING_BOX): number {
+  if (!(periodMs > 0) || !Number.isFinite(periodMs)) return 60_000;
+  const scale = sizePx > 0 && Number.isFinite(sizePx) ? sizePx / RING_BOX : 1;
+  const perimeterPx = 2 * Math.PI * RING_RADIUS * scale;
+  return Math.max(16, Math.floor(periodMs / perimeterPx));
+}
+
+/** The time a ring takes to go round once: a break's length in a break, an hour for an open timer, else the block. */
+export function ringPeriodMs(state: TimerState, inBreak: boolean): number {
+  return inBreak ? num(state.breakMs) : state.mode === "open" ? hourMs : num(state.workMs);
+}
+
+/** Whether anything on the ring moves as time passes in this phase (a bell or a break that is over stands still). */
+export function ringMoves(state: TimerState): boolean {
+  return state.phase === "focus" || state.phase === "overtime" || state.phase === "break" || state.phase === "paused";
 }
 
 /** `now` brought back to the last whole step. */
@@ -211,4 +229,118 @@ export function ringGeometry(state: TimerState, breakFraction: number, now: numb
   const breakArc = breakDeg > 0 ? { deg: breakDeg, path: arcPath(0, breakDeg, r) } : null;
 
   return { focus, notches, spiral, overrun, breakArc };
+}
+
+// ---- Drawing in pieces ---------------------------------------------------------------------------
+
+/** An arc is drawn in pieces of this many degrees, from its start. */
+export const PIECE_DEG = 10;
+/** The spiral, in pieces of this many degrees. */
+export const SPIRAL_PIECE_DEG = 30;
+/** Each piece after the first reaches back this far under the one before, so no seam shows between them. */
+export const PIECE_OVERLAP_DEG = 0.3;
+/** The glow's blur (its standard deviation, in units). */
+export const GLOW_BLUR = 5;
+
+export interface ArcPiece {
+  /** "p<n>" for the piece that starts at n pieces from the arc's start. */
+  key: string;
+  index: number;
+  /** Where the piece starts and how far it goes, degrees from where the arc starts. */
+  from: number;
+  over: number;
+  /** The last piece: the one that grows or shrinks. */
+  tip: boolean;
+}
+
+/**
+ * An arc of `over` degrees as pieces of `pieceDeg`, the last one, the tip, never empty. As the arc
+ * grows or shrinks only its tip changes (and a piece comes or goes as the tip rolls over), so a moving
+ * arc redraws only around its tip.
+ */
+export function arcPieces(over: number, pieceDeg = PIECE_DEG, limitDeg = 360): ArcPiece[] {
+  const d = num(over);
+  const total = limitDeg === 360 ? clampTurn(d) : Math.min(limitDeg, Math.max(0, d));
+  if (total <= 0 || !(pieceDeg > 0)) return [];
+  const count = Math.ceil(total / pieceDeg);
+  const pieces: ArcPiece[] = [];
+  for (let i = 0; i < count; i++) {
+    const tip = i === count - 1;
+    pieces.push({ key: `p${i}`, index: i, from: i * pieceDeg, over: tip ? total - i * pieceDeg : pieceDeg, tip });
+  }
+  return pieces;
+}
+
+/** A piece's own path on radius `r`, reaching back under the piece before it (none for the first). */
+export function piecePath(piece: ArcPiece, r: number, startDeg = 0): string {
+  const back = piece.from > 0 ? Math.min(PIECE_OVERLAP_DEG, piece.from) : 0;
+  return arcPath(startDeg + piece.from - back, piece.over + back, r);
+}
+
+/** A spiral piece's path, reaching back a step under the piece before it. */
+export function spiralPiecePath(piece: ArcPiece): string {
+  return spiralPath(piece.from + piece.over, Math.max(0, piece.from - SPIRAL_STEP_DEG));
+}
+
+export interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** The box around an arc on radius `r` from `from` over `over` degrees, `pad` units wider on each side. */
+export function arcBox(from: number, over: number, r: number, pad: number): Box {
+  const points = [polar(from, r), polar(from + over, r)];
+  for (let a = Math.ceil(from / 90) * 90; a < from + over; a += 90) points.push(polar(a, r));
+  const xs = points.map((p) => p.x);
+  const ys = points.map((p) => p.y);
+  const x = Math.min(...xs) - pad;
+  const y = Math.min(...ys) - pad;
+  return { x: round(x), y: round(y), width: round(Math.max(...xs) + pad - x), height: round(Math.max(...ys) + pad - y) };
+}
+
+/**
+ * Where a focus piece's glow is worked out: the whole of its piece of the ring (also while it is the
+ * tip and still growing), the stroke and three blurs around it. It depends on the piece's place alone,
+ * so it stays the same as the tip grows: a glow box that moved would make the page redraw the ring.
+ */
+export function glowBox(index: number, pieceDeg = PIECE_DEG, r = RING_RADIUS): Box {
+  const from = index * pieceDeg;
+  const back = from > 0 ? PIECE_OVERLAP_DEG : 0;
+  return arcBox(from - back, Math.min(pieceDeg, 360 - from) + back, r, RING_STROKE / 2 + 3 * GLOW_BLUR + 1);
+}
+
+/** The box of a plain piece of an arc (no glow): its whole place on the ring and its stroke, round ends included. */
+export function pieceBox(index: number, r: number, strokeWidth: number, pieceDeg = PIECE_DEG): Box {
+  const from = index * pieceDeg;
+  const back = from > 0 ? PIECE_OVERLAP_DEG : 0;
+  return arcBox(from - back, Math.min(pieceDeg, 360 - from) + back, r, strokeWidth / 2 + 1);
+}
+
+/** The box of a piece of the spiral: every step of its place, a step before it, and its stroke. */
+export function spiralPieceBox(index: number, strokeWidth: number): Box {
+  const from = Math.max(0, index * SPIRAL_PIECE_DEG - SPIRAL_STEP_DEG);
+  const to = Math.min(SPIRAL_MAX_DEG, (index + 1) * SPIRAL_PIECE_DEG);
+  const points: Point[] = [];
+  for (let a = from; a <= to; a += 1) points.push(polar(a, spiralRadius(a)));
+  const pad = strokeWidth / 2 + 1;
+  const xs = points.map((p) => p.x);
+  const ys = points.map((p) => p.y);
+  const x = Math.min(...xs) - pad;
+  const y = Math.min(...ys) - pad;
+  return { x: round(x), y: round(y), width: round(Math.max(...xs) + pad - x), height: round(Math.max(...ys) + pad - y) };
+}
+
+/**
+ * A box of the ring's units on the page, for a ring drawn `size` pixels wide: grown to whole pixels, and
+ * the units it then shows, so what is drawn in it lines up with what is drawn over the whole ring.
+ */
+export function pixelBox(box: Box, size: number): { left: number; top: number; width: number; height: number; viewBox: Box } {
+  const scale = size > 0 && Number.isFinite(size) ? size / RING_BOX : 1;
+  const left = Math.floor(box.x * scale);
+  const top = Math.floor(box.y * scale);
+  const width = Math.ceil((box.x + box.width) * scale) - left;
+  const height = Math.ceil((box.y + box.height) * scale) - top;
+  return { left, top, width, height, viewBox: { x: left / scale, y: top / scale, width: width / scale, height: height / scale } };
 }

@@ -150,6 +150,56 @@ export function ringView(state: TimerState, ctx: RingContext, now: number): Ring
   }
 }
 
+/**
+ * Everything a ring's face shows, as one text: it changes exactly when the face looks different (the
+ * clock's second, a caption, the colour, the pulse, the long-pause look). The break arc is the ring's.
+ */
+export function ringFaceText(view: RingView): string {
+  const { breakFraction: _ring, ...face } = view;
+  return JSON.stringify(face);
+}
+
+/**
+ * The clock's box: as wide as its characters (the clock's figures all have one width) and as tall as
+ * its line, laid out and painted on its own, so a new second repaints only the digits. The box takes
+ * the same room as the clock's text did, and the digits sit where they sat.
+ */
+export function clockBoxStyle(clock: string, fontSize: number): {
+  fontSize: number; display: "inline-block"; width: string; height: string; lineHeight: number; margin: string; contain: "strict"; textAlign: "center"; whiteSpace: "nowrap";
+} {
+  return {
+    fontSize,
+    display: "inline-block",
+    width: `${Math.max(1, clock.length)}ch`,
+    height: "1.1em",
+    lineHeight: 1.1,
+    margin: "0.2em 0",
+    contain: "strict",
+    textAlign: "center",
+    whiteSpace: "nowrap",
+  };
+}
+
+/**
+ * All the running session's view shows at `now` that time changes, as one text: its phase and block
+ * line, its controls and its prompts (the ring and the stats row keep their own time). The view renders
+ * again when this text changes, not every second.
+ */
+export function sessionViewText(state: TimerState, ctx: ControlContext & { rhythm: boolean }, now: number): string {
+  return JSON.stringify([
+    state.phase,
+    state.block,
+    ctx.rhythm ? blockDots(state) : null,
+    ctx.rhythm ? blockLine(state) : null,
+    ctx.rhythm ? runControls(state, ctx, now) : sessionControls(state, ctx),
+    state.current ? forgotChoices(state.current.start_at, now) : null,
+    missedBreakPrompt(state, now),
+    overBreakPrompt(state, now),
+    backLateOffered(state, now),
+    backLateChoices(state, now).map((c) => c.minutes),
+  ]);
+}
+
 /** A font size that scales with the ring: min(size, ring × size / largest ring). */
 export function ringFontSize(size: number, ring: number, largest = 280): number {
   if (!(largest > 0) || !Number.isFinite(ring)) return size;
