@@ -1,12 +1,15 @@
 // Idle time through the real host: a session started through the hub 12 minutes ago runs on the Focus
 // screen; the host reports 600 s without input (read from the file named by VANTLE_IDLE_SECONDS_FILE,
 // which only --automation honours), then 3 s; pressing "Interruption" leaves the hub holding an "idle"
-// of about 600 s for block 1 before the "pause".
+// of about 600 s for block 1 before the "pause". Then, resumed, the running timer costs the display
+// little: what the window draws each second, read from the X server's damage, is its clock's digits,
+// the stats row's figures and now and then the ring's tip, not the ring.
 import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
+import { watchDamage } from "./damage";
 import { hubCall, seedUsers, signIn, VantleApp, waitFor } from "./harness";
 
 let app: VantleApp;
@@ -89,4 +92,33 @@ it("reports the time nobody touched the computer as idle of block 1, before the 
   expect(idle.block).toBe(1);
   expect(idle.seconds).toBeGreaterThanOrEqual(590);
   expect(idle.seconds).toBeLessThanOrEqual(660);
+});
+
+it("draws only a small area each second while the timer runs on the Focus screen", async () => {
+  const active = (await api("GET", "/sessions/active")).body.data;
+  expect((await api("POST", `/sessions/${active.id}/events`, { type: "resume", at: Date.now() })).status).toBe(200);
+  await app.window("main");
+  await app.until("the running session's controls", `return document.querySelector("[data-testid=run-controls]")?.dataset.phase === "focus"`, 30_000);
+  const ring = await app.run<{ width: number; height: number }>(
+    `const r = document.querySelector("[data-testid=timer-ring]").getBoundingClientRect(); return { width: r.width * devicePixelRatio, height: r.height * devicePixelRatio };`,
+  );
+  expect(ring.width).toBeGreaterThanOrEqual(150);
+  const ringArea = ring.width * ring.height;
+  const meter = await watchDamage();
+  try {
+    // Whatever drawing the resume brought is over before the count starts.
+    await meter.over(2);
+    const reading = await meter.over(10);
+    const told = `each second drew ${reading.eachSecond.join(", ")} px; the ring is ${Math.round(ringArea)} px; rectangles: ${JSON.stringify(reading.rectList.slice(0, 30))}`;
+    // The clock turned every second, so every second drew something.
+    expect(reading.eachSecond.filter((a) => a > 0).length, told).toBeGreaterThanOrEqual(8);
+    // A second draws the clock's digits, the stats' figures and at most the ring's tip: well under a third of
+    // the ring, where a page that repainted its ring drew it whole each second, twice over with its glow.
+    // A busy machine may draw two of them in one frame, as one box: seconds as most are, and all of them
+    // together under the ring each second.
+    expect(reading.medianSecond, told).toBeLessThan(ringArea / 3);
+    expect(reading.areaPerSecond, told).toBeLessThan(ringArea);
+  } finally {
+    meter.stop();
+  }
 });
