@@ -1,22 +1,43 @@
-// The host side by side with Debian's chromium running the same built page in `--app` windows, from one
-// run: each sample on a virtual display and session bus of its own (bench/host/sample.mts under
-// tests/with-display.sh), the two sides alternated round by round, one stand-in hub for all, medians
-// printed with each ratio (host ÷ chromium; below 1 the host is the better). Prints; asserts nothing.
+// The host side by side with the host as it was at an older commit and with Debian's chromium running
+// this tree's page in `--app` windows, from one run: each sample on a virtual display and session bus of
+// its own (bench/host/sample.mts under tests/with-display.sh), the sides taking turns round by round,
+// one stand-in hub for all, medians printed with their ratios and each aim met or NOT met. Prints;
+// asserts nothing.
 //
-//   tsx bench/host/compare.mts [rounds] [cpu seconds]      (defaults 3 and 60; make bench uses these)
-//   BENCH_QUICK=1: one round and 10 s of CPU, for a look in a few minutes. BENCH_ONLY=host|chromium.
-//   VANTLE_APP=build/app/vantle-desktop must name the built host; BENCH_DIST names the page Chromium opens
-//   (default ui/dist), so an older build of both can be measured against a newer one.
-import { spawn } from "node:child_process";
-import { join } from "node:path";
+//   tsx bench/host/compare.mts [rounds] [cpu seconds]      (defaults 3 and 30; make bench uses these)
+//   BENCH_QUICK=1: one round and 10 s of CPU, for a look in a few minutes. BENCH_ONLY=host,base,chromium
+//   (any of them). VANTLE_APP=build/app/vantle-desktop must name the built host; the older host is
+//   built once into a folder beside its build folder (bench/host/baseline.sh; BENCH_BASE_COMMIT,
+//   13895cf unless told). BENCH_DIST names the page Chromium opens (default ui/dist).
+//
+// Every figure's sample runs on the same machine as the others of its run, alike for every side, so a
+// ratio holds where the figures themselves move with what else the machine does; the machine's load
+// over the run is printed beside them.
+import { spawn, spawnSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
 
-type Figures = { loadMs: number | null; paintMs: number | null; rssMb: number; pssMb: number; anonMb: number; cpuShown: number | null; cpuHidden: number | null };
-type Side = "host" | "chromium";
+type Scenario = "focus" | "mini" | "hidden" | "break";
+type Drawn = { median: number; mean: number };
+type Figures = {
+  loadMs: number | null;
+  paintMs: number | null;
+  rssMb: number;
+  pssMb: number;
+  anonMb: number;
+  cpu: Partial<Record<Scenario, number>>;
+  damage: Partial<Record<Scenario, Drawn>>;
+};
+type Side = "host" | "base" | "chromium";
 
 const quick = process.env.BENCH_QUICK === "1";
 const rounds = Number(process.argv[2] ?? (quick ? 1 : 3));
-const cpuSeconds = Number(process.argv[3] ?? (quick ? 10 : 60));
+const cpuSeconds = Number(process.argv[3] ?? (quick ? 10 : 30));
+const baseCommit = process.env.BENCH_BASE_COMMIT ?? "13895cf";
+const only = process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(",") : null;
+const program = process.env.VANTLE_APP;
+if (!program) throw new Error("VANTLE_APP must name the built host");
 
 function median(xs: number[]): number | null {
   if (xs.length === 0) return null;
@@ -25,12 +46,28 @@ function median(xs: number[]): number | null {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 }
 
+const loadAverage = () => Number(readFileSync("/proc/loadavg", "latin1").split(" ")[0]);
+const loads: number[] = [];
+
+/** The older host: built once beside this build folder, else null with the reason printed. */
+function baseProgram(): string | null {
+  const build = dirname(dirname(program!));
+  const built = spawnSync("bash", [join(repo, "bench/host/baseline.sh"), build, baseCommit], { encoding: "utf8", stdio: ["ignore", "pipe", "inherit"] });
+  const path = built.stdout.trim().split("\n").pop();
+  if (built.status !== 0 || !path) {
+    console.log(`  the host at ${baseCommit} could not be built: its figures are n/a`);
+    return null;
+  }
+  return path;
+}
+
 function sample(side: Side, config: object): Promise<Figures | null> {
   return new Promise((resolve) => {
-    const child = spawn("bash", [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/host/sample.mts"), side, JSON.stringify(config)], {
-      stdio: ["ignore", "pipe", "pipe"],
-      env: { ...process.env, VANTLE_TIME_LIMIT: String(120 + 3 * cpuSeconds) },
-    });
+    const child = spawn(
+      "bash",
+      [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/host/sample.mts"), side === "chromium" ? "chromium" : "host", JSON.stringify(config)],
+      { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, VANTLE_TIME_LIMIT: String(180 + 5 * cpuSeconds) } },
+    );
     let out = "";
     let err = "";
     child.stdout.on("data", (b) => (out += b));
@@ -48,6 +85,8 @@ function sample(side: Side, config: object): Promise<Figures | null> {
   });
 }
 
+const sides: Side[] = (["host", "base", "chromium"] as const).filter((s) => !only || only.includes(s));
+const programs: Partial<Record<Side, string | null>> = { host: program, base: sides.includes("base") ? baseProgram() : null };
 const hub = await startHub();
 const page = await serveFolder(process.env.BENCH_DIST ?? join(repo, "ui/dist"));
 try {
@@ -65,48 +104,88 @@ try {
       headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
       body: body === undefined ? undefined : JSON.stringify(body),
     }).then((r) => r.json() as Promise<{ data: any }>);
-  // A running pomodoro both sides show while their CPU is read.
+  // The task every sample times: each sample starts its own running pomodoro on it (sample.mts).
   const connection = (await api("GET", "/connections")).data.find((c: { provider: string }) => c.provider === "native");
   const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).data;
   const task = (await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report" })).data;
-  await api("POST", "/sessions", {
-    connection_id: connection.id,
-    board_id: board.id,
-    board_name: board.name,
-    task_id: task.id,
-    task_title: task.title,
-    mode: "pomodoro",
-    at: Date.now(),
-  });
+  const timed = { connection_id: connection.id, board_id: board.id, board_name: board.name, task_id: task.id, task_title: task.title };
 
-  const config = { hubUrl: hub.url, pageUrl: page.url, email, password, cpuSeconds };
-  const got: Record<Side, Figures[]> = { host: [], chromium: [] };
+  const config = { hubUrl: hub.url, pageUrl: page.url, email, password, cpuSeconds, token, task: timed };
+  const got: Record<Side, Figures[]> = { host: [], base: [], chromium: [] };
+  const began = new Date();
   for (let round = 0; round < rounds; round++) {
-    const order: Side[] = round % 2 === 0 ? ["host", "chromium"] : ["chromium", "host"];
-    for (const side of order.filter((s) => !process.env.BENCH_ONLY || s === process.env.BENCH_ONLY)) {
-      const figures = await sample(side, config);
+    // Each round in another order, so no side always follows the same one.
+    const order = sides.map((_, i) => sides[(i + round) % sides.length]!);
+    for (const side of order) {
+      if (side !== "chromium" && !programs[side]) continue;
+      loads.push(loadAverage());
+      const figures = await sample(side, { ...config, program: side === "chromium" ? undefined : programs[side] });
       if (figures) got[side].push(figures);
     }
   }
+  loads.push(loadAverage());
 
-  const rows: [string, keyof Figures, string][] = [
-    ["exec → load event", "loadMs", "ms"],
-    ["exec → first contentful paint", "paintMs", "ms"],
-    ["PSS sum, three windows", "pssMb", "MB"],
-    ["RSS sum, three windows", "rssMb", "MB"],
-    ["anonymous memory sum, three windows", "anonMb", "MB"],
-    [`CPU over ${cpuSeconds} s, running timer shown`, "cpuShown", "% of a core"],
-    [`CPU over ${cpuSeconds} s, running timer hidden`, "cpuHidden", "% of a core"],
+  const of = (side: Side, pick: (f: Figures) => number | null | undefined) =>
+    median(got[side].map(pick).filter((v): v is number => typeof v === "number" && Number.isFinite(v)));
+  const show = (v: number | null, unit: string) => (v === null ? "n/a" : `${Number.isInteger(v) ? v : v.toFixed(1)} ${unit}`);
+  const ratio = (a: number | null, b: number | null) => (a !== null && b !== null && b > 0 ? a / b : null);
+  const aim = (value: number | null, most: number) => (value === null ? "n/a" : value <= most ? "met" : "NOT met");
+  const base = `the host at ${baseCommit}`;
+
+  console.log(
+    `side by side: this host, ${base}, chromium --app with this page (${got.host.length}, ${got.base.length} and ${got.chromium.length} samples, medians; ` +
+      `${cpuSeconds} s a figure; begun ${began.toISOString().slice(0, 16)}Z; load average ${Math.min(...loads).toFixed(1)} to ${Math.max(...loads).toFixed(1)} on ${spawnSync("nproc", { encoding: "utf8" }).stdout.trim()} cores):`,
+  );
+  const rows: [string, (f: Figures) => number | null | undefined, string][] = [
+    ["exec → load event", (f) => f.loadMs, "ms"],
+    ["exec → first contentful paint", (f) => f.paintMs, "ms"],
+    ["PSS sum, three windows", (f) => f.pssMb, "MB"],
+    ["RSS sum, three windows", (f) => f.rssMb, "MB"],
+    ["anonymous memory sum, three windows", (f) => f.anonMb, "MB"],
   ];
-  console.log(`side by side with chromium --app (${got.host.length} host and ${got.chromium.length} chromium samples, medians):`);
-  for (const [label, key, unit] of rows) {
-    const of = (side: Side) => median(got[side].map((f) => f[key]).filter((v): v is number => typeof v === "number"));
-    const h = of("host");
-    const c = of("chromium");
-    const show = (v: number | null) => (v === null ? "n/a" : `${Number.isInteger(v) ? v : v.toFixed(1)} ${unit}`);
-    const ratio = h !== null && c !== null && c > 0 ? (h / c).toFixed(2) : "n/a";
-    console.log(`  ${label}: host ${show(h)}, chromium ${show(c)}, ratio ${ratio}`);
+  for (const [label, pick, unit] of rows) {
+    const [h, b, c] = [of("host", pick), of("base", pick), of("chromium", pick)];
+    const r = ratio(h, c);
+    console.log(`  ${label}: host ${show(h, unit)}, ${baseCommit} ${show(b, unit)}, chromium ${show(c, unit)}; host ÷ chromium ${r === null ? "n/a" : r.toFixed(2)}`);
   }
+
+  const cpuRows: [string, Scenario][] = [
+    ["Focus ring shown", "focus"],
+    ["break ring shown", "break"],
+    ["mini timer shown", "mini"],
+    ["running timer hidden", "hidden"],
+  ];
+  console.log("  CPU of a running timer, % of a core:");
+  for (const [label, scenario] of cpuRows) {
+    const [h, b, c] = [of("host", (f) => f.cpu?.[scenario]), of("base", (f) => f.cpu?.[scenario]), of("chromium", (f) => f.cpu?.[scenario])];
+    const byBase = ratio(h, b);
+    const byShell = ratio(h, c);
+    const fmt = (r: number | null) => (r === null ? "n/a" : r.toFixed(2));
+    console.log(`    ${label}: host ${show(h, "%")}, ${baseCommit} ${show(b, "%")}, chromium ${show(c, "%")}; host ÷ ${baseCommit} ${fmt(byBase)}, host ÷ chromium ${fmt(byShell)}`);
+  }
+  console.log("  repaint per second (X damage; the median second, and the mean), px:");
+  for (const [label, scenario] of cpuRows.filter(([, s]) => s !== "hidden")) {
+    const cell = (side: Side) => {
+      const m = of(side, (f) => f.damage?.[scenario]?.median);
+      const a = of(side, (f) => f.damage?.[scenario]?.mean);
+      return m === null ? "n/a" : `${Math.round(m)} (mean ${Math.round(a ?? 0)})`;
+    };
+    console.log(`    ${label}: host ${cell("host")}, ${baseCommit} ${cell("base")}, chromium ${cell("chromium")}`);
+  }
+
+  console.log("  aims:");
+  const cpu = (side: Side, s: Scenario) => of(side, (f) => f.cpu?.[s]);
+  for (const [label, scenario] of cpuRows.slice(0, 3)) {
+    const r = ratio(cpu("host", scenario), cpu("base", scenario));
+    console.log(`    CPU, ${label}, ≤ 0.3× ${base}: ${r === null ? "n/a" : r.toFixed(2)}, ${aim(r, 0.3)}`);
+    const s = ratio(cpu("host", scenario), cpu("chromium", scenario));
+    console.log(`    CPU, ${label}, no more than chromium: ${s === null ? "n/a" : s.toFixed(2)}, ${aim(s, 1)}`);
+  }
+  const hidden = ratio(cpu("host", "hidden"), cpu("chromium", "hidden"));
+  console.log(`    CPU, running timer hidden, ≤ 0.3× chromium: ${hidden === null ? "n/a" : hidden.toFixed(2)}, ${aim(hidden, 0.3)}`);
+  const anon = ratio(of("host", (f) => f.anonMb), of("chromium", (f) => f.anonMb));
+  const pss = ratio(of("host", (f) => f.pssMb), of("chromium", (f) => f.pssMb));
+  console.log(`    anonymous memory, three windows, ≤ 0.3× chromium: ${anon === null ? "n/a" : anon.toFixed(2)}, ${aim(anon, 0.3)} (PSS ${pss === null ? "n/a" : pss.toFixed(2)}× chromium)`);
 } finally {
   await page.close();
   await hub.close();

@@ -1,6 +1,7 @@
-// One sample of the side-by-side bench, run by compare.ts under a virtual display and a session bus of
-// its own (tests/with-display.sh): either the built host or Debian's chromium with the same built page
-// in `--app` windows. Prints one JSON line of figures on stdout; asserts nothing.
+// One sample of the side-by-side bench, run by compare.mts under a virtual display and a session bus of
+// its own (tests/with-display.sh): either a built host (this tree's, or an older commit's) or Debian's
+// chromium with the same built page in `--app` windows. Prints one JSON line of figures on stdout;
+// asserts nothing.
 //
 //   tsx bench/host/sample.mts <host|chromium> '<json config>'
 //
@@ -10,19 +11,37 @@
 //   rssMb, pssMb   the program's processes summed, three windows loaded (main shown, quick and mini not)
 //   anonMb   their anonymous memory summed: unlike PSS, not moved by other programs mapping the same
 //            libraries (a busy machine's other WebKit or Chromium copies lower PSS on that side)
-//   cpuShown, cpuHidden   CPU of those processes in % of one core, signed in with a running timer, the
-//                 main window shown, then hidden (host: hidden as its close does; chromium: minimised)
+//   cpu      CPU of those processes in % of one core, signed in, each over cpuSeconds:
+//              focus   a running pomodoro on the Focus screen, the main window shown
+//              mini    the mini timer shown on it, the main window hidden
+//              hidden  both hidden (host: as their close does; chromium: minimised)
+//              break   a standalone break on the Focus screen, the main window shown
+//   damage   what the display drew meanwhile, from the X server's damage (tests/e2e/damage.ts): the
+//            median second's pixels, and the mean, for focus, mini and break
 // Exec is the start time the kernel keeps for the program's first process, so a driver's own start-up
-// is not counted on either side.
+// is not counted on either side. The sample makes its own running session on the hub before the
+// program starts (the account's earlier one stopped), so every sample starts alike.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { VantleApp, copiesOf, waitFor } from "../../tests/e2e/harness";
+import { watchDamage, type DamageWatch } from "../../tests/e2e/damage";
+import { VantleApp, copiesOf, hubCall, waitFor } from "../../tests/e2e/harness";
 import { startEpochMs, statFields } from "./clock.mts";
 
-type Config = { hubUrl: string; pageUrl: string; email: string; password: string; cpuSeconds: number };
-type Figures = { loadMs: number | null; paintMs: number | null; rssMb: number; pssMb: number; anonMb: number; cpuShown: number | null; cpuHidden: number | null };
+type Task = { connection_id: string; board_id: string; board_name: string; task_id: string; task_title: string };
+type Config = { hubUrl: string; pageUrl: string; email: string; password: string; cpuSeconds: number; token: string; task: Task; program?: string };
+type Scenario = "focus" | "mini" | "hidden" | "break";
+type Drawn = { median: number; mean: number };
+type Figures = {
+  loadMs: number | null;
+  paintMs: number | null;
+  rssMb: number;
+  pssMb: number;
+  anonMb: number;
+  cpu: Partial<Record<Scenario, number>>;
+  damage: Partial<Record<Scenario, Drawn>>;
+};
 
 const side = process.argv[2];
 const config = JSON.parse(process.argv[3] ?? "{}") as Config;
@@ -106,6 +125,54 @@ async function cpuOver(root: number, seconds: number): Promise<number> {
   return Math.round(((cpuTicks(root) - before) / ticksPerSecond / elapsed) * 1000) / 10;
 }
 
+const api = (method: string, path: string, body?: unknown) => hubCall(config.hubUrl, config.token, method, `/api${path}`, body);
+
+/** A fresh running pomodoro, five minutes in, the account's earlier session stopped and its break ended. */
+async function freshSession(): Promise<void> {
+  const active = (await api("GET", "/sessions/active")).body?.data;
+  if (active?.id) await api("POST", `/sessions/${active.id}/events`, { type: "stop", at: Date.now() });
+  await api("DELETE", "/break");
+  const started = await api("POST", "/sessions", { ...config.task, mode: "pomodoro", at: Date.now() - 5 * 60_000 });
+  if (started.status !== 201) throw new Error(`the hub did not start the session: ${started.status} ${JSON.stringify(started.body)}`);
+}
+
+/** The running session stopped and a standalone break of 15 minutes begun in its place. */
+async function breakInstead(): Promise<void> {
+  const active = (await api("GET", "/sessions/active")).body?.data;
+  if (active?.id) await api("POST", `/sessions/${active.id}/events`, { type: "stop", at: Date.now() });
+  const begun = await api("POST", "/break", { minutes: 15 });
+  if (begun.status !== 201) throw new Error(`the hub did not begin the break: ${begun.status} ${JSON.stringify(begun.body)}`);
+}
+
+/** CPU of the tree and what the display drew, over the same `seconds`. */
+async function measure(root: number, meter: DamageWatch, seconds: number, drawn: boolean): Promise<{ cpu: number; damage?: Drawn }> {
+  const [cpu, reading] = await Promise.all([cpuOver(root, seconds), meter.over(seconds)]);
+  return { cpu, damage: drawn ? { median: Math.round(reading.medianSecond), mean: reading.areaPerSecond } : undefined };
+}
+
+/** Runs the four scenarios in order, each set up by `enter`, settling 3 s before it is measured. */
+async function scenarios(root: number, enter: Record<Scenario, () => Promise<void>>): Promise<Pick<Figures, "cpu" | "damage">> {
+  const meter = await watchDamage();
+  const out: Pick<Figures, "cpu" | "damage"> = { cpu: {}, damage: {} };
+  try {
+    for (const scenario of ["focus", "mini", "hidden", "break"] as const) {
+      try {
+        await enter[scenario]();
+      } catch (error) {
+        console.log(`NOTE ${scenario}: not measured: ${String(error).split("\n")[0]}`);
+        continue;
+      }
+      await sleep(3000);
+      const got = await measure(root, meter, config.cpuSeconds, scenario !== "hidden");
+      out.cpu[scenario] = got.cpu;
+      if (got.damage) out.damage[scenario] = got.damage;
+    }
+  } finally {
+    meter.stop();
+  }
+  return out;
+}
+
 /** The page's own load and first-paint instants, in ms since 1970. */
 const pageTimes = `
   const nav = performance.getEntriesByType("navigation")[0];
@@ -137,13 +204,20 @@ function windowManager(): ChildProcess | null {
   return spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
 }
 
+/** The menu-bar item's name on the session bus, for a click on its icon. */
+function trayItem(): string | undefined {
+  const out = spawnSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"], { encoding: "utf8" }).stdout;
+  return /org\.kde\.StatusNotifierItem-[\d-]+/.exec(out)?.[0];
+}
+
 async function hostSample(): Promise<Figures> {
   // The same window manager as the chromium side, so both map their windows alike.
   const wm = windowManager();
-  const app = await VantleApp.start({ env: { VANTLE_HUB_URL: config.hubUrl } });
+  await freshSession();
+  const app = await VantleApp.start({ env: { VANTLE_HUB_URL: config.hubUrl }, program: config.program });
   try {
     await app.window("main");
-    const pid = await waitFor("the app's process", async () => copiesOf(app)[0]);
+    const pid = await waitFor("the app's process", async () => copiesOf(app, config.program)[0]);
     const exec = startEpochMs(pid);
     const times = await settledTimes(() => app.run<{ load: number | null; paint: number | null }>(pageTimes));
     await app.window("quick");
@@ -165,18 +239,37 @@ async function hostSample(): Promise<Figures> {
       config.password,
     );
     await waitFor("the main layout", async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined), 30_000);
-    await sleep(3000);
-    const cpuShown = await cpuOver(pid, config.cpuSeconds);
-    // Hidden as the user's own close hides it: the app keeps running, the page kept.
-    await app.run("window.close(); return true;");
-    await sleep(1000);
-    const cpuHidden = await cpuOver(pid, config.cpuSeconds);
+    const shows = (what: string, selector: string) => app.until(what, `return !!document.querySelector(${JSON.stringify(selector)})`, 30_000);
+    const figures = await scenarios(pid, {
+      focus: async () => {
+        await shows("the running session", "[data-testid=session-view] [data-testid=timer-ring]");
+      },
+      mini: async () => {
+        // Hidden as the user's own close hides it; the mini timer opens as a click on the menu-bar icon opens it.
+        await app.run("window.close(); return true;");
+        const item = await waitFor("the menu-bar item", async () => trayItem());
+        spawnSync("xdotool", ["mousemove", "--sync", "900", "12"]);
+        spawnSync("gdbus", ["call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate", "900", "12"]);
+        await app.window("mini");
+        await shows("the mini timer's ring", "[data-testid=mini-card] [data-testid=timer-ring]");
+      },
+      hidden: async () => {
+        await app.window("mini");
+        await app.invoke("close_mini");
+        await app.window("main");
+      },
+      break: async () => {
+        await breakInstead();
+        await app.window("main");
+        await app.invoke("show_main_window");
+        await shows("the break", "[data-testid=break-view] [data-testid=timer-ring]");
+      },
+    });
     return {
       loadMs: times.load - exec,
       paintMs: times.paint === null ? null : times.paint - exec,
       ...mem,
-      cpuShown,
-      cpuHidden,
+      ...figures,
     };
   } finally {
     await app.stop();
@@ -186,6 +279,7 @@ async function hostSample(): Promise<Figures> {
 
 async function chromiumSample(): Promise<Figures> {
   const wm = windowManager();
+  await freshSession();
   const profile = mkdtempSync(join(work, "chromium-"));
   let context: BrowserContext | null = null;
   try {
@@ -213,6 +307,7 @@ async function chromiumSample(): Promise<Figures> {
     const times = await settledTimes(async () => (await page.evaluate(`(() => { ${pageTimes} })()`)) as { load: number | null; paint: number | null });
     // The quick and mini windows: popups of the panels' page, as the host loads it, minimised as the
     // host keeps them hidden.
+    const popups: Record<string, Page> = {};
     for (const hash of ["#quick", "#mini"]) {
       const [popup] = await Promise.all([
         context.waitForEvent("page"),
@@ -220,6 +315,7 @@ async function chromiumSample(): Promise<Figures> {
       ]);
       await popup.waitForLoadState("load");
       await minimise(popup);
+      popups[hash] = popup;
     }
     await sleep(2000);
     const mem = memory(browserPid);
@@ -231,12 +327,26 @@ async function chromiumSample(): Promise<Figures> {
     await page.getByLabel("Password").fill(config.password);
     await page.getByRole("button", { name: "Sign in" }).last().click();
     await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 30_000 });
-    await sleep(3000);
-    const cpuShown = await cpuOver(browserPid, config.cpuSeconds);
-    await minimise(page);
-    await sleep(1000);
-    const cpuHidden = await cpuOver(browserPid, config.cpuSeconds);
-    return { loadMs: times.load! - exec, paintMs: times.paint === null ? null : times.paint - exec, ...mem, cpuShown, cpuHidden };
+    const mini = popups["#mini"]!;
+    const figures = await scenarios(browserPid, {
+      focus: async () => {
+        await page.locator("[data-testid=session-view] [data-testid=timer-ring]").waitFor({ timeout: 30_000 });
+      },
+      mini: async () => {
+        await minimise(page);
+        await restore(mini);
+        await mini.locator("[data-testid=mini-card] [data-testid=timer-ring]").waitFor({ timeout: 30_000 });
+      },
+      hidden: async () => {
+        await minimise(mini);
+      },
+      break: async () => {
+        await breakInstead();
+        await restore(page);
+        await page.locator("[data-testid=break-view] [data-testid=timer-ring]").waitFor({ timeout: 30_000 });
+      },
+    });
+    return { loadMs: times.load! - exec, paintMs: times.paint === null ? null : times.paint - exec, ...mem, ...figures };
   } finally {
     await context?.close().catch(() => {});
     wm?.kill();
@@ -244,11 +354,13 @@ async function chromiumSample(): Promise<Figures> {
   }
 }
 
-async function minimise(page: Page): Promise<void> {
+async function windowState(page: Page, state: "minimized" | "normal"): Promise<void> {
   const cdp = await page.context().newCDPSession(page);
   const { windowId } = (await cdp.send("Browser.getWindowForTarget")) as { windowId: number };
-  await cdp.send("Browser.setWindowBounds", { windowId, bounds: { windowState: "minimized" } });
+  await cdp.send("Browser.setWindowBounds", { windowId, bounds: { windowState: state } });
 }
+const minimise = (page: Page) => windowState(page, "minimized");
+const restore = (page: Page) => windowState(page, "normal");
 
 const figures = side === "host" ? await hostSample() : await chromiumSample();
 console.log(`SAMPLE ${JSON.stringify(figures)}`);
