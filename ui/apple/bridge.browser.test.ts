@@ -14,6 +14,6 @@ describe("outside the desktop shell", () => {
     ["access", () => apple.requestAppleAccess("reminders")],
     ["notes", () => apple.appleNotes()],
   ])("refuses %s", async (_what, call) => {
-    await expect(call()).rejects.toMatchObject({ name: "AppleError", code: "unavailable", message: "This needs the Vantle app on a Mac." });
+    await expect(call()).rejects.toMatchObject({ name: "AppleError", code: "unavailable", message: "This needs the Vantle desktop app." });
   });
 });

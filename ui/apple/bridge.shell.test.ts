@@ -27,12 +27,12 @@ describe("callApple rejections", () => {
     ["a known code", { code: "permission", message: "No access." }, "permission", "No access."],
     ["not_found", { code: "not_found", message: "Gone." }, "not_found", "Gone."],
     ["an unknown code", { code: "teapot", message: "Short." }, "failed", "Short."],
-    ["no message", { code: "unavailable" }, "unavailable", "Something went wrong talking to this Mac."],
-    ["a null message", { code: "failed", message: null }, "failed", "Something went wrong talking to this Mac."],
+    ["no message", { code: "unavailable" }, "unavailable", "Something went wrong talking to this computer."],
+    ["a null message", { code: "failed", message: null }, "failed", "Something went wrong talking to this computer."],
     ["an empty message", { code: "failed", message: "" }, "failed", ""],
     ["a text", "apple_calendars is not available in this build yet.", "failed", "apple_calendars is not available in this build yet."],
-    ["a number", 42, "failed", "Something went wrong talking to this Mac."],
-    ["a code that is not a text", { code: 7, message: "x" }, "failed", "Something went wrong talking to this Mac."],
+    ["a number", 42, "failed", "Something went wrong talking to this computer."],
+    ["a code that is not a text", { code: 7, message: "x" }, "failed", "Something went wrong talking to this computer."],
   ])("%s", async (_what, thrown, code, message) => {
     host.answer("apple_calendars", reject(thrown));
     const failure = await apple.appleCalendars().catch((e: unknown) => e);

@@ -1,6 +1,7 @@
 // The page's calls to the Apple helper through the host's apple_ commands. Outside the desktop shell
 // every call but the status is refused as unavailable; the status never fails.
 import { hostInvoke, inDesktopShell, loadOpener, openExternal } from "../core/bridge/index.ts";
+import { bridgeTexts } from "./texts.ts";
 
 export type AppleCode = "permission" | "unavailable" | "not_found" | "failed";
 export class AppleError extends Error {
@@ -41,7 +42,7 @@ export type AppleEventInput = {
   end_at?: number;
 };
 
-const fallback = "Something went wrong talking to this Mac.";
+const fallback = bridgeTexts.fallback;
 const codes: readonly AppleCode[] = ["permission", "unavailable", "not_found", "failed"];
 
 export function appleErrorOf(failure: unknown): AppleError {
@@ -56,7 +57,7 @@ export function appleErrorOf(failure: unknown): AppleError {
 
 /** Runs an apple_ command; every failure arrives as an AppleError. */
 export async function callApple(command: string, args?: Record<string, unknown>): Promise<unknown> {
-  if (!inDesktopShell) throw new AppleError("unavailable", "This needs the Vantle app on a Mac.");
+  if (!inDesktopShell) throw new AppleError("unavailable", bridgeTexts.needsApp);
   try {
     return await hostInvoke(command, args);
   } catch (failure) {

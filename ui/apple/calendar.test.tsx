@@ -91,7 +91,7 @@ describe("the Apple Calendar card", () => {
   it("offers to connect, asks for access and switches the feature on when granted", async () => {
     const requestAccess = vi.fn(async () => "granted" as const);
     show({ available: true, reminders: "undetermined", calendar: "undetermined" }, { requestAccess });
-    expect(await screen.findByText(/macOS will ask whether Vantle may use Calendar\./)).toBeInTheDocument();
+    expect(await screen.findByText(/The system will ask whether Vantle may use Calendar\./)).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Connect" }));
     await waitFor(() => expect(calendarSettingsStore.getState().enabled).toBe(true));
     expect(requestAccess).toHaveBeenCalledWith("calendar");

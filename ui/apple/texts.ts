@@ -1,5 +1,7 @@
 // The words of the Apple Calendar card, and of the way back in where the access file stands in for
 // the system's privacy settings.
+import { macOr } from "../core/platform.ts";
+
 export const accessFileTexts = {
   keptIn: "On this computer the choice is kept in a file: ",
   tail: (key: string) => `. Ask again to be asked anew, or change “${key}” to “granted” in that file and check again.`,
@@ -22,22 +24,33 @@ export const calendarTexts = {
   shownHint: "Today’s events from the calendars ticked here show while no timer is running.",
   couldntRead: (error: string) => `Couldn’t read your calendars: ${error}`,
   tryAgain: "Try again",
-  noCalendars: "There are no calendars on this Mac yet.",
+  noCalendars: macOr("There are no calendars on this Mac yet.", "There are no calendars on this computer yet."),
   logTitle: "Add finished sessions to a calendar",
-  logHint: "Each session stopped on this Mac becomes an event from its start to its end, with the board and the focused time in its notes.",
+  logHint: macOr(
+    "Each session stopped on this Mac becomes an event from its start to its end, with the board and the focused time in its notes.",
+    "Each session stopped on this computer becomes an event from its start to its end, with the board and the focused time in its notes.",
+  ),
   reading: "Reading your calendars…",
-  noWritable: "None of the calendars on this Mac can take new events.",
+  noWritable: macOr(
+    "None of the calendars on this Mac can take new events.",
+    "None of the calendars on this computer can take new events.",
+  ),
   calendar: "Calendar",
   chooseCalendar: "Choose a calendar",
   calendarGone: "The calendar chosen before is gone. Choose another.",
   nothingUntilChosen: "Nothing is added until one is chosen.",
   todayTitle: "Today’s events on Focus",
-  todayBody: "See what is coming up today from the calendars on this Mac, and start a timer on an event or keep it as a task.",
-  willAsk: " macOS will ask whether Vantle may use Calendar.",
+  todayBody: macOr(
+    "See what is coming up today from the calendars on this Mac, and start a timer on an event or keep it as a task.",
+    "See what is coming up today from the calendars on this computer, and start a timer on an event or keep it as a task.",
+  ),
+  willAsk: macOr(" macOS will ask whether Vantle may use Calendar.", " The system will ask whether Vantle may use Calendar."),
   connect: "Connect",
   mirrorTitle: "Put cards with a time on a calendar",
-  mirrorHint:
+  mirrorHint: macOr(
     "On the boards you choose, each open card with a start time, from today to a week ahead, becomes an event: as long as its allotted time, or half an hour. It moves when the card does and goes when the card is done. One way: moving the event doesn’t move the card. On this Mac only, so the events aren’t made twice.",
+    "On the boards you choose, each open card with a start time, from today to a week ahead, becomes an event: as long as its allotted time, or half an hour. It moves when the card does and goes when the card is done. One way: moving the event doesn’t move the card. On this computer only, so the events aren’t made twice.",
+  ),
   mirrorCalendar: "Calendar for cards with a time",
   chooseBoards: "Choose boards…",
   boardsChosen: (n: number) => (n === 1 ? "1 board" : `${n} boards…`),
@@ -48,6 +61,12 @@ export const calendarTexts = {
   calendarFor: (board: string) => `Calendar for ${board}`,
   defaultOf: (title: string | null) => (title ? `Default (${title})` : "Default"),
   leaveOff: "Leave off",
+} as const;
+
+// What a failed call to the helper says when it brings no words of its own.
+export const bridgeTexts = {
+  fallback: macOr("Something went wrong talking to this Mac.", "Something went wrong talking to this computer."),
+  needsApp: macOr("This needs the Vantle app on a Mac.", "This needs the Vantle desktop app."),
 } as const;
 
 // The session log's toasts.

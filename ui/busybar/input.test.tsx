@@ -97,7 +97,7 @@ function inMyQueue(...tasks: string[]) {
 describe("answers", () => {
   it.each([
     ["handed back", { pause: { held: true } }, () => session(), "ignored: the bar is handed back"],
-    ["no session", {}, () => null, "ignored: no timer on this Mac"],
+    ["no session", {}, () => null, "ignored: no timer on this computer"],
     ["a running session", {}, () => session(), "handled"],
   ])("%s", async (_what, over, make, outcome) => {
     running = make();

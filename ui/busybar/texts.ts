@@ -1,4 +1,5 @@
 // The BUSY Bar's own words: every text the bar shows, exactly as it shows them.
+import { macOr } from "../core/platform.ts";
 export const barTexts = {
   working: "Working",
   travel: "Travel",
@@ -33,7 +34,7 @@ export const reasonTexts = {
 export const outcomeTexts = {
   handedBack: "ignored: the bar is handed back",
   handled: "handled",
-  noTimer: "ignored: no timer on this Mac",
+  noTimer: macOr("ignored: no timer on this Mac", "ignored: no timer on this computer"),
 } as const;
 
 // What the bar shows while the dial browses tasks or offers to finish one.

@@ -1,5 +1,9 @@
 // The receipt's and the billing settings' own words.
+import { macOr } from "../core/platform.ts";
 import { formatDuration } from "../sessions/model/format.ts";
+
+/** The machine that saw the idle time, as its platform names it. */
+const machine = macOr("Mac", "Computer");
 
 const quoted = (title: string | null | undefined) => `“${title ?? ""}”`;
 const plural = (n: number, one: string, many = `${one}s`) => (n === 1 ? one : many);
@@ -102,7 +106,7 @@ export const receiptTexts = {
 
 export const idleTexts = {
   block: (index: number) => `Block ${index}: `,
-  idleFor: (idle: number, worked: number) => `Mac idle for ${idle} of ${worked} min`,
+  idleFor: (idle: number, worked: number) => `${machine} idle for ${idle} of ${worked} min`,
   remove: "Remove idle time",
   keep: "Keep it",
   hint: "Decide about the idle time first",
@@ -186,8 +190,11 @@ export const ledgerTexts = {
   travel: " · Travel",
   interruptions: (n: number) => ` · ${n} ${plural(n, "interruption")}`,
   worked: (date: string, board: string, worked: string) => `${date} · ${board} · ${worked} worked`,
-  idleReview: (n: number) => `Mac idle ${n} min — review`,
-  idleTooltip: "The Mac saw no keyboard or mouse for this long during the entry. Nothing was changed because of it.",
+  idleReview: (n: number) => `${machine} idle ${n} min — review`,
+  idleTooltip: macOr(
+    "The Mac saw no keyboard or mouse for this long during the entry. Nothing was changed because of it.",
+    "The computer saw no keyboard or mouse for this long during the entry. Nothing was changed because of it.",
+  ),
   underMinute: "Under a minute worked, so nothing to bill",
   notLinked: "Board not linked to a client, so it can’t be billed yet",
   minutes: (n: number) => `${n} min`,

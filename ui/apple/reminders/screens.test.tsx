@@ -199,7 +199,7 @@ describe("RemindersSyncProblemBanner", () => {
     wrap(<RemindersSyncProblemBanner board={board("b1", "x")} />);
     const banner = await screen.findByRole("alert");
     expect(banner.textContent).toContain(
-      "This board has stopped syncing with Reminders. Vantle no longer has access to Reminders on this Mac, so changes on either side are not being carried across. Nothing is lost: they sync once it is reconnected.",
+      "This board has stopped syncing with Reminders. Vantle no longer has access to Reminders on this computer, so changes on either side are not being carried across. Nothing is lost: they sync once it is reconnected.",
     );
     fireEvent.click(within(banner).getByRole("button", { name: "Reconnect Reminders" }));
     await waitFor(() => expect(toasts()).toEqual([["success", "Reminders is syncing again."]]));
@@ -219,9 +219,9 @@ describe("RemindersSyncProblemBanner", () => {
 
 describe("AppleAccessNotice", () => {
   it.each([
-    ["Reminders", status("denied", "granted"), false, "Vantle has lost access to Reminders on this Mac. Reminders boards are not syncing.", ["Reconnect Reminders"]],
-    ["Calendar", status("granted", "denied"), true, "Vantle has lost access to Calendar on this Mac. Today’s events are not showing.", ["Reconnect Calendar"]],
-    ["both", status("denied", "denied"), true, "Vantle has lost access to Reminders and Calendar on this Mac. Reminders boards are not syncing and today’s events are not showing.", ["Reconnect Reminders", "Reconnect Calendar"]],
+    ["Reminders", status("denied", "granted"), false, "Vantle has lost access to Reminders on this computer. Reminders boards are not syncing.", ["Reconnect Reminders"]],
+    ["Calendar", status("granted", "denied"), true, "Vantle has lost access to Calendar on this computer. Today’s events are not showing.", ["Reconnect Calendar"]],
+    ["both", status("denied", "denied"), true, "Vantle has lost access to Reminders and Calendar on this computer. Reminders boards are not syncing and today’s events are not showing.", ["Reconnect Reminders", "Reconnect Calendar"]],
   ])("tells of %s lost", async (_name, s, calendarOn, text, buttons) => {
     setStatus(s);
     calendarSettingsStore.setState({ enabled: calendarOn });

@@ -1,4 +1,8 @@
 // The words of the Reminders sync: its card, marks, banner, notice and toasts.
+import { macOr } from "../../core/platform.ts";
+
+const thisMachine = macOr("this Mac", "this computer");
+
 export const remindersTexts = {
   boardGone: (list: string) => `The board for “${list}” is no longer in Vantle. Switch the list off and on again to make a new one.`,
   noNativeBoards: "Vantle’s own boards aren’t available yet. Try again in a moment.",
@@ -13,14 +17,16 @@ export const remindersTexts = {
   calendarAgain: "Calendar is connected again.",
 
   cardTitle: "Apple Reminders",
-  onThisMac: "On this Mac",
+  onThisMac: macOr("On this Mac", "On this computer"),
   tasksChip: "Tasks",
   connected: "Connected",
   notConnected: "Not connected",
   blocked:
     "Vantle isn’t allowed to see your reminders. macOS only asks once: switch on “vantle-desktop” (that is Vantle) in System Settings → Privacy & Security → Reminders, then check again.",
-  explainer:
+  explainer: macOr(
     "Each list you switch on becomes a Vantle board, and the two are kept in step both ways. It syncs while Vantle is open on this Mac, so set it up on one Mac only. Vantle never deletes a reminder.",
+    "Each list you switch on becomes a Vantle board, and the two are kept in step both ways. It syncs while Vantle is open on this computer, so set it up on one computer only. Vantle never deletes a reminder.",
+  ),
   blockedHere: "Vantle isn’t allowed to see your reminders.",
   checkAgain: "Check again",
   connect: "Connect",
@@ -47,13 +53,15 @@ export const remindersTexts = {
   linkedMark: "Reminders",
 
   bannerStopped: "This board has stopped syncing with Reminders.",
-  bannerLostAccess:
+  bannerLostAccess: macOr(
     " Vantle no longer has access to Reminders on this Mac, so changes on either side are not being carried across. Nothing is lost: they sync once it is reconnected.",
+    " Vantle no longer has access to Reminders on this computer, so changes on either side are not being carried across. Nothing is lost: they sync once it is reconnected.",
+  ),
   reconnectReminders: "Reconnect Reminders",
   reconnectCalendar: "Reconnect Calendar",
   bannerProblem: (list: string) => `The last sync with “${list}” had a problem.`,
 
-  lostAccessTo: (names: string[]) => `Vantle has lost access to ${names.join(" and ")} on this Mac.`,
+  lostAccessTo: (names: string[]) => `Vantle has lost access to ${names.join(" and ")} on ${thisMachine}.`,
   lostBoth: "Reminders boards are not syncing and today’s events are not showing.",
   lostReminders: "Reminders boards are not syncing.",
   lostCalendar: "Today’s events are not showing.",

@@ -21,7 +21,7 @@ it("shows why Notes can't be read here, with Try again and Close", async () => {
   );
   expect(screen.getByRole("dialog", { name: "Import from Notes" })).toBeInTheDocument();
   expect(await screen.findByText("Notes can’t be read here")).toBeInTheDocument();
-  expect(screen.getByText("This needs the Vantle app on a Mac.")).toBeInTheDocument();
+  expect(screen.getByText("This needs the Vantle desktop app.")).toBeInTheDocument();
   expect(screen.queryByRole("searchbox", { name: "Search note titles" })).toBeNull();
   await userEvent.click(screen.getByRole("button", { name: "Try again" }));
   expect(await screen.findByText("Notes can’t be read here")).toBeInTheDocument();

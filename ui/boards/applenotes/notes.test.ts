@@ -248,11 +248,11 @@ describe("appendMarkdown and the picker's words", () => {
 
   it.each([
     [{ code: "permission", message: "x" }, "Vantle isn’t allowed to read Notes yet", "Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again."],
-    [{ code: "unavailable", message: "x" }, "Notes can’t be read here", "This needs the Vantle app on a Mac."],
+    [{ code: "unavailable", message: "x" }, "Notes can’t be read here", "This needs the Vantle desktop app."],
     [{ code: "not_found", message: "x" }, "That note is gone", "It may have been deleted or moved. The list has been read again."],
     [{ code: "failed", message: "Notes: it broke" }, "Couldn’t read Notes", "Notes: it broke"],
-    [{ code: "failed", message: "" }, "Couldn’t read Notes", "Something went wrong talking to this Mac."],
-    [null, "Couldn’t read Notes", "Something went wrong talking to this Mac."],
+    [{ code: "failed", message: "" }, "Couldn’t read Notes", "Something went wrong talking to this computer."],
+    [null, "Couldn’t read Notes", "Something went wrong talking to this computer."],
   ])("%o reads as %j", (error, title, body) => {
     expect(notesErrorText(error)).toEqual({ title, body });
   });

@@ -1,4 +1,6 @@
 // The exact words of the Notes import.
+import { macOr } from "../../core/platform.ts";
+
 export const notesTexts = {
   importTitle: "Import from Notes",
   search: "Search note titles",
@@ -18,9 +20,9 @@ export const notesTexts = {
   importFailed: (title: string, reason: string) => `Couldn’t import “${title}”: ${reason}`,
   errors: {
     permission: { title: "Vantle isn’t allowed to read Notes yet", body: "Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again." },
-    unavailable: { title: "Notes can’t be read here", body: "This needs the Vantle app on a Mac." },
+    unavailable: { title: "Notes can’t be read here", body: macOr("This needs the Vantle app on a Mac.", "This needs the Vantle desktop app.") },
     not_found: { title: "That note is gone", body: "It may have been deleted or moved. The list has been read again." },
     otherTitle: "Couldn’t read Notes",
-    fallback: "Something went wrong talking to this Mac.",
+    fallback: macOr("Something went wrong talking to this Mac.", "Something went wrong talking to this computer."),
   },
 };

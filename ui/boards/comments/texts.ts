@@ -1,4 +1,5 @@
 // The exact words of comments, comment notices and conversations.
+import { macOr } from "../../core/platform.ts";
 export const commentTexts = {
   comments: "Comments",
   earlier: (n: number) => (n === 1 ? `Show ${n} earlier comment` : `Show ${n} earlier comments`),
@@ -11,7 +12,7 @@ export const commentTexts = {
   placeholderClickUp: "Write a comment in ClickUp…",
   placeholder: "Write a comment…",
   mentionList: "Mention someone",
-  sendKey: "⌘↵",
+  sendKey: macOr("⌘↵", "Ctrl ↵"),
   send: "Send",
   save: "Save",
   cancel: "Cancel",
@@ -35,7 +36,7 @@ export const commentTexts = {
   showLess: "Show less",
   copy: "Copy",
   copied: "Copied",
-  copyFailed: "Couldn’t copy. Select the text and press ⌘C.",
+  copyFailed: macOr("Couldn’t copy. Select the text and press ⌘C.", "Couldn’t copy. Select the text and press Ctrl+C."),
   justNow: "just now",
   minAgo: (m: number) => `${m} min ago`,
   hAgo: (h: number) => `${h} h ago`,

@@ -175,10 +175,10 @@ describe("a session in the task's time", () => {
     [
       "billed on an invoice, idle time taken out",
       { status: "billed", billing: { invoice_id: "INV-7" }, focus_seconds: 1500, overtime_seconds: 60, interruptions: [{}, {}], idle_seconds: 300, idle_decision: "removed" },
-      { icon: "pomodoro", workMs: 1_560_000, interruptions: 2, badge: "Billed #INV-7", money: true, idle: "Mac idle for 5 min of this entry (removed from the time)", line: null },
+      { icon: "pomodoro", workMs: 1_560_000, interruptions: 2, badge: "Billed #INV-7", money: true, idle: "Computer idle for 5 min of this entry (removed from the time)", line: null },
     ],
-    ["billed with no invoice yet, idle kept", { status: "billed", idle_seconds: 90, idle_decision: "kept" }, { badge: "Billed", idle: "Mac idle for 2 min of this entry (kept)" }],
-    ["unbilled, idle not decided", { status: "unbilled", idle_seconds: 61 }, { badge: "Unbilled", money: true, idle: "Mac idle for 1 min of this entry" }],
+    ["billed with no invoice yet, idle kept", { status: "billed", idle_seconds: 90, idle_decision: "kept" }, { badge: "Billed", idle: "Computer idle for 2 min of this entry (kept)" }],
+    ["unbilled, idle not decided", { status: "unbilled", idle_seconds: 61 }, { badge: "Unbilled", money: true, idle: "Computer idle for 1 min of this entry" }],
     ["time only, under a minute idle", { status: "tracked", idle_seconds: 20 }, { badge: "Time only", money: false, idle: null }],
     ["billable time only", { status: "tracked", billable_minutes: 30 }, { money: true }],
     ["earlier in the run", { status: "parked", mode: "allotted" }, { badge: "In this run", icon: "allotted" }],

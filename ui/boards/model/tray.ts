@@ -2,6 +2,7 @@
 // which it offers, a card's place in the sprint, the running task's controls, reading a typed date and
 // refusing dates out of order. No React, no clock.
 import type { Session, SprintCard } from "../../core/hub/records.ts";
+import { macOr } from "../../core/platform.ts";
 import type { TimerState } from "../../sessions/model/types.ts";
 import { trayTexts } from "../tray/texts.ts";
 import { sessionStateAt } from "../../sessions/model/fold.ts";
@@ -295,7 +296,7 @@ export interface TimeRow {
   /** Worked so far, in ms (live for the running session). */
   workMs: number;
   interruptions: number;
-  /** "Mac idle for <m> min of this entry", with what was decided. */
+  /** "Mac idle for <m> min of this entry" ("Computer idle" away from macOS), with what was decided. */
   idle: string | null;
   badge: string;
   /** Shown with the money of billed, unbilled or billable entries. */
@@ -310,7 +311,7 @@ export const timeRowTexts = {
   unbilled: "Unbilled",
   timeOnly: "Time only",
   inThisRun: "In this run",
-  idle: (minutes: number) => `Mac idle for ${minutes} min of this entry`,
+  idle: (minutes: number) => `${macOr("Mac", "Computer")} idle for ${minutes} min of this entry`,
   idleRemoved: " (removed from the time)",
   idleKept: " (kept)",
   onThisCard: (time: string) => `${time} on this card · `,

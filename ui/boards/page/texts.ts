@@ -1,7 +1,6 @@
 // The board page's sentences, exactly as the user sees them.
+import { macOr } from "../../core/platform.ts";
 import { quoted } from "../texts.ts";
-
-const isMac = typeof navigator !== "undefined" && /Mac/.test(navigator.platform ?? "");
 
 export const pageTexts = {
   search: "Search tasks",
@@ -66,7 +65,7 @@ export const pageTexts = {
   // new task
   newTaskPlaceholder: "Call Sam about the quote tomorrow 2pm 45 min",
   addHint: "↩ add",
-  addStartKey: isMac ? "⌘↩" : "Ctrl ↩",
+  addStartKey: macOr("⌘↩", "Ctrl ↩"),
   addStartHint: " add and start",
   escClose: "Esc close",
   addTask: "Add task",
@@ -115,7 +114,7 @@ export const pageTexts = {
   copyId: (id: string) => `Copy ID ${id}`,
   idCopied: (id: string) => `ID ${id} copied.`,
   pickOut: "Pick out",
-  pickOutKey: isMac ? "⌘ click" : "Ctrl click",
+  pickOutKey: macOr("⌘ click", "Ctrl click"),
   nCards: (n: number) => `${n} cards`,
   startSprint: "Start a sprint",
   letThemGo: "Let them go",

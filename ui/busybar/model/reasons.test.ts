@@ -29,8 +29,8 @@ describe("barOutcome", () => {
     ["handed back", { held: true }, { id: 1 }, "ignored: the bar is handed back"],
     ["timed hand-back over", { until: now }, { id: 1 }, "handled"],
     ["session running", null, { id: 1 }, "handled"],
-    ["no session", null, null, "ignored: no timer on this Mac"],
-    ["a broken pause", {}, null, "ignored: no timer on this Mac"],
+    ["no session", null, null, "ignored: no timer on this computer"],
+    ["a broken pause", {}, null, "ignored: no timer on this computer"],
   ])("%s", (_, pause, session, expected) => {
     expect(barOutcome(pause, session, now)).toBe(expected);
   });

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { Button, SectionLabel, Surface, classNames } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
+import { macOr } from "../../core/platform.ts";
 import {
   describeTarget, eventLabel, pressLine, pushLabel, record, recordedLine, type Point, type Press, type Recorded,
 } from "./inputTest.ts";
@@ -11,8 +12,10 @@ export const inputTestTexts = {
   title: "Input test",
   show: "Show",
   hide: "Hide",
-  intro:
+  intro: macOr(
     "For checking touch on an iPad in Sidecar. The dot shows where the app is told the pointer is. Hold a finger still for a second, then drag: once in the big box, and once in each of the three small ones. Then press Record everywhere, go to the Board, hold and drag a card, hold and drag the window's top strip, and come back here to copy the results.",
+    "For checking touch on a tablet used as a screen. The dot shows where the app is told the pointer is. Hold a finger still for a second, then drag: once in the big box, and once in each of the three small ones. Then press Record everywhere, go to the Board, hold and drag a card, hold and drag the window's top strip, and come back here to copy the results.",
+  ),
   box: "Hold, then drag here",
   small: ["plain", "no text selection", "no touch scrolling"],
   presses: (n: number) => `${n} presses`,

@@ -1,4 +1,6 @@
 // The words of the integrations and notifications settings.
+import { macOr } from "../../core/platform.ts";
+
 export const integrationTexts = {
   claude: "Use Vantle in Claude",
   claudeBody:
@@ -70,8 +72,10 @@ export const integrationTexts = {
     "What the hub sends to your phones when something needs you, even with Vantle closed there. Everything is kept in the list below whatever is switched off; switching a kind off only stops the banner.",
   startTimes: "Start times",
   startPrompts: "Tell me when a task is due to start",
-  startPromptsHint:
+  startPromptsHint: macOr(
     "A notification, and a card on Focus, when a task’s start time arrives. Vantle only offers: it never starts or switches a timer by itself. On this Mac only.",
+    "A notification, and a card on Focus, when a task’s start time arrives. Vantle only offers: it never starts or switches a timer by itself. On this computer only.",
+  ),
   quietHours: "Quiet hours",
   quietNote: "Nothing buzzes your phone in these hours; it waits in the list. Your Settings time zone decides when.",
   sendTest: "Send me a test notification",

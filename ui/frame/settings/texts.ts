@@ -1,4 +1,6 @@
 // The settings screen's own words: sections, the general, focus-blocks and appearance sections.
+import { macOr } from "../../core/platform.ts";
+
 export const settingsTexts = {
   you: "You",
   sections: {
@@ -79,14 +81,19 @@ export const settingsTexts = {
   light: "Light",
   system: "System",
   size: "Size",
-  sizeHint: "How big everything draws, in every Vantle window. Just for this Mac.",
+  sizeHint: macOr(
+    "How big everything draws, in every Vantle window. Just for this Mac.",
+    "How big everything draws, in every Vantle window. Just for this computer.",
+  ),
   compact: "Compact",
   default: "Default",
   large: "Large",
   touch: "Touch mode",
-  touchHint:
+  touchHint: macOr(
     "Larger buttons and navigation along the bottom, for an iPad in Sidecar. Automatic turns it on while this window is on the iPad.",
-  onIpad: " This window is on the iPad now.",
-  notOnIpad: " This window is not on an iPad now.",
+    "Larger buttons and navigation along the bottom, for a tablet used as a screen. Automatic turns it on while this window is on the tablet.",
+  ),
+  onIpad: macOr(" This window is on the iPad now.", " This window is on the tablet now."),
+  notOnIpad: macOr(" This window is not on an iPad now.", " This window is not on a tablet now."),
   automatic: "Automatic",
 } as const;

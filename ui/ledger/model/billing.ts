@@ -1,5 +1,6 @@
 // Money rules shared by the page and the stand-in hub. Pure: no clock, no cache, no state.
 import type { Board, BoardLink, CardBilling, JobStep, Session, UserSettings } from "../../core/hub/records.ts";
+import { macOr } from "../../core/platform.ts";
 import type { TimerState } from "../../sessions/model/types.ts";
 import {
   blockerTexts, coveredTexts, notBilledTexts, type ApprovalState, type CoveredReason, type NotBilledReason,
@@ -303,13 +304,14 @@ export function needsIdleDecision(session: Pick<Session, "status" | "idle_second
 }
 
 /**
- * The note about idle time once it is settled: "Mac idle <n> min", with " · removed" or " · kept"
+ * The note about idle time once it is settled: "Mac idle <n> min" ("Computer idle" away from macOS),
+ * with " · removed" or " · kept"
  * for money; nothing while the timer runs, while a decision waits, or without idle time.
  */
 export function idleNote(session: Pick<Session, "status" | "idle_seconds" | "idle_decision">): string | null {
   if (!((session.idle_seconds ?? 0) > 0)) return null;
   if (session.status === "running" || session.status === "parked" || needsIdleDecision(session)) return null;
-  const head = `Mac idle ${idleMinutes(session)} min`;
+  const head = `${macOr("Mac", "Computer")} idle ${idleMinutes(session)} min`;
   if (session.status === "tracked" || !session.idle_decision) return head;
   return `${head} · ${session.idle_decision}`;
 }

@@ -150,10 +150,10 @@ describe("idleNote", () => {
     ["a running timer", { status: "running", idle_seconds: 300, idle_decision: null }, null],
     ["a held run", { status: "parked", idle_seconds: 300, idle_decision: null }, null],
     ["a decision waiting", { status: "unbilled", idle_seconds: 300, idle_decision: null }, null],
-    ["removed from money", { status: "unbilled", idle_seconds: 290, idle_decision: "removed" }, "Mac idle 5 min · removed"],
-    ["kept on billed money", { status: "billed", idle_seconds: 20, idle_decision: "kept" }, "Mac idle 1 min · kept"],
-    ["time only", { status: "tracked", idle_seconds: 600, idle_decision: "kept" }, "Mac idle 10 min"],
-    ["time only, never decided", { status: "tracked", idle_seconds: 600, idle_decision: null }, "Mac idle 10 min"],
+    ["removed from money", { status: "unbilled", idle_seconds: 290, idle_decision: "removed" }, "Computer idle 5 min · removed"],
+    ["kept on billed money", { status: "billed", idle_seconds: 20, idle_decision: "kept" }, "Computer idle 1 min · kept"],
+    ["time only", { status: "tracked", idle_seconds: 600, idle_decision: "kept" }, "Computer idle 10 min"],
+    ["time only, never decided", { status: "tracked", idle_seconds: 600, idle_decision: null }, "Computer idle 10 min"],
   ] as const)("%s", (_name, session, note) => {
     expect(idleNote(session)).toBe(note);
   });

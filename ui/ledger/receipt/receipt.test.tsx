@@ -165,7 +165,7 @@ describe("SessionReceipt", () => {
   it("takes the hub's minutes after the idle time is removed, even over an edit", async () => {
     const s = session(1, { idle_seconds: 600, events: [...session(1).events.slice(0, 1), { type: "idle", at: T0 + 10 * minute, seconds: 600, block: 1 }, { type: "stop", at: T0 + 25 * minute }] });
     render(<SessionReceipt session={s} pending={false} leave={leave} changed={changed} />);
-    expect(screen.getByText("Mac idle for 10 of 25 min")).toBeInTheDocument();
+    expect(screen.getByText("Computer idle for 10 of 25 min")).toBeInTheDocument();
     fireEvent.change(minutesField(), { target: { value: "50" } });
     expect(billNow()).toBeDisabled();
     fireEvent.click(screen.getByRole("button", { name: "Remove idle time" }));
@@ -209,10 +209,10 @@ describe("IdleDecision", () => {
   ];
   it.each([
     ["nothing without idle time", { idle_seconds: 0, events: session(1).events }, [], []],
-    ["the choice while an unbilled session waits", { idle_seconds: 600, events: idleEvents }, ["Mac idle for 10 of 25 min"], ["Remove idle time", "Keep it"]],
+    ["the choice while an unbilled session waits", { idle_seconds: 600, events: idleEvents }, ["Computer idle for 10 of 25 min"], ["Remove idle time", "Keep it"]],
     ["the decision and its switch", { idle_seconds: 600, idle_decision: "removed" as const, events: idleEvents }, ["Idle time removed · 10 min"], ["Keep it instead"]],
     ["a plain line once billed", { status: "billed" as const, idle_seconds: 600, idle_decision: "kept" as const, events: idleEvents }, ["Idle time kept"], []],
-    ["block numbers in a run", { idle_seconds: 600, idle_decision: "kept" as const, events: idleEvents, rhythm: { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0, changeover: "auto" as const }, mode: "pomodoro" as const }, ["Block 1: Mac idle for 10 of 25 min", "Idle time kept"], ["Remove it instead"]],
+    ["block numbers in a run", { idle_seconds: 600, idle_decision: "kept" as const, events: idleEvents, rhythm: { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0, changeover: "auto" as const }, mode: "pomodoro" as const }, ["Block 1: Computer idle for 10 of 25 min", "Idle time kept"], ["Remove it instead"]],
   ])("shows %s", (_, over, texts, buttons) => {
     const { container } = render(<IdleDecision session={session(1, over)} />);
     for (const text of texts) expect(screen.getByText(text, { normalizer: (t) => t.trim() })).toBeInTheDocument();

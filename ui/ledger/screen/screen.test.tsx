@@ -125,14 +125,14 @@ describe("Billing", () => {
     expect(group.disabled).toBe(true);
     expect(within(screen.getByTestId("row-1")).queryByRole("checkbox")).toBeNull();
     expect(within(screen.getByTestId("row-2")).getByText("Under a minute worked, so nothing to bill")).toBeTruthy();
-    expect(screen.getByText("Mac idle 5 min — review")).toBeTruthy();
+    expect(screen.getByText("Computer idle 5 min — review")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Remove idle time" }));
     await flush();
     expect((screen.getByRole("button", { name: "Keep it" }) as HTMLButtonElement).disabled).toBe(true);
     await answer("updateSession", () => s(1, { idle_seconds: 300, idle_decision: "removed", billable_minutes: 25, amount: 25 }));
     expect(pending.find((p) => p.method === "updateSession")).toBeUndefined();
     expect(within(screen.getByTestId("row-1")).getByRole("checkbox")).toBeTruthy();
-    expect(screen.getByText("Mac idle 5 min · removed")).toBeTruthy();
+    expect(screen.getByText("Computer idle 5 min · removed")).toBeTruthy();
     expect(group.disabled).toBe(false);
     fireEvent.click(group);
     expect(screen.getByText("1 selected · £25.00")).toBeTruthy();

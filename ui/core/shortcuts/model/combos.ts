@@ -1,6 +1,9 @@
 // Shortcut actions, their defaults on each platform, and the rules for key combinations: naming a
 // key-down, showing a combination, checking a new one against the others and the system's own keys.
+import { isMac } from "../../platform.ts";
 import { shortcutTexts } from "../texts.ts";
+
+export { isMac };
 
 export type ShortcutScope = "app" | "global";
 
@@ -12,11 +15,6 @@ export interface ShortcutAction {
   default: string;
   /** True when the default is a bare key and bare use is allowed. */
   bare: boolean;
-}
-
-/** True on Apple platforms (by the platform name). */
-export function isMac(platform: string = typeof navigator === "undefined" ? "" : navigator.platform): boolean {
-  return /Mac|iPhone|iPad/.test(platform);
 }
 
 /** The go-to routes, in the navigation order without "connections". */
