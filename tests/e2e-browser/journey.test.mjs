@@ -80,13 +80,19 @@ async function apiAs(user) {
 /** Picks a chooser segment (Pomodoro, Open, Allotted, or an allotment) on the start view. */
 const choose = (page, name) => page.getByRole("radio", { name, exact: true }).or(page.getByRole("button", { name, exact: true })).first().click();
 
+/**
+ * The quick box's row of the task `title` (not the box's own copy of the typed text, which holds the
+ * same words while the search is still on its way).
+ */
+const taskRow = (page, title) =>
+  page.getByRole("listbox", { name: "What are you working on?" }).getByRole("option").filter({ has: page.getByText(title, { exact: true }) }).getByRole("button");
+
 /** Starts `title` from the quick box's task rows, waits for its timer, and lets `minutes` pass. */
 async function runOn(page, title, minutes) {
   const box = page.getByPlaceholder("What are you working on?");
   await box.click();
   await box.fill(title);
-  // The task's own row in the box's list, not the box's hidden copy of the typed text.
-  await page.getByRole("listbox", { name: "What are you working on?" }).getByRole("option").filter({ has: page.getByText(title, { exact: true }) }).click();
+  await taskRow(page, title).click({ timeout: 15_000 });
   await page.getByTestId("session-view").waitFor({ timeout: 15_000 });
   await page.getByTestId("session-title").getByText(title).waitFor();
   await advance(minutes * minute);
