@@ -154,7 +154,7 @@ it("a list switched on becomes a board and follows it both ways; lost access sho
   // Access taken away: the notice and the blocked card; given back and reconnected, it syncs again.
   access("denied");
   await app!.run(`window.dispatchEvent(new Event("focus"));`);
-  await seen("the lost-access notice", `return [...document.querySelectorAll("[role=status]")].some((n) => n.textContent.includes("Vantle has lost access to Reminders on this Mac. Reminders boards are not syncing."))`);
+  await seen("the lost-access notice", `return [...document.querySelectorAll("[role=status]")].some((n) => n.textContent.includes("Vantle has lost access to Reminders on this computer. Reminders boards are not syncing."))`);
   // The board's page says it stopped, and the board switcher marks it.
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Board").click();`);
   await seen("the stuck board's banner", `return [...document.querySelectorAll("[role=alert]")].some((n) => n.textContent.startsWith("This board has stopped syncing with Reminders."))`);
