@@ -1,7 +1,28 @@
-// The toast stack, top right, oldest at the top.
+// The toast stack, top right, oldest at the top. It never covers a control one of its toasts names:
+// with "Invite your teammates from Manage." shown, the stack moves down off the "Manage" button.
 import { AnimatePresence, motion } from "framer-motion";
 import { CircleAlert, CircleCheck, Info, X } from "lucide-react";
+import { useLayoutEffect, useRef, useState } from "react";
+import { namesControl, placeToastStack, toastHome, type Rect } from "../kit/index.ts";
 import { useToastStore, type Toast } from "./store.ts";
+
+/** How often a shown stack looks again for the controls it names (they may come and go). */
+const recheckMs = 250;
+
+const controls = "button, a[href], [role=button], [role=tab], [role=menuitem], [role=link]";
+
+/** The controls on screen (outside the stack) that one of the messages names. */
+function namedControls(messages: readonly string[], stack: Element): Rect[] {
+  const found: Rect[] = [];
+  for (const element of document.querySelectorAll(controls)) {
+    if (stack.contains(element)) continue;
+    const label = (element.getAttribute("aria-label") ?? element.textContent ?? "").trim();
+    if (!label || !messages.some((m) => namesControl(m, label))) continue;
+    const r = element.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0) found.push({ left: r.left, top: r.top, width: r.width, height: r.height });
+  }
+  return found;
+}
 
 const icons = {
   error: <CircleAlert size={16} aria-hidden className="shrink-0 text-[var(--vt-danger,#ef4444)]" />,
@@ -52,10 +73,33 @@ function ToastRow({ toast }: { toast: Toast }) {
 
 export function Toasts() {
   const toasts = useToastStore((s) => s.toasts);
+  const stack = useRef<HTMLDivElement>(null);
+  const [top, setTop] = useState(toastHome.top);
+  const messages = toasts.map((t) => t.message);
+  const key = messages.join("\n");
+  useLayoutEffect(() => {
+    if (messages.length === 0) return setTop(toastHome.top);
+    const place = () => {
+      const element = stack.current;
+      if (!element) return;
+      const size = { width: element.offsetWidth, height: element.offsetHeight };
+      setTop(placeToastStack(size, { width: window.innerWidth, height: window.innerHeight }, namedControls(messages, element)));
+    };
+    place();
+    const timer = setInterval(place, recheckMs);
+    window.addEventListener("resize", place);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("resize", place);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key]);
   return (
     <div
-      className="pointer-events-none fixed z-[100] flex flex-col gap-2"
-      style={{ top: 56, right: 16, width: 360, maxWidth: "calc(100vw - 32px)" }}
+      ref={stack}
+      data-toasts=""
+      className="pointer-events-none fixed z-[100] flex flex-col gap-2 transition-[top] duration-150"
+      style={{ top, right: toastHome.right, width: 360, maxWidth: `calc(100vw - ${2 * toastHome.right}px)` }}
     >
       <AnimatePresence initial={false}>
         {toasts.map((toast) => (

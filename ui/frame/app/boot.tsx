@@ -6,7 +6,7 @@ import { StrictMode, Suspense, useEffect, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 import { hostSetting, reportFirstFrame, windowSeeThrough } from "../../core/bridge/index.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
-import { motionEnter } from "../../core/kit/index.ts";
+import { motionEnter, Tips } from "../../core/kit/index.ts";
 import { installSpaceTimerLinks } from "../spaces/timerLinks.ts";
 import { bootStores } from "../../core/stores/boot.ts";
 import { applyTheme, followStoredTheme, followSystemTheme, storedTheme } from "../../core/theme/theme.ts";
@@ -77,6 +77,7 @@ export async function boot(element: HTMLElement | null = document.getElementById
           <Suspense fallback={null}>
             <Root />
           </Suspense>
+          <Tips />
           <FirstFrame />
         </MotionConfig>
       </QueryClientProvider>
