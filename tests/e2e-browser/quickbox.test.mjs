@@ -143,3 +143,56 @@ test("a click right after typing lands on what it was aimed at, the page slowed 
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
   }
 }));
+
+/**
+ * Runs `body` with the page's processor slowed `rate` times (the browser's own throttling), as on a
+ * loaded machine: a render a keystroke asks for may still be on its way when the next key comes.
+ */
+async function throttled(rate, body) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+  try {
+    return await body();
+  } finally {
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    await cdp.detach();
+  }
+}
+
+test("on a slowed page, Enter right after typing starts the whole title typed", withShot(() => page, "quickbox-throttled", async () => {
+  // What the tests before left going ends first (the hub tells the page), so a start begins at once.
+  const left = await active();
+  if (left.data) assert.equal((await api("POST", `/sessions/${left.data.id}/events`, { type: "stop" })).status, 200);
+  if (left.break) assert.equal((await api("DELETE", "/break")).status < 300, true);
+  const idle = page.locator("[data-testid=focus-screen][data-mode=idle]");
+  const receipt = page.getByTestId("receipt-card");
+  /** Keeps a receipt that shows (time only here), then waits for the start view. */
+  const toStartView = async () => {
+    await idle.or(receipt).first().waitFor({ timeout: 20_000 });
+    if (await receipt.isVisible()) await receipt.getByRole("button", { name: "Done", exact: true }).click();
+    await idle.waitFor({ timeout: 20_000 });
+  };
+  await toStartView();
+  const box = page.getByPlaceholder("What are you working on?");
+
+  const cases = [
+    // Keys as fast as they come, each sent without waiting for the page to draw the one before.
+    ["typed", "Draft the quarterly report", (text) => Promise.all([...text].map((ch) => page.keyboard.press(ch === " " ? "Space" : ch)))],
+    // The whole text in one go, as a paste or an input method puts it.
+    ["pasted", "Review the supplier contract", (text) => page.keyboard.insertText(text)],
+  ];
+  for (const [how, title, put] of cases) {
+    await box.click();
+    await throttled(20, async () => {
+      await put(title);
+      await page.keyboard.press("Enter");
+    });
+    const started = await waitFor(active, (s) => s.data !== null && s.data !== undefined, `the ${how} title's session`);
+    assert.equal(started.data.task_title, title, `the session of the ${how} title`);
+    const tasks = (await api("GET", `${boardPath}/tasks`)).body.data.map((t) => t.title);
+    assert.ok(tasks.includes(title), `the ${how} title is a task of its own (${tasks.join(", ")})`);
+    // Ended from the hub's side, so the next start is a plain one again.
+    assert.equal((await api("POST", `/sessions/${started.data.id}/events`, { type: "stop" })).status, 200);
+    await toStartView();
+  }
+}));

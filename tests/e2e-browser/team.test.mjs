@@ -60,8 +60,17 @@ test("create and join from the Team screen; Bo's timer live on Ada's card; rules
   await members.waitFor({ timeout: 15_000 });
   await members.getByRole("button", { name: "Invite" }).click();
   await members.getByText("Enter their email address.").waitFor();
-  await members.getByLabel("Email address").fill("bo@example.com");
-  await members.getByRole("button", { name: "Invite" }).click();
+  // Typed and sent at once on a slowed page (the browser's own throttling, as on a loaded machine):
+  // the invite goes to the whole address in the field, not to what had been drawn of it.
+  await members.getByLabel("Email address").click();
+  const cdp = await adaPage.context().newCDPSession(adaPage);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 20 });
+  const invite_ = members.getByRole("button", { name: "Invite" });
+  const at = await invite_.boundingBox();
+  await Promise.all([..."bo@example.com"].map((ch) => adaPage.keyboard.press(ch)));
+  await adaPage.mouse.click(at.x + at.width / 2, at.y + at.height / 2);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+  await cdp.detach();
   const panel = members.getByTestId("new-invite");
   await panel.getByText("Invite for bo@example.com as member").waitFor({ timeout: 15_000 });
   await panel.getByText("Expires in 7 days").waitFor();

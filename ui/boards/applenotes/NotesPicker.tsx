@@ -6,7 +6,7 @@ import { StickyNote } from "lucide-react";
 import { useEffect, useState } from "react";
 import { appleNote, appleNotes } from "../../apple/index.ts";
 import { errorText } from "../../core/hub/errorText.ts";
-import { Button, Dialog, Spinner, classNames } from "../../core/kit/index.ts";
+import { Button, Dialog, Spinner, classNames, useSettled } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { noteTitle, noteWhen, notesErrorText } from "./model/errors.ts";
 import { notesTexts } from "./texts.ts";
@@ -16,15 +16,6 @@ export type AppleNoteBody = AppleNote & { html: string };
 
 export const notesKey = (query: string) => ["apple", "notes", query] as const;
 
-function useDebounced(value: string, ms: number): string {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const t = window.setTimeout(() => setSettled(value), ms);
-    return () => window.clearTimeout(t);
-  }, [value, ms]);
-  return settled;
-}
-
 export function NotesPicker({ open, onClose, onPick, title = notesTexts.importTitle, description }: {
   open: boolean;
   onClose: () => void;
@@ -33,7 +24,7 @@ export function NotesPicker({ open, onClose, onPick, title = notesTexts.importTi
   description?: string;
 }) {
   const [typed, setTyped] = useState("");
-  const query = useDebounced(typed.trim(), 250);
+  const [query] = useSettled(typed.trim(), 250);
   const [reading, setReading] = useState<string | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
   const list = useQuery({

@@ -13,7 +13,7 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { localeDayFirst } from "../../core/cache/time.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Board, Column, Person } from "../../core/hub/records.ts";
-import { Chip, classNames, FieldError, useShake } from "../../core/kit/index.ts";
+import { Chip, classNames, FieldError, textNow, useShake } from "../../core/kit/index.ts";
 import { boardKeyOf } from "../model/keys.ts";
 import { readEntry, type EntryReading } from "./model/entry.ts";
 import type { TokenKind } from "./model/parse.ts";
@@ -32,6 +32,7 @@ export interface TaskEntryHandle {
   clear: () => void;
   setText: (text: string) => void;
   submit: (how?: SubmitHow) => void;
+  /** The entry as its field holds it at this moment (what a click or Enter acts on). */
   value: () => TaskEntryValue;
 }
 
@@ -81,6 +82,17 @@ const tokenIcons: Record<TokenKind, typeof Clock> = {
 
 const SUGGESTIONS_WIDTH = 232;
 
+/** An entry's value: its reading of the text, with the people picked when its board takes them. */
+function entryValue(reading: EntryReading, text: string, picked: readonly Person[]): TaskEntryValue {
+  const people = reading.board?.assignable ? picked.map((p) => p.id) : [];
+  return {
+    ...reading,
+    text,
+    assignees: people,
+    fields: reading.board?.assignable && picked.length > 0 ? { ...reading.fields, assignees: people } : reading.fields,
+  };
+}
+
 export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function TaskEntry(props, ref) {
   const {
     boards, defaultBoard, onDefaultBoardChange, columns, timezone, forTimer = false, hideChips = false, placeholder, autoFocus,
@@ -114,17 +126,17 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
     lastBoard.current = boardKey;
   }, [boardKey]);
 
-  const value = useMemo<TaskEntryValue>(
-    () => ({
-      ...reading,
-      text,
-      assignees: reading.board?.assignable ? picked.map((p) => p.id) : [],
-      fields: reading.board?.assignable && picked.length > 0 ? { ...reading.fields, assignees: picked.map((p) => p.id) } : reading.fields,
-    }),
-    [reading, text, picked],
-  );
+  const value = useMemo<TaskEntryValue>(() => entryValue(reading, text, picked), [reading, text, picked]);
   const valueRef = useRef(value);
   valueRef.current = value;
+  const readingOf = useRef<(typed: string) => EntryReading>(() => reading);
+  readingOf.current = (typed) => readEntry(typed, { boards, defaultBoard, columns, now: clock(), timezone, dayFirst, excluded, forTimer });
+  /** The entry as its field holds it at this moment, which a render on its way may not have read yet. */
+  const current = useCallback((): TaskEntryValue => {
+    const drawn = valueRef.current;
+    const typed = textNow(input.current, drawn.text);
+    return typed === drawn.text ? drawn : entryValue(readingOf.current(typed), typed, picked);
+  }, [picked]);
   useEffect(() => onChange?.(value), [value]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const suggestions = useMemo(() => quickAddSuggestions(text, caret, boards), [text, caret, boards]);
@@ -146,15 +158,15 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
 
   const submit = useCallback(
     (how: SubmitHow = { shift: false, alt: false, mod: false }) => {
-      const current = valueRef.current;
-      if (current.parsed.title.trim() === "") {
+      const now = current();
+      if (now.parsed.title.trim() === "") {
         setError(T.needsTitle);
         shake();
         return;
       }
-      onSubmit?.(current, how);
+      onSubmit?.(now, how);
     },
-    [onSubmit, shake],
+    [onSubmit, shake, current],
   );
 
   useImperativeHandle(
@@ -167,9 +179,9 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
       },
       setText: (t: string) => setText(t),
       submit,
-      value: () => valueRef.current,
+      value: current,
     }),
-    [setText, submit],
+    [setText, submit, current],
   );
 
   const insertBoard = (board: Board) => {
@@ -180,7 +192,7 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
   };
 
   const keyDown = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (onKeyDown?.(e, { suggesting, value: valueRef.current })) return;
+    if (onKeyDown?.(e, { suggesting, value: current() })) return;
     if (suggesting && suggestions) {
       const n = suggestions.matches.length;
       if (e.key === "ArrowDown" || e.key === "ArrowUp") {

@@ -1,11 +1,11 @@
 // The whole-window screen while signed out: sign in, create an account, choose a hub, reset.
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { X } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { errorText } from "../../core/hub/errorText.ts";
 import { HubError, isHubUnreachable } from "../../core/hub/errors.ts";
 import { anonymousHub, deviceName } from "../../core/hub/session.ts";
-import { Button, Field, FieldError, Segmented, TextInput, useShake } from "../../core/kit/index.ts";
+import { Button, Field, FieldError, Segmented, TextInput, textNow, useSettled, useShake } from "../../core/kit/index.ts";
 import { formatInviteCode, maxCodeLength } from "../../core/spaces/model.ts";
 import { builtInHubUrl, normalizeHubUrl } from "../../core/stores/account.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
@@ -16,30 +16,23 @@ import { signInTexts as t } from "./texts.ts";
 
 export const registrationModeKey = (hubUrl: string) => ["registration-mode", hubUrl] as const;
 
+/** The ask for a hub's registration mode; a failed ask counts as "open". */
+const registrationModeQuery = (hubUrl: string) => ({
+  queryKey: registrationModeKey(hubUrl),
+  queryFn: async () => {
+    try {
+      return await anonymousHub(hubUrl).registrationMode();
+    } catch {
+      return "open" as const;
+    }
+  },
+  staleTime: 60_000,
+  retry: false,
+});
+
 /** The hub's registration mode; a failed ask counts as "open". */
 export function useRegistrationMode(hubUrl: string) {
-  return useQuery({
-    queryKey: registrationModeKey(hubUrl),
-    queryFn: async () => {
-      try {
-        return await anonymousHub(hubUrl).registrationMode();
-      } catch {
-        return "open" as const;
-      }
-    },
-    staleTime: 60_000,
-    retry: false,
-    enabled: hubUrl !== "",
-  });
-}
-
-function useDebounced<T>(value: T, ms: number): T {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const timer = setTimeout(() => setSettled(value), ms);
-    return () => clearTimeout(timer);
-  }, [value, ms]);
-  return settled;
+  return useQuery({ ...registrationModeQuery(hubUrl), enabled: hubUrl !== "" });
 }
 
 type Errors = Partial<Record<SignInField, string>>;
@@ -68,7 +61,8 @@ export function SignInScreen() {
     if (revealHub) setHubShown(true);
   }, [revealHub]);
 
-  const typedHub = useDebounced(values.hub, 400);
+  const qc = useQueryClient();
+  const [typedHub, settleHub] = useSettled(values.hub, 400);
   const modeHub = hubShown ? normalizeHubUrl(typedHub) : normalizeHubUrl(hosted);
   const registration = useRegistrationMode(modeHub).data;
   const mode = effectiveMode(asked, registration);
@@ -91,31 +85,43 @@ export function SignInScreen() {
     event.preventDefault();
     if (busy) return;
     setFormError(null);
-    const found = signInChecks(values, { mode, hubShown, inviteMode });
+    // What is in the fields at this moment, and the sign-up rules of the hub typed there: the rules
+    // looked up while typing may still be those of the hub typed a moment before.
+    const typed = Object.fromEntries(signInFieldOrder.map((f) => [f, textNow(inputs.current[f], values[f])])) as typeof values;
+    let now = { mode, inviteMode, hubUrl };
+    if (hubShown && normalizeHubUrl(typed.hub) !== modeHub) {
+      settleHub();
+      setBusy(true);
+      const registration = normalizeHubUrl(typed.hub) === "" ? undefined : await qc.fetchQuery(registrationModeQuery(normalizeHubUrl(typed.hub)));
+      setBusy(false);
+      now = { mode: effectiveMode(asked, registration), inviteMode: registration === "invite", hubUrl: normalizeHubUrl(typed.hub) };
+    }
+    const found = signInChecks(typed, { mode: now.mode, hubShown, inviteMode: now.inviteMode });
     if (firstFailing(found)) {
       fail(found);
       return;
     }
     setErrors({});
     setBusy(true);
-    const client = anonymousHub(hubUrl);
+    const { mode: asMode, inviteMode: asInvite, hubUrl: toHub } = now;
+    const client = anonymousHub(toHub);
     try {
       const answer =
-        mode === "login"
-          ? await client.login({ email: values.email.trim(), password: values.password, device_name: deviceName() })
+        asMode === "login"
+          ? await client.login({ email: typed.email.trim(), password: typed.password, device_name: deviceName() })
           : await client.register({
-              name: values.name.trim(),
-              email: values.email.trim(),
-              password: values.password,
+              name: typed.name.trim(),
+              email: typed.email.trim(),
+              password: typed.password,
               device_name: deviceName(),
-              ...(inviteMode ? { invite_code: formatInviteCode(values.invite) } : {}),
+              ...(asInvite ? { invite_code: formatInviteCode(typed.invite) } : {}),
             });
-      completeSignIn(hubUrl, answer);
+      completeSignIn(toHub, answer);
     } catch (error) {
       if (error instanceof HubError && error.status === 422 && error.body.errors) {
         const fieldOf: Array<[SignInField, string, boolean]> = [
-          ["name", "name", mode === "register"],
-          ["invite", "invite_code", mode === "register" && inviteMode],
+          ["name", "name", asMode === "register"],
+          ["invite", "invite_code", asMode === "register" && asInvite],
           ["email", "email", true],
           ["password", "password", true],
         ];
@@ -128,7 +134,7 @@ export function SignInScreen() {
         else setFormError(error.message);
       } else if (isHubUnreachable(error)) {
         if (hubShown) fail({ hub: t.hubUnreachableField });
-        else setFormError(t.hubUnreachable(hubUrl));
+        else setFormError(t.hubUnreachable(toHub));
       } else {
         setFormError(errorText(error));
       }

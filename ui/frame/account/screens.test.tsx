@@ -93,6 +93,23 @@ describe("SignInScreen", () => {
     expect(screen.queryByLabelText("Name")).toBeNull();
   });
 
+  it("asks a hub typed just before Create account for its own rules before sending", async () => {
+    useAuthStore.setState({ revealHub: true });
+    answer = (call) => (call.url.startsWith("http://invites.test") ? modeAnswer("invite")(call) : modeAnswer("open")(call));
+    renderSignIn();
+    await userEvent.click(screen.getByRole("radio", { name: "Create account" }));
+    await userEvent.type(screen.getByLabelText("Name"), "Ada");
+    await userEvent.type(screen.getByLabelText("Email"), "ada@example.com");
+    await userEvent.type(screen.getByLabelText("Password"), "analytical-1843");
+    const hub = screen.getByLabelText("Hub URL");
+    await userEvent.clear(hub);
+    await userEvent.type(hub, "http://invites.test");
+    await userEvent.click(screen.getByRole("button", { name: "Create account" }));
+    expect(await screen.findByText("Enter your invite code.")).toBeInTheDocument();
+    expect(calls.filter((c) => c.method === "POST")).toEqual([]);
+    expect(calls.some((c) => c.url === "http://invites.test/api/auth/registration")).toBe(true);
+  });
+
   it("formats the invite code as it is typed", async () => {
     answer = modeAnswer("invite");
     renderSignIn();

@@ -1,11 +1,11 @@
 // The entry editor: the note, the times (unless the entry belongs to a pomodoro run) and the card,
 // saved as only what changed, with Undo.
 import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useTimeZone } from "../../core/cache/hooks.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Session, TaskHit } from "../../core/hub/records.ts";
-import { Button, Dialog, Field, FieldError, TextInput } from "../../core/kit/index.ts";
+import { Button, Dialog, Field, FieldError, TextInput, useSettled } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { ledgerDeps } from "../deps.ts";
@@ -14,15 +14,6 @@ import { useTaskSearch } from "../queries.ts";
 import { entryTexts as E, ledgerTexts as L } from "../texts.ts";
 
 export const SEARCH_WAIT_MS = 200;
-
-function useSettled(text: string, ms: number): string {
-  const [settled, setSettled] = useState(text);
-  useEffect(() => {
-    const timer = setTimeout(() => setSettled(text), ms);
-    return () => clearTimeout(timer);
-  }, [text, ms]);
-  return settled;
-}
 
 const pickOf = (hit: TaskHit): CardPick => ({
   connection_id: hit.connection_id,
@@ -39,7 +30,7 @@ export function EditEntryDialog({ session, close }: { session: Session; close: (
   const [search, setSearch] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
-  const settled = useSettled(search.trim(), SEARCH_WAIT_MS);
+  const [settled] = useSettled(search.trim(), SEARCH_WAIT_MS);
   const hits = useTaskSearch(settled);
   const rhythm = hasRhythm(session);
   const start = readLocal(form.started, zone);

@@ -7,7 +7,7 @@ import { useConnections, useSettings } from "../../core/cache/hooks.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, BoardLink } from "../../core/hub/records.ts";
-import { Button, Chip, ColorDot, Dialog, EmptyState, Field, Spinner, Switch, TextInput, useShake } from "../../core/kit/index.ts";
+import { Button, Chip, ColorDot, Dialog, EmptyState, Field, Spinner, Switch, TextInput, useSettled, useShake } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { ledgerDeps } from "../deps.ts";
 import { formatMoney } from "../model/billing.ts";
@@ -46,15 +46,6 @@ export function linkBody(
   };
 }
 
-function useDebounced(value: string, ms: number): string {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const t = setTimeout(() => setSettled(value), ms);
-    return () => clearTimeout(t);
-  }, [value, ms]);
-  return settled;
-}
-
 export function BillingLinkEditor({ board, onClose, onAddConnection }: BillingLinkEditorProps) {
   const qc = useQueryClient();
   const settings = useSettings();
@@ -79,7 +70,7 @@ export function BillingLinkEditor({ board, onClose, onAddConnection }: BillingLi
     if (connection === null && billing.length > 0) setConnection(billing[0].id);
   }, [connection, billing]);
 
-  const text = useDebounced(search.trim(), 300);
+  const [text] = useSettled(search.trim(), 300);
   const clients = useQuery({
     queryKey: queryKeys.clients(connection ?? "none", text),
     queryFn: () => ledgerDeps().hub().billingClients(connection!, text === "" ? undefined : text),

@@ -9,7 +9,7 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Board, TaskHit } from "../../core/hub/records.ts";
-import { Button, classNames } from "../../core/kit/index.ts";
+import { Button, classNames, useSettled } from "../../core/kit/index.ts";
 import { boardInSpace, spaceCommands } from "../../core/spaces/model.ts";
 import { switchSpace, useCurrentSpace, useWorkspaces } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
@@ -54,15 +54,8 @@ export interface QuickBoxProps {
 interface Pending {
   row: QuickRow<Hit>;
   canSwitch: boolean;
-}
-
-function useDebounced<T>(value: T, ms: number): T {
-  const [debounced, setDebounced] = useState(value);
-  useEffect(() => {
-    const timer = setTimeout(() => setDebounced(value), ms);
-    return () => clearTimeout(timer);
-  }, [value, ms]);
-  return debounced;
+  /** What was in the box when the question was asked: the start is of that. */
+  value: TaskEntryValue;
 }
 
 export function QuickBox({ quiet = false, panel = false, onActed, onClose, shortcutHint }: QuickBoxProps) {
@@ -107,7 +100,7 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   const now = useNow(text.trim() !== "");
   const title = value?.parsed.title ?? "";
   const open = panel || focused;
-  const search = useDebounced(title.trim(), 150);
+  const [search] = useSettled(title.trim(), 150);
   const hits = useQuery({
     queryKey: queryKeys.taskSearch(search),
     queryFn: () => getHub().searchTasks(search, 6) as Promise<Hit[]>,
@@ -133,58 +126,65 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   useEffect(() => () => setCard(null), [setCard]);
 
   const state = running ? sessionStateAt(running, now) : null;
-  const context: QuickCommandContext = { text, running, inPanel: panel };
   const known = (hit: Hit): "here" | "elsewhere" | "unknown" => {
     const board = (allBoards ?? []).find((b) => String(b.connection_id) === String(hit.connection_id) && b.id === hit.board_id);
     if (!board) return "unknown";
     return boardInSpace(board, space) ? "here" : "elsewhere";
   };
 
-  const commands: CommandRow[] = [];
-  if (text.trim() !== "") {
-    const travelBoards = (allBoards ?? []).map((b) => ({
-      key: boardKeyOf(b), name: b.name, hasJob: !!b.job, jobDone: !!b.job?.completed_at, inSpace: boardInSpace(b, space), board: b,
-    }));
-    for (const t of travelWords(text, travelBoards) ?? []) {
-      commands.push({ kind: "command", id: `travel:${t.key}`, label: T.travelTo(t.name), run: () => travel(t.board) });
+  /** The rows for what is typed: the list drawn, and what a click or Enter acts on. */
+  const rowsFor = (typed: TaskEntryValue | null): QuickRow<Hit>[] => {
+    const text = typed?.text ?? "";
+    const title = typed?.parsed.title ?? "";
+    const context: QuickCommandContext = { text, running, inPanel: panel };
+    const commands: CommandRow[] = [];
+    if (text.trim() !== "") {
+      const travelBoards = (allBoards ?? []).map((b) => ({
+        key: boardKeyOf(b), name: b.name, hasJob: !!b.job, jobDone: !!b.job?.completed_at, inSpace: boardInSpace(b, space), board: b,
+      }));
+      for (const t of travelWords(text, travelBoards) ?? []) {
+        commands.push({ kind: "command", id: `travel:${t.key}`, label: T.travelTo(t.name), run: () => travel(t.board) });
+      }
+      const fromSlot = (slot: Parameters<typeof quickCommandRows>[0]) =>
+        quickCommandRows(slot, context).map((r): CommandRow => ({ kind: "command", id: `${slot}:${r.id}`, label: r.label, run: r.run }));
+      commands.push(...fromSlot("busyBar"), ...fromSlot("sprint"), ...fromSlot("queueRun"), ...fromSlot("sharedStretch"));
+      for (const row of timerWords(text, state)) {
+        commands.push({
+          kind: "command",
+          id: `timer:${row.command}`,
+          label: row.label,
+          run: () => (row.event ? sendSessionEvent(row.event) : stopTimer()),
+        });
+      }
+      if (!running) {
+        const rest = restWords(text, settings.short_break_minutes, now, zone);
+        if (rest) commands.push({ kind: "command", id: "rest", label: rest.label, run: () => startStandaloneBreak(rest.body) });
+      }
+      commands.push(...fromSlot("queue"), ...fromSlot("sharedQueue"));
+      for (const s of spaceCommands(text, workspaces, space)) {
+        const id = s.command === "space:personal" ? null : Number(s.command.slice("space:".length));
+        commands.push({ kind: "command", id: s.command, label: s.label, run: () => switchSpace(id) });
+      }
     }
-    const fromSlot = (slot: Parameters<typeof quickCommandRows>[0]) =>
-      quickCommandRows(slot, context).map((r): CommandRow => ({ kind: "command", id: `${slot}:${r.id}`, label: r.label, run: r.run }));
-    commands.push(...fromSlot("busyBar"), ...fromSlot("sprint"), ...fromSlot("queueRun"), ...fromSlot("sharedStretch"));
-    for (const row of timerWords(text, state)) {
-      commands.push({
-        kind: "command",
-        id: `timer:${row.command}`,
-        label: row.label,
-        run: () => (row.event ? sendSessionEvent(row.event) : stopTimer()),
-      });
-    }
-    if (!running) {
-      const rest = restWords(text, settings.short_break_minutes, now, zone);
-      if (rest) commands.push({ kind: "command", id: "rest", label: rest.label, run: () => startStandaloneBreak(rest.body) });
-    }
-    commands.push(...fromSlot("queue"), ...fromSlot("sharedQueue"));
-    for (const s of spaceCommands(text, workspaces, space)) {
-      const id = s.command === "space:personal" ? null : Number(s.command.slice("space:".length));
-      commands.push({ kind: "command", id: s.command, label: s.label, run: () => switchSpace(id) });
-    }
-  }
-  const shown = shownHits(hits.data ?? [], running, known);
-  const rows = quickRows<Hit>({
-    commands,
-    title,
-    boardName: value?.board?.name ?? defaultBoard?.name ?? null,
-    boardTyped: !!value?.typedBoard,
-    travel: choice.kind === "travel",
-    hits: shown,
-  });
+    return quickRows<Hit>({
+      commands,
+      title,
+      boardName: typed?.board?.name ?? defaultBoard?.name ?? null,
+      boardTyped: !!typed?.typedBoard,
+      travel: choice.kind === "travel",
+      hits: shownHits(hits.data ?? [], running, known),
+    });
+  };
+  const rows = rowsFor(value);
+  /** What the box holds at this moment: the entry's field, which a render on its way may not show yet. */
+  const typedNow = (): TaskEntryValue | null => entry.current?.value() ?? value;
   const rowKey = rows.map((r) => r.id).join("|");
   useEffect(() => {
     setSelected(firstSelection(rows));
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [rowKey]);
   // A question belongs to what was typed when it was asked; a late search answer leaves it be.
-  useEffect(() => setPending(null), [text]);
+  useEffect(() => setPending((p) => (p && p.value.text !== text ? null : p)), [text]);
 
   const selectedRow = selected >= 0 ? rows[selected] : undefined;
   useEffect(() => {
@@ -210,11 +210,11 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
     return { mode: cached.mode ?? hit.mode ?? null, allotted_minutes: cached.allotted_minutes ?? hit.allotted_minutes ?? null };
   }
 
-  function resolveFor(ref: TaskRef, card: CardTimer | null) {
+  function resolveFor(ref: TaskRef, card: CardTimer | null, typed: TaskEntryValue | null) {
     const key = cardKeyOfRef(ref);
     const touched = useCardChoice.getState().touchedFor === key;
     const picked = hasOwnTimer(card) ? touched : hasStartMode() || touched;
-    const parsed = value?.parsed ?? { timer_mode: null, timer_minutes: null, allotted_minutes: null, until: false };
+    const parsed = typed?.parsed ?? { timer_mode: null, timer_minutes: null, allotted_minutes: null, until: false };
     return startInputFromParse(ref, parsed, choice, picked, card);
   }
 
@@ -227,8 +227,8 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   }
 
   /** Creates the typed task on its board; null with the reason shown under the box. */
-  async function createTyped(): Promise<{ board: Board; task: { id: string; title: string } } | null> {
-    const board = value?.board ?? null;
+  async function createTyped(typed: TaskEntryValue | null): Promise<{ board: Board; task: { id: string; title: string } } | null> {
+    const board = typed?.board ?? null;
     if (!board || !board.creatable) {
       setError(T.noBoard);
       return null;
@@ -238,8 +238,8 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
       return null;
     }
     try {
-      const fields = value!.fields as Record<string, unknown>;
-      const created = await addTask(board, title, value!.columnId, fields);
+      const fields = typed!.fields as Record<string, unknown>;
+      const created = await addTask(board, typed!.parsed.title, typed!.columnId, fields);
       useUiStore.getState().setQuickBoard(boardKeyOf(board));
       // A search answered before the task existed would hide it for a while.
       void qc.invalidateQueries({ queryKey: ["taskSearch"] });
@@ -250,33 +250,33 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
     }
   }
 
-  async function startRow(row: QuickRow<Hit>, endIt: boolean) {
+  async function startRow(row: QuickRow<Hit>, endIt: boolean, typed: TaskEntryValue | null) {
     setBusy(true);
     setError(null);
     try {
       if (row.kind === "task") {
         const hit = row.hit;
         const ref: TaskRef = { connection_id: hit.connection_id, board_id: hit.board_id, task_id: hit.id, board_name: hit.board_name ?? null, task_title: hit.title };
-        const { input, canSwitch } = resolveFor(ref, cardOf(hit));
+        const { input, canSwitch } = resolveFor(ref, cardOf(hit), typed);
         if (await begin(input, canSwitch, endIt)) finish();
         return;
       }
-      const made = await createTyped();
+      const made = await createTyped(typed);
       if (!made) return;
       const ref: TaskRef = { connection_id: made.board.connection_id, board_id: made.board.id, task_id: made.task.id, board_name: made.board.name, task_title: made.task.title };
-      const { input, canSwitch } = resolveFor(ref, null);
+      const { input, canSwitch } = resolveFor(ref, null, typed);
       if (await begin(input, canSwitch, endIt)) finish();
     } finally {
       setBusy(false);
     }
   }
 
-  async function justAdd() {
-    if (title.trim() === "") return;
+  async function justAdd(typed: TaskEntryValue | null) {
+    if ((typed?.parsed.title ?? "").trim() === "") return;
     setBusy(true);
     setError(null);
     try {
-      const made = await createTyped();
+      const made = await createTyped(typed);
       if (!made) return;
       const message = T.added(made.task.title, made.board.name);
       entry.current?.clear();
@@ -304,22 +304,23 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
     return failed === null;
   }
 
-  function run(row: QuickRow<Hit>) {
+  /** Acts on a row for what the box holds now: a new task takes the whole title typed. */
+  function run(row: QuickRow<Hit>, typed: TaskEntryValue | null = typedNow()) {
     setNotice(null);
     if (row.kind === "command") {
       void Promise.resolve(row.run()).then((ok) => ok !== false && finish());
       return;
     }
-    if (row.kind === "add") return void justAdd();
+    if (row.kind === "add") return void justAdd(typed);
     if (running) {
-      const canSwitch = row.kind === "task" ? resolveFor(refOfHit(row.hit), cardOf(row.hit)).canSwitch : resolveFor(blankRef, null).canSwitch;
-      setPending({ row, canSwitch: runCanSwitch(running, canSwitch) });
+      const canSwitch = row.kind === "task" ? resolveFor(refOfHit(row.hit), cardOf(row.hit), typed).canSwitch : resolveFor(blankRef, null, typed).canSwitch;
+      if (typed) setPending({ row, canSwitch: runCanSwitch(running, canSwitch), value: typed });
       return;
     }
-    void startRow(row, false);
+    void startRow(row, false, typed);
   }
 
-  const keyDown = (e: KeyboardEvent<HTMLInputElement>, info: { suggesting: boolean }): boolean => {
+  const keyDown = (e: KeyboardEvent<HTMLInputElement>, info: { suggesting: boolean; value: TaskEntryValue }): boolean => {
     if (info.suggesting) return false;
     const mod = e.metaKey || e.ctrlKey;
     if (e.key === "Tab" && !mod && !e.altKey) {
@@ -336,12 +337,15 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
       return true;
     }
     if (e.key === "Enter" && e.nativeEvent.isComposing) return false;
+    // A key for what the field holds now: when the list drawn is of an older text (the keystrokes'
+    // render still on its way), the row is the one the new text starts on.
+    const typed = info.value;
     if (e.key === "Enter" && e.shiftKey && !e.altKey) {
       // ⇧Enter adds the typed task without a timer.
       e.preventDefault();
       if (busy || pending) return true;
-      if (title.trim() === "") entry.current?.submit({ shift: true, alt: false, mod: false });
-      else void justAdd();
+      if (typed.parsed.title.trim() === "") entry.current?.submit({ shift: true, alt: false, mod: false });
+      else void justAdd(typed);
       return true;
     }
     const action = quickKeyAction(e);
@@ -350,11 +354,14 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
       e.preventDefault();
       if (busy) return true;
       if (pending) {
-        void startRow(pending.row, action === "start" && pending.canSwitch);
+        void startRow(pending.row, action === "start" && pending.canSwitch, pending.value);
         return true;
       }
-      if (text.trim() === "") return true;
-      if (selectedRow) run(selectedRow);
+      if (typed.text.trim() === "") return true;
+      const behind = typed.text !== text;
+      const list = behind ? rowsFor(typed) : rows;
+      const row = behind ? list[firstSelection(list)] : selectedRow;
+      if (row) run(row, typed);
       return true;
     }
     if (action === "close") {
@@ -464,11 +471,11 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
             <div role="alertdialog" aria-label={question.text} className="flex flex-col gap-2 rounded-[10px] bg-raised p-2.5">
               <p className="text-[12.5px] text-fg-2">{question.text}</p>
               <div className="flex flex-wrap gap-1.5">
-                <Button size="sm" variant="primary" loading={busy} onClick={() => void startRow(pending!.row, false)}>
+                <Button size="sm" variant="primary" loading={busy} onClick={() => void startRow(pending!.row, false, pending!.value)}>
                   {question.primary}
                 </Button>
                 {question.endInstead && (
-                  <Button size="sm" variant="secondary" onClick={() => void startRow(pending!.row, true)}>
+                  <Button size="sm" variant="secondary" onClick={() => void startRow(pending!.row, true, pending!.value)}>
                     {question.endInstead}
                   </Button>
                 )}

@@ -25,6 +25,7 @@ function hubFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Respons
     const body = init.body ? JSON.parse(String(init.body)) : {};
     posts.push({ path: url.pathname, body });
     if (url.pathname === "/api/sessions") return Promise.resolve(Response.json({ data: session({ id: 5, ...body, events: [{ type: "start", at: Date.now() }] }) }, { status: 201 }));
+    if (/\/boards\/[^/]+\/tasks$/.test(url.pathname)) return Promise.resolve(Response.json({ data: { id: "new", title: body.title, column_id: "todo" } }, { status: 201 }));
   }
   const list = /^\/api\/connections\/1\/boards\/([^/]+)\/tasks$/.exec(url.pathname);
   if (list) return Promise.resolve(Response.json({ data: boardTasks[list[1]] ?? [] }));
@@ -221,6 +222,20 @@ describe("QuickBox", () => {
     await act(async () => {});
     expect(screen.queryByRole("alertdialog")).toBeNull();
     expect(posts).toEqual([]);
+  });
+
+  // The rest of the title typed, the keystrokes' render still on its way: the field holds the whole
+  // title while the box's list still shows the start of it. What the key or click acts on is the field.
+  it.each<[string, (m: ReturnType<typeof mount>) => void]>([
+    ["Enter", ({ key }) => key("Enter")],
+    ["⇧Enter", ({ key }) => key("Enter", { shiftKey: true })],
+    ["a click on the new task's row", () => fireEvent.click(screen.getByRole("button", { name: /^Start a new task “Write the”/ }))],
+  ])("makes the task of the whole title in the field on %s", async (_how, act_) => {
+    const box = mount([work]);
+    box.type("Write the");
+    box.input.value = "Write the report";
+    act_(box);
+    await waitFor(() => expect(posts.find((p) => p.path.endsWith("/boards/work/tasks"))?.body).toMatchObject({ title: "Write the report" }));
   });
 
   it("does nothing on Enter in an empty box", () => {

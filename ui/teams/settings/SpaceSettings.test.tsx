@@ -2,7 +2,7 @@
 // Space settings and the Teams section as a user meets them, on a recording hub: checks that refuse
 // in place without a call, the bodies sent when they pass, and what each role may touch.
 import { QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { queryClient } from "../../core/cache/queryClient.ts";
@@ -151,6 +151,16 @@ describe("Inviting", () => {
     await waitFor(() => expect(sent).toEqual([{ method: "POST", path: "/api/workspaces/3/invites", body: { email: "sam@studio.com", role: "member" } }]));
     expect(await screen.findByText("Invite for sam@studio.com as member")).toBeInTheDocument();
     expect(screen.getByText("ABCDE-FGHIJ-KLMNO-PQRST")).toBeInTheDocument();
+  });
+
+  it("sends the address the field holds at the click, though its last keys are not drawn yet", async () => {
+    workspace = space("manager");
+    show("space.members");
+    const field = (await screen.findByLabelText("Email address")) as HTMLInputElement;
+    await userEvent.type(field, "sam@example.te");
+    field.value = "sam@example.test";
+    fireEvent.click(screen.getByRole("button", { name: "Invite" }));
+    await waitFor(() => expect(sent).toEqual([{ method: "POST", path: "/api/workspaces/3/invites", body: { email: "sam@example.test", role: "member" } }]));
   });
 });
 

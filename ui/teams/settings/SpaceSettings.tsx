@@ -7,7 +7,7 @@ import { useMe } from "../../core/cache/hooks.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import { HubError } from "../../core/hub/errors.ts";
 import type { Invite, Member, MemberRole, Workspace } from "../../core/hub/records.ts";
-import { Button, Field, Segmented, Switch, TextInput, useShake } from "../../core/kit/index.ts";
+import { Button, Field, Segmented, Switch, TextInput, textNow, useShake } from "../../core/kit/index.ts";
 import {
   changeMemberColor, changeMemberRole, deleteSpace, inviteToSpace, leaveSpace, removeSpaceLogo, removeSpaceMember,
   reportWorkspaceError, saveSpaceChanges, saveSpaceRhythm, uploadSpaceLogo, withdrawInvite,
@@ -151,7 +151,7 @@ function InviteForm({ workspace, onInvited }: { workspace: Workspace; onInvited:
   };
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    const address = email.trim();
+    const address = textNow(field.current, email).trim();
     if (address === "") return refuse("Enter their email address.");
     if (!/^\S+@\S+\.\S+$/.test(address)) return refuse("That doesn’t look like an email address.");
     setBusy(true);
