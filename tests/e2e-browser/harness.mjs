@@ -273,3 +273,67 @@ export function todaySpan(now, minutesAgo, minutes) {
   const started_at = Math.round(now - minutesAgo * 60_000 * scale);
   return { started_at, ended_at: Math.round(started_at + minutes * 60_000 * scale) };
 }
+
+/**
+ * The visible controls of the page that a user cannot reach as the window stands: each is brought
+ * into view the way a user would, by scrolling the areas around it that scroll; a control cut off by
+ * an area that does not scroll, left outside the window, or covered by something else where it shows
+ * is named with why. Disabled controls and those that take no pointer are left out.
+ */
+export function unreachableControls(page) {
+  return page.evaluate(findUnreachable);
+}
+
+/** The same check as a WebDriver script's body (its answer is the list). */
+export const unreachableScript = `return (${findUnreachable})();`;
+
+/** Runs in the page: see unreachableControls. */
+function findUnreachable() {
+  const controls = "button, a[href], input:not([type=hidden]), select, textarea, [role=button], [role=tab], [role=radio], [role=switch], [role=checkbox], [role=menuitem], [role=option]";
+  const nameOf = (el) => (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().replace(/\s+/g, " ").slice(0, 50);
+  const where = (el) => `${el.tagName.toLowerCase()}.${String(el.className).split(" ").slice(0, 4).join(".")}`;
+  // Scrolls each area around the control that the user could scroll; answers why not when one clips it.
+  const bring = (el) => {
+    for (let area = el.parentElement; area; area = area.parentElement) {
+      const style = getComputedStyle(area);
+      for (const axis of ["y", "x"]) {
+        const overflow = axis === "y" ? style.overflowY : style.overflowX;
+        if (overflow === "visible") continue;
+        const a = area.getBoundingClientRect();
+        const r = el.getBoundingClientRect();
+        const [low, high] = axis === "y" ? [r.top, r.bottom] : [r.left, r.right];
+        const start = axis === "y" ? a.top + area.clientTop : a.left + area.clientLeft;
+        const end = start + (axis === "y" ? area.clientHeight : area.clientWidth);
+        if (low >= start - 1 && high <= end + 1) continue;
+        if (overflow !== "auto" && overflow !== "scroll") return `cut off by ${where(area)} (${overflow})`;
+        const by = low < start ? low - start : Math.min(low - start, high - end);
+        if (axis === "y") area.scrollTop += by;
+        else area.scrollLeft += by;
+        const moved = el.getBoundingClientRect();
+        const [low2, high2] = axis === "y" ? [moved.top, moved.bottom] : [moved.left, moved.right];
+        if (low2 < start - 1 || (high2 > end + 1 && high - low <= end - start)) return `past the end of ${where(area)}`;
+      }
+    }
+    return null;
+  };
+  const found = [];
+  for (const el of document.querySelectorAll(controls)) {
+    if (!el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true })) continue;
+    if (el.disabled || el.closest("[inert], [aria-hidden=true]") || getComputedStyle(el).pointerEvents === "none") continue;
+    const first = el.getBoundingClientRect();
+    if (first.width < 2 || first.height < 2) continue;
+    const why = bring(el);
+    if (why) {
+      found.push(`${nameOf(el)}: ${why}`);
+      continue;
+    }
+    const r = el.getBoundingClientRect();
+    if (r.top < -1 || r.left < -1 || r.bottom > innerHeight + 1 || r.right > innerWidth + 1) {
+      found.push(`${nameOf(el)}: outside the window (${Math.round(r.left)},${Math.round(r.top)} to ${Math.round(r.right)},${Math.round(r.bottom)})`);
+      continue;
+    }
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    if (!hit || !(hit === el || el.contains(hit))) found.push(`${nameOf(el)}: covered by ${hit ? `${where(hit)} "${(hit.textContent ?? "").trim().slice(0, 30)}"` : "nothing drawn"}`);
+  }
+  return found;
+}

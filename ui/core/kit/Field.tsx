@@ -71,7 +71,8 @@ export const TextInput = forwardRef<HTMLInputElement, TextInputProps>(function T
       aria-invalid={invalid || undefined}
       aria-describedby={field?.describedBy}
       className={classNames(
-        "h-9 w-full rounded-[10px] border bg-surface px-3 text-[13px] text-fg placeholder:text-fg-3 transition-colors touch:h-11",
+        // Never squeezed below its height in a column that runs out of room.
+        "h-9 w-full shrink-0 rounded-[10px] border bg-surface px-3 text-[13px] text-fg placeholder:text-fg-3 transition-colors touch:h-11",
         invalid ? dangerBorder : "border-line focus:border-line-strong",
         className,
       )}

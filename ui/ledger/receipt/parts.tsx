@@ -14,7 +14,7 @@ export function FigureRow({ label, tag, value, className }: { label: ReactNode; 
       <span className="text-fg-2">{label}</span>
       {tag && <span className="rounded bg-raised px-1.5 text-[10.5px] text-fg-3">{tag}</span>}
       <span aria-hidden className="min-w-4 flex-1 border-b border-dotted border-line" />
-      <span className="tnum text-fg">{value}</span>
+      <span className="tnum shrink-0 text-fg">{value}</span>
     </div>
   );
 }

@@ -86,7 +86,9 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
             {mode === "timer" && session && <SessionView session={session} compact={compact} />}
             {mode === "held" && held && <HeldView session={held} />}
             {mode === "receipt" && (
-              <div className="flex h-full justify-center overflow-y-auto p-6">
+              // The receipt keeps its own height and the stage scrolls: its buttons at the foot of the
+              // paper are reachable however short the window.
+              <div className={`flex h-full items-start justify-center overflow-y-auto ${compact ? "p-3" : "p-6"}`} data-testid="receipt-stage">
                 <ReceiptStage compact={compact} />
               </div>
             )}

@@ -34,8 +34,10 @@ export function RingBox({
     return () => observer.disconnect();
   }, []);
   const size = ringBoxSize(box.w, box.h, largest, smallest, giveWay);
+  // A ring that does not give way keeps at least its smallest size: the screen around it scrolls
+  // rather than the ring spilling over the controls beside it.
   return (
-    <div ref={ref} className="flex min-h-0 w-full flex-1 items-center justify-center" style={{ maxHeight: largest }}>
+    <div ref={ref} className="flex min-h-0 w-full flex-1 items-center justify-center" style={{ maxHeight: largest, minHeight: giveWay ? undefined : smallest }}>
       {size !== null && children(size)}
     </div>
   );

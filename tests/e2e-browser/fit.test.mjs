@@ -1,0 +1,223 @@
+// Every screen of the main window in a real browser against the stand-in hub, at the window's default
+// size (1180 × 760) and the smallest it allows (380 × 560): each control is in view or a scroll away,
+// never cut off or covered; the receipt's buttons are reached and pressed. Then the kit's floating
+// things: a toast that names a control is drawn clear of it, and a control's tooltip sits beside the
+// control and stays off the menu it opens.
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { hubApi, openPage, seedUsers, shots, signIn, startRun, todaySpan, unreachableControls, withShot } from "./harness.mjs";
+
+const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
+const sizes = { default: { width: 1180, height: 760 }, smallest: { width: 380, height: 560 } };
+let run;
+let page;
+
+before(async () => {
+  run = await startRun();
+  const [seeded] = await seedUsers(run.hub, [ada]);
+  const api = hubApi(run.hub, seeded.token);
+  assert.equal((await api("PUT", "/me/settings", { blocks: true, default_mode: "pomodoro", hourly_rate: 90 })).status, 200);
+  const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+  const billing = (await api("POST", "/__test/billing/connections", { provider: "stripe", name: "Stripe" })).body.data;
+  const acme = (await api("POST", `/connections/${native}/boards`, { name: "Acme site" })).body.data.id;
+  assert.equal((await api("PUT", `/connections/${native}/boards/${acme}/link`, { billing_connection_id: billing.id, client_id: billing.clients[0].id })).status, 200);
+  // A board with cards in every column, so the board, the start view and the Ledger are full.
+  for (const [title, column_id] of [["Homepage", "todo"], ["Checkout", "todo"], ["Pricing page", "todo"], ["Logo", "doing"], ["About us", "doing"], ["Contact form", "done"]]) {
+    assert.equal((await api("POST", `/connections/${native}/boards/${acme}/tasks`, { title, column_id })).status, 201);
+  }
+  const now = Date.now();
+  const on = (title, status, span) => ({ connection_id: native, board_id: acme, board_name: "Acme site", task_id: title, task_title: title, status, ...span });
+  const made = await api("POST", "/__test/sessions", {
+    sessions: [
+      on("Logo", "unbilled", todaySpan(now, 200, 45)),
+      on("About us", "tracked", todaySpan(now, 120, 30)),
+      on("Checkout", "billed", { started_at: now - 30 * 3_600_000, ended_at: now - 29 * 3_600_000 }),
+    ],
+  });
+  assert.equal(made.status, 201);
+  page = await openPage(run.browser.context, run.hub.url);
+});
+
+after(() => run?.close());
+
+const main = () => page.getByRole("navigation", { name: "Main" });
+const nav = (name) => main().getByRole("button", { name, exact: true }).click();
+const shot = (name) => page.screenshot({ path: join(shots, `fit-${name}.png`) });
+
+/** Asks until every control is within reach (screens settle, lists arrive); fails naming what is not. */
+async function allReachable(what) {
+  let left = [];
+  for (let i = 0; i < 24; i++) {
+    left = await unreachableControls(page);
+    if (left.length === 0) return;
+    await page.waitForTimeout(250);
+  }
+  assert.deepEqual(left, [], `${what}: controls out of reach`);
+}
+
+/** The quick box's row of the task `title` (not its copy of the typed text). */
+const taskRow = (title) =>
+  page.getByRole("listbox", { name: "What are you working on?" }).getByRole("option").filter({ has: page.getByText(title, { exact: true }) }).getByRole("button");
+
+/** Starts `title` from the quick box, checks the running screen, ends it, and checks its receipt. */
+async function timerAndReceipt(size, title) {
+  const box = page.getByPlaceholder("What are you working on?");
+  await box.click();
+  await box.fill(title);
+  await taskRow(title).click({ timeout: 15_000 });
+  await page.getByTestId("session-view").waitFor({ timeout: 15_000 });
+  await page.keyboard.press("Escape");
+  await allReachable(`${size}: the running session`);
+  await shot(`${size}-timer`);
+  // Paused, with the reasons to pick and the way back.
+  await page.getByRole("button", { name: "Interruption" }).first().click();
+  await page.getByTestId("reason-chips").waitFor({ timeout: 15_000 });
+  await allReachable(`${size}: the paused session`);
+  await shot(`${size}-paused`);
+  await page.getByRole("button", { name: "Resume" }).first().click();
+  await page.getByRole("button", { name: "Interruption" }).first().waitFor({ timeout: 15_000 });
+  await page.getByRole("button", { name: "End session" }).first().click();
+  await page.getByTestId("receipt-card").getByRole("button", { name: "Keep for later" }).waitFor({ timeout: 15_000 });
+  await page.waitForTimeout(800); // the paper's drop
+  await allReachable(`${size}: the receipt`);
+  await shot(`${size}-receipt`);
+}
+
+test("at the default size every screen fits or scrolls; the receipt's buttons are reached and pressed", withShot(() => page, "fit-default", async () => {
+  await page.setViewportSize(sizes.default);
+  await signIn(page, ada, { url: run.site.url, layout: true });
+
+  await page.getByTestId("start-picks").getByText("Logo", { exact: true }).first().waitFor({ timeout: 15_000 });
+  await allReachable("default: the start view");
+  await shot("default-focus");
+
+  const screens = [
+    ["Board", () => page.locator("[data-task-id]").filter({ hasText: "Pricing page" }).first()],
+    ["Team", () => page.getByTestId("team-start")],
+    ["Ledger", () => page.getByText("Acme Ltd").first()],
+    ["Stats", () => page.getByRole("heading").first()],
+    ["Settings", () => page.getByRole("navigation", { name: "Settings" })],
+  ];
+  for (const [name, shown] of screens) {
+    await nav(name);
+    await shown().waitFor({ timeout: 15_000 });
+    await allReachable(`default: ${name}`);
+    await shot(`default-${name.toLowerCase()}`);
+  }
+  // Each section of Settings.
+  const sections = page.getByRole("navigation", { name: "Settings" }).getByRole("button");
+  const count = await sections.count();
+  for (let i = 0; i < count; i++) {
+    const label = (await sections.nth(i).textContent()).trim();
+    await sections.nth(i).click();
+    await page.waitForTimeout(300);
+    await allReachable(`default: Settings → ${label}`);
+  }
+  // Both tabs of the Ledger.
+  await nav("Ledger");
+  for (const tab of [/^Tracked/, /^Billing/]) {
+    await page.getByRole("radio", { name: tab }).click();
+    await page.waitForTimeout(300);
+    await allReachable(`default: Ledger, ${tab.source}`);
+  }
+
+  // A session and its receipt: minutes typed, then billed from the receipt's own button.
+  await nav("Focus");
+  await timerAndReceipt("default", "Homepage");
+  const card = page.getByTestId("receipt-card");
+  await card.getByRole("spinbutton").fill("30");
+  await card.getByRole("button", { name: "Bill now" }).click();
+  await page.getByText(/^Billed to Acme Ltd/).first().waitFor({ timeout: 15_000 });
+  await shot("default-receipt-billed");
+  await card.waitFor({ state: "detached", timeout: 15_000 });
+}));
+
+test("at the smallest size the compact Focus screen fits or scrolls, its receipt's buttons too", withShot(() => page, "fit-smallest", async () => {
+  await page.setViewportSize(sizes.smallest);
+  await page.getByTestId("focus-screen").waitFor({ timeout: 15_000 });
+  assert.equal(await main().count(), 0, "no navigation in the compact window");
+  await page.getByTestId("start-picks").waitFor({ timeout: 15_000 });
+  await allReachable("smallest: the start view");
+  await shot("smallest-focus");
+
+  await timerAndReceipt("smallest", "Pricing page");
+  await page.getByTestId("receipt-card").getByRole("button", { name: "Keep for later" }).click();
+  await page.getByText("Kept for later — it’s waiting in the Ledger.").first().waitFor({ timeout: 15_000 });
+  await shot("smallest-receipt-kept");
+}));
+
+const box = async (locator) => {
+  const r = await locator.boundingBox();
+  assert.ok(r, "the element is drawn");
+  return r;
+};
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+/** Hovers `control` until its tooltip shows; answers the tooltip's box, checked clear of the control. */
+async function tipOf(control, text) {
+  await control.hover();
+  const tip = page.getByRole("tooltip");
+  await tip.waitFor({ timeout: 5_000 });
+  assert.equal((await tip.textContent()).trim(), text);
+  const [at, of] = [await box(tip), await box(control)];
+  assert.ok(!overlap(at, of), `the tooltip ${JSON.stringify(at)} is clear of its control ${JSON.stringify(of)}`);
+  return at;
+}
+
+/** Opens the menu of `control` and checks no tooltip is left and the menu's first item shows uncovered. */
+async function menuClear(control) {
+  await control.click();
+  const first = page.locator("[role=menu] :is([role=menuitem], [role=menuitemradio], [role=menuitemcheckbox])").first();
+  await first.waitFor({ timeout: 5_000 });
+  await page.waitForTimeout(700); // longer than a tooltip waits: none may come
+  assert.equal(await page.getByRole("tooltip").count(), 0, "no tooltip while the menu is out");
+  const shows = await first.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return hit === el || el.contains(hit);
+  });
+  assert.ok(shows, "the menu's first item is not covered");
+  await page.keyboard.press("Escape");
+}
+
+test("a toast that names a control is drawn clear of it; tooltips sit beside their control, never over its menu", withShot(() => page, "fit-floating", async () => {
+  await page.setViewportSize(sizes.default);
+  await nav("Team");
+  const create = page.getByTestId("team-start").getByRole("region", { name: "Create a team" });
+  await create.getByLabel("Team name").fill("Studio North");
+  await create.getByRole("button", { name: "Next" }).click();
+  await create.getByRole("button", { name: "Create team" }).click();
+  const toast = page.getByRole("status").filter({ hasText: "“Studio North” is ready. Invite your teammates from Manage." });
+  const manage = page.getByTestId("team-board").getByRole("button", { name: "Manage" });
+  await toast.waitFor({ timeout: 15_000 });
+  await manage.waitFor({ timeout: 15_000 });
+  // The stack moves off the control once both show (the toast stays 3.5 s: looked at well within).
+  let seen = null;
+  for (let i = 0; i < 10; i++) {
+    seen = { toast: await toast.boundingBox({ timeout: 1_000 }), manage: await manage.boundingBox({ timeout: 1_000 }) };
+    if (seen.toast && seen.manage && !overlap(seen.toast, seen.manage)) break;
+    await page.waitForTimeout(150);
+  }
+  await shot("toast-clear-of-manage");
+  assert.ok(seen.toast && seen.manage && !overlap(seen.toast, seen.manage), `the toast ${JSON.stringify(seen.toast)} is clear of "Manage" ${JSON.stringify(seen.manage)}`);
+  await manage.click();
+  await page.getByTestId("space-members").waitFor({ timeout: 15_000 });
+
+  // The space switcher and the board menu: their tips beside them, gone once the menu is out.
+  const switcher = page.locator("[title='Switch space'], [data-tip='Switch space']").first();
+  await page.mouse.move(600, 400);
+  await tipOf(switcher, "Switch space");
+  await shot("tooltip-switch-space");
+  await menuClear(switcher);
+
+  await switcher.click();
+  await page.getByRole("menuitemradio", { name: "Personal" }).click();
+  await nav("Board");
+  const boardMenu = page.getByRole("button", { name: "Board menu" });
+  await boardMenu.waitFor({ timeout: 15_000 });
+  await page.mouse.move(600, 400);
+  await tipOf(boardMenu, "Board menu");
+  await shot("tooltip-board-menu");
+  await menuClear(boardMenu);
+}));
