@@ -106,7 +106,9 @@ it("refuses an end before the start without asking the hub", async () => {
 it("finds a card after a pause in typing and moves the entry to it", async () => {
   open(entry());
   fireEvent.change(screen.getByPlaceholderText("Move it to another card: search…"), { target: { value: "Ho" } });
-  await flush();
+  // Renders and their effects settle, but no timer has run: a search that did not wait would show.
+  // (Waiting on timers here lets a loaded machine pass the 200 ms pause before the check.)
+  await act(async () => {});
   expect(pending.filter((p) => p.method === "searchTasks")).toEqual([]);
   await act(async () => {
     await new Promise((r) => setTimeout(r, 250));
