@@ -278,17 +278,18 @@ export function todaySpan(now, minutesAgo, minutes) {
  * The visible controls of the page that a user cannot reach as the window stands: each is brought
  * into view the way a user would, by scrolling the areas around it that scroll; a control cut off by
  * an area that does not scroll, left outside the window, or covered by something else where it shows
- * is named with why. Disabled controls and those that take no pointer are left out.
+ * is named with why. Disabled controls and those that take no pointer are left out. With `within` (a
+ * CSS selector: a dialog, a tray over a dimmed page), only the controls inside it are looked at.
  */
-export function unreachableControls(page) {
-  return page.evaluate(findUnreachable);
+export function unreachableControls(page, within = null) {
+  return page.evaluate(findUnreachable, within);
 }
 
-/** The same check as a WebDriver script's body (its answer is the list). */
-export const unreachableScript = `return (${findUnreachable})();`;
+/** The same check as a WebDriver script's body (its answer is the list; `arguments[0]` is `within`). */
+export const unreachableScript = `return (${findUnreachable})(arguments[0] ?? null);`;
 
 /** Runs in the page: see unreachableControls. */
-function findUnreachable() {
+function findUnreachable(within) {
   const controls = "button, a[href], input:not([type=hidden]), select, textarea, [role=button], [role=tab], [role=radio], [role=switch], [role=checkbox], [role=menuitem], [role=option]";
   const nameOf = (el) => (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().replace(/\s+/g, " ").slice(0, 50);
   const where = (el) => `${el.tagName.toLowerCase()}.${String(el.className).split(" ").slice(0, 4).join(".")}`;
@@ -317,7 +318,9 @@ function findUnreachable() {
     return null;
   };
   const found = [];
-  for (const el of document.querySelectorAll(controls)) {
+  const root = within ? document.querySelector(within) : document;
+  if (!root) return [`nothing matches ${within}`];
+  for (const el of root.querySelectorAll(controls)) {
     if (!el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true })) continue;
     if (el.disabled || el.closest("[inert], [aria-hidden=true]") || getComputedStyle(el).pointerEvents === "none") continue;
     const first = el.getBoundingClientRect();

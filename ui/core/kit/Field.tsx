@@ -60,6 +60,14 @@ export function useFieldContext(): FieldContext | null {
 
 export type TextInputProps = InputHTMLAttributes<HTMLInputElement> & { error?: string | boolean | null };
 
+/** The field's own width and height, unless the caller gives its own (which then holds). */
+function ownSize(className: string | undefined): string {
+  const given = (className ?? "").split(/\s+/);
+  const width = given.some((c) => c.startsWith("w-")) ? "" : "w-full";
+  const height = given.some((c) => c.startsWith("h-")) ? "" : "h-9 touch:h-11";
+  return classNames(width, height);
+}
+
 export const TextInput = forwardRef<HTMLInputElement, TextInputProps>(function TextInput({ error, className, id, ...rest }, ref) {
   const field = useContext(FieldCtx);
   const invalid = Boolean(error) || Boolean(field?.error);
@@ -72,7 +80,8 @@ export const TextInput = forwardRef<HTMLInputElement, TextInputProps>(function T
       aria-describedby={field?.describedBy}
       className={classNames(
         // Never squeezed below its height in a column that runs out of room.
-        "h-9 w-full shrink-0 rounded-[10px] border bg-surface px-3 text-[13px] text-fg placeholder:text-fg-3 transition-colors touch:h-11",
+        "shrink-0 rounded-[10px] border bg-surface px-3 text-[13px] text-fg placeholder:text-fg-3 transition-colors",
+        ownSize(className),
         invalid ? dangerBorder : "border-line focus:border-line-strong",
         className,
       )}
