@@ -56,9 +56,13 @@ async function allReachable(what) {
   assert.deepEqual(left, [], `${what}: controls out of reach`);
 }
 
-/** The quick box's row of the task `title` (not its copy of the typed text). */
+/** The quick box's row of the task `title`, once the list holds the search for it. */
 const taskRow = (title) =>
-  page.getByRole("listbox", { name: "What are you working on?" }).getByRole("option").filter({ has: page.getByText(title, { exact: true }) }).getByRole("button");
+  page
+    .locator('[role=listbox][aria-label="What are you working on?"]:not([aria-busy=true])')
+    .getByRole("option")
+    .filter({ has: page.getByText(title, { exact: true }) })
+    .getByRole("button");
 
 /** Starts `title` from the quick box, checks the running screen, ends it, and checks its receipt. */
 async function timerAndReceipt(size, title) {

@@ -81,11 +81,15 @@ async function apiAs(user) {
 const choose = (page, name) => page.getByRole("radio", { name, exact: true }).or(page.getByRole("button", { name, exact: true })).first().click();
 
 /**
- * The quick box's row of the task `title` (not the box's own copy of the typed text, which holds the
- * same words while the search is still on its way).
+ * The quick box's row of the task `title`, once the list holds the search for what was typed (not the
+ * box's own copy of the typed text, nor a row of an earlier search that moves as the answer lands).
  */
 const taskRow = (page, title) =>
-  page.getByRole("listbox", { name: "What are you working on?" }).getByRole("option").filter({ has: page.getByText(title, { exact: true }) }).getByRole("button");
+  page
+    .locator('[role=listbox][aria-label="What are you working on?"]:not([aria-busy=true])')
+    .getByRole("option")
+    .filter({ has: page.getByText(title, { exact: true }) })
+    .getByRole("button");
 
 /** Starts `title` from the quick box's task rows, waits for its timer, and lets `minutes` pass. */
 async function runOn(page, title, minutes) {

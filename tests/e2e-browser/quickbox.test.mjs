@@ -182,7 +182,7 @@ test("on a slowed page, Enter right after typing starts the whole title typed", 
     ["pasted", "Review the supplier contract", (text) => page.keyboard.insertText(text)],
   ];
   for (const [how, title, put] of cases) {
-    await box.click();
+    await box.fill("");
     await throttled(20, async () => {
       await put(title);
       await page.keyboard.press("Enter");

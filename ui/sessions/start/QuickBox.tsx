@@ -380,6 +380,8 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   const plain = quiet && !focused && text === "";
   const question = pending && running ? runningQuestion(running.task_title ?? "", pending.canSwitch) : null;
   const searching = hits.isFetching && title.trim() !== "";
+  // The tasks shown may still be those of an earlier text while the search for this one is on its way.
+  const settling = search !== title.trim() || hits.isPlaceholderData || hits.isFetching;
   const hints = footerHints({ rows: rows.length, searching, panel, travel: choice.kind === "travel" });
   const heading = title.trim() !== "" ? T.tasks : T.recent;
   const firstTask = rows.findIndex((r) => r.kind === "task");
@@ -432,7 +434,7 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
           onMouseDown={(e) => e.target !== e.currentTarget && e.preventDefault()}
         >
           {rows.length > 0 && (
-            <ul role="listbox" aria-label={T.placeholder} className="flex flex-col">
+            <ul role="listbox" aria-label={T.placeholder} aria-busy={settling || undefined} className="flex flex-col">
               {rows.map((row, i) => {
                 const chosen = i === selected;
                 const startable = row.kind === "task" || row.kind === "new";

@@ -199,6 +199,18 @@ describe("QuickBox", () => {
     expect(searched).not.toContain("Wri");
   });
 
+  it("marks its list busy while the tasks shown are not yet those of the text typed", async () => {
+    hits = [{ connection_id: "1", board_id: "work", id: "t1", title: "Write report", board_name: "Work" }];
+    const { type } = mount([work]);
+    type("Write");
+    const list = screen.getByRole("listbox", { name: "What are you working on?" });
+    expect(list).toHaveAttribute("aria-busy", "true");
+    await waitFor(() => expect(list).not.toHaveAttribute("aria-busy"));
+    expect(searched).toContain("Write");
+    type("Write rep");
+    expect(list).toHaveAttribute("aria-busy", "true");
+  });
+
   it("switches space with Tab, ignoring repeats and presses within 250 ms", () => {
     vi.useFakeTimers({ toFake: ["Date"], now: 1_000_000 });
     qc.setQueryData(queryKeys.workspaces, [{ id: 5, name: "Team" } as Workspace]);
