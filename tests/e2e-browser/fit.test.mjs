@@ -191,20 +191,40 @@ test("a toast that names a control is drawn clear of it; tooltips sit beside the
   const create = page.getByTestId("team-start").getByRole("region", { name: "Create a team" });
   await create.getByLabel("Team name").fill("Studio North");
   await create.getByRole("button", { name: "Next" }).click();
+  // The page itself notes where the toast and "Manage" stand every 50 ms from before the toast comes
+  // until it has gone (it stays 3.5 s), so a loaded machine's slow round trips miss nothing.
+  await page.evaluate((message) => {
+    const samples = [];
+    window.__toastBeside = samples;
+    const rect = (el) => {
+      const r = el.getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    };
+    const timer = setInterval(() => {
+      const toast = [...document.querySelectorAll("[role=status]")].find((el) => el.textContent.includes(message));
+      const manage = [...document.querySelectorAll("[data-testid=team-board] button")].find((el) => el.textContent.trim() === "Manage");
+      if (toast && manage) samples.push({ toast: rect(toast), manage: rect(manage) });
+      else if (!toast && samples.length > 0) {
+        samples.done = true;
+        clearInterval(timer);
+      }
+    }, 50);
+  }, "Invite your teammates from Manage.");
   await create.getByRole("button", { name: "Create team" }).click();
   const toast = page.getByRole("status").filter({ hasText: "“Studio North” is ready. Invite your teammates from Manage." });
   const manage = page.getByTestId("team-board").getByRole("button", { name: "Manage" });
   await toast.waitFor({ timeout: 15_000 });
   await manage.waitFor({ timeout: 15_000 });
-  // The stack moves off the control once both show (the toast stays 3.5 s: looked at well within).
-  let seen = null;
-  for (let i = 0; i < 10; i++) {
-    seen = { toast: await toast.boundingBox({ timeout: 1_000 }), manage: await manage.boundingBox({ timeout: 1_000 }) };
-    if (seen.toast && seen.manage && !overlap(seen.toast, seen.manage)) break;
-    await page.waitForTimeout(150);
-  }
   await shot("toast-clear-of-manage");
-  assert.ok(seen.toast && seen.manage && !overlap(seen.toast, seen.manage), `the toast ${JSON.stringify(seen.toast)} is clear of "Manage" ${JSON.stringify(seen.manage)}`);
+  // The stack moves off the control once both show (looking again every 250 ms, moving in 150 ms):
+  // it comes clear, and stays clear until the toast goes.
+  await page.waitForFunction(() => window.__toastBeside.done === true, null, { timeout: 20_000 });
+  const samples = await page.evaluate(() => window.__toastBeside);
+  assert.ok(samples.length > 0, "the toast and \"Manage\" were seen together");
+  const clearAt = samples.findIndex((s) => !overlap(s.toast, s.manage));
+  assert.ok(clearAt >= 0, `the toast comes clear of "Manage" (${JSON.stringify(samples.at(-1))})`);
+  const coveredAfter = samples.slice(clearAt).find((s) => overlap(s.toast, s.manage));
+  assert.equal(coveredAfter, undefined, `the toast stays clear of "Manage" once moved (${JSON.stringify(coveredAfter)})`);
   await manage.click();
   await page.getByTestId("space-members").waitFor({ timeout: 15_000 });
 

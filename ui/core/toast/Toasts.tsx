@@ -78,7 +78,9 @@ export function Toasts() {
   const messages = toasts.map((t) => t.message);
   const key = messages.join("\n");
   useLayoutEffect(() => {
-    if (messages.length === 0) return setTop(toastHome.top);
+    // With the last toast gone the stack stays where it stood: that toast fades out there, not over
+    // the control it named; the next toasts are placed before they are drawn.
+    if (messages.length === 0) return;
     const place = () => {
       const element = stack.current;
       if (!element) return;
