@@ -120,7 +120,12 @@ try {
       if (side !== "chromium" && !programs[side]) continue;
       loads.push(loadAverage());
       const figures = await sample(side, { ...config, program: side === "chromium" ? undefined : programs[side] });
-      if (figures) got[side].push(figures);
+      if (figures) {
+        got[side].push(figures);
+        // Each sample's own CPU figures, so one a busy moment moved stands out beside the medians.
+        const cpu = Object.entries(figures.cpu ?? {}).map(([scenario, v]) => `${scenario} ${v} %`).join(", ");
+        console.log(`  ${side}, round ${round + 1}: CPU ${cpu || "n/a"}`);
+      }
     }
   }
   loads.push(loadAverage());
