@@ -4,7 +4,7 @@
 // Also: how many steps and bar requests the loop makes in an hour of an unchanged focus screen.
 // Run: npx tsx bench/busybar/run.ts
 import { composeTimerScreen, freshCount, nextStepDelay, type BarSession } from "../../ui/busybar/model/index.ts";
-import type { SessionEvent } from "../../ui/sessions/model/types.ts";
+import type { SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
 
 const M = 60_000;
 const t0 = Date.UTC(2026, 0, 5, 8, 0, 0);

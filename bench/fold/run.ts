@@ -1,7 +1,7 @@
 // Folds synthetic sessions of growing length at one fixed instant and prints the time per fold
 // and per event. Run: npx tsx bench/fold/run.ts
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
-import type { Rhythm, SessionEvent } from "../../ui/sessions/model/types.ts";
+import type { Rhythm, SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
 import { validateSessionEvent } from "../../ui/sessions/model/validate.ts";
 
 const M = 60_000;

@@ -16,7 +16,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { VantleApp, appPath } from "../../tests/e2e/harness";
 import type { Session } from "../../ui/core/hub/records.ts";
-import type { Rhythm, SessionEvent } from "../../ui/sessions/model/types.ts";
+import type { Rhythm, SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
 import { freshMemory, syncTick, type SyncOutlets } from "../../ui/sessions/sync/sync.ts";
 
 const work = process.env.VANTLE_E2E_WORK ?? "/tmp";

@@ -4,7 +4,7 @@
 import { ringGeometry } from "../../ui/sessions/focus/model/ring.ts";
 import { ringView } from "../../ui/sessions/focus/model/rules.ts";
 import { sessionStateAt } from "../../ui/sessions/model/fold.ts";
-import type { Session, SessionEvent } from "../../ui/sessions/model/types.ts";
+import type { Session, SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
 
 const M = 60_000;
 const t0 = Date.UTC(2026, 0, 5, 8, 0, 0);

@@ -1,7 +1,7 @@
 // One tick of the sprint's progress: the time spent per card over 200 cards and 500 listed sessions,
 // with the running session folded at the tick, and the slack from it (aim: under 2 ms).
 // Run: npx tsx bench/sprint/run.ts
-import type { Session } from "../../ui/sessions/model/types.ts";
+import type { Session } from "../../ui/core/hub/sessionTypes.ts";
 import { sessionStateAt } from "../../ui/sessions/model/index.ts";
 import { slackLabel, sprintSlackSeconds, sprintSpent, type SprintCard } from "../../ui/teams/sprint/rules.ts";
 

@@ -5,7 +5,7 @@ import { getHub } from "../core/hub/index.ts";
 import type { Task } from "../core/hub/records.ts";
 import type { CalendarEvent, CalendarLine, CalendarToday } from "../sessions/focus/links.ts";
 import { startTimer } from "../sessions/index.ts";
-import type { Session } from "../sessions/model/types.ts";
+import type { Session } from "../core/hub/sessionTypes.ts";
 import type { AppleEvent } from "./bridge.ts";
 import { calendarSettingsStore } from "./calendarSettings.ts";
 import { eventStartedRecently, rememberEventStart, taskKey } from "./eventStarts.ts";

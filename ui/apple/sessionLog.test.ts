@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The session log: which sessions become events, each at most once, and the toast a failure leaves.
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { Session } from "../sessions/model/types.ts";
+import type { Session } from "../core/hub/sessionTypes.ts";
 import { AppleError, type AppleEventInput } from "./bridge.ts";
 import { CALENDAR_KEY, calendarDefaults, calendarSettingsStore } from "./calendarSettings.ts";
 import { forgetLoggedHere, LOGGED_KEY, logSessionsToCalendar, markLogged, setSessionLogDeps } from "./sessionLog.ts";

@@ -2,7 +2,7 @@
 // ("vantle.calendarLogged" plus this window's own set).
 import { getHub } from "../core/hub/index.ts";
 import { showToast } from "../core/toast/store.ts";
-import type { Session } from "../sessions/model/types.ts";
+import type { Session } from "../core/hub/sessionTypes.ts";
 import { formatDuration } from "../sessions/model/format.ts";
 import { appleErrorOf, createAppleEvent } from "./bridge.ts";
 import { calendarSettingsStore } from "./calendarSettings.ts";

@@ -5,7 +5,7 @@ import type { Session } from "../core/hub/records.ts";
 import { refreshKeys } from "./keys.ts";
 import { timerDeps } from "./links.ts";
 import { nextPhaseChangeAt, SessionFold, sessionStateAt } from "./model/index.ts";
-import type { Phase } from "./model/types.ts";
+import type { Phase } from "../core/hub/sessionTypes.ts";
 
 /** Wait until 5 ms past the next whole second. */
 export const nextSecondDelay = (now: number): number => 1000 - (now % 1000) + 5;

@@ -24,7 +24,7 @@ import { TrayPeople } from "./people/TrayPeople.tsx";
 import { registerSpaceForms } from "../core/spaces/SpaceForms.tsx";
 import { registerBoardSlot, setBoardLinks } from "../boards/index.ts";
 import { useCurrentSpace } from "../core/spaces/hooks.ts";
-import { usePresenceGlows } from "../core/spaces/presence.ts";
+import { usePresenceGlows } from "./people/presence.ts";
 import type { SpaceSection } from "./settings/index.ts";
 import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../core/settings/registry.tsx";
 import { registerShortcutHandler } from "../core/shortcuts/index.ts";

@@ -1,7 +1,7 @@
 // Sessions and standalone breaks: start, events, switch, hold, next step, update and discard, and
 // the reads of the running session, one session, lists and a run.
 import type { Session, SessionEvent } from "../../../ui/core/hub/records.ts";
-import { parseDateText, zoneInstant, addDays } from "../../../ui/sessions/model/dates.ts";
+import { parseDateText, zoneInstant, addDays } from "../../../ui/core/model/dates.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, noContent, type QueryValue } from "../core/http.ts";
 import type { Access, Handler, Router } from "../core/router.ts";

@@ -4,9 +4,9 @@ import type { Break, Rhythm, Session, SessionEvent, UserSettings } from "../../.
 import { withSettingsDefaults } from "../../../ui/core/hub/settings.ts";
 import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
 import { SessionFold } from "../../../ui/sessions/model/fold.ts";
-import type { TimerState } from "../../../ui/sessions/model/types.ts";
+import type { TimerState } from "../../../ui/core/hub/sessionTypes.ts";
 import { SessionEventError, validateSessionEvent } from "../../../ui/sessions/model/validate.ts";
-import { addDays, isKnownZone, pad2, zoneClock, zoneInstant } from "../../../ui/sessions/model/dates.ts";
+import { addDays, isKnownZone, pad2, zoneClock, zoneInstant } from "../../../ui/core/model/dates.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, notFound } from "../core/http.ts";

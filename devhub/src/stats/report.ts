@@ -3,7 +3,7 @@
 // their whole-job figures (a job's allowance and quote are for the whole job, not a slice of it).
 import type { ReportFilter } from "../../../ui/core/hub/records.ts";
 import type { Report, ReportJob } from "../../../ui/stats/model/types.ts";
-import { dateOfDayNumber, dayNumberOf, daysInMonth, weekdayOf } from "../../../ui/sessions/model/dates.ts";
+import { dateOfDayNumber, dayNumberOf, daysInMonth, weekdayOf } from "../../../ui/core/model/dates.ts";
 import { fromCents, moneyCents } from "../../../ui/ledger/model/hundredths.ts";
 import { parseJson } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";

@@ -5,8 +5,8 @@
 // folding events. Days and hours are the caller's zone's: offsets come from a per-zone cache, and
 // reads add up by zoned day and hour in SQLite with the offsets written into the statement.
 import type { Session } from "../../../ui/core/hub/records.ts";
-import { dateOfDayNumber, dayMs, dayNumberOf, pad2, parseDateText, wallParts, zoneInstant, type CalendarDate } from "../../../ui/sessions/model/dates.ts";
-import type { Interruption } from "../../../ui/sessions/model/types.ts";
+import { dateOfDayNumber, dayMs, dayNumberOf, pad2, parseDateText, wallParts, zoneInstant, type CalendarDate } from "../../../ui/core/model/dates.ts";
+import type { Interruption } from "../../../ui/core/hub/sessionTypes.ts";
 import { moneyCents } from "../../../ui/ledger/model/hundredths.ts";
 import type { Statement } from "better-sqlite3";
 import { parseJson, type Db } from "../core/db.ts";

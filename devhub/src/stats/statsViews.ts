@@ -1,7 +1,7 @@
 // The week, span and day answers of the Stats screen, added up from the figure rows.
 import type { GroupRow, HotspotCell, SpanFigures, SpanStats, Week, WeekDay, WeekFigures, WeekFlag } from "../../../ui/stats/model/types.ts";
 import { formatDuration } from "../../../ui/sessions/model/format.ts";
-import { daysInMonth, parseDateText } from "../../../ui/sessions/model/dates.ts";
+import { daysInMonth, parseDateText } from "../../../ui/core/model/dates.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid, notFound } from "../core/http.ts";
 import { spaceTexts } from "../spaces/spaces.ts";

@@ -2,7 +2,7 @@
 // today's figures, under the space's timer visibility and each session's privacy. The live channel's
 // presence rows are read here too.
 import type { MemberRole, PresenceRow, Session, Workspace } from "../../../ui/core/hub/records.ts";
-import { isKnownZone } from "../../../ui/sessions/model/dates.ts";
+import { isKnownZone } from "../../../ui/core/model/dates.ts";
 import type { Hub } from "../core/hub.ts";
 import { sessionFor } from "../boards/prices.ts";
 import { registerLiveReaders } from "../realtime/events.ts";

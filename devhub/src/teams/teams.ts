@@ -1,7 +1,7 @@
 // Teams inside a space, the boards they limit, and the team's week. Rights are checked here: only
 // the owner and managers manage teams and see the week.
 import type { Team } from "../../../ui/core/hub/records.ts";
-import { addDays, isKnownZone, pad2, zoneClock, zoneInstant, type CalendarDate } from "../../../ui/sessions/model/dates.ts";
+import { addDays, isKnownZone, pad2, zoneClock, zoneInstant, type CalendarDate } from "../../../ui/core/model/dates.ts";
 import type { Statement } from "better-sqlite3";
 import type { Hub } from "../core/hub.ts";
 import { missiveTeamIdOf } from "../integrations/missive.ts";

@@ -1,6 +1,6 @@
 // Due dates against the clock and the user's time zone.
 import type { Task } from "../../core/hub/records.ts";
-import { dayNumberOf, zoneClock, zoneInstant, type CalendarDate } from "../../sessions/model/dates.ts";
+import { dayNumberOf, zoneClock, zoneInstant, type CalendarDate } from "../../core/model/dates.ts";
 
 /** With a time, the due instant has passed; date-only, the due day in the zone is before today. */
 export function isOverdue(task: Pick<Task, "due_at" | "due_has_time">, timezone: string, now: number): boolean {

@@ -2,7 +2,7 @@
 // column, the board switcher's coming-up list and the board menu's sentences. No React, no clock.
 import type { Board, Column, Task } from "../../core/hub/records.ts";
 import type { BoardSort, BoardViewKind } from "../../core/stores/uiStore.ts";
-import { dayNumberOf, zoneClock } from "../../sessions/model/dates.ts";
+import { dayNumberOf, zoneClock } from "../../core/model/dates.ts";
 import { isDoneColumn } from "./columns.ts";
 import { boardKeyOf } from "./keys.ts";
 import { defaultBoardSort, sortTasks } from "./sort.ts";

@@ -3,10 +3,10 @@
 // refusing dates out of order. No React, no clock.
 import type { Session, SprintCard } from "../../core/hub/records.ts";
 import { macOr } from "../../core/platform.ts";
-import type { TimerState } from "../../sessions/model/types.ts";
+import type { TimerState } from "../../core/hub/sessionTypes.ts";
 import { trayTexts } from "../tray/texts.ts";
 import { sessionStateAt } from "../../sessions/model/fold.ts";
-import { dayNumberOf, weekdayOf, zoneClock, zoneInstant, type CalendarDate, type Clock } from "../../sessions/model/dates.ts";
+import { dayNumberOf, weekdayOf, zoneClock, zoneInstant, type CalendarDate, type Clock } from "../../core/model/dates.ts";
 import type { CardRef } from "./types.ts";
 
 // ---- checklists --------------------------------------------------------------------------------

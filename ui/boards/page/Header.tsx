@@ -26,7 +26,7 @@ import { BoardSlot } from "../slots.tsx";
 import { MenuButton, type MenuEntry } from "./Menu.tsx";
 import { pageTexts } from "./texts.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
-import { zoneClock, zoneInstant } from "../../sessions/model/dates.ts";
+import { zoneClock, zoneInstant } from "../../core/model/dates.ts";
 import { addTask } from "../create.ts";
 import { startTask } from "../start.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";

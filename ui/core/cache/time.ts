@@ -1,6 +1,6 @@
 // Time zones and the date texts of the screens. Pure: every function that needs the current time
 // takes `now`. A zone is an IANA time-zone name; an unknown zone reads as the device's zone.
-import { isKnownZone, isValidDate, wallParts, zoneInstant, type WallParts } from "../../sessions/model/dates.ts";
+import { isKnownZone, isValidDate, wallParts, zoneInstant, type WallParts } from "../model/dates.ts";
 
 const WEEKDAYS = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"] as const;
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;

@@ -1,8 +1,8 @@
 // The hub's records as the page reads them (snake_case, as on the wire). The hub may send more
 // fields than these; only the ones the page reads are named.
 
-export type { TimerMode, Changeover, Rhythm } from "../../sessions/model/types.ts";
-import type { Changeover, Rhythm, Session, TimerMode } from "../../sessions/model/types.ts";
+export type { TimerMode, Changeover, Rhythm } from "./sessionTypes.ts";
+import type { Changeover, Rhythm, Session, TimerMode } from "./sessionTypes.ts";
 
 export type UserSettings = {
   default_mode: TimerMode;
@@ -121,7 +121,7 @@ export type Workspace = {
 
 export type {
   SessionStatus, SessionEventType, SessionEvent, SessionBilling, SessionCovered, Session, Break, ActiveState,
-} from "../../sessions/model/types.ts";
+} from "./sessionTypes.ts";
 export type NextStepAnswer = { data: Session | null; finished: Session[] };
 
 export type ColumnKind = "todo" | "doing" | "done" | "other";

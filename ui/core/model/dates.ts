@@ -1,6 +1,9 @@
 // Calendar dates, wall clocks in IANA time zones, and the date texts shown for ranges and job days.
 // Zones go through Intl only; nothing here reads the clock or the machine's zone unless asked to.
-import { dayWords } from "./texts.ts";
+export const dayWords = {
+  today: "Today",
+  tomorrow: "Tomorrow",
+} as const;
 
 export interface CalendarDate {
   y: number;

@@ -5,7 +5,7 @@ import { receiveActiveState } from "../../sessions/activeSession.ts";
 import { queryKeys } from "../cache/queryKeys.ts";
 import type { ActiveState, Notification, TaskRequest } from "../hub/records.ts";
 import { refreshSpace } from "../spaces/actions.ts";
-import { patchPresence } from "../spaces/presence.ts";
+import { patchPresence } from "../spaces/livePresence.ts";
 import { hasLiveListeners, runLiveListeners, type LivePresenceRow } from "./links.ts";
 
 /** Bursts of "sessions.changed" (a stop writes several sessions) are folded into one refresh after this quiet. */

@@ -4,7 +4,7 @@ export * from "./model.ts";
 export * from "./hooks.ts";
 export * from "./actions.ts";
 export * from "./boards.ts";
-export * from "./presence.ts";
+export { patchPresence } from "./livePresence.ts";
 export { spaceTexts } from "./texts.ts";
 export { BoardChooser, boardChooserTexts } from "./BoardChooser.tsx";
 export { registerSpaceForms, type SpaceFormSet } from "./SpaceForms.tsx";

@@ -1,5 +1,4 @@
 // Pure rules of spaces, members, codes and presence: no React, no clock (now is passed in).
-import { sessionStateAt } from "../../sessions/model/index.ts";
 import type { Board, Member, MemberRole, PresenceRow, Workspace } from "../hub/records.ts";
 import type { Space } from "../records.ts";
 
@@ -145,19 +144,6 @@ export function formatInviteCode(text: string): string {
 }
 
 // ---- presence -------------------------------------------------------------------------------------
-
-export type Activity = "on" | "paused" | "break" | "idle";
-
-export function memberActivity(row: Pick<PresenceRow, "session" | "break_until">, now: number): Activity {
-  if (row.session) {
-    const phase = sessionStateAt(row.session as Parameters<typeof sessionStateAt>[0], now).phase;
-    if (phase === "break" || phase === "break_over") return "break";
-    if (phase === "paused") return "paused";
-    if (phase === "stopped" || phase === "idle" || phase === "parked") return "idle";
-    return "on";
-  }
-  return row.break_until !== null && row.break_until > now ? "break" : "idle";
-}
 
 const ordinal = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 

@@ -12,7 +12,7 @@ import type { Board, Job, Task } from "../../core/hub/records.ts";
 import { Chip, TextInput } from "../../core/kit/index.ts";
 import { BoardPeoplePicker, useBoardPeople } from "../../teams/people/index.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { dateRangeLabel } from "../../sessions/model/dates.ts";
+import { dateRangeLabel } from "../../core/model/dates.ts";
 import { usualTimeNote } from "../../sessions/model/rules.ts";
 import { changeReasons } from "../../sessions/model/texts.ts";
 import { updateJob } from "./flow.ts";

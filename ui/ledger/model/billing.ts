@@ -1,7 +1,7 @@
 // Money rules shared by the page and the stand-in hub. Pure: no clock, no cache, no state.
 import type { Board, BoardLink, CardBilling, JobStep, Session, UserSettings } from "../../core/hub/records.ts";
 import { macOr } from "../../core/platform.ts";
-import type { TimerState } from "../../sessions/model/types.ts";
+import type { TimerState } from "../../core/hub/sessionTypes.ts";
 import {
   blockerTexts, coveredTexts, notBilledTexts, type ApprovalState, type CoveredReason, type NotBilledReason,
 } from "./texts.ts";

@@ -1,7 +1,7 @@
 // The entry editor's rules without React: the form a session starts from, and the changes (with
 // the old values Undo sends back) that a save reads out of it.
 import type { Session } from "../../core/hub/records.ts";
-import { localDateTime, parseDateText, zoneInstant } from "../../sessions/model/dates.ts";
+import { localDateTime, parseDateText, zoneInstant } from "../../core/model/dates.ts";
 import { entryTexts } from "../texts.ts";
 
 export interface CardPick {

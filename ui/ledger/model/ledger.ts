@@ -2,7 +2,7 @@
 // selection that is sent, and where a moved session goes in a cached list.
 import type { QueryKey } from "@tanstack/react-query";
 import type { Session } from "../../core/hub/records.ts";
-import { zoneClock } from "../../sessions/model/dates.ts";
+import { zoneClock } from "../../core/model/dates.ts";
 import { needsIdleDecision } from "./billing.ts";
 
 export type SideStatus = "unbilled" | "tracked";

@@ -1,6 +1,6 @@
 // The Tracked tab's tree without React: day rollups merged, then years, months, weeks (Monday to
 // Sunday, cut at month ends) and days, each adding up its days' figures.
-import { addDays, dayNumberOf, daysInMonth, parseDateText, weekdayOf, type CalendarDate } from "../../sessions/model/dates.ts";
+import { addDays, dayNumberOf, daysInMonth, parseDateText, weekdayOf, type CalendarDate } from "../../core/model/dates.ts";
 
 export interface RollupBucket {
   key: string;

@@ -1,5 +1,5 @@
 // Date texts of the Ledger's rows, in the user's time zone.
-import { parseDateText } from "../../sessions/model/dates.ts";
+import { parseDateText } from "../../core/model/dates.ts";
 import { zonedDate } from "../model/ledger.ts";
 import { dayLabel } from "../model/tracked.ts";
 

@@ -6,7 +6,7 @@ import type { ReactNode } from "react";
 import type { User } from "../../core/hub/records.ts";
 import { userSettingsDefaults } from "../../core/hub/settings.ts";
 import { cachedBreak, setBreak } from "../chain.ts";
-import type { Break } from "../model/types.ts";
+import type { Break } from "../../core/hub/sessionTypes.ts";
 import { flush, timerBed } from "../test/bed.ts";
 import { session, T0 } from "../test/recordingHub.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";

@@ -1,7 +1,7 @@
 // The standalone break between sessions: its countdown ring, the next block's task, and ending it.
 import { Button } from "../../core/kit/index.ts";
 import { skipStandaloneBreak } from "../breaks.ts";
-import type { Break } from "../model/types.ts";
+import type { Break } from "../../core/hub/sessionTypes.ts";
 import { startTimer } from "../start.ts";
 import { useFaceTime } from "../ticking.ts";
 import { applyStartChoice, TimerPicker } from "../start/index.ts";

@@ -8,7 +8,7 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { shortcutHint } from "./model/helpers.ts";
 import { formatCombo } from "../../core/shortcuts/index.ts";
 import { sendSessionEvent } from "../events.ts";
-import type { Session, TimerState } from "../model/types.ts";
+import type { Session, TimerState } from "../../core/hub/sessionTypes.ts";
 import { goToNextStep } from "../steps.ts";
 import { stopTimer } from "../stop.ts";
 import { BackLatePrompt, ForgotToResume, MissedBreakQuestion } from "./Prompts.tsx";

@@ -10,7 +10,7 @@ import type { User } from "../../core/hub/records.ts";
 import { userSettingsDefaults } from "../../core/hub/settings.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import { formatClock } from "../model/format.ts";
-import type { Session } from "../model/types.ts";
+import type { Session } from "../../core/hub/sessionTypes.ts";
 import { timerBed } from "../test/bed.ts";
 import { rhythm, session, T0 } from "../test/recordingHub.ts";
 import { BreakRing } from "./BreakRing.tsx";

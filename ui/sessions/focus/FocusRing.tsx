@@ -6,7 +6,7 @@ import { motion, useReducedMotion } from "framer-motion";
 import { memo } from "react";
 import { currentSettings } from "../../core/cache/helpers.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
-import type { Session } from "../model/types.ts";
+import type { Session } from "../../core/hub/sessionTypes.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import { useFaceTime, useTodayBellCount } from "../ticking.ts";
 import { ringInstant, ringMoves, ringPeriodMs, ringStepMs } from "./model/ring.ts";

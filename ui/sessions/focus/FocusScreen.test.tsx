@@ -9,7 +9,7 @@ import { userSettingsDefaults } from "../../core/hub/settings.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useBackLateHint } from "../idle/hint.ts";
 import { activeSessionKey, heldSessionKey, sessionBreakKey } from "../keys.ts";
-import type { Rhythm, Session } from "../model/types.ts";
+import type { Rhythm, Session } from "../../core/hub/sessionTypes.ts";
 import { startTimer } from "../start.ts";
 import { flush, timerBed, toasts } from "../test/bed.ts";
 import { runSession, session, T0, withEvent } from "../test/recordingHub.ts";

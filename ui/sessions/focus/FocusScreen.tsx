@@ -8,7 +8,7 @@ import { motionEnter, motionExit } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession, useHeldSession, useSessionBreak } from "../activeSession.ts";
 import { SessionFold } from "../model/fold.ts";
-import type { Session } from "../model/types.ts";
+import type { Session } from "../../core/hub/sessionTypes.ts";
 import { BreakView } from "./BreakView.tsx";
 import { HeldView } from "./HeldView.tsx";
 import { focusLinks } from "./links.ts";

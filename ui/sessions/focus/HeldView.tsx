@@ -3,7 +3,7 @@ import { useEffect } from "react";
 import { useBoards } from "../../core/cache/hooks.ts";
 import { setStartAction } from "../../core/shortcuts/index.ts";
 import { Button } from "../../core/kit/index.ts";
-import type { Session } from "../model/types.ts";
+import type { Session } from "../../core/hub/sessionTypes.ts";
 import { stopTimer } from "../stop.ts";
 import { QueueOrSprintButton } from "./QueueWidgets.tsx";
 import { boardOf } from "./SessionView.tsx";

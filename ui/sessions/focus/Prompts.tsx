@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Button, TextInput } from "../../core/kit/index.ts";
 import { sendSessionEvent } from "../events.ts";
 import { minuteMs } from "../model/fold.ts";
-import type { Session, TimerState } from "../model/types.ts";
+import type { Session, TimerState } from "../../core/hub/sessionTypes.ts";
 import { useBackLateHint } from "../idle/hint.ts";
 import {
   backLateChoices, backLateOffered, clockTime, earliestReturn, forgotChoices, missedBreakPrompt, parseBackTime,

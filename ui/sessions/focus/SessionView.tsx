@@ -13,7 +13,7 @@ import { billingLinkOf, formatMoney, NotBilledBadge, sessionWillBill, stopFigure
 import { setSessionPrivate } from "../breaks.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionStateAt } from "../model/fold.ts";
-import type { Session } from "../model/types.ts";
+import type { Session } from "../../core/hub/sessionTypes.ts";
 import { stopAndStart, type StartInput } from "../start.ts";
 import { stopTimer } from "../stop.ts";
 import { goToNextStep } from "../steps.ts";

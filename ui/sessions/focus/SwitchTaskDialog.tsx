@@ -11,7 +11,7 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { isDoneColumn, isTempTask, sortTasks, boardKeyOf } from "../../boards/index.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionWorkMs } from "../model/fold.ts";
-import type { Session } from "../model/types.ts";
+import type { Session } from "../../core/hub/sessionTypes.ts";
 import { switchSessionTask, type StartInput } from "../start.ts";
 import { useNow } from "../ticking.ts";
 import { focusLinks } from "./links.ts";

@@ -4,7 +4,7 @@
 // over the whole ring each time it moves.
 import { memo, useId, type ReactNode } from "react";
 import { formatDuration } from "../model/format.ts";
-import type { TimerState } from "../model/types.ts";
+import type { TimerState } from "../../core/hub/sessionTypes.ts";
 import {
   GLOW_BLUR, HAIRLINE_OFFSET, RING_BOX, RING_CENTRE, RING_RADIUS, RING_STROKE, RING_TICKS, SPIRAL_MAX_DEG, SPIRAL_PIECE_DEG, arcPath,
   arcPieces, clampTurn, glowBox, pieceBox, piecePath, pixelBox, polar, ringGeometry, spiralPieceBox, spiralPiecePath, type Box, type Notch,

@@ -2,7 +2,7 @@
 // calendar, an extra's customer answer, the start UI, shortcuts). Each area fills its slot here when it
 // loads, so this folder never imports it; an empty slot shows nothing.
 import type { ComponentType } from "react";
-import type { Session } from "../model/types.ts";
+import type { Session } from "../../core/hub/sessionTypes.ts";
 
 /** The queue or sprint the user is working, as the header button, the strip and the start view show it. */
 export interface QueueSummary {

@@ -1,5 +1,5 @@
 import { sendSessionEvent } from "../events.ts";
-import type { Rhythm, Session } from "../model/types.ts";
+import type { Rhythm, Session } from "../../core/hub/sessionTypes.ts";
 import { stopTimer } from "../stop.ts";
 import { flush, running, timerBed, toasts } from "../test/bed.ts";
 import { runSession, session, T0, withEvent } from "../test/recordingHub.ts";

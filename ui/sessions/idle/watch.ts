@@ -6,7 +6,7 @@ import { cachedActiveSession } from "../chain.ts";
 import { reportIdle } from "../events.ts";
 import { setBeforeTimerAction, timerDeps } from "../links.ts";
 import { blockTimeBetween, sessionStateAt } from "../model/fold.ts";
-import type { Session } from "../model/types.ts";
+import type { Session } from "../../core/hub/sessionTypes.ts";
 import { useBackLateHint, type BackLateHint } from "./hint.ts";
 
 /** Seconds without input after which a span of absence opens. */

@@ -8,7 +8,7 @@ import {
   sessionWorkMs,
   taskTimeMs,
 } from "./fold.ts";
-import type { Changeover, Rhythm, Session, SessionEvent, TimerMode } from "./types.ts";
+import type { Changeover, Rhythm, Session, SessionEvent, TimerMode } from "../../core/hub/sessionTypes.ts";
 
 const t = Date.UTC(2026, 0, 12, 9, 0, 0);
 const M = 60_000;

@@ -9,7 +9,7 @@ import type {
   SessionEvent,
   TimerMode,
   TimerState,
-} from "./types.ts";
+} from "../../core/hub/sessionTypes.ts";
 
 export const minuteMs = 60_000;
 export const hourMs = 3_600_000;

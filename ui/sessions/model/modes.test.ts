@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { SessionFold } from "./fold.ts";
 import { allowedModes, focusBlocksOn, nextBreakMinutes } from "./modes.ts";
-import type { SessionEvent, TimerMode } from "./types.ts";
+import type { SessionEvent, TimerMode } from "../../core/hub/sessionTypes.ts";
 
 const M = 60_000;
 const settings = { short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5 };

@@ -1,5 +1,5 @@
 // Small rules about timer modes and the break a session without a rhythm would earn.
-import type { TimerMode, TimerState } from "./types.ts";
+import type { TimerMode, TimerState } from "../../core/hub/sessionTypes.ts";
 
 /** The rhythm lengths of the user's settings that decide a break. */
 export interface BreakSettings {

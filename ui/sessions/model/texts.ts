@@ -36,11 +36,6 @@ export const changeReasons: Readonly<Record<string, string>> = {
   one_off: "One-off",
 };
 
-export const dayWords = {
-  today: "Today",
-  tomorrow: "Tomorrow",
-} as const;
-
 export const usualTimeTexts = {
   longer: (duration: string) => `Took ${duration} longer than usual.`,
   shorter: (duration: string) => `Under the usual by ${duration}.`,

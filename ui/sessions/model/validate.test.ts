@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Rhythm, SessionEvent, TimerMode } from "./types.ts";
+import type { Rhythm, SessionEvent, TimerMode } from "../../core/hub/sessionTypes.ts";
 import { SessionEventError, validateSessionEvent } from "./validate.ts";
 
 const t = Date.UTC(2026, 2, 2, 14, 0, 0);

@@ -2,7 +2,7 @@
 // own time and the event must make sense there. Refusals carry the sentence shown to the user.
 import { SessionFold } from "./fold.ts";
 import { sessionEventMessages as msg } from "./texts.ts";
-import type { Phase, Rhythm, SessionEvent, TimerMode } from "./types.ts";
+import type { Phase, Rhythm, SessionEvent, TimerMode } from "../../core/hub/sessionTypes.ts";
 
 export class SessionEventError extends Error {
   constructor(message: string) {

@@ -13,7 +13,7 @@ import { FocusRing } from "../focus/FocusRing.tsx";
 import { allotmentText, clockTime, ringFontSize } from "../focus/model/rules.ts";
 import { TimerRing } from "../focus/TimerRing.tsx";
 import { SessionFold, sessionStateAt } from "../model/fold.ts";
-import type { Break, Session } from "../model/types.ts";
+import type { Break, Session } from "../../core/hub/sessionTypes.ts";
 import { useFaceTime, useRhythmTick } from "../ticking.ts";
 import { miniBlockLine, miniBoardLine, miniControls, readMiniState, type MiniDo, type MiniState } from "./model/mini.ts";
 import { panelTexts as T } from "./texts.ts";

@@ -6,7 +6,7 @@ import { rhythmOf, type RhythmKey } from "../../core/cache/helpers.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
 import type { Board } from "../../core/hub/records.ts";
 import { Button, Chip, classNames, Dialog, FieldError, Segmented, Switch } from "../../core/kit/index.ts";
-import type { TimerMode } from "../model/types.ts";
+import type { TimerMode } from "../../core/hub/sessionTypes.ts";
 import { formatMinutes } from "./model/format.ts";
 import type { Lengths, StartChoice } from "./model/choice.ts";
 import { ALLOTMENT_PRESETS, lengthField, readAllotment, readLength, stepLength, withOverride } from "./model/lengths.ts";

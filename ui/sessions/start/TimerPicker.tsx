@@ -6,7 +6,7 @@ import { rhythmOf } from "../../core/cache/helpers.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
 import type { Board } from "../../core/hub/records.ts";
 import { Button, Switch } from "../../core/kit/index.ts";
-import type { TimerMode } from "../model/types.ts";
+import type { TimerMode } from "../../core/hub/sessionTypes.ts";
 import type { CardTimer, StartChoice } from "./model/choice.ts";
 import { formatMinutes } from "./model/format.ts";
 import { ALLOTMENT_PRESETS } from "./model/lengths.ts";

@@ -1,7 +1,7 @@
 // What other areas add to the quick box without the quick box importing them: command rows for
 // the BUSY Bar, sprints, queue runs, shared-queue stretches, the queue and shared queues, and the
 // link through which the quick box hands over its focus function.
-import type { Session } from "../model/types.ts";
+import type { Session } from "../../core/hub/sessionTypes.ts";
 
 /** Where a source's rows go among the quick box's own, in this order: travel, busyBar, sprint, queueRun, sharedStretch, timer, rest, queue, sharedQueue, space. */
 export type QuickCommandSlot = "busyBar" | "sprint" | "queueRun" | "sharedStretch" | "queue" | "sharedQueue";

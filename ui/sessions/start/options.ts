@@ -12,7 +12,7 @@ import type { Space } from "../../core/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { setBoardLinks } from "../../boards/links.ts";
 import { allowedModes, focusBlocksOn } from "../model/modes.ts";
-import type { TimerMode } from "../model/types.ts";
+import type { TimerMode } from "../../core/hub/sessionTypes.ts";
 import type { Lengths, StartChoice, TaskRef } from "./model/choice.ts";
 import { choiceOf, defaultMode } from "./model/lengths.ts";
 

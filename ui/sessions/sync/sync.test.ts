@@ -1,7 +1,7 @@
 // The timer sync's rules: the menu bar over every phase, and each bell and break end announced once.
 import type { Break, Session, SessionEvent } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../model/fold.ts";
-import type { Rhythm, TimerState } from "../model/types.ts";
+import type { Rhythm, TimerState } from "../../core/hub/sessionTypes.ts";
 import { session, T0 } from "../test/recordingHub.ts";
 import { bellListKey, readBellList, trayPayload, trayTitle, type TrayPayload } from "./model/tray.ts";
 import { freshMemory, syncTick, type SyncMemory, type SyncOutlets } from "./sync.ts";

@@ -3,7 +3,7 @@
 // benchmark, with their own clock, storage and outlets.
 import type { Break, Session } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../model/fold.ts";
-import type { TimerState } from "../model/types.ts";
+import type { TimerState } from "../../core/hub/sessionTypes.ts";
 import { appendBell, bellListKey, lateMs, readBellList, rhythmBellKey, trayPayload, type TrayPayload } from "./model/tray.ts";
 import type { ChimeKind } from "./chime.ts";
 import { syncTexts } from "./texts.ts";

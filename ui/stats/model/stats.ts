@@ -1,7 +1,7 @@
 // Pure rules of the Stats screen: wording, comparisons, the usual day, report filters, and the
 // geometry of every drawing. No React and no clock: today comes in as a date text.
 import type { ReportFilter } from "../../core/hub/records.ts";
-import { addDays, dayNumberOf, dateOfDayNumber, monthNames, pad2, parseDateText, weekdayNames, weekdayOf, type CalendarDate } from "../../sessions/model/dates.ts";
+import { addDays, dayNumberOf, dateOfDayNumber, monthNames, pad2, parseDateText, weekdayNames, weekdayOf, type CalendarDate } from "../../core/model/dates.ts";
 import { adviceTexts } from "../../ledger/model/history.ts";
 import { formatDuration } from "../../sessions/model/format.ts";
 import { rangeLabels, statsTexts as T } from "./texts.ts";

@@ -5,7 +5,7 @@ import { useState } from "react";
 import { useBoards } from "../../core/cache/hooks.ts";
 import type { PresenceRow } from "../../core/hub/records.ts";
 import { usePresence, useWorkspace } from "../../core/spaces/hooks.ts";
-import { usePresenceClock } from "../../core/spaces/presence.ts";
+import { usePresenceClock } from "./presence.ts";
 import { canManageRequests, memberColor, memberShortNames } from "../../core/spaces/model.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";

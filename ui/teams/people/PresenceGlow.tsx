@@ -1,7 +1,7 @@
 // Teammates' live glow on a board card (an outline in their colours and their initials) and on a
 // list row (a bar down the left edge and the initials).
 import type { Board, Task } from "../../core/hub/records.ts";
-import { usePresenceGlowStore, type GlowMember } from "../../core/spaces/presence.ts";
+import { usePresenceGlowStore, type GlowMember } from "./presence.ts";
 import { cardGlowShadow, glowInitials, rowGlowBar } from "./rules.ts";
 
 const useGlowOn = (board: Board, task: Task): GlowMember[] | undefined => usePresenceGlowStore((s) => s.byTask[`${board.id}:${task.id}`]);

@@ -1,9 +1,10 @@
 // The presence clock's next tick, the glow map and the realtime patch.
 import { beforeEach, describe, expect, it } from "vitest";
-import { queryClient } from "../cache/queryClient.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import type { PresenceRow, Session } from "../hub/records.ts";
-import { buildGlows, nextPresenceWake, patchPresence } from "./presence.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { PresenceRow, Session } from "../../core/hub/records.ts";
+import { patchPresence } from "../../core/spaces/livePresence.ts";
+import { buildGlows, nextPresenceWake } from "./presence.ts";
 
 const now = 1_700_000_000_000;
 const row = (user_id: number, extra: Partial<PresenceRow> = {}): PresenceRow => ({

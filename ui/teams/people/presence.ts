@@ -4,28 +4,27 @@
 import { useEffect, useState } from "react";
 import { create } from "zustand";
 import { nextPhaseChangeAt, sessionStateAt } from "../../sessions/model/index.ts";
-import { queryClient } from "../cache/queryClient.ts";
-import { queryKeys } from "../cache/queryKeys.ts";
-import type { PresenceRow } from "../hub/records.ts";
-import { onAccountReset } from "../stores/accountReset.ts";
-import { usePresence } from "./hooks.ts";
-import { memberActivity, memberColor, nameInitials, sortPresence } from "./model.ts";
+import type { PresenceRow } from "../../core/hub/records.ts";
+import { onAccountReset } from "../../core/stores/accountReset.ts";
+import { usePresence } from "../../core/spaces/hooks.ts";
+import { memberColor, nameInitials } from "../../core/spaces/model.ts";
+
+export type Activity = "on" | "paused" | "break" | "idle";
+
+export function memberActivity(row: Pick<PresenceRow, "session" | "break_until">, now: number): Activity {
+  if (row.session) {
+    const phase = sessionStateAt(row.session as Parameters<typeof sessionStateAt>[0], now).phase;
+    if (phase === "break" || phase === "break_over") return "break";
+    if (phase === "paused") return "paused";
+    if (phase === "stopped" || phase === "idle" || phase === "parked") return "idle";
+    return "on";
+  }
+  return row.break_until !== null && row.break_until > now ? "break" : "idle";
+}
 
 export type Glow = "on" | "paused" | "break";
 export type GlowMember = { user_id: number; name: string; initials: string; colour: string; glow: Glow };
 export type GlowMap = Record<string, GlowMember[]>;
-
-/** A row from the realtime event "team.presence" replaces (or joins) its space's cached presence. */
-export function patchPresence(row: PresenceRow): void {
-  if (row.workspace_id === undefined) return;
-  const key = queryKeys.presence(row.workspace_id);
-  if (queryClient.getQueryData(key) === undefined) return;
-  queryClient.setQueryData<PresenceRow[]>(key, (rows) => {
-    if (!rows) return rows;
-    const others = rows.filter((r) => r.user_id !== row.user_id);
-    return sortPresence([...others, row]);
-  });
-}
 
 export const presenceWake = { afterMs: 50, minMs: 250, maxMs: 60_000 } as const;
 

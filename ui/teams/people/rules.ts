@@ -1,6 +1,7 @@
 // Pure rules of teams, roles and presence, the member cards, the team's week and the team window:
 // no React, no clock (now is passed in).
-import { memberActivity, memberColor, memberPalette, nameInitials, roleLabels, visibilityRules, boardSharingRules, type Activity } from "../../core/spaces/model.ts";
+import { memberColor, memberPalette, nameInitials, roleLabels, visibilityRules, boardSharingRules } from "../../core/spaces/model.ts";
+import { memberActivity, type Activity } from "./presence.ts";
 import type { MemberRole, PresenceRow, Session, Team, Workspace } from "../../core/hub/records.ts";
 import { formatClock, formatDuration, sessionStateAt } from "../../sessions/model/index.ts";
 

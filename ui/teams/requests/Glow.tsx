@@ -1,7 +1,7 @@
 // A teammate's presence glow beside their name: full with a halo while on, faded while paused, grey
 // on a break or idle.
 import { usePresence } from "../../core/spaces/hooks.ts";
-import { memberActivity, type Activity } from "../../core/spaces/model.ts";
+import { memberActivity, type Activity } from "../people/presence.ts";
 import { useNow } from "../../sessions/index.ts";
 
 export function useActivities(workspaceId: number | null): Record<number, Activity> {

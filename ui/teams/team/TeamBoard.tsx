@@ -9,7 +9,7 @@ import { errorText } from "../../core/hub/errorText.ts";
 import type { PresenceRow, Workspace } from "../../core/hub/records.ts";
 import { Button, Chip } from "../../core/kit/index.ts";
 import { switchSpace, usePresence, useWorkspaces } from "../../core/spaces/hooks.ts";
-import { usePresenceClock } from "../../core/spaces/presence.ts";
+import { usePresenceClock } from "../people/presence.ts";
 import { canManageRequests } from "../../core/spaces/model.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";

@@ -1,5 +1,5 @@
 // Which parsed fields a board can keep, as the task fields to send and the kinds it cannot store.
-import { zoneClock, zoneInstant } from "../../../sessions/model/dates.ts";
+import { zoneClock, zoneInstant } from "../../../core/model/dates.ts";
 import type { Board } from "../../../core/hub/records.ts";
 import { boardDates, boardStoresDate } from "../../model/capabilities.ts";
 import type { QuickAddResult } from "./parse.ts";

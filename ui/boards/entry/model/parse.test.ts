@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { parseQuickAdd, parseQuickStart, type ParseOptions, type QuickAddResult } from "./parse.ts";
-import { zoneClock } from "../../../sessions/model/dates.ts";
+import { zoneClock } from "../../../core/model/dates.ts";
 
 const ZONE = "Europe/London";
 /** Wednesday 16 December 2026, 10:00 in London (UTC in winter). */

@@ -4,8 +4,8 @@
 import {
   addDays, dayNumberOf, daysInMonth, isValidDate, monthNames, pad2, weekdayNames, weekdayOf, zoneClock, zoneInstant,
   type CalendarDate, type Clock,
-} from "../../../sessions/model/dates.ts";
-import type { TimerMode } from "../../../sessions/model/types.ts";
+} from "../../../core/model/dates.ts";
+import type { TimerMode } from "../../../core/hub/sessionTypes.ts";
 import { canBegin, endsClean, isWordChar, matchAt, namePatterns, numberEndsClean, type NamedRef, type NamePattern } from "./words.ts";
 
 export type TokenKind = "start" | "due" | "duration" | "label" | "board" | "column" | "mode";

@@ -1,6 +1,6 @@
 // The start view's picks: tasks in doing columns and the latest sessions' tasks. Pure.
 import type { Board, Task } from "../../../core/hub/records.ts";
-import type { Session } from "../../model/types.ts";
+import type { Session } from "../../../core/hub/sessionTypes.ts";
 import { ageText } from "./helpers.ts";
 import { allotmentText } from "./rules.ts";
 import { focusTexts as T } from "../texts.ts";

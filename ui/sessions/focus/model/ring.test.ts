@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { SessionFold } from "../../model/fold.ts";
-import type { Rhythm, SessionEvent, TimerMode } from "../../model/types.ts";
+import type { Rhythm, SessionEvent, TimerMode } from "../../../core/hub/sessionTypes.ts";
 import {
   FULL_TURN_DEG, GLOW_BLUR, NOTCH_MAX_DEG, NOTCH_MIN_DEG, PIECE_OVERLAP_DEG, RING_BOX, RING_CENTRE, RING_RADIUS, RING_STROKE, RING_TICKS,
   SPIRAL_MAX_DEG, SPIRAL_STEP_DEG, arcPath, arcPieces, clampTurn, glowBox, piecePath, polar, ringGeometry, ringInstant, ringPeriodMs,

@@ -1,7 +1,7 @@
 // The ring's drawing as numbers: every arc, notch, spiral and tick of one folded timer state, in a
 // 360-unit square. Pure: the SVG component draws what this returns, the benchmark and tests read it.
 import { hourMs } from "../../model/fold.ts";
-import type { Interruption, TimerState } from "../../model/types.ts";
+import type { Interruption, TimerState } from "../../../core/hub/sessionTypes.ts";
 
 export const RING_BOX = 360;
 export const RING_STROKE = 14;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { SessionFold } from "../../model/fold.ts";
-import type { Changeover, Rhythm, SessionEvent, TimerMode } from "../../model/types.ts";
+import type { Changeover, Rhythm, SessionEvent, TimerMode } from "../../../core/hub/sessionTypes.ts";
 import { ringBoxSize } from "../RingBox.tsx";
 import { calendarHintEvent, nextCalendarRows, rowCap, rowsFit, type CalendarFit } from "./calendar.ts";
 import { ageText, providerAppLink, shortcutHint, shortListName } from "./helpers.ts";

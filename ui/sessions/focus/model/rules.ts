@@ -4,7 +4,7 @@
 import { hourMs, minuteMs, sessionStateAt, SessionFold } from "../../model/fold.ts";
 import { formatClock, formatDuration } from "../../model/format.ts";
 import { nextBreakMinutes, type BreakSettings } from "../../model/modes.ts";
-import type { Session, TimerState } from "../../model/types.ts";
+import type { Session, TimerState } from "../../../core/hub/sessionTypes.ts";
 import { focusTexts as T } from "../texts.ts";
 
 // ---- Constants --------------------------------------------------------------------------------

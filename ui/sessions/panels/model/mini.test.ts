@@ -1,6 +1,6 @@
 // The mini timer's controls over every state, and the bus messages it and the main window trust.
 import { sessionStateAt } from "../../model/fold.ts";
-import type { Rhythm, Session, SessionEvent } from "../../model/types.ts";
+import type { Rhythm, Session, SessionEvent } from "../../../core/hub/sessionTypes.ts";
 import { session, T0 } from "../../test/recordingHub.ts";
 import { miniBlockLine, miniBoardLine, miniControls, readMiniAction, readMiniState, type MiniChain } from "./mini.ts";
 

@@ -1,6 +1,6 @@
 // The mini timer's rules: the window-bus messages it trusts, and which controls each state shows.
 // Pure: `now` is passed in.
-import type { Break, Session, SessionEventType, TimerState } from "../../model/types.ts";
+import type { Break, Session, SessionEventType, TimerState } from "../../../core/hub/sessionTypes.ts";
 import { panelTexts as T } from "../texts.ts";
 
 export interface MiniChain {

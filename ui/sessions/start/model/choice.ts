@@ -1,6 +1,6 @@
 // The start choice and the rule that turns a task and what was typed into a start input.
 import type { RhythmKey } from "../../../core/cache/helpers.ts";
-import type { TimerMode } from "../../model/types.ts";
+import type { TimerMode } from "../../../core/hub/sessionTypes.ts";
 
 export type Lengths = Partial<Record<RhythmKey, number>>;
 

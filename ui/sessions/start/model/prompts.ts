@@ -1,5 +1,5 @@
 // Start prompts: which tasks have come due to start, in what order, and what their notices say.
-import { pad2, zoneClock } from "../../model/dates.ts";
+import { pad2, zoneClock } from "../../../core/model/dates.ts";
 import { startTexts as T } from "../texts.ts";
 
 export const PROMPTS_KEY = "vantle.startPrompts";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { TimerState } from "../../model/types.ts";
+import type { TimerState } from "../../../core/hub/sessionTypes.ts";
 import { restWords, timerWords, travelWords, type TravelBoard } from "./words.ts";
 
 const ZONE = "Europe/London";

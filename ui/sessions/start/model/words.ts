@@ -1,7 +1,7 @@
 // The quick box's command words: timer words while a session runs, rest words between sessions and
 // travel words, and the keys of the entry boxes. Pure: the time and the zone come in.
-import { pad2, zoneClock, zoneInstant } from "../../model/dates.ts";
-import type { Phase, TimerState } from "../../model/types.ts";
+import { pad2, zoneClock, zoneInstant } from "../../../core/model/dates.ts";
+import type { Phase, TimerState } from "../../../core/hub/sessionTypes.ts";
 import { startTexts as T } from "../texts.ts";
 
 /** Trimmed, lower case, single spaces. */

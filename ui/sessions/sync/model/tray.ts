@@ -1,6 +1,6 @@
 // The menu-bar title and menu for a timer state, and the bell list's rules. Pure: `now` is passed in.
 import { formatClock } from "../../model/format.ts";
-import type { TimerState } from "../../model/types.ts";
+import type { TimerState } from "../../../core/hub/sessionTypes.ts";
 import { syncTexts } from "../texts.ts";
 
 /** A bell or break end found later than this is recorded without sound or notice. */
