@@ -1,10 +1,10 @@
 // Reading the running session, its held run and the standalone break from the hub, and keeping
 // them fresh by polling.
 import { useQuery } from "@tanstack/react-query";
-import type { ActiveState, Break, Session } from "../core/hub/records.ts";
+import type { Break, Session } from "../core/hub/records.ts";
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { liveUpdatesWorking } from "../core/stores/liveStatusStore.ts";
-import { ensureSessionDefaults, sessionWritesPending, setBreak, setHeld, setRunning, writesInFlight } from "./chain.ts";
+import { ensureSessionDefaults, sessionWritesPending, setBreak, setHeld, writesInFlight } from "./chain.ts";
 import { activeSessionKey, heldSessionKey, sessionBreakKey } from "./keys.ts";
 import { timerDeps } from "./links.ts";
 
@@ -83,12 +83,4 @@ export function useSessionBreak(): Break | null {
   return useQuery(cacheOnly<Break>(sessionBreakKey), timerDeps().qc).data ?? null;
 }
 
-/** A pushed active state ("session.changed"): local writes under way keep their entries. */
-export function receiveActiveState(state: Partial<ActiveState>): void {
-  const pending = sessionWritesPending();
-  if (!pending.skipping) setBreak(state.break ?? null);
-  if (!pending.events) {
-    setRunning(state.session ?? null);
-    setHeld(state.held ?? null);
-  }
-}
+export { receiveActiveState } from "./chain.ts";

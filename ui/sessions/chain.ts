@@ -1,6 +1,7 @@
 // The session write chain of this window and its counters, and the three cache entries of the
 // running session.
-import type { Break, Session } from "../core/hub/records.ts";
+import type { ActiveState, Break, Session } from "../core/hub/records.ts";
+import { onLiveEvent } from "../core/realtime/links.ts";
 import { useLiveStatusStore } from "../core/stores/liveStatusStore.ts";
 import { activeSessionKey, heldSessionKey, sessionBreakKey } from "./keys.ts";
 import { timerDeps } from "./links.ts";
@@ -96,3 +97,16 @@ export function invalidateRunning(): void {
 export function expectLiveEvent(): void {
   useLiveStatusStore.getState().expectLiveEvent();
 }
+
+/** A pushed active state ("session.changed"): local writes under way keep their entries. */
+export function receiveActiveState(state: Partial<ActiveState>): void {
+  const pending = sessionWritesPending();
+  if (!pending.skipping) setBreak(state.break ?? null);
+  if (!pending.events) {
+    setRunning(state.session ?? null);
+    setHeld(state.held ?? null);
+  }
+}
+
+// Whichever window keeps the timer's entries takes the pushed ones too.
+onLiveEvent("activeState", receiveActiveState);

@@ -1,7 +1,6 @@
 // What each live event does to this window's cache. No event carries data into a screen: each one
 // marks cache entries stale or, for the running session and presence, replaces them.
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
-import { receiveActiveState } from "../../sessions/activeSession.ts";
 import { queryKeys } from "../cache/queryKeys.ts";
 import type { ActiveState, Notification, TaskRequest } from "../hub/records.ts";
 import { refreshSpace } from "../spaces/actions.ts";
@@ -52,7 +51,7 @@ const isId = (v: unknown): v is Id => typeof v === "string" || typeof v === "num
 const handlers: Record<LiveEventName, (payload: unknown, ctx: LiveContext) => void> = {
   "session.changed": (payload) => {
     // Written through the timer's own receiver, which leaves entries alone while local writes run.
-    if (isObject(payload)) receiveActiveState(payload as Partial<ActiveState>);
+    if (isObject(payload)) runLiveListeners("activeState", payload as Partial<ActiveState>);
   },
 
   "sessions.changed": (_payload, { qc, debounceSessions }) =>

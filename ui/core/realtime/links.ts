@@ -1,10 +1,13 @@
 // Registration points of the live link: features that act on a live event (task requests, comment
-// notices, presence-driven request refreshes) hook in here, so the frame never imports them.
-import type { Notification, PresenceRow, TaskRequest } from "../hub/records.ts";
+// notices, presence-driven request refreshes, the timer's running session) hook in here, so the
+// foundation never imports them.
+import type { ActiveState, Notification, PresenceRow, TaskRequest } from "../hub/records.ts";
 
 export type LivePresenceRow = PresenceRow & { workspace_id: number };
 
 type Listeners = {
+  /** "session.changed": the timer's own receiver writes the running session, break and held one. */
+  activeState: (state: Partial<ActiveState>) => void;
   /** "team.request": file the request into the inbox or the sent list and announce it. */
   request: (request: TaskRequest) => void;
   /** "team.presence", after the cached presence was patched: requests follow the member's change. */
@@ -14,6 +17,7 @@ type Listeners = {
 };
 
 const listeners: { [K in keyof Listeners]: Set<Listeners[K]> } = {
+  activeState: new Set(),
   request: new Set(),
   presence: new Set(),
   taskNotice: new Set(),
