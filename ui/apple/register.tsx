@@ -3,7 +3,8 @@
 // calendar on Focus, the calendar mirror, the Reminders sync, and the Reminders settings reloaded when
 // another window writes them. The session log behind the timer: ./panel.ts.
 import { registerAppMount } from "../core/app/screens.tsx";
-import { registerAppleAvailability, registerSettingsPiece } from "../frame/settings/index.ts";
+import { registerAppleAvailability } from "../core/settings/apple.ts";
+import { registerSettingsPiece } from "../core/settings/registry.tsx";
 import { setFocusLinks } from "../sessions/focus/links.ts";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
 import { useCalendarLine, useCalendarToday, useFocusCalendarEvents } from "./focus.ts";

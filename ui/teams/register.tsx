@@ -3,7 +3,7 @@
 // the Team screen (which places the Requests section). What every window that runs the timer needs,
 // the quick entry panel included (the quick box's rows, how a queue card starts): ./panel.ts.
 import { lazy, useEffect } from "react";
-import { registerWindowRoot } from "../frame/app/boot.tsx";
+import { registerWindowRoot } from "../core/app/windowRoots.ts";
 import { registerAppMount, registerScreen } from "../core/app/screens.tsx";
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { accountKey } from "../core/stores/account.ts";

@@ -1,6 +1,5 @@
 // The main window's layout once signed in: sidebar (or bottom navigation), banners, header, screen.
 import { AnimatePresence, motion } from "framer-motion";
-import { useEffect, useState } from "react";
 import { inDesktopShell } from "../../core/bridge/index.ts";
 import { VerifyEmailBanner } from "../account/VerifyEmailScreen.tsx";
 import { motionEnter, motionExit } from "../../core/kit/index.ts";
@@ -18,16 +17,7 @@ import { navRoutes } from "../../core/app/navRoutes.ts";
 import { AppMounts, RouteScreen } from "../../core/app/screens.tsx";
 import { BottomNav, Sidebar, useSpaceTint } from "./Sidebar.tsx";
 import { isCompactWidth } from "../../core/app/windows.ts";
-
-export function useWindowWidth(): number {
-  const [width, setWidth] = useState(() => window.innerWidth);
-  useEffect(() => {
-    const onResize = () => setWidth(window.innerWidth);
-    window.addEventListener("resize", onResize);
-    return () => window.removeEventListener("resize", onResize);
-  }, []);
-  return width;
-}
+import { useWindowWidth } from "../../core/app/useWindowWidth.ts";
 
 function Header({ touch }: { touch: boolean }) {
   const route = useUiStore((s) => s.route);

@@ -2,7 +2,7 @@
 // links, storage sync (inside the stores' boot), then the root of this window's kind.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { MotionConfig } from "framer-motion";
-import { StrictMode, Suspense, useEffect, type ComponentType } from "react";
+import { StrictMode, Suspense, useEffect } from "react";
 import { createRoot } from "react-dom/client";
 import { hostSetting, reportFirstFrame, windowSeeThrough } from "../../core/bridge/index.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
@@ -14,14 +14,8 @@ import { watchAppSize } from "../../core/theme/appSize.ts";
 import { installExternalLinks } from "./links.ts";
 import { installWindowDrag } from "./windowDrag.ts";
 import { startUpdateChecks } from "../updates/updates.ts";
-import { windowKind, type WindowKind } from "../../core/app/windows.ts";
-
-/** The root of each window kind, registered by the set of areas that window loads. */
-const roots: Partial<Record<WindowKind["kind"], ComponentType>> = {};
-
-export function registerWindowRoot(kind: WindowKind["kind"], root: ComponentType): void {
-  roots[kind] = root;
-}
+import { windowRoot } from "../../core/app/windowRoots.ts";
+import { windowKind } from "../../core/app/windows.ts";
 
 /**
  * Marks the first frame that shows the page's own render (after what index.html draws before it) and
@@ -66,7 +60,7 @@ export async function boot(element: HTMLElement | null = document.getElementById
   if (hostSetting("drawing") === "software") document.documentElement.classList.add("software-drawing");
   installExternalLinks();
   installSpaceTimerLinks();
-  const Root = roots[kind.kind] ?? (() => null);
+  const Root = windowRoot(kind.kind) ?? (() => null);
   if (!element) return stopStores;
   const root = createRoot(element);
   root.render(

@@ -3,7 +3,7 @@
 import { lazy } from "react";
 import { BoardChooser } from "../../core/spaces/BoardChooser.tsx";
 import { App } from "./App.tsx";
-import { registerWindowRoot } from "./boot.tsx";
+import { registerWindowRoot } from "../../core/app/windowRoots.ts";
 import { registerAppMount, registerScreen } from "../../core/app/screens.tsx";
 
 registerWindowRoot("main", App);

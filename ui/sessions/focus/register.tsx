@@ -1,7 +1,7 @@
 // The Focus route and idle watching, registered with the app frame once at start-up.
 import { useEffect } from "react";
 import { registerAppMount, registerScreen } from "../../core/app/screens.tsx";
-import { useWindowWidth } from "../../frame/app/MainLayout.tsx";
+import { useWindowWidth } from "../../core/app/useWindowWidth.ts";
 import { isCompactWidth } from "../../core/app/windows.ts";
 import { startIdleWatch } from "../idle/index.ts";
 import { FocusScreen } from "./FocusScreen.tsx";
