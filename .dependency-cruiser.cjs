@@ -8,7 +8,14 @@
 //
 // To check another package, describe its floors below, add them to `packages` and add its folder to
 // `npm run layout` in package.json. A package whose areas may reach each other only through an index
-// file adds that rule beside these; "no cycles" holds for every package checked.
+// file sets `throughIndex`; "no cycles" holds for every package checked.
+//
+// .dependency-cruiser-known-violations.json lists the page's knots that were there when its floors were
+// first written down (areas importing one above them, imports past an index, loops through the
+// sessions, boards and ledger). `npm run layout` passes over those and fails on any other. Untying a
+// knot only shrinks the list: write it again with
+//   npx depcruise --config .dependency-cruiser.cjs --output-type baseline devhub ui > .dependency-cruiser-known-violations.json
+// and never add to it by hand.
 
 /** The stand-in hub. Its shell is the files directly in devhub/src: start-up, the server, the route list. */
 const devhub = {
@@ -19,17 +26,32 @@ const devhub = {
 };
 
 /**
- * Every package checked, each as { name, root, foundation, areas, shell? }: `areas` bottom first;
- * `shell` lists the shell's folders, and without it the shell is the files directly in `root`.
+ * The page. The foundation, ui/core, holds the hub client and records, cache, stores, kit, theme, the
+ * live link's transport, the host bridge and the registration points the areas fill; the shell,
+ * ui/frame, holds the app, layout, settings screen, account, updates and the entry points.
  */
-const packages = [devhub];
+const ui = {
+  name: "ui",
+  root: "ui",
+  foundation: "core",
+  areas: ["sessions", "boards", "ledger", "apple", "teams", "busybar", "stats"],
+  shell: ["frame"],
+  throughIndex: true,
+};
+
+/**
+ * Every package checked, each as { name, root, foundation, areas, shell? }: `areas` bottom first;
+ * `shell` lists the shell's folders, and without it the shell is the files directly in `root`;
+ * `throughIndex`: an area reaches another only through an index file of it.
+ */
+const packages = [devhub, ui];
 
 /** Files that only tests use: they may import anything, and nothing but tests imports them. */
 const tests = ["\\.test\\.tsx?$", "/test/"];
 
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 
-function floorRules({ name, root, foundation, areas, shell: shellFolders }) {
+function floorRules({ name, root, foundation, areas, shell: shellFolders, throughIndex }) {
   const base = `^${escape(root)}/`;
   const folder = (area) => `${base}${escape(area)}/`;
   const shell = shellFolders ? shellFolders.map(folder) : [`${base}[^/]+$`];
@@ -62,6 +84,17 @@ function floorRules({ name, root, foundation, areas, shell: shellFolders }) {
       to: { path: above.map(folder).concat(shell) },
     });
   });
+  if (throughIndex) {
+    areas.forEach((area) => {
+      rules.push({
+        name: `${name}: ${area} is reached through its index`,
+        comment: `Another area imports ${root}/${area} only through an index file (index.ts or index.tsx) of it.`,
+        severity: "error",
+        from: { path: areas.filter((other) => other !== area).map(folder), pathNot: tests },
+        to: { path: folder(area), pathNot: "/index\\.tsx?$" },
+      });
+    });
+  }
   return rules;
 }
 
@@ -82,5 +115,6 @@ module.exports = {
     // Type-only imports are arrows too.
     tsPreCompilationDeps: true,
     doNotFollow: { path: "node_modules" },
+    exclude: { path: "(^|/)(node_modules|dist)/" },
   },
 };
