@@ -7,7 +7,7 @@ export {
   type QuickCommandContext, type QuickCommandRow, type QuickCommandSlot, type QuickCommandSource,
 } from "./commands.ts";
 export {
-  cardKeyOfRef, currentStartOptions, hasStartMode, installStartOptionsLink, setStartChoice, useCardChoice, useStartLengths,
+  cardKeyOfRef, currentStartOptions, hasStartMode, setStartChoice, startInputOptions, useCardChoice, useStartLengths,
   useStartOptions, type StartOptionsView,
 } from "./options.ts";
 export { LengthField, ModeChooser, ModePicker, type ModeChooserProps } from "./ModeChooser.tsx";

@@ -10,9 +10,9 @@ import { withSettingsDefaults } from "../../core/hub/settings.ts";
 import { currentSpace, useCurrentSpace } from "../../core/spaces/hooks.ts";
 import type { Space } from "../../core/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { setBoardLinks } from "../../boards/links.ts";
 import { allowedModes, focusBlocksOn } from "../model/modes.ts";
 import type { TimerMode } from "../../core/hub/sessionTypes.ts";
+import type { StartInput } from "../start.ts";
 import type { Lengths, StartChoice, TaskRef } from "./model/choice.ts";
 import { choiceOf, defaultMode } from "./model/lengths.ts";
 
@@ -96,18 +96,14 @@ export function useStartOptions(): [StartOptionsView, (next: Partial<StartChoice
   return [view, set];
 }
 
-/** A card started on a board uses the start options chosen here. */
-export function installStartOptionsLink(): void {
-  setBoardLinks({
-    startOptions: () => {
-      const choice = currentStartOptions();
-      if (choice.kind === "travel") return { mode: "open", kind: "travel", ...(choice.private ? { private: true } : {}) };
-      return {
-        mode: choice.mode,
-        ...(choice.mode === "allotted" ? { work_minutes: choice.minutes } : {}),
-        ...(choice.mode === "pomodoro" && choice.lengths?.work_minutes ? { work_minutes: choice.lengths.work_minutes } : {}),
-        ...(choice.private ? { private: true } : {}),
-      };
-    },
-  });
+/** The start options chosen here as a start takes them: mode and lengths, travel, private. */
+export function startInputOptions(): Pick<StartInput, "mode" | "work_minutes" | "kind" | "private"> {
+  const choice = currentStartOptions();
+  if (choice.kind === "travel") return { mode: "open", kind: "travel", ...(choice.private ? { private: true } : {}) };
+  return {
+    mode: choice.mode,
+    ...(choice.mode === "allotted" ? { work_minutes: choice.minutes } : {}),
+    ...(choice.mode === "pomodoro" && choice.lengths?.work_minutes ? { work_minutes: choice.lengths.work_minutes } : {}),
+    ...(choice.private ? { private: true } : {}),
+  };
 }
