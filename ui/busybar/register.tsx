@@ -5,8 +5,10 @@ import { BusyBarPanel } from "./BusyBarPanel.tsx";
 import { BusyBarSettingsCard } from "./BusyBarSettingsCard.tsx";
 import "./panel.ts";
 import { BusyBarSync } from "./sync.ts";
+import { installBarLinks } from "./teamLinks.ts";
 
 // The drawing loop and the bar's keys run in the signed-in main window only.
 registerAppMount("signedIn", BusyBarSync);
 registerAppMount("header", BusyBarPanel);
 registerSettingsPiece("busyBarCard", BusyBarSettingsCard);
+installBarLinks();

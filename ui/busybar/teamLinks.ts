@@ -1,9 +1,9 @@
 // What the BUSY Bar's badge, keys and dial reach of the sprint and the shared queues.
 import { queryKeys } from "../core/cache/queryKeys.ts";
 import type { SharedQueue } from "../core/hub/records.ts";
-import { setBarLinks } from "../busybar/index.ts";
-import { activeSharedQueue, openSharedItems, sharedDeps, takeSharedItem } from "./shared/index.ts";
-import { advanceSprint, currentSprintCard, startSprintCard, useSprintStore } from "./sprint/index.ts";
+import { setBarLinks } from "./links.ts";
+import { activeSharedQueue, openSharedItems, sharedDeps, takeSharedItem } from "../teams/shared/index.ts";
+import { advanceSprint, currentSprintCard, startSprintCard, useSprintStore } from "../teams/sprint/index.ts";
 
 /** The shared queue the running task came from, as the cache holds it. */
 export function activeSharedQueueRecord(): SharedQueue | null {

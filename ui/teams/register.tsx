@@ -35,7 +35,6 @@ import {
   closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer,
 } from "./upnext/index.ts";
 import { useSprintSummary } from "./sprint/register.tsx";
-import { installBarLinks } from "./barLinks.ts";
 import "./follow/register.tsx";
 import { followedColumnNames } from "./follow/index.ts";
 
@@ -82,7 +81,6 @@ setFocusLinks({
 });
 
 installBoardSlots();
-installBarLinks();
 
 // Completing the running task tells what happens to its timer: a pomodoro's block is held, else it stops.
 setBoardLinks({ putBackNote: (running) => putBackNote(closingHolds(isRhythm(running)) === "hold") });
