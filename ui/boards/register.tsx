@@ -5,11 +5,9 @@ import { lazy, useState } from "react";
 import { registerAppMount, registerScreen } from "../core/app/screens.tsx";
 import type { Board, Task } from "../core/hub/records.ts";
 import { startTexts, TimerPicker } from "../sessions/start/index.ts";
-import { setDraftField } from "../teams/queue/index.ts";
 import { boardActions } from "./actions.ts";
 import { firstDoneColumn, isTempTask } from "./model/index.ts";
 import { askTasksAheadOfBoard } from "./page/ahead.ts";
-import { setBoardPageLinks } from "./index.ts";
 import { registerBoardSlot } from "./slots.tsx";
 import { TaskTray } from "./tray/index.ts";
 import { CardTimerPicker, startOptionsOf } from "./tray/TimerPickerSlot.tsx";
@@ -24,10 +22,6 @@ registerScreen("board", lazy(() => import("./page/BoardScreen.tsx").then((m) => 
 // The shown board's tasks are asked for the moment the route is chosen.
 askTasksAheadOfBoard();
 registerAppMount("signedIn", TaskTray);
-
-// The tray hands each unsaved field with its own save to the queue's registry (this runs after the
-// teams' install, so it is the link in use).
-setBoardPageLinks({ setDraftField: (task, field, entry) => setDraftField(task, field, entry) });
 
 registerBoardSlot("trayActions", CardTimerPicker);
 

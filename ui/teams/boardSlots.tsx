@@ -14,7 +14,7 @@ import { setBoardPageLinks } from "../boards/index.ts";
 import { pageTexts } from "../boards/page/texts.ts";
 import { registerBoardSlot } from "../boards/slots.tsx";
 import {
-  addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, useCardQueueMarks, useMyQueue, useQueueMarksFeed,
+  addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, setDraftField, useCardQueueMarks, useMyQueue, useQueueMarksFeed,
 } from "./queue/index.ts";
 import {
   addTaskToRequestDraft, emptyDraft, QUEUE_DROP_ID, QueueMark, SharedBoardBar, useRequestDraftStore, useRequestMarks,
@@ -164,6 +164,8 @@ export function installBoardSlots(): void {
     },
     // A card dropped on the queue builder joins the request (a heading brings its open subtasks).
     requestDrop: { target: QUEUE_DROP_ID, take: (board, task, all) => addTaskToRequestDraft(board, task, all) },
+    // The tray hands each unsaved field with its own save to the queue's registry.
+    setDraftField: (task, field, entry) => setDraftField(task, field, entry),
   });
 }
 
