@@ -64,6 +64,7 @@ bench: build
 	node bench/page/windows.mjs
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop bash tests/with-display.sh node_modules/.bin/tsx bench/host/firstopen.mts
+	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop bash tests/with-display.sh node_modules/.bin/tsx bench/host/memory.mts
 
 run: build
 	bash scripts/run.sh $(BUILD)
