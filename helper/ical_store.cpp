@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <variant>
 
 namespace vantle::apple {
 
@@ -99,17 +100,22 @@ struct Loaded {
   std::optional<Unreadable> unreadable;
 };
 
-Loaded load_file(const fs::path& path) {
+// A file's text, or why it is not read: it cannot be opened, is too large, or is plainly damaged.
+std::variant<std::string, Unreadable> file_text(const fs::path& path) {
   std::error_code error;
   const auto size = fs::file_size(path, error);
-  if (error) return {nullptr, Unreadable::unopenable};
-  if (size > kLargestFile) return {nullptr, Unreadable::too_large};
+  if (error) return Unreadable::unopenable;
+  if (size > kLargestFile) return Unreadable::too_large;
   auto text = read_text(path);
-  if (!text) return {nullptr, Unreadable::unopenable};
-  if (text->size() > kLargestFile || longest_line(*text) > kLongestLine) return {nullptr, Unreadable::too_large};
+  if (!text) return Unreadable::unopenable;
+  if (text->size() > kLargestFile || longest_line(*text) > kLongestLine) return Unreadable::too_large;
   // The reader would take a NUL for the end of the text and quietly drop what follows.
-  if (!whole_calendar(*text) || text->find('\0') != std::string::npos) return {nullptr, Unreadable::damaged};
-  Component root(icalparser_parse_string(text->c_str()));
+  if (!whole_calendar(*text) || text->find('\0') != std::string::npos) return Unreadable::damaged;
+  return std::move(*text);
+}
+
+Loaded parse(const std::string& text) {
+  Component root(icalparser_parse_string(text.c_str()));
   if (!root) return {nullptr, Unreadable::damaged};
   if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) return {std::move(root), std::nullopt};
   // Several top-level components come wrapped; take the first calendar.
@@ -119,8 +125,9 @@ Loaded load_file(const fs::path& path) {
   return {Component(inner), std::nullopt};
 }
 
-// The VCALENDAR of a file; nullptr when the file cannot be read or holds no calendar.
-Component load(const fs::path& path) { return load_file(path).calendar; }
+// Parsed files kept for reuse hold at most this much text between them (a parsed file takes about
+// ten times its text in memory); the least recently used go first.
+constexpr std::uintmax_t kMostTextKept = 2 * kLargestFile;
 
 std::string serialise(icalcomponent* calendar) {
   char* text = icalcomponent_as_ical_string_r(calendar);
@@ -652,9 +659,50 @@ StoreSettings StoreSettings::from_environment() {
 
 // ---- the store -----------------------------------------------------------------------------
 
+struct IcalFileStore::Parsed {
+  std::string text;  // what the file held when it was parsed; "" for a file not read
+  Loaded loaded;
+  std::uint64_t used = 0;
+};
+
 IcalFileStore::IcalFileStore(StoreSettings settings, std::function<Millis()> now, std::function<void()> before_commit)
     : settings_(std::move(settings)), now_(std::move(now)), before_commit_(std::move(before_commit)) {
   icalerror_set_errors_are_fatal(0);
+}
+
+IcalFileStore::~IcalFileStore() = default;
+
+// What it gives stays valid until the next read.
+const IcalFileStore::Parsed& IcalFileStore::read(const fs::path& path) {
+  auto text = file_text(path);
+  auto& kept = parsed_[path];
+  if (auto* unreadable = std::get_if<Unreadable>(&text)) {
+    kept = std::make_unique<Parsed>(Parsed{"", Loaded{nullptr, *unreadable}});
+  } else if (!kept || kept->text != std::get<std::string>(text)) {
+    // Read for the first time, or changed since (by another helper or another program).
+    std::string& fresh = std::get<std::string>(text);
+    Loaded loaded = parse(fresh);
+    kept = std::make_unique<Parsed>(Parsed{std::move(fresh), std::move(loaded)});
+  }
+  kept->used = ++reads_;
+  std::uintmax_t held = 0;
+  for (const auto& [_, parsed] : parsed_) held += parsed->text.size();
+  while (held > kMostTextKept) {
+    auto oldest = parsed_.end();
+    for (auto it = parsed_.begin(); it != parsed_.end(); ++it) {
+      if (it->first != path && (oldest == parsed_.end() || it->second->used < oldest->second->used)) oldest = it;
+    }
+    if (oldest == parsed_.end()) break;
+    held -= oldest->second->text.size();
+    parsed_.erase(oldest);
+  }
+  return *kept;
+}
+
+std::unique_ptr<IcalFileStore::Parsed> IcalFileStore::read_to_change(const fs::path& path) {
+  read(path);
+  auto taken = parsed_.extract(path);
+  return std::move(taken.mapped());
 }
 
 fs::path IcalFileStore::kind_folder(Kind kind) const {
@@ -765,20 +813,20 @@ std::vector<Collection> IcalFileStore::collections(Kind kind) {
     Collection collection;
     collection.id = path.stem().string();
     collection.title = collection.id;
-    Loaded loaded = load_file(path);
-    Component calendar = std::move(loaded.calendar);
-    collection.unreadable = loaded.unreadable;
+    const Parsed& parsed = read(path);
+    icalcomponent* calendar = parsed.loaded.calendar.get();
+    collection.unreadable = parsed.loaded.unreadable;
     collection.writable = calendar != nullptr && folder_writable && ::access(path.c_str(), W_OK) == 0;
     if (calendar) {
-      if (auto name = x_property(calendar.get(), "X-WR-CALNAME"); name && !name->empty()) collection.title = *name;
-      if (icalproperty* colour = icalcomponent_get_first_property(calendar.get(), ICAL_COLOR_PROPERTY)) {
+      if (auto name = x_property(calendar, "X-WR-CALNAME"); name && !name->empty()) collection.title = *name;
+      if (icalproperty* colour = icalcomponent_get_first_property(calendar, ICAL_COLOR_PROPERTY)) {
         if (const char* value = icalproperty_get_color(colour)) collection.colour = parse_colour(value);
       }
       if (!collection.colour) {
-        if (auto apple = x_property(calendar.get(), "X-APPLE-CALENDAR-COLOR")) collection.colour = parse_colour(*apple);
+        if (auto apple = x_property(calendar, "X-APPLE-CALENDAR-COLOR")) collection.colour = parse_colour(*apple);
       }
-      collection.account = x_property(calendar.get(), "X-VANTLE-ACCOUNT").value_or("");
-      if (auto read_only = x_property(calendar.get(), "X-VANTLE-READ-ONLY"); read_only && strcasecmp(read_only->c_str(), "TRUE") == 0) {
+      collection.account = x_property(calendar, "X-VANTLE-ACCOUNT").value_or("");
+      if (auto read_only = x_property(calendar, "X-VANTLE-READ-ONLY"); read_only && strcasecmp(read_only->c_str(), "TRUE") == 0) {
         collection.writable = false;
       }
     }
@@ -790,10 +838,10 @@ std::vector<Collection> IcalFileStore::collections(Kind kind) {
 std::optional<std::vector<Reminder>> IcalFileStore::reminders(const std::string& list_id) {
   for (const auto& path : calendar_files(kind_folder(Kind::reminders))) {
     if (path.stem().string() != list_id) continue;
-    Component calendar = load(path);
+    icalcomponent* calendar = read(path).loaded.calendar.get();
     if (!calendar) return std::nullopt;  // a list file that cannot be read gives no answer
     std::vector<Reminder> out;
-    for (icalcomponent* todo : items(calendar.get(), ICAL_VTODO_COMPONENT)) {
+    for (icalcomponent* todo : items(calendar, ICAL_VTODO_COMPONENT)) {
       out.push_back(reminder_of(todo, list_id));
     }
     return out;
@@ -804,9 +852,9 @@ std::optional<std::vector<Reminder>> IcalFileStore::reminders(const std::string&
 std::optional<Reminder> IcalFileStore::reminder(const std::string& id) {
   if (id.empty()) return std::nullopt;
   for (const auto& path : calendar_files(kind_folder(Kind::reminders))) {
-    Component calendar = load(path);
+    icalcomponent* calendar = read(path).loaded.calendar.get();
     if (!calendar) continue;
-    if (icalcomponent* todo = find_item(calendar.get(), ICAL_VTODO_COMPONENT, id, std::nullopt, true)) {
+    if (icalcomponent* todo = find_item(calendar, ICAL_VTODO_COMPONENT, id, std::nullopt, true)) {
       return reminder_of(todo, path.stem().string());
     }
   }
@@ -822,7 +870,8 @@ StoreError IcalFileStore::save(Reminder& reminder) {
       return "The due date lies outside the years 1 to 9999.";
     }
     FolderLock lock(settings_.folder);
-    Component calendar = load(path);  // read again under the lock: another helper may have written
+    // Read again under the lock: another helper may have written.
+    Component calendar = std::move(read_to_change(path)->loaded.calendar);
     if (!calendar) return "The list's file could not be read.";
     icalcomponent* todo = nullptr;
     if (reminder.id.empty()) {
@@ -848,9 +897,9 @@ std::vector<Event> IcalFileStore::events(Millis from, Millis to, const std::vect
   for (const auto& path : calendar_files(kind_folder(Kind::calendar))) {
     const std::string id = path.stem().string();
     if (std::find(calendar_ids.begin(), calendar_ids.end(), id) == calendar_ids.end()) continue;
-    Component calendar = load(path);
+    icalcomponent* calendar = read(path).loaded.calendar.get();
     if (!calendar) continue;
-    for (icalcomponent* item : items(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+    for (icalcomponent* item : items(calendar, ICAL_VEVENT_COMPONENT)) {
       auto span = span_of(item);
       if (!span) continue;
       if (!repeats(item)) {
@@ -858,7 +907,7 @@ std::vector<Event> IcalFileStore::events(Millis from, Millis to, const std::vect
         if (out.size() > kMostEventsInAnswer) return out;
         continue;
       }
-      const auto skipped = exclusions(calendar.get(), item);
+      const auto skipped = exclusions(calendar, item);
       const Event series = event_of(item, id, *span);
       int taken = 0;
       each_occurrence(
@@ -887,12 +936,12 @@ std::vector<Event> IcalFileStore::events(Millis from, Millis to, const std::vect
 std::optional<Event> IcalFileStore::event(const std::string& id) {
   if (id.empty()) return std::nullopt;
   for (const auto& path : calendar_files(kind_folder(Kind::calendar))) {
-    Component calendar = load(path);
+    icalcomponent* calendar = read(path).loaded.calendar.get();
     if (!calendar) continue;
     const std::string calendar_id = path.stem().string();
-    icalcomponent* item = find_item(calendar.get(), ICAL_VEVENT_COMPONENT, id, std::nullopt, true);
+    icalcomponent* item = find_item(calendar, ICAL_VEVENT_COMPONENT, id, std::nullopt, true);
     if (item == nullptr) continue;
-    icalcomponent* master = find_item(calendar.get(), ICAL_VEVENT_COMPONENT, id);
+    icalcomponent* master = find_item(calendar, ICAL_VEVENT_COMPONENT, id);
     if (master == nullptr || !repeats(master)) {
       auto span = span_of(item);
       if (span) return event_of(item, calendar_id, *span);
@@ -901,10 +950,10 @@ std::optional<Event> IcalFileStore::event(const std::string& id) {
     auto span = span_of(master);
     if (!span) continue;
     // The series answers as its first occurrence, or as the override that replaced it.
-    const auto skipped = exclusions(calendar.get(), master);
+    const auto skipped = exclusions(calendar, master);
     std::optional<Event> first;
     each_occurrence(master, *span, [&](const Span& occurrence) {
-      if (icalcomponent* replaced = find_item(calendar.get(), ICAL_VEVENT_COMPONENT, id, occurrence.start)) {
+      if (icalcomponent* replaced = find_item(calendar, ICAL_VEVENT_COMPONENT, id, occurrence.start)) {
         if (auto moved = span_of(replaced)) first = event_of(replaced, calendar_id, *moved);
         return !first;
       }
@@ -930,7 +979,7 @@ StoreError IcalFileStore::save(Event& event) {
   if (!storable(event.start) || !storable(event.end)) return "The event lies outside the years 1 to 9999.";
 
   FolderLock lock(settings_.folder);
-  Component calendar = load(path);
+  Component calendar = std::move(read_to_change(path)->loaded.calendar);
   if (!calendar) return "The calendar's file could not be read.";
   const Millis now = now_();
   icalcomponent* item = nullptr;
@@ -1001,7 +1050,7 @@ StoreError IcalFileStore::remove(const Event& event) {
     if (calendar.id == event.calendar_id && !calendar.writable) return "The calendar is read-only.";
   }
   FolderLock lock(settings_.folder);
-  Component calendar = load(path);
+  Component calendar = std::move(read_to_change(path)->loaded.calendar);
   if (!calendar) return "The calendar's file could not be read.";
   std::vector<icalcomponent*> gone;
   icalcomponent* master = find_item(calendar.get(), ICAL_VEVENT_COMPONENT, event.id);

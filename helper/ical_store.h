@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
 
 namespace vantle::apple {
 
@@ -26,6 +29,7 @@ class IcalFileStore final : public EventStore {
  public:
   // `now` stamps modification times; `before_commit` runs just before a write becomes visible.
   IcalFileStore(StoreSettings settings, std::function<Millis()> now, std::function<void()> before_commit = {});
+  ~IcalFileStore() override;
 
   SystemAccess access(Kind kind) override;
   SystemAccess request_access(Kind kind) override;
@@ -44,9 +48,19 @@ class IcalFileStore final : public EventStore {
   std::filesystem::path kind_folder(Kind kind) const;
   StoreError write(const std::filesystem::path& path, const std::string& text);
 
+  // A file's calendar as read now. Parsing a large file costs far more than reading it, and one
+  // command may look at the same file several times, so parsed files are kept for the run with the
+  // text they came from and reused while the file still holds exactly that text.
+  struct Parsed;
+  const Parsed& read(const std::filesystem::path& path);
+  // The same, for a change: the caller owns the calendar and it is no longer kept.
+  std::unique_ptr<Parsed> read_to_change(const std::filesystem::path& path);
+
   StoreSettings settings_;
   std::function<Millis()> now_;
   std::function<void()> before_commit_;
+  std::map<std::filesystem::path, std::unique_ptr<Parsed>> parsed_;
+  std::uint64_t reads_ = 0;  // orders the kept files by their last use
 };
 
 }  // namespace vantle::apple

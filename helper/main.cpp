@@ -98,6 +98,6 @@ int main(int argc, char** argv) {
       outcome = failed("Something went wrong.");
     }
   }
-  watchdog.answer(answer_line(outcome));
+  watchdog.answer(answer_line(std::move(outcome)));
   return 0;
 }

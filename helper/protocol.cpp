@@ -16,10 +16,12 @@ Outcome read_input(std::string_view bytes) {
   return parsed;
 }
 
-std::string answer_line(const Outcome& outcome) {
+std::string answer_line(Outcome outcome) {
   Json answer;
-  if (const auto* data = std::get_if<Json>(&outcome)) {
-    answer = {{"ok", true}, {"data", *data}};
+  if (auto* data = std::get_if<Json>(&outcome)) {
+    answer = Json::object();
+    answer["ok"] = true;
+    answer["data"] = std::move(*data);
   } else {
     const auto& failure = std::get<Failure>(outcome);
     answer = {{"ok", false}, {"code", failure.code}, {"message", failure.message}};

@@ -39,7 +39,8 @@ inline constexpr std::size_t kLargestRequest = 1024 * 1024;
 // included: no JSON text holds one), is a failure.
 Outcome read_input(std::string_view bytes);
 
-// The answer line for an outcome, ending in one line feed.
-std::string answer_line(const Outcome& outcome);
+// The answer line for an outcome, ending in one line feed. The outcome is taken, not copied: an
+// answer may hold tens of thousands of records.
+std::string answer_line(Outcome outcome);
 
 }  // namespace vantle::apple

@@ -18,6 +18,15 @@ std::string vtodo(const std::string& uid, const std::string& title) {
   return "BEGIN:VTODO\r\nUID:" + uid + "\r\nSUMMARY:" + title + "\r\nEND:VTODO\r\n";
 }
 
+// A reminder with a long title, folded into lines of 75 bytes as the store writes them, so that
+// saving the file again does not grow it.
+std::string long_vtodo(const std::string& uid, std::size_t title_size) {
+  const std::string line = "SUMMARY:" + std::string(title_size, 'x');
+  std::string out = "BEGIN:VTODO\r\nUID:" + uid + "\r\n" + line.substr(0, 75);
+  for (std::size_t at = 75; at < line.size(); at += 74) out += "\r\n " + line.substr(at, 74);
+  return out + "\r\nEND:VTODO\r\n";
+}
+
 std::string vevent(const std::string& uid, const std::string& lines) {
   return "BEGIN:VEVENT\r\nUID:" + uid + "\r\n" + lines + "END:VEVENT\r\n";
 }
@@ -164,8 +173,11 @@ TEST(StoreFiles, AnOversizeOrDamagedListFailsWithItsOwnTextWhileAnotherListIsRea
 TEST(StoreFiles, ASaveThatWouldGrowAFilePastWhatIsReadIsRefusedAndTheListStaysReadable) {
   Store store;
   store.access("granted", "granted");
+  // Nearly 4 MB in about 1,300 reminders: every run below reads the whole file, and few large
+  // reminders keep each run short on a busy machine (tens of thousands of small ones take the
+  // helper about a second of processor time per run).
   std::string many;
-  while (many.size() < 4 * 1024 * 1024 - 40 * 1024) many += vtodo("r" + std::to_string(many.size()), std::string(60, 'x'));
+  while (many.size() < 4 * 1024 * 1024 - 40 * 1024) many += long_vtodo("r" + std::to_string(many.size()), 3000);
   store.list("full", "X-WR-CALNAME:Full\r\n", many);
   const std::string before = read_file(store.list_path("full"));
   EXPECT_EQ(store.call("reminder-save", {{"list_id", "full"}, {"title", "More"}, {"notes", std::string(60000, 'n')}}),
