@@ -236,7 +236,11 @@ TEST_F(RequestFixture, AMalformedUrlFails) {
 
 // Requests sharing an io_context that four threads run, as the app's async runtime does: the bar
 // answers some, stalls in the body of some, never answers some and refuses the rest. Each request ends
-// once, with the outcome of its own kind; those left unanswered end at the time limit and not before.
+// once, with the outcome of its own kind; those left unanswered end at their time limit and not before.
+// Each kind has its own limits. The answered and refused ones get far more time than they need, so
+// they end by their answer even on a busy machine, where the burst of 96 requests can take over a
+// second. A stalled request must have its head, and a silent one must have been sent and read by the
+// bar, before its limit: they get a few seconds.
 TEST(ConcurrentRequests, EachEndsOnceWithItsOwnOutcomeOnAManyThreadedContext) {
   enum Kind { Answered, Stalled, Silent, Refused, Kinds };
   constexpr int kEach = 24;
@@ -248,10 +252,13 @@ TEST(ConcurrentRequests, EachEndsOnceWithItsOwnOutcomeOnAManyThreadedContext) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(FakeBar::closed_port());
   const std::string origins[Kinds] = {answering.origin(), stalling.origin(), silent.origin(), refused};
 
-  RequestSettings settings;
-  settings.cloud_origin = refused;
-  settings.total = 300ms;
-  settings.connect = 300ms;
+  RequestSettings settings[Kinds];
+  const std::chrono::milliseconds limits[Kinds] = {10s, 3s, 3s, 10s};
+  for (int k = 0; k < Kinds; ++k) {
+    settings[k].cloud_origin = refused;
+    settings[k].total = limits[k];
+    settings[k].connect = limits[k];
+  }
 
   struct Ended {
     int calls = 0;
@@ -267,7 +274,7 @@ TEST(ConcurrentRequests, EachEndsOnceWithItsOwnOutcomeOnAManyThreadedContext) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < Kinds * kEach; ++i) {
     const std::string url = origins[i % Kinds] + "/api/display/draw?n=" + std::to_string(i);
-    busy_http_request_async(io.io(), {"POST", url, "secret", json{{"n", i}}}, settings, [&, i](RequestOutcome o) {
+    busy_http_request_async(io.io(), {"POST", url, "secret", json{{"n", i}}}, settings[i % Kinds], [&, i](RequestOutcome o) {
       std::lock_guard lock(mutex);
       ended[i].calls += 1;
       ended[i].outcome = std::move(o);
@@ -299,7 +306,7 @@ TEST(ConcurrentRequests, EachEndsOnceWithItsOwnOutcomeOnAManyThreadedContext) {
         const auto& a = answer_of(e.outcome);
         EXPECT_EQ(a.status, 202u);
         EXPECT_EQ(a.body, "");
-        EXPECT_GE(e.after, 300ms);
+        EXPECT_GE(e.after, limits[Stalled]);
         break;
       }
       case Silent: {
@@ -310,7 +317,7 @@ TEST(ConcurrentRequests, EachEndsOnceWithItsOwnOutcomeOnAManyThreadedContext) {
                   0u)
             << text;
         EXPECT_NE(text.find("operation timed out"), std::string::npos) << text;
-        EXPECT_GE(e.after, 300ms);
+        EXPECT_GE(e.after, limits[Silent]);
         break;
       }
       case Refused:
@@ -318,8 +325,10 @@ TEST(ConcurrentRequests, EachEndsOnceWithItsOwnOutcomeOnAManyThreadedContext) {
         break;
     }
   }
-  // Every request reached its bar once, with its own body.
+  // Every request reached its bar once, with its own body. A bar reads on one thread of its own, so
+  // on a busy machine it may still be reading a request whose sender has given up waiting.
   for (FakeBar* bar : {&answering, &stalling, &silent}) {
+    bar->wait_for_requests(kEach, 5s);
     const auto reqs = bar->requests();
     EXPECT_EQ(reqs.size(), static_cast<std::size_t>(kEach));
     std::set<std::string> seen;
