@@ -3,7 +3,7 @@
 import { getHub } from "../core/hub/index.ts";
 import { showToast } from "../core/toast/store.ts";
 import type { Session } from "../core/hub/sessionTypes.ts";
-import { formatDuration } from "../sessions/model/format.ts";
+import { formatDuration } from "../sessions/model/index.ts";
 import { appleErrorOf, createAppleEvent } from "./bridge.ts";
 import { calendarSettingsStore } from "./calendarSettings.ts";
 import { sessionLogTexts } from "./texts.ts";

@@ -4,7 +4,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { errorText } from "../core/hub/errorText.ts";
 import type { Session } from "../core/hub/records.ts";
 import { ask, showToast } from "../core/toast/store.ts";
-import { formatDuration } from "../sessions/model/format.ts";
+import { formatDuration } from "../sessions/model/index.ts";
 import { ledgerDeps } from "./deps.ts";
 import { moveSessions } from "./move.ts";
 import { workedSeconds } from "./receipt/model.ts";

@@ -1,6 +1,6 @@
 // The receipt's and the billing settings' own words.
 import { macOr } from "../core/platform.ts";
-import { formatDuration } from "../sessions/model/format.ts";
+import { formatDuration } from "../sessions/model/index.ts";
 
 /** The machine that saw the idle time, as its platform names it. */
 const machine = macOr("Mac", "Computer");

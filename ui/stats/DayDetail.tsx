@@ -6,7 +6,7 @@ import { useUiStore } from "../core/stores/uiStore.ts";
 import { formatMoney } from "../ledger/model/billing.ts";
 import { fromCents, sumCents } from "../ledger/model/hundredths.ts";
 import { zonedParts } from "../core/cache/time.ts";
-import { formatDuration } from "../sessions/model/format.ts";
+import { formatDuration } from "../sessions/model/index.ts";
 import { countAgainstUsual, plural, spaceWording, timeAgainstUsual, weekdayCommaDayMonth, type UsualDay } from "./model/stats.ts";
 import { statsTexts as T } from "./model/texts.ts";
 import type { DayFigures, Space } from "./model/types.ts";

@@ -11,8 +11,7 @@ import { Button, Chip, EmptyState, IconButton, TextInput, classNames } from "../
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
 import { formatMoney } from "../ledger/model/billing.ts";
-import { changeReasons } from "../sessions/model/texts.ts";
-import { formatDuration } from "../sessions/model/format.ts";
+import { changeReasons, formatDuration } from "../sessions/model/index.ts";
 import { statsDeps } from "./deps.ts";
 import {
   dayMonth, filterSummary, headlineFigures, isChanged, jobOverText, normalFilter, quoteAdvice, rangeBars, rankBars, reportBarSpan, reportLine, toggleIn,

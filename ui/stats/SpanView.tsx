@@ -4,7 +4,7 @@ import { useMemo, useState } from "react";
 import { useTimeZone } from "../core/cache/hooks.ts";
 import { zonedParts } from "../core/cache/time.ts";
 import { Button, EmptyState, IconButton, Segmented, classNames } from "../core/kit/index.ts";
-import { formatDuration } from "../sessions/model/format.ts";
+import { formatDuration } from "../sessions/model/index.ts";
 import { statsDeps } from "./deps.ts";
 import { DayDetail } from "./DayDetail.tsx";
 import {

@@ -5,7 +5,7 @@ import { useTimeZone } from "../core/cache/hooks.ts";
 import { zonedParts } from "../core/cache/time.ts";
 import { Button, EmptyState, IconButton, classNames } from "../core/kit/index.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
-import { formatDuration } from "../sessions/model/format.ts";
+import { formatDuration } from "../sessions/model/index.ts";
 import { statsDeps } from "./deps.ts";
 import { DayDetail } from "./DayDetail.tsx";
 import { comparison, columnHeight, dayColumns, dayMonth, plural, rankBars, shiftDays, spaceWording, usualDay, weekdayDayMonth } from "./model/stats.ts";

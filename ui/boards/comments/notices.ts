@@ -7,7 +7,7 @@ import { queryClient } from "../../core/cache/queryClient.ts";
 import type { Notification, Task } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { parseTaskPath } from "../../sessions/model/rules.ts";
+import { parseTaskPath } from "../../sessions/model/index.ts";
 import { commentsKey } from "./queries.ts";
 import { commentTexts } from "./texts.ts";
 

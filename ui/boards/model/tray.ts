@@ -5,7 +5,7 @@ import type { Session, SprintCard } from "../../core/hub/records.ts";
 import { macOr } from "../../core/platform.ts";
 import type { TimerState } from "../../core/hub/sessionTypes.ts";
 import { trayTexts } from "../tray/texts.ts";
-import { sessionStateAt } from "../../sessions/model/fold.ts";
+import { sessionStateAt } from "../../sessions/model/index.ts";
 import { dayNumberOf, weekdayOf, zoneClock, zoneInstant, type CalendarDate, type Clock } from "../../core/model/dates.ts";
 import type { CardRef } from "./types.ts";
 

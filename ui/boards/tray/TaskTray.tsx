@@ -7,17 +7,16 @@ import { openInProvider } from "../../core/bridge/index.ts";
 import { useAllBoards, useBoardLabels, useBoards, useBoardTasks, useSettings, useTask, useTaskTime } from "../../core/cache/hooks.ts";
 import { deviceTimeZone } from "../../core/cache/time.ts";
 import { errorText } from "../../core/hub/errorText.ts";
-import type { Board, Task } from "../../core/hub/records.ts";
+import type { Board, Task, Session } from "../../core/hub/records.ts";
 import { Button, classNames } from "../../core/kit/index.ts";
 import { useUiStore, type OpenTask, type TrayWalk } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { cachedActiveSession, sendSessionEvent, stopTimer, useActiveSession, useRhythmTick } from "../../sessions/index.ts";
+import {
+  cachedActiveSession, sendSessionEvent, stopTimer, useActiveSession, useRhythmTick, useNow,
+} from "../../sessions/index.ts";
 import { useMinuteNow } from "../page/family.ts";
-import { formatClock, formatDuration } from "../../sessions/model/format.ts";
-import { sessionStateAt, taskTimeMs } from "../../sessions/model/fold.ts";
+import { formatClock, formatDuration, sessionStateAt, taskTimeMs } from "../../sessions/model/index.ts";
 import { modeLabels } from "../../sessions/start/index.ts";
-import { useNow } from "../../sessions/index.ts";
-import type { Session } from "../../core/hub/records.ts";
 import { formatMoney, moneyValue } from "../../ledger/model/billing.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";

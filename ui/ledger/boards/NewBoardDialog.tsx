@@ -15,7 +15,7 @@ import { Button, Chip, Dialog, Field, Segmented, TextInput } from "../../core/ki
 import { useCurrentSpace } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import {
   areasBody, laidOutCount, newBoardChecks, presetAreaSections, presetSummary, splitAreas, startingSections, toggleSection,
   type NewBoardField, type NewKind,

@@ -7,7 +7,7 @@ import { errorText } from "../../core/hub/errorText.ts";
 import type { Session, TaskHit } from "../../core/hub/records.ts";
 import { Button, Dialog, Field, FieldError, TextInput, useSettled } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { ledgerDeps } from "../deps.ts";
 import { entryChanges, entryForm, hasRhythm, maxNoteLength, readLocal, type CardPick, type EntryForm } from "../model/entry.ts";
 import { useTaskSearch } from "../queries.ts";

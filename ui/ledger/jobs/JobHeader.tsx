@@ -11,7 +11,7 @@ import { startsPrivate } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { startTimer, useActiveSession } from "../../sessions/index.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { formatMoney } from "../model/billing.ts";
 import { NotBilledBadge } from "../NotBilledBadge.tsx";
 import { jobFigures, totalsOf } from "../model/jobs.ts";

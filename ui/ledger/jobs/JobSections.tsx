@@ -13,8 +13,7 @@ import { Chip, TextInput } from "../../core/kit/index.ts";
 import { BoardPeoplePicker, useBoardPeople } from "../../teams/people/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { dateRangeLabel } from "../../core/model/dates.ts";
-import { usualTimeNote } from "../../sessions/model/rules.ts";
-import { changeReasons } from "../../sessions/model/texts.ts";
+import { usualTimeNote, changeReasons } from "../../sessions/model/index.ts";
 import { updateJob } from "./flow.ts";
 
 async function send(job: Job, body: Record<string, unknown>): Promise<void> {

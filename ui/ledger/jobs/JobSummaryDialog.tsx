@@ -10,7 +10,7 @@ import { Button, Dialog, Segmented, TextInput, classNames } from "../../core/kit
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { extrasNotAgreedText } from "../model/texts.ts";
 import { formatMoney, invoiceBlockers, isBillableBoard, unapprovedCards } from "../model/billing.ts";
 import { invoiceOf, jobFigures, neverNeeded, totalsOf } from "../model/jobs.ts";

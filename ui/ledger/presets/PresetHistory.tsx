@@ -4,15 +4,14 @@ import { useState } from "react";
 import { errorText } from "../../core/hub/errorText.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Preset } from "../../core/hub/records.ts";
-import { Dialog, Segmented } from "../../core/kit/index.ts";
+import { Dialog, Segmented, Button } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { formatMoney } from "../model/billing.ts";
 import { adviceTexts, allowancesFromUsual, chartBox, historyGeometry, usualWorth, type HistoryPoint } from "../model/history.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
-import { Button } from "../../core/kit/index.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 
 type HistoryJob = {

@@ -16,7 +16,7 @@ import type { SectionProps } from "../../core/settings/registry.tsx";
 import { SettingsBlock } from "../../core/settings/Section.tsx";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { formatMoney } from "../model/billing.ts";
 import {
   bundleMinutesOk, checkPreset, countedSteps, duplicateSteps, emptyStep, perAreaSections, presetBody, presetLimits, presetSummary, rowIds, rowsFromPreset,

@@ -5,7 +5,7 @@ import type { Session } from "../../core/hub/records.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import { Button } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { SessionFold, idleFloorMs } from "../../sessions/model/fold.ts";
+import { SessionFold, idleFloorMs } from "../../sessions/model/index.ts";
 import { ledgerDeps } from "../deps.ts";
 import { idleMinutes, needsIdleDecision } from "../model/billing.ts";
 import { idleTexts } from "../texts.ts";

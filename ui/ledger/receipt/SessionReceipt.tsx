@@ -10,7 +10,7 @@ import { Button, Chip, Spinner, Switch, TextInput, classNames } from "../../core
 import { boardKeyOf, canUnshareBoard } from "../../core/spaces/model.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
-import { SessionFold } from "../../sessions/model/fold.ts";
+import { SessionFold } from "../../sessions/model/index.ts";
 import { ledgerDeps } from "../deps.ts";
 import { billableAmount, canConvertOnBoard, formatMoney, needsIdleDecision } from "../model/billing.ts";
 import { notBilledTexts, sideActions } from "../model/texts.ts";

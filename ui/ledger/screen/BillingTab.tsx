@@ -10,7 +10,7 @@ import type { BillingResult, Session } from "../../core/hub/records.ts";
 import { Button, SectionLabel, Spinner, Surface, classNames } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { formatDuration, formatHours } from "../../sessions/model/format.ts";
+import { formatDuration, formatHours } from "../../sessions/model/index.ts";
 import { discardEntry, dontBill } from "../actions.ts";
 import { ledgerDeps } from "../deps.ts";
 import { formatMoney, idleMinutes, idleNote, needsIdleDecision, sumByCurrency } from "../model/billing.ts";

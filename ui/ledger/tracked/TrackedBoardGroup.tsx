@@ -6,7 +6,7 @@ import { useWritesInFlight } from "../../core/cache/writeKeys.ts";
 import type { Board, Session } from "../../core/hub/records.ts";
 import { Button, Spinner, classNames } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { boardOfSession, canConvertOnBoard, coveredExplanation, coveredLabel, idleNote } from "../model/billing.ts";
 import { workedSeconds } from "../receipt/model.ts";
 import { ledgerTexts as L, trackedTexts as T } from "../texts.ts";

@@ -2,7 +2,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import type { Board, Session } from "../../core/hub/records.ts";
 import { Button } from "../../core/kit/index.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { undoableIds } from "../model/ledger.ts";
 import type { TreeNode } from "../model/tracked.ts";
 import { useTrackedEntries } from "../queries.ts";

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useBoards, useTimeZone } from "../../core/cache/hooks.ts";
 import type { Board, Session } from "../../core/hub/records.ts";
 import { Button, EmptyState, Spinner, Surface, classNames } from "../../core/kit/index.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { useConvertedIds } from "../converted.ts";
 import { canConvertOnBoard } from "../model/billing.ts";
 import { undoableIds, zonedDate } from "../model/ledger.ts";

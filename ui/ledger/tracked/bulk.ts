@@ -6,7 +6,7 @@ import { withWriteKeys, writeKeys } from "../../core/cache/writeKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, Session } from "../../core/hub/records.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { forgetConverted, readConverted, rememberConverted } from "../converted.ts";
 import { ledgerDeps } from "../deps.ts";
 import { boardOfSession, canConvertOnBoard } from "../model/billing.ts";

@@ -4,7 +4,7 @@ import { Zap } from "lucide-react";
 import { useRef, useState } from "react";
 import { Button } from "../../core/kit/index.ts";
 import { useActiveSession } from "../../sessions/index.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { moveOnInQueue, useMyQueue } from "../queue/index.ts";
 import { useSprintProgress } from "./hooks.ts";
 import { advanceSprint, endSprint, startCurrentSprintCard } from "./operations.ts";

@@ -1,7 +1,7 @@
 // The sprint's receipt: "Sprint done" or "Sprint ended", each card with its time, the total against
 // the budget or the allotted times, and Done.
 import { Button, Dialog } from "../../core/kit/index.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { cardKey, receiptNote, receiptSummary } from "./rules.ts";
 import { useSprintStore } from "./store.ts";
 import { sprintTexts as t } from "./texts.ts";

@@ -5,7 +5,7 @@ import { useRef, useState } from "react";
 import { Button, Dialog } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../../sessions/index.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { useSprintProgress } from "./hooks.ts";
 import { endSprint, sendSprintCardBack, startCurrentSprintCard, startSprintCard } from "./operations.ts";
 import { cardKey, cardOn, otherCardOn, slackLabel, sprintSlackSeconds, windowNote, windowRowActions, type RowAction, type SprintCard } from "./rules.ts";

@@ -2,7 +2,7 @@
 // gives back, the record the hub keeps (read strictly, written as one canonical text), the typed
 // command, time spent and slack, the strip and the receipt's lines. No React, no clock.
 import type { QueueItem, Sprint, SprintCard, SprintCardState } from "../../core/hub/records.ts";
-import { formatDuration } from "../../sessions/model/format.ts";
+import { formatDuration } from "../../sessions/model/index.ts";
 import { sprintTexts as t } from "./texts.ts";
 
 export type { QueueItem, Sprint, SprintCard, SprintCardState };
