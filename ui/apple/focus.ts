@@ -3,7 +3,7 @@
 import { queryClient, queryKeys, useTimeZone } from "../core/cache/index.ts";
 import { getHub } from "../core/hub/index.ts";
 import type { Task } from "../core/hub/records.ts";
-import type { CalendarEvent, CalendarLine, CalendarToday } from "../sessions/focus/links.ts";
+import type { CalendarEvent, CalendarLine, CalendarToday } from "../sessions/focus/index.ts";
 import { startTimer } from "../sessions/index.ts";
 import type { Session } from "../core/hub/sessionTypes.ts";
 import type { AppleEvent } from "./bridge.ts";

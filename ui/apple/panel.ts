@@ -1,6 +1,6 @@
 // What the Apple area hooks into in every window that runs the timer, the quick entry panel included:
 // the session log behind the timer, with its settings reloaded when another window writes them.
-import { setTimerLinks } from "../sessions/links.ts";
+import { setTimerLinks } from "../sessions/index.ts";
 import { CALENDAR_KEY, calendarSettingsStore } from "./calendarSettings.ts";
 import { logSessionsToCalendar } from "./sessionLog.ts";
 

@@ -5,7 +5,7 @@
 import { registerAppMount } from "../core/app/screens.tsx";
 import { registerAppleAvailability } from "../core/settings/apple.ts";
 import { registerSettingsPiece } from "../core/settings/registry.tsx";
-import { setFocusLinks } from "../sessions/focus/links.ts";
+import { setFocusLinks } from "../sessions/focus/index.ts";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
 import { useCalendarLine, useCalendarToday, useFocusCalendarEvents } from "./focus.ts";
 import "./panel.ts";

@@ -18,3 +18,4 @@ export { ProviderIcon, type ProviderIconProps } from "./ProviderIcon.tsx";
 export { registerBoardSlot, type BoardSlotProps } from "./slots.tsx";
 export { setBoardPageLinks } from "./page/links.ts";
 export { useBoardSelectionStore } from "./page/selection.ts";
+export { pageTexts } from "./page/texts.ts";

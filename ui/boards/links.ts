@@ -6,7 +6,7 @@ import { queryClient } from "../core/cache/queryClient.ts";
 import { getHub, type HubClient } from "../core/hub/index.ts";
 import type { HubCore } from "../core/hub/transport.ts";
 import type { Session, Task } from "../core/hub/records.ts";
-import type { StartInput } from "../sessions/start.ts";
+import type { StartInput } from "../core/hub/sessionTypes.ts";
 import type { CardRef } from "./model/index.ts";
 
 export type BoardHub = Pick<

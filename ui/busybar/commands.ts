@@ -1,6 +1,6 @@
 // The quick box's "bar on" / "bar off …" row, offered while the bar link is on.
 import { useUiStore } from "../core/stores/uiStore.ts";
-import type { QuickCommandSource } from "../sessions/start/commands.ts";
+import type { QuickCommandSource } from "../sessions/start/index.ts";
 import { parseBarCommand } from "./model/handback.ts";
 
 export function barCommandRows(now: () => number = Date.now): QuickCommandSource {

@@ -3,13 +3,12 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { completeActiveTask } from "../boards/complete.ts";
 import { queryClient } from "../core/cache/queryClient.ts";
-import type { Board } from "../core/hub/records.ts";
+import type { Board, QueueItem } from "../core/hub/records.ts";
 import { getHub } from "../core/hub/index.ts";
 import type { Session } from "../sessions/model/index.ts";
 import { cachedActiveSession, sendSessionEvent, stopTimer, switchSessionTask, toggleTimer } from "../sessions/index.ts";
-import type { StartInput } from "../sessions/start.ts";
+import type { StartInput } from "../sessions/index.ts";
 import { cachedMyQueue, saveQueue, startQueueHead } from "../teams/queue/index.ts";
-import type { QueueItem } from "../core/hub/records.ts";
 
 export interface BarDeps {
   qc: QueryClient;

@@ -4,6 +4,7 @@ import { runIfFree, withWriteKeys, writeKeys } from "../core/cache/writeKeys.ts"
 import { HubError } from "../core/hub/errors.ts";
 import { errorText } from "../core/hub/errorText.ts";
 import type { Session } from "../core/hub/records.ts";
+import type { StartInput } from "../core/hub/sessionTypes.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { ask, showToast } from "../core/toast/store.ts";
 import {
@@ -14,27 +15,11 @@ import { adoptConflict } from "./conflict.ts";
 import { eventTimeNow } from "./events.ts";
 import { refreshKeys } from "./keys.ts";
 import { callLink, emitSessionStopped, runBeforeTimerAction, timerDeps, timerLinks } from "./links.ts";
-import { sameTask, type TimerMode } from "./model/index.ts";
+import { sameTask } from "./model/index.ts";
 import { fileOpenReceipt, foldAt, routeToSession, sessionBills } from "./receipt.ts";
 import { timerTexts } from "./texts.ts";
 
-/** What starting a timer takes (and what the hub's start receives, with `at`). */
-export interface StartInput {
-  connection_id: number | string;
-  board_id: string;
-  board_name?: string | null;
-  task_id: string;
-  task_title?: string | null;
-  mode?: TimerMode;
-  /** The allotment, or the block length of a pomodoro. */
-  work_minutes?: number;
-  short_break_minutes?: number;
-  long_break_minutes?: number;
-  long_break_every?: number;
-  kind?: "travel";
-  private?: boolean;
-  [field: string]: unknown;
-}
+export type { StartInput } from "../core/hub/sessionTypes.ts";
 
 export const START_LOCK = "timer:start";
 /** A second start of the running task this soon after it began is the same start. */

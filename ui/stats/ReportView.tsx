@@ -10,7 +10,7 @@ import type { Dashboard, ReportFilter, ReportRange } from "../core/hub/records.t
 import { Button, Chip, EmptyState, IconButton, TextInput, classNames } from "../core/kit/index.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
-import { formatMoney } from "../ledger/model/billing.ts";
+import { formatMoney } from "../ledger/model/index.ts";
 import { changeReasons, formatDuration } from "../sessions/model/index.ts";
 import { statsDeps } from "./deps.ts";
 import {

@@ -10,9 +10,7 @@ import { useCanManageRequests, useWorkspaceDetail } from "../core/spaces/hooks.t
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { isDoneColumn, isTempTask } from "../boards/model/index.ts";
-import { setBoardPageLinks } from "../boards/index.ts";
-import { pageTexts } from "../boards/page/texts.ts";
-import { registerBoardSlot } from "../boards/slots.tsx";
+import { setBoardPageLinks, pageTexts, registerBoardSlot } from "../boards/index.ts";
 import {
   addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, setDraftField, useCardQueueMarks, useMyQueue, useQueueMarksFeed,
 } from "./queue/index.ts";

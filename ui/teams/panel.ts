@@ -2,9 +2,8 @@
 // quick entry panel included (it starts and stops timers itself): the queue's timer hooks (a card
 // switched or stopped away from goes back first), the quick box's queue rows, how a queue card
 // starts, and the sprint's, shared queues' and follows' own (their panel.ts files).
-import { cachedActiveSession } from "../sessions/activeSession.ts";
-import { registerQuickCommands } from "../sessions/start/commands.ts";
-import { startCard } from "../sessions/start/startCard.ts";
+import { cachedActiveSession } from "../sessions/index.ts";
+import { registerQuickCommands, startCard } from "../sessions/start/index.ts";
 import { installQueue } from "./queue/install.ts";
 import { queueLinks, setQueueLinks } from "./queue/links.ts";
 import { runQueueCommand, workQueueFor } from "./queue/operations.ts";

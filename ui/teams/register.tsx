@@ -9,8 +9,8 @@ import { useAuthStore } from "../core/stores/authStore.ts";
 import { accountKey } from "../core/stores/account.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { setFocusGuard } from "../sessions/index.ts";
-import { setFocusLinks, type QueueSummary, type UpNext } from "../sessions/focus/links.ts";
-import { setQuickBoxFocusLink } from "../sessions/start/commands.ts";
+import { setFocusLinks, type QueueSummary, type UpNext } from "../sessions/focus/index.ts";
+import { setQuickBoxFocusLink } from "../sessions/start/index.ts";
 import { installQueue, moveOnInQueue, MyQueueWindow, NewInQueuesNote, resetQueueMemory, useMyQueue, useQueueRunStore } from "./queue/index.ts";
 import {
   RequestBanners, RequestDraftDialog, useHasRequests, useInboxNotices, useRequestDraftStore, useRequestMarkStore,

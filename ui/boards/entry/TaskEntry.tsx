@@ -17,7 +17,7 @@ import { Chip, classNames, FieldError, textNow, useShake } from "../../core/kit/
 import { boardKeyOf } from "../model/keys.ts";
 import { readEntry, type EntryReading } from "./model/entry.ts";
 import type { TokenKind } from "./model/parse.ts";
-import { quickKeyAction } from "../../sessions/start/model/words.ts";
+import { quickKeyAction } from "../../sessions/start/model/index.ts";
 import { quickAddSuggestions } from "./model/suggest.ts";
 import { entryTexts as T, tokenTitles } from "./texts.ts";
 

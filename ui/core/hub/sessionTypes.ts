@@ -183,3 +183,21 @@ export interface TimerState {
   blocks: BlockRecord[];
   idleMs: number;
 }
+
+/** What starting a timer takes (and what the hub's start receives, with `at`). */
+export interface StartInput {
+  connection_id: number | string;
+  board_id: string;
+  board_name?: string | null;
+  task_id: string;
+  task_title?: string | null;
+  mode?: TimerMode;
+  /** The allotment, or the block length of a pomodoro. */
+  work_minutes?: number;
+  short_break_minutes?: number;
+  long_break_minutes?: number;
+  long_break_every?: number;
+  kind?: "travel";
+  private?: boolean;
+  [field: string]: unknown;
+}

@@ -5,7 +5,7 @@ import { create } from "zustand";
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { useBoards, useJob, useTask } from "../../core/cache/hooks.ts";
 import type { Board, Session, Task } from "../../core/hub/records.ts";
-import { setFocusLinks } from "../../sessions/focus/links.ts";
+import { setFocusLinks } from "../../sessions/focus/index.ts";
 import { extraState } from "../model/billing.ts";
 import { registerBoardSlot, setBoardPageLinks } from "../../boards/index.ts";
 import { CardBillingControl, CardQuoteMark, ExtraAnswer } from "./CardBilling.tsx";

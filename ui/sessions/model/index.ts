@@ -8,3 +8,4 @@ export * from "./modes.ts";
 export * from "../../core/model/dates.ts";
 export * from "./rules.ts";
 export * from "./texts.ts";
+export { quoted } from "../texts.ts";

@@ -2,7 +2,7 @@
 // geometry of every drawing. No React and no clock: today comes in as a date text.
 import type { ReportFilter } from "../../core/hub/records.ts";
 import { addDays, dayNumberOf, dateOfDayNumber, monthNames, pad2, parseDateText, weekdayNames, weekdayOf, type CalendarDate } from "../../core/model/dates.ts";
-import { adviceTexts } from "../../ledger/model/history.ts";
+import { adviceTexts } from "../../ledger/model/index.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { rangeLabels, statsTexts as T } from "./texts.ts";
 import type { DayFigures, HotspotCell, PresetNudge, Report, Space, WeekDay } from "./types.ts";

@@ -1,6 +1,6 @@
 // The followed columns' user-facing texts: toasts, the lining-up dialog, the follow rows of the
 // queue window, the suggestion and the board's buttons.
-import { quoted } from "../../sessions/texts.ts";
+import { quoted } from "../../sessions/model/index.ts";
 
 const s = (n: number, one: string, many: string) => (n === 1 ? one : many);
 

@@ -1,6 +1,6 @@
 // Hooks the queue into the timer (a switch puts the card left back first; a stop puts the queue
 // card back first) and into the boards (ignore, has cards, start the head, unsaved edits).
-import { setBoardLinks } from "../../boards/links.ts";
+import { setBoardLinks } from "../../boards/index.ts";
 import { onSessionStopped, setTimerLinks } from "../../sessions/index.ts";
 import { askToSaveChanges } from "./drafts.ts";
 import { autoQueueNext, ignoreForQueue, queueSessionStopped, startQueueHead } from "./operations.ts";

@@ -1,5 +1,5 @@
 // The queue's user-facing texts: toasts, confirmations, the queue window and the quick box.
-import { quoted } from "../../sessions/texts.ts";
+import { quoted } from "../../sessions/model/index.ts";
 
 export { quoted };
 

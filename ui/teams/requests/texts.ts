@@ -1,6 +1,6 @@
 // Task requests' user-facing texts: notices, toasts, the dialog, the queue builder, the banners and
 // the Requests section.
-import { quoted } from "../../sessions/texts.ts";
+import { quoted } from "../../sessions/model/index.ts";
 
 export { quoted };
 

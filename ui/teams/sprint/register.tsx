@@ -6,7 +6,7 @@ import type { Task } from "../../core/hub/records.ts";
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { setBoardPageLinks } from "../../boards/index.ts";
 import { cachedActiveSession, useActiveSession } from "../../sessions/index.ts";
-import type { QueueSummary } from "../../sessions/focus/links.ts";
+import type { QueueSummary } from "../../sessions/focus/index.ts";
 import { moveOnInQueue } from "../queue/index.ts";
 import { setChooserLinks } from "../upnext/index.ts";
 import { useSprint } from "./hooks.ts";

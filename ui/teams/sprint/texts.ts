@@ -1,6 +1,6 @@
 // The sprint's user-facing texts: toasts, confirmations, the bar, the window, the receipt and the
 // quick box's rows.
-import { quoted } from "../../sessions/texts.ts";
+import { quoted } from "../../sessions/model/index.ts";
 
 export { quoted };
 

@@ -13,7 +13,7 @@ import { usePresenceClock } from "../people/presence.ts";
 import { canManageRequests } from "../../core/spaces/model.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { useActiveSession, useSessionBreak } from "../../sessions/activeSession.ts";
+import { useActiveSession, useSessionBreak } from "../../sessions/index.ts";
 import { RequestsSection } from "../requests/index.ts";
 import { useSpaceTeams } from "../people/hooks.ts";
 import { cardNow, cardState, loneNote, roleLine, teamColour, visibilityHint, withOwnRow } from "../people/rules.ts";

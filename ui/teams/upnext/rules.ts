@@ -45,4 +45,4 @@ export function finishedDescription(session: Session | null, now: number): strin
 }
 
 /** The held view's block (the view itself lives with the Focus screen). */
-export { heldBlockState } from "../../sessions/focus/model/rules.ts";
+export { heldBlockState } from "../../sessions/focus/model/index.ts";

@@ -1,5 +1,5 @@
 // Up next and the finished-task chooser: their texts.
-import { quoted } from "../../sessions/texts.ts";
+import { quoted } from "../../sessions/model/index.ts";
 
 export const upNextTexts = {
   title: (title: string) => `${quoted(title)} is done`,
