@@ -304,23 +304,32 @@ test("the team side: a space, a teammate from a second browser, a shared board, 
   await page.getByText("Homepage", { exact: true }).first().waitFor();
   await shot(page, "14-ada-team-live");
 
-  // A shared queue from the board's To do column; Bo takes the next and Ada sees him on it.
+  // The day's tasks went to Doing as they were started: two fixes go on To do, and a shared queue is
+  // made from that column; Bo takes the next and Ada sees him on it.
   await nav(page, "Board");
-  await page.getByRole("button", { name: "Add to a shared queue…" }).first().click();
+  await page.getByRole("button", { name: "New task" }).click();
+  const entry = page.getByPlaceholder("Call Sam about the quote tomorrow 2pm 45 min");
+  for (const title of ["Fix the footer", "Fix the menu"]) {
+    await entry.fill(title);
+    await entry.press("Enter");
+    await page.locator('[data-column="todo"] [data-task-id]').filter({ hasText: title }).first().waitFor({ timeout: 15_000 });
+  }
+  await page.keyboard.press("Escape");
+  await page.locator('[data-column="todo"]').getByRole("button", { name: "Add to a shared queue…" }).click();
   const share = page.getByRole("dialog", { name: "Add to a shared queue" });
   await share.getByLabel("Name").fill("Site fixes");
   await share.getByRole("button", { name: "Make the queue" }).click();
-  await page.getByText(/^Site fixes made with \d+ tasks?\. Take the next from Team\.$/).waitFor({ timeout: 15_000 });
+  await page.getByText("Site fixes made with 2 tasks. Take the next from Team.").waitFor({ timeout: 15_000 });
   await nav(boPage, "Team");
   const queue = boPage.getByTestId("shared-queue-panel");
   await queue.getByText("Site fixes", { exact: true }).waitFor({ timeout: 15_000 });
   await queue.getByRole("button", { name: "Take next" }).click();
   await boPage.getByRole("button", { name: "Next in Site fixes", exact: true }).click();
-  await boPage.getByTestId("shared-item").filter({ hasText: "Logo" }).getByText("Yours").waitFor({ timeout: 15_000 });
+  await boPage.getByTestId("shared-item").filter({ hasText: "Fix the menu" }).getByText("Yours").waitFor({ timeout: 15_000 });
   await shot(boPage, "15-bo-queue");
   await nav(page, "Team");
   const adaQueue = page.getByTestId("shared-queue-panel");
-  await adaQueue.getByTestId("shared-item").filter({ hasText: "Logo" }).getByText("Bo Peep").waitFor({ timeout: 15_000 });
+  await adaQueue.getByTestId("shared-item").filter({ hasText: "Fix the menu" }).getByText("Bo Peep").waitFor({ timeout: 15_000 });
   await shot(page, "16-ada-team-queue");
 
   // The request reached Bo on the hub too, and the session it started was filed when he moved on.

@@ -1,7 +1,11 @@
 import { HubError, HubUnreachableError } from "../core/hub/errors.ts";
-import type { Task } from "../core/hub/records.ts";
+import type { Board, Session, Task } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
-import { setTimerDeps } from "../sessions/links.ts";
+import { emitSessionStarted, setTimerDeps } from "../sessions/links.ts";
+import { cachedActiveSession } from "../sessions/chain.ts";
+import { session } from "../sessions/test/recordingHub.ts";
+import { queryKeys } from "../core/cache/queryKeys.ts";
+import { installMoveOnStart, moveOnStart } from "./moveOnStart.ts";
 import { boardActions } from "./actions.ts";
 import { listKey, taskKey } from "./cache.ts";
 import { completeActiveTask } from "./complete.ts";
@@ -132,6 +136,83 @@ describe("moving cards", () => {
     expect(toast.message).toBe("Moved to Review. The timer is still on it.");
     toast.action!.run();
     expect(head).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("a timer start moves its card on", () => {
+  const started = (id: string, over: Partial<Parameters<typeof session>[0]> = {}) =>
+    session({ connection_id: "1", board_id: "b1", task_id: id, task_title: `Task ${id}`, mode: "open", ...over });
+  const boards = (over: Partial<Board> = {}) => bed.qc.setQueryData(queryKeys.boards, [board(over)]);
+
+  it("moves a to-do card to the end of the first doing column, without the running-task note", async () => {
+    boards();
+    cache([task("a"), task("b"), task("c", { column_id: "doing" })]);
+    runningOn(task("a"));
+    setBoardLinks({ queueHasCards: () => true });
+    const moving = moveOnStart(started("a"));
+    await flush();
+    expect(list()!.find((t) => t.id === "a")!.column_id).toBe("doing");
+    bed.hub.next("updateTask").resolve(task("a", { column_id: "doing" }));
+    expect(await moving).toBe(true);
+    expect(bed.hub.of("updateTask").map((c) => c.args)).toEqual([["1", "b1", "a", { column_id: "doing", after_task_id: "c" }]]);
+    expect(toasts()).toEqual([]);
+  });
+
+  it.each<[string, Partial<Board>, string, { move_to_doing?: boolean }, Partial<Session>, string | null]>([
+    ["to the board's start column", { start_column: "review" }, "todo", {}, {}, "review"],
+    ["nowhere when the board says none", { start_column: "none" }, "todo", {}, {}, null],
+    ["nowhere when the card is already under way", {}, "review", {}, {}, null],
+    ["nowhere when the user switched moving off", {}, "todo", { move_to_doing: false }, {}, null],
+    ["nowhere for travel to the job", {}, "todo", {}, { kind: "travel" }, null],
+  ])("moves %s", async (_name, over, column, settings, extra, target) => {
+    boards(over);
+    bed.qc.setQueryData(queryKeys.me, { id: 1, name: "Ada", email: "ada@example.com", settings });
+    cache([task("a", { column_id: column })]);
+    bed.hub.answer("updateTask", () => task("a", { column_id: target ?? column }));
+    expect(await moveOnStart(started("a", extra))).toBe(target !== null);
+    expect(bed.hub.of("updateTask").map((c) => (c.args[3] as { column_id?: string }).column_id)).toEqual(target ? [target] : []);
+  });
+
+  it("reads the board's cards first when they are not at hand", async () => {
+    boards();
+    const moving = moveOnStart(started("a"));
+    await flush();
+    expect(bed.hub.next("tasks").args.slice(0, 2)).toEqual(["1", "b1"]);
+    bed.hub.next("tasks").resolve([task("a"), task("b", { column_id: "doing" })]);
+    await flush();
+    bed.hub.next("updateTask").resolve(task("a", { column_id: "doing" }));
+    expect(await moving).toBe(true);
+  });
+
+  it("leaves a card whose board is not known here", async () => {
+    cache([task("a")]);
+    expect(await moveOnStart(started("a"))).toBe(false);
+    expect(bed.hub.calls).toHaveLength(0);
+  });
+
+  it("tells of a refused move, and the timer runs on", async () => {
+    boards();
+    cache([task("a")]);
+    runningOn(task("a"));
+    bed.hub.answer("updateTask", () => Promise.reject(new HubError(422, { message: "Trello said no." })));
+    expect(await moveOnStart(started("a"))).toBe(false);
+    expect(list()![0]!.column_id).toBe("todo");
+    expect(lastToast()?.message).toBe("Couldn’t move “Task a”: Trello said no.");
+    expect(cachedActiveSession()?.task_id).toBe("a");
+  });
+
+  it("moves the card of every start this window makes once installed, and stops when uninstalled", async () => {
+    boards();
+    cache([task("a")]);
+    bed.hub.answer("updateTask", () => task("a", { column_id: "doing" }));
+    const uninstall = installMoveOnStart();
+    emitSessionStarted(started("a"));
+    await flush();
+    expect(bed.hub.of("updateTask")).toHaveLength(1);
+    uninstall();
+    emitSessionStarted(started("a"));
+    await flush();
+    expect(bed.hub.of("updateTask")).toHaveLength(1);
   });
 });
 

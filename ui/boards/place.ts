@@ -20,15 +20,20 @@ import { queryKeys } from "../core/cache/queryKeys.ts";
 const update = (task: Task, patch: Record<string, unknown>) =>
   boardDeps().hub().updateTask(String(task.connection_id), task.board_id, task.id, patch);
 
+/** How a move tells the rest of the app: `note` false leaves out the running-task note (a move the start itself made). */
+export interface PlaceOptions {
+  note?: boolean;
+}
+
 /** What follows a column change that the hub took: completion notes into done, else the running-task note. */
-async function afterColumnChange(board: Board, task: Task, from: string, to: string, before: readonly Task[]): Promise<void> {
+async function afterColumnChange(board: Board, task: Task, from: string, to: string, before: readonly Task[], note: boolean): Promise<void> {
   if (from === to) return;
   if (isDoneColumn(board, to) && !isDoneColumn(board, from)) await completionNotes(board, task, before);
-  else runningTaskNote(board, task, to);
+  else if (note) runningTaskNote(board, task, to);
 }
 
 /** Moves the task into the column right after `afterId` (null: at the top). */
-export async function placeTask(board: Board, task: Task, columnId: string, target: string | null): Promise<boolean> {
+export async function placeTask(board: Board, task: Task, columnId: string, target: string | null, { note = true }: PlaceOptions = {}): Promise<boolean> {
   if (isTempTask(task) || target === task.id) return false;
   const before = cachedList(board) ?? [];
   // A card still being created is no place to go after: the card before it is.
@@ -60,7 +65,7 @@ export async function placeTask(board: Board, task: Task, columnId: string, targ
   if (result.status !== "ok") return false;
 
   try {
-    await afterColumnChange(board, current, from, columnId, before);
+    await afterColumnChange(board, current, from, columnId, before, note);
     let previous = current.id;
     for (const sub of moving) {
       try {
@@ -79,11 +84,11 @@ export async function placeTask(board: Board, task: Task, columnId: string, targ
 }
 
 /** Moves the task to the end of the column; nothing when it is there already. */
-export async function moveTask(board: Board, task: Task, columnId: string): Promise<boolean> {
+export async function moveTask(board: Board, task: Task, columnId: string, options: PlaceOptions = {}): Promise<boolean> {
   const list = cachedList(board) ?? [];
   const current = list.find((t) => t.id === task.id) ?? task;
   if (current.column_id === columnId) return false;
-  return placeTask(board, current, columnId, lastCardIdFor(list, current, columnId));
+  return placeTask(board, current, columnId, lastCardIdFor(list, current, columnId), options);
 }
 
 /** Moves several cards (with the subtasks of picked parents) into the column after `afterId`, one write at a time. */

@@ -25,6 +25,7 @@ export type TimerHub = Pick<
   | "skipBreak"
   | "answerTaskRequest"
   | "nextInQueue"
+  | "task"
 >;
 
 export interface TimerDeps {
@@ -83,6 +84,29 @@ export function onSessionStopped(listener: StopListener): () => void {
 
 export function emitSessionStopped(session: Session): void {
   for (const listener of [...stopListeners]) {
+    try {
+      listener(session);
+    } catch (error) {
+      console.error(error);
+    }
+  }
+}
+
+type StartListener = (session: Session) => void;
+const startListeners = new Set<StartListener>();
+
+/**
+ * Called with every session this window began on a task: a start, a switch to another task, a job's
+ * next step, a request's session; answers the function that removes the listener.
+ */
+export function onSessionStarted(listener: StartListener): () => void {
+  startListeners.add(listener);
+  return () => startListeners.delete(listener);
+}
+
+export function emitSessionStarted(session: Session | null | undefined): void {
+  if (!session) return;
+  for (const listener of [...startListeners]) {
     try {
       listener(session);
     } catch (error) {

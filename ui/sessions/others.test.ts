@@ -5,7 +5,7 @@ import { activePollInterval, fetchActiveState, receiveActiveState } from "./acti
 import { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";
 import { cachedBreak } from "./chain.ts";
 import { sendSessionEvent } from "./events.ts";
-import { setTimerLinks } from "./links.ts";
+import { onSessionStarted, setTimerLinks } from "./links.ts";
 import { acceptTaskRequest, goToNextStep, nextInQueueSession } from "./steps.ts";
 import { flush, held, receipt, running, shownHeld, shownRunning, timerBed, toasts } from "./test/bed.ts";
 import { runSession, session, T0 } from "./test/recordingHub.ts";
@@ -132,6 +132,36 @@ describe("steps and requests", () => {
     expect(await acceptTaskRequest(4)).toEqual({ id: 4, status: "accepted" });
     expect(shownRunning()).toEqual(started);
     expect(toasts()).toEqual([{ kind: "success", message: "Filed: Write the report · 30 min" }]);
+  });
+
+  it.each<[string, () => Promise<unknown>, number[]]>([
+    ["a job's next step", () => {
+      bed.hub.answer("nextStep", () => ({ data: session({ id: 2, task_id: "t2" }), finished: [] }));
+      return goToNextStep();
+    }, [2]],
+    ["a job's last step", () => {
+      bed.hub.answer("nextStep", () => ({ data: null, finished: [], job_done: true }));
+      return goToNextStep();
+    }, []],
+    ["a request queue's next item", () => {
+      bed.hub.answer("nextInQueue", () => ({ data: { id: 4 }, session: session({ id: 6, task_id: "t6" }), finished: [] }));
+      return nextInQueueSession(4);
+    }, [6]],
+    ["an accepted request", () => {
+      bed.hub.answer("answerTaskRequest", () => ({ data: { id: 4 }, session: session({ id: 5, task_id: "t9" }) }));
+      return acceptTaskRequest(4);
+    }, [5]],
+    ["an accepted request that goes on with the session already running", () => {
+      bed.hub.answer("answerTaskRequest", () => ({ data: { id: 4 }, session: session({ id: 1 }) }));
+      return acceptTaskRequest(4);
+    }, []],
+  ])("tells that a session began on a task after %s", async (_name, act, expected) => {
+    running(session({ id: 1 }));
+    const heard: number[] = [];
+    const stop = onSessionStarted((s) => void heard.push(s.id));
+    await act();
+    stop();
+    expect(heard).toEqual(expected);
   });
 
   it("keeps a held run when a request's answer starts nothing", async () => {

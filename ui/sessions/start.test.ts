@@ -2,8 +2,8 @@ import { HubError } from "../core/hub/errors.ts";
 import type { Board, Session } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { reportIdle, sendSessionEvent } from "./events.ts";
-import { onSessionStopped, setBeforeTimerAction } from "./links.ts";
-import { carryAllotment, holdSession, startTimer, stopAndStart, type StartInput } from "./start.ts";
+import { onSessionStarted, onSessionStopped, setBeforeTimerAction } from "./links.ts";
+import { carryAllotment, holdSession, startTimer, stopAndStart, switchSessionTask, type StartInput } from "./start.ts";
 import { cacheBoards, dialog, flush, held, running, shownHeld, shownRunning, timerBed, toasts } from "./test/bed.ts";
 import { runSession, session, T0, withEvent } from "./test/recordingHub.ts";
 
@@ -107,6 +107,40 @@ describe("starting", () => {
     bed.hub.next("startSession").resolve(session({ task_id: "t2" }));
     expect(await first).toBe(true);
     expect(bed.hub.of("startSession")).toHaveLength(1);
+  });
+});
+
+describe("telling that a session began on a task", () => {
+  const heard: number[] = [];
+  let stop: () => void = () => {};
+  beforeEach(() => {
+    heard.length = 0;
+    stop = onSessionStarted((s) => void heard.push(s.id));
+  });
+  afterEach(() => stop());
+
+  it.each<[string, () => void, number[]]>([
+    ["a new session", () => bed.hub.answer("startSession", () => session({ id: 9, task_id: "t2" })), [9]],
+    ["a held run carried on on the task", () => {
+      held(runSession({ id: 3, status: "parked", events: [{ type: "start", at: T0 - minute }, { type: "park", at: T0, reason: "hold" }] }));
+      bed.hub.answer("switchTask", () => runSession({ id: 4, task_id: "t2" }));
+    }, [4]],
+    ["not a double start adopted", () => bed.hub.answer("startSession", () => Promise.reject(conflict(session({ id: 4, task_id: "t2", started_at: T0 - 5000 })))), []],
+    ["not a refused start", () => bed.hub.answer("startSession", () => Promise.reject(new HubError(422, { message: "Pick a task." }))), []],
+  ])("a start tells of %s", async (_name, arrange, expected) => {
+    arrange();
+    await startTimer(task2);
+    expect(heard).toEqual(expected);
+  });
+
+  it("a switch to another task tells of the new session, a failed one of nothing", async () => {
+    running(runSession({ id: 1 }));
+    bed.hub.answer("switchTask", () => Promise.reject(new HubError(500, { message: "Down." })));
+    expect(await switchSessionTask(task2)).toBe(false);
+    expect(heard).toEqual([]);
+    bed.hub.answer("switchTask", () => runSession({ id: 2, task_id: "t2" }));
+    expect(await switchSessionTask(task2)).toBe(true);
+    expect(heard).toEqual([2]);
   });
 });
 

@@ -14,7 +14,7 @@ import {
 import { adoptConflict } from "./conflict.ts";
 import { eventTimeNow } from "./events.ts";
 import { refreshKeys } from "./keys.ts";
-import { callLink, emitSessionStopped, runBeforeTimerAction, timerDeps, timerLinks } from "./links.ts";
+import { callLink, emitSessionStarted, emitSessionStopped, runBeforeTimerAction, timerDeps, timerLinks } from "./links.ts";
 import { sameTask } from "./model/index.ts";
 import { fileOpenReceipt, foldAt, routeToSession, sessionBills } from "./receipt.ts";
 import { timerTexts } from "./texts.ts";
@@ -83,6 +83,7 @@ async function startSteps(input: StartInput): Promise<boolean> {
   const ui = useUiStore.getState();
   if (ui.startTravel) ui.setStartTravel(false);
   routeToSession(session);
+  emitSessionStarted(session);
   return true;
 }
 
@@ -188,6 +189,7 @@ export async function switchSessionTask(input: StartInput): Promise<boolean> {
     setHeld(null);
     invalidate(taskTimeOf(old), taskTimeOf(next), refreshKeys.doing, refreshKeys.presence);
     callLink(timerLinks().autoQueueNext, old, next);
+    emitSessionStarted(next);
     return true;
   } catch (error) {
     if (!adoptConflict(error)) {

@@ -10,7 +10,7 @@ import {
 } from "./chain.ts";
 import { adoptConflict } from "./conflict.ts";
 import { refreshKeys } from "./keys.ts";
-import { callLink, runBeforeTimerAction, timerDeps, timerLinks } from "./links.ts";
+import { callLink, emitSessionStarted, runBeforeTimerAction, timerDeps, timerLinks } from "./links.ts";
 import { sessionWorkMs } from "./model/index.ts";
 import { clearReceipt, fileOpenReceipt, routeToSession, workedSecondsOf } from "./receipt.ts";
 import { timerTexts, workedText } from "./texts.ts";
@@ -42,6 +42,7 @@ export async function goToNextStep({ complete = true }: { complete?: boolean } =
     const worked = finished.reduce((sum, s) => sum + workedSecondsOf(s), 0);
     showToast("success", timerTexts.filed(old.task_title, workedText(worked)));
     if ((answer as { job_done?: unknown }).job_done) ui.showJob({ connection_id: old.connection_id, board_id: old.board_id });
+    emitSessionStarted(answer.data);
     return true;
   } catch (error) {
     if (!adoptConflict(error)) showToast("error", errorText(error));
@@ -73,6 +74,7 @@ export async function nextInQueueSession(
       fileOpenReceipt();
       routeToSession(answer.session);
       invalidate(refreshKeys.taskTime(answer.session.connection_id, answer.session.board_id, answer.session.task_id));
+      emitSessionStarted(answer.session);
     } else if (old && finished.some((s) => s.id === old.id)) {
       setRunning(null);
     }
@@ -102,6 +104,7 @@ export async function acceptTaskRequest(requestId: number): Promise<TaskRequest>
       if (old && old.id !== session.id && !sameRun) {
         showToast("success", timerTexts.filed(old.task_title, workedText(Math.round(sessionWorkMs(old, now()) / 1000))));
       }
+      if (old?.id !== session.id) emitSessionStarted(session);
     }
     return answer.data;
   } finally {

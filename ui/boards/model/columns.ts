@@ -51,6 +51,25 @@ export function firstDoingColumn(board: WithColumns): string | null {
   return board.columns.find((c) => c.kind === "doing")?.id ?? null;
 }
 
+/**
+ * Where a timer start moves a card: a card in a to-do column goes to the board's start column (a
+ * column of kind doing or other), or to the first doing column when the board names none (or one it
+ * no longer has); "none" leaves it, as does a board without a doing column, a card in any other
+ * column, and a user who switched moving off. Null when the card stays.
+ */
+export function startMoveTarget(
+  board: Pick<Board, "columns" | "start_column">,
+  task: Pick<Task, "column_id">,
+  moveToDoing: boolean,
+): string | null {
+  if (!moveToDoing || kindOf(board, task.column_id) !== "todo") return null;
+  const chosen = board.start_column;
+  if (chosen === "none") return null;
+  const named = columnById(board, chosen);
+  if (named && (named.kind === "doing" || named.kind === "other")) return named.id;
+  return firstDoingColumn(board);
+}
+
 /** The columns of kind doing or other, in board order. */
 export function workingColumns(board: { columns: readonly Column[] }): Column[] {
   return board.columns.filter((c) => c.kind === "doing" || c.kind === "other");

@@ -2,7 +2,7 @@ import { board, cols, task } from "../test/fixtures.ts";
 import {
   applyParentHeadings, autoFinishPlan, boardDates, cardsPerColumn, boardKeyOf, boardSortChoices, capabilitiesOf, cardKey, columnColor,
   completionArchives, firstTodoColumn, hashColor, isOverdue, isSharedMissiveInbox, isTempTask, nestSubtasks, nextCards,
-  orderBoard, parentPlan, quickBoardOf, placeInList, previousCardId, providerName, sortTasks, subtasksMovingAlong,
+  orderBoard, parentPlan, quickBoardOf, placeInList, previousCardId, providerName, sortTasks, startMoveTarget, subtasksMovingAlong,
   taskWriteKey, completeLockKey, workingColumns, boardStoresDate, dateOnlyValue, type Provider,
 } from "./index.ts";
 import type { Board, Task } from "../../core/hub/records.ts";
@@ -88,6 +88,26 @@ describe("columns", () => {
     expect(quickBoardOf(boards, { quickBoard: "1:gone", boardKey: "1:b" })?.id).toBe("b");
     expect(quickBoardOf(boards, { quickBoard: null, boardKey: null })?.id).toBe("a");
     expect(quickBoardOf([], { quickBoard: null, boardKey: null })).toBeNull();
+  });
+});
+
+describe("where a timer start moves a card", () => {
+  const noDoing = cols.filter((c) => c.kind !== "doing");
+  it.each<[string, Partial<Board>, string, boolean, string | null]>([
+    ["no start column: the first doing column", {}, "todo", true, "doing"],
+    ["a doing start column", { start_column: "doing" }, "todo", true, "doing"],
+    ["an other start column", { start_column: "review" }, "todo", true, "review"],
+    ["\"none\" leaves it", { start_column: "none" }, "todo", true, null],
+    ["a start column the board lost: the first doing column", { start_column: "gone" }, "todo", true, "doing"],
+    ["a to-do column named as start column: the first doing column", { start_column: "todo" }, "todo", true, "doing"],
+    ["no doing column and no start column: it stays", { columns: noDoing }, "todo", true, null],
+    ["no doing column, an other start column", { columns: noDoing, start_column: "review" }, "todo", true, "review"],
+    ["a card already doing stays", {}, "doing", true, null],
+    ["a card in an other column stays", { start_column: "doing" }, "review", true, null],
+    ["a done card stays", {}, "done", true, null],
+    ["moving switched off", { start_column: "review" }, "todo", false, null],
+  ])("%s", (_name, over, column, moveToDoing, target) => {
+    expect(startMoveTarget(board(over), task("a", { column_id: column }), moveToDoing)).toBe(target);
   });
 });
 
