@@ -270,3 +270,145 @@ test("a card's timer picker floats over the board in full", withShot(() => page,
   await page.keyboard.press("Escape");
   await panel.waitFor({ state: "detached" });
 }));
+
+/** Stops the running session on the hub, as another window would; the page hears it on the live link. */
+async function stopOnHub() {
+  const running = (await api("GET", "/sessions/active")).data;
+  if (running) await api("POST", `/sessions/${running.id}/events`, { type: "stop" });
+}
+
+/** The session running on the hub for the card of that title, once there is one. */
+const runningOn = (title) => until(async () => {
+  const running = (await api("GET", "/sessions/active")).data;
+  return running?.task_title === title ? running : null;
+}, `a timer on “${title}”`);
+
+/** A board of the user's own with the given statuses and to-do cards, made on the hub; answers its path and ids. */
+async function ownBoard(name, statuses, tasks) {
+  const connection = (await api("GET", "/connections")).data[0].id;
+  const made = (await api("POST", `/connections/${connection}/boards`, { name })).data;
+  const path = `/connections/${connection}/boards/${encodeURIComponent(made.id)}`;
+  if (statuses) await api("PUT", `${path}/statuses`, { statuses });
+  const ids = {};
+  for (const t of tasks) ids[t.title] = (await api("POST", `${path}/tasks`, { column_id: "todo", ...t })).data.id;
+  return { path, ids };
+}
+
+/** The board switcher: the header's button named after the board shown. */
+const switcher = () => page.getByRole("button", { name: /^native (Client \/ Launch|Own timers|Start moves)/ }).first();
+
+/** Shows a board from the switcher (it lists a board made on the hub once the live link tells of it). */
+async function showBoard(name) {
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
+  await switcher().click({ timeout: 15_000 });
+  await page.getByRole("menuitemcheckbox", { name }).click({ timeout: 15_000 });
+  await page.getByRole("button", { name }).first().waitFor({ timeout: 15_000 });
+}
+
+test("a card with a timer of its own starts with it from its board, the quick box and the start view", withShot(() => page, "board-own-timer", async () => {
+  await stopOnHub();
+  const { path } = await ownBoard("Own timers", null, [
+    { title: "Install the boiler", allotted_minutes: 45 },
+    { title: "Ring the supplier", allotted_minutes: 1 },
+    { title: "Fit the radiators", allotted_minutes: 30, column_id: "doing" },
+  ]);
+  /** Stops the timer on the Focus screen and puts its receipt away. */
+  const stopHere = async (title) => {
+    await page.getByTestId("session-title").getByText(title).waitFor({ timeout: 15_000 });
+    await page.getByRole("button", { name: "Stop", exact: true }).click();
+    await page.getByRole("button", { name: "Done", exact: true }).click({ timeout: 15_000 });
+    await page.getByTestId("receipt-card").waitFor({ state: "detached", timeout: 15_000 });
+  };
+
+  // From the board: the card's own 45 minutes, not the user's default timer.
+  await showBoard("Own timers");
+  const boiler = card("Install the boiler");
+  await boiler.hover();
+  await boiler.getByRole("button", { name: "Start timer" }).click();
+  assert.deepEqual(pick(await runningOn("Install the boiler")), { mode: "allotted", work_minutes: 45 });
+  await page.screenshot({ path: join(shots, "board-own-timer-running.png") });
+  await stopHere("Install the boiler");
+
+  // From the quick box: the one-minute task runs its minute.
+  const box = page.getByPlaceholder("What are you working on?");
+  await box.click();
+  await box.fill("Ring the supplier");
+  await page.getByRole("listbox", { name: "What are you working on?" }).getByRole("option").filter({ has: page.getByText("Ring the supplier", { exact: true }) }).click();
+  assert.deepEqual(pick(await runningOn("Ring the supplier")), { mode: "allotted", work_minutes: 1 });
+  await stopHere("Ring the supplier");
+
+  // From the start view's picks: the card in Doing keeps its 30 minutes.
+  await page.getByTestId("start-picks").getByRole("button", { name: "Start Fit the radiators" }).click({ timeout: 15_000 });
+  assert.deepEqual(pick(await runningOn("Fit the radiators")), { mode: "allotted", work_minutes: 30 });
+  await stopHere("Fit the radiators");
+  assert.deepEqual((await api("GET", `${path}/tasks`)).data.map((t) => t.allotted_minutes).sort((a, b) => a - b), [1, 30, 45]);
+}));
+
+const pick = (session) => ({ mode: session.mode, work_minutes: session.work_minutes });
+
+test("a timer start moves a to-do card to the board's start column, or leaves it as the board and the setting say", withShot(() => page, "board-start-moves", async () => {
+  await stopOnHub();
+  const { path, ids } = await ownBoard(
+    "Start moves",
+    [
+      { id: "todo", name: "To do", kind: "todo" },
+      { id: "doing", name: "Doing", kind: "doing" },
+      { name: "Review", kind: "doing" },
+      { id: "done", name: "Done", kind: "done" },
+    ],
+    [{ title: "First doing" }, { title: "Named column" }, { title: "Left alone" }, { title: "Setting off" }],
+  );
+  const columnOf = async (title) => (await api("GET", `${path}/tasks`)).data.find((t) => t.id === ids[title]).column_id;
+  const review = (await api("GET", "/boards")).data.find((b) => b.name === "Start moves").columns.find((c) => c.name === "Review").id;
+
+  await showBoard("Start moves");
+  // The board stays on screen when a timer starts, so each card can be watched move.
+  await page.getByRole("button", { name: "Board menu" }).click();
+  await page.getByRole("menuitemcheckbox", { name: "Stay on the board when a timer starts" }).click();
+  const startOn = async (title) => {
+    const target = card(title);
+    await target.hover();
+    await target.getByRole("button", { name: "Start timer" }).click();
+    await runningOn(title);
+  };
+  const startColumn = async (label) => {
+    await page.getByRole("button", { name: "Board menu" }).click();
+    await page.getByRole("menuitem", { name: "Statuses and timer start…" }).click();
+    const dialog = page.getByRole("dialog", { name: "Statuses on Start moves" });
+    await dialog.getByLabel("When a timer starts on a to do card, move it to").selectOption({ label });
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+  };
+
+  // No start column chosen: the first doing status.
+  await startOn("First doing");
+  await until(async () => (await columnOf("First doing")) === "doing", "the card in Doing on the hub");
+  await list("doing").locator("[data-card]", { hasText: "First doing" }).waitFor({ timeout: 15_000 });
+  await page.screenshot({ path: join(shots, "board-start-moved.png") });
+  await stopOnHub();
+
+  // The board's start column, chosen in the statuses dialog.
+  await startColumn("Review");
+  await startOn("Named column");
+  await until(async () => (await columnOf("Named column")) === review, "the card in Review on the hub");
+  await stopOnHub();
+
+  // "Leave it where it is": the card stays, and so it does with the start column back but moving off.
+  await startColumn("Leave it where it is");
+  await startOn("Left alone");
+  await stopOnHub();
+  await startColumn("Doing (the first doing status)");
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Settings" }).click();
+  await page.getByRole("navigation", { name: "Settings" }).getByRole("button", { name: "General" }).click();
+  await page.getByRole("switch", { name: "Move a task to Doing when its timer starts" }).click();
+  await until(async () => (await api("GET", "/me")).user.settings.move_to_doing === false, "moving switched off on the hub");
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board" }).click();
+  await startOn("Setting off");
+  await stopOnHub();
+  // Every write of the page to the board has been answered once the refreshed list shows the moved cards.
+  await page.getByRole("button", { name: "Refresh", exact: true }).click();
+  await list(review).locator("[data-card]", { hasText: "Named column" }).waitFor({ timeout: 15_000 });
+  assert.equal(await columnOf("Left alone"), "todo");
+  assert.equal(await columnOf("Setting off"), "todo");
+  assert.equal(await list("todo").locator("[data-card]", { hasText: "Setting off" }).count(), 1);
+}));

@@ -4,8 +4,8 @@ import { useBoards, useDoingTasks, useMe } from "../../core/cache/hooks.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Task } from "../../core/hub/records.ts";
 import { startTask } from "../../boards/index.ts";
-import { startTimer, type StartInput } from "../start.ts";
-import { applyStartChoice, currentStartOptions, hasStartMode } from "../start/index.ts";
+import type { StartInput } from "../start.ts";
+import { applyStartChoice, currentStartOptions, hasStartMode, startCard } from "../start/index.ts";
 import { useNow } from "../ticking.ts";
 import { focusLinks, type StartPick } from "./links.ts";
 import { doingPicks, recentPicks, SHARED_MAX, type TaskPick } from "./model/picks.ts";
@@ -31,14 +31,14 @@ export function pickInput(p: TaskPick): StartInput {
 
 /**
  * Starts a pick: a board card through the board, keeping its own timer unless the user picked a mode
- * (travel always applies); anything else with the start options.
+ * (travel always applies); anything else as any card starts, its own timer looked up.
  */
 export async function startPick(p: TaskPick): Promise<boolean> {
   if (p.board && p.task) {
     const { connection_id: _c, board_id: _b, task_id: _t, board_name: _n, task_title: _title, ...options } = withStartOptions(pickInput(p));
     return startTask(p.board, p.task, hasStartMode() || options.kind === "travel" ? options : undefined);
   }
-  return startTimer(withStartOptions(pickInput(p)));
+  return startCard(pickInput(p), null, null);
 }
 
 export interface StartPicks {

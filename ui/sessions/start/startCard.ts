@@ -24,6 +24,28 @@ export function taskTimerPrefs(ref: TaskRef): { allotted_minutes: number | null;
   return { allotted_minutes: found?.allotted_minutes ?? null, mode: found?.mode ?? null };
 }
 
+const timerOf = (task: Pick<Task, "mode" | "allotted_minutes">): CardTimer => ({ mode: task.mode ?? null, allotted_minutes: task.allotted_minutes ?? null });
+
+/**
+ * The card's own timer: from its board's cached list, its own cached entry or the doing list, else
+ * as the hub has the task; null when it cannot be told (the start then takes the start options).
+ */
+export async function cardTimerOf(ref: TaskRef): Promise<CardTimer | null> {
+  const { qc, hub } = timerDeps();
+  const key = queryKeys.task(String(ref.connection_id), ref.board_id, ref.task_id);
+  const same = (t: Task) => String(t.id) === String(ref.task_id) && String(t.board_id) === String(ref.board_id);
+  const known =
+    tasksCached(ref)?.find((t) => String(t.id) === String(ref.task_id)) ??
+    qc.getQueryData<Task>(key) ??
+    qc.getQueryData<Task[]>(queryKeys.doing)?.find(same);
+  if (known) return timerOf(known);
+  try {
+    return timerOf(await qc.fetchQuery({ queryKey: key, queryFn: () => hub().task(String(ref.connection_id), ref.board_id, ref.task_id), staleTime: 10_000 }));
+  } catch {
+    return null;
+  }
+}
+
 /** The task sits in a done column of its cached board. */
 export function isDoneOnBoard(ref: TaskRef): boolean {
   const board = boardsCached().find((b) => String(b.connection_id) === String(ref.connection_id) && b.id === ref.board_id);
@@ -31,9 +53,16 @@ export function isDoneOnBoard(ref: TaskRef): boolean {
   return !!board && !!task && isDoneColumn(board, task.column_id);
 }
 
-/** Starts a queued card; true when it started. */
+/**
+ * Starts a card with the start options, into the running run when it can switch, else stopping what
+ * runs; true when it started. The card's own timer applies unless the user picked a mode: `prefs`
+ * gives it, and when null it is looked up.
+ */
 export async function startCard(ref: TaskRef, prefs: CardTimer | null, running: Session | null): Promise<boolean> {
-  const plan = startCardPlan(ref, prefs, running, currentStartOptions(), hasStartMode());
+  const choice = currentStartOptions();
+  const picked = hasStartMode();
+  const card = prefs ?? (picked || choice.kind === "travel" ? null : await cardTimerOf(ref));
+  const plan = startCardPlan(ref, card, running, choice, picked);
   if (plan.action === "switch") return switchSessionTask(plan.input);
   const input = plan.carry ? carryAllotment(plan.input, running) : plan.input;
   return running ? stopAndStart(input, running) : startTimer(input);

@@ -70,7 +70,7 @@ export type RecordingHub = TimerHub &
 
 const ops: Op[] = [
   "activeSession", "activeState", "session", "sessions", "runSessions", "startSession", "sendEvent", "switchTask",
-  "holdRun", "nextStep", "updateSession", "startBreak", "skipBreak", "answerTaskRequest", "nextInQueue",
+  "holdRun", "nextStep", "updateSession", "startBreak", "skipBreak", "answerTaskRequest", "nextInQueue", "task",
 ];
 
 export function recordingHub(): RecordingHub {

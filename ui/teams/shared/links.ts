@@ -7,7 +7,7 @@ import { getHub, type HubClient } from "../../core/hub/index.ts";
 import type { Board, Session, Task } from "../../core/hub/records.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { cachedActiveSession, startTimer, stopAndStart, type StartInput } from "../../sessions/index.ts";
-import { startCard, taskTimerPrefs } from "../../sessions/start/index.ts";
+import { startCard } from "../../sessions/start/index.ts";
 import { checkReplies } from "../follow/index.ts";
 
 export type SharedHub = Pick<
@@ -46,7 +46,7 @@ const defaults: SharedDeps = {
     return typeof id === "number" ? id : id === undefined || id === null ? null : Number(id);
   },
   running: () => cachedActiveSession(),
-  startCard: (card) => startCard(card, taskTimerPrefs(card), cachedActiveSession()),
+  startCard: (card) => startCard(card, null, cachedActiveSession()),
   startTimer: (input) => startTimer(input),
   stopAndStart: (input) => stopAndStart(input),
   checkReplies: async (board, taskIds) => {
