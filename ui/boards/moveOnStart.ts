@@ -1,10 +1,11 @@
 // A card still to do moves on to its board's start column when a timer starts on it, on every
 // provider, through the board's own move (write-back, subtasks and parents as any move); a refused
-// move is told by the move's own toast, and the timer carries on.
+// move is told by the move's own toast, and the timer carries on. The window's next timer action
+// waits for the move, so a stop or a next step that finishes the card is never undone by it.
 import { currentSettings } from "../core/cache/helpers.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
 import type { Board, Session, Task } from "../core/hub/records.ts";
-import { onSessionStarted } from "../sessions/index.ts";
+import { cachedActiveSession, onSessionStarted } from "../sessions/index.ts";
 import { listKey } from "./cache.ts";
 import { boardDeps } from "./links.ts";
 import { startMoveTarget } from "./model/index.ts";
@@ -37,6 +38,8 @@ export async function moveOnStart(session: Session): Promise<boolean> {
     // The board could not be read: the card stays where it is, the timer runs on.
     return false;
   }
+  // A session that no longer runs here (stopped or finished meanwhile) leaves its card as it is now.
+  if (cachedActiveSession()?.id !== session.id) return false;
   const task = list.find((t) => String(t.id) === String(session.task_id));
   const target = task ? startMoveTarget(board, task, true) : null;
   if (!task || !target) return false;
@@ -45,7 +48,5 @@ export async function moveOnStart(session: Session): Promise<boolean> {
 
 /** Every window that starts timers moves the cards its starts begin on; answers the uninstall. */
 export function installMoveOnStart(): () => void {
-  return onSessionStarted((session) => {
-    moveOnStart(session).catch((error) => console.error(error));
-  });
+  return onSessionStarted((session) => moveOnStart(session));
 }

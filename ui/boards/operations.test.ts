@@ -1,8 +1,8 @@
 import { HubError, HubUnreachableError } from "../core/hub/errors.ts";
 import type { Board, Session, Task } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
-import { emitSessionStarted, setTimerDeps } from "../sessions/links.ts";
-import { cachedActiveSession } from "../sessions/chain.ts";
+import { emitSessionStarted, runBeforeTimerAction, setTimerDeps } from "../sessions/links.ts";
+import { cachedActiveSession, setRunning } from "../sessions/chain.ts";
 import { session } from "../sessions/test/recordingHub.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
 import { installMoveOnStart, moveOnStart } from "./moveOnStart.ts";
@@ -168,6 +168,7 @@ describe("a timer start moves its card on", () => {
     boards(over);
     bed.qc.setQueryData(queryKeys.me, { id: 1, name: "Ada", email: "ada@example.com", settings });
     cache([task("a", { column_id: column })]);
+    runningOn(task("a"));
     bed.hub.answer("updateTask", () => task("a", { column_id: target ?? column }));
     expect(await moveOnStart(started("a", extra))).toBe(target !== null);
     expect(bed.hub.of("updateTask").map((c) => (c.args[3] as { column_id?: string }).column_id)).toEqual(target ? [target] : []);
@@ -175,6 +176,7 @@ describe("a timer start moves its card on", () => {
 
   it("reads the board's cards first when they are not at hand", async () => {
     boards();
+    runningOn(task("a"));
     const moving = moveOnStart(started("a"));
     await flush();
     expect(bed.hub.next("tasks").args.slice(0, 2)).toEqual(["1", "b1"]);
@@ -182,6 +184,35 @@ describe("a timer start moves its card on", () => {
     await flush();
     bed.hub.next("updateTask").resolve(task("a", { column_id: "doing" }));
     expect(await moving).toBe(true);
+  });
+
+  it("leaves the card as it is when its session stopped before the cards were read", async () => {
+    boards();
+    runningOn(task("a"));
+    const moving = moveOnStart(started("a"));
+    await flush();
+    setRunning(null);
+    bed.hub.next("tasks").resolve([task("a")]);
+    expect(await moving).toBe(false);
+    expect(bed.hub.of("updateTask")).toHaveLength(0);
+  });
+
+  it("holds the window's next timer action until the move is answered", async () => {
+    boards();
+    cache([task("a")]);
+    runningOn(task("a"));
+    const uninstall = installMoveOnStart();
+    emitSessionStarted(started("a"));
+    await flush();
+    const order: string[] = [];
+    const acting = runBeforeTimerAction().then(() => void order.push("timer action"));
+    await flush();
+    expect(order).toEqual([]);
+    bed.hub.next("updateTask").resolve(task("a", { column_id: "doing" }));
+    order.push("move answered");
+    await acting;
+    uninstall();
+    expect(order).toEqual(["move answered", "timer action"]);
   });
 
   it("leaves a card whose board is not known here", async () => {
@@ -204,6 +235,7 @@ describe("a timer start moves its card on", () => {
   it("moves the card of every start this window makes once installed, and stops when uninstalled", async () => {
     boards();
     cache([task("a")]);
+    runningOn(task("a"));
     bed.hub.answer("updateTask", () => task("a", { column_id: "doing" }));
     const uninstall = installMoveOnStart();
     emitSessionStarted(started("a"));

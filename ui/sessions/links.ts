@@ -60,7 +60,12 @@ export function setBeforeTimerAction(hook: AsyncHook | null): void {
   beforeTimerAction = hook ?? (() => undefined);
 }
 
+/**
+ * Awaited at the start of every session write: first what the last starts set off (a card moved on),
+ * so a stop or a next step that finishes the card never reaches the hub before it, then the hook.
+ */
 export async function runBeforeTimerAction(): Promise<void> {
+  await startWorkSettled();
   await beforeTimerAction();
 }
 
@@ -92,12 +97,18 @@ export function emitSessionStopped(session: Session): void {
   }
 }
 
-type StartListener = (session: Session) => void;
+type StartListener = (session: Session) => unknown;
 const startListeners = new Set<StartListener>();
+/** What listeners set off for the latest starts and is not done yet. */
+const startWork = new Set<Promise<unknown>>();
+/** How long a timer action waits for what a start set off before it goes ahead anyway. */
+export const START_WORK_WAIT_MS = 10_000;
 
 /**
  * Called with every session this window began on a task: a start, a switch to another task, a job's
- * next step, a request's session; answers the function that removes the listener.
+ * next step, a request's session; answers the function that removes the listener. A listener that
+ * answers a promise holds the window's next timer action until it settles (at most
+ * `START_WORK_WAIT_MS`).
  */
 export function onSessionStarted(listener: StartListener): () => void {
   startListeners.add(listener);
@@ -108,11 +119,27 @@ export function emitSessionStarted(session: Session | null | undefined): void {
   if (!session) return;
   for (const listener of [...startListeners]) {
     try {
-      listener(session);
+      const result = listener(session);
+      if (result instanceof Promise) {
+        const work: Promise<unknown> = result
+          .catch((error: unknown) => console.error(error))
+          .finally(() => startWork.delete(work));
+        startWork.add(work);
+      }
     } catch (error) {
       console.error(error);
     }
   }
+}
+
+async function startWorkSettled(): Promise<void> {
+  if (startWork.size === 0) return;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<void>((resolve) => {
+    timer = setTimeout(resolve, START_WORK_WAIT_MS);
+  });
+  await Promise.race([Promise.allSettled([...startWork]), limit]);
+  clearTimeout(timer);
 }
 
 export interface TimerLinks {
@@ -170,6 +197,7 @@ export function resetTimerLinks(): void {
   beforeTimerAction = () => undefined;
   focusGuard = null;
   stopListeners.clear();
+  startWork.clear();
 }
 
 /** Runs a link, keeping its failure away from the timer operation that called it. */

@@ -2,7 +2,7 @@ import { HubError } from "../core/hub/errors.ts";
 import type { Board, Session } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { reportIdle, sendSessionEvent } from "./events.ts";
-import { onSessionStarted, onSessionStopped, setBeforeTimerAction } from "./links.ts";
+import { onSessionStarted, onSessionStopped, setBeforeTimerAction, START_WORK_WAIT_MS } from "./links.ts";
 import { carryAllotment, holdSession, startTimer, stopAndStart, switchSessionTask, type StartInput } from "./start.ts";
 import { cacheBoards, dialog, flush, held, running, shownHeld, shownRunning, timerBed, toasts } from "./test/bed.ts";
 import { runSession, session, T0, withEvent } from "./test/recordingHub.ts";
@@ -131,6 +131,25 @@ describe("telling that a session began on a task", () => {
     arrange();
     await startTimer(task2);
     expect(heard).toEqual(expected);
+  });
+
+  it.each<[string, boolean, number]>([
+    ["until what a listener set off settles", true, 3_000],
+    ["no longer than its wait when it never settles", false, START_WORK_WAIT_MS],
+  ])("holds the window's next timer action %s", async (_name, settles, heldFor) => {
+    let settle: () => void = () => {};
+    const unhook = onSessionStarted(() => new Promise<void>((resolve) => (settle = resolve)));
+    bed.hub.answer("startSession", () => session({ id: 9, task_id: "t2" }));
+    await startTimer(task2);
+    unhook();
+    bed.hub.answer("sendEvent", () => withEvent(runSession({ id: 9, task_id: "t2" }), { type: "pause", at: T0 + heldFor }));
+    const pausing = sendSessionEvent("pause");
+    await vi.advanceTimersByTimeAsync(heldFor - 1);
+    expect(bed.hub.of("sendEvent")).toHaveLength(0);
+    if (settles) settle();
+    await vi.advanceTimersByTimeAsync(settles ? 0 : 1);
+    await pausing;
+    expect(bed.hub.of("sendEvent")).toHaveLength(1);
   });
 
   it("a switch to another task tells of the new session, a failed one of nothing", async () => {
