@@ -1,10 +1,7 @@
 // The boards' own sentences, exactly as the user sees them.
+import { quoted } from "../sessions/model/index.ts";
 
-/** A title inside a message: cut to 46 characters and "…" past 48, in curly quotes. */
-export function quoted(title: string): string {
-  const shown = title.length > 48 ? `${title.slice(0, 46).trimEnd()}…` : title;
-  return `“${shown}”`;
-}
+export { quoted };
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 

@@ -1,6 +1,6 @@
 // The start screens' exact texts: mode chooser, timer picker, quick box and start prompts.
 import type { TimerMode } from "../../core/hub/sessionTypes.ts";
-import { quoted } from "../../boards/texts.ts";
+import { quoted } from "../texts.ts";
 
 export const modeLabels: Record<TimerMode, string> = { pomodoro: "Pomodoro", open: "Open", allotted: "Allotted" };
 
