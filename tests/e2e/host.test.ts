@@ -212,15 +212,15 @@ describe("the framework's answers about windows, monitors and itself", () => {
 
   it("opens the calling view's inspector docked in its window, and closes it on the next toggle", async () => {
     await app.window("main");
-    // The docked inspector takes part of the window's height from the page.
-    const settledHeight = (other: string) => `
-      for (let i = 0; i < 100 && innerHeight ${other}; i++) await new Promise((r) => setTimeout(r, 50));
-      return innerHeight;`;
+    // The docked inspector takes part of the window's height from the page. The toggle answers at
+    // once; WebKit docks the inspector after it has made the inspector's own page, seconds later on a
+    // busy machine, so the page's height is awaited rather than given a fixed time.
     const before = await app.run<number>("return innerHeight");
     expect(await app.invoke("plugin:webview|internal_toggle_devtools")).toEqual({ ok: true, value: null });
-    expect(await app.runAsync<number>(settledHeight(`=== ${before}`))).toBeLessThan(before);
+    await app.until("the page's height to change as the inspector docks", "return innerHeight !== arguments[0]", 30_000, before);
+    expect(await app.run<number>("return innerHeight")).toBeLessThan(before);
     expect(await app.invoke("plugin:webview|internal_toggle_devtools")).toEqual({ ok: true, value: null });
-    expect(await app.runAsync<number>(settledHeight(`!== ${before}`))).toBe(before);
+    await app.until("the page's height back as the inspector closes", "return innerHeight === arguments[0]", 30_000, before);
   });
 
   it("delivers the app's reopen event to a window registered through the app plug-in, until it removes the listener", async () => {

@@ -47,13 +47,30 @@ const activate = (x: number, y: number) => gdbus(item, "/StatusNotifierItem", "o
 // ---- the window manager's side ---------------------------------------------------------------------
 
 const activeWindow = () => sh("xdotool", "getactivewindow");
+/**
+ * The shown window with this name, or "" when none is. The xdotool of Debian 12 ends its search with an
+ * X error (BadWindow) when any window on the display goes away while it walks the window tree (the
+ * window manager drops a frame each time a window hides): that says nothing about the window asked
+ * for, so the walk is made again. Only a clean "nothing found" (exit 1, nothing said) answers "", and
+ * as such a walk can also miss a window now and then, a window that should be shown is waited for
+ * (`shownWindow`) rather than read once.
+ */
 const visibleWindow = (name: string) => {
-  try {
-    return sh("xdotool", "search", "--onlyvisible", "--name", name).split("\n")[0] ?? "";
-  } catch {
-    return "";
+  let said = "";
+  for (let attempt = 0; attempt < 10; attempt++) {
+    try {
+      return sh("xdotool", "search", "--onlyvisible", "--name", name).split("\n")[0] ?? "";
+    } catch (error) {
+      const { status, stderr } = error as { status?: number; stderr?: string };
+      said = String(stderr ?? error).trim();
+      if (status === 1 && said === "") return "";
+    }
   }
+  throw new Error(`xdotool could not search the windows for ${name}: ${said}`);
 };
+const until = <T>(what: string, probe: () => T | undefined | false | "", ms = 20_000) =>
+  waitFor(what, async () => probe() || undefined, ms);
+const shownWindow = (name: string) => until(`a shown window named ${name}`, () => visibleWindow(name));
 const position = (id: string) => {
   const out = sh("xdotool", "getwindowgeometry", id);
   const m = /Position: (-?\d+),(-?\d+)/.exec(out);
@@ -129,8 +146,6 @@ async function paintedWhole(id: string): Promise<void> {
 
 const noticesSaid = (): Array<{ summary: string; body: string }> =>
   existsSync(notices) ? readFileSync(notices, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : [];
-const until = <T>(what: string, probe: () => T | undefined | false | "", ms = 20_000) =>
-  waitFor(what, async () => probe() || undefined, ms);
 
 // ---- the hub ---------------------------------------------------------------------------------------
 
@@ -199,7 +214,7 @@ beforeAll(async () => {
   });
   expect(started.status).toBe(201);
   sh("xdotool", "windowactivate", "--sync", peerWindow);
-  sh("xdotool", "windowactivate", "--sync", visibleWindow("^Vantle$"));
+  sh("xdotool", "windowactivate", "--sync", await shownWindow("^Vantle$"));
 });
 
 afterAll(async () => {
@@ -309,7 +324,7 @@ it("a panel that loses focus after 2 s hides without bringing the other window b
   const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
   await until("the quick panel in front", () => activeWindow() === quick);
   await sleep(2000);
-  const main = visibleWindow("^Vantle$");
+  const main = await shownWindow("^Vantle$");
   sh("xdotool", "windowactivate", "--sync", main);
   await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
   await sleep(300);
@@ -317,7 +332,7 @@ it("a panel that loses focus after 2 s hides without bringing the other window b
 });
 
 it("opens the mini timer from the main window, by its keys and by the timer pill's button", async () => {
-  const main = visibleWindow("^Vantle$");
+  const main = await shownWindow("^Vantle$");
   sh("xdotool", "windowactivate", "--sync", main);
   await app.window("main");
   // Off the Focus screen the sidebar shows the running (paused) timer's pill.
@@ -366,7 +381,7 @@ it("without a compositor paints the mini timer and the quick panel edge to edge,
 });
 
 it("Stop in the menu shows the hidden main window and stops the timer", async () => {
-  const main = visibleWindow("^Vantle$");
+  const main = await shownWindow("^Vantle$");
   sh("xdotool", "windowactivate", "--sync", main, "key", "alt+F4");
   await until("the main window hidden", () => !visibleWindow("^Vantle$"));
   click(4);
@@ -380,7 +395,7 @@ it("Stop in the menu shows the hidden main window and stops the timer", async ()
 it("Ctrl+Q, shown beside Quit Vantle, quits the app from the main window", async () => {
   expect(entry(6)).toBe("Quit Vantle");
   expect(gdbus(item, "/MenuBar", "com.canonical.dbusmenu.GetProperty", "6", "shortcut")).toContain("'Control', 'q'");
-  const main = visibleWindow("^Vantle$");
+  const main = await shownWindow("^Vantle$");
   sh("xdotool", "windowactivate", "--sync", main, "key", "--clearmodifiers", "ctrl+q");
   await until("the app gone", () => copiesOf(app).length === 0);
   const log = readFileSync(join(app.home, "state", "com.vantle.desktop", "vantle.log"), "utf8");
