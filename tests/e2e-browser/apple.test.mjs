@@ -48,10 +48,12 @@ test("the status says unavailable and every wrapper rejects with the page's text
     for (const [name, call] of Object.entries(calls)) {
       refused[name] = await call().then(() => "resolved", (e) => [e.name, e.code, e.message]);
     }
-    return { status, refused };
+    return { status, refused, platform: navigator.platform };
   });
+  // The text names the machine, so off a Mac it says the desktop app instead.
+  const needsApp = /^Mac/.test(answers.platform) ? "This needs the Vantle app on a Mac." : "This needs the Vantle desktop app.";
   assert.deepEqual(answers.status, { available: false, reminders: "undetermined", calendar: "undetermined" });
   for (const [name, refused] of Object.entries(answers.refused)) {
-    assert.deepEqual(refused, ["AppleError", "unavailable", "This needs the Vantle app on a Mac."], name);
+    assert.deepEqual(refused, ["AppleError", "unavailable", needsApp], name);
   }
 });
