@@ -108,10 +108,12 @@ it("draws only a small area each second while the timer runs on the Focus screen
   try {
     // Whatever drawing the resume brought is over before the count starts.
     await meter.over(2);
-    const reading = await meter.over(10);
+    // Twenty seconds, so a one-off redraw (an answer landing, the engine redrawing a tile of its own) is weighed
+    // as the rare thing it is, while a page that redraws the column or the ring every few seconds still fails.
+    const reading = await meter.over(20);
     const told = `each second drew ${reading.eachSecond.join(", ")} px; the ring is ${Math.round(ringArea)} px; rectangles: ${JSON.stringify(reading.rectList.slice(0, 30))}`;
     // The clock turned every second, so every second drew something.
-    expect(reading.eachSecond.filter((a) => a > 0).length, told).toBeGreaterThanOrEqual(8);
+    expect(reading.eachSecond.filter((a) => a > 0).length, told).toBeGreaterThanOrEqual(16);
     // A second draws the clock's digits, the stats' figures and at most the ring's tip: well under a third of
     // the ring, where a page that repainted its ring drew it whole each second, twice over with its glow.
     // A busy machine may draw two of them in one frame, as one box: seconds as most are, and all of them
@@ -121,4 +123,4 @@ it("draws only a small area each second while the timer runs on the Focus screen
   } finally {
     meter.stop();
   }
-});
+}, 120_000);
