@@ -12,7 +12,7 @@ export { stopTimer, type StopOptions } from "./stop.ts";
 export { acceptTaskRequest, goToNextStep, nextInQueueSession } from "./steps.ts";
 export { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";
 export { fileOpenReceipt, routeToSession, showSessionReceipt, type ReceiptState } from "./receipt.ts";
-export { useFaceTime, useFrameNow, useNow, useRhythmTick, useSessionPhase, useTodayBellCount } from "./ticking.ts";
+export { useFaceTime, useNow, useRhythmTick, useSessionPhase, useTodayBellCount } from "./ticking.ts";
 export {
   emitSessionStopped, onSessionStarted, onSessionStopped, setBeforeTimerAction, setFocusGuard, setTimerLinks, type ReceiptFigures,
   type TimerLinks,

@@ -4,7 +4,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { resetTimerDeps, setTimerDeps } from "./links.ts";
 import { formatClock } from "./model/format.ts";
 import {
-  bellCount, nextSecondDelay, nextTextChangeAt, phaseChangeWithinSecond, useFaceTime, useFrameNow, useLocalDate, useNow, useRhythmTick,
+  bellCount, nextSecondDelay, nextTextChangeAt, phaseChangeWithinSecond, useFaceTime, useLocalDate, useNow, useRhythmTick,
   useTodayBellCount,
 } from "./ticking.ts";
 import { recordingHub, runSession, session, T0, type RecordingHub } from "./test/recordingHub.ts";
@@ -190,52 +190,6 @@ describe("the local date", () => {
     expect(result.current).toBe("2026-01-05");
     act(() => void vi.advanceTimersByTime(2));
     expect(result.current).toBe("2026-01-06");
-  });
-});
-
-describe("frame ticks", () => {
-  const frame = 16;
-
-  it.each([
-    [true, [T0 + 300 + frame, T0 + 300 + 2 * frame]],
-    [false, [T0 + 300, T0 + 300]],
-  ])("with enabled %s, renders on each animation frame or holds still", (enabled, afterFrames) => {
-    const { result } = renderHook(() => useFrameNow(enabled));
-    expect(result.current).toBe(T0 + 300);
-    const seen: number[] = [];
-    for (let i = 0; i < 2; i++) {
-      act(() => void vi.advanceTimersByTime(frame));
-      seen.push(result.current);
-    }
-    expect(seen).toEqual(afterFrames);
-  });
-
-  it("with a grain, reads every frame but renders a new time only once it reaches the next grain", () => {
-    const { result } = renderHook(() => useFrameNow(true, 100));
-    const shown = [result.current];
-    for (let i = 0; i < 60; i++) {
-      act(() => void vi.advanceTimersByTime(frame));
-      if (result.current !== shown[shown.length - 1]) shown.push(result.current);
-    }
-    // 60 frames of 16 ms cross about ten grains of 100 ms: a new time for each, not sixty.
-    expect(shown.length - 1).toBeGreaterThanOrEqual(9);
-    expect(shown.length - 1).toBeLessThanOrEqual(10);
-    expect(new Set(shown.map((t) => Math.floor(t / 100))).size).toBe(shown.length);
-    expect(T0 + 300 + 60 * frame - shown[shown.length - 1]!).toBeLessThan(100);
-  });
-
-  it("stops asking for frames once turned off or unmounted", () => {
-    const { result, rerender, unmount } = renderHook(({ on }) => useFrameNow(on), { initialProps: { on: true } });
-    act(() => void vi.advanceTimersByTime(frame));
-    const stoppedAt = result.current;
-    rerender({ on: false });
-    act(() => void vi.advanceTimersByTime(10 * frame));
-    expect(result.current).toBe(stoppedAt);
-    rerender({ on: true });
-    act(() => void vi.advanceTimersByTime(frame));
-    expect(result.current).toBeGreaterThan(stoppedAt);
-    unmount();
-    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

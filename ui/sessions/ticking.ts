@@ -63,27 +63,6 @@ export function useNow(enabled = true, whileHidden = false): number {
   return enabled ? now : timerDeps().now();
 }
 
-/**
- * The current time on every animation frame while enabled (break countdowns and rings). With a grain,
- * the time is still read every frame but a new one is rendered only once it has moved into the next
- * grain: a clock of whole seconds and a ring that moves a unit at a time need no more than that.
- */
-export function useFrameNow(enabled = true, grainMs = 0): number {
-  const [now, setNow] = useState(() => timerDeps().now());
-  useEffect(() => {
-    if (!enabled || typeof requestAnimationFrame !== "function") return;
-    let frame = 0;
-    const step = () => {
-      const t = timerDeps().now();
-      setNow((shown) => (grainMs > 0 && Math.floor(t / grainMs) === Math.floor(shown / grainMs) ? shown : t));
-      frame = requestAnimationFrame(step);
-    };
-    frame = requestAnimationFrame(step);
-    return () => cancelAnimationFrame(frame);
-  }, [enabled, grainMs]);
-  return now;
-}
-
 /** A face is never drawn more often than a frame. */
 export const frameMs = 16;
 
