@@ -317,6 +317,19 @@ export type PresetStep = {
   billing_rate: number | null;
   billing_amount: number | null;
 };
+/** A step as a preset write sends it: its title, the rest left to the hub where missing. */
+export type PresetStepBody = Partial<PresetStep> & { title: string };
+/** The fields a preset write sends (all of them on a save, some on a change; the usual areas may be left out). */
+export type PresetFields = {
+  name: string;
+  description: string | null;
+  chained: boolean;
+  time_only: boolean;
+  quote: number | null;
+  extras_need_ok: boolean;
+  usual_areas?: { name: string; sections: string[] }[] | null;
+  steps: PresetStepBody[];
+};
 export type Preset = {
   id: number;
   name: string;

@@ -1,5 +1,6 @@
 // The preset history chart's geometry: hours worked per job against the allowance, as SVG
 // coordinates. Pure: the component only draws what this answers.
+import type { TimerMode } from "../../core/hub/records.ts";
 
 export type HistoryPoint = { worked: number; allowed: number; over: number; completed: boolean; note: boolean };
 
@@ -61,7 +62,7 @@ export function historyGeometry(points: readonly HistoryPoint[], usual: number |
 
 // ---- advice under the chart ---------------------------------------------------------------------------
 
-type AdviceStep = { key: string; title: string; description: string | null; mode: unknown; section: string | null; per_area: boolean; allotted_minutes: number | null };
+type AdviceStep = { key: string; title: string; description: string | null; mode: TimerMode | null; section: string | null; per_area: boolean; allotted_minutes: number | null };
 
 /**
  * "Set allowances": every step of the preset with the minutes its jobs usually take (rounded, at

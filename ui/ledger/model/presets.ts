@@ -1,6 +1,6 @@
 // The preset editor's rows and the body it saves, the areas of a new job, and the checks of the
 // new-board dialog. Pure: no React, no clock.
-import type { Preset, PresetStep, TimerMode } from "../../core/hub/records.ts";
+import type { Preset, PresetFields, PresetStepBody, TimerMode } from "../../core/hub/records.ts";
 
 export const presetLimits = { steps: 50, areas: 20, name: 80, description: 200, stepTitle: 120, minutes: 1440 } as const;
 
@@ -120,26 +120,15 @@ export function perAreaSections(rows: readonly Row[]): string[] {
   return out;
 }
 
-export type PresetBody = {
-  name: string;
-  description: string | null;
-  chained: boolean;
-  time_only: boolean;
-  quote: number | null;
-  extras_need_ok: boolean;
-  usual_areas: { name: string; sections: string[] }[] | null;
-  steps: Array<Partial<PresetStep> & { title: string }>;
-};
-
 /** The body a checked form saves. */
-export function presetBody(form: PresetForm, rows: readonly Row[], stored: Pick<Preset, "usual_areas"> | null): PresetBody {
+export function presetBody(form: PresetForm, rows: readonly Row[], stored: Pick<Preset, "usual_areas"> | null): PresetFields {
   const sections = perAreaSections(rows);
   const names = splitAreas(form.areas).slice(0, presetLimits.areas);
   const usual = names.map((name) => {
     const had = stored?.usual_areas.find((a) => a.name === name)?.sections.filter((s) => sections.includes(s));
     return { name, sections: had && had.length > 0 ? had : sections };
   });
-  const steps: PresetBody["steps"] = [];
+  const steps: PresetStepBody[] = [];
   const counted = new Set(countedSteps(rows).map((r) => r.id));
   let section: string | null = null;
   let perArea = false;
@@ -178,7 +167,7 @@ export function presetBody(form: PresetForm, rows: readonly Row[], stored: Pick<
 }
 
 /** The steps a Duplicate sends: every field that makes the preset, keys only on bundle steps. */
-export function duplicateSteps(preset: Pick<Preset, "steps">): PresetBody["steps"] {
+export function duplicateSteps(preset: Pick<Preset, "steps">): PresetStepBody[] {
   return preset.steps.map(({ key, ...s }) => ({ ...s, ...(s.bundle_id !== null ? { key } : {}) }));
 }
 

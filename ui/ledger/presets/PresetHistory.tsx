@@ -3,7 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { errorText } from "../../core/hub/errorText.ts";
 import { getHub } from "../../core/hub/index.ts";
-import type { Preset } from "../../core/hub/records.ts";
+import type { Preset, PresetFields } from "../../core/hub/records.ts";
 import { Dialog, Segmented, Button } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
@@ -49,7 +49,7 @@ function Advice({ preset, history, rate }: { preset: Preset; history: History; r
   const worth = history.prices_hidden ? null : usualWorth(history.usual_seconds, rate);
   const nudge = own && !history.prices_hidden && history.quote !== null ? history.nudge : null;
   const allowances = allowancesFromUsual(preset.steps, history.steps);
-  const save = async (body: Partial<Preset>, done: string) => {
+  const save = async (body: Partial<PresetFields>, done: string) => {
     setBusy(true);
     try {
       await getHub().updatePreset(preset.id, body);
@@ -94,7 +94,7 @@ function Advice({ preset, history, rate }: { preset: Preset; history: History; r
                 title: adviceTexts.askAllowances,
                 body: adviceTexts.askAllowancesBody(allowances.differ),
                 confirmLabel: adviceTexts.setAllowances,
-                onConfirm: () => void save({ steps: allowances.steps } as unknown as Partial<Preset>, adviceTexts.allowancesSaved(preset.name)),
+                onConfirm: () => void save({ steps: allowances.steps }, adviceTexts.allowancesSaved(preset.name)),
               })
             }
           >

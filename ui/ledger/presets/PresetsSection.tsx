@@ -65,8 +65,7 @@ export function PresetList({ space }: { space: Workspace | null }) {
     try {
       const copy = await getHub().createPreset({
         name: `${p.name} (copy)`.slice(0, presetLimits.name), description: p.description, chained: p.chained, time_only: p.time_only, quote: p.quote,
-        extras_need_ok: p.extras_need_ok, steps: duplicateSteps(p) as Preset["steps"], workspace_id: space?.id ?? null,
-        ...({ usual_areas: p.usual_areas } as object),
+        extras_need_ok: p.extras_need_ok, steps: duplicateSteps(p), usual_areas: p.usual_areas, workspace_id: space?.id ?? null,
       });
       await refetchPresets();
       setEditing(copy);
@@ -295,8 +294,8 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
     setBusy(true);
     try {
       const body = presetBody(form, rows, preset);
-      if (preset) await getHub().updatePreset(preset.id, body as unknown as Partial<Preset>);
-      else await getHub().createPreset({ ...(body as unknown as Parameters<ReturnType<typeof getHub>["createPreset"]>[0]), workspace_id: space?.id ?? null });
+      if (preset) await getHub().updatePreset(preset.id, body);
+      else await getHub().createPreset({ ...body, workspace_id: space?.id ?? null });
       showToast("success", `Preset “${body.name}” saved.`);
       void refetchPresets();
       close();

@@ -1,18 +1,10 @@
 // Bundles, presets and jobs.
-import type { Bundle, BundleStep, CardBilling, Job, JobInvoiceAnswer, Preset, PresetHistory, PresetStep } from "../records.ts";
+import type { Bundle, BundleStep, CardBilling, Job, JobInvoiceAnswer, Preset, PresetFields, PresetHistory } from "../records.ts";
 import { boardPath, data, enc, nothing, type HubCore } from "./shared.ts";
 
 export type BundleBody = { name: string; description: string | null; steps: BundleStep[]; workspace_id: number | null };
-export type PresetBody = {
-  name: string;
-  description: string | null;
-  chained: boolean;
-  time_only: boolean;
-  quote: number | null;
-  extras_need_ok: boolean;
-  steps: PresetStep[];
-  workspace_id: number | null;
-};
+/** A new preset: its fields and the space it belongs to (null: the user's own). */
+export type PresetBody = PresetFields & { workspace_id: number | null };
 
 export function jobOperations(core: HubCore) {
   const { request } = core;
@@ -25,7 +17,7 @@ export function jobOperations(core: HubCore) {
     deleteBundle: (bundleId: number): Promise<void> => request("DELETE", `/bundles/${bundleId}`).then(nothing),
     presets: (): Promise<Preset[]> => request("GET", "/presets").then(data<Preset[]>),
     createPreset: (body: PresetBody): Promise<Preset> => request("POST", "/presets", body).then(data<Preset>),
-    updatePreset: (presetId: number, body: Partial<Preset>): Promise<Preset> =>
+    updatePreset: (presetId: number, body: Partial<PresetFields>): Promise<Preset> =>
       request("PATCH", `/presets/${presetId}`, body).then(data<Preset>),
     deletePreset: (presetId: number): Promise<void> => request("DELETE", `/presets/${presetId}`).then(nothing),
     presetFromBoard: (connectionId: string, boardId: string, name: string, workspaceId: number | null): Promise<Preset> => {
