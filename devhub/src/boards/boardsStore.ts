@@ -7,6 +7,7 @@ import { notFound } from "../core/http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces/spaces.ts";
 import type { MemberRole } from "../../../ui/core/hub/records.ts";
 import { seesBoardPrices } from "./prices.ts";
+import { firstDoneColumn } from "../../../ui/boards/model/columns.ts";
 import { storedText } from "../core/input.ts";
 import { registerNewAccountSetup } from "../accounts/accountRoutes.ts";
 
@@ -316,6 +317,21 @@ export function taskJson(hub: Hub, board: BoardRow, row: TaskRow, viewerId: numb
 export function saveRecord(hub: Hub, row: TaskRow, record: TaskRecord): TaskRow {
   boardsDb(hub).prepare("UPDATE tasks SET record = ? WHERE seq = ?").run(JSON.stringify(record), row.seq);
   return { ...row, record: JSON.stringify(record) };
+}
+
+/** Marks a card done: moved to the board's first done column, or archived on a board without one (the service's way of closing it). */
+export function completeTask(hub: Hub, board: BoardRow, row: TaskRow): void {
+  const done = firstDoneColumn({ columns: columnsOf(board) });
+  const record = { ...recordOf(row), updated_at: hub.clock.iso() };
+  if (done !== null) {
+    record.column_id = done;
+    saveRecord(hub, row, record);
+    queueWrite(hub, board, row.id, { column_id: done });
+  } else {
+    saveRecord(hub, row, record);
+    boardsDb(hub).prepare("UPDATE tasks SET archived = 1 WHERE seq = ?").run(row.seq);
+    queueWrite(hub, board, row.id, { archived: true });
+  }
 }
 
 /** A new task; `atService` says whether the service already holds it (a card read from it) or is yet to. */

@@ -3,14 +3,14 @@
 // and written on to the service later (see writes.ts).
 import type { Task } from "../../../ui/core/hub/records.ts";
 import { boardStoresDate, capabilitiesOf } from "../../../ui/boards/model/capabilities.ts";
-import { firstDoneColumn, firstTodoColumn } from "../../../ui/boards/model/columns.ts";
+import { firstTodoColumn } from "../../../ui/boards/model/columns.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, type QueryValue } from "../core/http.ts";
 import { taskChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
 import { userRow } from "../accounts/users.ts";
 import {
-  boardJson, boardsDb, boardTasks, columnsOf, insertTask, ownBoard, placeTask, queueWrite, recordOf, runWrites, saveRecord,
+  boardJson, boardsDb, boardTasks, columnsOf, completeTask, insertTask, ownBoard, placeTask, queueWrite, recordOf, runWrites, saveRecord,
   taskJson, taskRow, userBoards, type BoardRow, type TaskRecord, type TaskRow,
 } from "./boardsStore.ts";
 import { fields, type Fields } from "../core/input.ts";
@@ -301,18 +301,7 @@ export function taskRoutes(router: Router): void {
   router.post(`${B}/tasks/:task_id/complete`, ({ hub, caller, params }) => {
     const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
     const row = taskRow(hub, board, params.task_id);
-    const done = firstDoneColumn({ columns: columnsOf(board) });
-    const record = { ...recordOf(row), updated_at: hub.clock.iso() };
-    if (done !== null) {
-      record.column_id = done;
-      saveRecord(hub, row, record);
-      queueWrite(hub, board, row.id, { column_id: done });
-    } else {
-      // A board without a done column: the card is archived (the service's way of closing it).
-      saveRecord(hub, row, record);
-      boardsDb(hub).prepare("UPDATE tasks SET archived = 1 WHERE seq = ?").run(row.seq);
-      queueWrite(hub, board, row.id, { archived: true });
-    }
+    completeTask(hub, board, row);
     taskChanged(hub, board.connection_id, board.id, row.id);
     const after = boardsDb(hub).prepare("SELECT * FROM tasks WHERE seq = ?").get(row.seq) as TaskRow;
     return json({ data: taskJson(hub, board, after, caller.userId) });

@@ -2,7 +2,6 @@
 // of them. Storage, rights and the life of a request (open → accepted or active → done; deferred,
 // declined, withdrawn, expired). Accepting and moving on start the recipient's sessions for real.
 import type { Session, TaskRequest } from "../../../ui/core/hub/records.ts";
-import { firstDoneColumn } from "../../../ui/boards/model/columns.ts";
 import { canManageRequests } from "../../../ui/core/spaces/model.ts";
 import { ownTimerInput } from "../../../ui/sessions/start/model/choice.ts";
 import { parseJson, type Db } from "../core/db.ts";
@@ -11,7 +10,7 @@ import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
 import { taskChanged } from "../realtime/events.ts";
 import { reachBoard, reachCard } from "../boards/reach.ts";
 import {
-  boardsDb, columnsOf, queueWrite, recordOf, saveRecord, taskRow, type BoardRow,
+  boardsDb, completeTask, recordOf, taskRow, type BoardRow,
 } from "../boards/boardsStore.ts";
 import { foldAt, runningSession, startSession, stopSession } from "../sessions/sessions.ts";
 import { roleIn, settingsOf as spaceSettingsOf } from "../spaces/spaces.ts";
@@ -458,8 +457,8 @@ export function skipItem(hub: Hub, id: number, itemId: number, userId: number, f
   return change(hub, save(hub, row, status, { ...r, items }), expired);
 }
 
-/** Marks the task done on its board (its first done column, else archived). */
-function completeTask(hub: Hub, ref: TaskRef): void {
+/** Marks the request's task done on its board, when the board and the card are still there. */
+function completeRequestedTask(hub: Hub, ref: TaskRef): void {
   const board = boardRow(hub, ref);
   if (!board) return;
   let row;
@@ -468,17 +467,7 @@ function completeTask(hub: Hub, ref: TaskRef): void {
   } catch {
     return;
   }
-  const done = firstDoneColumn({ columns: columnsOf(board) });
-  const record = { ...recordOf(row), updated_at: hub.clock.iso() };
-  if (done !== null) {
-    record.column_id = done;
-    saveRecord(hub, row, record);
-    queueWrite(hub, board, row.id, { column_id: done });
-  } else {
-    saveRecord(hub, row, record);
-    boardsDb(hub).prepare("UPDATE tasks SET archived = 1 WHERE seq = ?").run(row.seq);
-    queueWrite(hub, board, row.id, { archived: true });
-  }
+  completeTask(hub, board, row);
   taskChanged(hub, board.connection_id, board.id, row.id);
 }
 
@@ -509,7 +498,7 @@ export function nextInRequest(hub: Hub, id: number, userId: number, f: Record<st
     if (running && running.board_id === leaving.board_id && running.task_id === leaving.task_id) {
       finished.push(stopSession(hub, userId, running, at));
     }
-    if (complete) completeTask(hub, leaving);
+    if (complete) completeRequestedTask(hub, leaving);
   }
   const afterCurrent = items.map((item) => (current && item.id === current.id ? { ...item, status: (skip ? "skipped" : "done") as ItemStatus } : item));
   const upcoming = afterCurrent.find((item) => item.status === "pending");
