@@ -9,6 +9,7 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Board, TaskHit } from "../../core/hub/records.ts";
+import type { StartInput } from "../../core/hub/sessionTypes.ts";
 import { Button, classNames, useSettled } from "../../core/kit/index.ts";
 import { boardInSpace, spaceCommands } from "../../core/spaces/model.ts";
 import { switchSpace, useCurrentSpace, useWorkspaces } from "../../core/spaces/hooks.ts";
@@ -27,7 +28,7 @@ import { stopTimer } from "../stop.ts";
 import { startStandaloneBreak } from "../breaks.ts";
 import { switchSessionTask } from "../start.ts";
 import { offerQuickBoxFocus, quickCommandRows, type QuickCommandContext } from "./commands.ts";
-import { hasOwnTimer, runCanSwitch, startInputFromParse, type CardTimer, type ResolvedInput, type TaskRef } from "./model/choice.ts";
+import { hasOwnTimer, runCanSwitch, startInputFromParse, type CardTimer, type TaskRef } from "./model/choice.ts";
 import {
   firstSelection, footerHints, moveSelection, nextSpace, quickRows, runningQuestion, shownHits, tabAllowed, type CommandRow,
   type QuickRow,
@@ -218,7 +219,7 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
     return startInputFromParse(ref, parsed, choice, picked, card);
   }
 
-  async function begin(input: ResolvedInput, canSwitch: boolean, endIt: boolean): Promise<boolean> {
+  async function begin(input: StartInput, canSwitch: boolean, endIt: boolean): Promise<boolean> {
     if (running && runCanSwitch(running, canSwitch) && !endIt) {
       const { mode: _m, work_minutes: _w, ...rest } = input;
       return switchSessionTask(rest);

@@ -1,6 +1,6 @@
 // The start choice and the rule that turns a task and what was typed into a start input.
 import type { RhythmKey } from "../../../core/cache/helpers.ts";
-import type { TimerMode } from "../../../core/hub/sessionTypes.ts";
+import type { StartInput, TimerMode } from "../../../core/hub/sessionTypes.ts";
 
 export type Lengths = Partial<Record<RhythmKey, number>>;
 
@@ -22,18 +22,6 @@ export interface TaskRef {
   task_id: string;
   board_name?: string | null;
   task_title?: string | null;
-}
-
-/** A start input as the timer takes it. */
-export interface ResolvedInput extends TaskRef {
-  mode?: TimerMode;
-  work_minutes?: number;
-  short_break_minutes?: number;
-  long_break_minutes?: number;
-  long_break_every?: number;
-  kind?: "travel";
-  private?: boolean;
-  [field: string]: unknown;
 }
 
 export interface CardTimer {
@@ -65,20 +53,20 @@ export function leavesTimerToCard(input: { mode?: unknown; work_minutes?: unknow
 const hasLengths = (choice: StartChoice) => !!choice.lengths && Object.keys(choice.lengths).length > 0;
 const privateOf = (choice: StartChoice) => (choice.private ? { private: true } : {});
 
-function travel(ref: TaskRef, choice: StartChoice): ResolvedInput {
+function travel(ref: TaskRef, choice: StartChoice): StartInput {
   return { ...ref, mode: "open", kind: "travel", ...privateOf(choice) };
 }
 
-export function applyStartChoice(ref: TaskRef, choice: StartChoice): ResolvedInput {
+export function applyStartChoice(ref: TaskRef, choice: StartChoice): StartInput {
   if (choice.kind === "travel") return travel(ref, choice);
-  const input: ResolvedInput = { ...ref, mode: choice.mode };
+  const input: StartInput = { ...ref, mode: choice.mode };
   if (choice.mode === "allotted") input.work_minutes = choice.minutes;
   if (choice.mode === "pomodoro" && choice.lengths) Object.assign(input, choice.lengths);
   return { ...input, ...privateOf(choice), ...(choice.kind ? { kind: choice.kind } : {}) };
 }
 
 /** Travel as chosen; otherwise only privacy, so the card's own timer applies. */
-export function applyStartFlags(ref: TaskRef, choice: StartChoice): ResolvedInput {
+export function applyStartFlags(ref: TaskRef, choice: StartChoice): StartInput {
   if (choice.kind === "travel") return travel(ref, choice);
   return { ...ref, ...privateOf(choice) };
 }
@@ -98,7 +86,7 @@ export interface StartTyped {
 }
 
 export interface Resolved {
-  input: ResolvedInput;
+  input: StartInput;
   /** A running pomodoro run with a rhythm may carry on with this task in the same block. */
   canSwitch: boolean;
 }
@@ -168,8 +156,8 @@ export interface RunningLike {
 }
 
 export type StartPlan =
-  | { action: "switch"; input: ResolvedInput }
-  | { action: "stopAndStart" | "start"; input: ResolvedInput; carry: boolean };
+  | { action: "switch"; input: StartInput }
+  | { action: "stopAndStart" | "start"; input: StartInput; carry: boolean };
 
 /**
  * How a queued card starts: into the running run when it can switch, else stopping what runs; the
