@@ -38,8 +38,3 @@ export function startWriteKey(task: Pick<Task, "connection_id" | "board_id" | "i
 export function completeLockKey(task: Pick<Task, "connection_id" | "board_id" | "id">): string {
   return `complete:${taskWriteKey(task)}`;
 }
-
-/** Whether two references name the same card (ids compared as text). */
-export function sameCard(a: CardRef, b: CardRef): boolean {
-  return cardKey(a) === cardKey(b);
-}

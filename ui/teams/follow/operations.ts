@@ -9,12 +9,12 @@ import { getHub, type HubClient } from "../../core/hub/index.ts";
 import type { Board, QueueItem, Session, Task } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { sortTasks } from "../../boards/model/index.ts";
+import { cardKey, sortTasks } from "../../boards/model/index.ts";
 import { cachedActiveSession } from "../../sessions/index.ts";
 import { cachedMyQueue, queueMemory, saveQueue } from "../queue/index.ts";
-import { cardKey as sprintCardKey, useSprintStore } from "../sprint/index.ts";
+import { useSprintStore } from "../sprint/index.ts";
 import {
-  cardKeyOf, followBelongsTo, followColumns, followedColumnIds, followedTasks, followKey, inboxLook, isTempId, makeFollow, openColumnsId,
+  followBelongsTo, followColumns, followedColumnIds, followedTasks, followKey, inboxLook, isTempId, makeFollow, openColumnsId,
   processInbox, processTaskBoard, reorderInbox, comesFirst, sameFollow, sortInboxByTime, withFollow, withOutMarks, type QueueFollow,
 } from "./rules.ts";
 import { followTexts as t } from "./texts.ts";
@@ -103,8 +103,8 @@ export async function followColumn(board: Board, columnId: string, alsoAdd: bool
   const saved =
     cards.length > 0 &&
     (await deps.saveQueue((current) => {
-      const have = new Set(current.map(cardKeyOf));
-      const fresh = cards.filter((c) => !have.has(cardKeyOf(c)));
+      const have = new Set(current.map(cardKey));
+      const fresh = cards.filter((c) => !have.has(cardKey(c)));
       added = fresh.length;
       return [...current, ...fresh];
     }));
@@ -246,7 +246,7 @@ async function processNow(board: Board, fetched: readonly Task[]): Promise<void>
   }
 }
 
-const sprintKeys = () => new Set(useSprintStore.getState().cards.map(sprintCardKey));
+const sprintKeys = () => new Set(useSprintStore.getState().cards.map(cardKey));
 
 async function processTaskFollow(follow: QueueFollow, board: Board, fetched: readonly Task[]): Promise<void> {
   const input = { follow, board, fetched, running: runningKey(), sprint: sprintKeys() };
@@ -258,10 +258,10 @@ async function processTaskFollow(follow: QueueFollow, board: Board, fetched: rea
     });
     // Nothing moves on unless the queue took it: the same arrivals come again on the next look.
     if (!saved) return;
-    if (outcome.added.length > 0) ui().addMyQueueNew(outcome.added.map(cardKeyOf));
+    if (outcome.added.length > 0) ui().addMyQueueNew(outcome.added.map(cardKey));
   }
   putFollow(follow, outcome.follow);
-  ui().setMyQueueHeld(followKey(follow), outcome.held.map(cardKeyOf));
+  ui().setMyQueueHeld(followKey(follow), outcome.held.map(cardKey));
 }
 
 async function processInboxFollow(follow: QueueFollow, board: Board, fetched: readonly Task[]): Promise<void> {
@@ -279,12 +279,12 @@ async function processInboxFollow(follow: QueueFollow, board: Board, fetched: re
       return outcome.queue;
     });
     if (!saved) return;
-    if (queueMemory.pinned !== null && (outcome.queue[0] ? cardKeyOf(outcome.queue[0]) : null) !== queueMemory.pinned) queueMemory.pinned = null;
-    if (outcome.added.length > 0) ui().addMyQueueNew(outcome.added.map(cardKeyOf));
+    if (queueMemory.pinned !== null && (outcome.queue[0] ? cardKey(outcome.queue[0]) : null) !== queueMemory.pinned) queueMemory.pinned = null;
+    if (outcome.added.length > 0) ui().addMyQueueNew(outcome.added.map(cardKey));
     announce(follow, outcome.announced);
   }
   putFollow(follow, outcome.follow);
-  ui().setMyQueueHeld(followKey(follow), outcome.held.map(cardKeyOf));
+  ui().setMyQueueHeld(followKey(follow), outcome.held.map(cardKey));
 }
 
 function announce(follow: QueueFollow, cards: readonly QueueItem[]): void {

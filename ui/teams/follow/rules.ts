@@ -2,6 +2,7 @@
 // list brings to the queue on a task board and on an inbox board, the room the queue has, the
 // inbox's order and the follow suggestion. No React, no clock.
 import type { Board, QueueItem, Task } from "../../core/hub/records.ts";
+import { cardKey } from "../../boards/model/index.ts";
 import { followColumns, sameFollow, type QueueFollow } from "../../core/stores/follows.ts";
 
 export type { QueueFollow };
@@ -18,8 +19,6 @@ type TaskLike = Pick<Task, "id" | "column_id" | "parent_id" | "title"> & { updat
 /** "<connection>:<board>:<column ids joined by ','>". */
 export const followKey = (f: Pick<QueueFollow, "connection_id" | "board_id" | "column_id" | "column_ids">): string =>
   `${f.connection_id}:${f.board_id}:${followColumns(f).join(",")}`;
-
-export const cardKeyOf = (c: { connection_id: string | number; board_id: string; task_id: string }) => `${c.connection_id}:${c.board_id}:${c.task_id}`;
 
 export const isTempId = (id: string) => String(id).startsWith("tmp-");
 
@@ -170,7 +169,7 @@ export function processTaskBoard({ follow, board, fetched, queue, running, sprin
   }
   const gone = new Set(Object.keys(reference).filter((id) => !present.has(id)));
   const keptOut = [...out].filter((id) => present.has(id) && !queued.has(id));
-  const remaining = queue.filter((c) => !(mine(c) && gone.has(String(c.task_id)) && cardKeyOf(c) !== running));
+  const remaining = queue.filter((c) => !(mine(c) && gone.has(String(c.task_id)) && cardKey(c) !== running));
   const inRemaining = new Set(remaining.filter(mine).map((c) => String(c.task_id)));
   const { added, held } = capArrivals(remaining.length, arrivals.filter((t) => !inRemaining.has(t.id)).map((t) => itemOf(board, t)));
   const heldIds = new Set(held.map((c) => c.task_id));
@@ -235,7 +234,7 @@ export function reorderInbox(queue: readonly QueueItem[], isBoardCard: (c: Queue
   const places: number[] = [];
   queue.forEach((c, i) => {
     if (!isBoardCard(c)) return;
-    if (i === 0 && pinned !== null && cardKeyOf(c) === pinned) return;
+    if (i === 0 && pinned !== null && cardKey(c) === pinned) return;
     places.push(i);
   });
   const cards = places.map((i) => queue[i]);
@@ -335,7 +334,7 @@ export function processInbox({ follow, board, fetched, queue, look, answered, ol
   for (const c of look.candidates) if (!heldIds.has(c.id)) seen[c.id] = c.updated_at ?? null;
   const next: QueueFollow = { ...follow, seen };
   delete next.present;
-  const changed = ordered.length !== queue.length || ordered.some((c, i) => cardKeyOf(c) !== cardKeyOf(queue[i]));
+  const changed = ordered.length !== queue.length || ordered.some((c, i) => cardKey(c) !== cardKey(queue[i]));
   return {
     queue: ordered,
     follow: next,

@@ -2,10 +2,12 @@
 // gives back, the record the hub keeps (read strictly, written as one canonical text), the typed
 // command, time spent and slack, the strip and the receipt's lines. No React, no clock.
 import type { QueueItem, Sprint, SprintCard, SprintCardState } from "../../core/hub/records.ts";
+import { cardKey } from "../../boards/model/index.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { sprintTexts as t } from "./texts.ts";
 
 export type { QueueItem, Sprint, SprintCard, SprintCardState };
+export { cardKey };
 export type SprintHeld = Sprint["held"];
 export type HeldQueueItem = SprintHeld["queue"][number];
 export type HeldSharedItem = SprintHeld["shared"][number];
@@ -14,9 +16,7 @@ type CardIds = { connection_id: string | number; board_id: string; task_id: stri
 
 export const cardStates: readonly SprintCardState[] = ["on", "waiting", "skipped", "done"];
 
-/** Connection, board and task ids joined by ":". */
-export const cardKey = (card: CardIds): string => `${card.connection_id}:${card.board_id}:${card.task_id}`;
-
+/** Two cards are the same when connection, board and task ids all match. */
 export const sameCard = (a: CardIds | null | undefined, b: CardIds | null | undefined): boolean =>
   !!a && !!b && cardKey(a) === cardKey(b);
 
