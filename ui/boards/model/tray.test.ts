@@ -1,6 +1,7 @@
+import { formatDay } from "../../core/cache/time.ts";
 import type { SprintCard } from "../../core/hub/records.ts";
 import {
-  chooseWalk, dateOrderProblem, formatDay, labelProblem, readAllotted, readTypedDate, runningTray, sprintCardState, sprintWalkPlace,
+  chooseWalk, dateOrderProblem, labelProblem, readAllotted, readTypedDate, runningTray, sprintCardState, sprintWalkPlace,
   tickChecklistLine, timeRow, walkChoices, walkPlace, type CardRef, type ReadTyped, type RunningTray, type TimeEntry, type TimeRow,
 } from "./index.ts";
 import { formatClock, formatDuration } from "../../sessions/model/format.ts";

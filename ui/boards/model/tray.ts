@@ -5,6 +5,7 @@ import type { Session, SprintCard } from "../../core/hub/records.ts";
 import { macOr } from "../../core/platform.ts";
 import type { TimerState } from "../../core/hub/sessionTypes.ts";
 import { trayTexts } from "../tray/texts.ts";
+import { formatDay } from "../../core/cache/time.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { dayNumberOf, weekdayOf, zoneClock, zoneInstant, type CalendarDate, type Clock } from "../../core/model/dates.ts";
 import type { CardRef } from "./types.ts";
@@ -153,15 +154,6 @@ const weekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 const pad = (n: number) => String(n).padStart(2, "0");
 
 const weekdayOfDate = (d: CalendarDate) => weekdays[weekdayOf(d)]!;
-
-/** "Mon 5 Oct", the year when not this year, and ", 14:30" when timed. */
-export function formatDay(iso: string, timed: boolean, zone: string, now: number): string {
-  const { date, clock } = zoneClock(Date.parse(iso), zone);
-  const thisYear = zoneClock(now, zone).date.y;
-  const year = date.y === thisYear ? "" : ` ${date.y}`;
-  const time = timed ? `, ${pad(clock.h)}:${pad(clock.mi)}` : "";
-  return `${weekdayOfDate(date)} ${date.d} ${monthNames[date.m - 1]}${year}${time}`;
-}
 
 /** A date value as kept: the instant and whether it has a time of day. */
 export interface DateValue {

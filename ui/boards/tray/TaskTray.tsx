@@ -5,7 +5,7 @@ import { Car, ChevronDown, ChevronUp, Copy, ExternalLink, Hourglass, Infinity as
 import { Component, useEffect, useMemo, useState, type ReactNode } from "react";
 import { openInProvider } from "../../core/bridge/index.ts";
 import { useAllBoards, useBoardLabels, useBoards, useBoardTasks, useSettings, useTask, useTaskTime } from "../../core/cache/hooks.ts";
-import { deviceTimeZone } from "../../core/cache/time.ts";
+import { deviceTimeZone, formatDay } from "../../core/cache/time.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, Task, Session } from "../../core/hub/records.ts";
 import { Button, classNames } from "../../core/kit/index.ts";
@@ -21,7 +21,7 @@ import { formatMoney, moneyValue } from "../../ledger/model/billing.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {
-  boardKeyOf, canEditStatuses, chooseWalk, completionArchives, firstDoneColumn, firstTodoColumn, formatDay, isSharedMissiveInbox, isTempTask,
+  boardKeyOf, canEditStatuses, chooseWalk, completionArchives, firstDoneColumn, firstTodoColumn, isSharedMissiveInbox, isTempTask,
   providerName, queueRefs, refOf, runningTray, sortTasks, sprintCardState, sprintWalkPlace, timeRow, walkChoices, walkPlace,
   type QueueWalk, type StoredWalk, type TaskTree, type WalkKind,
 } from "../model/index.ts";

@@ -3,13 +3,13 @@ import { useQueryClient } from "@tanstack/react-query";
 import { CalendarDays, Plus, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
-import { zonedParts, zonedToIso } from "../../core/cache/time.ts";
+import { formatDay, zonedParts, zonedToIso } from "../../core/cache/time.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Board, BoardLabel, Task } from "../../core/hub/records.ts";
 import { classNames, LabelPill } from "../../core/kit/index.ts";
 import type { BoardActions } from "../actions.ts";
 import {
-  boardStoresDate, cardKey, columnColor, columnColors, dateOrderProblem, formatDay, isOverdue, labelProblem, readAllotted,
+  boardStoresDate, cardKey, columnColor, columnColors, dateOrderProblem, isOverdue, labelProblem, readAllotted,
   readTypedDate, refOf, type DateValue,
 } from "../model/index.ts";
 import { pageLinks } from "../page/links.ts";
