@@ -12,7 +12,8 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useMinuteNow } from "../page/family.ts";
 import { markTaskStale } from "../files/stale.ts";
 import { CommentBox, type CommentBoxHandle } from "./CommentBox.tsx";
-import { commentForEdit, commentParts, earlierCount, formatAge, shownComments } from "./model/comments.ts";
+import { commentForEdit, commentParts, earlierCount, shownComments } from "./model/comments.ts";
+import { formatAge } from "../../core/cache/time.ts";
 import { useCommentFocus } from "./notices.ts";
 import { commentsKey, useComments, useMentionable } from "./queries.ts";
 import { commentTexts } from "./texts.ts";
@@ -154,7 +155,7 @@ export function Comments({ board, task }: { board: Board; task: Task }) {
               <li key={comment.id} className={classNames("group rounded-md px-2.5 py-2", comment.mine ? "bg-focus/10" : "bg-raised/60")}>
                 <div className="flex items-center gap-1.5 text-[12px]">
                   <span className={classNames("font-medium", comment.author ? "text-fg" : "text-fg-3")}>{comment.author_name}</span>
-                  <span className="text-fg-3" title={fullDate(comment.created_at)}>{formatAge(comment.created_at, now)}</span>
+                  <span className="text-fg-3" title={fullDate(comment.created_at)}>{formatAge(comment.created_at, now) ?? ""}</span>
                   {comment.edited_at ? <span className="text-fg-3" title={commentTexts.editedAt(fullDate(comment.edited_at))}>{commentTexts.edited}</span> : null}
                   <span className="flex-1" />
                   {comment.can_edit && editing !== comment.id ? (

@@ -2,7 +2,8 @@
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useToastStore } from "../../core/toast/store.ts";
-import { commentForEdit, commentParts, formatAge, insertMention, linkMentions, mentionMatches, mentionQueryAt } from "./model/comments.ts";
+import { formatAge } from "../../core/cache/time.ts";
+import { commentForEdit, commentParts, insertMention, linkMentions, mentionMatches, mentionQueryAt } from "./model/comments.ts";
 import { messageAge, replyLine, senderOf, sentToName, splitThread } from "./model/thread.ts";
 import { handleTaskNotice, noticeWindowFocused, setNoticeClock, useCommentFocus } from "./notices.ts";
 
@@ -118,7 +119,7 @@ describe("ages", () => {
     ["2026-03-10T07:00:00Z", "5h"],
     ["2026-03-07T12:00:00Z", "3d"],
     ["2026-02-20T12:00:00Z", "20 Feb"],
-    ["nonsense", ""],
+    ["nonsense", null],
   ])("a comment from %s is %j", (at, age) => {
     expect(formatAge(at, now)).toBe(age);
   });

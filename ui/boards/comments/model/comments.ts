@@ -115,23 +115,6 @@ export function insertMention(text: string, query: { start: number; query: strin
   return { text: text.slice(0, query.start) + inserted + rest, caret: query.start + inserted.length };
 }
 
-const months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
-
-/** A comment's age: "now", minutes, hours, days within a week, else its day and month. */
-export function formatAge(iso: string, now: number): string {
-  const at = Date.parse(iso);
-  if (Number.isNaN(at)) return "";
-  const minutes = Math.floor((now - at) / 60_000);
-  if (minutes < 1) return "now";
-  if (minutes < 60) return `${minutes}m`;
-  const hours = Math.floor(minutes / 60);
-  if (hours < 24) return `${hours}h`;
-  const days = Math.floor(hours / 24);
-  if (days < 7) return `${days}d`;
-  const d = new Date(at);
-  return `${d.getDate()} ${months[d.getMonth()]}`;
-}
-
 /** How many earlier comments hide behind the last `shown`. */
 export const shownComments = 6;
 export function earlierCount(total: number, showAll: boolean): number {
