@@ -5,7 +5,7 @@
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { seedUsers, signIn, VantleApp, waitFor } from "./harness";
+import { seedUsers, signIn, VantleApp, waitFor, windowNamed } from "./harness";
 
 let hub: { url: string; close: () => Promise<void> };
 let app: VantleApp | undefined;
@@ -40,13 +40,7 @@ sys.stdin.read()
   });
 }
 
-const quickShown = () => {
-  try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Vantle quick entry$"], { encoding: "utf8" }).trim() !== "";
-  } catch {
-    return false; // xdotool answers 1 when nothing matches
-  }
-};
+const quickShown = () => windowNamed("^Vantle quick entry$") !== "";
 const press = (keys: string) => execFileSync("xdotool", ["key", keys]);
 const row = `document.querySelector('[data-shortcut="quickPanel"]')`;
 const rowText = () => app!.run(`return ${row}?.textContent ?? ""`) as Promise<string>;

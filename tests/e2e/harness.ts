@@ -83,6 +83,36 @@ export async function waitFor<T>(what: string, probe: () => Promise<T | undefine
   }
 }
 
+/**
+ * The X windows named by `name` (a regular expression), the shown ones only unless `{ shown: false }`.
+ * The xdotool of Debian 12 ends its search with an X error (BadWindow) when any window on the display
+ * goes away while it walks the window tree (the window manager drops a frame each time a window
+ * hides): that says nothing about the windows asked for, so the walk is made again. Only a clean
+ * "nothing found" (exit 1, nothing said) answers none. As such a walk can also miss a window now and
+ * then, a window that should be shown is waited for (`shownWindow`) rather than read once.
+ */
+export function windowsNamed(name: string, { shown = true }: { shown?: boolean } = {}): string[] {
+  const args = ["search", ...(shown ? ["--onlyvisible"] : []), "--name", name];
+  let said = "";
+  for (let attempt = 0; attempt < 10; attempt++) {
+    try {
+      return execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }).split("\n").filter(Boolean);
+    } catch (error) {
+      const { status, stderr } = error as { status?: number; stderr?: string };
+      said = String(stderr ?? error).trim();
+      if (status === 1 && said === "") return [];
+    }
+  }
+  throw new Error(`xdotool could not search the windows for ${name}: ${said}`);
+}
+
+/** The first shown window named by `name`, or "" when none is. */
+export const windowNamed = (name: string): string => windowsNamed(name)[0] ?? "";
+
+/** Waits for a shown window named by `name` and answers its id. */
+export const shownWindow = (name: string, timeoutMs?: number): Promise<string> =>
+  waitFor(`a shown window named ${name}`, async () => windowNamed(name) || undefined, timeoutMs);
+
 /** Processes whose environment carries `tag` (the app and anything it started). */
 function processesTagged(tag: string): number[] {
   const found: number[] = [];

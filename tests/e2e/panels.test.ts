@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
-import { appPath, copiesOf, hubCall, signIn, VantleApp, waitFor } from "./harness";
+import { appPath, copiesOf, hubCall, shownWindow, signIn, VantleApp, waitFor, windowNamed } from "./harness";
 
 let app: VantleApp;
 let hub: { url: string; close: () => Promise<void> };
@@ -47,30 +47,8 @@ const activate = (x: number, y: number) => gdbus(item, "/StatusNotifierItem", "o
 // ---- the window manager's side ---------------------------------------------------------------------
 
 const activeWindow = () => sh("xdotool", "getactivewindow");
-/**
- * The shown window with this name, or "" when none is. The xdotool of Debian 12 ends its search with an
- * X error (BadWindow) when any window on the display goes away while it walks the window tree (the
- * window manager drops a frame each time a window hides): that says nothing about the window asked
- * for, so the walk is made again. Only a clean "nothing found" (exit 1, nothing said) answers "", and
- * as such a walk can also miss a window now and then, a window that should be shown is waited for
- * (`shownWindow`) rather than read once.
- */
-const visibleWindow = (name: string) => {
-  let said = "";
-  for (let attempt = 0; attempt < 10; attempt++) {
-    try {
-      return sh("xdotool", "search", "--onlyvisible", "--name", name).split("\n")[0] ?? "";
-    } catch (error) {
-      const { status, stderr } = error as { status?: number; stderr?: string };
-      said = String(stderr ?? error).trim();
-      if (status === 1 && said === "") return "";
-    }
-  }
-  throw new Error(`xdotool could not search the windows for ${name}: ${said}`);
-};
 const until = <T>(what: string, probe: () => T | undefined | false | "", ms = 20_000) =>
   waitFor(what, async () => probe() || undefined, ms);
-const shownWindow = (name: string) => until(`a shown window named ${name}`, () => visibleWindow(name));
 const position = (id: string) => {
   const out = sh("xdotool", "getwindowgeometry", id);
   const m = /Position: (-?\d+),(-?\d+)/.exec(out);
@@ -252,7 +230,7 @@ it("keeps every key typed into the quick panel as it first opens, and hands them
   sh("xdotool", "windowactivate", "--sync", peerWindow);
   await app.window("main");
   await app.invoke("toggle_quick");
-  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
+  const quick = await until("the quick panel", () => windowNamed("^Vantle quick entry$"));
   await until("the quick panel in front", () => activeWindow() === quick);
   sh("xdotool", "type", "--delay", "15", "Fit the units");
   await app.window("quick");
@@ -262,7 +240,7 @@ it("keeps every key typed into the quick panel as it first opens, and hands them
   })()`;
   await waitFor("the typed text in the quick box", async () => ((await app.run<string>(typed)) === "Fit the units" ? true : undefined));
   sh("xdotool", "key", "Escape");
-  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+  await until("the quick panel hidden", () => !windowNamed("^Vantle quick entry$"));
   await until("the other window back in front", () => activeWindow() === peerWindow);
 });
 
@@ -270,7 +248,7 @@ it("opens the mini timer under the icon's point with the task, and closes it bri
   sh("xdotool", "windowactivate", "--sync", peerWindow);
   sh("xdotool", "mousemove", "--sync", "900", "12");
   activate(900, 12);
-  const mini = await until("the mini timer", () => visibleWindow("^Vantle mini timer$"));
+  const mini = await until("the mini timer", () => windowNamed("^Vantle mini timer$"));
   // The point is no icon bottom inside 20 to 60: the top is the display's top + 28, centred on x 900.
   expect(position(mini)).toEqual({ x: 900 - 162, y: 28 });
   await until("the mini timer in front", () => activeWindow() === mini);
@@ -279,25 +257,25 @@ it("opens the mini timer under the icon's point with the task, and closes it bri
 
   await sleep(500); // past the 400 ms guard
   activate(900, 12);
-  await until("the mini timer hidden", () => !visibleWindow("^Vantle mini timer$"));
+  await until("the mini timer hidden", () => !windowNamed("^Vantle mini timer$"));
   await until("the other window back in front", () => activeWindow() === peerWindow);
 });
 
 it("switching task in the mini timer opens the quick panel without bringing the other window back", async () => {
   await sleep(500);
   activate(900, 12);
-  const mini = await until("the mini timer", () => visibleWindow("^Vantle mini timer$"));
+  const mini = await until("the mini timer", () => windowNamed("^Vantle mini timer$"));
   await until("the mini timer in front", () => activeWindow() === mini);
   await app.window("mini");
   await waitFor("Switch task", async () =>
     (await app.run<boolean>(`const b = [...document.querySelectorAll("button")].find((x) => x.textContent === "Switch task"); if (b) b.click(); return !!b;`)) || undefined,
   );
-  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
-  expect(visibleWindow("^Vantle mini timer$")).toBe("");
+  const quick = await until("the quick panel", () => windowNamed("^Vantle quick entry$"));
+  expect(windowNamed("^Vantle mini timer$")).toBe("");
   await until("the quick panel in front", () => activeWindow() === quick);
   await app.window("main");
   await app.invoke("close_quick");
-  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+  await until("the quick panel hidden", () => !windowNamed("^Vantle quick entry$"));
 });
 
 it("the shortcut's toggle places the quick panel near the top of the display and restores the other window", async () => {
@@ -305,7 +283,7 @@ it("the shortcut's toggle places the quick panel near the top of the display and
   sh("xdotool", "mousemove", "--sync", "200", "500");
   await app.window("main");
   await app.invoke("toggle_quick");
-  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
+  const quick = await until("the quick panel", () => windowNamed("^Vantle quick entry$"));
   // 1280 x 800 display, 640 wide: centred, its top at 20 % of the height.
   expect(position(quick)).toEqual({ x: 320, y: 160 });
   await until("the quick panel in front", () => activeWindow() === quick);
@@ -314,19 +292,19 @@ it("the shortcut's toggle places the quick panel near the top of the display and
   await waitFor("the quick box focused", async () => ((await app.run<string>(`return document.activeElement?.tagName ?? ""`)) === "INPUT" ? true : undefined));
   await app.window("main");
   await app.invoke("toggle_quick");
-  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+  await until("the quick panel hidden", () => !windowNamed("^Vantle quick entry$"));
   await until("the other window back in front", () => activeWindow() === peerWindow);
 });
 
 it("a panel that loses focus after 2 s hides without bringing the other window back", async () => {
   sh("xdotool", "windowactivate", "--sync", peerWindow);
   await app.invoke("toggle_quick");
-  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
+  const quick = await until("the quick panel", () => windowNamed("^Vantle quick entry$"));
   await until("the quick panel in front", () => activeWindow() === quick);
   await sleep(2000);
   const main = await shownWindow("^Vantle$");
   sh("xdotool", "windowactivate", "--sync", main);
-  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+  await until("the quick panel hidden", () => !windowNamed("^Vantle quick entry$"));
   await sleep(300);
   expect(activeWindow()).toBe(main);
 });
@@ -342,13 +320,13 @@ it("opens the mini timer from the main window, by its keys and by the timer pill
   // Its keys, typed into the main window: it opens at the pointer, the display's top + 28.
   sh("xdotool", "mousemove", "--sync", "400", "300");
   sh("xdotool", "key", "--clearmodifiers", "ctrl+shift+m");
-  const mini = await until("the mini timer", () => visibleWindow("^Vantle mini timer$"));
+  const mini = await until("the mini timer", () => windowNamed("^Vantle mini timer$"));
   expect(position(mini)).toEqual({ x: 400 - 162, y: 28 });
   await until("the mini timer in front", () => activeWindow() === mini);
   await app.window("mini");
   await waitFor("the task in the mini timer", async () => ((await app.run<string>(`return document.querySelector("[data-testid=mini-task]")?.textContent ?? ""`)) === task ? true : undefined));
   sh("xdotool", "key", "Escape");
-  await until("the mini timer hidden", () => !visibleWindow("^Vantle mini timer$"));
+  await until("the mini timer hidden", () => !windowNamed("^Vantle mini timer$"));
 
   // The pill's button, clicked where it is.
   await sleep(500); // past the 400 ms guard
@@ -357,35 +335,35 @@ it("opens the mini timer from the main window, by its keys and by the timer pill
     return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`);
   const origin = screenOf(main, []).origin;
   sh("xdotool", "mousemove", "--sync", String(origin.x + at.x), String(origin.y + at.y), "click", "1");
-  await until("the mini timer from the pill", () => visibleWindow("^Vantle mini timer$"));
-  await until("the mini timer in front", () => activeWindow() === visibleWindow("^Vantle mini timer$"));
+  await until("the mini timer from the pill", () => windowNamed("^Vantle mini timer$"));
+  await until("the mini timer in front", () => activeWindow() === windowNamed("^Vantle mini timer$"));
 });
 
 it("without a compositor paints the mini timer and the quick panel edge to edge, square", async () => {
   // The mini timer the last case left open.
-  const mini = await until("the mini timer", () => visibleWindow("^Vantle mini timer$"));
+  const mini = await until("the mini timer", () => windowNamed("^Vantle mini timer$"));
   await app.window("mini");
   await paintedWhole(mini);
   await app.window("main");
   await app.invoke("close_mini");
-  await until("the mini timer hidden", () => !visibleWindow("^Vantle mini timer$"));
+  await until("the mini timer hidden", () => !windowNamed("^Vantle mini timer$"));
 
   await app.invoke("toggle_quick");
-  const quick = await until("the quick panel", () => visibleWindow("^Vantle quick entry$"));
+  const quick = await until("the quick panel", () => windowNamed("^Vantle quick entry$"));
   await until("the quick panel in front", () => activeWindow() === quick);
   await app.window("quick");
   await paintedWhole(quick);
   await app.window("main");
   await app.invoke("close_quick");
-  await until("the quick panel hidden", () => !visibleWindow("^Vantle quick entry$"));
+  await until("the quick panel hidden", () => !windowNamed("^Vantle quick entry$"));
 });
 
 it("Stop in the menu shows the hidden main window and stops the timer", async () => {
   const main = await shownWindow("^Vantle$");
   sh("xdotool", "windowactivate", "--sync", main, "key", "alt+F4");
-  await until("the main window hidden", () => !visibleWindow("^Vantle$"));
+  await until("the main window hidden", () => !windowNamed("^Vantle$"));
   click(4);
-  await until("the main window shown", () => visibleWindow("^Vantle$"));
+  await until("the main window shown", () => windowNamed("^Vantle$"));
   await until("the menu bar cleared", () => title() === "" && entry(3) === "Pause (interruption)" ? true : undefined);
   expect((await api("/api/sessions/active", { token })).body.data).toBeNull();
   await app.window("main");

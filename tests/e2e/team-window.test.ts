@@ -3,20 +3,13 @@
 // command shows it again; a stored "false" starts it not on top.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { VantleApp, waitFor } from "./harness";
+import { VantleApp, waitFor, windowsNamed } from "./harness";
 
 let app: VantleApp;
 let wm: ChildProcess;
 
 const sh = (cmd: string, ...args: string[]) => execFileSync(cmd, args, { encoding: "utf8" }).trim();
-const search = (...args: string[]) => {
-  try {
-    return sh("xdotool", "search", ...args).split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-};
-const teamWindows = (visible: boolean) => search(...(visible ? ["--onlyvisible"] : []), "--name", "^Acme · Team$");
+const teamWindows = (shown: boolean) => windowsNamed("^Acme · Team$", { shown });
 const above = (id: string) => sh("xprop", "-id", id, "_NET_WM_STATE").includes("_NET_WM_STATE_ABOVE");
 const until = <T>(what: string, probe: () => T | undefined | false, ms = 20_000) => waitFor(what, async () => probe() || undefined, ms);
 
