@@ -210,7 +210,7 @@ describe("the framework's answers about windows, monitors and itself", () => {
     });
   });
 
-  it("opens the calling view's inspector docked in its window, and closes it on the next toggle", async () => {
+  it("opens the calling view's inspector docked in its window, closes it on the next toggle, and counts presses faster than it opens", async () => {
     await app.window("main");
     // The docked inspector takes part of the window's height from the page. The toggle answers at
     // once; WebKit docks the inspector after it has made the inspector's own page, seconds later on a
@@ -221,6 +221,15 @@ describe("the framework's answers about windows, monitors and itself", () => {
     expect(await app.run<number>("return innerHeight")).toBeLessThan(before);
     expect(await app.invoke("plugin:webview|internal_toggle_devtools")).toEqual({ ok: true, value: null });
     await app.until("the page's height back as the inspector closes", "return innerHeight === arguments[0]", 30_000, before);
+
+    // Two presses at once, well before the inspector's page has loaded, leave it closed: the third
+    // press opens it and the fourth closes it again.
+    const toggle = `window.__VANTLE__.invoke("plugin:webview|internal_toggle_devtools")`;
+    expect(await app.runAsync(`return await Promise.all([${toggle}, ${toggle}])`)).toEqual([null, null]);
+    expect(await app.invoke("plugin:webview|internal_toggle_devtools")).toEqual({ ok: true, value: null });
+    await app.until("the page's height to change as the inspector docks again", "return innerHeight !== arguments[0]", 30_000, before);
+    expect(await app.invoke("plugin:webview|internal_toggle_devtools")).toEqual({ ok: true, value: null });
+    await app.until("the page's height back as the inspector closes again", "return innerHeight === arguments[0]", 30_000, before);
   });
 
   it("delivers the app's reopen event to a window registered through the app plug-in, until it removes the listener", async () => {

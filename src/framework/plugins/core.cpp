@@ -6,6 +6,7 @@
 
 #include "framework/app.h"
 #include "framework/core_plugins.h"
+#include "framework/inspector_toggle.h"
 #include "framework/plugins/args.h"
 #include "framework/version.h"
 
@@ -229,6 +230,31 @@ class WindowPlugin final : public Plugin {
 
 // ----------------------------------------------------------------------------------------- webview
 
+// The toggle's record of an inspector, kept on the inspector itself and listening to it from the first
+// toggle on.
+InspectorToggle& toggle_of(WebKitWebInspector* inspector) {
+  static constexpr char kKey[] = "vantle-inspector-toggle";
+  if (auto* known = static_cast<InspectorToggle*>(g_object_get_data(G_OBJECT(inspector), kKey))) return *known;
+  auto* toggle = new InspectorToggle();
+  g_object_set_data_full(G_OBJECT(inspector), kKey, toggle, [](gpointer p) { delete static_cast<InspectorToggle*>(p); });
+  // Docked or in a window of its own: refused, and closed once WebKit is done showing it, when a toggle
+  // asked for a close while it was opening.
+  auto opens = +[](WebKitWebInspector* inspector, gpointer data) -> gboolean {
+    if (static_cast<InspectorToggle*>(data)->opened()) return FALSE;
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer p) -> gboolean {
+      webkit_web_inspector_close(WEBKIT_WEB_INSPECTOR(p));
+      return G_SOURCE_REMOVE;
+    }, g_object_ref(inspector), g_object_unref);
+    return TRUE;
+  };
+  g_signal_connect(inspector, "attach", G_CALLBACK(opens), toggle);
+  g_signal_connect(inspector, "open-window", G_CALLBACK(opens), toggle);
+  g_signal_connect(inspector, "closed", G_CALLBACK(+[](WebKitWebInspector*, gpointer data) {
+    static_cast<InspectorToggle*>(data)->closed();
+  }), toggle);
+  return *toggle;
+}
+
 class WebviewPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "webview"; }
@@ -252,15 +278,20 @@ class WebviewPlugin final : public Plugin {
       for (Window* w : app.windows()) labels.push_back({{"label", w->label()}, {"windowLabel", w->label()}});
       request.respond(Reply::success(std::move(labels)));
     } else if (command == "internal_toggle_devtools") {
-      // The inspector of the calling view: open it, or close it when it is open. Developer extras
-      // are switched on here only, so the context menu offers "Inspect Element" no sooner.
+      // The inspector of the calling view: open it, or close it when it is shown or opening. Developer
+      // extras are switched on here only, so the context menu offers "Inspect Element" no sooner.
       WebKitWebView* view = caller(app, request).web_view();
       WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
-      if (webkit_web_inspector_get_web_view(inspector)) {
-        webkit_web_inspector_close(inspector);
-      } else {
-        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
-        webkit_web_inspector_show(inspector);
+      switch (toggle_of(inspector).toggle(webkit_web_inspector_get_web_view(inspector) != nullptr)) {
+        case InspectorToggle::Act::kShow:
+          webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
+          webkit_web_inspector_show(inspector);
+          break;
+        case InspectorToggle::Act::kClose:
+          webkit_web_inspector_close(inspector);
+          break;
+        case InspectorToggle::Act::kNone:
+          break;
       }
       request.respond(Reply::success());
     } else {
