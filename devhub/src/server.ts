@@ -162,11 +162,24 @@ async function handle(hub: Hub, router: Router, req: IncomingMessage, res: Serve
   finish(reply);
 }
 
+/**
+ * How long the hub keeps an idle kept-alive connection, and how long it tells clients they may keep it
+ * (each answer's Keep-Alive header). A client that sends on a connection just as the hub closes it gets
+ * a reset, so clients must drop idle connections well before the hub does. Left to itself the server
+ * would announce its own limit, and Node's fetch keeps a connection for the announced time less 2 s,
+ * counted by a clock that only moves when its loop runs: on a loaded machine its 28 s outlast the
+ * hub's 30 s, and an upload sent on the connection the hub closes meanwhile is reset. Announced 5 s
+ * (fetch keeps it 3 s by that clock) stay far inside the hub's limit however slow the client runs.
+ */
+export const keepAliveIdleMs = 30_000;
+export const keepAliveHintSeconds = 5;
+
 /** Starts the hub; `extra` route families are for tests that need a route of their own. */
 export function startHub(settings: HubSettings, extra: Array<(router: Router) => void> = []): Promise<RunningHub> {
   const hub = new Hub(settings);
   const router = buildRouter(settings, extra);
   const server = createServer((req, res) => {
+    res.setHeader("keep-alive", `timeout=${keepAliveHintSeconds}`);
     handle(hub, router, req, res).catch((error: unknown) => {
       if (res.headersSent || res.destroyed) return;
       if (error instanceof HttpError) {
@@ -177,9 +190,7 @@ export function startHub(settings: HubSettings, extra: Array<(router: Router) =>
       }
     });
   });
-  // An idle kept-alive connection stays open well past the clients' own idle limit (fetch drops its
-  // idle sockets after 4 s), so a client never sends on a connection the hub is closing at that moment.
-  server.keepAliveTimeout = 30_000;
+  server.keepAliveTimeout = keepAliveIdleMs;
   hub.realtime.attach(server);
   return new Promise((resolve, reject) => {
     server.once("error", reject);

@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { json } from "../src/core/http.ts";
 import { parseQuery } from "../src/core/http.ts";
 import type { Router } from "../src/core/router.ts";
+import { keepAliveHintSeconds } from "../src/server.ts";
 import { testHub } from "./helpers.ts";
 
 function formFields(form: FormData): Record<string, string> {
@@ -86,6 +87,28 @@ describe("request plumbing", () => {
     } finally {
       if (other !== hub) await other.close();
     }
+  });
+});
+
+describe("kept-alive connections", () => {
+  // The hub closes a connection idle for its keepAliveTimeout; a client sending on it at that moment is
+  // reset. Node's fetch keeps an idle connection for the announced time less 2 s, by a clock that falls
+  // behind on a loaded machine, so what every answer announces stays a small part of the hub's limit.
+  it.each([
+    ["a JSON answer", "GET", "/api/echo/b/tasks/t", {}, null],
+    ["an error", "GET", "/api/nothing-here", {}, null],
+    ["a preflight", "OPTIONS", "/api/me", { Origin: "vantle://localhost", "Access-Control-Request-Method": "GET" }, null],
+    ["an injected failure", "GET", "/api/me", {}, 503],
+  ])("keeps the connection and tells the client to drop it long before the hub does, on %s", async (_name, method, path, headers, fault) => {
+    if (fault) expect((await hub.call("POST", "/__test/faults", { body: { method, path, status: fault, times: 1 } })).status).toBeLessThan(300);
+    const answer = await fetch(`${hub.url}${path}`, { method, headers: { Accept: "application/json", ...headers } });
+    await answer.arrayBuffer();
+    if (fault) expect(answer.status).toBe(fault);
+    expect(answer.headers.get("connection")).toBe("keep-alive");
+    const announced = /^timeout=(\d+)$/.exec(answer.headers.get("keep-alive") ?? "");
+    expect(announced, `keep-alive: ${answer.headers.get("keep-alive")}`).not.toBeNull();
+    expect(Number(announced![1])).toBe(keepAliveHintSeconds);
+    expect(Number(announced![1]) * 1000 * 5).toBeLessThanOrEqual(hub.server.keepAliveTimeout);
   });
 });
 
