@@ -786,20 +786,14 @@ void App::serve(WebKitURISchemeRequest* request) {
   GBytes* body = nullptr;
   std::string_view type = "text/plain";
   int status = 200;
-  if (asset) {
-    auto cached = served_.find(asset->path);
-    if (cached == served_.end()) {
-      if (auto bytes = decompress_asset(*asset)) {
-        auto* copy = new std::string(std::move(*bytes));
-        GBytesPtr owned(g_bytes_new_with_free_func(copy->data(), copy->size(),
-                                                   +[](gpointer p) { delete static_cast<std::string*>(p); }, copy));
-        cached = served_.emplace(std::string(asset->path), std::move(owned)).first;
-      }
-    }
-    if (cached != served_.end()) {
-      body = g_bytes_ref(cached->second.get());
-      type = mime_type_for(asset->path);
-    }
+  // Decompressed for each request and let go with the response: a copy kept for later requests would
+  // hold the page's whole script in the app's memory for as long as it runs, to save a few milliseconds
+  // when a hidden window loads.
+  if (auto mapped = asset ? MappedAsset::decompress(*asset) : nullptr) {
+    const std::string_view bytes = mapped->bytes();
+    body = g_bytes_new_with_free_func(bytes.data(), bytes.size(),
+                                      +[](gpointer p) { delete static_cast<MappedAsset*>(p); }, mapped.release());
+    type = mime_type_for(asset->path);
   }
   if (!body) {
     static constexpr char kNotFound[] = "Not found";

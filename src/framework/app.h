@@ -156,7 +156,6 @@ class App {
   GPtr<WebKitWebContext> context_;
   GPtr<GtkAccelGroup> window_keys_;  // the keys of add_window_shortcut, shared by every window
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
-  std::map<std::string, GBytesPtr, std::less<>> served_;  // decompressed assets, kept once served
   std::shared_ptr<Alive> alive_;
   bool running_ = false;
   std::optional<DrawingChoice> drawing_;

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include <brotli/decode.h>
 
 namespace vantle::framework {
@@ -20,14 +22,40 @@ const Asset* find_asset(std::span<const Asset> table, std::string_view request_p
   return &*it;
 }
 
+namespace {
+
+// Decompresses into `out`, which holds original_size bytes; false unless it fills them exactly.
+bool decompress_into(const Asset& asset, std::uint8_t* out) {
+  if (asset.original_size == 0 && asset.size == 0) return true;
+  std::size_t decoded = asset.original_size;
+  const auto result = BrotliDecoderDecompress(asset.size, asset.data, &decoded, out);
+  return result == BROTLI_DECODER_RESULT_SUCCESS && decoded == asset.original_size;
+}
+
+}  // namespace
+
 std::optional<std::string> decompress_asset(const Asset& asset) {
   std::string out(asset.original_size, '\0');
-  std::size_t decoded = out.size();
-  if (asset.original_size == 0 && asset.size == 0) return out;
-  const auto result = BrotliDecoderDecompress(asset.size, asset.data, &decoded,
-                                              reinterpret_cast<std::uint8_t*>(out.data()));
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.original_size) return std::nullopt;
+  if (!decompress_into(asset, reinterpret_cast<std::uint8_t*>(out.data()))) return std::nullopt;
   return out;
+}
+
+std::unique_ptr<MappedAsset> MappedAsset::decompress(const Asset& asset) {
+  if (asset.original_size == 0) {
+    std::uint8_t none = 0;
+    return decompress_into(asset, &none) ? std::unique_ptr<MappedAsset>(new MappedAsset(nullptr, 0)) : nullptr;
+  }
+  void* start = mmap(nullptr, asset.original_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return nullptr;
+  if (!decompress_into(asset, static_cast<std::uint8_t*>(start))) {
+    munmap(start, asset.original_size);
+    return nullptr;
+  }
+  return std::unique_ptr<MappedAsset>(new MappedAsset(start, asset.original_size));
+}
+
+MappedAsset::~MappedAsset() {
+  if (start_) munmap(start_, size_);
 }
 
 std::string_view mime_type_for(std::string_view path) {

@@ -18,6 +18,7 @@
 #include "framework/core_plugins.h"
 #include "framework/invoke_key.h"
 #include "framework/main_thread.h"
+#include "framework/own_env.h"
 #include "framework/tray/tray.h"
 #include "main/config.h"
 #include "main/page_settings.h"
@@ -255,8 +256,22 @@ void run_event_handler(framework::App& app, const framework::RunEvent& event) {
   }
 }
 
+// How the page's engine keeps its memory, read by WebKit's processes as they start (the web process every
+// window shares, the network process, this one), so set before anything of WebKit's runs. The system's
+// allocator in place of WebKit's own, whose caches kept ≈ 3 MB more in the web process for three small
+// pages and cost a shown timer more CPU; JavaScript interpreted rather than compiled, which saves the
+// compiled code and the compiler's threads (≈ 6 MB) and costs nothing measurable on a page that renders
+// once a second. A value the user set stays.
+namespace {
+void choose_engine_memory() {
+  framework::set_own_env("Malloc", "1", false);
+  framework::set_own_env("JSC_useJIT", "false", false);
+}
+}  // namespace
+
 int run_app(int argc, char** argv) {
   framework::start_mark("main");
+  choose_engine_memory();
   // The app's own log first, so that it holds whatever start-up says, a failure included.
   start_app_log(log_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), kIdentifier), built_version());
   framework::Options options;

@@ -357,6 +357,27 @@ describe("start-up", () => {
   it("makes the log folder under the XDG state folder", async () => {
     expect(existsSync(join(app.home, "state", "com.vantle.desktop"))).toBe(true);
   });
+
+  it("starts WebKit's web and network processes with the system allocator and JavaScript interpreted", async () => {
+    const tag = `VANTLE_E2E_TAG=${app.home}\0`;
+    const engines: [string, string[]][] = [];
+    for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+      try {
+        const environ = readFileSync(`/proc/${pid}/environ`, "latin1");
+        if (!environ.includes(tag)) continue;
+        const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
+        if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.push([kind, environ.split("\0")]);
+      } catch {}
+    }
+    expect(new Set(engines.map(([kind]) => kind))).toEqual(new Set(["WebKitNetworkPr", "WebKitWebProces"]));
+    for (const [kind, environ] of engines) {
+      expect(environ, kind).toContain("Malloc=1");
+      expect(environ, kind).toContain("JSC_useJIT=false");
+    }
+    // The pages still run their script.
+    await app.window("main");
+    expect(await app.run("return [1, 2, 3].map((n) => n * 2).join()")).toBe("2,4,6");
+  });
 });
 
 describe("windows", () => {

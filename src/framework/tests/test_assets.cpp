@@ -1,5 +1,9 @@
+#include <cerrno>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -57,6 +61,39 @@ TEST_F(AssetLookup, DamagedBytesDoNotDecompress) {
   EXPECT_FALSE(decompress_asset(damaged));
   std::vector<std::uint8_t> junk{0xde, 0xad, 0xbe, 0xef};
   EXPECT_FALSE(decompress_asset(Asset{"/x", junk.data(), junk.size(), 10}));
+}
+
+// Whether the page holding `address` is mapped in this process.
+bool mapped_here(const void* address) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  unsigned char resident = 0;
+  void* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) & ~(page - 1));
+  return mincore(start, page, &resident) == 0 || errno != ENOMEM;
+}
+
+TEST_F(AssetLookup, ResponseBytesMatchAndTheirPagesGoBackWhenLetGo) {
+  for (const Asset& asset : table) {
+    auto mapped = MappedAsset::decompress(asset);
+    ASSERT_NE(mapped, nullptr) << asset.path;
+    const std::string_view bytes = mapped->bytes();
+    EXPECT_EQ(std::string(bytes), decompress_asset(asset).value()) << asset.path;
+    EXPECT_TRUE(mapped_here(bytes.data())) << asset.path;
+    mapped.reset();
+    EXPECT_FALSE(mapped_here(bytes.data())) << asset.path;
+  }
+}
+
+TEST_F(AssetLookup, DamagedBytesGiveNoResponse) {
+  Asset damaged = table[0];
+  damaged.original_size += 1;  // more than the data holds
+  EXPECT_EQ(MappedAsset::decompress(damaged), nullptr);
+  damaged.original_size -= 2;  // less than the data holds
+  EXPECT_EQ(MappedAsset::decompress(damaged), nullptr);
+  std::vector<std::uint8_t> junk{0xde, 0xad, 0xbe, 0xef};
+  EXPECT_EQ(MappedAsset::decompress(Asset{"/x", junk.data(), junk.size(), 10}), nullptr);
+  auto empty = MappedAsset::decompress(Asset{"/empty", nullptr, 0, 0});
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->bytes().empty());
 }
 
 TEST(MimeType, FollowsTheExtension) {
