@@ -24,3 +24,4 @@ export { convertInBulk, undoConvert, convertWeek } from "./tracked/bulk.ts";
 export { LedgerScreen } from "./screen/LedgerScreen.tsx";
 export { EditEntryDialog } from "./entry/EditEntryDialog.tsx";
 export * from "./model/jobs.ts";
+export { setJobLinks, resetJobLinks, jobLinks, type JobLinks } from "./jobs/links.ts";

@@ -1,11 +1,13 @@
 // What billing hooks into when the main page starts: the timer's hooks (./panel.ts), the Ledger
 // screen, and the Billing section and board billing-link editor of Settings. The receipt itself shows on the
-// Focus screen, which hosts the receipt stage.
+// Focus screen, which hosts the receipt stage, beside the badge that says why time is not billed.
 import { lazy } from "react";
 import { registerScreen } from "../core/app/screens.tsx";
 import { registerSettingsPiece, registerSettingsSection } from "../core/settings/registry.tsx";
+import { setFocusLinks } from "../sessions/focus/index.ts";
 import "./panel.ts";
 import { NotBilledBadge } from "./NotBilledBadge.tsx";
+import { ReceiptStage } from "./receipt/ReceiptCard.tsx";
 import { BillingLinkEditor } from "./settings/BillingLinkEditor.tsx";
 import { BillingSettings } from "./settings/BillingSettings.tsx";
 
@@ -14,6 +16,7 @@ registerScreen("ledger", lazy(() => import("./screen/LedgerScreen.tsx").then((m)
 registerSettingsSection("billing", BillingSettings);
 registerSettingsPiece("billingLinkEditor", BillingLinkEditor);
 registerSettingsPiece("notBilledBadge", () => <NotBilledBadge reason="time_only" />);
+setFocusLinks({ ReceiptStage, NotBilledBadge });
 import "./jobs/register.tsx";
 import "./boards/register.tsx";
 import "./presets/register.tsx";

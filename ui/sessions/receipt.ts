@@ -1,9 +1,9 @@
 // The receipt a stop hands on: worked out on the device at once, replaced by the hub's record.
 import { currentSettings } from "../core/cache/helpers.ts";
 import type { Board, Session, UserSettings } from "../core/hub/records.ts";
+import { billableMinutes, billingLinkOf, boardOfSession, sessionBillsOn } from "../core/model/money.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
-import { billableMinutes, billingLinkOf } from "../ledger/model/billing.ts";
 import { refreshKeys } from "./keys.ts";
 import { timerDeps, timerLinks } from "./links.ts";
 import { SessionFold, type TimerState } from "./model/index.ts";
@@ -40,7 +40,8 @@ export const timerSettings = (): UserSettings => currentSettings(timerDeps().qc)
 export const cachedBoards = (): Board[] | undefined => timerDeps().qc.getQueryData<Board[]>(refreshKeys.boards);
 
 export function cachedBoardOf(session: Pick<Session, "connection_id" | "board_id">): Board | undefined {
-  return cachedBoards()?.find((b) => String(b.connection_id) === String(session.connection_id) && b.id === session.board_id);
+  const boards = cachedBoards();
+  return boards && boardOfSession(session, boards);
 }
 
 /**
@@ -49,10 +50,7 @@ export function cachedBoardOf(session: Pick<Session, "connection_id" | "board_id
  * lacks the board means it does not bill.
  */
 export function sessionBills(session: Session): boolean {
-  const boards = cachedBoards();
-  if (!boards) return !!session.billing;
-  const board = cachedBoardOf(session);
-  return !!board && !!board.link && !board.time_only;
+  return sessionBillsOn(session, cachedBoards());
 }
 
 function figures(state: TimerState, session: Session): Partial<Session> {

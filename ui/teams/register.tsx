@@ -18,9 +18,11 @@ import {
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
 import {
-  AssigneeStack, CreateTeamForm, FlashTask, JoinTeamForm, MemberDots, MembersPanel, PresenceGlow, PresenceRowGlow, startTexts, TeamPicker, TeamsSection,
+  AssigneeStack, BoardPeoplePicker, CreateTeamForm, FlashTask, JoinTeamForm, MemberDots, MembersPanel, PresenceGlow, PresenceRowGlow, startTexts,
+  TeamPicker, TeamsSection, useBoardPeople,
 } from "./people/index.ts";
 import { TrayPeople } from "./people/TrayPeople.tsx";
+import { setJobLinks } from "../ledger/index.ts";
 import { registerSpaceForms } from "../core/spaces/SpaceForms.tsx";
 import { registerBoardSlot, setBoardLinks } from "../boards/index.ts";
 import { useCurrentSpace } from "../core/spaces/hooks.ts";
@@ -170,6 +172,7 @@ registerBoardSlot("cardTop", PresenceGlow);
 registerBoardSlot("rowStart", PresenceRowGlow);
 registerBoardSlot("cardPeople", AssigneeStack);
 registerBoardSlot("trayFields", TrayPeople);
+setJobLinks({ PeoplePicker: BoardPeoplePicker, useBoardPeople });
 registerBoardSlot("pageDialogs", FlashTask);
 
 // The space switcher offers the same create and join flows as the Team screen's start.

@@ -17,7 +17,7 @@ import {
 import { useMinuteNow } from "../page/family.ts";
 import { formatClock, formatDuration, sessionStateAt, taskTimeMs } from "../../sessions/model/index.ts";
 import { modeLabels } from "../../sessions/start/index.ts";
-import { formatMoney, moneyValue } from "../../ledger/model/billing.ts";
+import { formatMoney, moneyValue } from "../../core/model/money.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {

@@ -10,11 +10,11 @@ import { errorText } from "../../core/hub/errorText.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Board, Job, Task } from "../../core/hub/records.ts";
 import { Chip, TextInput } from "../../core/kit/index.ts";
-import { BoardPeoplePicker, useBoardPeople } from "../../teams/people/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { dateRangeLabel } from "../../core/model/dates.ts";
 import { usualTimeNote, changeReasons } from "../../sessions/model/index.ts";
 import { updateJob } from "./flow.ts";
+import { jobLinks } from "./links.ts";
 
 async function send(job: Job, body: Record<string, unknown>): Promise<void> {
   try {
@@ -134,10 +134,11 @@ export function peopleOnOpenSteps(tasks: readonly Pick<Task, "assignees" | "colu
 }
 
 export function WhosOnTheJob({ job, board }: { job: Job; board: Board }) {
+  const { PeoplePicker, useBoardPeople } = jobLinks();
   const tasks = useBoardTasks(board).data ?? [];
   const people = useBoardPeople(board, board.assignable);
   const space = useCurrentSpace();
-  if (!board.assignable || (space.kind === "team" && space.workspace.role === "member")) return null;
+  if (!PeoplePicker || !board.assignable || (space.kind === "team" && space.workspace.role === "member")) return null;
   const done = new Set(board.columns.filter((c) => c.kind === "done").map((c) => c.id));
   const chosen = peopleOnOpenSteps(tasks, done);
   const change = async (ids: string[]) => {
@@ -148,7 +149,7 @@ export function WhosOnTheJob({ job, board }: { job: Job; board: Board }) {
     <section className="space-y-1">
       <h3 className="text-[12px] font-medium text-fg-3">Who’s on the job</h3>
       <p className="text-[12px] text-fg-2">Gives every step not done yet to them. Change a single step from its card.</p>
-      <BoardPeoplePicker board={board} chosen={chosen} change={(ids) => void change(ids)} disabled={!job.yours} />
+      <PeoplePicker board={board} chosen={chosen} change={(ids) => void change(ids)} disabled={!job.yours} />
     </section>
   );
 }

@@ -4,8 +4,10 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { configureHub } from "../../core/hub/index.ts";
-import type { Job } from "../../core/hub/records.ts";
-import { BookedIn, HowDidItGo, peopleOnOpenSteps } from "./JobSections.tsx";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Board, Job } from "../../core/hub/records.ts";
+import { BookedIn, HowDidItGo, peopleOnOpenSteps, WhosOnTheJob } from "./JobSections.tsx";
+import { resetJobLinks, setJobLinks } from "./links.ts";
 import { openStepPeople } from "./JobHeader.tsx";
 
 let sent: unknown[] = [];
@@ -102,5 +104,51 @@ describe("the people on the strip", () => {
       { column_id: "done", assignees: [{ id: 3, name: "Cy" }] },
     ];
     expect(openStepPeople(tasks, new Set(["done"]))).toEqual([{ id: "1", name: "Ada" }, { id: "2", name: "Bo" }]);
+  });
+});
+
+describe("who’s on the job", () => {
+  const board = {
+    connection_id: "1", id: "b1", name: "Flat 2", provider: "native", assignable: true, link: null, time_only: false, job: null,
+    columns: [{ id: "todo", name: "To do", kind: "todo" }, { id: "done", name: "Done", kind: "done" }],
+  } as unknown as Board;
+  const steps = [
+    { id: "t1", title: "Strip", column_id: "todo", assignees: [{ id: 7, name: "Ada" }, { id: 8, name: "Bo" }] },
+    { id: "t2", title: "Paint", column_id: "todo", assignees: [{ id: 7, name: "Ada" }] },
+    { id: "t3", title: "Survey", column_id: "done", assignees: [{ id: 9, name: "Cy" }] },
+  ];
+  beforeEach(() => {
+    queryClient.setQueryData(queryKeys.tasks("1", "b1"), steps);
+    // The board's steps are read again once they are given to someone.
+    configureHub({
+      getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }),
+      fetch: async (input, init) => {
+        if (init?.method === "PATCH") sent.push(JSON.parse(String(init.body)));
+        const body = String(input).includes("/tasks") ? steps : job();
+        return new Response(JSON.stringify({ data: body }), { status: 200, headers: { "content-type": "application/json" } });
+      },
+    });
+  });
+  afterEach(() => resetJobLinks());
+
+  it("shows nothing while no area offers the board's people", () => {
+    wrap(<WhosOnTheJob job={job()} board={board} />);
+    expect(screen.queryByText("Who’s on the job")).toBeNull();
+  });
+
+  it("offers who is on every open step and gives the steps to those chosen, by the ids the hub lists them with", async () => {
+    const shown: (readonly string[])[] = [];
+    setJobLinks({
+      PeoplePicker: ({ chosen, change }) => {
+        shown.push(chosen);
+        return <button onClick={() => change(["7", "9", "x"])}>Pick</button>;
+      },
+      useBoardPeople: () => ({ data: [{ id: 7 }, { id: 8 }, { id: 9 }] }),
+    });
+    wrap(<WhosOnTheJob job={job()} board={board} />);
+    expect(screen.getByText("Who’s on the job")).toBeTruthy();
+    expect(shown.at(-1)).toEqual(["7"]);
+    fireEvent.click(screen.getByText("Pick"));
+    await waitFor(() => expect(sent).toEqual([{ assignees: [7, 9, "x"] }]));
   });
 });

@@ -12,7 +12,8 @@ import { sendableSelection } from "../model/ledger.ts";
 import { mergeRollups } from "../model/tracked.ts";
 import { useLedgerSessions, useTrackedRollup } from "../queries.ts";
 import { ledgerTexts as L } from "../texts.ts";
-import { TrackedTree, type TrackedActions } from "../tracked/TrackedTree.tsx";
+import { TrackedTree } from "../tracked/TrackedTree.tsx";
+import type { TrackedActions } from "../tracked/types.ts";
 import { BillingTab } from "./BillingTab.tsx";
 
 type Tab = "billing" | "tracked";

@@ -12,8 +12,7 @@ import { workedSeconds } from "../receipt/model.ts";
 import { ledgerTexts as L, trackedTexts as T } from "../texts.ts";
 import { clockTime } from "../screen/dates.ts";
 import { askConvert, trackedBusy, useTrackedWork } from "./bulk.ts";
-import type { BoardDay } from "./TrackedDay.tsx";
-import type { TrackedActions } from "./TrackedTree.tsx";
+import type { BoardDay, TrackedActions } from "./types.ts";
 
 const CARDS_SHOWN = 6;
 const sum = (sessions: readonly Session[]) => sessions.reduce((n, s) => n + workedSeconds(s), 0);

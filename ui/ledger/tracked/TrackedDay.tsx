@@ -11,14 +11,7 @@ import { trackedTexts as T } from "../texts.ts";
 import { ErrorLine, SkeletonRows } from "../screen/BillingTab.tsx";
 import { trackedBusy, undoConvert, useTrackedWork } from "./bulk.ts";
 import { TrackedBoardGroup } from "./TrackedBoardGroup.tsx";
-import type { TrackedActions } from "./TrackedTree.tsx";
-
-export interface BoardDay {
-  key: string;
-  title: string;
-  worked: number;
-  sessions: Session[];
-}
+import type { BoardDay, TrackedActions } from "./types.ts";
 
 /** A day's entries by board, the largest worked time first, then by title. */
 export function boardGroups(date: string, sessions: readonly Session[]): BoardDay[] {

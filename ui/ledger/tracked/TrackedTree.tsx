@@ -4,7 +4,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useBoards, useTimeZone } from "../../core/cache/hooks.ts";
-import type { Board, Session } from "../../core/hub/records.ts";
+import type { Board } from "../../core/hub/records.ts";
 import { Button, EmptyState, Spinner, Surface, classNames } from "../../core/kit/index.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { useConvertedIds } from "../converted.ts";
@@ -16,12 +16,7 @@ import { trackedTexts as T } from "../texts.ts";
 import { ErrorLine, SkeletonRows } from "../screen/BillingTab.tsx";
 import { convertWeek, resetTrackedWork, trackedBusy, undoConvert, useTrackedWork } from "./bulk.ts";
 import { TrackedDay } from "./TrackedDay.tsx";
-
-export interface TrackedActions {
-  convertOne: (session: Session) => void;
-  discard: (session: Session) => void;
-  openBilling: () => void;
-}
+import type { TrackedActions } from "./types.ts";
 
 /** Whether time on one of the boards (keys "<connection>:<board>") may become money. */
 export function anyConvertibleBoard(keys: Iterable<string>, boards: readonly Board[] | undefined): boolean {

@@ -18,6 +18,7 @@ import { FocusScreen } from "./FocusScreen.tsx";
 import { clockTime } from "./model/rules.ts";
 import { resetFocusLinks, setFocusLinks } from "./links.ts";
 import { runStartAction } from "../../core/shortcuts/index.ts";
+import { NotBilledBadge, ReceiptStage } from "../../ledger/index.ts";
 
 vi.mock("../../core/bridge/index.ts", async (original) => ({
   ...(await original<typeof import("../../core/bridge/index.ts")>()),
@@ -35,6 +36,8 @@ beforeEach(() => {
   bed.qc.setQueryData(["boards"], []);
   bed.qc.setQueryData(["tasks", "doing"], []);
   resetFocusLinks();
+  // What the ledger fills as it registers in every window that shows this screen.
+  setFocusLinks({ ReceiptStage, NotBilledBadge });
   useBackLateHint.getState().set(null);
 });
 afterEach(() => cleanup());
@@ -130,6 +133,49 @@ describe("a receipt on screen", () => {
       await flush();
     });
     expect(useUiStore.getState().receipt).toBeNull();
+  });
+});
+
+describe("what the ledger shows on the screen", () => {
+  const client = { billing_connection_id: "9", client_id: 1, client_name: "Acme", hourly_rate: 90, currency: "GBP", invoice_mode: "append", line_breakdown: true };
+  const boardWith = (link: typeof client | null) =>
+    bed.qc.setQueryData(["boards"], [{ connection_id: "1", id: "b1", name: "Client work", provider: "native", columns: [], job: null, link, time_only: false }]);
+
+  it("says why the running task's time is not billed, and shows its money once its board bills", () => {
+    vi.setSystemTime(T0 + 15 * M);
+    boardWith(null);
+    seed({ active: session({ mode: "open" }) });
+    const view = show();
+    expect(screen.getByTestId("session-chips").querySelector("[data-not-billed]")?.getAttribute("data-not-billed")).toBe("no_customer");
+    expect(screen.queryByTestId("billable-so-far")).toBeNull();
+    view.unmount();
+
+    boardWith(client);
+    show();
+    expect(screen.getByTestId("session-chips").querySelector("[data-not-billed]")).toBeNull();
+    expect(screen.getByTestId("billable-so-far").textContent).toMatch(/£22\.50/);
+  });
+
+  it("shows no badge and an empty receipt stage while nothing fills them, and still files the receipt on a new start", async () => {
+    resetFocusLinks();
+    boardWith(null);
+    seed({ active: session() });
+    const view = show();
+    expect(screen.getByTestId("session-view")).toBeInTheDocument();
+    expect(screen.getByTestId("session-chips").querySelector("[data-not-billed]")).toBeNull();
+    view.unmount();
+
+    seed({ active: null, receipt: session({ id: 9, status: "tracked", ended_at: T0, focus_seconds: 600, task_title: "Draft the brief" }) });
+    show();
+    expect(mode()).toBe("receipt");
+    expect(screen.getByTestId("receipt-stage")).toBeEmptyDOMElement();
+    bed.hub.answer("startSession", () => session({ id: 10 }));
+    await act(async () => {
+      await startTimer({ connection_id: 1, board_id: "b1", task_id: "t2", task_title: "Write the report" });
+      await flush();
+    });
+    expect(toasts()).toContainEqual({ kind: "success", message: "Filed: Draft the brief · 10 min. It’s in the Ledger." });
+    expect(mode()).toBe("timer");
   });
 });
 

@@ -3,7 +3,6 @@
 // sit above it. It keeps no timer state of its own: every figure folds the cached session at now.
 import { AnimatePresence, motion, useReducedMotion } from "framer-motion";
 import { useEffect } from "react";
-import { ReceiptStage } from "../../ledger/index.ts";
 import { motionEnter, motionExit } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession, useHeldSession, useSessionBreak } from "../activeSession.ts";
@@ -52,7 +51,7 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
   const steppedTo = useUiStore((s) => s.steppedTo);
   const reduced = useReducedMotion();
   const links = focusLinks();
-  const { QuickBox, RequestBanners, StartPrompts } = links;
+  const { QuickBox, RequestBanners, StartPrompts, ReceiptStage } = links;
 
   // A receipt belongs to the session that stopped: a different one running now clears it.
   useEffect(() => {
@@ -89,7 +88,7 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
               // The receipt keeps its own height and the stage scrolls: its buttons at the foot of the
               // paper are reachable however short the window.
               <div className={`flex h-full items-start justify-center overflow-y-auto ${compact ? "p-3" : "p-6"}`} data-testid="receipt-stage">
-                <ReceiptStage compact={compact} />
+                {ReceiptStage && <ReceiptStage compact={compact} />}
               </div>
             )}
             {mode === "break" && pause && <BreakView pause={pause} compact={compact} />}

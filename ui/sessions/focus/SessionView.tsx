@@ -4,12 +4,12 @@ import { memo, useState } from "react";
 import { openInProvider } from "../../core/bridge/index.ts";
 import { useBoards, useJob, useSettings, useTask } from "../../core/cache/hooks.ts";
 import type { Board, Job, Task } from "../../core/hub/records.ts";
+import { billingLinkOf, formatMoney, isBillableBoard, stopFigures } from "../../core/model/money.ts";
 import { Button, IconButton } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import {
   boardKeyOf, chainsNext, completeActiveTask, jobStepAfter, ProviderIcon, startInputFor,
 } from "../../boards/index.ts";
-import { billingLinkOf, formatMoney, NotBilledBadge, sessionWillBill, stopFigures } from "../../ledger/index.ts";
 import { setSessionPrivate } from "../breaks.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionStateAt } from "../model/fold.ts";
@@ -69,10 +69,10 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
   const [completing, setCompleting] = useState(false);
   const boardName = shortListName(board?.name ?? session.board_name ?? "");
   const provider = board?.provider ?? null;
-  const bills = sessionWillBill(session);
+  const bills = isBillableBoard(board);
   const url = task?.url ?? null;
   const canComplete = !!board && !chainsNext(board, session) && session.kind !== "travel";
-  const BillingMark = focusLinks().BillingMark;
+  const { BillingMark, NotBilledBadge } = focusLinks();
   return (
     <div className="flex flex-wrap items-center justify-center gap-1.5 text-[12.5px] text-fg-2" data-testid="session-chips">
       {provider && <ProviderIcon provider={provider} />}
@@ -94,7 +94,7 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
         </span>
       )}
       {BillingMark && board?.job && <BillingMark session={session} />}
-      {!bills && board && <NotBilledBadge board={board} kind={session.kind} />}
+      {!bills && board && NotBilledBadge && <NotBilledBadge board={board} kind={session.kind} />}
       <PrivateToggle session={session} />
       {url && (
         <Button variant="ghost" size="sm" icon={<ExternalLink size={12} />} onClick={() => void openInProvider(url, providerAppLink(provider, url))}>
@@ -150,7 +150,7 @@ const Stats = memo(function Stats({ session, board }: { session: Session; board:
   const travel = session.kind === "travel";
   const allotted = session.mode === "allotted";
   const label = travel ? T.travel : session.rhythm ? T.focusedOnTask : allotted ? T.worked : T.focused;
-  const bills = !!board && sessionWillBill(session);
+  const bills = isBillableBoard(board);
   const link = billingLinkOf(board);
   const rowAt = (t: number) => {
     const state = sessionStateAt(session, t);

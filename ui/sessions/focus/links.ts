@@ -1,7 +1,8 @@
 // What the Focus screen shows of other areas (queues and sprints, task requests, up next, today's
-// calendar, an extra's customer answer, the start UI, shortcuts). Each area fills its slot here when it
+// calendar, an extra's customer answer, the receipt and why time is not billed, the start UI, shortcuts). Each area fills its slot here when it
 // loads, so this folder never imports it; an empty slot shows nothing.
 import type { ComponentType } from "react";
+import type { Board } from "../../core/hub/records.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
 
 /** The queue or sprint the user is working, as the header button, the strip and the start view show it. */
@@ -90,6 +91,10 @@ export interface FocusLinks {
   BillingMark: ComponentType<{ session: Session }> | null;
   /** The customer's answer control of an extra not agreed yet. */
   ExtraAnswer: ComponentType<{ session: Session }> | null;
+  /** Why the running session's board does not bill, beside its chips. */
+  NotBilledBadge: ComponentType<{ board: Board; kind?: string | null }> | null;
+  /** The receipt of the session that stopped, with its ring and its paper. */
+  ReceiptStage: ComponentType<{ compact?: boolean }> | null;
   useQueue: () => QueueSummary | null;
   useSharedPicks: () => StartPick[];
   useUpNext: () => UpNext | null;
@@ -113,6 +118,8 @@ const emptyLinks: FocusLinks = {
   StartPrompts: null,
   ExtraAnswer: null,
   BillingMark: null,
+  NotBilledBadge: null,
+  ReceiptStage: null,
   useQueue: none,
   useSharedPicks: () => [],
   useUpNext: none,
