@@ -1,6 +1,6 @@
 // What billing hooks into when the main page starts: the timer's hooks (./panel.ts), the Ledger
-// screen, and the Billing section and board billing-link editor of Settings. The receipt itself shows on the
-// Focus screen, which hosts the receipt stage, beside the badge that says why time is not billed.
+// screen, the Billing section and board billing-link editor of Settings, and the Focus screen's receipt
+// stage and the badge that says why a running task's time is not billed.
 import { lazy } from "react";
 import { registerScreen } from "../core/app/screens.tsx";
 import { registerSettingsPiece, registerSettingsSection } from "../core/settings/registry.tsx";
