@@ -261,11 +261,13 @@ void run_event_handler(framework::App& app, const framework::RunEvent& event) {
 // allocator in place of WebKit's own, whose caches kept ≈ 3 MB more in the web process for three small
 // pages and cost a shown timer more CPU; JavaScript interpreted rather than compiled, which saves the
 // compiled code and the compiler's threads (≈ 6 MB) and costs nothing measurable on a page that renders
-// once a second. A value the user set stays.
+// once a second. One thread marks the page's small heap rather than one a core (six threads fewer, ≈ 0.5 MB
+// less). A value the user set stays.
 namespace {
 void choose_engine_memory() {
   framework::set_own_env("Malloc", "1", false);
   framework::set_own_env("JSC_useJIT", "false", false);
+  framework::set_own_env("JSC_numberOfGCMarkers", "1", false);
 }
 }  // namespace
 

@@ -358,7 +358,7 @@ describe("start-up", () => {
     expect(existsSync(join(app.home, "state", "com.vantle.desktop"))).toBe(true);
   });
 
-  it("starts WebKit's web and network processes with the system allocator and JavaScript interpreted", async () => {
+  it("starts WebKit's web and network processes with the system allocator, JavaScript interpreted and one heap marker", async () => {
     const tag = `VANTLE_E2E_TAG=${app.home}\0`;
     const engines: [string, string[]][] = [];
     for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
@@ -373,6 +373,7 @@ describe("start-up", () => {
     for (const [kind, environ] of engines) {
       expect(environ, kind).toContain("Malloc=1");
       expect(environ, kind).toContain("JSC_useJIT=false");
+      expect(environ, kind).toContain("JSC_numberOfGCMarkers=1");
     }
     // The pages still run their script.
     await app.window("main");
