@@ -1,7 +1,8 @@
 // The quick panel's global keys in the real host under Xvfb: keys another X client already holds give
 // "Another app is using these keys"; a combination recorded in Settings → Keyboard moves the grab, and
 // the keys pressed through XTest (xdotool) open and close the quick panel from outside the app; while
-// the row records, the keys do nothing; "Reset" brings the default back, grabbed again.
+// the row records, the keys do nothing; "Reset" brings the default back, grabbed again; keys held down
+// toggle the panel once, however long the keyboard repeats them.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startHub } from "../e2e-browser/harness.mjs";
@@ -114,4 +115,17 @@ it("Reset brings the default back, grabbed once the other app lets go, and the o
   await waitFor("the quick panel shown", async () => (quickShown() ? true : undefined), 10_000);
   press("ctrl+alt+k");
   await waitFor("the quick panel hidden", async () => (quickShown() ? undefined : true), 10_000);
+});
+
+it("toggles the panel once for keys held down past the keyboard's repeat delay", async () => {
+  // Every showing of the panel is told to the main window; the keyboard repeats a held key's press.
+  await app!.runAsync(`window.__quickShows = 0; await window.__VANTLE__.listen("quick-shown", () => { window.__quickShows++; });`);
+  execFileSync("xdotool", ["keydown", "ctrl+alt+k"]);
+  await new Promise((r) => setTimeout(r, 1500));
+  execFileSync("xdotool", ["keyup", "ctrl+alt+k"]);
+  await waitFor("the quick panel shown", async () => (quickShown() ? true : undefined), 10_000);
+  // A press after the hold hides it; once it has, every press of the hold has been handled.
+  press("ctrl+alt+k");
+  await waitFor("the quick panel hidden", async () => (quickShown() ? undefined : true), 10_000);
+  expect(await app!.run("return window.__quickShows")).toBe(1);
 });

@@ -13,6 +13,7 @@
 #include "framework/own_env.h"
 #include "framework/plugins/args.h"
 #include "framework/shortcut_accel.h"
+#include "framework/shortcut_repeat.h"
 
 namespace vantle::framework {
 namespace {
@@ -107,6 +108,7 @@ class GlobalShortcutPlugin final : public Plugin {
   std::string_view name() const override { return "global_shortcut"; }
   std::optional<std::string> init(App& app) override {
     keybinder_init();
+    drop_repeated_shortcut_presses();
     app_ = &app;
     return std::nullopt;
   }
