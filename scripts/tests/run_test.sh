@@ -20,8 +20,10 @@ mkdir -p "$work/build/app"
 cat >"$work/build/app/vantle-desktop" <<'APP'
 #!/usr/bin/env bash
 echo "$VANTLE_HUB_URL" >"$RUN_TEST_OUT/hub-url"
+# This run's hub only: other hubs of the same checkout (a bench, another test) may be running meanwhile.
 for p in $(pgrep -f devhub/src/main.ts); do
-  [ "$(readlink "/proc/$p/cwd")" = "$RUN_TEST_ROOT" ] && echo "$p"
+  [ "$(readlink "/proc/$p/cwd")" = "$RUN_TEST_ROOT" ] &&
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DEVHUB_PORT=${VANTLE_HUB_URL##*:}" && echo "$p"
 done >"$RUN_TEST_OUT/hub-pids"
 node -e 'fetch(process.argv[1] + "/api/update").then((r) => console.log(r.status)).catch(() => console.log("unreachable"))' "$VANTLE_HUB_URL" >"$RUN_TEST_OUT/answer"
 [ -n "${RUN_TEST_LINGER:-}" ] && exec sleep 60
