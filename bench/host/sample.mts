@@ -22,7 +22,7 @@
 // is not counted on either side. The sample makes its own running session on the hub before the
 // program starts (the account's earlier one stopped), so every sample starts alike.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { watchDamage, type DamageWatch } from "../../tests/e2e/damage";
@@ -217,7 +217,9 @@ async function hostSample(): Promise<Figures> {
   const app = await VantleApp.start({ env: { VANTLE_HUB_URL: config.hubUrl }, program: config.program });
   try {
     await app.window("main");
-    const pid = await waitFor("the app's process", async () => copiesOf(app, config.program)[0]);
+    // The program as the kernel names it: a path given relative or through a link names it otherwise.
+    const exe = realpathSync(config.program ?? process.env.VANTLE_APP!);
+    const pid = await waitFor("the app's process", async () => copiesOf(app, exe)[0]);
     const exec = startEpochMs(pid);
     const times = await settledTimes(() => app.run<{ load: number | null; paint: number | null }>(pageTimes));
     await app.window("quick");
