@@ -214,11 +214,6 @@ std::optional<std::string> App::start_loop() {
   // Read by WebKit as its context is made, and by the web processes it starts (inherited). A value the
   // user set stays.
   if (!drawing_choice().gl_renderer) set_own_env("WEBKIT_DISABLE_DMABUF_RENDERER", "1", false);
-  // No top JavaScript tier in the web processes: a desktop page that stays open for hours runs little
-  // script each second, and its top tier's compiles kept a core busy for minutes after the page showed
-  // (with a running timer shown, about a sixth of the CPU went to them); the tiers below still compile
-  // what runs hot.
-  set_own_env("JSC_useFTLJIT", "false", false);
   // The web context first: making it starts the web and network processes, whose own start-up is the
   // longest wait before the first page can load, so it overlaps with the rest of ours (the session
   // bus name, the plug-ins, the windows). A copy that then hands over to a running one ends them.

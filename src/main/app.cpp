@@ -261,7 +261,8 @@ void run_event_handler(framework::App& app, const framework::RunEvent& event) {
 // allocator in place of WebKit's own, whose caches kept ≈ 3 MB more in the web process for three small
 // pages and cost a shown timer more CPU; JavaScript interpreted rather than compiled, which saves the
 // compiled code and the compiler's threads (≈ 6 MB) and costs nothing measurable on a page that renders
-// once a second. One thread marks the page's small heap rather than one a core (six threads fewer, ≈ 0.5 MB
+// once a second (with the compilers on, the top tier's compiles alone took about a sixth of a shown
+// timer's CPU for minutes after a screen showed). One thread marks the page's small heap rather than one a core (six threads fewer, ≈ 0.5 MB
 // less). A value the user set stays.
 namespace {
 void choose_engine_memory() {
