@@ -8,7 +8,7 @@ import { useParentAutoFinish, useTaskTree } from "./hooks.ts";
 import { pickQuickBoard } from "./quickBoard.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import type { Board } from "../core/hub/records.ts";
-import { ProviderIcon } from "./ProviderIcon.tsx";
+import { ProviderIcon } from "../core/kit/index.ts";
 import { boardBed, flush } from "./test/bed.ts";
 import { board, cols, task } from "./test/fixtures.ts";
 

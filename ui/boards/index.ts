@@ -6,7 +6,7 @@ export { addTask, type NewTaskFields } from "./create.ts";
 export { completeActiveTask, completeTaskOnBoard, completeTask } from "./complete.ts";
 export { boardActions, useBoardActions, type BoardActions } from "./actions.ts";
 export { useParentAutoFinish, useTaskTree, autoFinishHeadings } from "./hooks.ts";
-export { chainsNext, finishJobStep, jobStepAfter, nextJobStep, isUnneededStep } from "./jobs.ts";
+export { finishJobStep } from "./jobs.ts";
 export { retryFailedWrite, discardFailedWrite, retryAllFailedWrites, dismissAllFailedWrites } from "./writeBack.ts";
 export { refreshTask } from "./cache.ts";
 export { autoFinishing } from "./parentRules.ts";
@@ -14,7 +14,6 @@ export { setBoardLinks, setBoardDeps, resetBoardDeps, resetBoardLinks, type Boar
 export { boardTexts, quoted } from "./texts.ts";
 export { pickQuickBoard } from "./quickBoard.ts";
 export { startTask, startInputFor } from "./start.ts";
-export { ProviderIcon, type ProviderIconProps } from "./ProviderIcon.tsx";
 export { registerBoardSlot, type BoardSlotProps } from "./slots.tsx";
 export { setBoardPageLinks } from "./page/links.ts";
 export { useBoardSelectionStore } from "./page/selection.ts";

@@ -1,17 +1,13 @@
-// Job steps: whether a session chains on to the next step, and the question that ends a step. Which
-// step comes next is the model's rule (model/jobs.ts).
-export { isUnneededStep, jobStepAfter, nextJobStep } from "./model/jobs.ts";
+// Job steps: the question that ends a step. Which step comes next and whether a session chains on to
+// it are the board records' rules (ui/core/model/boards/jobs.ts).
+export { chainsNext, isUnneededStep, jobStepAfter, nextJobStep } from "./model/index.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
-import type { Board, Job, Session } from "../core/hub/records.ts";
+import type { Board, Job } from "../core/hub/records.ts";
 import { askYesNo } from "../core/toast/store.ts";
 import { cachedActiveSession, goToNextStep } from "../sessions/index.ts";
 import { boardDeps } from "./links.ts";
-import { jobStepAfter } from "./model/jobs.ts";
+import { jobStepAfter } from "./model/index.ts";
 import { boardTexts } from "./texts.ts";
-
-export function chainsNext(board: Pick<Board, "job"> | null | undefined, session: Pick<Session, "kind"> | null | undefined): boolean {
-  return !!board?.job?.chained && session?.kind !== "travel";
-}
 
 async function readJob(board: Board): Promise<Job | null> {
   const { qc, hub } = boardDeps();

@@ -1,14 +1,17 @@
 // What the boards hook into when the page starts: the Board screen and the task tray, the tray's
-// unsaved edits in the queue's registry, and the timer picker in the tray.
+// unsaved edits in the queue's registry, the timer picker in the tray, and the quick box at the top
+// of the Focus screen.
 import { SlidersHorizontal } from "lucide-react";
 import { lazy, useState } from "react";
 import { registerAppMount, registerScreen } from "../core/app/screens.tsx";
 import type { Board, Task } from "../core/hub/records.ts";
+import { setFocusLinks } from "../sessions/focus/index.ts";
 import { startTexts, TimerPicker } from "../sessions/start/index.ts";
 import { boardActions } from "./actions.ts";
 import { firstDoneColumn, isTempTask } from "./model/index.ts";
 import { askTasksAheadOfBoard } from "./page/ahead.ts";
 import { registerBoardSlot } from "./slots.tsx";
+import { QuickBox } from "./quick/QuickBox.tsx";
 import { TaskTray } from "./tray/index.ts";
 import { CardTimerPicker, startOptionsOf } from "./tray/TimerPickerSlot.tsx";
 import { installTaskKeys } from "./keys.ts";
@@ -57,3 +60,9 @@ installNoticeFocus();
 
 // The task keys: open where it lives, show on its board, complete.
 installTaskKeys();
+
+/** On the Focus screen the quick box stays plain while something else fills the screen. */
+function FocusQuickBox({ quiet }: { quiet?: boolean }) {
+  return <QuickBox quiet={quiet} />;
+}
+setFocusLinks({ QuickBox: FocusQuickBox });

@@ -1,6 +1,6 @@
 // Boards: the list, new native boards, visibility, statuses, labels, people and board settings.
 import type { Column, ColumnKind } from "../../../ui/core/hub/records.ts";
-import { workingColumns } from "../../../ui/boards/model/columns.ts";
+import { workingColumns } from "../../../ui/core/model/boards/columns.ts";
 import { statusProblems } from "../../../ui/boards/model/statuses.ts";
 import { numberBounds } from "../../../ui/frame/settings/model/rules.ts";
 import { parseJson } from "../core/db.ts";

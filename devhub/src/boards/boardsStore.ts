@@ -7,7 +7,7 @@ import { notFound } from "../core/http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces/spaces.ts";
 import type { MemberRole } from "../../../ui/core/hub/records.ts";
 import { seesBoardPrices } from "./prices.ts";
-import { firstDoneColumn } from "../../../ui/boards/model/columns.ts";
+import { firstDoneColumn } from "../../../ui/core/model/boards/columns.ts";
 import { storedText } from "../core/input.ts";
 import { registerNewAccountSetup } from "../accounts/accountRoutes.ts";
 

@@ -3,7 +3,7 @@
 // and written on to the service later (see writes.ts).
 import type { Task } from "../../../ui/core/hub/records.ts";
 import { boardStoresDate, capabilitiesOf } from "../../../ui/boards/model/capabilities.ts";
-import { firstTodoColumn } from "../../../ui/boards/model/columns.ts";
+import { firstTodoColumn } from "../../../ui/core/model/boards/columns.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, type QueryValue } from "../core/http.ts";
 import { taskChanged } from "../realtime/events.ts";

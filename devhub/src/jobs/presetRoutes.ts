@@ -1,6 +1,6 @@
 // Presets and bundles over HTTP, a preset saved from a board, jobs laid out from a preset, and the
 // history of the jobs made from one.
-import { firstTodoColumn } from "../../../ui/boards/model/columns.ts";
+import { firstTodoColumn } from "../../../ui/core/model/boards/columns.ts";
 import { HttpError, invalid, json, noContent } from "../core/http.ts";
 import { jobFigures, jobOf } from "./jobs.ts";
 import {

@@ -14,7 +14,7 @@ import { localeDayFirst } from "../../core/cache/time.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Board, Column, Person } from "../../core/hub/records.ts";
 import { Chip, classNames, FieldError, textNow, useShake } from "../../core/kit/index.ts";
-import { boardKeyOf } from "../model/keys.ts";
+import { boardKeyOf } from "../../core/model/boards/keys.ts";
 import { readEntry, type EntryReading } from "./model/entry.ts";
 import type { TokenKind } from "./model/parse.ts";
 import { quickKeyAction } from "../../sessions/start/model/index.ts";

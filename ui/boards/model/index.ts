@@ -1,9 +1,8 @@
-// The board model: records, keys, provider capabilities, columns, sorts and parent rules. No React.
+// The board model: records, provider capabilities, parent rules, and the records' keys, columns, sorts
+// and job steps (ui/core/model/boards, which the timer reads too). No React.
 export type * from "./types.ts";
-export * from "./keys.ts";
+export * from "../../core/model/boards/index.ts";
 export * from "./capabilities.ts";
-export * from "./columns.ts";
-export * from "./sort.ts";
 export * from "./tree.ts";
 export * from "./dates.ts";
 export * from "./placement.ts";

@@ -3,9 +3,9 @@
 import type { Board, Column, Task } from "../../core/hub/records.ts";
 import type { BoardSort, BoardViewKind } from "../../core/stores/uiStore.ts";
 import { dayNumberOf, zoneClock } from "../../core/model/dates.ts";
-import { isDoneColumn } from "./columns.ts";
-import { boardKeyOf } from "./keys.ts";
-import { defaultBoardSort, sortTasks } from "./sort.ts";
+import { isDoneColumn } from "../../core/model/boards/columns.ts";
+import { boardKeyOf } from "../../core/model/boards/keys.ts";
+import { defaultBoardSort, sortTasks } from "../../core/model/boards/sort.ts";
 import { nestSubtasks } from "./tree.ts";
 
 // ---- view choices ------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // What keeping parents and subtasks in step asks for after a task changed column. Pure: the board
 // operations carry the plan out.
 import type { Board, Task } from "../../core/hub/records.ts";
-import { firstDoingColumn, firstDoneColumn, isDoneColumn, kindOf, workingColumns } from "./columns.ts";
-import { cardKey, isTempTask, refOf } from "./keys.ts";
+import { firstDoingColumn, firstDoneColumn, isDoneColumn, kindOf, workingColumns } from "../../core/model/boards/columns.ts";
+import { cardKey, isTempTask, refOf } from "../../core/model/boards/keys.ts";
 import { subtasksOf } from "./tree.ts";
 
 type RuleBoard = Pick<Board, "columns" | "parents_as_headings">;

@@ -1,9 +1,9 @@
 // Where cards go in a board's list when they move, and which cards follow a task.
 import type { Board, Task } from "../../core/hub/records.ts";
 import type { BoardSort } from "../../core/stores/uiStore.ts";
-import { isDoneColumn } from "./columns.ts";
-import { isTempTask } from "./keys.ts";
-import { sortTasks } from "./sort.ts";
+import { isDoneColumn } from "../../core/model/boards/columns.ts";
+import { isTempTask } from "../../core/model/boards/keys.ts";
+import { sortTasks } from "../../core/model/boards/sort.ts";
 
 /** The card before the task in its column (temporary cards skipped), or null at the top. */
 export function previousCardId(tasks: readonly Task[], task: Pick<Task, "id">, columnId: string): string | null {

@@ -2,7 +2,7 @@
 // copying from another board, where the cards of removed statuses go, and what blocks a save.
 // Shared by the page and the stand-in hub.
 import type { Column, ColumnKind } from "../../core/hub/records.ts";
-import { workingColumns } from "./columns.ts";
+import { workingColumns } from "../../core/model/boards/columns.ts";
 
 export type DraftKind = Exclude<ColumnKind, "other">;
 

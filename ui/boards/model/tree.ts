@@ -1,8 +1,8 @@
 // Parents and subtasks: subtask order, the task tree of a board, headings and family colours.
 import type { Board, Task } from "../../core/hub/records.ts";
 import type { BoardSort } from "../../core/stores/uiStore.ts";
-import { isDoneColumn } from "./columns.ts";
-import { sortTasks } from "./sort.ts";
+import { isDoneColumn } from "../../core/model/boards/columns.ts";
+import { sortTasks } from "../../core/model/boards/sort.ts";
 
 type Node = Pick<Task, "id" | "parent_id">;
 

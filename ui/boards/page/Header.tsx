@@ -19,7 +19,7 @@ import {
   boardKeyOf, boardSortChoices, boardSortLabels, canEditStatuses, comingUpPick, deleteBoardBody, firstTodoColumn, isTempTask,
   neighbourBoard, providerName, splitBoardName, type BoardSort,
 } from "../model/index.ts";
-import { ProviderIcon } from "../ProviderIcon.tsx";
+import { ProviderIcon } from "../../core/kit/index.ts";
 import { openStatuses } from "../statuses/index.ts";
 import { pageLinks } from "./links.ts";
 import { BoardSlot } from "../slots.tsx";

@@ -1,5 +1,6 @@
 // The quick box ("What are you working on?"): finds, starts and adds tasks with the chosen timer and
-// understands command words. At the top of the Focus screen, and alone in the quick entry panel.
+// understands command words. At the top of the Focus screen, and alone in the quick entry panel. It
+// stands with the boards because it adds tasks through their entry field; it starts through the timer.
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowRight, Play } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
@@ -15,28 +16,20 @@ import { boardInSpace, spaceCommands } from "../../core/spaces/model.ts";
 import { switchSpace, useCurrentSpace, useWorkspaces } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { addTask } from "../../boards/create.ts";
-import { TaskEntry, type TaskEntryHandle, type TaskEntryValue } from "../../boards/entry/TaskEntry.tsx";
-import { capabilitiesOf } from "../../boards/model/capabilities.ts";
-import { boardKeyOf } from "../../boards/model/keys.ts";
-import { pickQuickBoard } from "../../boards/quickBoard.ts";
-import { useActiveSession } from "../activeSession.ts";
-import { sendSessionEvent } from "../events.ts";
-import { sessionStateAt } from "../model/fold.ts";
-import { useNow } from "../ticking.ts";
-import { stopTimer } from "../stop.ts";
-import { startStandaloneBreak } from "../breaks.ts";
-import { switchSessionTask } from "../start.ts";
-import { offerQuickBoxFocus, quickCommandRows, type QuickCommandContext } from "./commands.ts";
-import { hasOwnTimer, runCanSwitch, startInputFromParse, type CardTimer, type TaskRef } from "./model/choice.ts";
 import {
-  firstSelection, footerHints, moveSelection, nextSpace, quickRows, runningQuestion, shownHits, tabAllowed, type CommandRow,
-  type QuickRow,
-} from "./model/quick.ts";
-import { quickKeyAction, restWords, timerWords, travelWords } from "./model/words.ts";
-import { cardKeyOfRef, hasStartMode, useCardChoice, useStartOptions } from "./options.ts";
-import { startTravelTo, stopOrStart, taskTimerPrefs } from "./startCard.ts";
-import { startTexts as T } from "./texts.ts";
+  sendSessionEvent, startStandaloneBreak, stopTimer, switchSessionTask, useActiveSession, useNow,
+} from "../../sessions/index.ts";
+import { sessionStateAt } from "../../sessions/model/index.ts";
+import {
+  cardKeyOfRef, firstSelection, footerHints, hasOwnTimer, hasStartMode, moveSelection, nextSpace, offerQuickBoxFocus,
+  quickCommandRows, quickKeyAction, quickRows, restWords, runCanSwitch, runningQuestion, shownHits, startInputFromParse,
+  startTexts as T, startTravelTo, stopOrStart, tabAllowed, taskTimerPrefs, timerWords, travelWords, useCardChoice,
+  useStartOptions, type CardTimer, type CommandRow, type QuickCommandContext, type QuickRow, type TaskRef,
+} from "../../sessions/start/index.ts";
+import { addTask } from "../create.ts";
+import { TaskEntry, type TaskEntryHandle, type TaskEntryValue } from "../entry/TaskEntry.tsx";
+import { boardKeyOf, capabilitiesOf } from "../model/index.ts";
+import { pickQuickBoard } from "../quickBoard.ts";
 
 type Hit = TaskHit & { board_name?: string; mode?: CardTimer["mode"]; allotted_minutes?: number | null };
 

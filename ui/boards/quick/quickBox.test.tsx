@@ -6,12 +6,12 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { configureHub, resetHub } from "../../core/hub/session.ts";
 import type { Board, Workspace } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
-import { board as boardOf } from "../../boards/test/fixtures.ts";
-import { resetWriteChain, setRunning } from "../chain.ts";
-import { resetTimerDeps, setTimerDeps } from "../links.ts";
-import { rhythm, session } from "../test/recordingHub.ts";
+import { board as boardOf } from "../test/fixtures.ts";
+import { resetWriteChain, setRunning } from "../../sessions/chain.ts";
+import { resetTimerDeps, setTimerDeps } from "../../sessions/links.ts";
+import { rhythm, session } from "../../sessions/test/recordingHub.ts";
 import { QuickBox } from "./QuickBox.tsx";
-import { registerQuickCommands } from "./commands.ts";
+import { registerQuickCommands } from "../../sessions/start/commands.ts";
 
 let hits: unknown[] = [];
 let boardTasks: Record<string, unknown[]> = {};

@@ -26,7 +26,7 @@ import {
   type QueueWalk, type StoredWalk, type TaskTree, type WalkKind,
 } from "../model/index.ts";
 import { pageLinks } from "../page/links.ts";
-import { ProviderIcon } from "../ProviderIcon.tsx";
+import { ProviderIcon } from "../../core/kit/index.ts";
 import { SyncChip } from "../page/Card.tsx";
 import { useBoardSelectionStore } from "../page/selection.ts";
 import { BoardSlot } from "../slots.tsx";

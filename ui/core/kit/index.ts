@@ -12,5 +12,6 @@ export { Spinner } from "./Spinner.tsx";
 export { EmptyState } from "./EmptyState.tsx";
 export { Surface, SectionLabel, ColorDot, LabelPill } from "./Surface.tsx";
 export { Tips, tipDelayMs } from "./Tips.tsx";
+export { ProviderIcon, type ProviderIconProps } from "./ProviderIcon.tsx";
 export { textNow, useSettled } from "./typed.ts";
 export { namesControl, overlaps, placeTip, placeToastStack, toastHome, type Rect, type Size } from "./model/placement.ts";

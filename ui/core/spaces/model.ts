@@ -1,6 +1,7 @@
 // Pure rules of spaces, members, codes and presence: no React, no clock (now is passed in).
 import type { Board, Member, MemberRole, PresenceRow, Workspace } from "../hub/records.ts";
 import type { Space } from "../records.ts";
+import { boardKeyOf } from "../model/boards/keys.ts";
 
 export const memberPalette = [
   "#8B83F0", "#2BC48A", "#F0A23C", "#F0618B", "#3C8DF0", "#B46BF0",
@@ -72,7 +73,7 @@ export function canUnshareBoard(board: Pick<Board, "shared" | "provider">, works
 }
 
 /** Board key of a board: "<connection_id>:<board_id>". */
-export const boardKeyOf = (board: Pick<Board, "connection_id" | "id">): string => `${board.connection_id}:${board.id}`;
+export { boardKeyOf };
 
 /**
  * The space to open after sign-in: the workspace of the last board when it is shared into a listed

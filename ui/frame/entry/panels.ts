@@ -4,7 +4,6 @@
 import "../../ledger/panel.ts";
 import "../../sessions/panels/panel.ts";
 import "../../teams/panel.ts";
-import "../../sessions/start/panel.tsx";
 import "../../boards/panel.ts";
 import "../../apple/panel.ts";
 import "../../busybar/panel.ts";

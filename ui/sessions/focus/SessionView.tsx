@@ -5,11 +5,9 @@ import { openInProvider } from "../../core/bridge/index.ts";
 import { useBoards, useJob, useSettings, useTask } from "../../core/cache/hooks.ts";
 import type { Board, Job, Task } from "../../core/hub/records.ts";
 import { billingLinkOf, formatMoney, isBillableBoard, stopFigures } from "../../core/model/money.ts";
-import { Button, IconButton } from "../../core/kit/index.ts";
+import { Button, IconButton, ProviderIcon } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import {
-  boardKeyOf, chainsNext, completeActiveTask, jobStepAfter, ProviderIcon, startInputFor,
-} from "../../boards/index.ts";
+import { boardKeyOf, chainsNext, jobStepAfter } from "../../core/model/boards/index.ts";
 import { setSessionPrivate } from "../breaks.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionStateAt } from "../model/fold.ts";
@@ -18,6 +16,7 @@ import { stopAndStart, type StartInput } from "../start.ts";
 import { stopTimer } from "../stop.ts";
 import { goToNextStep } from "../steps.ts";
 import { useFaceTime } from "../ticking.ts";
+import { cardLinks } from "./cardLinks.ts";
 import { RunControls, SessionControls, type ChainInfo } from "./Controls.tsx";
 import { FocusRing } from "./FocusRing.tsx";
 import { focusLinks } from "./links.ts";
@@ -71,7 +70,8 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
   const provider = board?.provider ?? null;
   const bills = isBillableBoard(board);
   const url = task?.url ?? null;
-  const canComplete = !!board && !chainsNext(board, session) && session.kind !== "travel";
+  const { completeActiveTask } = cardLinks();
+  const canComplete = !!board && !!completeActiveTask && !chainsNext(board, session) && session.kind !== "travel";
   const { BillingMark, NotBilledBadge } = focusLinks();
   return (
     <div className="flex flex-wrap items-center justify-center gap-1.5 text-[12.5px] text-fg-2" data-testid="session-chips">
@@ -123,7 +123,7 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
           onClick={async () => {
             setCompleting(true);
             try {
-              await completeActiveTask(board);
+              await completeActiveTask?.(board);
             } finally {
               setCompleting(false);
             }
@@ -222,8 +222,9 @@ export function SessionView({ session, compact = false }: { session: Session; co
   // keeps its own timer); never as travel again.
   const arrive = async () => {
     if (!session.task_id || !session.board_id || session.connection_id === null) return;
+    const { startInputFor } = cardLinks();
     const input: StartInput =
-      board && task
+      board && task && startInputFor
         ? startInputFor(board, task)
         : {
             connection_id: session.connection_id,

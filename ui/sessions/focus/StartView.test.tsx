@@ -11,6 +11,8 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { flush, timerBed } from "../test/bed.ts";
 import { session, T0 } from "../test/recordingHub.ts";
 import { runStartAction } from "../../core/shortcuts/index.ts";
+import { installCardLinks } from "../../boards/cardLinks.ts";
+import { setCardLinks } from "./cardLinks.ts";
 import { resetFocusLinks, setFocusLinks } from "./links.ts";
 import { previewClock, StartView } from "./StartView.tsx";
 
@@ -81,6 +83,20 @@ describe("start view", () => {
     fireEvent.click(screen.getByRole("button", { name: "Start Invoice" }));
     await act(flush);
     expect(bed.hub.of("startSession")[0]?.args[0]).toMatchObject({ task_id: "t8", task_title: "Invoice", mode: "allotted", work_minutes: 45 });
+  });
+
+  it("a board's pick starts nothing while the boards have not filled the card links", async () => {
+    seed([task("t1", "Write the report", "doing")], []);
+    bed.hub.answer("startSession", () => session({ id: 9, task_id: "t1" }));
+    setCardLinks({ startTask: null });
+    try {
+      render(<StartView />, { wrapper: wrap });
+      fireEvent.click(screen.getByRole("button", { name: "Start Write the report" }));
+      await act(flush);
+      expect(bed.hub.of("startSession")).toEqual([]);
+    } finally {
+      installCardLinks();
+    }
   });
 
   it("the start key starts the first pick, and the queue's next when one waits", async () => {

@@ -8,7 +8,7 @@ import { getHub } from "../../core/hub/index.ts";
 import type { Board, Task } from "../../core/hub/records.ts";
 import { Dialog, SectionLabel, TextInput } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { isDoneColumn, isTempTask, sortTasks, boardKeyOf } from "../../boards/index.ts";
+import { boardKeyOf, isDoneColumn, isTempTask, sortTasks } from "../../core/model/boards/index.ts";
 import { formatClock } from "../model/format.ts";
 import { sessionWorkMs } from "../model/fold.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";

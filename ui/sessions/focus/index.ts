@@ -1,5 +1,6 @@
 // The Focus screen and its parts. `TimerRing` is the one ring drawing every timer display uses; other
-// areas fill the screen's slots (queue, requests, up next, calendar, start UI) with `setFocusLinks`.
+// areas fill the screen's slots (queue, requests, up next, calendar, start UI) with `setFocusLinks`,
+// and the boards its card actions (start, complete) with `setCardLinks`.
 export { TimerRing, notchTitle, type TimerRingProps } from "./TimerRing.tsx";
 export { ringGeometry, type RingGeometry, type Notch } from "./model/ring.ts";
 export { focusTexts } from "./texts.ts";
@@ -18,5 +19,6 @@ export {
   setFocusLinks, resetFocusLinks, focusLinks, type FocusLinks, type QueueSummary, type StartPick, type UpNext,
   type CalendarEvent, type CalendarToday, type CalendarLine,
 } from "./links.ts";
+export { setCardLinks, type CardLinks, type CardStartOptions } from "./cardLinks.ts";
 export { ringFontSize, ringCaptionStyle, longPauseMs } from "./model/rules.ts";
 export { shortListName, shortcutHint, providerAppLink } from "./model/helpers.ts";

@@ -3,10 +3,10 @@ import { useQuery } from "@tanstack/react-query";
 import { useBoards, useDoingTasks, useMe } from "../../core/cache/hooks.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Task } from "../../core/hub/records.ts";
-import { startTask } from "../../boards/index.ts";
 import type { StartInput } from "../start.ts";
 import { applyStartChoice, currentStartOptions, hasStartMode, startCard } from "../start/index.ts";
 import { useNow } from "../ticking.ts";
+import { cardLinks } from "./cardLinks.ts";
 import { focusLinks, type StartPick } from "./links.ts";
 import { doingPicks, recentPicks, SHARED_MAX, type TaskPick } from "./model/picks.ts";
 
@@ -35,6 +35,8 @@ export function pickInput(p: TaskPick): StartInput {
  */
 export async function startPick(p: TaskPick): Promise<boolean> {
   if (p.board && p.task) {
+    const { startTask } = cardLinks();
+    if (!startTask) return false;
     const { connection_id: _c, board_id: _b, task_id: _t, board_name: _n, task_title: _title, ...options } = withStartOptions(pickInput(p));
     return startTask(p.board, p.task, hasStartMode() || options.kind === "travel" ? options : undefined);
   }

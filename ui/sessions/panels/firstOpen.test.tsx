@@ -122,7 +122,7 @@ describe("the quick panel before its box is there", () => {
 
   it("goes on in the quick box: the text typed meanwhile, then its Enter", async () => {
     const start = await load("quick");
-    const { QuickBox } = await import("../start/QuickBox.tsx");
+    const { QuickBox } = await import("../../boards/quick/QuickBox.tsx");
     const { queryKeys } = await import("../../core/cache/queryKeys.ts");
     const { configureHub, resetHub } = await import("../../core/hub/session.ts");
     configureHub({ fetch: (async () => Response.json({ data: [] })) as never, getAuth: () => ({ hubUrl: "http://hub.test", token: null }) });

@@ -1,7 +1,7 @@
 // The main window's side of the mini timer: it publishes the timer's state over the window bus and
 // performs the mini timer's actions (the mini timer never writes a session itself).
 import { useEffect, useMemo, useRef } from "react";
-import { chainsNext } from "../../boards/index.ts";
+import { chainsNext } from "../../core/model/boards/index.ts";
 import { emitBus, onBus } from "../../core/bridge/index.ts";
 import { useBoards, useJob, useSettings } from "../../core/cache/hooks.ts";
 import { useActiveSession, useSessionBreak } from "../activeSession.ts";

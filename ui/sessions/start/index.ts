@@ -1,5 +1,5 @@
 // Starting work: the start options and the chooser that edits them, which timer a task starts
-// with, the quick box and the start prompts.
+// with, the quick box's rules and commands, and the start prompts.
 export * from "./model/index.ts";
 export { modeDescriptions, modeLabels, startTexts } from "./texts.ts";
 export {
@@ -12,7 +12,6 @@ export {
 } from "./options.ts";
 export { LengthField, ModeChooser, ModePicker, type ModeChooserProps } from "./ModeChooser.tsx";
 export { TimerPicker, pickerAbove, pickerStartText, PICKER_WIDTH, type TimerPickerProps } from "./TimerPicker.tsx";
-export { QuickBox, type QuickBoxProps } from "./QuickBox.tsx";
 export { isDoneOnBoard, startCard, startTravelTo, stopOrStart, taskTimerPrefs } from "./startCard.ts";
 export { StartPrompts } from "./StartPrompts.tsx";
 export {

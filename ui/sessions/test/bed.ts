@@ -1,5 +1,7 @@
-// The timer's test bed: fake timers, a fresh cache, a recording hub and clean stores per test.
+// The timer's test bed: fake timers, a fresh cache, a recording hub and clean stores per test; the
+// boards' card actions are filled as every window that starts timers fills them.
 import { QueryClient } from "@tanstack/react-query";
+import { installCardLinks } from "../../boards/cardLinks.ts";
 import { useWriteKeysStore } from "../../core/cache/writeKeys.ts";
 import type { Board, Session } from "../../core/hub/records.ts";
 import { useLiveStatusStore } from "../../core/stores/liveStatusStore.ts";
@@ -8,6 +10,8 @@ import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { cachedActiveSession, cachedHeldSession, resetWriteChain, setHeld, setRunning } from "../chain.ts";
 import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../links.ts";
 import { recordingHub, T0, type RecordingHub } from "./recordingHub.ts";
+
+installCardLinks();
 
 export interface Bed {
   hub: RecordingHub;

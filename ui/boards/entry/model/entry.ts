@@ -2,7 +2,7 @@
 // keeps. The line is read again with the columns of the board it names until that board settles,
 // so a column is always one of its own board's.
 import type { Board, Column } from "../../../core/hub/records.ts";
-import { boardKeyOf } from "../../model/keys.ts";
+import { boardKeyOf } from "../../../core/model/boards/keys.ts";
 import { taskDatesFromParse, type EntryFields, type UnsupportedKind } from "./fields.ts";
 import { parseQuickAdd, type QuickAddResult, type TokenKind } from "./parse.ts";
 import type { NamedRef } from "./words.ts";

@@ -1,5 +1,5 @@
 // Status columns: kinds, colours, and the columns rules look for on a board.
-import type { Board, Column, ColumnKind, Task } from "../../core/hub/records.ts";
+import type { Board, Column, ColumnKind, Task } from "../../hub/records.ts";
 import { boardKeyOf } from "./keys.ts";
 
 /** Kinds a user picks, with their labels, in this order; "other" is edited as doing. */

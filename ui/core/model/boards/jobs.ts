@@ -1,6 +1,12 @@
 // Which step of a job comes next: extra work nobody needs is passed over, and the running step
-// counts as done when the step after it is asked for. Pure; the page and the quick box read it.
-import type { Job, JobStep } from "../../core/hub/records.ts";
+// counts as done when the step after it is asked for; and whether a session chains on to it. Pure;
+// the timer, the boards and the quick box read it.
+import type { Board, Job, JobStep, Session } from "../../hub/records.ts";
+
+/** A session on a chained job moves on to the job's next step when it ends; travel never does. */
+export function chainsNext(board: Pick<Board, "job"> | null | undefined, session: Pick<Session, "kind"> | null | undefined): boolean {
+  return !!board?.job?.chained && session?.kind !== "travel";
+}
 
 /** Extra work nobody needs: turned down, or untouched and never approved. */
 export function isUnneededStep(step: JobStep): boolean {

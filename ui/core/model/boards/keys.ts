@@ -1,7 +1,13 @@
 // The keys by which every subsystem names a board, a card and the writes under way on a card.
 // A key is opaque: it is built from ids and compared whole, never split back into them.
-import type { Board, Task } from "../../core/hub/records.ts";
-import type { CardRef } from "./types.ts";
+import type { Board, Task } from "../../hub/records.ts";
+
+/** A card named by its three ids; keys are built from it, never taken apart. */
+export interface CardRef {
+  connection_id: string | number;
+  board_id: string;
+  task_id: string;
+}
 
 type BoardIds = Pick<Board, "connection_id" | "id"> | { connection_id: string | number; id: string };
 

@@ -1,6 +1,6 @@
 // Board sorts: the order cards are shown in, and the order queues, sprints and starts take them in.
-import type { Task } from "../../core/hub/records.ts";
-import type { BoardSort, BoardSortBy } from "../../core/stores/uiStore.ts";
+import type { Task } from "../../hub/records.ts";
+import type { BoardSort, BoardSortBy } from "../../stores/uiStore.ts";
 
 export const defaultBoardSort: BoardSort = { by: "manual", reverse: false };
 
