@@ -35,7 +35,7 @@ if (process.argv[2] === "--first-call") {
 
 const repo = new URL("../..", import.meta.url).pathname;
 const bundled = await build({
-  entryPoints: [join(repo, "ui/boards/applenotes/model/markdown.ts")],
+  entryPoints: [join(repo, "ui/apple/notes/model/markdown.ts")],
   bundle: true,
   format: "esm",
   target: "es2022",

@@ -1,4 +1,4 @@
-// Fuzzes the Notes import's HTML reader and Markdown writer (ui/boards/applenotes/model): notes from
+// Fuzzes the Notes import's HTML reader and Markdown writer (ui/apple/notes/model): notes from
 // the seed corpus mutated at random (tags, entities and comments put in, pieces cut, doubled and
 // spliced, stretches wrapped in thousands of levels of nesting), and notes built from a small grammar
 // whose every word must come out. It stops at the first input that breaks a rule, writes it as
@@ -19,8 +19,8 @@ import { createHash } from "node:crypto";
 import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { maxNesting, readNote } from "../../ui/boards/applenotes/model/html.ts";
-import { noteHtmlToMarkdown } from "../../ui/boards/applenotes/model/markdown.ts";
+import { maxNesting, readNote } from "../../ui/apple/notes/model/html.ts";
+import { noteHtmlToMarkdown } from "../../ui/apple/notes/model/markdown.ts";
 
 type Options = { runs: number; seed: number; maxSeconds: number; paths: string[] };
 

@@ -1,7 +1,7 @@
 // What the Apple area puts into other screens when the main page starts: the calendar card of
 // Settings, whether the Apple helper is there at all (the calendar section shows only then), today's
-// calendar on Focus, the calendar mirror, the Reminders sync, and the Reminders settings reloaded when
-// another window writes them. The session log behind the timer: ./panel.ts.
+// calendar on Focus, the calendar mirror, the Reminders sync, the Reminders settings reloaded when
+// another window writes them, and the Notes import on the board's New task panel and the tray. The session log behind the timer: ./panel.ts.
 import { registerAppMount } from "../core/app/screens.tsx";
 import { registerAppleAvailability } from "../core/settings/apple.ts";
 import { registerSettingsPiece } from "../core/settings/registry.tsx";
@@ -11,6 +11,7 @@ import { useCalendarLine, useCalendarToday, useFocusCalendarEvents } from "./foc
 import "./panel.ts";
 import { useAppleStatus } from "./hooks.ts";
 import { useCalendarMirror } from "./mirror.ts";
+import { FromNoteButton, ImportFromNotesButton } from "./notes/index.ts";
 import { registerBoardSlot } from "../boards/index.ts";
 import { REMINDERS_KEY, remindersStore, useRemindersSync } from "./reminders/index.ts";
 import { RemindersCard } from "./reminders/RemindersCard.tsx";
@@ -38,6 +39,8 @@ registerAppMount("banner", AppleAccessNotice);
 registerBoardSlot("boardHeader", RemindersSyncProblemBanner);
 registerBoardSlot("boardMark", BoardRemindersMark);
 registerBoardSlot("trayActions", OpenInReminders);
+registerBoardSlot("newTaskActions", FromNoteButton);
+registerBoardSlot("descriptionActions", ImportFromNotesButton);
 
 if (typeof window !== "undefined") {
   window.addEventListener("storage", (e) => {

@@ -1,9 +1,10 @@
 // Where later features put their controls on the board page and in the task tray (queues, follows,
-// requests, presence, jobs, billing, the timer picker, the Reminders link, board and preset
-// dialogs) without the boards importing them. An empty slot draws nothing.
+// requests, presence, jobs, billing, the timer picker, the Reminders link, the Notes import, board
+// and preset dialogs) without the boards importing them. An empty slot draws nothing.
 import type React from "react";
 import { useSyncExternalStore, type ComponentType } from "react";
 import type { Board, Column, Task } from "../core/hub/records.ts";
+import type { BoardActions } from "./actions.ts";
 
 export interface BoardSlotProps {
   /** Above the columns: the Reminders link, the job header. */
@@ -32,6 +33,10 @@ export interface BoardSlotProps {
   pageDialogs: { board: Board | null };
   /** Beside a board's name in the boards list: the Reminders link's mark. */
   boardMark: { board: Board };
+  /** In the New task panel, before its add button: "From a note" (`onDone` closes the panel). */
+  newTaskActions: { board: Board; columnId: string; onDone: () => void };
+  /** Beside the description's heading while it is not being edited: "Import from Notes". */
+  descriptionActions: { board: Board; task: Task; actions: BoardActions };
 }
 
 export type BoardSlotName = keyof BoardSlotProps;

@@ -1,7 +1,7 @@
 // The operations the bar's keys and dial call, gathered so that a test can record them: the timer,
 // the user's queue, completing the running task, and the hub reads the dial's browsing needs.
 import type { QueryClient } from "@tanstack/react-query";
-import { completeActiveTask } from "../boards/complete.ts";
+import { completeActiveTask } from "../boards/index.ts";
 import { queryClient } from "../core/cache/queryClient.ts";
 import type { Board, QueueItem } from "../core/hub/records.ts";
 import { getHub } from "../core/hub/index.ts";

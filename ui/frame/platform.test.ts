@@ -82,8 +82,8 @@ const cases: Array<[string, Read, string, string]> = [
     "Vantle has lost access to Reminders and Calendar on this Mac.",
     "Vantle has lost access to Reminders and Calendar on this computer.",
   ],
-  ["Notes outside the app", async () => (await import("../boards/applenotes/texts.ts")).notesTexts.errors.unavailable.body, "This needs the Vantle app on a Mac.", "This needs the Vantle desktop app."],
-  ["a Notes failure without words", async () => (await import("../boards/applenotes/texts.ts")).notesTexts.errors.fallback, "Something went wrong talking to this Mac.", "Something went wrong talking to this computer."],
+  ["Notes outside the app", async () => (await import("../apple/notes/texts.ts")).notesTexts.errors.unavailable.body, "This needs the Vantle app on a Mac.", "This needs the Vantle desktop app."],
+  ["a Notes failure without words", async () => (await import("../apple/notes/texts.ts")).notesTexts.errors.fallback, "Something went wrong talking to this Mac.", "Something went wrong talking to this computer."],
   ["the receipt's idle rows", async () => (await import("../ledger/texts.ts")).idleTexts.idleFor(10, 25), "Mac idle for 10 of 25 min", "Computer idle for 10 of 25 min"],
   ["the Ledger's idle mark", async () => (await import("../ledger/texts.ts")).ledgerTexts.idleReview(12), "Mac idle 12 min — review", "Computer idle 12 min — review"],
   [

@@ -4,7 +4,7 @@
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { StickyNote } from "lucide-react";
 import { useEffect, useState } from "react";
-import { appleNote, appleNotes } from "../../apple/index.ts";
+import { appleNote, appleNotes } from "../bridge.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import { Button, Dialog, Spinner, classNames, useSettled } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";

@@ -3,13 +3,12 @@
 // is available.
 import { FileDown, StickyNote } from "lucide-react";
 import { useState } from "react";
-import { useAppleStatus } from "../../apple/index.ts";
+import { addTask, type BoardActions } from "../../boards/index.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, Task } from "../../core/hub/records.ts";
 import { Button } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
-import type { BoardActions } from "../actions.ts";
-import { addTask } from "../create.ts";
+import { useAppleStatus } from "../hooks.ts";
 import { appendMarkdown, noteHtmlToMarkdown } from "./model/markdown.ts";
 import { noteTitle } from "./model/errors.ts";
 import { NotesPicker, type AppleNoteBody } from "./NotesPicker.tsx";

@@ -1,4 +1,4 @@
-// The task tray's rules: ticking a checklist box in a description, which list the tray walks and
+// The task tray's rules: which links of a description open, ticking a checklist box in a description, which list the tray walks and
 // which it offers, a card's place in the sprint, the running task's controls, reading a typed date and
 // refusing dates out of order. No React, no clock.
 import type { Session, SprintCard } from "../../core/hub/records.ts";
@@ -9,6 +9,14 @@ import { formatDay } from "../../core/cache/time.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { dayNumberOf, weekdayOf, zoneClock, zoneInstant, type CalendarDate, type Clock } from "../../core/model/dates.ts";
 import type { CardRef } from "./types.ts";
+
+// ---- descriptions ------------------------------------------------------------------------------
+
+/** Only web and mail links open; anything else (javascript:, data:, file:) is left dead. */
+export function safeLink(href: string | undefined): string | null {
+  if (!href) return null;
+  return /^(https?:|mailto:)/i.test(href) ? href : null;
+}
 
 // ---- checklists --------------------------------------------------------------------------------
 

@@ -30,7 +30,6 @@ import { zoneClock, zoneInstant } from "../../core/model/dates.ts";
 import { addTask } from "../create.ts";
 import { startTask } from "../start.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
-import { FromNoteButton } from "../applenotes/uses.tsx";
 
 export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Board; boards: Board[]; space: Space; zone: string; meId: number | null }) {
   const setBoard = useUiStore((s) => s.setBoard);
@@ -264,7 +263,7 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
             </span>
             <span>{pageTexts.escClose}</span>
             <span className="flex-1" />
-            <FromNoteButton board={target} columnId={column ?? firstTodoColumn(target)} onDone={() => setOpen(false)} />
+            <BoardSlot name="newTaskActions" board={target} columnId={column ?? firstTodoColumn(target)} onDone={() => setOpen(false)} />
             <Button size="sm" variant="primary" onClick={() => entry.current?.submit()}>
               {pageTexts.addTask}
             </Button>

@@ -6,19 +6,13 @@ import { Button } from "../../core/kit/index.ts";
 import type { BoardActions } from "../actions.ts";
 import { cardKey, refOf, tickChecklistLine } from "../model/index.ts";
 import { pageLinks } from "../page/links.ts";
+import { BoardSlot } from "../slots.tsx";
 import { trayTexts } from "./texts.ts";
-import { ImportFromNotesButton } from "../applenotes/uses.tsx";
 
 /** Unsaved descriptions by card: kept when the tray closes, dropped when the user leaves the editor. */
 export const descriptionDrafts = new Map<string, string>();
 
 const editableProviders = new Set(["native", "github", "clickup", "missive"]);
-
-/** Only web and mail links open; anything else (javascript:, data:, file:) is left dead. */
-export function safeLink(href: string | undefined): string | null {
-  if (!href) return null;
-  return /^(https?:|mailto:)/i.test(href) ? href : null;
-}
 
 // The Markdown reader is a module of its own, loaded the first time a description shows; until it
 // has arrived the text shows as it is written.
@@ -72,7 +66,7 @@ export function DescriptionEditor({ board, task, actions }: { board: Board; task
     <section aria-label={trayTexts.description} className="flex flex-col gap-1.5">
       <div className="flex items-center gap-2">
         <h3 className="flex-1 text-[12px] font-medium uppercase tracking-wide text-fg-3">{trayTexts.description}</h3>
-        {editable && !editing ? <ImportFromNotesButton task={task} actions={actions} /> : null}
+        {editable && !editing ? <BoardSlot name="descriptionActions" board={board} task={task} actions={actions} /> : null}
         {editable && !editing ? (
           <button type="button" className="text-[12.5px] text-focus" onClick={() => { setText(saved); setEditing(true); }}>
             {trayTexts.edit}

@@ -4,7 +4,7 @@ import { Children, isValidElement, type ReactNode } from "react";
 import ReactMarkdown, { type Components } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { openExternal } from "../../core/bridge/index.ts";
-import { safeLink } from "./DescriptionEditor.tsx";
+import { safeLink } from "../model/index.ts";
 
 function markdownComponents(onTick: ((line: number, checked: boolean) => void) | null): Components {
   return {
