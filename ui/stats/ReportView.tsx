@@ -11,7 +11,7 @@ import { Button, Chip, EmptyState, IconButton, TextInput, classNames } from "../
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
 import { formatMoney } from "../ledger/model/index.ts";
-import { changeReasons, formatDuration } from "../sessions/model/index.ts";
+import { changeReasonLabel, changeReasons, formatDuration } from "../sessions/model/index.ts";
 import { statsDeps } from "./deps.ts";
 import {
   dayMonth, filterSummary, headlineFigures, isChanged, jobOverText, normalFilter, quoteAdvice, rangeBars, rankBars, reportBarSpan, reportLine, toggleIn,
@@ -22,7 +22,7 @@ import type { Report } from "./model/types.ts";
 import { BarRow, ErrorText, Section, Skeletons } from "./parts.tsx";
 
 const ranges = Object.keys(rangeLabels) as ReportRange[];
-const reasonLabel = (tag: string) => changeReasons[tag] ?? tag;
+const reasonLabel = (tag: string) => changeReasonLabel(tag) ?? tag;
 const tintColour = (tint: Tint) => (tint === "amber" ? "var(--vt-amber)" : tint === "green" ? "var(--vt-flow)" : undefined);
 const nameLimit = 80;
 type BoardPick = { connection_id: string | number; board_id: string };

@@ -215,4 +215,15 @@ describe("the report", () => {
     expect(screen.getByTitle("w/c 5 Jan: 1h")).toBeTruthy();
     expect(screen.getByText("Bathroom: quoted £300.00, jobs usually take 3h, so £100.00/h against your £60.00/h. Quote nearer £540.00?")).toBeTruthy();
   });
+
+  it("shows a job note's tag that names no change reason as the tag itself, even one named like an object's own field", async () => {
+    await answer("dashboards", []);
+    const job = (board_id: string, tag: string) => ({
+      connection_id: "1", board_id, name: `Job ${board_id}`, preset_name: null, created_at: Date.parse("2026-03-02T09:00:00Z"), completed_at: null,
+      note: { body: "Old tiles", tag }, quote: null, totals: { actual_seconds: 3600, allotted_minutes: 0, over_seconds: 0, value: null },
+    });
+    await answer("report", report(3600, { jobs: [job("j1", "constructor"), job("j2", "weather")] }));
+    expect(screen.getByText("constructor · Old tiles")).toBeTruthy();
+    expect(screen.getByText("weather · Old tiles")).toBeTruthy();
+  });
 });
