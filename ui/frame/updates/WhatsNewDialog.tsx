@@ -4,7 +4,8 @@ import { Sparkles } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Button, Dialog } from "../../core/kit/index.ts";
 import { noteDate, notesSince } from "./model/notes.ts";
-import { newestNoteId, releaseNotes, type ReleaseNote } from "./releaseNotes.ts";
+import { latestReleaseId } from "../../sessions/model/index.ts";
+import { releaseNotes, type ReleaseNote } from "./releaseNotes.ts";
 import { whatsNewTexts as t } from "./texts.ts";
 import { useFirstRun } from "./store.ts";
 import { useWhatsNewStore } from "./whatsNewStore.ts";
@@ -17,7 +18,7 @@ export function WhatsNewDialog({ notes = releaseNotes }: { notes?: readonly Rele
   useEffect(() => {
     const { seen, markSeen } = useWhatsNewStore.getState();
     if (seen === null) {
-      markSeen(newestNoteId(notes));
+      markSeen(latestReleaseId(notes));
       return;
     }
     const since = notesSince("mac", seen, notes);
@@ -28,7 +29,7 @@ export function WhatsNewDialog({ notes = releaseNotes }: { notes?: readonly Rele
   }, [notes]);
   const close = () => {
     setOpen(false);
-    useWhatsNewStore.getState().markSeen(newestNoteId(notes));
+    useWhatsNewStore.getState().markSeen(latestReleaseId(notes));
   };
   return (
     <Dialog open={open && !waiting} onClose={close} title={t.title} description={t.description} width={480}>

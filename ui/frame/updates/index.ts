@@ -8,6 +8,6 @@ export {
   appVersion, checkForUpdates, restartToUpdate, runUpdateCheck, startUpdateChecks, updateErrorText,
   setUpdateDeps, resetUpdates,
 } from "./updates.ts";
-export { releaseNotes, newestNoteId, type ReleaseNote } from "./releaseNotes.ts";
+export { releaseNotes, type ReleaseNote } from "./releaseNotes.ts";
 export { notesSince, noteDate } from "./model/notes.ts";
 export { useWhatsNewStore } from "./whatsNewStore.ts";

@@ -47,6 +47,3 @@ export const releaseNotes: ReleaseNote[] = [
   { id: "2026-10-09", date: "2026-10-09", mac: ["Sign in with your hub, verify your e-mail with a code, and see your devices in Settings → Account."] },
   { id: "2026-10-08", date: "2026-10-08", mac: ["The first Vantle: pomodoro, allotted and open timers on your boards’ tasks, and a ledger of billable time."] },
 ];
-
-/** The newest note's id, or the empty text when there are none. */
-export const newestNoteId = (notes: readonly ReleaseNote[] = releaseNotes): string => notes[0]?.id ?? "";
