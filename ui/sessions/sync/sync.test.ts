@@ -184,6 +184,40 @@ describe("the bell list", () => {
   );
 });
 
+describe("the bell list on every tick", () => {
+  /** A storage that counts its reads. */
+  const counting = (store = new Map<string, string>()) => {
+    const rec = recorder(store);
+    let reads = 0;
+    const getItem = rec.out.storage.getItem;
+    rec.out.storage = { ...rec.out.storage, getItem: (k) => ((reads += 1), getItem(k)) };
+    return { rec, reads: () => reads };
+  };
+  const everySecond = (from: number, seconds: number) => Array.from({ length: seconds }, (_, i) => from + i * s);
+
+  it.each([
+    ["a rhythm's block bell and the break after it", run("tap"), at(9, 55), 2],
+    ["a pomodoro without a rhythm waiting at its bell", session({ id: 9, started_at: T0 }), T0 + 25 * min, 1],
+    ["an allotted timer running past its allotment", session({ id: 5, mode: "allotted", work_minutes: 30, started_at: T0 }), T0 + 30 * min, 1],
+  ])("%s reads the stored list once a bell, not once a tick", (_name, sess, bell, notices) => {
+    const { rec, reads } = counting();
+    const memory = freshMemory();
+    for (const now of everySecond(bell + s, 10 * 60)) syncTick(sess, null, now, memory, rec.out);
+    // Ten minutes of ticks: the bell (and for the rhythm, the break's end) is said once, and the
+    // stored list is read for the bell alone.
+    expect(rec.said).toHaveLength(notices);
+    expect(reads()).toBe(1);
+  });
+
+  it("still hears of a bell another window recorded, and says nothing of it", () => {
+    const sess = session({ id: 9, started_at: T0 });
+    const { rec, reads } = counting(new Map([[bellListKey, JSON.stringify(["9"])]]));
+    ticks(sess, null, everySecond(T0 + 25 * min + s, 30), rec);
+    expect(rec.said).toEqual([]);
+    expect(reads()).toBe(1);
+  });
+});
+
 describe("the standalone break's end", () => {
   const brk = (until: number, task: string | null = "Write the report"): Break => ({ until, minutes: 5, task_title: task });
 

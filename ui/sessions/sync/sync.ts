@@ -30,9 +30,18 @@ export interface SyncMemory {
   watched: WatchedBreak | null;
   /** The `until` of the standalone break already announced. */
   announcedBreakEnd: number | null;
+  /**
+   * Bell-list entries this window already found or put in the list. A bell stays the running
+   * session's last one for the rest of its block (or of an allotted timer's overrun), so without
+   * this every tick would read and parse the stored list again.
+   */
+  belled: Set<string>;
 }
 
-export const freshMemory = (): SyncMemory => ({ watched: null, announcedBreakEnd: null });
+export const freshMemory = (): SyncMemory => ({ watched: null, announcedBreakEnd: null, belled: new Set() });
+
+/** More remembered entries than this are dropped at once: the stored list answers for them again. */
+const belledKeep = 64;
 
 // ---- the bell list ------------------------------------------------------------------------------
 
@@ -44,8 +53,11 @@ function bellList(storage: SyncOutlets["storage"]): string[] {
   }
 }
 
-/** Adds an entry; answers false when it was there already (another window or an earlier run). */
-function recordBell(storage: SyncOutlets["storage"], entry: string): boolean {
+/** Adds an entry; answers false when it was there already (another window, an earlier run or an earlier tick). */
+function recordBell(storage: SyncOutlets["storage"], entry: string, memory: SyncMemory): boolean {
+  if (memory.belled.has(entry)) return false;
+  if (memory.belled.size >= belledKeep) memory.belled.clear();
+  memory.belled.add(entry);
   const list = bellList(storage);
   if (list.includes(entry)) return false;
   try {
@@ -81,7 +93,7 @@ export function standaloneBreakStep(brk: Break | null, now: number, memory: Sync
 /** Bells and break ends of a session with a rhythm. */
 export function notifyRunBells(session: Session, state: TimerState, now: number, memory: SyncMemory, out: SyncOutlets): void {
   const task = session.task_title;
-  if (state.bellAt !== null && recordBell(out.storage, rhythmBellKey(session.id, state.bellAt))) {
+  if (state.bellAt !== null && recordBell(out.storage, rhythmBellKey(session.id, state.bellAt), memory)) {
     if (state.phase === "bell" || now - state.bellAt < lateMs) {
       out.chime("bell");
       const title = syncTexts.blockNComplete(state.block);
@@ -113,11 +125,11 @@ export function notifyRunBells(session: Session, state: TimerState, now: number,
 export function sessionBells(session: Session, state: TimerState, now: number, memory: SyncMemory, out: SyncOutlets): void {
   if (session.rhythm) notifyRunBells(session, state, now, memory, out);
   else memory.watched = null;
-  if (!session.rhythm && state.phase === "bell" && recordBell(out.storage, String(session.id))) {
+  if (!session.rhythm && state.phase === "bell" && recordBell(out.storage, String(session.id), memory)) {
     out.chime("bell");
     out.notify(syncTexts.blockComplete, syncTexts.rideOrTearOff(session.task_title));
   }
-  if (session.mode === "allotted" && state.bellAt !== null && state.phase !== "stopped" && recordBell(out.storage, String(session.id))) {
+  if (session.mode === "allotted" && state.bellAt !== null && state.phase !== "stopped" && recordBell(out.storage, String(session.id), memory)) {
     out.notify(syncTexts.allotmentReached, syncTexts.allotmentUsed(session.task_title, session.work_minutes));
   }
 }
