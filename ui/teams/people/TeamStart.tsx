@@ -8,6 +8,7 @@ import { Button, Field, Segmented, TextInput, useShake } from "../../core/kit/in
 import { createSpace, joinSpace } from "../../core/spaces/actions.ts";
 import { formatInviteCode, maxCodeLength } from "../../core/spaces/model.ts";
 import { showToast } from "../../core/toast/store.ts";
+import { teamBlocksChoice } from "../../sessions/model/index.ts";
 
 export const startTexts = {
   title: "Work alongside your team",
@@ -17,12 +18,6 @@ export const startTexts = {
   joinTitle: "Join with a code",
   joinBody: "Got an invite code from a teammate? It works for the email address it was sent to.",
   nameEmpty: "Give your team a name.",
-  trackQuestion: "How does your team track time?",
-  trackParagraphs: [
-    "Most teams just track the hours they work, so focus blocks are off. Breaks are still covered: set a daily allowance and Vantle reminds people to take it.",
-    "Or try focus blocks: work in short timed blocks, take a proper break, repeat. It sounds unusual, but it’s one of the best ways to stay focused, and Vantle makes it easy.",
-    "You can change this any time in Settings.",
-  ],
   codeEmpty: "Enter your invite code.",
   codeLength: "Invite codes are 20 characters.",
   ready: (name: string) => `“${name}” is ready. Invite your teammates from Manage.`,
@@ -74,15 +69,15 @@ export function CreateTeamForm({ onDone }: { onDone?: () => void }) {
   if (step === "blocks") {
     return (
       <div className="flex flex-col gap-3">
-        <p className="text-[13px] font-medium text-fg">{startTexts.trackQuestion}</p>
-        {startTexts.trackParagraphs.map((p) => (
+        <p className="text-[13px] font-medium text-fg">{teamBlocksChoice.title}</p>
+        {teamBlocksChoice.paragraphs.map((p) => (
           <p key={p} className="text-[12.5px] text-fg-2">{p}</p>
         ))}
         <Segmented
           layoutId="team-blocks"
           value={blocks}
           onChange={setBlocks}
-          options={[{ value: "off", label: "Off" }, { value: "on", label: "Try focus blocks" }]}
+          options={[{ value: "off", label: teamBlocksChoice.off }, { value: "on", label: teamBlocksChoice.on }]}
         />
         <div className="flex justify-end gap-2">
           <Button onClick={() => setStep("name")}>Back</Button>
