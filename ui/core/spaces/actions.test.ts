@@ -6,7 +6,7 @@ import { configureHub } from "../hub/session.ts";
 import type { Workspace } from "../hub/records.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../toast/store.ts";
-import { leaveSpace, saveSpaceChanges, uploadSpaceLogo } from "./actions.ts";
+import { leaveSpace, saveSpaceChanges, setSpaceBlocks, uploadSpaceLogo } from "./actions.ts";
 
 let calls: string[];
 let status: number;
@@ -70,6 +70,37 @@ describe("saveSpaceChanges", () => {
     expect(await saveSpaceChanges(space(3), { name: "Nope", colour: null })).toBe(false);
     expect(queryClient.getQueryData<Workspace>(queryKeys.workspace(3))).toEqual(space(3));
     expect(queryClient.getQueryData<Workspace[]>(queryKeys.workspaces)?.map((w) => w.name)).toEqual(["Space 3", "Space 4"]);
+    expect(toasts()).toEqual(["The hub said no."]);
+  });
+});
+
+describe("setSpaceBlocks", () => {
+  const blocksOf = () => queryClient.getQueryData<Workspace>(queryKeys.workspace(3))?.blocks;
+
+  it.each([[true], [false], [null]])("sends blocks %s, shows it at once and keeps the hub's answer", async (blocks) => {
+    const bodies: unknown[] = [];
+    configureHub({
+      getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }),
+      fetch: async (input, init) => {
+        calls.push(`${init.method} ${new URL(String(input)).pathname}`);
+        bodies.push(JSON.parse(String(init.body)));
+        return Response.json({ data: space(3, { blocks }) });
+      },
+    });
+    queryClient.setQueryData(queryKeys.workspace(3), space(3, { blocks: blocks === null ? true : null }));
+    const saving = setSpaceBlocks(space(3, { blocks: blocks === null ? true : null }), blocks);
+    expect(blocksOf()).toBe(blocks);
+    expect(await saving).toBe(true);
+    expect(calls).toEqual(["PATCH /api/workspaces/3"]);
+    expect(bodies).toEqual([{ blocks }]);
+    expect(blocksOf()).toBe(blocks);
+  });
+
+  it("puts the old choice back when the hub refuses", async () => {
+    status = 403;
+    queryClient.setQueryData(queryKeys.workspace(3), space(3, { blocks: false }));
+    expect(await setSpaceBlocks(space(3, { blocks: false }), null)).toBe(false);
+    expect(blocksOf()).toBe(false);
     expect(toasts()).toEqual(["The hub said no."]);
   });
 });

@@ -124,7 +124,8 @@ export function saveSpaceChanges(workspace: Workspace, patch: Partial<Workspace>
   );
 }
 
-export function setSpaceBlocks(workspace: Workspace, blocks: boolean): Promise<boolean> {
+/** Focus blocks on the space's boards: on, off, or null for each member's own setting. */
+export function setSpaceBlocks(workspace: Workspace, blocks: boolean | null): Promise<boolean> {
   return optimistic(workspace, (w) => ({ ...w, blocks }), () => getHub().updateWorkspace(workspace.id, { blocks }));
 }
 

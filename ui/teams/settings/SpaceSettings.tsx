@@ -10,7 +10,7 @@ import type { Invite, Member, MemberRole, Workspace } from "../../core/hub/recor
 import { Button, Field, Segmented, Switch, TextInput, textNow, useShake } from "../../core/kit/index.ts";
 import {
   changeMemberColor, changeMemberRole, deleteSpace, inviteToSpace, leaveSpace, removeSpaceLogo, removeSpaceMember,
-  reportWorkspaceError, saveSpaceChanges, saveSpaceRhythm, uploadSpaceLogo, withdrawInvite,
+  reportWorkspaceError, saveSpaceChanges, saveSpaceRhythm, setSpaceBlocks, uploadSpaceLogo, withdrawInvite,
 } from "../../core/spaces/actions.ts";
 import { useWorkspaceDetail } from "../../core/spaces/hooks.ts";
 import { formatInviteCode, memberColor, memberPalette, roleLabels, visibilityRules, boardSharingRules, workspaceColor } from "../../core/spaces/model.ts";
@@ -610,7 +610,7 @@ function FocusSection({ workspace }: { workspace: Workspace }) {
           layoutId="space-blocks"
           disabled={!manages}
           value={blocksValue}
-          onChange={(v) => void saveSpaceChanges(workspace, { blocks: v === "own" ? null : v === "on" })}
+          onChange={(v) => void setSpaceBlocks(workspace, v === "own" ? null : v === "on")}
           options={[{ value: "own", label: "Each member’s own" }, { value: "on", label: "On" }, { value: "off", label: "Off" }]}
         />
         <p className="text-[12px] text-fg-2">{blocksText}</p>
