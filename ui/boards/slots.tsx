@@ -66,11 +66,6 @@ function useSlots(): Registered {
   );
 }
 
-/** Whether anything fills a slot (a screen can leave out the room around an empty one). */
-export function useSlotFilled(name: BoardSlotName): boolean {
-  return (useSlots()[name]?.length ?? 0) > 0;
-}
-
 export function BoardSlot<K extends BoardSlotName>({ name, ...props }: { name: K } & BoardSlotProps[K]) {
   const list = (useSlots()[name] ?? []) as ComponentType<BoardSlotProps[K]>[];
   return (

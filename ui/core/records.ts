@@ -11,4 +11,3 @@ export type {
 /** The current space: the personal one, or a team space (a hub workspace). */
 export type Space = { kind: "personal" } | { kind: "team"; workspace: Workspace };
 
-export const personalSpace: Space = { kind: "personal" };

@@ -283,4 +283,3 @@ export function answerConsent(hub: Hub, consent: string, allow: boolean): { prov
   return { provider: provider.name, allowed: allow, userId: row.user_id };
 }
 
-export const connectionKinds = (row: { kinds: string }) => parseJson<string[]>(row.kinds, ["tasks"]);

@@ -16,11 +16,6 @@ export type LiveEvent =
   | "team.changed"
   | "notification.created";
 
-export const liveEvents: readonly LiveEvent[] = [
-  "session.changed", "sessions.changed", "task.changed", "boards.changed", "queue.changed", "sprint.changed",
-  "team.presence", "team.request", "team.changed", "notification.created",
-];
-
 export function publish(hub: Hub, userIds: Iterable<number>, event: LiveEvent, data: unknown = {}): void {
   hub.realtime.publish(userIds, event, data);
 }

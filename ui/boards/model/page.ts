@@ -3,7 +3,6 @@
 import type { Board, Column, Task } from "../../core/hub/records.ts";
 import type { BoardSort, BoardViewKind } from "../../core/stores/uiStore.ts";
 import { dayNumberOf, zoneClock } from "../../core/model/dates.ts";
-import { isDoneColumn } from "../../core/model/boards/columns.ts";
 import { boardKeyOf } from "../../core/model/boards/keys.ts";
 import { defaultBoardSort, sortTasks } from "../../core/model/boards/sort.ts";
 import { nestSubtasks } from "./tree.ts";
@@ -305,9 +304,6 @@ export function deleteBoardBody(cards: number, shared: boolean): string {
 export function orderNoteProvider(provider: string): string {
   return ({ clickup: "ClickUp", github: "GitHub", missive: "Missive" } as Record<string, string>)[provider] ?? "The provider";
 }
-
-/** Whether a card is in a done column: its title is struck through and it takes no Complete button. */
-export const cardIsDone = (board: Pick<Board, "columns">, task: Pick<Task, "column_id">) => isDoneColumn(board, task.column_id);
 
 // ---- touch screens ------------------------------------------------------------------------------
 

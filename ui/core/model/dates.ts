@@ -21,9 +21,6 @@ export const dayMs = 86_400_000;
 
 export const weekdayNames = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"] as const;
 export const monthNames = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"] as const;
-/** Lower-case forms, for reading typed dates. */
-export const weekdayKeys = weekdayNames.map((n) => n.toLowerCase());
-export const monthKeys = monthNames.map((n) => n.toLowerCase());
 
 export function pad2(n: number): string {
   return n >= 0 && n < 10 ? `0${n}` : String(n);

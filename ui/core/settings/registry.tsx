@@ -49,10 +49,6 @@ export function registerSettingsPiece<K extends keyof SettingsPieces>(name: K, c
   pieces.set(name, component as ComponentType<never>);
 }
 
-export function hasSettingsPiece(name: keyof SettingsPieces): boolean {
-  return pieces.has(name);
-}
-
 /** Mounts a registered piece, or nothing while its owner has not registered one. */
 export function SettingsPiece<K extends keyof SettingsPieces>({ name, ...props }: { name: K } & SettingsPieces[K]) {
   const Piece = pieces.get(name) as ComponentType<SettingsPieces[K]> | undefined;

@@ -1,10 +1,8 @@
 // The reads the frame itself waits on: me, the boards, the running session, the queue and the
 // sprint. The screens of each family own their hooks; the gate only needs the queries to exist.
-import { useQuery, type QueryClient } from "@tanstack/react-query";
-import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { useQuery } from "@tanstack/react-query";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { getHub } from "../../core/hub/session.ts";
-import type { Board } from "../../core/hub/records.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { liveUpdatesWorking } from "../../core/stores/liveStatusStore.ts";
 
@@ -32,10 +30,6 @@ export function useSprintQuery() {
   const signedIn = useSignedIn();
   const registered = queryClient.getQueryDefaults(sprintKey).queryFn !== undefined;
   return useQuery({ queryKey: sprintKey, enabled: signedIn, ...(registered ? {} : { queryFn: () => getHub().sprint() }) });
-}
-
-export function cachedBoards(qc: QueryClient = queryClient): Board[] | undefined {
-  return qc.getQueryData<Board[]>(queryKeys.boards);
 }
 
 export { liveUpdatesWorking };

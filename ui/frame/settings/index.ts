@@ -4,7 +4,7 @@ export { SettingsScreen, SettingsContent } from "./SettingsScreen.tsx";
 export { SettingsDialogs } from "./SettingsDialogs.tsx";
 export { useSettingsActions, type SettingsActions } from "./dialogs.ts";
 export { saveUserSettings, useUpdateSettings, type SettingsHub } from "../../core/settings/save.ts";
-export { registerSettingsSection, registerSettingsPiece, hasSettingsPiece, type SectionProps, type SettingsPieces } from "../../core/settings/registry.tsx";
+export { registerSettingsSection, registerSettingsPiece, type SectionProps, type SettingsPieces } from "../../core/settings/registry.tsx";
 export { registerAppleAvailability } from "../../core/settings/apple.ts";
 export { personalSections, spaceSections, shownSection, rhythmPresets, changeoverChoices } from "./model/sections.ts";
 export { GeneralSection } from "./GeneralSection.tsx";

@@ -155,9 +155,6 @@ export function undoableIds(ids: Readonly<Record<string, number>>, from: string,
   return out;
 }
 
-/** "<n> entry" or "<n> entries". */
-export const entriesText = (n: number): string => `${n} ${n === 1 ? "entry" : "entries"}`;
-
 /** The selected sessions' ids, in selection order, limited to the listed ones. */
 export function selectedSessions(selection: readonly number[], listed: readonly Session[]): Session[] {
   const byId = new Map(listed.map((s) => [s.id, s]));

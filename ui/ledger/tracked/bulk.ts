@@ -39,11 +39,6 @@ export function resetTrackedWork(): void {
 
 export const trackedBusy = (s: TrackedWork): boolean => s.progress !== null || s.undoing !== null;
 
-/** An entry may become money: its board may be converted and its job does not already pay for it. */
-export function isConvertible(session: Session, boards: readonly Board[] | undefined): boolean {
-  return canConvertOnBoard(boards ? boardOfSession(session, boards) : undefined) && !session.covered;
-}
-
 export interface BulkOutcome {
   converted: Session[];
   failed: number[];

@@ -4,7 +4,7 @@ import type { ReportFilter } from "../../core/hub/records.ts";
 import { addDays, dayNumberOf, dateOfDayNumber, monthNames, pad2, parseDateText, weekdayNames, weekdayOf, type CalendarDate } from "../../core/model/dates.ts";
 import { adviceTexts } from "../../ledger/model/index.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
-import { rangeLabels, statsTexts as T } from "./texts.ts";
+import { statsTexts as T } from "./texts.ts";
 import type { DayFigures, HotspotCell, PresetNudge, Report, Space, WeekDay } from "./types.ts";
 
 export const minus = "\u2212";
@@ -266,11 +266,6 @@ export function rankBars<R>(rows: readonly R[], value: (r: R) => number, limit: 
 
 // ── Periods ────────────────────────────────────────────────────────────────
 
-/** The Monday of the week holding `day`. */
-export function mondayOf(day: string): string {
-  const d = dateOf(day);
-  return dateText(addDays(d, -((weekdayOf(d) + 6) % 7)));
-}
 export const shiftDays = (day: string, n: number): string => dateText(addDays(dateOf(day), n));
 
 /** A month ("YYYY-MM") or a year ("YYYY") as its first and last day. */
@@ -353,8 +348,6 @@ export function toggleIn<T>(list: readonly T[] | undefined, item: T, same: (a: T
   const now = list ?? [];
   return now.some((x) => same(x, item)) ? now.filter((x) => !same(x, item)) : [...now, item];
 }
-
-export const rangeLabel = (range: keyof typeof rangeLabels): string => rangeLabels[range];
 
 /**
  * The `week_dismissed` list to send: the cached list plus every key waved away on this screen, so a

@@ -22,10 +22,6 @@ export function setDraftField(task: TaskIds, field: DraftField["field"], entry: 
   else drafts.delete(key);
 }
 
-export function hasDrafts(task: TaskIds): boolean {
-  return drafts.has(keyOf(task));
-}
-
 export function resetDrafts(): void {
   drafts.clear();
 }

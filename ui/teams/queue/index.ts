@@ -9,7 +9,7 @@ export {
   moveOnInQueue, queueColumn, queueFromTask, queueSessionStopped, queueWholeBoard, removeFromQueue, removeTaskFromQueue,
   runQueueCommand, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard, workQueueFor,
 } from "./operations.ts";
-export { askToSaveChanges, hasDrafts, setDraftField, type DraftField } from "./drafts.ts";
+export { askToSaveChanges, setDraftField, type DraftField } from "./drafts.ts";
 export { queueLinks, queueMemory, resetQueueMemory, setQueueDeps, setQueueLinks, resetQueueDeps, resetQueueLinks } from "./links.ts";
 export { installQueue } from "./install.ts";
 export { MyQueueWindow } from "./MyQueueWindow.tsx";

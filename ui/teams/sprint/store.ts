@@ -54,9 +54,6 @@ const sync = {
   chain: Promise.resolve() as Promise<unknown>,
 };
 
-/** Writes in flight (tests and the hub read). */
-export const sprintWritesInFlight = () => sync.inFlight;
-
 /** Forgets the last synced text: the next change is sent whatever it is. */
 export function resetSprintSync(): void {
   sync.lastSynced = undefined;

@@ -77,7 +77,3 @@ export function focusQuickBox(): void {
   else focusAsked = true;
 }
 
-export function resetQuickBoxFocus(): void {
-  focusBox = null;
-  focusAsked = false;
-}

@@ -34,11 +34,6 @@ export function isDoneColumn(board: WithColumns, columnId: string | null | undef
   return kindOf(board, columnId) === "done";
 }
 
-/** A task is done when its column is of kind done; there is no flag of its own. */
-export function isTaskDone(board: WithColumns, task: Pick<Task, "column_id">): boolean {
-  return isDoneColumn(board, task.column_id);
-}
-
 export function firstTodoColumn(board: WithColumns): string {
   return board.columns.find((c) => c.kind === "todo")?.id ?? board.columns[0]?.id ?? "";
 }

@@ -36,10 +36,6 @@ export function taskWriteKey(task: Pick<Task, "connection_id" | "board_id" | "id
   return `task:${cardKey(refOf(task))}`;
 }
 
-export function startWriteKey(task: Pick<Task, "connection_id" | "board_id" | "id">): string {
-  return `start:${cardKey(refOf(task))}`;
-}
-
 /** A completion holds this lock as well as the task's write key. */
 export function completeLockKey(task: Pick<Task, "connection_id" | "board_id" | "id">): string {
   return `complete:${taskWriteKey(task)}`;

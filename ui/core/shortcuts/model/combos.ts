@@ -60,8 +60,6 @@ export function shortcutCombo(overrides: Readonly<Record<string, string>>, id: s
   return shortcutList(mac).find((a) => a.id === id)?.default ?? "";
 }
 
-export const modifierOrder = ["Ctrl", "Alt", "Shift", "Meta"] as const;
-
 /** The parts of a key event this module reads. */
 export interface KeyLike {
   key: string;
