@@ -6,7 +6,7 @@ import { Switch } from "../../core/kit/index.ts";
 import { registerSettingsPiece } from "../../core/settings/registry.tsx";
 import { setFocusLinks } from "../focus/links.ts";
 import { ModePicker } from "./ModeChooser.tsx";
-import { usePromptsStore, useStartPrompts } from "./prompts.ts";
+import { setStartPromptsEnabled, usePromptsStore, useStartPrompts } from "./prompts.ts";
 import { StartPrompts } from "./StartPrompts.tsx";
 
 registerSettingsPiece("modePicker", ({ value, modes, onChange }) => (
@@ -15,7 +15,7 @@ registerSettingsPiece("modePicker", ({ value, modes, onChange }) => (
 
 registerSettingsPiece("startPromptsSwitch", ({ label }) => {
   const enabled = usePromptsStore((s) => s.store.enabled);
-  return <Switch label={label} checked={enabled} onChange={(on) => usePromptsStore.getState().setStore({ ...usePromptsStore.getState().store, enabled: on })} />;
+  return <Switch label={label} checked={enabled} onChange={setStartPromptsEnabled} />;
 });
 
 function StartPromptChecks() {
