@@ -8,7 +8,7 @@ import { queryClient } from "../cache/queryClient.ts";
 import type { HubClient, RealtimeConfig } from "../hub/index.ts";
 import { getHub } from "../hub/session.ts";
 import { useLiveStatusStore } from "../stores/liveStatusStore.ts";
-import { handleLiveEvent, invalidatePrefix, liveEventNames, SESSIONS_DEBOUNCE_MS, type LiveContext } from "./events.ts";
+import { handleLiveEvent, invalidatePrefixes, liveEventNames, SESSIONS_DEBOUNCE_MS, type LiveContext } from "./events.ts";
 
 /** After this long without a working subscription the link is torn down and built again. */
 export const REBUILD_MS = 60_000;
@@ -145,7 +145,7 @@ export function connectRealtime(overrides: Partial<RealtimeDeps> = {}): () => vo
       useLiveStatusStore.setState({ lastEventAt: null, silent: false });
       setLive("live");
       cancelRebuild();
-      for (const key of [["session", "active"], ["requests"], ["sprint"]]) invalidatePrefix(deps.qc, key);
+      invalidatePrefixes(deps.qc, [["session", "active"], ["requests"], ["sprint"]]);
     });
     channel.bind("pusher:subscription_error", () => {
       subscribed = false;

@@ -36,13 +36,20 @@ export type LiveContext = {
 type Id = string | number;
 
 /**
- * Marks stale every entry whose key begins with `prefix`, comparing ids as text: the hub may send
- * a connection id as a number where the cache keys it as text, or the other way round.
+ * Marks stale every entry whose key begins with one of `prefixes`, comparing ids as text: the hub
+ * may send a connection id as a number where the cache keys it as text, or the other way round.
+ * One pass over the cache however many prefixes an event names.
  */
-export function invalidatePrefix(qc: QueryClient, prefix: readonly unknown[]): void {
+export function invalidatePrefixes(qc: QueryClient, prefixes: readonly (readonly unknown[])[]): void {
+  const texts = prefixes.map((prefix) => prefix.map(String));
   void qc.invalidateQueries({
-    predicate: (query) => prefix.every((part, i) => i < query.queryKey.length && String(query.queryKey[i]) === String(part)),
+    predicate: ({ queryKey }) =>
+      texts.some((prefix) => prefix.length <= queryKey.length && prefix.every((part, i) => String(queryKey[i]) === part)),
   });
+}
+
+function invalidatePrefix(qc: QueryClient, prefix: readonly unknown[]): void {
+  invalidatePrefixes(qc, [prefix]);
 }
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
@@ -55,10 +62,7 @@ const handlers: Record<LiveEventName, (payload: unknown, ctx: LiveContext) => vo
   },
 
   "sessions.changed": (_payload, { qc, debounceSessions }) =>
-    debounceSessions(() => {
-      invalidatePrefix(qc, ["sessions"]);
-      invalidatePrefix(qc, ["job"]);
-    }),
+    debounceSessions(() => invalidatePrefixes(qc, [["sessions"], ["job"]])),
 
   "task.changed": (payload, { qc }) => {
     if (!isObject(payload)) return;
@@ -66,17 +70,14 @@ const handlers: Record<LiveEventName, (payload: unknown, ctx: LiveContext) => vo
     if (!isId(c) || !isId(b)) return;
     const keys: QueryKey[] = [queryKeys.tasks(c, b), queryKeys.doing, queryKeys.job(c, b)];
     if (isId(t)) keys.push(queryKeys.task(c, b, t), queryKeys.taskTime(c, b, t), ["comments", c, b, t]);
-    for (const key of keys) invalidatePrefix(qc, key);
+    invalidatePrefixes(qc, keys);
   },
 
   "queue.changed": (_payload, { qc }) => invalidatePrefix(qc, ["myQueue"]),
 
   "sprint.changed": (_payload, { qc }) => invalidatePrefix(qc, ["sprint"]),
 
-  "boards.changed": (_payload, { qc }) => {
-    invalidatePrefix(qc, queryKeys.boards);
-    invalidatePrefix(qc, queryKeys.doing);
-  },
+  "boards.changed": (_payload, { qc }) => invalidatePrefixes(qc, [queryKeys.boards, queryKeys.doing]),
 
   "team.presence": (payload) => {
     const member = isObject(payload) ? payload.member : null;

@@ -247,7 +247,10 @@ describe("what each event does to the cache", () => {
     const client = await subscribed();
     const all = [...taskKeys, ...bystanders, queryKeys.allBoards];
     seed(...all);
+    const invalidate = vi.spyOn(qc, "invalidateQueries");
     client.emit(event, payload);
+    // However many entries an event names, the cache is walked once.
+    expect(invalidate).toHaveBeenCalledTimes(1);
     const wanted = new Set(expected.map((k) => JSON.stringify(k)));
     for (const key of all) expect([key, stale(key)]).toEqual([key, wanted.has(JSON.stringify(key))]);
     expect(useLiveStatusStore.getState().lastEventAt).not.toBeNull();
@@ -265,7 +268,7 @@ describe("what each event does to the cache", () => {
     expect(stale(["sessions", "unbilled"])).toBe(false);
     const invalidate = vi.spyOn(qc, "invalidateQueries");
     await vi.advanceTimersByTimeAsync(1);
-    expect(invalidate).toHaveBeenCalledTimes(2);
+    expect(invalidate).toHaveBeenCalledTimes(1);
     expect([stale(["sessions", "unbilled"]), stale(["sessions", "tracked", "days", "UTC"]), stale(queryKeys.job(1, "b")), stale(["myQueue"])]).toEqual([true, true, true, false]);
   });
 
