@@ -85,8 +85,6 @@ class UpdaterPlugin final : public Plugin {
 
 }  // namespace
 
-std::string update_cut_short_text(std::string_view version) { return update::cut_short_text(version); }
-
 std::unique_ptr<Plugin> updater_plugin(UpdaterSettings settings) {
   return std::make_unique<UpdaterPlugin>(std::move(settings));
 }

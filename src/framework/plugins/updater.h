@@ -36,7 +36,4 @@ inline constexpr std::string_view kUpdaterProgressEvent = "updater-progress";
 
 std::unique_ptr<Plugin> updater_plugin(UpdaterSettings settings);
 
-// The texts the page shows for the updater's refusals.
-std::string update_cut_short_text(std::string_view version);
-
 }  // namespace vantle::framework
