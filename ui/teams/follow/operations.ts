@@ -14,7 +14,7 @@ import { cachedActiveSession } from "../../sessions/index.ts";
 import { cachedMyQueue, queueMemory, saveQueue } from "../queue/index.ts";
 import { useSprintStore } from "../sprint/index.ts";
 import {
-  followBelongsTo, followColumns, followedColumnIds, followedTasks, followKey, inboxLook, isTempId, makeFollow, openColumnsId,
+  followBelongsTo, followColumns, followedColumnIds, followedTasks, followKey, inboxLook, makeFollow, openColumnsId,
   processInbox, processTaskBoard, reorderInbox, comesFirst, sameFollow, sortInboxByTime, withFollow, withOutMarks, type QueueFollow,
 } from "./rules.ts";
 import { followTexts as t } from "./texts.ts";
@@ -322,4 +322,4 @@ export function followOfColumn(board: Pick<Board, "connection_id" | "id" | "colu
   return follows().find((f) => followBelongsTo(f, board) && followedColumnIds(board, f).includes(columnId)) ?? null;
 }
 
-export { followColumns, isTempId };
+export { followColumns };

@@ -2,7 +2,7 @@
 // list brings to the queue on a task board and on an inbox board, the room the queue has, the
 // inbox's order and the follow suggestion. No React, no clock.
 import type { Board, QueueItem, Task } from "../../core/hub/records.ts";
-import { cardKey } from "../../boards/model/index.ts";
+import { cardKey, isTempTask } from "../../boards/model/index.ts";
 import { followColumns, sameFollow, type QueueFollow } from "../../core/stores/follows.ts";
 
 export type { QueueFollow };
@@ -19,8 +19,6 @@ type TaskLike = Pick<Task, "id" | "column_id" | "parent_id" | "title"> & { updat
 /** "<connection>:<board>:<column ids joined by ','>". */
 export const followKey = (f: Pick<QueueFollow, "connection_id" | "board_id" | "column_id" | "column_ids">): string =>
   `${f.connection_id}:${f.board_id}:${followColumns(f).join(",")}`;
-
-export const isTempId = (id: string) => String(id).startsWith("tmp-");
 
 /** The column ids a follow watches on a board: `*open` is every column not of kind done. */
 export function followedColumnIds(board: Pick<BoardLike, "columns">, follow: Pick<QueueFollow, "column_id" | "column_ids">): string[] {
@@ -107,7 +105,7 @@ function earliest(times: Iterable<string | null | undefined>): string | null {
 /** The followed columns' tasks without unsaved ones, and the candidates among them (no heading parents). */
 export function followedTasks(board: BoardLike, follow: QueueFollow, fetched: readonly TaskLike[]): { tasks: TaskLike[]; candidates: TaskLike[] } {
   const columns = new Set(followedColumnIds(board, follow));
-  const tasks = fetched.filter((t) => columns.has(t.column_id) && !isTempId(t.id));
+  const tasks = fetched.filter((t) => columns.has(t.column_id) && !isTempTask(t));
   if (!board.parents_as_headings) return { tasks, candidates: tasks };
   const parents = new Set(fetched.filter((t) => t.parent_id && t.parent_id !== t.id).map((t) => t.parent_id as string));
   return { tasks, candidates: tasks.filter((t) => !parents.has(t.id)) };
@@ -367,7 +365,7 @@ export function makeFollow(
   if (columns.length === 0) return null;
   const ids = new Set(columns.map((c) => c.id));
   const parents = new Set(board.parents_as_headings ? sortedTasks.filter((t) => t.parent_id).map((t) => t.parent_id as string) : []);
-  const tasks = sortedTasks.filter((t) => ids.has(t.column_id) && !isTempId(t.id) && !parents.has(t.id));
+  const tasks = sortedTasks.filter((t) => ids.has(t.column_id) && !isTempTask(t) && !parents.has(t.id));
   const seen: Record<string, string | null> = {};
   for (const t of tasks) seen[t.id] = t.updated_at ?? null;
   const inbox = board.creatable === false;
@@ -444,6 +442,6 @@ export function followSuggestion(queue: readonly QueueItem[], board: (BoardLike 
   if (!column || column.kind === "done") return null;
   const queued = new Set(queue.map((c) => String(c.task_id)));
   const parents = new Set(board.parents_as_headings ? tasks.filter((t) => t.parent_id).map((t) => t.parent_id as string) : []);
-  const others = tasks.filter((t) => t.column_id === column.id && !queued.has(String(t.id)) && !isTempId(t.id) && !parents.has(t.id));
+  const others = tasks.filter((t) => t.column_id === column.id && !queued.has(String(t.id)) && !isTempTask(t) && !parents.has(t.id));
   return { board, column, others };
 }
