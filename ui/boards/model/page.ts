@@ -3,6 +3,7 @@
 import type { Board, Column, Task } from "../../core/hub/records.ts";
 import type { BoardSort, BoardViewKind } from "../../core/stores/uiStore.ts";
 import { dayNumberOf, zoneClock } from "../../core/model/dates.ts";
+import { groupByColumn } from "../../sessions/model/index.ts";
 import { boardKeyOf } from "../../core/model/boards/keys.ts";
 import { defaultBoardSort, sortTasks } from "../../core/model/boards/sort.ts";
 import { nestSubtasks } from "./tree.ts";
@@ -70,9 +71,8 @@ export function shownTasks(board: Pick<Board, "creatable" | "columns">, tasks: r
 /** The visible columns with their shown cards, in board order. */
 export function columnsInView(board: Pick<Board, "creatable" | "columns">, tasks: readonly Task[], options: ShownOptions): { column: Column; cards: Task[] }[] {
   const shown = shownTasks(board, tasks, options);
-  return board.columns
-    .filter((c) => !options.hidden.includes(c.id))
-    .map((column) => ({ column, cards: shown.filter((t) => t.column_id === column.id) }));
+  const columns = board.columns.filter((c) => !options.hidden.includes(c.id));
+  return groupByColumn(columns, shown).map(({ column, tasks: cards }) => ({ column, cards }));
 }
 
 // ---- headings inside a column ------------------------------------------------------------------
