@@ -1,13 +1,13 @@
 // The sidebar's running-timer pill: a ring, the clock text and the task; a click goes to focus. In the
 // desktop app a small button beside it opens the mini timer, for desktops that show no menu-bar icon.
 import { PictureInPicture2 } from "lucide-react";
-import { useEffect, useState } from "react";
 import { inDesktopShell, toggleMiniTimer } from "../../core/bridge/index.ts";
 import { classNames } from "../../core/kit/index.ts";
 import { formatCombo, useShortcut } from "../../core/shortcuts/index.ts";
 import { boardKeyOf, boardInSpace } from "../../core/spaces/model.ts";
 import { useCurrentSpace } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useNow } from "../../sessions/index.ts";
 import { useActiveSessionQuery, useBoards, useSessionBreak } from "./queries.ts";
 import { pillView, ringDash, type PillTone } from "./pill.ts";
 
@@ -18,16 +18,6 @@ const toneColor: Record<PillTone, string> = {
   flow: "var(--vt-flow)",
   focus: "var(--vt-focus)",
 };
-
-function useNow(on: boolean): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    if (!on) return;
-    const timer = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(timer);
-  }, [on]);
-  return now;
-}
 
 export function TimerPill() {
   const route = useUiStore((s) => s.route);

@@ -224,6 +224,39 @@ describe("TimerPill", () => {
   });
 });
 
+describe("TimerPill ticking", () => {
+  const started = Date.parse("2026-03-10T12:00:00Z");
+  const running = {
+    id: 1, mode: "pomodoro", work_minutes: 25, rhythm: null, events: [{ type: "start", at: started }], status: "running",
+    task_title: "Write the brief", connection_id: "1", board_id: "b1", private: false, started_at: started,
+  };
+  const setHidden = (hidden: boolean) => {
+    if (hidden) Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    else delete (document as { visibilityState?: string }).visibilityState;
+    document.dispatchEvent(new Event("visibilitychange"));
+  };
+  afterEach(() => delete (document as { visibilityState?: string }).visibilityState);
+
+  it("turns on each whole second, holds still while the window is hidden and catches up as it shows", async () => {
+    vi.setSystemTime(started + 90_000 + 400);
+    useUiStore.setState({ route: "board" });
+    queryClient.setQueryData(["session", "active"], running);
+    queryClient.setQueryData(["session", "break"], null);
+    wrap(<TimerPill />);
+    const clock = () => screen.getByRole("button").querySelector(".tnum")!.textContent;
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(clock()).toBe("23:30");
+    // The next render comes just past the whole second, not a second after the mount.
+    await act(() => vi.advanceTimersByTimeAsync(600));
+    expect(clock()).toBe("23:29");
+    setHidden(true);
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(clock()).toBe("23:29");
+    await act(async () => setHidden(false));
+    expect(clock()).toBe("23:24");
+  });
+});
+
 describe("TimerPill texts by phase", () => {
   const at = Date.parse("2026-03-10T12:00:00Z");
   const min = 60_000;
