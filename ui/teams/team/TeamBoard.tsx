@@ -2,7 +2,7 @@
 // week, shared queues and requests), compact in the team window (cards only).
 import { useQueryClient } from "@tanstack/react-query";
 import { Check, ChevronDown, Eye, ExternalLink } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { inDesktopShell, openTeamWindow } from "../../core/bridge/index.ts";
 import { useBoards } from "../../core/cache/hooks.ts";
 import { errorText } from "../../core/hub/errorText.ts";
@@ -13,7 +13,7 @@ import { usePresenceClock } from "../people/presence.ts";
 import { canManageRequests } from "../../core/spaces/model.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { useActiveSession, useSessionBreak } from "../../sessions/index.ts";
+import { useActiveSession, useNow, useSessionBreak } from "../../sessions/index.ts";
 import { RequestsSection } from "../requests/index.ts";
 import { useSpaceTeams } from "../people/hooks.ts";
 import { cardNow, cardState, loneNote, roleLine, teamColour, visibilityHint, withOwnRow } from "../people/rules.ts";
@@ -21,15 +21,13 @@ import { MemberCard } from "./MemberCard.tsx";
 import { teamSharedQueues } from "./slots.ts";
 import { TeamWeek } from "./TeamWeek.tsx";
 
-/** A 1-second tick while any card shows a running time; otherwise the presence clock alone. */
+/**
+ * The timer's whole-second tick while any card shows a running time (none while the window is
+ * hidden); otherwise the presence clock alone.
+ */
 function useCardClock(rows: PresenceRow[], presenceNow: number): number {
   const running = rows.some((r) => r.session !== null || (r.break_until !== null && r.break_until > presenceNow));
-  const [tick, setTick] = useState(() => Date.now());
-  useEffect(() => {
-    if (!running) return;
-    const timer = setInterval(() => setTick(Date.now()), 1000);
-    return () => clearInterval(timer);
-  }, [running]);
+  const tick = useNow(running);
   return running ? Math.max(tick, presenceNow) : presenceNow;
 }
 
