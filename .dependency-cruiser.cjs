@@ -10,12 +10,8 @@
 // `npm run layout` in package.json. A package whose areas may reach each other only through an index
 // file sets `throughIndex`; "no cycles" holds for every package checked.
 //
-// .dependency-cruiser-known-violations.json listed the page's knots that were there when its floors were
-// first written down (areas importing one above them, imports past an index, loops through the
-// sessions, boards and ledger); they are all untied and the list is empty. `npm run layout` passes
-// over what it lists and fails on any other. Untying a knot only shrinks the list: write it again with
-//   npx depcruise --config .dependency-cruiser.cjs --output-type baseline devhub ui > .dependency-cruiser-known-violations.json
-// and never add to it by hand.
+// Every import holds to these rules: there is no list of allowed exceptions, so a wrong arrow fails
+// `make test` the day it is written.
 
 /** The stand-in hub. Its shell is the files directly in devhub/src: start-up, the server, the route list. */
 const devhub = {
