@@ -82,6 +82,29 @@ const tokenIcons: Record<TokenKind, typeof Clock> = {
 
 const SUGGESTIONS_WIDTH = 232;
 
+/** What the user changes in an entry. */
+interface Held {
+  text: string;
+  excluded: TokenKind[];
+  picked: Person[];
+}
+
+/** What the entry is read with, from its owner. */
+interface Settings {
+  boards: readonly Board[];
+  defaultBoard: Board | null;
+  columns: readonly Column[] | null | undefined;
+  timezone: string;
+  forTimer: boolean;
+}
+
+/** What a value told to the owner was read from. */
+type Told = Held & Settings;
+
+const sameTold = (a: Told, b: Told) =>
+  a.text === b.text && a.excluded === b.excluded && a.picked === b.picked && a.boards === b.boards &&
+  a.defaultBoard === b.defaultBoard && a.columns === b.columns && a.timezone === b.timezone && a.forTimer === b.forTimer;
+
 /** An entry's value: its reading of the text, with the people picked when its board takes them. */
 function entryValue(reading: EntryReading, text: string, picked: readonly Person[]): TaskEntryValue {
   const people = reading.board?.assignable ? picked.map((p) => p.id) : [];
@@ -119,42 +142,82 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
     [text, boards, defaultBoard, columns, timezone, excluded, forTimer],
   );
   const boardKey = reading.board ? boardKeyOf(reading.board) : null;
-  const lastBoard = useRef(boardKey);
-  useEffect(() => {
-    // People belong to one board: picking another board drops them.
-    if (lastBoard.current !== boardKey) setPicked([]);
-    lastBoard.current = boardKey;
-  }, [boardKey]);
+  // People belong to one board: picking another board drops them, in the same render (an effect
+  // would draw the old people once more and leave one more render for later).
+  const [pickedFor, setPickedFor] = useState(boardKey);
+  if (pickedFor !== boardKey) {
+    setPickedFor(boardKey);
+    if (picked.length > 0) setPicked([]);
+  }
 
   const value = useMemo<TaskEntryValue>(() => entryValue(reading, text, picked), [reading, text, picked]);
   const valueRef = useRef(value);
   valueRef.current = value;
-  const readingOf = useRef<(typed: string) => EntryReading>(() => reading);
-  readingOf.current = (typed) => readEntry(typed, { boards, defaultBoard, columns, now: clock(), timezone, dayFirst, excluded, forTimer });
+
+  // What the entry holds as its events change it, ahead of the render they ask for.
+  const held = useRef<Held>({ text, excluded, picked });
+  held.current = { text, excluded, picked };
+  /** The value of `next` as this render's boards and settings read it. */
+  const valueOf = useRef<(next: Held) => TaskEntryValue>(() => value);
+  valueOf.current = (next) => {
+    const read = readEntry(next.text, { boards, defaultBoard, columns, now: clock(), timezone, dayFirst, excluded: next.excluded, forTimer });
+    const sameBoard = (read.board ? boardKeyOf(read.board) : null) === boardKey;
+    return entryValue(read, next.text, sameBoard ? next.picked : []);
+  };
   /** The entry as its field holds it at this moment, which a render on its way may not have read yet. */
   const current = useCallback((): TaskEntryValue => {
     const drawn = valueRef.current;
     const typed = textNow(input.current, drawn.text);
-    return typed === drawn.text ? drawn : entryValue(readingOf.current(typed), typed, picked);
-  }, [picked]);
-  useEffect(() => onChange?.(value), [value]); // eslint-disable-line react-hooks/exhaustive-deps
+    return typed === drawn.text ? drawn : valueOf.current({ ...held.current, text: typed });
+  }, []);
+
+  // A change is told in the event that makes it, so the owner's own state changes in the same render:
+  // told from an effect, every keystroke would leave a second render for later, and keys coming
+  // faster than the page draws would stack those up until React takes them for an endless loop.
+  // The effect tells only what no event told (new boards, a new default board, the first value).
+  const settings: Settings = { boards, defaultBoard, columns, timezone, forTimer };
+  const settingsNow = useRef(settings);
+  settingsNow.current = settings;
+  const onChangeNow = useRef(onChange);
+  onChangeNow.current = onChange;
+  const told = useRef<Told | null>(null);
+  useEffect(() => {
+    const now: Told = { text, excluded, picked, ...settings };
+    if (told.current && sameTold(told.current, now)) return;
+    told.current = now;
+    onChange?.(value);
+  }, [value]); // eslint-disable-line react-hooks/exhaustive-deps
+  const change = useCallback((patch: Partial<Held>) => {
+    const next = { ...held.current, ...patch };
+    held.current = next;
+    if (patch.text !== undefined) setTextState(patch.text);
+    if (patch.excluded !== undefined) setExcluded(patch.excluded);
+    if (patch.picked !== undefined) setPicked(patch.picked);
+    told.current = { ...next, ...settingsNow.current };
+    onChangeNow.current?.(valueOf.current(next));
+  }, []);
 
   const suggestions = useMemo(() => quickAddSuggestions(text, caret, boards), [text, caret, boards]);
   const onlyEqual = suggestions?.matches.length === 1 && suggestions.matches[0].name.trim().toLowerCase() === suggestions.query.trim().toLowerCase();
   const suggesting = focused && !!suggestions && suggestions.matches.length > 0 && dismissedFor !== text && !onlyEqual;
-  useEffect(() => setActive(0), [suggestions?.query, suggestions?.from]);
+  // A new query starts its list at the top.
+  const suggestionsKey = suggestions ? `${suggestions.from}:${suggestions.query}` : null;
+  const [activeFor, setActiveFor] = useState(suggestionsKey);
+  if (activeFor !== suggestionsKey) {
+    setActiveFor(suggestionsKey);
+    setActive(0);
+  }
 
   const setText = useCallback((next: string, at?: number) => {
-    setTextState(next);
+    change(next === "" ? { text: next, excluded: [] } : { text: next });
     setError(null);
-    if (next === "") setExcluded([]);
     const position = at ?? next.length;
     setCaret(position);
     requestAnimationFrame(() => {
       const el = input.current;
       if (el && document.activeElement === el) el.setSelectionRange(position, position);
     });
-  }, []);
+  }, [change]);
 
   const submit = useCallback(
     (how: SubmitHow = { shift: false, alt: false, mod: false }) => {
@@ -173,15 +236,12 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
     ref,
     () => ({
       focus: () => input.current?.focus(),
-      clear: () => {
-        setText("");
-        setPicked([]);
-      },
+      clear: () => change({ text: "", excluded: [], picked: [] }),
       setText: (t: string) => setText(t),
       submit,
       value: current,
     }),
-    [setText, submit, current],
+    [setText, submit, current, change],
   );
 
   const insertBoard = (board: Board) => {
@@ -345,7 +405,7 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
               {T.openBoard}
             </Chip>
           )}
-          {reading.board?.assignable && <PeoplePicker board={reading.board} picked={picked} onChange={setPicked} />}
+          {reading.board?.assignable && <PeoplePicker board={reading.board} picked={picked} onChange={(people) => change({ picked: people })} />}
           {tokens.map((t) => {
             const Icon = tokenIcons[t.kind];
             const muted = unsupported.has(t.kind);
@@ -366,7 +426,9 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
                   aria-label={T.remove(t.label)}
                   title={T.putBack}
                   onMouseDown={(e) => e.preventDefault()}
-                  onClick={() => setExcluded((list) => (list.includes(t.kind) ? list : [...list, t.kind]))}
+                  onClick={() => {
+                    if (!excluded.includes(t.kind)) change({ excluded: [...excluded, t.kind] });
+                  }}
                   className="grid h-5 w-5 place-items-center rounded-full text-fg-3 hover:bg-track hover:text-fg"
                 >
                   <X size={11} aria-hidden />

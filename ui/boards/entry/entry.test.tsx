@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { createRef, type ReactNode } from "react";
+import { createRef, Profiler, useState, type ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type { Board } from "../../core/hub/records.ts";
 import { board, cols } from "../test/fixtures.ts";
@@ -149,6 +149,56 @@ describe("TaskEntry", () => {
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.keyDown(input, { key: "Escape" });
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  // Each change reaches the owner once: from the event that makes it, or (new boards or a new default
+  // board) from the render that reads it. A second telling would be a render left over for later.
+  it("tells its owner each change once, as it is made", () => {
+    const onChange = vi.fn<(v: TaskEntryValue) => void>();
+    const { input, type, ref, view } = mount({ onChange });
+    const told = () => onChange.mock.calls.map(([v]) => [v.text, v.parsed.title, v.board?.id, Object.keys(v.fields).sort().join(",")]);
+    expect(told()).toEqual([["", "", "work", ""]]);
+    type("Call Sam tomorrow 2pm");
+    expect(told().slice(1)).toEqual([["Call Sam tomorrow 2pm", "Call Sam", "work", "start_at,start_has_time"]]);
+    fireEvent.click(screen.getByRole("button", { name: "Remove Tomorrow 14:00" }));
+    expect(told().slice(2)).toEqual([["Call Sam tomorrow 2pm", "Call Sam tomorrow 2pm", "work", ""]]);
+    view.rerender(
+      <QueryClientProvider client={new QueryClient()}>
+        <TaskEntry ref={ref} boards={boards} defaultBoard={home} timezone={ZONE} now={() => NOW} onChange={onChange} />
+      </QueryClientProvider>,
+    );
+    expect(told().slice(3)).toEqual([["Call Sam tomorrow 2pm", "Call Sam tomorrow 2pm", "home", ""]]);
+    fireEvent.keyDown(input, { key: "Escape" });
+    expect(told().slice(4)).toEqual([["", "", "home", ""]]);
+    type("Plan");
+    act(() => ref.current!.clear());
+    expect(told().slice(5)).toEqual([["Plan", "Plan", "home", ""], ["", "", "home", ""]]);
+  });
+
+  // An owner keeping the value in its own state draws a keystroke in one render with the entry: a
+  // render left over for later at every key piles up when keys come faster than the page draws.
+  it("draws a change and its owner's state in one render", () => {
+    let commits = 0;
+    function Owner() {
+      const [value, setValue] = useState<TaskEntryValue | null>(null);
+      return (
+        <Profiler id="entry" onRender={() => commits++}>
+          <TaskEntry boards={boards} defaultBoard={work} timezone={ZONE} now={() => NOW} onChange={setValue} />
+          <output>{value?.parsed.title}</output>
+        </Profiler>
+      );
+    }
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <Owner />
+      </QueryClientProvider>,
+    );
+    const input = screen.getByRole("textbox") as HTMLInputElement;
+    for (const [text, title] of [["Call Sam", "Call Sam"], ["Call Sam tomorrow 2pm", "Call Sam"], ["Call Sam tomorrow", "Call Sam"], ["", ""]]) {
+      commits = 0;
+      fireEvent.change(input, { target: { value: text, selectionStart: text.length } });
+      expect([screen.getByRole("status").textContent, commits]).toEqual([title, 1]);
+    }
   });
 
   it("lets the caller take keys first and set the text", () => {

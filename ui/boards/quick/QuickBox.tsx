@@ -172,13 +172,17 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   const rows = rowsFor(value);
   /** What the box holds at this moment: the entry's field, which a render on its way may not show yet. */
   const typedNow = (): TaskEntryValue | null => entry.current?.value() ?? value;
+  // New rows choose their first row again, and a question belongs to what was typed when it was asked
+  // (a late search answer leaves it be). Both in the render that draws the change: from an effect,
+  // each keystroke would leave another render for later, and keys coming faster than the page draws
+  // would stack those up until React takes them for an endless update loop.
   const rowKey = rows.map((r) => r.id).join("|");
-  useEffect(() => {
+  const [selectedFor, setSelectedFor] = useState<string | null>(null);
+  if (selectedFor !== rowKey) {
+    setSelectedFor(rowKey);
     setSelected(firstSelection(rows));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [rowKey]);
-  // A question belongs to what was typed when it was asked; a late search answer leaves it be.
-  useEffect(() => setPending((p) => (p && p.value.text !== text ? null : p)), [text]);
+  }
+  if (pending && pending.value.text !== text) setPending(null);
 
   const selectedRow = selected >= 0 ? rows[selected] : undefined;
   useEffect(() => {

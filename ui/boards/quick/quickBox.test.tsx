@@ -250,6 +250,49 @@ describe("QuickBox", () => {
     await waitFor(() => expect(posts.find((p) => p.path.endsWith("/boards/work/tasks"))?.body).toMatchObject({ title: "Write the report" }));
   });
 
+  // A slow page: the browser hands over each key as it comes, before React's scheduled work has had a
+  // turn. Each keystroke must settle in its own render; work left over for later at every keystroke
+  // piles up until React calls it an endless update loop and drops the box.
+  it("takes a long title typed faster than the page draws, then starts it on Enter", async () => {
+    const { input } = mount([work]);
+    const errors: unknown[] = [];
+    const onError = (e: ErrorEvent) => errors.push(e.error ?? e.message);
+    window.addEventListener("error", onError);
+    const reported = vi.spyOn(console, "error").mockImplementation((...args) => errors.push(args[0]));
+    const actEnv = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const wasAct = actEnv.IS_REACT_ACT_ENVIRONMENT;
+    actEnv.IS_REACT_ACT_ENVIRONMENT = false;
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+    // Only the microtasks between keys run (where React draws what a key asked for at once).
+    const betweenKeys = async () => {
+      for (let i = 0; i < 5; i++) await Promise.resolve();
+    };
+    const title = "Draft the quarterly report for the board, with the regional figures and notes";
+    try {
+      for (let i = 1; i <= title.length; i++) {
+        input.dispatchEvent(new KeyboardEvent("keydown", { key: title[i - 1], bubbles: true, cancelable: true }));
+        setValue.call(input, title.slice(0, i));
+        input.setSelectionRange(i, i);
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+        input.dispatchEvent(new KeyboardEvent("keyup", { key: title[i - 1], bubbles: true }));
+        await betweenKeys();
+      }
+      input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+      await betweenKeys();
+    } finally {
+      actEnv.IS_REACT_ACT_ENVIRONMENT = wasAct;
+    }
+    try {
+      await waitFor(() => expect(posts.find((p) => p.path.endsWith("/boards/work/tasks"))?.body).toMatchObject({ title }));
+      await waitFor(() => expect(posts.some((p) => p.path === "/api/sessions")).toBe(true));
+      expect(errors).toEqual([]);
+      expect(screen.getByPlaceholderText("What are you working on?")).toBe(input);
+    } finally {
+      window.removeEventListener("error", onError);
+      reported.mockRestore();
+    }
+  });
+
   it("does nothing on Enter in an empty box", () => {
     const { key } = mount([work]);
     key("Enter");
