@@ -120,7 +120,7 @@ describe("restoreHeldCards", () => {
     expect(queue.map((i) => i.task_id)).toEqual(["x", "y"]);
   });
 
-  it("leaves out done cards, cards no longer in the sprint and items already queued, and caps the place at the end", () => {
+  it("leaves out done cards and items already queued, gives back a card no longer in the sprint, and caps the place at the end", () => {
     const queue = [item("x"), item("q")];
     const held = [
       { item: item("done"), index: 0 },
@@ -129,7 +129,7 @@ describe("restoreHeldCards", () => {
       { item: item("far"), index: 40 },
     ];
     const cards = [card("done", "done"), card("q", "waiting"), card("far", "waiting")];
-    expect(restoreHeldCards(queue, cards, held).map((i) => i.task_id)).toEqual(["x", "q", "far"]);
+    expect(restoreHeldCards(queue, cards, held).map((i) => i.task_id)).toEqual(["gone", "x", "q", "far"]);
   });
 });
 

@@ -49,8 +49,9 @@ export interface HeldItem<T> {
 
 /**
  * Puts queue items that a sprint held back into a copy of the queue, at their old places (at most
- * the end) in order of those places: only items whose sprint card is still there and not done,
- * and not already queued.
+ * the end) in order of those places: only items whose card is not done and that are not already
+ * queued. An item whose card is no longer in the sprint counts as not done, so nothing the sprint
+ * held back is lost.
  */
 export function restoreHeldCards<T extends TaskRef>(
   queue: readonly T[],
@@ -60,10 +61,9 @@ export function restoreHeldCards<T extends TaskRef>(
   const out = [...queue];
   const ordered = [...held].sort((a, b) => a.index - b.index);
   for (const { item, index } of ordered) {
-    const card = cards.find((c) => sameTask(c, item));
-    if (card === undefined || card.state === "done") continue;
+    if (cards.find((c) => sameTask(c, item))?.state === "done") continue;
     if (out.some((q) => sameTask(q, item))) continue;
-    const at = Number.isFinite(index) ? Math.min(Math.max(0, index), out.length) : out.length;
+    const at = Number.isFinite(index) ? Math.min(Math.max(0, Math.floor(index)), out.length) : out.length;
     out.splice(at, 0, item);
   }
   return out;

@@ -3,11 +3,11 @@
 // command, time spent and slack, the strip and the receipt's lines. No React, no clock.
 import type { QueueItem, Sprint, SprintCard, SprintCardState } from "../../core/hub/records.ts";
 import { cardKey } from "../../boards/model/index.ts";
-import { formatDuration } from "../../sessions/model/index.ts";
+import { formatDuration, restoreHeldCards } from "../../sessions/model/index.ts";
 import { sprintTexts as t } from "./texts.ts";
 
 export type { QueueItem, Sprint, SprintCard, SprintCardState };
-export { cardKey };
+export { cardKey, restoreHeldCards };
 export type SprintHeld = Sprint["held"];
 export type HeldQueueItem = SprintHeld["queue"][number];
 export type HeldSharedItem = SprintHeld["shared"][number];
@@ -111,23 +111,6 @@ export function holdCards<T extends CardIds>(queue: readonly T[], cards: readonl
   const held: { item: T; index: number }[] = [];
   queue.forEach((item, index) => (keys.has(cardKey(item)) ? held.push({ item, index }) : kept.push(item)));
   return { queue: kept, held };
-}
-
-/**
- * Held items whose card is not done go back in order of their old places, each at min(place,
- * length), skipping those already queued. An item whose card is no longer in the sprint counts as
- * not done: nothing the sprint borrowed is lost.
- */
-export function restoreHeldCards<T extends CardIds>(queue: readonly T[], cards: readonly SprintCard[], held: readonly { item: T; index: number }[]): T[] {
-  const out = [...queue];
-  const order = held.map((h, i) => ({ h, i })).sort((a, b) => a.h.index - b.h.index || a.i - b.i);
-  for (const { h } of order) {
-    if (cardState(cards, h.item) === "done") continue;
-    if (out.some((q) => sameCard(q, h.item))) continue;
-    const index = Number.isFinite(h.index) ? Math.max(0, Math.floor(h.index)) : out.length;
-    out.splice(Math.min(index, out.length), 0, h.item);
-  }
-  return out;
 }
 
 /** The held shared items whose card is not done (they go back first in line). */
