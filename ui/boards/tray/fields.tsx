@@ -35,10 +35,16 @@ function useShake(): [boolean, () => void] {
 
 export function TitleEditor({ board, task, actions }: { board: Board; task: Task; actions: BoardActions }) {
   const [text, setText] = useState(task.title);
+  const [shownTitle, setShownTitle] = useState(task.title);
   const [message, setMessage] = useState<string | null>(null);
   const [shake, doShake] = useShake();
   const ref = refOf(task);
-  useEffect(() => setText(task.title), [task.title]);
+  // A title that changes on the hub (this window's own save landing, another window, a teammate) shows
+  // here unless the field holds an edit of the user's own: what they are typing is never replaced.
+  if (shownTitle !== task.title) {
+    setShownTitle(task.title);
+    if (text === shownTitle) setText(task.title);
+  }
   useEffect(() => {
     const title = text.trim();
     const unsaved = title !== "" && title !== task.title;

@@ -119,6 +119,31 @@ describe("field editors", () => {
     expect(bed.hub.of("updateTask")).toHaveLength(0);
   });
 
+  it("shows a title changed on the hub, but never over an edit in hand", async () => {
+    const b = board();
+    const editor = (title: string) => <QueryClientProvider client={bed.qc}><TitleEditor board={b} task={task("a", { title })} actions={boardActions(() => b)} /></QueryClientProvider>;
+    const { rerender } = render(editor("Alpha"));
+    const field = screen.getByRole("textbox", { name: "Title" }) as HTMLTextAreaElement;
+    rerender(editor("Alpha from elsewhere"));
+    expect(field.value).toBe("Alpha from elsewhere");
+
+    // Emptied, then the hub's copy catches up before the field is left: the emptied title is still
+    // refused with its message, and the hub's title comes back.
+    fireEvent.change(field, { target: { value: "" } });
+    rerender(editor("Alpha again"));
+    expect(field.value).toBe("");
+    fireEvent.blur(field);
+    await flush();
+    expect(field.value).toBe("Alpha again");
+    expect(screen.getByRole("alert").textContent).toBe("A task needs a title — kept the previous one.");
+
+    // A half-typed title stays as it is while the hub's changes.
+    fireEvent.change(field, { target: { value: "Alpha, half" } });
+    rerender(editor("Alpha once more"));
+    expect(field.value).toBe("Alpha, half");
+    expect(bed.hub.of("updateTask")).toHaveLength(0);
+  });
+
   it("refuses a due date before the start and sends nothing", async () => {
     const b = board({ dates: { start: true, due: true, time: false } });
     const t = task("a", { start_at: "2026-03-20T00:00:00.000Z", due_at: null });
