@@ -31,6 +31,11 @@ endforeach()
 if(TARGET EGL_nogl)
   install(TARGETS EGL_nogl LIBRARY DESTINATION ${VANTLE_INSTALL_APP_DIR})
 endif()
+# The speech synthesizer's stand-ins for WebKit's processes (cmake/FliteStandins.cmake), in their folder.
+get_property(_vantle_flite_standins GLOBAL PROPERTY VANTLE_FLITE_STANDIN_FILES)
+foreach(_file ${_vantle_flite_standins})
+  install(FILES ${CMAKE_BINARY_DIR}/app/flite-standins/${_file} DESTINATION ${VANTLE_INSTALL_APP_DIR}/flite-standins)
+endforeach()
 # The installed programs carry no debug information: the folder is what an update downloads. The debug
 # information goes to BUILD/debug/<program>.debug instead, which the installed program names through a
 # debug link (gdb: `set debug-file-directory` or `symbol-file`).

@@ -1,7 +1,8 @@
 #include "framework/own_env.h"
 
+#include <map>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 
 namespace vantle::framework {
@@ -13,8 +14,9 @@ std::mutex& lock() {
   return m;
 }
 
-std::set<std::string>& own() {
-  static std::set<std::string> names;
+// The app's own variables, each with the value others get: none, or a path's value before the app's entry.
+std::map<std::string, std::optional<std::string>>& own() {
+  static std::map<std::string, std::optional<std::string>> names;
   return names;
 }
 
@@ -24,25 +26,48 @@ void set_own_env(const char* name, const char* value, bool overwrite) {
   std::lock_guard guard(lock());
   if (!overwrite && g_getenv(name) != nullptr && !own().contains(name)) return;
   g_setenv(name, value, TRUE);
-  own().insert(name);
+  own().try_emplace(name);
+}
+
+void prepend_own_path(const char* name, const char* entry) {
+  std::lock_guard guard(lock());
+  auto [it, fresh] = own().try_emplace(name);
+  if (fresh) {
+    const char* before = g_getenv(name);
+    if (before && *before) it->second = before;
+  }
+  const std::string value = it->second ? std::string(entry) + ":" + *it->second : std::string(entry);
+  g_setenv(name, value.c_str(), TRUE);
 }
 
 void unset_own_env(const char* name) {
   std::lock_guard guard(lock());
-  if (own().erase(name) > 0) g_unsetenv(name);
+  const auto it = own().find(name);
+  if (it == own().end()) return;
+  if (it->second)
+    g_setenv(name, it->second->c_str(), TRUE);
+  else
+    g_unsetenv(name);
+  own().erase(it);
 }
 
 char** environ_for_others() {
   std::lock_guard guard(lock());
   char** env = g_get_environ();
-  for (const std::string& name : own()) env = g_environ_unsetenv(env, name.c_str());
+  for (const auto& [name, before] : own())
+    env = before ? g_environ_setenv(env, name.c_str(), before->c_str(), TRUE) : g_environ_unsetenv(env, name.c_str());
   return env;
 }
 
 GAppLaunchContext* launch_context_for_others() {
   GAppLaunchContext* context = g_app_launch_context_new();
   std::lock_guard guard(lock());
-  for (const std::string& name : own()) g_app_launch_context_unsetenv(context, name.c_str());
+  for (const auto& [name, before] : own()) {
+    if (before)
+      g_app_launch_context_setenv(context, name.c_str(), before->c_str());
+    else
+      g_app_launch_context_unsetenv(context, name.c_str());
+  }
   return context;
 }
 

@@ -11,7 +11,12 @@ namespace vantle::framework {
 // `overwrite` false a value already set (the user's) stays, and stays theirs.
 void set_own_env(const char* name, const char* value, bool overwrite);
 
-// Takes a variable back (it no longer applies); nothing when it was not the app's own.
+// Puts `entry` first in the search path `name` (entries split by ':') for this process and its web
+// processes; the value before is what unset_own_env puts back and what every other program gets.
+void prepend_own_path(const char* name, const char* entry);
+
+// Takes a variable back (it no longer applies), to the value before for a path; nothing when it was not
+// the app's own.
 void unset_own_env(const char* name);
 
 // This process's environment without the app's own variables; free with g_strfreev.

@@ -40,6 +40,7 @@
 #include "framework/start_after_exit.h"
 #include "framework/start_times.h"
 #include "main/build_settings.h"
+#include "main/flite_standins.h"
 
 namespace vantle::app {
 namespace {
@@ -252,6 +253,7 @@ void run_event_handler(framework::App& app, const framework::RunEvent& event) {
       framework::unregister_all_shortcuts(app);
       break;
     case framework::RunEventKind::Ready:
+      withdraw_flite_standins();
       break;
   }
 }
@@ -286,8 +288,12 @@ int run_app(int argc, char** argv) {
   }
   const bool automation = options.automation;
   // Where this copy runs from, before an update could swap the app folder under it.
-  if (const std::string program = framework::program_path(); !program.empty())
+  if (const std::string program = framework::program_path(); !program.empty()) {
     apple::set_install_folder(std::filesystem::path(program).parent_path());
+    // WebKit's web and network processes, started as the windows are made, map the speech stand-ins
+    // instead of flite's libraries (≈ 3 MB less each); taken back once the windows are up.
+    offer_flite_standins(std::filesystem::path(program).parent_path());
+  }
   options.page_settings = page_settings(std::getenv("VANTLE_HUB_URL"));
 
   // 1. The invoke key.

@@ -11,6 +11,9 @@ namespace vantle::app {
 std::string_view built_version();
 std::string_view update_hub_url();
 std::string_view update_public_key();
+// The GNU build-id of the libwebkit2gtk the app folder's flite stand-ins were made for; empty when the
+// build made none (main/flite_standins.h).
+std::string_view flite_standins_build_id();
 
 // The feed's path under the hub; the updater fills in the three parts.
 inline constexpr std::string_view kUpdateFeedPath = "/api/releases/desktop/{{target}}/{{arch}}/{{current_version}}";

@@ -1,0 +1,164 @@
+# Stand-ins for the speech synthesizer's libraries (flite) that WebKitGTK links, for WebKit's web and
+# network processes. The installed libwebkit2gtk names flite's thirteen libraries as needed, so every
+# process WebKit starts maps them and writes to their relocated data (≈ 3 MB a process) whether or not a
+# page ever speaks; those two processes never synthesize speech (WebKit does that in the app's own
+# process), so there one small library that defines what libwebkit2gtk imports from flite does instead.
+#
+# Read at configure time from the libwebkit2gtk this build links: the flite libraries it needs, the
+# symbols it takes from them, and its GNU build-id. The app offers the folder to WebKit's processes only
+# when the libwebkit2gtk it has loaded carries that build-id (main/flite_standins.h), so a WebKit that
+# imports something else from flite never meets these.
+#
+# Include from src/main after Dependencies.cmake. Sets VANTLE_FLITE_STANDINS_BUILD_ID (empty: none made)
+# and, when made, the target vantle_flite_standins with its files in ${CMAKE_BINARY_DIR}/app/flite-standins
+# (their names in the global property VANTLE_FLITE_STANDIN_FILES).
+
+set(VANTLE_FLITE_STANDINS_BUILD_ID "")
+set(VANTLE_FLITE_STANDINS_DIR ${CMAKE_BINARY_DIR}/app/flite-standins)
+
+function(_vantle_flite_standins_skip why)
+  message(STATUS "No flite stand-ins: ${why}")
+endfunction()
+
+function(_vantle_flite_standins)
+  # Sanitizer builds: a stand-in built with them would need the sanitizer's runtime first in a process
+  # that was not built with it.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
+  if(VANTLE_FUZZ OR "${CMAKE_C_FLAGS} ${CMAKE_C_FLAGS_${_config}} ${CMAKE_SHARED_LINKER_FLAGS}" MATCHES "-fsanitize=")
+    _vantle_flite_standins_skip("sanitizer or fuzz build")
+    return()
+  endif()
+  if(NOT CMAKE_NM OR NOT CMAKE_READELF)
+    _vantle_flite_standins_skip("no nm or readelf")
+    return()
+  endif()
+  set(_webkit "")
+  foreach(_lib ${WEBKIT_LINK_LIBRARIES})
+    if(_lib MATCHES "/libwebkit2gtk-4\\.1\\.so$")
+      set(_webkit ${_lib})
+    endif()
+  endforeach()
+  if(NOT _webkit)
+    _vantle_flite_standins_skip("libwebkit2gtk-4.1.so not among the linked libraries")
+    return()
+  endif()
+  file(REAL_PATH ${_webkit} _webkit)
+  get_filename_component(_libdir ${_webkit} DIRECTORY)
+
+  execute_process(COMMAND ${CMAKE_READELF} -d -n ${_webkit} OUTPUT_VARIABLE _elf RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    _vantle_flite_standins_skip("readelf could not read ${_webkit}")
+    return()
+  endif()
+  string(REGEX MATCH "Build ID: ([0-9a-f]+)" _ "${_elf}")
+  set(_build_id ${CMAKE_MATCH_1})
+  string(REGEX MATCHALL "Shared library: \\[libflite[^]]*\\]" _needed "${_elf}")
+  list(TRANSFORM _needed REPLACE "Shared library: \\[(.*)\\]" "\\1")
+  if(NOT _build_id OR NOT _needed)
+    _vantle_flite_standins_skip("${_webkit} has no build-id or links no flite")
+    return()
+  endif()
+
+  # What libwebkit2gtk takes from the flite libraries: its undefined symbols that one of them defines.
+  execute_process(COMMAND ${CMAKE_NM} -D --undefined-only ${_webkit} OUTPUT_VARIABLE _undefined RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    _vantle_flite_standins_skip("nm could not read ${_webkit}")
+    return()
+  endif()
+  string(REGEX MATCHALL "[Uw] [^\n@]+" _undefined "${_undefined}")
+  list(TRANSFORM _undefined REPLACE "^[Uw] " "")
+  set(_functions "")
+  foreach(_soname ${_needed})
+    if(NOT EXISTS ${_libdir}/${_soname})
+      _vantle_flite_standins_skip("${_soname} not in ${_libdir}")
+      return()
+    endif()
+    execute_process(COMMAND ${CMAKE_NM} -D --defined-only ${_libdir}/${_soname} OUTPUT_VARIABLE _defined RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+      _vantle_flite_standins_skip("nm could not read ${_libdir}/${_soname}")
+      return()
+    endif()
+    string(REGEX MATCHALL "[0-9a-f]+ [A-Za-z] [^\n@]+" _defined "${_defined}")
+    foreach(_line ${_defined})
+      string(REGEX MATCH "^[0-9a-f]+ ([A-Za-z]) (.+)$" _ "${_line}")
+      set(_kind ${CMAKE_MATCH_1})
+      set(_name ${CMAKE_MATCH_2})
+      if(NOT _name IN_LIST _undefined)
+        continue()
+      endif()
+      # Only functions can stand in here: an object WebKit reads would need flite's own contents.
+      if(NOT _kind MATCHES "^[TtWi]$")
+        _vantle_flite_standins_skip("libwebkit2gtk takes the object ${_name} from ${_soname}")
+        return()
+      endif()
+      list(APPEND _functions ${_name})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _functions)
+  list(SORT _functions)
+  if(NOT _functions)
+    _vantle_flite_standins_skip("libwebkit2gtk takes nothing from flite")
+    return()
+  endif()
+
+  # The voices and waves answered are the ones the stand-in's source defines; every other function
+  # libwebkit2gtk takes from flite answers 0 (no error, no object).
+  set(_known flite_init flite_add_lang flite_text_to_wave cst_wave_resample delete_voice delete_wave
+             usenglish_init cmulex_init)
+  set(_generated "/* Generated by cmake/FliteStandins.cmake from ${_webkit}: do not edit. */\n")
+  string(APPEND _generated "void *standin_voice(const char *name);\n")
+  foreach(_name ${_functions})
+    if(_name IN_LIST _known OR _name MATCHES "^register_cmu_")
+      continue()
+    endif()
+    string(APPEND _generated "long ${_name}(void) { return 0; }\n")
+  endforeach()
+  foreach(_name ${_functions})
+    if(_name MATCHES "^register_(cmu_.+)$")
+      string(APPEND _generated "void *${_name}(const char *dir) { (void)dir; return standin_voice(\"${CMAKE_MATCH_1}\"); }\n")
+    endif()
+  endforeach()
+  set(_source ${CMAKE_CURRENT_BINARY_DIR}/generated/flite_standin_imports.c)
+  file(CONFIGURE OUTPUT ${_source} CONTENT "${_generated}")
+
+  # One library holds every function; each of the other names WebKit needs is an empty library, so the
+  # loader finds a file under every name (the app folder holds no links: an update's archive refuses them).
+  set(_targets "")
+  set(_holder "")
+  foreach(_soname ${_needed})
+    string(MAKE_C_IDENTIFIER ${_soname} _id)
+    set(_target vantle_flite_standin_${_id})
+    if(_soname STREQUAL "libflite.so.1")
+      add_library(${_target} SHARED ${CMAKE_SOURCE_DIR}/src/main/flite_standin.c ${_source})
+      target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR}/src/main)
+      set(_holder ${_soname})
+    else()
+      add_library(${_target} SHARED ${CMAKE_SOURCE_DIR}/src/main/flite_standin_empty.c)
+    endif()
+    set_target_properties(${_target} PROPERTIES
+      C_STANDARD 11
+      PREFIX ""
+      OUTPUT_NAME ${_soname}
+      SUFFIX ""
+      NO_SONAME ON
+      LIBRARY_OUTPUT_DIRECTORY ${VANTLE_FLITE_STANDINS_DIR})
+    target_link_options(${_target} PRIVATE "-Wl,-soname,${_soname}" "-Wl,-z,defs")
+    list(APPEND _targets ${_target})
+  endforeach()
+  if(NOT _holder)
+    foreach(_target ${_targets})
+      set_target_properties(${_target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endforeach()
+    _vantle_flite_standins_skip("libwebkit2gtk does not need libflite.so.1 itself")
+    return()
+  endif()
+  add_custom_target(vantle_flite_standins DEPENDS ${_targets})
+  set_property(GLOBAL PROPERTY VANTLE_FLITE_STANDIN_FILES ${_needed})
+  # A WebKit the system updates makes the build read it again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_webkit})
+  set(VANTLE_FLITE_STANDINS_BUILD_ID ${_build_id} PARENT_SCOPE)
+  list(LENGTH _functions _count)
+  message(STATUS "flite stand-ins for ${_webkit} (build-id ${_build_id}): ${_count} functions")
+endfunction()
+
+_vantle_flite_standins()
