@@ -1,8 +1,9 @@
 # Stand-ins for the speech synthesizer's libraries (flite) that WebKitGTK links, for WebKit's web and
 # network processes. The installed libwebkit2gtk names flite's thirteen libraries as needed, so every
 # process WebKit starts maps them and writes to their relocated data (≈ 3 MB a process) whether or not a
-# page ever speaks; those two processes never synthesize speech (WebKit does that in the app's own
-# process), so there one small library that defines what libwebkit2gtk imports from flite does instead.
+# page ever speaks. The app's pages never do, so in those two processes one small library that defines
+# what libwebkit2gtk imports from flite does instead: a page that asked would find flite's voices by
+# name, and each would say nothing.
 #
 # Read at configure time from the libwebkit2gtk this build links: the flite libraries it needs, the
 # symbols it takes from them, and its GNU build-id. The app offers the folder to WebKit's processes only
@@ -114,8 +115,9 @@ function(_vantle_flite_standins)
     string(APPEND _generated "long ${_name}(void) { return 0; }\n")
   endforeach()
   foreach(_name ${_functions})
-    if(_name MATCHES "^register_(cmu_.+)$")
-      string(APPEND _generated "void *${_name}(const char *dir) { (void)dir; return standin_voice(\"${CMAKE_MATCH_1}\"); }\n")
+    # flite names its voices after their library: register_cmu_us_kal's is "kal".
+    if(_name MATCHES "^register_cmu_(us_)?(.+)$")
+      string(APPEND _generated "void *${_name}(const char *dir) { (void)dir; return standin_voice(\"${CMAKE_MATCH_2}\"); }\n")
     endif()
   endforeach()
   set(_source ${CMAKE_CURRENT_BINARY_DIR}/generated/flite_standin_imports.c)

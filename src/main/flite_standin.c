@@ -1,8 +1,9 @@
 /* The stand-in for the speech synthesizer (flite) in WebKit's web and network processes, which map
- * flite's thirteen libraries only because libwebkit2gtk names them, and never speak: WebKit synthesizes
- * speech in the app's own process. The functions libwebkit2gtk takes from flite are generated beside
- * this file (cmake/FliteStandins.cmake); the ones that hand out objects answer with silence: a voice of
- * the name asked for, which says nothing, so that nothing WebKit does with an answer can fail. */
+ * flite's thirteen libraries only because libwebkit2gtk names them: the app's pages never speak. The
+ * functions libwebkit2gtk takes from flite are generated beside this file (cmake/FliteStandins.cmake);
+ * the ones that hand out objects answer with silence, never with nothing: WebKit lists every voice it
+ * registered by name and makes the first the default without checking, so a voice of the name flite
+ * gives it, which says nothing, and a wave of one silent sample. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdlib.h>

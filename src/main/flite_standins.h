@@ -1,11 +1,12 @@
 #pragma once
 // The speech synthesizer's stand-ins for WebKit's web and network processes (cmake/FliteStandins.cmake
-// makes them from the libwebkit2gtk the build links, into the app folder's flite-standins/). Those two
-// processes never speak, but libwebkit2gtk names flite's libraries as needed, so each would map them
-// and write to ≈ 3 MB of their relocated data; with the folder first on their loader's search path they
-// map one small library instead. Offered only to a libwebkit2gtk the stand-ins were made for (its GNU
-// build-id), so a WebKit that takes something else from flite never starts with them. The app's own
-// process keeps the real flite: WebKit synthesizes a page's speech there.
+// makes them from the libwebkit2gtk the build links, into the app folder's flite-standins/). The app's
+// pages never speak, but libwebkit2gtk names flite's libraries as needed, so each process would map
+// them and write to ≈ 3 MB of their relocated data; with the folder first on their loader's search
+// path they map one small library instead (a page that asked would find flite's voice names, silent).
+// Offered only to a libwebkit2gtk the stand-ins were made for (its GNU build-id), so a WebKit that takes
+// something else from flite never starts with them. The app's own process loaded flite before its code
+// ran and keeps it.
 
 #include <filesystem>
 #include <string>

@@ -4,10 +4,10 @@
 import { execFile } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { VantleApp } from "./harness";
+import { VantleApp, appPath, copiesOf } from "./harness";
 
 // A 1x1 transparent PNG.
 const PIXEL = Buffer.from(
@@ -378,6 +378,53 @@ describe("start-up", () => {
     // The pages still run their script.
     await app.window("main");
     expect(await app.run("return [1, 2, 3].map((n) => n * 2).join()")).toBe("2,4,6");
+  });
+
+  it("gives WebKit's web and network processes the speech stand-ins in place of flite, and a page that speaks stays up", async () => {
+    const standin = join(dirname(appPath()), "flite-standins", "libflite.so.1");
+    expect(existsSync(standin)).toBe(true);
+    const maps = (pid: number | string) => readFileSync(`/proc/${pid}/maps`, "latin1");
+    const systemFlite = /\/lib\/\S*libflite/;
+    const engines = new Map<string, string>();
+    for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+      try {
+        if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
+        const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
+        if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.set(pid, kind);
+      } catch {}
+    }
+    expect(new Set(engines.values())).toEqual(new Set(["WebKitNetworkPr", "WebKitWebProces"]));
+    for (const [pid, kind] of engines) {
+      expect(maps(pid), kind).toContain(standin);
+      expect(maps(pid), kind).not.toMatch(systemFlite);
+    }
+    // The app's own process loaded the real libraries before its code ran, and keeps them.
+    const [host] = copiesOf(app);
+    expect(maps(host)).toMatch(systemFlite);
+    expect(maps(host)).not.toContain(standin);
+
+    await app.window("main");
+    const web = [...engines].filter(([, kind]) => kind === "WebKitWebProces").map(([pid]) => pid);
+    const spoken = await app.runAsync<{ voices: string[]; ended: string }>(`
+      const voices = () => speechSynthesis.getVoices().map((v) => v.name);
+      if (voices().length === 0)
+        await new Promise((r) => { speechSynthesis.onvoiceschanged = r; setTimeout(r, 2000); });
+      const said = new SpeechSynthesisUtterance("Time to take a break");
+      said.volume = 0;
+      const ended = await new Promise((r) => {
+        said.onend = () => r("end");
+        said.onerror = (e) => r("error " + e.error);
+        speechSynthesis.speak(said);
+        setTimeout(() => r("still speaking"), 10_000);
+      });
+      speechSynthesis.cancel();
+      return { voices: voices(), ended };`);
+    // flite's voices by name, each saying nothing to the end.
+    expect(spoken.voices.length).toBeGreaterThan(0);
+    expect(spoken.ended).toBe("end");
+    // Still the same web process, still running the page's script.
+    for (const pid of web) expect(existsSync(`/proc/${pid}`), `web process ${pid}`).toBe(true);
+    expect(await app.run("return document.readyState")).toBe("complete");
   });
 });
 

@@ -119,5 +119,36 @@ TEST(OwnEnvironment, StaysOutOfStartedPrograms) {
   g_object_unref(launch);
 }
 
+// A search path the app leads with a folder of its own: its web processes get it, every other program
+// it starts gets the path the user had (or none), and taking it back leaves exactly that.
+TEST(OwnEnvironment, PathsGoBackToTheUsersValue) {
+  setenv("VANTLE_TEST_PATH", "/users/a:/users/b", 1);
+  unsetenv("VANTLE_TEST_NEW_PATH");
+  prepend_own_path("VANTLE_TEST_PATH", "/app/x");
+  prepend_own_path("VANTLE_TEST_NEW_PATH", "/app/y");
+  EXPECT_STREQ(getenv("VANTLE_TEST_PATH"), "/app/x:/users/a:/users/b");
+  EXPECT_STREQ(getenv("VANTLE_TEST_NEW_PATH"), "/app/y");
+
+  char** env = environ_for_others();
+  EXPECT_STREQ(g_environ_getenv(env, "VANTLE_TEST_PATH"), "/users/a:/users/b");
+  EXPECT_EQ(g_environ_getenv(env, "VANTLE_TEST_NEW_PATH"), nullptr);
+  g_strfreev(env);
+  GAppLaunchContext* launch = launch_context_for_others();
+  env = g_app_launch_context_get_environment(launch);
+  EXPECT_STREQ(g_environ_getenv(env, "VANTLE_TEST_PATH"), "/users/a:/users/b");
+  EXPECT_EQ(g_environ_getenv(env, "VANTLE_TEST_NEW_PATH"), nullptr);
+  g_strfreev(env);
+  g_object_unref(launch);
+
+  // Offered again, the folder leads the user's value once, not twice.
+  prepend_own_path("VANTLE_TEST_PATH", "/app/x");
+  EXPECT_STREQ(getenv("VANTLE_TEST_PATH"), "/app/x:/users/a:/users/b");
+
+  unset_own_env("VANTLE_TEST_PATH");
+  unset_own_env("VANTLE_TEST_NEW_PATH");
+  EXPECT_STREQ(getenv("VANTLE_TEST_PATH"), "/users/a:/users/b");
+  EXPECT_EQ(getenv("VANTLE_TEST_NEW_PATH"), nullptr);
+}
+
 }  // namespace
 }  // namespace vantle::framework
