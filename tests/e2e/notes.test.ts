@@ -28,6 +28,13 @@ const search = (text: string) =>
      input.dispatchEvent(new Event("input", { bubbles: true }));`,
     text,
   );
+// Escape pressed once on the keyboard closes the picker and nothing under it: the tray stays open for
+// the next import. (Two Escapes are two presses: the second one closes the tray.)
+const closePicker = async () => {
+  await app!.actions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
+  await seen("the picker closed", `return !document.querySelector('input[aria-label="Search note titles"]')`);
+  expect(await app!.run(`return !!document.querySelector('aside[role="complementary"]')`)).toBe(true);
+};
 const click = (selector: string, text: string) =>
   app!.run(`const hit = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1])); if (!hit) return false; hit.click(); return true;`, selector, text);
 
@@ -101,8 +108,7 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   await click('[role="option"] button', "Gone soon");
   await seen("the lost note's words", `return document.body.textContent.includes("That note is gone")`);
   await seen("the list read again", `return document.body.textContent.includes("No notes with that in the title.")`);
-  await app!.run(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
-  await seen("the picker closed", `return !document.querySelector('input[aria-label="Search note titles"]')`);
+  await closePicker();
 
   // A note nested 5,000 deep imports whole.
   writeFileSync(join(store, "notes", "Work", "Deep note.html"), `${"<div>".repeat(5000)}Deep <b>words</b>${"</div>".repeat(5000)}<ul><li>item</li></ul>`);
@@ -125,8 +131,7 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   await click('[role="option"] button', "Big scan");
   await seen("the size refusal", `return document.body.textContent.includes("Notes: “Big scan” is larger than 64 MB, so it was not read.")`);
   rmSync(big);
-  await app!.run(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
-  await seen("the picker closed", `return !document.querySelector('input[aria-label="Search note titles"]')`);
+  await closePicker();
 
   // Notes denied: the picker says where to allow it.
   writeFileSync(join(store, "access.json"), JSON.stringify({ reminders: "granted", calendar: "granted", notes: "denied" }));
