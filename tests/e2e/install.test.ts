@@ -73,6 +73,24 @@ it("installs both programs and the no-GL EGL vendor without debug sections, thei
   }
 });
 
+it("gives its web and network processes the installed folder's speech stand-ins", async () => {
+  await app.window("main");
+  const standin = join(folder, "flite-standins", "libflite.so.1");
+  const engines = readdirSync("/proc").filter((entry) => {
+    if (!/^\d+$/.test(entry)) return false;
+    try {
+      return (
+        readFileSync(`/proc/${entry}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`) &&
+        /^WebKit(WebProces|NetworkPr)/.test(readFileSync(`/proc/${entry}/comm`, "latin1"))
+      );
+    } catch {
+      return false;
+    }
+  });
+  expect(engines.length).toBeGreaterThanOrEqual(2);
+  for (const pid of engines) expect(readFileSync(`/proc/${pid}/maps`, "latin1")).toContain(standin);
+});
+
 it("draws in software with no GL driver loaded: its processes map the no-GL EGL vendor of the installed folder", async () => {
   await app.window("main");
   const log = app.log();
