@@ -5,8 +5,10 @@
 import { spawn } from "node:child_process";
 import { createReadStream, existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 
 export const repo = resolve(new URL("../..", import.meta.url).pathname);
@@ -45,33 +47,69 @@ export function serveFolder(folder) {
   });
 }
 
-/** Starts the stand-in hub with the test flag on a free port and an in-memory database. */
-export function startHub(env = {}) {
-  const child = spawn(join(repo, "node_modules/.bin/tsx"), [join(repo, "devhub/src/main.ts")], {
+const tsxLoader = pathToFileURL(createRequire(import.meta.url).resolve("tsx")).href;
+
+// The hubs this process started that have not ended yet. Whatever way a suite ends (a failed hook, a
+// thrown error, a missed start), the ones still running are told to stop as the process exits.
+const hubsRunning = new Set();
+process.once("exit", () => {
+  for (const child of hubsRunning) child.kill("SIGTERM");
+});
+
+/** Ends a hub the harness started: asked to stop, killed when it has not within `grace` ms. Answers once it has ended. */
+function endHub(child, grace = 5_000) {
+  return new Promise((ended) => {
+    if (child.exitCode !== null || child.signalCode !== null) return ended();
+    const timer = setTimeout(() => child.kill("SIGKILL"), grace);
+    child.once("exit", () => {
+      clearTimeout(timer);
+      ended();
+    });
+    child.kill("SIGTERM");
+  });
+}
+
+/**
+ * Starts the stand-in hub with the test flag on a free port and an in-memory database. A hub that has
+ * not said it listens within `within` ms (30 s; `VANTLE_HUB_START_MS` sets another) is ended before
+ * the start fails, so a missed start leaves nothing running.
+ */
+export function startHub(env = {}, { within = Number(process.env.VANTLE_HUB_START_MS) || 30_000 } = {}) {
+  // One process: node with tsx's loader runs the hub's TypeScript itself, so a signal sent to the
+  // child reaches the hub (tsx's command would be a second process between them).
+  const child = spawn(process.execPath, ["--import", tsxLoader, join(repo, "devhub/src/main.ts")], {
     env: { ...process.env, DEVHUB_PORT: "0", DEVHUB_DB: ":memory:", DEVHUB_TEST: "1", DEVHUB_NO_DEMO: "1", DEVHUB_QUIET: "1", ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
+  hubsRunning.add(child);
+  child.once("exit", () => hubsRunning.delete(child));
   let output = "";
   return new Promise((done, fail) => {
-    const timer = setTimeout(() => fail(new Error(`the hub did not start:\n${output}`)), 30_000);
+    let settled = false;
+    const timer = setTimeout(() => {
+      settled = true;
+      void endHub(child).then(() => fail(new Error(`the hub did not start within ${within} ms (it has been stopped):\n${output}`)));
+    }, within);
     const onData = (chunk) => {
       output += chunk;
       const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (match) {
+      if (match && !settled) {
+        settled = true;
         clearTimeout(timer);
-        done({
-          url: match[1],
-          close: () =>
-            new Promise((c) => {
-              child.once("exit", () => c());
-              child.kill("SIGTERM");
-            }),
-        });
+        done({ url: match[1], close: () => endHub(child) });
       }
     };
     child.stdout.on("data", onData);
     child.stderr.on("data", (chunk) => (output += chunk));
+    child.once("error", (error) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      fail(new Error(`the hub could not be started: ${error.message}`));
+    });
     child.once("exit", (code) => {
+      if (settled) return;
+      settled = true;
       clearTimeout(timer);
       fail(new Error(`the hub ended (${code}):\n${output}`));
     });
