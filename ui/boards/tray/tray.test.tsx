@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Board, Session, SprintCard, Task } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
@@ -23,6 +23,7 @@ import { setTimerDeps } from "../../sessions/links.ts";
 import { resetBoardPageLinks, setBoardPageLinks } from "../page/links.ts";
 import { registerBoardSlot } from "../slots.tsx";
 import { CardTimerPicker } from "./TimerPickerSlot.tsx";
+import { Dialog } from "../../core/kit/index.ts";
 
 const bed = boardBed();
 beforeEach(() => vi.stubGlobal("fetch", () => new Promise(() => undefined)));
@@ -62,6 +63,36 @@ describe("the tray", () => {
     expect(useUiStore.getState().openTask).not.toBeNull();
     fireEvent.keyDown(window, { key: "Escape" });
     expect(useUiStore.getState().openTask).toBeNull();
+  });
+
+  it("closes a dialog opened from the tray with one Escape, the tray staying open", async () => {
+    const closes: string[] = [];
+    function Picker() {
+      const [open, setOpen] = useState(false);
+      return (
+        <>
+          <button type="button" onClick={() => setOpen(true)}>Pick</button>
+          <Dialog open={open} onClose={() => { closes.push("dialog"); setOpen(false); }} title="Pick one">
+            <input aria-label="Search" />
+          </Dialog>
+        </>
+      );
+    }
+    const off = registerBoardSlot("descriptionActions", Picker);
+    try {
+      openTray(board(), task("a", { title: "Alpha", description: "Agenda" }));
+      wrap(<TaskTray />);
+      await flush();
+      fireEvent.click(screen.getByRole("button", { name: "Pick" }));
+      await flush();
+      // One press, where the keyboard sends it: the field that has the focus.
+      fireEvent.keyDown(screen.getByRole("textbox", { name: "Search" }), { key: "Escape" });
+      await flush();
+      expect(closes).toEqual(["dialog"]);
+      expect(useUiStore.getState().openTask).not.toBeNull();
+    } finally {
+      off();
+    }
   });
 
   it("keeps the tray open under a confirmation", async () => {
