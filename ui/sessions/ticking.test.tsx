@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
-import { act, renderHook } from "@testing-library/react";
+import { act, render, renderHook } from "@testing-library/react";
+import { Profiler } from "react";
 import { QueryClient } from "@tanstack/react-query";
 import { resetTimerDeps, setTimerDeps } from "./links.ts";
 import { formatClock } from "./model/format.ts";
 import {
-  bellCount, nextSecondDelay, nextTextChangeAt, phaseChangeWithinSecond, useFaceTime, useLocalDate, useNow, useRhythmTick,
+  bellCount, faceSlackMs, type FaceTimes, turnGapMs, nextSecondDelay, nextTextChangeAt, phaseChangeWithinSecond, useFaceTime, useFaceTimes, useLocalDate, useNow, useRhythmTick,
   useTodayBellCount,
 } from "./ticking.ts";
 import { recordingHub, runSession, session, T0, type RecordingHub } from "./test/recordingHub.ts";
@@ -133,20 +134,61 @@ describe("a face's own time", () => {
     }
   });
 
-  it("renders at each change of what it shows, not every frame, and at each extra instant asked for", () => {
-    const times: number[] = [];
-    // A clock, and something else to draw every 400 ms (a ring's next pixel).
-    renderHook(() => times.push(useFaceTime(clock, (t) => t - (t % 400) + 400)));
+  it.each([
+    // Steps every 400 ms: each is drawn at its own time, as the step after it comes too soon to wait for the clock.
+    ["steps every 400 ms", 400, [[400, "both"], [800, "both"], [1164, "both"], [1200, "both"], [1600, "both"], [2000, "both"], [2164, "both"]]],
+    // Steps every 700 ms: the one at 2100, with the next at 2800, waits for the clock's turn at 2164 and is
+    // drawn a turn after it (the clock's render keeps the ring as it was); the others come at their time.
+    ["steps every 700 ms", 700, [[700, "both"], [1164, "both"], [1400, "both"], [2164, "clock"], [2164, "ring"]]],
+  ] as const)("renders at each change of what it shows and at each step of its moving parts, not every frame (%s)", (_n, every, want) => {
+    const drawn: FaceTimes[] = [];
+    const stepOf = (t: number) => T0 + Math.floor((t - T0) / every) * every;
+    renderHook(() => drawn.push(useFaceTimes(clock, (t) => stepOf(t) + every)));
     for (let i = 0; i < 120; i++) act(() => void vi.advanceTimersByTime(1000 / 60));
-    const after = times.slice(1);
-    // The clock turns at T0 + 1164 and T0 + 2164; the extra instants fall every 400 ms. Each render comes
-    // as its timer fires (here, as the frame it falls in ends): one for each, none in between.
-    const due = [400, 800, 1164, 1200, 1600, 2000, 2164].map((ms) => T0 + ms);
-    expect(after).toHaveLength(due.length);
-    for (const [i, t] of after.entries()) {
-      expect(t - due[i]!).toBeGreaterThanOrEqual(0);
-      expect(t - due[i]!).toBeLessThanOrEqual(1000 / 60 + 1);
+    const after = drawn.slice(1);
+    expect(after).toHaveLength(want.length);
+    for (const [i, { now, drawnAt }] of after.entries()) {
+      const [ms, kind] = want[i]!;
+      expect(now - (T0 + ms)).toBeGreaterThanOrEqual(0);
+      expect(now - (T0 + ms)).toBeLessThanOrEqual(kind === "ring" ? 1000 / 60 + turnGapMs + faceSlackMs + 1 : faceSlackMs + 1);
+      if (kind === "clock") expect(stepOf(drawnAt)).toBe(stepOf(after[i - 1]!.drawnAt));
+      else expect(drawnAt).toBe(now);
+      // Never more than a step behind: the ring moves a step at a time.
+      if (i > 0) expect(stepOf(drawnAt) - stepOf(after[i - 1]!.drawnAt)).toBeLessThanOrEqual(every);
     }
+  });
+
+  it("renders the faces due at one instant in turn, each in a frame of its own, from one timer", () => {
+    // Three faces counting the same seconds (the ring's clock, the header's, the stats row's): one timer
+    // wakes the page for all three, the ring's clock at once, and each other in a frame after the one
+    // before, never two in one frame (the engine would redraw everything between them).
+    const renders: { id: string; at: number }[] = [];
+    // The ring's clock, drawing its ring too, renders first; the others after it.
+    const Face = ({ ring }: { ring: boolean }) => <span>{clock(useFaceTime(clock, ring ? () => null : undefined))}</span>;
+    render(
+      <>
+        {["header", "ring", "stats"].map((id) => (
+          <Profiler key={id} id={id} onRender={(face) => renders.push({ id: face, at: Date.now() })}>
+            <Face ring={id === "ring"} />
+          </Profiler>
+        ))}
+      </>,
+    );
+    renders.length = 0;
+    expect(vi.getTimerCount()).toBe(1);
+    for (let i = 0; i < 600; i++) act(() => void vi.advanceTimersByTime(1000 / 60));
+    for (let second = 0; second < 10; second++) {
+      const edge = T0 + 1164 + second * 1000;
+      const these = renders.filter((r) => r.at >= edge && r.at < edge + 1000);
+      expect(these.map((r) => r.id)).toEqual(["ring", "header", "stats"]);
+      const times = these.map((r) => r.at).sort((a, b) => a - b);
+      expect(times[0]! - edge).toBeLessThanOrEqual(faceSlackMs + 1);
+      // Each after a frame that drew the one before, and the window's time to show it.
+      expect(times[1]! - times[0]!).toBeGreaterThanOrEqual(turnGapMs);
+      expect(times[2]! - times[1]!).toBeGreaterThanOrEqual(turnGapMs);
+      expect(times[2]! - edge).toBeLessThanOrEqual(2 * (1000 / 60 + turnGapMs) + faceSlackMs + 1);
+    }
+    expect(renders).toHaveLength(30);
   });
 
   it("stays still while what it shows stays the same, without rendering", () => {

@@ -88,6 +88,19 @@ export function moneyValue(value: unknown): number {
   return Number.isFinite(n) ? n : 0;
 }
 
+// A running timer's figures are formatted every second: each locale and currency's formatter is made once.
+const moneyFormats = new Map<string, Intl.NumberFormat>();
+
+function moneyFormat(locale: string | undefined, currency: string): Intl.NumberFormat {
+  const key = `${locale ?? ""}|${currency}`;
+  let format = moneyFormats.get(key);
+  if (!format) {
+    format = new Intl.NumberFormat(locale, { style: "currency", currency });
+    moneyFormats.set(key, format);
+  }
+  return format;
+}
+
 /**
  * An amount in the locale's currency format. A code the formatter refuses (malformed or missing)
  * gives the code, a blank and the amount with two decimals; this never throws.
@@ -96,7 +109,7 @@ export function formatMoney(amount: number | string | null | undefined, currency
   const value = moneyValue(amount);
   try {
     if (typeof currency !== "string" || currency === "") throw new RangeError("no currency");
-    return new Intl.NumberFormat(locale, { style: "currency", currency }).format(value);
+    return moneyFormat(locale, currency).format(value);
   } catch {
     return `${currency ?? ""} ${value.toFixed(2)}`.trimStart();
   }

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
-// A running timer's face costs next to nothing: over ten seconds of animation frames the Focus ring
-// renders once per second edge of its clock (and when its ring has moved a pixel), each clock turning
-// within 50 ms of its true edge; the ring redraws only its tip, only past a pixel; nothing renders in a
-// hidden window.
+// A running timer's face costs next to nothing: over ten seconds of animation frames the Focus ring's
+// clock turns at each of its second edges, within 50 ms of it, without the face rendering; the face
+// renders when its ring has moved a pixel, and the ring redraws only its tip, only past a pixel, never in
+// the clock's frame; nothing renders in a hidden window.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { Profiler } from "react";
@@ -15,8 +15,14 @@ import { timerBed } from "../test/bed.ts";
 import { rhythm, session, T0 } from "../test/recordingHub.ts";
 import { BreakRing } from "./BreakRing.tsx";
 import { FocusRing } from "./FocusRing.tsx";
-import { RING_BOX, RING_RADIUS } from "./model/ring.ts";
+import { RING_BOX, RING_RADIUS, ringGeometry } from "./model/ring.ts";
 import { ringView } from "./model/rules.ts";
+
+// The ring's drawing as it is, counted: how often the ring is worked out again.
+vi.mock("./model/ring.ts", async (original) => {
+  const ring = await original<typeof import("./model/ring.ts")>();
+  return { ...ring, ringGeometry: vi.fn(ring.ringGeometry) };
+});
 
 const bed = timerBed();
 const me: User = { id: 1, name: "Ada", email: "ada@example.com", email_verified_at: null, settings: { ...userSettingsDefaults } };
@@ -117,7 +123,7 @@ const cases: [string, Session, number, boolean][] = [
 describe("the Focus ring's face", () => {
   beforeEach(() => bed.qc.setQueryData(["me"], me));
 
-  it.each(cases)("%s renders once per second edge, each clock within 50 ms of its true edge", async (_n, s, size, compact) => {
+  it.each(cases)("%s turns its clock at each second edge, within 50 ms of it, and renders only as its ring steps", async (_n, s, size, compact) => {
     let renders = 0;
     render(withProfiler(<FocusRing session={s} size={size} compact={compact} />, () => (renders += 1)));
     const start = Date.now();
@@ -136,11 +142,15 @@ describe("the Focus ring's face", () => {
       expect(turn.at - due[i]!).toBeGreaterThanOrEqual(0);
       expect(turn.at - due[i]!).toBeLessThanOrEqual(50);
     }
-    // A render for each edge and for each step of the ring, never one a frame (600 here).
+    // The ring's steps are drawn apart from the clock's turns, each in a frame of its own: one frame's
+    // changes are redrawn as one box around them all, the clock's middle out to the ring's tip.
+    expect(seen.redraws.length).toBeGreaterThan(0);
+    for (const redraw of seen.redraws) expect(seen.turns.map((t) => t.at)).not.toContain(redraw.at);
+    // The clock's digits turn by themselves: the face renders for the ring's steps alone, never for a
+    // turn of the clock, never once a frame (600 here).
     const ringSteps = seen.redraws.length;
-    expect(renders).toBeGreaterThanOrEqual(due.length);
-    expect(renders).toBeLessThanOrEqual(due.length + ringSteps + 2);
-    expect(renders).toBeLessThan(ringSeconds * 3);
+    expect(renders).toBeLessThanOrEqual(ringSteps + 2);
+    expect(renders).toBeLessThan(due.length);
   });
 
   it.each([
@@ -189,6 +199,20 @@ describe("the Focus ring's face", () => {
     expect(seen.redraws.length).toBeGreaterThan(0);
     expect(touched).toEqual([]);
     for (const p of whole) expect(p.isConnected).toBe(true);
+  });
+
+  it.each([
+    ["the Focus ring", (s: Session) => <FocusRing session={s} size={280} />],
+    ["a break's ring", () => <BreakRing until={T0 + 10 * minute} minutes={15} size={280} largest={280} caption={{ running: "Break", over: "Done" }} />],
+  ])("%s works out its drawing again at its steps only, not as its clock turns", async (_n, face) => {
+    render(withProfiler(face(cases[0]![1]), () => undefined));
+    const seen = watch();
+    vi.mocked(ringGeometry).mockClear();
+    await frames(ringSeconds * 1000);
+    seen.stop();
+    expect(seen.turns.length).toBeGreaterThanOrEqual(ringSeconds - 1);
+    expect(seen.redraws.length).toBeGreaterThan(0);
+    expect(vi.mocked(ringGeometry).mock.calls.length).toBeLessThanOrEqual(seen.redraws.length + 1);
   });
 
   it("renders nothing while its window is hidden, and the time of the moment as it shows again", async () => {

@@ -8,7 +8,7 @@ import { resetFocusLinks, setFocusLinks, type QueueSummary } from "./links.ts";
 import { setRunning } from "../chain.ts";
 import { timerBed } from "../test/bed.ts";
 import { session, T0 } from "../test/recordingHub.ts";
-import { ActiveTaskTime, headerClockLagMs, QueueButton, QueueOrSprintButton, QueueStrip } from "./QueueWidgets.tsx";
+import { ActiveTaskTime, QueueButton, QueueOrSprintButton, QueueStrip } from "./QueueWidgets.tsx";
 
 const takeNext = vi.fn();
 const summary = (over: Partial<QueueSummary>): QueueSummary => ({ kind: "queue", left: 3, next: { title: "Call Acme" }, takeNext, ...over });
@@ -76,9 +76,9 @@ describe("queue widgets", () => {
 describe("the header's task time", () => {
   const bed = timerBed();
 
-  it("turns once a second, a quarter second after the ring's clock, in a box that keeps its size", async () => {
-    // Begun 10.2 s ago: the task's time reads 00:10 and turns to 00:11 as 10.5 s have passed.
-    setRunning(session({ started_at: T0 - 10_200, events: [{ type: "start", at: T0 - 10_200 }] }));
+  it("turns once a second, at the task's own second edges, in a box that keeps its size", async () => {
+    // Begun 10.3 s ago: the task's time reads 00:10 and turns to 00:11 as 10.5 s have passed.
+    setRunning(session({ started_at: T0 - 10_000, events: [{ type: "start", at: T0 - 10_000 }] }));
     let renders = 0;
     render(
       <QueryClientProvider client={bed.qc}>
@@ -99,14 +99,15 @@ describe("the header's task time", () => {
         await vi.advanceTimersByTimeAsync(1000 / 60);
       });
     seen.disconnect();
-    // Five seconds: five turns, each at its edge plus the lag (10.5 s + lag, then each second), never a frame loop.
+    // Five seconds: five turns, each at its edge (10.5 s, then each second), never a frame loop.
     expect(turns.map((t) => t.text)).toEqual(["00:11", "00:12", "00:13", "00:14", "00:15"]);
     for (const [i, turn] of turns.entries()) {
-      const due = T0 + 300 + headerClockLagMs + i * 1000;
+      const due = T0 + 500 + i * 1000;
       expect(turn.at - due).toBeGreaterThanOrEqual(0);
       expect(turn.at - due).toBeLessThanOrEqual(50);
     }
-    expect(renders).toBe(5);
+    // The digits turned by themselves: no render of the box, which kept its size.
+    expect(renders).toBe(0);
     expect([box.style.width, box.style.height]).toEqual(size);
   });
 });

@@ -1,10 +1,12 @@
 // Queue and sprint widgets, the running task's time and the done mark. Their data comes from the
 // queue's slot; with it empty they show nothing.
+import { useCallback } from "react";
 import { Button } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../activeSession.ts";
-import { formatClock } from "../model/format.ts";
+import { clockShape, formatClock } from "../model/format.ts";
 import { sessionWorkMs } from "../model/fold.ts";
+import { FaceText } from "../FaceText.tsx";
 import { useFaceTime } from "../ticking.ts";
 import { focusLinks } from "./links.ts";
 import { arcPath } from "./model/ring.ts";
@@ -61,25 +63,18 @@ export function QueueOrSprintButton() {
 }
 
 /**
- * The header's clock counts the running task's time as the Focus ring's clock and the stats row count
- * theirs. Changes that reach the screen in one update are redrawn as one box around them all: from the
- * header down through the ring. So it shows the time of a quarter second before, turning between the
- * ring's seconds and the stats row's, each a small update of its own.
- */
-export const headerClockLagMs = 250;
-
-/**
- * The running task's focus plus overtime. It renders as its clock turns, in a box of a fixed size,
- * the digits placed out of the header's flow: a new second redraws the digits alone.
+ * The running task's focus plus overtime, in a box of a fixed size, the digits placed out of the
+ * header's flow: a new second writes the digits alone (`FaceText`); the box renders again only as the
+ * clock's length changes.
  */
 export function ActiveTaskTime() {
   const session = useActiveSession().data ?? null;
-  const clockAt = (t: number) => (session ? formatClock(sessionWorkMs(session, t - headerClockLagMs)) : "");
-  const clock = clockAt(useFaceTime(clockAt));
+  const clockAt = useCallback((t: number) => (session ? formatClock(sessionWorkMs(session, t)) : ""), [session]);
+  const shape = clockShape(clockAt(useFaceTime((t) => clockShape(clockAt(t)))));
   if (!session) return null;
   return (
-    <span className="tnum text-fg-2" style={{ ...clockBoxStyle(clock, 12), position: "relative" }} title={T.activeTaskTime} data-testid="active-task-time">
-      <span className="absolute inset-0">{clock}</span>
+    <span className="tnum text-fg-2" style={{ ...clockBoxStyle(shape, 12), position: "relative" }} title={T.activeTaskTime} data-testid="active-task-time">
+      <FaceText className="absolute inset-0" textAt={clockAt} />
     </span>
   );
 }

@@ -1,6 +1,6 @@
 // The running session: chips, title, block dots, warnings, the ring, the controls and the stats row.
 import { ExternalLink, Lock, LockOpen, Timer, Infinity as OpenIcon } from "lucide-react";
-import { memo, useState } from "react";
+import { memo, useCallback, useState } from "react";
 import { openInProvider } from "../../core/bridge/index.ts";
 import { useBoards, useJob, useSettings, useTask } from "../../core/cache/hooks.ts";
 import type { Board, Job, Task } from "../../core/hub/records.ts";
@@ -9,7 +9,8 @@ import { Button, IconButton, ProviderIcon } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { boardKeyOf, chainsNext, jobStepAfter } from "../../core/model/boards/index.ts";
 import { setSessionPrivate } from "../breaks.ts";
-import { formatClock } from "../model/format.ts";
+import { clockShape, formatClock } from "../model/format.ts";
+import { FaceText } from "../FaceText.tsx";
 import { sessionStateAt } from "../model/fold.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
 import { stopAndStart, type StartInput } from "../start.ts";
@@ -136,15 +137,7 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
   );
 }
 
-/**
- * The stats row's clocks count the same session's time as the ring's clock. Turning at the same edges,
- * their change and the clock's would often reach the screen in one update, which the page redraws as
- * one box from the ring's middle down to this row. So they show the time of half a second before:
- * they turn halfway between the ring's seconds, each a small update of its own.
- */
-export const statsLagMs = 500;
-
-/** The stats row: its clocks turn at their own second edges, and nothing else redraws it. */
+/** The stats row: its worked clock turns by itself; the row renders as its other figures change. */
 const Stats = memo(function Stats({ session, board }: { session: Session; board: Board | null }) {
   const settings = useSettings();
   const travel = session.kind === "travel";
@@ -158,20 +151,28 @@ const Stats = memo(function Stats({ session, board }: { session: Session; board:
     // Worked out as the stop will: the board's link rate, else the user's, with the same rounding.
     const figures = bills ? stopFigures(state, session, link, settings) : null;
     return {
-      worked: formatClock(state.focusMs + state.overtimeMs),
+      // The worked clock's digits turn by themselves (`FaceText`); the row renders as their length changes.
+      worked: clockShape(formatClock(state.focusMs + state.overtimeMs)),
       overrun: allotted && state.overtimeMs > 0,
       interruptions: `${interruptions.count} · ${formatClock(interruptions.ms)}`,
       amount: figures ? formatMoney(figures.amount, figures.currency) : null,
       minutes: figures ? T.billableMinutes(figures.billable_minutes) : null,
     };
   };
-  const row = rowAt(useFaceTime((t) => JSON.stringify(rowAt(t - statsLagMs))) - statsLagMs);
+  const row = rowAt(useFaceTime((t) => JSON.stringify(rowAt(t))));
+  const workedAt = useCallback(
+    (t: number) => {
+      const state = sessionStateAt(session, t);
+      return formatClock(state.focusMs + state.overtimeMs);
+    },
+    [session],
+  );
   return (
     <dl className="grid w-full max-w-[520px] grid-cols-3 gap-2 text-center" data-testid="stats-row">
       <div>
         <dt className="text-[11px] text-fg-3">{label}</dt>
         <dd className={`tnum text-[15px] ${row.overrun ? "text-amber" : "text-fg"}`}>
-          {row.worked}
+          <FaceText textAt={workedAt} />
           {allotted && <span className="text-[11px] text-fg-3"> {T.ofAllotment(allotmentText(session.work_minutes))}</span>}
         </dd>
       </div>

@@ -143,18 +143,31 @@ function NotchMark({ n }: { n: Notch }) {
 }
 
 export function TimerRing({ state, breakFraction = 0, now, size = 280, dim = false, children, className }: TimerRingProps) {
-  const g = ringGeometry(state, breakFraction, now);
   // Ids in url(#…) references take letters, digits, "-" and "_" only.
   const id = `vt-glow${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
-  // The interruptions that are over never change; an open one grows and pulses in a layer of its own.
-  const closed = g.notches.filter((n) => !n.open);
-  const open = g.notches.filter((n) => n.open);
   return (
     <div
       className={`relative flex shrink-0 items-center justify-center ${className ?? ""}`}
       style={{ width: size, height: size, opacity: dim ? 0.45 : 1 }}
       data-testid="timer-ring"
     >
+      <RingLayers state={state} breakFraction={breakFraction} now={now} size={size} id={id} />
+      <div className="relative flex flex-col items-center justify-center text-center">{children}</div>
+    </div>
+  );
+}
+
+/**
+ * Everything the ring draws, worked out again only when what it is drawn from changes: a clock that
+ * turns in the middle leaves it alone (its owner keeps the same state and instant between steps).
+ */
+const RingLayers = memo(function RingLayers({ state, breakFraction, now, size, id }: { state: TimerState; breakFraction: number; now: number; size: number; id: string }) {
+  const g = ringGeometry(state, breakFraction, now);
+  // The interruptions that are over never change; an open one grows and pulses in a layer of its own.
+  const closed = g.notches.filter((n) => !n.open);
+  const open = g.notches.filter((n) => n.open);
+  return (
+    <>
       <Layer size={size} data-part="frame">
         <RingFrame />
         {g.overrun && (
@@ -187,7 +200,6 @@ export function TimerRing({ state, breakFraction = 0, now, size = 280, dim = fal
           <circle cx={g.focus.head.x} cy={g.focus.head.y} r={4} fill="#fff" />
         </Layer>
       )}
-      <div className="relative flex flex-col items-center justify-center text-center">{children}</div>
-    </div>
+    </>
   );
-}
+});

@@ -14,6 +14,11 @@ export function formatClock(ms: number): string {
   return hours > 0 ? `${hours}:${tail}` : tail;
 }
 
+/** A clock reading's shape, its digits as zeros: it changes only when the reading's length does ("9:59" to "10:00"). */
+export function clockShape(clock: string): string {
+  return clock.replace(/\d/g, "0");
+}
+
 /** A length for reading: "42s", "25m", "2h", "1h 5m". */
 export function formatDuration(seconds: number): string {
   const s = Number.isFinite(seconds) ? seconds : 0;

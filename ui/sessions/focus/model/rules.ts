@@ -2,7 +2,7 @@
 // clock and caption, the controls of each phase and the prompts after a pause or a block that began
 // by itself. Pure: no React, no clock.
 import { hourMs, minuteMs, sessionStateAt, SessionFold } from "../../model/fold.ts";
-import { formatClock, formatDuration } from "../../model/format.ts";
+import { clockShape, formatClock, formatDuration } from "../../model/format.ts";
 import { nextBreakMinutes, type BreakSettings } from "../../model/modes.ts";
 import type { Session, TimerState } from "../../../core/hub/sessionTypes.ts";
 import { focusTexts as T } from "../texts.ts";
@@ -157,6 +157,11 @@ export function ringView(state: TimerState, ctx: RingContext, now: number): Ring
 export function ringFaceText(view: RingView): string {
   const { breakFraction: _ring, ...face } = view;
   return JSON.stringify(face);
+}
+
+/** A ring's view with its clock as its shape only: what renders the face, while the digits turn by themselves. */
+export function ringShape(view: RingView): RingView {
+  return { ...view, clock: clockShape(view.clock) };
 }
 
 /**
