@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { hubApi, openPage, seedUsers, shots, signIn, startRun, todaySpan, unreachableControls, withShot } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, sessionEventAnswered, shots, signIn, startRun, todaySpan, unreachableControls, withShot } from "./harness.mjs";
 
 const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
 const sizes = { default: { width: 1180, height: 760 }, smallest: { width: 380, height: 560 } };
@@ -75,7 +75,7 @@ async function timerAndReceipt(size, title) {
   await allReachable(`${size}: the running session`);
   await shot(`${size}-timer`);
   // Paused, with the reasons to pick and the way back.
-  await page.getByRole("button", { name: "Interruption" }).first().click();
+  await sessionEventAnswered(page, () => page.getByRole("button", { name: "Interruption" }).first().click());
   await page.getByTestId("reason-chips").waitFor({ timeout: 15_000 });
   await allReachable(`${size}: the paused session`);
   await shot(`${size}-paused`);

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { hubApi, openPage, seedUsers, shots, signIn, startRun, until, withShot } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, sessionEventAnswered, shots, signIn, startRun, until, withShot } from "./harness.mjs";
 
 const grace = { name: "Grace Hopper", email: "grace@example.com", password: "compiler-1952" };
 let run;
@@ -54,7 +54,7 @@ test("start a task from the start view, interrupt it with a reason, resume, end 
   });
   await page.screenshot({ path: join(shots, "focus-running.png") });
 
-  await page.getByRole("button", { name: "Interruption" }).click();
+  await sessionEventAnswered(page, () => page.getByRole("button", { name: "Interruption" }).click());
   await page.getByTestId("reason-chips").waitFor();
   await page.getByTestId("reason-chips").getByRole("button", { name: "Call" }).click();
   await page.getByTestId("reason-chips").getByRole("button", { name: "Call", pressed: true }).waitFor();
@@ -69,8 +69,11 @@ test("start a task from the start view, interrupt it with a reason, resume, end 
   await page.getByTestId("receipt-card").waitFor();
   await page.screenshot({ path: join(shots, "focus-receipt.png") });
 
-  // The hub holds the session's story in order.
-  const sessions = (await api("GET", "/sessions")).body.data;
+  // The hub holds the session's story in order (the receipt shows before the stop's answer is back).
+  const sessions = await until(async () => {
+    const list = (await api("GET", "/sessions")).body.data;
+    return list.some((s) => s.events.at(-1)?.type === "stop") ? list : null;
+  }, "the stopped session on the hub");
   assert.equal(sessions.length, 1);
   assert.deepEqual(
     sessions[0].events.map((e) => e.type),

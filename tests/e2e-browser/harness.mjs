@@ -301,6 +301,18 @@ export async function until(check, what, { tries = 150, every = 100 } = {}) {
 }
 
 /**
+ * Runs `act` and waits until the page holds the hub's answer to the session event it sends. The
+ * timer drops a second pause or resume pressed while the first is on its way, so a test that pauses
+ * and then resumes waits for this, not only for the hub to have stored the pause.
+ */
+export async function sessionEventAnswered(page, act) {
+  const finished = page.waitForEvent("requestfinished", (r) => r.method() === "POST" && /\/api\/sessions\/\d+\/events$/.test(r.url()));
+  await act();
+  await finished;
+  await page.evaluate(() => new Promise((done) => setTimeout(() => setTimeout(done, 0), 0)));
+}
+
+/**
  * A session's start and end (ms) for time kept today: `minutes` long, begun `minutesAgo` before `now`.
  * The Ledger's Tracked tab opens on today and converts this week, so when the suite runs too soon after
  * local midnight for that, the span is shrunk towards `now` until it begins today.

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { hubApi, openPage, seedUsers, shots, signIn, startRun, withShot } from "./harness.mjs";
+import { hubApi, openPage, seedUsers, sessionEventAnswered, shots, signIn, startRun, withShot } from "./harness.mjs";
 
 const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
 let run;
@@ -52,7 +52,7 @@ test("drive the timer and the screens from the keyboard, and change a key in Set
   await page.getByRole("navigation", { name: "Settings" }).waitFor();
 
   // Space pauses; Space on a focused button resumes once, not twice.
-  await page.keyboard.press("Space");
+  await sessionEventAnswered(page, () => page.keyboard.press("Space"));
   await waitForEvents(["start", "pause"]);
   const keyboardNav = page.getByRole("navigation", { name: "Settings" }).getByRole("button", { name: "Keyboard" });
   await keyboardNav.focus();
