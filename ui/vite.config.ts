@@ -1,3 +1,4 @@
+import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
@@ -15,12 +16,35 @@ function vendorChunk(id: string): string | undefined {
   return vendorChunks.find(([, pattern]) => pattern.test(id))?.[0];
 }
 
+/**
+ * Fails the build when a script comes out with a character beyond ASCII. WebKit keeps a script's text
+ * as the bytes it was served in only when all of them are ASCII; otherwise it holds a decoded copy as
+ * well, at two bytes a character once one character does not fit in one. The minifier writes other
+ * characters in strings as escapes (`esbuild.charset`), but not in regular expressions: write those
+ * as escapes (`\u00b7`) in the source.
+ */
+function asciiScripts(): Plugin {
+  return {
+    name: "ascii-scripts",
+    apply: "build",
+    generateBundle(_, bundle) {
+      for (const chunk of Object.values(bundle)) {
+        if (chunk.type !== "chunk") continue;
+        const at = chunk.code.search(/[^\x00-\x7f]/);
+        if (at >= 0) this.error(`${chunk.fileName} holds a character beyond ASCII: …${chunk.code.slice(Math.max(0, at - 60), at + 20)}…`);
+      }
+    },
+  };
+}
+
 // The page is served to the desktop host from its private scheme and to tests from a
 // plain static server, so every asset path stays relative to the page.
 export default defineConfig({
   root: "frame",
   base: "./",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), asciiScripts()],
+  // Scripts in plain ASCII, other characters as escapes (see `asciiScripts`).
+  esbuild: { charset: "ascii" },
   build: {
     outDir: "../dist",
     emptyOutDir: true,

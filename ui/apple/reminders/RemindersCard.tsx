@@ -195,7 +195,7 @@ export function RemindersCard() {
                     key={list.id}
                     title={list.title}
                     colour={list.colour ?? null}
-                    detail={`${list.account}${name !== null ? T.boardDetail(name) : ""}`.replace(/^ · /, "")}
+                    detail={`${list.account}${name !== null ? T.boardDetail(name) : ""}`.replace(/^ \u00b7 /, "")}
                     error={link?.on ? link.last_error : null}
                     checked={link?.on === true}
                     disabled={switching !== null}

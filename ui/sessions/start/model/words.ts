@@ -135,7 +135,7 @@ export function restWords(text: string, shortBreakMinutes: number, now: number, 
 // ---- travel words --------------------------------------------------------------------------------
 
 const TRAVEL_RE =
-  /^(?:(?:i'm|i’m|im) )?(?:driving|drive|travelling|traveling|travel|heading|going|on my way|on the way)(?: over)?(?: to)?(?: the)?(?: (.*))?$/;
+  /^(?:(?:i'm|i\u2019m|im) )?(?:driving|drive|travelling|traveling|travel|heading|going|on my way|on the way)(?: over)?(?: to)?(?: the)?(?: (.*))?$/;
 
 export interface TravelBoard {
   key: string;
