@@ -5,7 +5,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { resetTimerDeps, setTimerDeps } from "./links.ts";
 import { formatClock } from "./model/format.ts";
 import {
-  bellCount, faceSlackMs, type FaceTimes, turnGapMs, nextSecondDelay, nextTextChangeAt, phaseChangeWithinSecond, useFaceTime, useFaceTimes, useLocalDate, useNow, useRhythmTick,
+  bellCount, faceSlackMs, type FaceTimes, turnGapMs, nextSecondDelay, nextSyncDelay, nextTextChangeAt, phaseChangeWithinSecond, useFaceTime, useFaceTimes, useLocalDate, useNow, useRhythmTick,
   useTodayBellCount,
 } from "./ticking.ts";
 import { recordingHub, runSession, session, T0, type RecordingHub } from "./test/recordingHub.ts";
@@ -50,6 +50,15 @@ describe("ticking", () => {
     expect(result.current).toBe(T0 + 702);
   });
 
+  it.each([
+    ["nothing running", () => null, 705],
+    ["a block whose break begins in 400 ms", () => runSession({ events: [{ type: "start", at: T0 + 300 + 400 - 25 * minute }] }), 402],
+    ["a block whose break begins past the next edge", () => runSession({ events: [{ type: "start", at: T0 + 300 + 900 - 25 * minute }] }), 705],
+    ["a pomodoro without a rhythm at its bell in 400 ms", () => session({ events: [{ type: "start", at: T0 + 300 + 400 - 25 * minute }] }), 705],
+  ])("the timer sync's next tick with %s", (_, make, delay) => {
+    expect(nextSyncDelay(make(), T0 + 300)).toBe(delay);
+  });
+
   it("gives no extra render to a session without a rhythm", () => {
     expect(phaseChangeWithinSecond(session({ events: [{ type: "start", at: T0 + 700 - 25 * minute }] }), T0 + 300)).toBeNull();
   });
@@ -90,14 +99,6 @@ describe("a display's tick in a hidden window", () => {
     expect(result.current).toBe(T0 + 12_300);
     act(() => void vi.advanceTimersByTime(705));
     expect(result.current).toBe(T0 + 13_005);
-  });
-
-  it("goes on in a hidden window for the work that must (the timer sync)", async () => {
-    const s = runSession({ events: [{ type: "start", at: T0 }] });
-    const { result } = renderHook(() => useRhythmTick(s, true));
-    await setHidden(true);
-    act(() => void vi.advanceTimersByTime(3000));
-    expect(result.current).toBe(T0 + 3005);
   });
 
   it("turned off, answers the time of each render, and turned on starts from it", () => {

@@ -28,10 +28,10 @@ export function whenShown(onShown: () => void): () => void {
 
 /**
  * The current time, re-rendered just after each whole second while `enabled`. A display's tick: it
- * stops while the page's window is hidden and renders at once as it shows again. Work that must go on
- * in a hidden window (the timer sync) passes `whileHidden`.
+ * stops while the page's window is hidden and renders at once as it shows again. (Work that must go
+ * on in a hidden window, the timer sync, keeps its own timer and renders nothing.)
  */
-export function useNow(enabled = true, whileHidden = false): number {
+export function useNow(enabled = true): number {
   const [now, setNow] = useState(() => timerDeps().now());
   const [wasOn, setWasOn] = useState(enabled);
   if (wasOn !== enabled) {
@@ -43,23 +43,21 @@ export function useNow(enabled = true, whileHidden = false): number {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const tick = () => {
       timer = undefined;
-      if (!whileHidden && pageHidden()) return;
+      if (pageHidden()) return;
       const t = timerDeps().now();
       setNow(t);
       timer = setTimeout(tick, nextSecondDelay(t));
     };
-    const stop = whileHidden
-      ? () => undefined
-      : whenShown(() => {
-          if (timer !== undefined) clearTimeout(timer);
-          tick();
-        });
+    const stop = whenShown(() => {
+      if (timer !== undefined) clearTimeout(timer);
+      tick();
+    });
     timer = setTimeout(tick, nextSecondDelay(timerDeps().now()));
     return () => {
       stop();
       if (timer !== undefined) clearTimeout(timer);
     };
-  }, [enabled, whileHidden]);
+  }, [enabled]);
   // Off, the time is read as the display renders; turned on, it starts from the time of that render.
   return enabled ? now : timerDeps().now();
 }
@@ -276,9 +274,16 @@ export function phaseChangeWithinSecond(session: Session | null | undefined, now
   return at !== null && at > now && at - now <= 1000 ? at : null;
 }
 
+/** How long until the next tick of a clock that also ticks 2 ms after a phase change due within the next second. */
+export function nextSyncDelay(session: Session | null | undefined, now: number): number {
+  const changeAt = phaseChangeWithinSecond(session, now);
+  const edge = nextSecondDelay(now);
+  return changeAt === null ? edge : Math.min(edge, Math.max(0, changeAt - now) + 2);
+}
+
 /** `useNow`, plus one render 2 ms after a phase change due within the next second. */
-export function useRhythmTick(session: Session | null | undefined, whileHidden = false): number {
-  const now = useNow(true, whileHidden);
+export function useRhythmTick(session: Session | null | undefined): number {
+  const now = useNow(true);
   const [extra, setExtra] = useState(0);
   const changeAt = phaseChangeWithinSecond(session, now);
   useEffect(() => {

@@ -114,6 +114,27 @@ describe("what reaches the host", () => {
     expect(sent("set_timing")).toEqual([{ active: true }]);
   });
 
+  it("turns the menu bar's title each second in a hidden window, with no render of the page", async () => {
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    try {
+      vi.setSystemTime(T0 + 5 * 60_000 + 300);
+      let renders = 0;
+      m.chain.setRunning(session({ id: 5, started_at: T0 }));
+      m.chain.setBreak(null);
+      renderHook(() => {
+        renders += 1;
+        m.sync.useTimerSync();
+      });
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      const rendered = renders;
+      await act(() => vi.advanceTimersByTimeAsync(3_000));
+      expect(sent("set_tray_state").map((t) => (t as { title: string }).title)).toEqual(["● 20:00", "● 19:59", "● 19:58", "● 19:57"]);
+      expect(renders).toBe(rendered);
+    } finally {
+      delete (document as { visibilityState?: string }).visibilityState;
+    }
+  });
+
   it("rings the host's chime and notifies once at a bell", async () => {
     vi.setSystemTime(T0 + 25 * 60_000 - 1_500);
     await mount(session({ id: 4, started_at: T0 }));

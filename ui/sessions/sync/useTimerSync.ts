@@ -4,7 +4,7 @@ import { useEffect, useRef } from "react";
 import { notify, setTiming, setTrayState } from "../../core/bridge/index.ts";
 import { useActiveSession, useSessionBreak } from "../activeSession.ts";
 import { timerDeps } from "../links.ts";
-import { useRhythmTick } from "../ticking.ts";
+import { nextSyncDelay } from "../ticking.ts";
 import { playChime } from "./chime.ts";
 import { trayPayload } from "./model/tray.ts";
 import { announceBreakEnd, freshMemory, syncTick, type SyncMemory, type SyncOutlets } from "./sync.ts";
@@ -20,12 +20,21 @@ const outlets = (): SyncOutlets => ({
 export function useTimerSync(): void {
   const session = useActiveSession().data ?? null;
   const brk = useSessionBreak();
-  const now = useRhythmTick(session, true);
   const memory = useRef<SyncMemory>(freshMemory());
 
+  // Each change of the session or break, then each second (and just past a phase change due within
+  // one) while the window is hidden too. The ticks call the sync directly: the menu bar's title turns
+  // every second all day long, and a render of the page for it would cost more than the title does.
   useEffect(() => {
-    syncTick(session, brk, now, memory.current, outlets());
-  }, [session, brk, now]);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const tick = () => {
+      const now = timerDeps().now();
+      syncTick(session, brk, now, memory.current, outlets());
+      timer = setTimeout(tick, nextSyncDelay(session, now));
+    };
+    tick();
+    return () => clearTimeout(timer);
+  }, [session, brk]);
 
   // Signing out (or the layout going away) leaves no timer in the menu bar and nothing keeping the
   // system awake.
