@@ -27,8 +27,16 @@ export function FaceText({
     if (!node) return;
     let hint: number | null = null;
     let cancel: (() => void) | undefined;
+    // A change is written into the one text node the box holds: no node dropped and made again, with
+    // its box, each second.
     const write = (t: number): boolean => {
       const now = textAt(t);
+      const text = node.firstChild;
+      if (text instanceof Text && text.nextSibling === null) {
+        if (text.data === now) return false;
+        text.data = now;
+        return true;
+      }
       if (node.textContent === now) return false;
       node.textContent = now;
       return true;

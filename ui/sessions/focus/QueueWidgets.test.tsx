@@ -90,6 +90,8 @@ describe("the header's task time", () => {
     const box = screen.getByTestId("active-task-time");
     expect(box.textContent).toBe("00:10");
     const size = [box.style.width, box.style.height];
+    const face = box.firstElementChild!;
+    const digits = face.firstChild;
     renders = 0;
     const turns: { at: number; text: string }[] = [];
     const seen = new MutationObserver(() => turns.push({ at: Date.now(), text: box.textContent ?? "" }));
@@ -106,8 +108,11 @@ describe("the header's task time", () => {
       expect(turn.at - due).toBeGreaterThanOrEqual(0);
       expect(turn.at - due).toBeLessThanOrEqual(50);
     }
-    // The digits turned by themselves: no render of the box, which kept its size.
+    // The digits turned by themselves, in the text they were first written to: no render of the box,
+    // which kept its size.
     expect(renders).toBe(0);
     expect([box.style.width, box.style.height]).toEqual(size);
+    expect(face.childNodes).toHaveLength(1);
+    expect(face.firstChild).toBe(digits);
   });
 });
