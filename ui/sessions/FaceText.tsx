@@ -3,7 +3,8 @@
 // else a face shows (a caption, a colour, the clock box's width) renders as before, when it changes.
 import { useLayoutEffect, useRef, type CSSProperties } from "react";
 import { timerDeps } from "./links.ts";
-import { atFaceInstant, nextTextChangeAt, pageHidden, whenShown } from "./ticking.ts";
+import { pageHidden, whenShown } from "../core/app/visibility.ts";
+import { atFaceInstant, nextTextChangeAt } from "./ticking.ts";
 
 export function FaceText({
   textAt,

@@ -2,6 +2,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useReducer, useRef, useState } from "react";
 import { flushSync } from "react-dom";
+import { pageHidden, whenShown } from "../core/app/visibility.ts";
 import type { Session } from "../core/hub/records.ts";
 import { refreshKeys } from "./keys.ts";
 import { timerDeps } from "./links.ts";
@@ -11,20 +12,6 @@ import type { Phase } from "../core/hub/sessionTypes.ts";
 /** Wait until 5 ms past the next whole second. */
 export const nextSecondDelay = (now: number): number => 1000 - (now % 1000) + 5;
 
-/** The page's window is hidden: nothing it draws can be seen. */
-export function pageHidden(): boolean {
-  return typeof document !== "undefined" && document.visibilityState === "hidden";
-}
-
-/** Calls `onShown` each time the page's window shows again; answers the way to stop. */
-export function whenShown(onShown: () => void): () => void {
-  if (typeof document === "undefined") return () => undefined;
-  const listener = () => {
-    if (!pageHidden()) onShown();
-  };
-  document.addEventListener("visibilitychange", listener);
-  return () => document.removeEventListener("visibilitychange", listener);
-}
 
 /**
  * The current time, re-rendered just after each whole second while `enabled`. A display's tick: it

@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
 // The sidebar's sprint bar drawn from the store and the cache: where the sprint is, the card on or
 // that the sprint waits on it, the slack against the budget, and which actions it offers.
-import { render, screen } from "@testing-library/react";
+import { act, render, renderHook, screen } from "@testing-library/react";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { activeSessionKey } from "../../sessions/index.ts";
 import { myQueueKey } from "../queue/index.ts";
 import { sessionOn, T0 } from "../queue/test/bed.ts";
 import { resetSprintDeps, setSprintDeps } from "./links.ts";
+import { useSprintProgress } from "./hooks.ts";
 import { SprintBar } from "./SprintBar.tsx";
 import { freshSprintCards } from "./rules.ts";
 import { resetSprintStore, useSprintStore } from "./store.ts";
@@ -61,5 +62,41 @@ describe("SprintBar", () => {
     useSprintStore.setState({ cards: [] });
     const { container } = render(<SprintBar />);
     expect(container.textContent).toBe("");
+  });
+});
+
+describe("the time spent on the card on, in a window that hides", () => {
+  const setHidden = async (hidden: boolean) => {
+    if (hidden) Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    else delete (document as { visibilityState?: string }).visibilityState;
+    await act(async () => void document.dispatchEvent(new Event("visibilitychange")));
+  };
+  afterEach(() => {
+    delete (document as { visibilityState?: string }).visibilityState;
+    vi.useRealTimers();
+  });
+
+  it("ticks each second while shown, not at all while hidden, and catches up as the window shows", async () => {
+    vi.useFakeTimers({ now: T0 });
+    setSprintDeps({ now: () => Date.now(), hub: () => ({ sessions: async () => [] }) as never });
+    queryClient.setQueryData(activeSessionKey, sessionOn({ task_id: "b" }, { started_at: T0 - 5 * 60_000, events: [{ type: "start", at: T0 - 5 * 60_000 }] }));
+    let renders = 0;
+    const { result } = renderHook(() => {
+      renders += 1;
+      return useSprintProgress();
+    });
+    const spent = () => Math.max(...result.current.values());
+    expect(spent()).toBe(300);
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    expect(spent()).toBe(302);
+
+    await setHidden(true);
+    const hiddenAt = renders;
+    await act(() => vi.advanceTimersByTimeAsync(5_000));
+    expect(renders).toBe(hiddenAt);
+    expect(spent()).toBe(302);
+
+    await setHidden(false);
+    expect(spent()).toBe(307);
   });
 });

@@ -1,6 +1,7 @@
 // The sprint's hooks: the hub read (`useSprint`) and the time spent per card while it runs.
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useMemo, useState } from "react";
+import { pageHidden, whenShown } from "../../core/app/visibility.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { sprintDeps } from "./links.ts";
@@ -22,9 +23,17 @@ export function useSprintProgress(): Map<string, number> {
   const onCard = !!running && running.task_id != null && cards.some((c) => sameCard(c, running as never));
   const [now, setNow] = useState(() => sprintDeps().now());
   useEffect(() => {
-    setNow(sprintDeps().now());
-    const timer = setInterval(() => setNow(sprintDeps().now()), onCard ? 1000 : 15_000);
-    return () => clearInterval(timer);
+    const look = () => setNow(sprintDeps().now());
+    look();
+    // Nothing of it is seen while the window is hidden: it looks again as the window shows.
+    const timer = setInterval(() => {
+      if (!pageHidden()) look();
+    }, onCard ? 1000 : 15_000);
+    const stop = whenShown(look);
+    return () => {
+      clearInterval(timer);
+      stop();
+    };
   }, [onCard]);
   const states = cards.map((c) => c.state[0]).join("");
   const sessions = useQuery(
