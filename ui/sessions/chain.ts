@@ -9,6 +9,8 @@ import { timerDeps } from "./links.ts";
 let chain: Promise<unknown> = Promise.resolve();
 let inFlight = 0;
 let skipping = 0;
+/** A pushed state's session was set aside while writes ran (see `receiveActiveState`). */
+let setAside = false;
 
 /**
  * Appends a hub write to the chain: it starts once every earlier one has settled, whether it
@@ -29,6 +31,12 @@ export function beginWrite(): void {
 
 export function endWrite(): void {
   inFlight = Math.max(0, inFlight - 1);
+  // A state pushed while the writes ran may say what they could not (the session stopped on another
+  // device): the writes' own answers land first, then the hub is read again.
+  if (inFlight === 0 && setAside) {
+    setAside = false;
+    queueMicrotask(invalidateRunning);
+  }
 }
 
 export const writesInFlight = (): number => inFlight;
@@ -51,6 +59,7 @@ export function resetWriteChain(): void {
   chain = Promise.resolve();
   inFlight = 0;
   skipping = 0;
+  setAside = false;
 }
 
 // ---- Cache entries -------------------------------------------------------------------------
@@ -105,7 +114,7 @@ export function receiveActiveState(state: Partial<ActiveState>): void {
   if (!pending.events) {
     setRunning(state.session ?? null);
     setHeld(state.held ?? null);
-  }
+  } else setAside = true;
 }
 
 // Whichever window keeps the timer's entries takes the pushed ones too.

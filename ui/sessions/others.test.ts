@@ -1,9 +1,11 @@
 import { HubError } from "../core/hub/errors.ts";
 import { useLiveStatusStore } from "../core/stores/liveStatusStore.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
-import { activePollInterval, fetchActiveState, receiveActiveState } from "./activeSession.ts";
+import { QueryObserver } from "@tanstack/react-query";
+import { activePollInterval, fetchActiveState, readActiveState, receiveActiveState } from "./activeSession.ts";
 import { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";
 import { cachedBreak } from "./chain.ts";
+import { activeSessionKey } from "./keys.ts";
 import { sendSessionEvent } from "./events.ts";
 import { onSessionStarted, setTimerLinks } from "./links.ts";
 import { acceptTaskRequest, goToNextStep, nextInQueueSession } from "./steps.ts";
@@ -42,6 +44,40 @@ describe("reading the active state", () => {
     expect(shownRunning()?.events).toHaveLength(2);
     expect(cachedBreak()).toEqual(aBreak);
   });
+});
+
+it("reads the hub again once local writes settle when a state pushed meanwhile was set aside", async () => {
+  const s = session();
+  running(s);
+  // The window's screens watch the running session.
+  const watching = new QueryObserver(bed.qc, { queryKey: activeSessionKey, queryFn: readActiveState, staleTime: Infinity }).subscribe(() => {});
+  vi.setSystemTime(T0 + minute);
+  const pausing = sendSessionEvent("pause");
+  await flush();
+  // Stopped on another device while the pause was on its way: the push is set aside for now.
+  receiveActiveState({ session: null, break: null, held: null });
+  expect(shownRunning()?.events).toHaveLength(2);
+  expect(bed.hub.of("activeState")).toHaveLength(0);
+  bed.hub.answer("activeState", () => ({ session: null, break: null, held: null }));
+  bed.hub.next("sendEvent").resolve({ ...s, events: [...s.events, { type: "pause", at: T0 + minute, reason: null }] });
+  await pausing;
+  await flush();
+  expect(bed.hub.of("activeState")).toHaveLength(1);
+  expect(shownRunning()).toBeNull();
+  watching();
+});
+
+it("reads nothing again after local writes when no push was set aside", async () => {
+  const s = session();
+  running(s);
+  vi.setSystemTime(T0 + minute);
+  const pausing = sendSessionEvent("pause");
+  await flush();
+  bed.hub.next("sendEvent").resolve({ ...s, events: [...s.events, { type: "pause", at: T0 + minute, reason: null }] });
+  await pausing;
+  await flush();
+  expect(bed.hub.of("activeState")).toHaveLength(0);
+  expect(shownRunning()?.events.map((e) => e.type)).toEqual(["start", "pause"]);
 });
 
 describe("standalone breaks", () => {
