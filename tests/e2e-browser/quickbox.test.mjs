@@ -181,6 +181,21 @@ test("on a slowed page, Enter right after typing starts the whole title typed", 
     // The whole text in one go, as a paste or an input method puts it.
     ["pasted", "Review the supplier contract", (text) => page.keyboard.insertText(text)],
   ];
+  // The page's own writes on their way (a start goes on with the card's move after the hub holds the
+  // session): a stop from the hub's side meeting one of them turns into a receipt shown late.
+  let writing = 0;
+  const isWrite = (r) => r.method() !== "GET" && r.url().includes("/api/");
+  page.on("request", (r) => isWrite(r) && (writing += 1));
+  for (const ended of ["requestfinished", "requestfailed"]) page.on(ended, (r) => isWrite(r) && (writing -= 1));
+  /** The page shows the session of `title` and has sent all it meant to for it. */
+  const settledOn = async (title) => {
+    const shown = page.getByTestId("session-title").filter({ hasText: title });
+    for (let quiet = 0; quiet < 3; ) {
+      await shown.waitFor({ timeout: 20_000 });
+      quiet = writing === 0 ? quiet + 1 : 0;
+      await page.waitForTimeout(200);
+    }
+  };
   for (const [how, title, put] of cases) {
     await box.fill("");
     await throttled(20, async () => {
@@ -192,6 +207,7 @@ test("on a slowed page, Enter right after typing starts the whole title typed", 
     const tasks = (await api("GET", `${boardPath}/tasks`)).body.data.map((t) => t.title);
     assert.ok(tasks.includes(title), `the ${how} title is a task of its own (${tasks.join(", ")})`);
     // Ended from the hub's side, so the next start is a plain one again.
+    await settledOn(title);
     assert.equal((await api("POST", `/sessions/${started.data.id}/events`, { type: "stop" })).status, 200);
     await toStartView();
   }
