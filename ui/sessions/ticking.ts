@@ -12,7 +12,6 @@ import type { Phase } from "../core/hub/sessionTypes.ts";
 /** Wait until 5 ms past the next whole second. */
 export const nextSecondDelay = (now: number): number => 1000 - (now % 1000) + 5;
 
-
 /**
  * The current time, re-rendered just after each whole second while `enabled`. A display's tick: it
  * stops while the page's window is hidden and renders at once as it shows again. (Work that must go
@@ -261,11 +260,17 @@ export function phaseChangeWithinSecond(session: Session | null | undefined, now
   return at !== null && at > now && at - now <= 1000 ? at : null;
 }
 
+/** How long after a phase change the clocks that follow it look again. */
+const phaseChangeLagMs = 2;
+
+/** How long from `now` until 2 ms past the phase change due at `changeAt`. */
+const untilPastChange = (changeAt: number, now: number): number => Math.max(0, changeAt - now) + phaseChangeLagMs;
+
 /** How long until the next tick of a clock that also ticks 2 ms after a phase change due within the next second. */
 export function nextSyncDelay(session: Session | null | undefined, now: number): number {
   const changeAt = phaseChangeWithinSecond(session, now);
   const edge = nextSecondDelay(now);
-  return changeAt === null ? edge : Math.min(edge, Math.max(0, changeAt - now) + 2);
+  return changeAt === null ? edge : Math.min(edge, untilPastChange(changeAt, now));
 }
 
 /** `useNow`, plus one render 2 ms after a phase change due within the next second. */
@@ -275,7 +280,7 @@ export function useRhythmTick(session: Session | null | undefined): number {
   const changeAt = phaseChangeWithinSecond(session, now);
   useEffect(() => {
     if (changeAt === null) return;
-    const timer = setTimeout(() => setExtra(timerDeps().now()), Math.max(0, changeAt - timerDeps().now()) + 2);
+    const timer = setTimeout(() => setExtra(timerDeps().now()), untilPastChange(changeAt, timerDeps().now()));
     return () => clearTimeout(timer);
   }, [changeAt]);
   return Math.max(now, extra);
