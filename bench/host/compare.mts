@@ -6,9 +6,10 @@
 //
 //   tsx bench/host/compare.mts [rounds] [cpu seconds]      (defaults 3 and 30; make bench uses these)
 //   BENCH_QUICK=1: one round and 10 s of CPU, for a look in a few minutes. BENCH_ONLY=host,base,chromium
-//   (any of them). VANTLE_APP=build/app/vantle-desktop must name the built host; the older host is
-//   built once into a folder beside its build folder (bench/host/baseline.sh; BENCH_BASE_COMMIT,
-//   13895cf unless told). BENCH_DIST names the page Chromium opens (default ui/dist).
+//   (any of them). BENCH_THREADS=1: each CPU figure's threads printed too, busiest first.
+//   VANTLE_APP=build/app/vantle-desktop must name the built host; the older host is built once into
+//   a folder beside its build folder (bench/host/baseline.sh; BENCH_BASE_COMMIT, 13895cf unless
+//   told). BENCH_DIST names the page Chromium opens (default ui/dist).
 //
 // Every figure's sample runs on the same machine as the others of its run, alike for every side, so a
 // ratio holds where the figures themselves move with what else the machine does; the machine's load

@@ -116,13 +116,52 @@ function cpuTicks(root: number): number {
   return ticks;
 }
 
-/** CPU of the tree over `seconds`, in % of one core. */
-async function cpuOver(root: number, seconds: number): Promise<number> {
+/** Each thread of the tree's ticks, keyed by process kind, thread name and thread id. */
+function threadTicks(root: number): Map<string, { name: string; ticks: number }> {
+  const out = new Map<string, { name: string; ticks: number }>();
+  for (const pid of treeOf(root)) {
+    let kind: string;
+    let tids: string[];
+    try {
+      kind = processKind(pid);
+      tids = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tids) {
+      try {
+        const f = readFileSync(`/proc/${pid}/task/${tid}/stat`, "latin1");
+        const name = f.slice(f.indexOf("(") + 1, f.lastIndexOf(")"));
+        const rest = f.slice(f.lastIndexOf(")") + 2).split(" ");
+        out.set(`${pid}/${tid}`, { name: `${kind}: ${name}`, ticks: Number(rest[11]) + Number(rest[12]) });
+      } catch {}
+    }
+  }
+  return out;
+}
+
+/**
+ * CPU of the tree over `seconds`, in % of one core. With BENCH_THREADS=1 the threads that used any
+ * are printed as a note too, by process and thread name, busiest first.
+ */
+async function cpuOver(root: number, seconds: number, label: string): Promise<number> {
+  const threads = process.env.BENCH_THREADS === "1";
+  const beforeThreads = threads ? threadTicks(root) : null;
   const before = cpuTicks(root);
   const t0 = performance.now();
   await sleep(seconds * 1000);
   const elapsed = (performance.now() - t0) / 1000;
-  return Math.round(((cpuTicks(root) - before) / ticksPerSecond / elapsed) * 1000) / 10;
+  const pct = (ticks: number) => Math.round((ticks / ticksPerSecond / elapsed) * 1000) / 10;
+  if (beforeThreads) {
+    const byName = new Map<string, number>();
+    for (const [key, now] of threadTicks(root)) {
+      const used = now.ticks - (beforeThreads.get(key)?.ticks ?? 0);
+      if (used > 0) byName.set(now.name, (byName.get(now.name) ?? 0) + used);
+    }
+    const rows = [...byName].sort((a, b) => b[1] - a[1]).map(([name, t]) => `${name} ${pct(t)}`);
+    console.log(`NOTE ${label} CPU by thread, % of a core: ${rows.join(", ")}`);
+  }
+  return pct(cpuTicks(root) - before);
 }
 
 const api = (method: string, path: string, body?: unknown) => hubCall(config.hubUrl, config.token, method, `/api${path}`, body);
@@ -145,8 +184,9 @@ async function breakInstead(): Promise<void> {
 }
 
 /** CPU of the tree and what the display drew, over the same `seconds`. */
-async function measure(root: number, meter: DamageWatch, seconds: number, drawn: boolean): Promise<{ cpu: number; damage?: Drawn }> {
-  const [cpu, reading] = await Promise.all([cpuOver(root, seconds), meter.over(seconds)]);
+async function measure(root: number, meter: DamageWatch, seconds: number, scenario: Scenario): Promise<{ cpu: number; damage?: Drawn }> {
+  const drawn = scenario !== "hidden";
+  const [cpu, reading] = await Promise.all([cpuOver(root, seconds, scenario), meter.over(seconds)]);
   return { cpu, damage: drawn ? { median: Math.round(reading.medianSecond), mean: reading.areaPerSecond } : undefined };
 }
 
@@ -163,7 +203,7 @@ async function scenarios(root: number, enter: Record<Scenario, () => Promise<voi
         continue;
       }
       await sleep(3000);
-      const got = await measure(root, meter, config.cpuSeconds, scenario !== "hidden");
+      const got = await measure(root, meter, config.cpuSeconds, scenario);
       out.cpu[scenario] = got.cpu;
       if (got.damage) out.damage[scenario] = got.damage;
     }

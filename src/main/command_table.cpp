@@ -12,7 +12,8 @@ constexpr ArgSpec kSetTiming[] = {{"active", K::Boolean}};
 constexpr ArgSpec kSetTrayState[] = {{"title", K::String},
                                      {"toggleLabel", K::String},
                                      {"toggleEnabled", K::Boolean},
-                                     {"stopEnabled", K::Boolean}};
+                                     {"stopEnabled", K::Boolean},
+                                     {"next", K::OptJson}};
 constexpr ArgSpec kPlayChime[] = {{"kind", K::String}};
 constexpr ArgSpec kOpenTeamWindow[] = {{"workspaceId", K::U64}, {"title", K::String}};
 constexpr ArgSpec kTeamWindowOnTop[] = {{"onTop", K::Boolean}};

@@ -67,6 +67,12 @@ std::string title_of(GDBusConnection* conn, const std::string& name) {
   return v ? g_variant_get_string(v.get(), nullptr) : "(none)";
 }
 
+// One later state as the page sends it.
+nlohmann::json step(nlohmann::json after, nlohmann::json title = "● 24:58") {
+  return {{"after", std::move(after)}, {"title", std::move(title)}, {"toggleLabel", "Pause (interruption)"},
+          {"toggleEnabled", true}, {"stopEnabled", true}};
+}
+
 struct TrayCase {
   std::string name;
   std::vector<std::string> ids;  // the menu's entries besides "show" and "quit"
@@ -147,6 +153,109 @@ TEST(SetTrayStateCommand, RefusesANullTitleAndAnswersWithoutAnApp) {
   const auto no_app = ask({{"title", ""}, {"toggleLabel", "Pause"}, {"toggleEnabled", false}, {"stopEnabled", false}});
   EXPECT_FALSE(no_app.ok);
   EXPECT_EQ(no_app.value, "the menu-bar item is not there");
+  const auto bad_next = ask({{"title", ""}, {"toggleLabel", "Pause"}, {"toggleEnabled", false}, {"stopEnabled", false},
+                             {"next", {step(1000), step(500)}}});
+  EXPECT_FALSE(bad_next.ok);
+  EXPECT_EQ(bad_next.value, invalid_arg_text("set_tray_state", "next", "later state 1: `after` comes before the state before it"));
+}
+
+// ---- the states handed over ahead --------------------------------------------------------------
+
+struct StepsCase {
+  std::string name;
+  nlohmann::json next;
+  std::vector<std::int64_t> afters;  // when read
+  std::string refused;               // else: the reason, in part
+};
+
+void PrintTo(const StepsCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadTraySteps : public ::testing::TestWithParam<StepsCase> {};
+
+TEST_P(ReadTraySteps, ReadsInOrderOrRefusesTheWholeList) {
+  const StepsCase& c = GetParam();
+  auto read = read_tray_steps(c.next);
+  if (c.refused.empty()) {
+    ASSERT_TRUE(std::holds_alternative<std::vector<TrayStep>>(read)) << std::get<std::string>(read);
+    std::vector<std::int64_t> afters;
+    for (const auto& s : std::get<std::vector<TrayStep>>(read)) afters.push_back(s.after_ms);
+    EXPECT_EQ(afters, c.afters);
+  } else {
+    ASSERT_TRUE(std::holds_alternative<std::string>(read));
+    EXPECT_NE(std::get<std::string>(read).find(c.refused), std::string::npos) << std::get<std::string>(read);
+  }
+}
+
+nlohmann::json too_many() {
+  nlohmann::json list = nlohmann::json::array();
+  for (std::size_t i = 0; i <= kMaxTraySteps; ++i) list.push_back(step(i));
+  return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTraySteps,
+    ::testing::Values(
+        StepsCase{"NullIsNone", nullptr, {}, ""},
+        StepsCase{"InOrder", {step(995), step(1995), step(1995), step(2995)}, {995, 1995, 1995, 2995}, ""},
+        StepsCase{"NotAList", {{"after", 1}}, {}, "expected a list"},
+        StepsCase{"Backwards", {step(2000), step(1000)}, {}, "later state 1: `after` comes before"},
+        StepsCase{"Negative", {step(-1)}, {}, "whole number of ms"},
+        StepsCase{"Fraction", {step(0.5)}, {}, "whole number of ms"},
+        StepsCase{"BeyondAnHour", {step(kMaxTrayAheadMs + 1)}, {}, "whole number of ms"},
+        StepsCase{"AfterAsText", {step("1000")}, {}, "`after` must be a number"},
+        StepsCase{"NullTitle", {step(1000, nullptr)}, {}, "`title` must be a string"},
+        StepsCase{"MissingFlag", {{{"after", 1}, {"title", ""}, {"toggleLabel", "Pause"}, {"toggleEnabled", true}}},
+                  {}, "`stopEnabled` must be true or false"},
+        StepsCase{"TooMany", too_many(), {}, "more than 1000"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TrayStepsDue, CountsTheStepsWhoseTimeHasCome) {
+  std::vector<TrayStep> steps{{100, {}}, {200, {}}, {200, {}}, {300, {}}};
+  const std::vector<std::pair<std::int64_t, std::size_t>> cases{{-5, 0}, {0, 0}, {99, 0}, {100, 1}, {199, 1},
+                                                                {200, 3}, {299, 3}, {300, 4}, {10'000, 4}};
+  for (const auto& [elapsed, due] : cases) EXPECT_EQ(tray_steps_due(steps, elapsed), due) << elapsed;
+  EXPECT_EQ(tray_steps_due({}, 1000), 0u);
+}
+
+TEST(TrayPlan, ShowsEachStateAtItsTimeUntilReplaced) {
+  framework::tray::TrayOptions options;
+  options.id = "vantle-plan";
+  options.tooltip = "Vantle";
+  options.items.push_back(MenuItem::item("toggle", "Pause", false));
+  options.items.push_back(MenuItem::item("stop", "Stop", false));
+  auto created = Tray::create(std::move(options));
+  ASSERT_TRUE(created.tray) << created.error;
+  TrayState state;
+  state.tray = std::shared_ptr<Tray>(std::move(created.tray));
+  GDBusConnection* conn = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  const std::string name = state.tray->bus_name();
+
+  ASSERT_EQ(apply_tray_state(state, {"● 25:00", "Pause (interruption)", true, true}), std::nullopt);
+  const auto begun = std::chrono::steady_clock::now();
+  start_tray_plan(state, {{150, {"● 24:59", "Pause (interruption)", true, true}},
+                          {300, {"❚❚ 00:01", "Resume", true, true}}});
+  EXPECT_EQ(title_of(conn, name), "● 25:00");
+  ASSERT_TRUE(spin_until([&] { return title_of(conn, name) == "● 24:59"; }, 5));
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(150));
+  ASSERT_TRUE(spin_until([&] { return title_of(conn, name) == "❚❚ 00:01"; }, 5));
+  auto menu = read_menu(conn, name);
+  ASSERT_EQ(menu.size(), 2u);
+  EXPECT_EQ(menu[0].label, "Resume");
+
+  // A new message drops what was left: the step due at 200 ms never shows.
+  start_tray_plan(state, {{200, {"never", "Pause", false, false}}});
+  ASSERT_EQ(apply_tray_state(state, {"", "Pause (interruption)", false, false}), std::nullopt);
+  start_tray_plan(state, {});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  spin_until([&] { return std::chrono::steady_clock::now() > until; }, 5);
+  EXPECT_EQ(title_of(conn, name), "");
+
+  // The item gone, a plan left running does nothing.
+  start_tray_plan(state, {{50, {"late", "Pause", true, true}}});
+  state.tray.reset();
+  const auto after = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  spin_until([&] { return std::chrono::steady_clock::now() > after; }, 5);
+  g_object_unref(conn);
 }
 
 // ---- the activity guard -------------------------------------------------------------------------

@@ -35,7 +35,7 @@ describe("outside the desktop shell", () => {
 
   it.each<[string, (b: Bridge) => unknown, unknown]>([
     ["setTiming", (b) => b.setTiming(true), undefined],
-    ["setTrayState", (b) => b.setTrayState({ title: "1:00", toggle_label: "Pause", toggle_enabled: true, stop_enabled: true }), undefined],
+    ["setTrayState", (b) => b.setTrayState({ title: "1:00", toggle_label: "Pause", toggle_enabled: true, stop_enabled: true }), true],
     ["systemIdleSeconds", (b) => b.systemIdleSeconds(), null],
     ["emitAppEvent", (b) => b.emitAppEvent("quick-acted"), undefined],
     ["toggleQuickPanel", (b) => b.toggleQuickPanel(), undefined],

@@ -91,12 +91,41 @@ describe("sending on change only", () => {
     ]);
   });
 
+  it("sends the states to come with the state, each with its delay, and compares them too", async () => {
+    const state = { title: "● 24:59", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true };
+    const next = [
+      { ...state, title: "● 24:58", after: 1000 },
+      { ...state, title: "❚❚ 00:00", toggle_label: "Resume", after: 1500 },
+    ];
+    await bridge.setTrayState(state, next);
+    await bridge.setTrayState(state, next.map((s) => ({ ...s })));
+    await bridge.setTrayState(state, next.slice(0, 1));
+    await bridge.setTrayState(state);
+    expect(host.sent()).toEqual([
+      [
+        "set_tray_state",
+        {
+          title: "● 24:59",
+          toggleLabel: "Pause (interruption)",
+          toggleEnabled: true,
+          stopEnabled: true,
+          next: [
+            { after: 1000, title: "● 24:58", toggleLabel: "Pause (interruption)", toggleEnabled: true, stopEnabled: true },
+            { after: 1500, title: "❚❚ 00:00", toggleLabel: "Resume", toggleEnabled: true, stopEnabled: true },
+          ],
+        },
+      ],
+      ["set_tray_state", expect.objectContaining({ next: [expect.objectContaining({ after: 1000 })] })],
+      ["set_tray_state", { title: "● 24:59", toggleLabel: "Pause (interruption)", toggleEnabled: true, stopEnabled: true }],
+    ]);
+  });
+
   it("repeats a tray state whose send failed, and sends two quick different states in call order", async () => {
     const state = { title: "", toggle_label: "Start", toggle_enabled: false, stop_enabled: false };
     host.answer("set_tray_state", fail("no tray"));
-    await expect(bridge.setTrayState(state)).resolves.toBeUndefined();
+    await expect(bridge.setTrayState(state)).resolves.toBe(false);
     host.answer("set_tray_state", () => null);
-    await bridge.setTrayState(state);
+    await expect(bridge.setTrayState(state)).resolves.toBe(true);
     const a = bridge.setTrayState({ ...state, title: "0:01" });
     const b = bridge.setTrayState({ ...state, title: "0:02" });
     await Promise.all([a, b]);

@@ -122,26 +122,39 @@ export interface TrayState {
   stop_enabled: boolean;
 }
 
-/** The menu-bar title and menu; sent only when its content differs from what this window last sent. */
-export async function setTrayState(state: TrayState): Promise<void> {
-  if (!runtime) return;
+/** A later menu-bar state: shown `after` ms after the call that hands it over. */
+export interface TrayStep extends TrayState {
+  after: number;
+}
+
+const trayArgs = (state: TrayState) => ({
+  title: state.title,
+  toggleLabel: state.toggle_label,
+  toggleEnabled: state.toggle_enabled,
+  stopEnabled: state.stop_enabled,
+});
+
+/**
+ * The menu-bar title and menu, and the states that follow it at their times (`next`; the host shows
+ * each in turn until the next call). Sent only when it differs from what this window last sent.
+ * Answers false when the send failed (it is then sent again even unchanged), else true.
+ */
+export async function setTrayState(state: TrayState, next: readonly TrayStep[] = []): Promise<boolean> {
+  if (!runtime) return true;
   let text: string;
   try {
-    text = JSON.stringify([state.title, state.toggle_label, state.toggle_enabled, state.stop_enabled]);
+    text = JSON.stringify([state.title, state.toggle_label, state.toggle_enabled, state.stop_enabled, next.map((s) => [s.after, s.title, s.toggle_label, s.toggle_enabled, s.stop_enabled])]);
   } catch {
-    return;
+    return true;
   }
-  if (text === lastTray) return;
+  if (text === lastTray) return true;
   lastTray = text;
   try {
-    await send(runtime, commands.setTrayState, {
-      title: state.title,
-      toggleLabel: state.toggle_label,
-      toggleEnabled: state.toggle_enabled,
-      stopEnabled: state.stop_enabled,
-    });
+    await send(runtime, commands.setTrayState, next.length ? { ...trayArgs(state), next: next.map((s) => ({ after: s.after, ...trayArgs(s) })) } : trayArgs(state));
+    return true;
   } catch {
     if (lastTray === text) lastTray = "";
+    return false;
   }
 }
 

@@ -3,8 +3,8 @@ import type { Break, Session, SessionEvent } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import type { Rhythm, TimerState } from "../../core/hub/sessionTypes.ts";
 import { session, T0 } from "../test/recordingHub.ts";
-import { bellListKey, readBellList, trayPayload, trayTitle, type TrayPayload } from "./model/tray.ts";
-import { freshMemory, syncTick, type SyncMemory, type SyncOutlets } from "./sync.ts";
+import { bellListKey, readBellList, trayPayload, trayTitle, type TrayPayload, type TrayStep } from "./model/tray.ts";
+import { freshMemory, syncTick, trayAheadMs, type SyncMemory, type SyncOutlets } from "./sync.ts";
 
 const s = 1000;
 const min = 60 * s;
@@ -30,6 +30,7 @@ function recorder(store = new Map<string, string>()) {
   const chimes: string[] = [];
   const timing: boolean[] = [];
   const trays: TrayPayload[] = [];
+  const plans: TrayStep[][] = [];
   const out: SyncOutlets = {
     storage: {
       getItem: (k) => store.get(k) ?? null,
@@ -38,9 +39,12 @@ function recorder(store = new Map<string, string>()) {
     chime: (kind) => void chimes.push(kind),
     notify: (title, body) => void said.push([title, body]),
     setTiming: (a) => void timing.push(a),
-    setTrayState: (p) => void trays.push(p),
+    setTrayState: (p, next) => {
+      trays.push(p);
+      plans.push(next);
+    },
   };
-  return { out, said, chimes, timing, trays, store };
+  return { out, said, chimes, timing, trays, plans, store };
 }
 
 /** Ticks one window through the given moments; answers what it announced. */
@@ -89,6 +93,81 @@ describe("the menu bar over every phase", () => {
     expect(rec.timing).toEqual([false, false]);
     expect(rec.trays[0]).toEqual({ title: "", toggle_label: "Pause (interruption)", toggle_enabled: false, stop_enabled: false });
     expect(rec.said).toEqual([]);
+  });
+});
+
+describe("the menu bar handed over a minute at a time", () => {
+  const pomodoro = session({ started_at: T0 });
+  /** What the host shows `t` after the hand-over: the state, or the last of its next ones due. */
+  const hostShows = (first: TrayPayload, next: TrayStep[], t: number) => {
+    const due = next.filter((step) => step.after <= t).at(-1);
+    if (!due) return first;
+    const { after: _after, ...payload } = due;
+    return payload;
+  };
+
+  it("hands over each tick's title for the minute, through a bell", () => {
+    const now = T0 + 24 * min + 30 * s + 300;
+    const rec = ticks(pomodoro, null, [now]);
+    expect(rec.trays).toEqual([{ title: "● 00:30", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true }]);
+    const next = rec.plans[0];
+    expect(next.slice(0, 2).map((step) => [step.after, step.title])).toEqual([
+      [705, "● 00:29"],
+      [1705, "● 00:28"],
+    ]);
+    // The bell at 25:00 shows at the tick after it, and the title stays until the minute is out.
+    expect(next.at(-1)).toEqual({ after: 29 * s + 705, title: "◎ Block done", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true });
+    // Between two of the sync's ticks the host shows what the page would have sent at the first.
+    const tickTimes = [0, ...Array.from({ length: 59 }, (_, k) => 705 + k * s)];
+    for (const [k, t] of tickTimes.entries()) {
+      const sent = trayPayload(fold(pomodoro, now + t), null, now + t);
+      expect(hostShows(rec.trays[0], next, t)).toEqual(sent);
+      expect(hostShows(rec.trays[0], next, (tickTimes[k + 1] ?? trayAheadMs) - 1)).toEqual(sent);
+    }
+  });
+
+  it("sends nothing while the host's minute holds, then the next minute from where it stands", () => {
+    const now = T0 + 5 * min + 300;
+    const moments = Array.from({ length: 52 }, (_, i) => (i === 0 ? now : T0 + 5 * min + i * s + 5));
+    const rec = ticks(pomodoro, null, moments);
+    expect(rec.trays).toHaveLength(2);
+    const refilled = moments.find((t) => t + 10 * s > now + trayAheadMs)!;
+    expect(refilled).toBe(T0 + 5 * min + 51 * s + 5);
+    expect(rec.trays[1]).toEqual(hostShows(rec.trays[0], rec.plans[0], refilled - now));
+    expect(rec.plans[1][0].after).toBe(1000);
+  });
+
+  it.each<[string, (memory: SyncMemory, rec: ReturnType<typeof recorder>) => void]>([
+    ["the session changes (a pause)", (memory, rec) => {
+      const paused = session({ started_at: T0, events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 5 * min + 2 * s }] });
+      syncTick(paused, null, T0 + 5 * min + 2 * s + 5, memory, rec.out);
+    }],
+    ["the clock jumped past what was handed over (a sleep)", (memory, rec) => {
+      syncTick(pomodoro, null, T0 + 15 * min, memory, rec.out);
+    }],
+    ["the title is not what was handed over (a session object equal but new)", (memory, rec) => {
+      syncTick({ ...pomodoro }, null, T0 + 5 * min + 2 * s + 5, memory, rec.out);
+    }],
+    ["a standalone break begins", (memory, rec) => {
+      syncTick(null, { until: T0 + 20 * min, minutes: 15, task_title: null }, T0 + 5 * min + 2 * s + 5, memory, rec.out);
+    }],
+    ["the last send failed", (memory, rec) => {
+      memory.tray = null;
+      syncTick(pomodoro, null, T0 + 5 * min + 2 * s + 5, memory, rec.out);
+    }],
+  ])("hands over again at once when %s", (_name, change) => {
+    const memory = freshMemory();
+    const rec = ticks(pomodoro, null, [T0 + 5 * min + 300, T0 + 5 * min + s + 5], recorder(), memory);
+    expect(rec.trays).toHaveLength(1);
+    change(memory, rec);
+    expect(rec.trays).toHaveLength(2);
+  });
+
+  it("a state that does not change hands over nothing to come", () => {
+    // A pomodoro without a rhythm sitting at its bell.
+    const rec = ticks(pomodoro, null, [T0 + 26 * min + 500]);
+    expect(rec.trays[0].title).toBe("◎ Block done");
+    expect(rec.plans).toEqual([[]]);
   });
 });
 

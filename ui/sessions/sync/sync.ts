@@ -4,7 +4,18 @@
 import type { Break, Session } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import type { TimerState } from "../../core/hub/sessionTypes.ts";
-import { appendBell, bellListKey, lateMs, readBellList, rhythmBellKey, trayPayload, type TrayPayload } from "./model/tray.ts";
+import { nextSyncDelay } from "../ticking.ts";
+import {
+  appendBell,
+  bellListKey,
+  lateMs,
+  readBellList,
+  rhythmBellKey,
+  sameTrayPayload,
+  trayPayload,
+  type TrayPayload,
+  type TrayStep,
+} from "./model/tray.ts";
 import type { ChimeKind } from "./chime.ts";
 import { syncTexts } from "./texts.ts";
 
@@ -14,7 +25,8 @@ export interface SyncOutlets {
   chime: (kind: ChimeKind) => void;
   notify: (title: string, body: string) => void;
   setTiming: (active: boolean) => void;
-  setTrayState: (payload: TrayPayload) => void;
+  /** The menu bar now, and its states to come at their times. */
+  setTrayState: (payload: TrayPayload, next: TrayStep[]) => void;
 }
 
 /** The break seen at the last tick. */
@@ -36,9 +48,11 @@ export interface SyncMemory {
    * this every tick would read and parse the stored list again.
    */
   belled: Set<string>;
+  /** What the menu bar was last handed; null when it must be handed its states again. */
+  tray: TrayPlan | null;
 }
 
-export const freshMemory = (): SyncMemory => ({ watched: null, announcedBreakEnd: null, belled: new Set() });
+export const freshMemory = (): SyncMemory => ({ watched: null, announcedBreakEnd: null, belled: new Set(), tray: null });
 
 /** More remembered entries than this are dropped at once: the stored list answers for them again. */
 const belledKeep = 64;
@@ -66,6 +80,65 @@ function recordBell(storage: SyncOutlets["storage"], entry: string, memory: Sync
     // a full storage only risks a second notice
   }
   return true;
+}
+
+// ---- the menu bar -------------------------------------------------------------------------------
+
+// The menu bar's title turns each second all day. It is handed to the host a minute at a time: the
+// state now and each later one, at the instants this sync would tick, so that the host turns it with
+// no message from the page each second. A new minute goes before the last 10 s of the one before run
+// out, and at once when the session or break changes or the title is not what was handed over.
+
+/** How far ahead the menu bar's states are handed over. */
+export const trayAheadMs = 60_000;
+/** A new plan goes when less than this is left of the last one. */
+export const trayRefillMs = 10_000;
+
+/** The menu bar's states as last handed over: for which session and break, and until when. */
+export interface TrayPlan {
+  session: Session | null;
+  brk: Break | null;
+  /** Each state and the instant it shows from, the first at the plan's start. */
+  steps: Array<{ at: number; payload: TrayPayload }>;
+  until: number;
+}
+
+/**
+ * The menu bar's states from `now` (where it shows `first`) until `until`: one at each of the sync's
+ * ticks where it changes.
+ */
+export function trayStates(session: Session | null, brk: Break | null, first: TrayPayload, now: number, until: number): TrayPlan["steps"] {
+  const breakEnd = session ? null : (brk?.until ?? null);
+  const steps = [{ at: now, payload: first }];
+  for (let t = now + nextSyncDelay(session, now); t <= until; t += nextSyncDelay(session, t)) {
+    const payload = trayPayload(session ? sessionStateAt(session, t) : null, breakEnd, t);
+    if (!sameTrayPayload(payload, steps[steps.length - 1].payload)) steps.push({ at: t, payload });
+  }
+  return steps;
+}
+
+/** The state a plan shows at `now`. */
+function plannedAt(plan: TrayPlan, now: number): TrayPayload {
+  let shown = plan.steps[0].payload;
+  for (const step of plan.steps) {
+    if (step.at > now) break;
+    shown = step.payload;
+  }
+  return shown;
+}
+
+/** Step 6: the menu bar, handed over again only when what it was handed no longer holds. */
+export function syncTray(session: Session | null, brk: Break | null, state: TimerState | null, now: number, memory: SyncMemory, out: SyncOutlets): void {
+  const shown = trayPayload(state, session ? null : (brk?.until ?? null), now);
+  const plan = memory.tray;
+  if (plan && plan.session === session && plan.brk === brk && now + trayRefillMs <= plan.until && sameTrayPayload(plannedAt(plan, now), shown)) return;
+  const until = now + trayAheadMs;
+  const steps = trayStates(session, brk, shown, now, until);
+  memory.tray = { session, brk, steps, until };
+  out.setTrayState(
+    shown,
+    steps.slice(1).map(({ at, payload }) => ({ ...payload, after: at - now })),
+  );
 }
 
 // ---- the standalone break -----------------------------------------------------------------------
@@ -154,6 +227,6 @@ export function syncTick(
   } else {
     memory.watched = null;
   }
-  out.setTrayState(trayPayload(state, session ? null : brk?.until ?? null, now));
+  syncTray(session, brk, state, now, memory, out);
   return breakAhead;
 }

@@ -114,7 +114,7 @@ describe("what reaches the host", () => {
     expect(sent("set_timing")).toEqual([{ active: true }]);
   });
 
-  it("turns the menu bar's title each second in a hidden window, with no render of the page", async () => {
+  it("hands the host the menu bar's minute in a hidden window, with no message each second and no render", async () => {
     Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
     try {
       vi.setSystemTime(T0 + 5 * 60_000 + 300);
@@ -127,8 +127,22 @@ describe("what reaches the host", () => {
       });
       await act(() => vi.advanceTimersByTimeAsync(0));
       const rendered = renders;
-      await act(() => vi.advanceTimersByTimeAsync(3_000));
-      expect(sent("set_tray_state").map((t) => (t as { title: string }).title)).toEqual(["● 20:00", "● 19:59", "● 19:58", "● 19:57"]);
+      type Sent = { title: string; next: Array<{ after: number; title: string }> };
+      const [first] = sent("set_tray_state") as Sent[];
+      expect(first.title).toBe("● 20:00");
+      expect(first.next.slice(0, 3).map((step) => [step.after, step.title])).toEqual([
+        [705, "● 19:59"],
+        [1705, "● 19:58"],
+        [2705, "● 19:57"],
+      ]);
+      expect(first.next).toHaveLength(60);
+      await act(() => vi.advanceTimersByTimeAsync(50_000));
+      expect(sent("set_tray_state")).toHaveLength(1);
+      await act(() => vi.advanceTimersByTimeAsync(1_000));
+      const trays = sent("set_tray_state") as Sent[];
+      expect(trays).toHaveLength(2);
+      expect(trays[1].title).toBe("● 19:09");
+      expect(first.next.find((step) => step.after === 50_705)?.title).toBe("● 19:09");
       expect(renders).toBe(rendered);
     } finally {
       delete (document as { visibilityState?: string }).visibilityState;

@@ -9,12 +9,16 @@ import { playChime } from "./chime.ts";
 import { trayPayload } from "./model/tray.ts";
 import { announceBreakEnd, freshMemory, syncTick, type SyncMemory, type SyncOutlets } from "./sync.ts";
 
-const outlets = (): SyncOutlets => ({
+const outlets = (memory: SyncMemory): SyncOutlets => ({
   storage: localStorage,
   chime: (kind) => void playChime(kind),
   notify: (title, body) => void notify(title, body),
   setTiming,
-  setTrayState: (payload) => void setTrayState(payload),
+  // A menu bar that did not take its states is handed them again at the next tick.
+  setTrayState: (payload, next) =>
+    void setTrayState(payload, next).then((held) => {
+      if (!held) memory.tray = null;
+    }),
 });
 
 export function useTimerSync(): void {
@@ -29,7 +33,7 @@ export function useTimerSync(): void {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const tick = () => {
       const now = timerDeps().now();
-      syncTick(session, brk, now, memory.current, outlets());
+      syncTick(session, brk, now, memory.current, outlets(memory.current));
       timer = setTimeout(tick, nextSyncDelay(session, now));
     };
     tick();
@@ -54,7 +58,7 @@ export function useTimerSync(): void {
     const wait = until - timerDeps().now();
     if (!(wait > 0) || until === memory.current.announcedBreakEnd) return;
     const timer = setTimeout(() => {
-      if (memory.current.announcedBreakEnd !== until) announceBreakEnd(brk, memory.current, outlets());
+      if (memory.current.announcedBreakEnd !== until) announceBreakEnd(brk, memory.current, outlets(memory.current));
     }, wait);
     return () => clearTimeout(timer);
   }, [session, brk]);
