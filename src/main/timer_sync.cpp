@@ -34,7 +34,6 @@ std::variant<std::vector<TrayStep>, std::string> read_tray_steps(const nlohmann:
       return at + "`after` must be a whole number of ms from 0 to " + std::to_string(kMaxTrayAheadMs);
     if (static_cast<std::int64_t>(ms) < last) return at + "`after` comes before the state before it";
     last = static_cast<std::int64_t>(ms);
-    TrayStep step{last, {}};
     for (const char* key : {"title", "toggleLabel"}) {
       const auto it = entry.find(key);
       if (it == entry.end() || !it->is_string()) return at + "`" + key + "` must be a string";
@@ -43,9 +42,9 @@ std::variant<std::vector<TrayStep>, std::string> read_tray_steps(const nlohmann:
       const auto it = entry.find(key);
       if (it == entry.end() || !it->is_boolean()) return at + "`" + key + "` must be true or false";
     }
-    step.payload = {entry["title"].get<std::string>(), entry["toggleLabel"].get<std::string>(),
-                    entry["toggleEnabled"].get<bool>(), entry["stopEnabled"].get<bool>()};
-    steps.push_back(std::move(step));
+    steps.push_back({last,
+                     {entry["title"].get<std::string>(), entry["toggleLabel"].get<std::string>(),
+                      entry["toggleEnabled"].get<bool>(), entry["stopEnabled"].get<bool>()}});
   }
   return steps;
 }

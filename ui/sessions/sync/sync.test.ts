@@ -3,7 +3,8 @@ import type { Break, Session, SessionEvent } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import type { Rhythm, TimerState } from "../../core/hub/sessionTypes.ts";
 import { session, T0 } from "../test/recordingHub.ts";
-import { bellListKey, readBellList, trayPayload, trayTitle, type TrayPayload, type TrayStep } from "./model/tray.ts";
+import type { TrayStep } from "../../core/bridge/index.ts";
+import { bellListKey, readBellList, trayPayload, trayTitle, type TrayPayload } from "./model/tray.ts";
 import { freshMemory, syncTick, trayAheadMs, type SyncMemory, type SyncOutlets } from "./sync.ts";
 
 const s = 1000;

@@ -1,6 +1,7 @@
 // One tick of the timer sync: the timing flag, the standalone break's end, the bells and break ends
 // of the running session, and the menu bar. The hook (useTimerSync) calls it; so do the tests and the
 // benchmark, with their own clock, storage and outlets.
+import type { TrayStep } from "../../core/bridge/index.ts";
 import type { Break, Session } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import type { TimerState } from "../../core/hub/sessionTypes.ts";
@@ -14,7 +15,6 @@ import {
   sameTrayPayload,
   trayPayload,
   type TrayPayload,
-  type TrayStep,
 } from "./model/tray.ts";
 import type { ChimeKind } from "./chime.ts";
 import { syncTexts } from "./texts.ts";
@@ -105,10 +105,9 @@ export interface TrayPlan {
 
 /**
  * The menu bar's states from `now` (where it shows `first`) until `until`: one at each of the sync's
- * ticks where it changes.
+ * ticks where it changes. `breakEnd` is the standalone break's end, counted only with no session.
  */
-export function trayStates(session: Session | null, brk: Break | null, first: TrayPayload, now: number, until: number): TrayPlan["steps"] {
-  const breakEnd = session ? null : (brk?.until ?? null);
+export function trayStates(session: Session | null, breakEnd: number | null, first: TrayPayload, now: number, until: number): TrayPlan["steps"] {
   const steps = [{ at: now, payload: first }];
   for (let t = now + nextSyncDelay(session, now); t <= until; t += nextSyncDelay(session, t)) {
     const payload = trayPayload(session ? sessionStateAt(session, t) : null, breakEnd, t);
@@ -129,11 +128,12 @@ function plannedAt(plan: TrayPlan, now: number): TrayPayload {
 
 /** Step 6: the menu bar, handed over again only when what it was handed no longer holds. */
 export function syncTray(session: Session | null, brk: Break | null, state: TimerState | null, now: number, memory: SyncMemory, out: SyncOutlets): void {
-  const shown = trayPayload(state, session ? null : (brk?.until ?? null), now);
+  const breakEnd = session ? null : (brk?.until ?? null);
+  const shown = trayPayload(state, breakEnd, now);
   const plan = memory.tray;
   if (plan && plan.session === session && plan.brk === brk && now + trayRefillMs <= plan.until && sameTrayPayload(plannedAt(plan, now), shown)) return;
   const until = now + trayAheadMs;
-  const steps = trayStates(session, brk, shown, now, until);
+  const steps = trayStates(session, breakEnd, shown, now, until);
   memory.tray = { session, brk, steps, until };
   out.setTrayState(
     shown,

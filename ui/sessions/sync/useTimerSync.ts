@@ -25,6 +25,7 @@ export function useTimerSync(): void {
   const session = useActiveSession().data ?? null;
   const brk = useSessionBreak();
   const memory = useRef<SyncMemory>(freshMemory());
+  const out = useRef<SyncOutlets>(outlets(memory.current));
 
   // Each change of the session or break, then each second (and just past a phase change due within
   // one) while the window is hidden too. The ticks call the sync directly: the menu bar's title turns
@@ -33,7 +34,7 @@ export function useTimerSync(): void {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const tick = () => {
       const now = timerDeps().now();
-      syncTick(session, brk, now, memory.current, outlets(memory.current));
+      syncTick(session, brk, now, memory.current, out.current);
       timer = setTimeout(tick, nextSyncDelay(session, now));
     };
     tick();
@@ -58,7 +59,7 @@ export function useTimerSync(): void {
     const wait = until - timerDeps().now();
     if (!(wait > 0) || until === memory.current.announcedBreakEnd) return;
     const timer = setTimeout(() => {
-      if (memory.current.announcedBreakEnd !== until) announceBreakEnd(brk, memory.current, outlets(memory.current));
+      if (memory.current.announcedBreakEnd !== until) announceBreakEnd(brk, memory.current, out.current);
     }, wait);
     return () => clearTimeout(timer);
   }, [session, brk]);

@@ -54,11 +54,6 @@ export function trayPayload(state: TimerState | null, breakEnd: number | null, n
   };
 }
 
-/** A later menu-bar state, shown `after` ms after the state it is handed over with. */
-export interface TrayStep extends TrayPayload {
-  after: number;
-}
-
 export const sameTrayPayload = (a: TrayPayload, b: TrayPayload): boolean =>
   a.title === b.title && a.toggle_label === b.toggle_label && a.toggle_enabled === b.toggle_enabled && a.stop_enabled === b.stop_enabled;
 
