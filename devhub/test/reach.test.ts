@@ -208,3 +208,77 @@ describe("a session stored while its card could be reached", () => {
     expect((await as(rex)("GET", "/api/sessions/active")).body.data).toBeNull();
   });
 });
+
+describe("a removed member's old time on the board", () => {
+  // Bo (who reaches the board) and Rex each log half an hour on an hourly extra of the owner's job,
+  // waiting to bill; then Rex is removed from the space. His entry stays his, but its time and money
+  // count on the board only while he reaches it.
+  const extra = "s2";
+  async function loggedThenRemoved() {
+    const rex = people.removed;
+    const code = (await as(ada)("GET", `/api/workspaces/${space}`)).body.data.join_code;
+    expect((await as(rex)("POST", "/api/workspaces/join", { code })).status).toBe(200);
+    const crew = (await as(ada)("GET", `/api/workspaces/${space}/teams`)).body.data[0];
+    await as(ada)("PATCH", `/api/workspaces/${space}/teams/${crew.id}`, { member_ids: [ada.id, bo.id, rex.id] });
+    expect((await as(ada)("PATCH", `${B()}/job/tasks/${extra}`, { kind: "hourly", needs_ok: false })).status).toBe(200);
+    const logged: Record<string, number> = {};
+    for (const [name, p, at] of [["rex", rex, T0], ["bo", bo, T0 + 3_600_000]] as const) {
+      const started = (await as(p)("POST", "/api/sessions", { ...card(extra), mode: "open", at })).body.data;
+      const stopped = await as(p)("POST", `/api/sessions/${started.id}/events`, { type: "stop", at: at + 30 * 60_000 });
+      expect(stopped.body.data.status).toBe("unbilled");
+      logged[name] = started.id;
+    }
+    expect((await as(ada)("GET", `${B()}/job`)).body.data.totals.actual_seconds).toBe(60 * 60);
+    expect((await as(ada)("DELETE", `/api/workspaces/${space}/members/${rex.id}`)).status).toBe(204);
+    return { rex, rexEntry: logged.rex!, boEntry: logged.bo! };
+  }
+
+  const ownerView = async () => {
+    const job = (await as(ada)("GET", `${B()}/job`)).body.data;
+    return { totals: job.totals, invoice: job.invoice, steps: job.steps };
+  };
+
+  const edits: [string, () => Record<string, unknown>][] = [
+    ["keeps it as time only", () => ({ status: "tracked" })],
+    ["starts it 200 hours earlier", () => ({ started_at: T0 - 200 * 3_600_000 })],
+    ["ends it 200 hours later", () => ({ ended_at: T0 + 200 * 3_600_000 })],
+    ["gives it 600 billable minutes", () => ({ billable_minutes: 600 })],
+    ["decides its idle time", () => ({ idle_decision: "kept" })],
+    ["moves it to another card of the board", () => ({ task: card("s3") })],
+  ];
+
+  it.each(edits)("an edit that %s: 404 for him, nothing of his entry or the owner's job changes", async (_name, patch) => {
+    const { rex, rexEntry } = await loggedThenRemoved();
+    const before = { entry: (await as(rex)("GET", `/api/sessions/${rexEntry}`)).body.data, job: await ownerView() };
+    const answer = await as(rex)("PATCH", `/api/sessions/${rexEntry}`, patch());
+    expect(answer.status).toBe(404);
+    expect({ entry: (await as(rex)("GET", `/api/sessions/${rexEntry}`)).body.data, job: await ownerView() }).toEqual(before);
+  });
+
+  it.each(edits)("the same edit by a member who reaches the board (%s) is taken", async (_name, patch) => {
+    const { boEntry } = await loggedThenRemoved();
+    const answer = await as(bo)("PATCH", `/api/sessions/${boEntry}`, patch());
+    expect(answer.status).toBe(200);
+  });
+
+  it("his note and its privacy stay his to change", async () => {
+    const { rex, rexEntry } = await loggedThenRemoved();
+    expect((await as(rex)("PATCH", `/api/sessions/${rexEntry}`, { description: "Stripped the walls", private: true })).status).toBe(200);
+  });
+
+  it("counts only the time of those who may log on the board: the job, the card's time and the invoice leave his out", async () => {
+    const { rex, rexEntry, boEntry } = await loggedThenRemoved();
+    const job = await ownerView();
+    expect(job.totals.actual_seconds).toBe(30 * 60);
+    expect(job.steps.find((s: { task_id: string }) => s.task_id === extra).actual_seconds).toBe(30 * 60);
+    // 30 min at the board's £80 an hour: Bo's half hour only.
+    expect(job.invoice.pending.hourly).toBe(40);
+    const time = (await as(ada)("GET", `${B()}/tasks/${extra}/time`)).body.data;
+    expect(time.sessions.map((s: { id: number }) => s.id)).toEqual([boEntry]);
+    const invoiced = await as(ada)("POST", `${B()}/job/invoice`);
+    expect(invoiced.status).toBe(200);
+    expect(invoiced.body.data.sessions.map((s: { session_id: number; ok: boolean }) => [s.session_id, s.ok])).toEqual([[boEntry, true]]);
+    // His entry is still his, waiting in his own Ledger.
+    expect((await as(rex)("GET", `/api/sessions/${rexEntry}`)).body.data.status).toBe("unbilled");
+  });
+});

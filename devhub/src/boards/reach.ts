@@ -5,7 +5,7 @@
 import type { Hub } from "../core/hub.ts";
 import { notFound } from "../core/http.ts";
 import { boardsDb, ownBoard, taskRow, type BoardRow, type TaskRow } from "./boardsStore.ts";
-import { boardsSharedWith } from "../spaces/spaces.ts";
+import { boardsSharedWith, members } from "../spaces/spaces.ts";
 
 export const reachTexts = {
   card: "That card doesn't exist.",
@@ -99,4 +99,18 @@ export function reachNamed(hub: Hub, userId: number, names: CardNames): { board:
   if (!named(names.connection_id) && !named(names.board_id) && !named(names.task_id)) return { board: null, task: null };
   if (named(names.task_id)) return reachCard(hub, userId, names);
   return { board: reachBoard(hub, userId, names.connection_id, names.board_id), task: null };
+}
+
+/**
+ * Everyone who reaches the board now: the owner of its connection, and those of the space it is
+ * shared into whom its teams let in. Time on the board counts only as theirs.
+ */
+export function boardPeople(hub: Hub, connectionId: number | string, boardId: string): number[] {
+  const owner = hub.db.prepare("SELECT user_id FROM connections WHERE id = ?").get(Number(connectionId)) as { user_id: number } | undefined;
+  const share = hub.db.prepare("SELECT workspace_id FROM board_shares WHERE connection_id = ? AND board_id = ?").get(Number(connectionId), boardId) as
+    | { workspace_id: number }
+    | undefined;
+  const candidates = new Set<number>(owner ? [owner.user_id] : []);
+  if (share) for (const m of members(hub, share.workspace_id)) candidates.add(m.user_id);
+  return [...candidates].filter((userId) => reachesBoard(hub, userId, connectionId, boardId));
 }

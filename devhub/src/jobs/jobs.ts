@@ -10,6 +10,7 @@ import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
 import { boardBills, boardLink, withAmount } from "../sessions/billing.ts";
 import { saveSession, sessionTables, settingsOf as userSettingsOf } from "../sessions/sessions.ts";
 import { seesBoardPrices } from "../boards/prices.ts";
+import { boardPeople } from "../boards/reach.ts";
 import { userRow } from "../accounts/users.ts";
 import {
   boardsDb, boardTasks, columnsOf, recordOf, saveRecord, type BoardRow, type TaskRecord, type TaskRow,
@@ -160,16 +161,24 @@ type SessionFigures = Pick<Session, "id" | "status" | "started_at" | "task_id" |
   breaks: number;
 };
 
+/**
+ * Whose time a board's job counts: those who may log time on the board now (its owner, and the
+ * space's people its teams let in), as the list a statement reads with `json_each`. Time someone
+ * keeps from before they left counts in their own Ledger, never on the owner's job or invoice.
+ */
+const peopleText = (hub: Hub, board: BoardRow): string => JSON.stringify(boardPeople(hub, board.connection_id, board.id));
+const ofPeople = "user_id IN (SELECT value FROM json_each(?))";
+
 function sessionFigures(hub: Hub, board: BoardRow): SessionFigures[] {
   // Read from one covering index, in board order, as plain arrays: thousands of sessions stay quick.
   const rows = sessionTables(hub.db)
     .prepare(
       `SELECT id, user_id, status, started_at, worked_seconds, task_id, marks, ended_at, amount, break_seconds
        FROM sessions INDEXED BY sessions_by_board_figures
-       WHERE connection_id = ? AND board_id = ? AND status != 'discarded' ORDER BY started_at, id`,
+       WHERE connection_id = ? AND board_id = ? AND ${ofPeople} AND status != 'discarded' ORDER BY started_at, id`,
     )
     .raw()
-    .all(String(board.connection_id), board.id) as [number, number, Session["status"], number, number, string | null, number, number | null, number | null, number][];
+    .all(String(board.connection_id), board.id, peopleText(hub, board)) as [number, number, Session["status"], number, number, string | null, number, number | null, number | null, number][];
   return rows.map(([id, user_id, status, started_at, worked, task_id, marks, ended_at, amount, breaks]) => ({
     id, user_id, status, started_at, worked, task_id, kind: marks & 2 ? "travel" : null, ended_at, amount, breaks,
   }));
@@ -183,8 +192,8 @@ function sessionFigures(hub: Hub, board: BoardRow): SessionFigures[] {
  */
 function sessionSums(hub: Hub, board: BoardRow) {
   const db = sessionTables(hub.db);
-  const where = "FROM sessions INDEXED BY sessions_by_board_figures WHERE connection_id = ? AND board_id = ?";
-  const keys = [String(board.connection_id), board.id] as const;
+  const where = `FROM sessions INDEXED BY sessions_by_board_figures WHERE connection_id = ? AND board_id = ? AND ${ofPeople}`;
+  const keys = [String(board.connection_id), board.id, peopleText(hub, board)] as const;
   const end = "COALESCE(ended_at, started_at + worked_seconds * 1000)";
   const [first, last, travel, interrupted, breaks, unbilled] = db
     .prepare(
@@ -209,8 +218,8 @@ function sessionSums(hub: Hub, board: BoardRow) {
 
 function boardSessions(hub: Hub, board: BoardRow): BoardSession[] {
   const rows = sessionTables(hub.db)
-    .prepare("SELECT id, user_id, record FROM sessions WHERE connection_id = ? AND board_id = ? AND status != 'discarded' ORDER BY started_at, id")
-    .all(String(board.connection_id), board.id) as { id: number; user_id: number; record: string }[];
+    .prepare(`SELECT id, user_id, record FROM sessions WHERE connection_id = ? AND board_id = ? AND ${ofPeople} AND status != 'discarded' ORDER BY started_at, id`)
+    .all(String(board.connection_id), board.id, peopleText(hub, board)) as { id: number; user_id: number; record: string }[];
   return rows.map((r) => ({ ...parseJson<Session>(r.record, {} as Session), id: r.id, user_id: r.user_id }));
 }
 
@@ -398,7 +407,7 @@ function usualFrom(
     .all(board.seq, record.preset_id) as (BoardRow & { job_record: string })[];
   const byTask = sessionTables(hub.db).prepare(
     `SELECT task_id, SUM(worked_seconds) AS worked FROM sessions INDEXED BY sessions_by_board_figures
-     WHERE connection_id = ? AND board_id = ? AND status NOT IN ('discarded', 'running', 'parked') AND marks & 2 = 0
+     WHERE connection_id = ? AND board_id = ? AND ${ofPeople} AND status NOT IN ('discarded', 'running', 'parked') AND marks & 2 = 0
      GROUP BY task_id`,
   );
   const totals: number[] = [];
@@ -406,7 +415,7 @@ function usualFrom(
   const keyTimes = new Map<string, number[]>();
   for (const { job_record, ...other } of others) {
     const keys = parseJson<JobRecord>(job_record, {} as JobRecord).step_keys ?? {};
-    const rows = byTask.all(String(other.connection_id), other.id) as { task_id: string | null; worked: number }[];
+    const rows = byTask.all(String(other.connection_id), other.id, peopleText(hub, other as BoardRow)) as { task_id: string | null; worked: number }[];
     const total = rows.reduce((n, row) => n + row.worked, 0);
     if (total < 60) continue;
     totals.push(total);

@@ -13,8 +13,8 @@ import {
 import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, withAmount } from "./billing.ts";
 import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
 import { ownBoard, recordOf, taskRow } from "../boards/boardsStore.ts";
-import { reachCard, reachesCard, reachNamed } from "../boards/reach.ts";
-import { boardAudience, sessionChanged, sessionsChanged } from "../realtime/events.ts";
+import { boardPeople, reachBoard, reachCard, reachesCard, reachNamed } from "../boards/reach.ts";
+import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
 import { userRow } from "../accounts/users.ts";
 import { fields, type Fields } from "../core/input.ts";
 
@@ -155,6 +155,20 @@ function reachableCard(hub: Hub, userId: number, card: TaskPatch): TaskPatch {
   return { ...card, board_name: board.name, task_title: typeof record.title === "string" ? record.title : card.task_title };
 }
 
+/** What of an entry moves time or money on its board: its times, its side, its minutes and idle time, its card. */
+const figureKeys = ["status", "billable_minutes", "idle_decision", "started_at", "ended_at", "task"];
+
+/**
+ * An entry's time and money count on its board, so changing them needs the editor to reach that
+ * board now (404 as for any board out of reach); an entry on one of the editor's own connections
+ * stays theirs even when its board is gone. A note or its privacy is the editor's own either way.
+ */
+function requireBoardOf(hub: Hub, userId: number, session: Session): void {
+  if (session.connection_id === null || session.connection_id === undefined || !session.board_id) return;
+  const own = hub.db.prepare("SELECT 1 FROM connections WHERE id = ? AND user_id = ?").get(Number(session.connection_id), userId);
+  if (!own) reachBoard(hub, userId, session.connection_id, session.board_id);
+}
+
 function update(hub: Hub, userId: number, session: Session, f: Fields): Session {
   const patch: Map<string, unknown> = new Map();
   for (const key of Object.keys(f)) {
@@ -165,6 +179,7 @@ function update(hub: Hub, userId: number, session: Session, f: Fields): Session 
     if (problem) throw invalid({ [key]: problem });
     patch.set(key, value);
   }
+  if (figureKeys.some((key) => patch.has(key))) requireBoardOf(hub, userId, session);
   const stopped = session.status !== "running" && session.status !== "parked";
   if (patch.has("status") && (!stopped || session.status === "billed")) throw invalid({ status: entryTexts.side });
 
@@ -420,7 +435,7 @@ export function sessionRoutes(plain: Router): void {
   });
 
   // The time logged on a task (and on the tasks named in `also`, such as its subtasks) by the caller
-  // and, on a board shared into a space, by its members; private sessions of others are left out.
+  // and by the others who reach its board now; private sessions of others are left out.
   plain.get(`/api/connections/:connection_id/boards/:board_id/tasks/:task_id/time`, ({ hub, caller, params, query }) => {
     const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
     taskRow(hub, board, params.task_id);
@@ -428,7 +443,7 @@ export function sessionRoutes(plain: Router): void {
     const extra = (Array.isArray(also) ? also : typeof also === "string" ? [also] : []).filter((v): v is string => typeof v === "string");
     if (extra.length > 500) throw invalid({ also: "Ask for at most 500 tasks at once." });
     const wanted = new Set([params.task_id, ...extra]);
-    const people = new Set<number>([caller.userId, ...boardAudience(hub, board.connection_id, board.id)]);
+    const people = new Set<number>([caller.userId, ...boardPeople(hub, board.connection_id, board.id)]);
     const sessions = [...people].flatMap((userId) =>
       listSessions(hub, userId, {})
         .filter((x) => String(x.connection_id) === String(board.connection_id) && x.board_id === board.id && x.task_id !== null && wanted.has(x.task_id))
