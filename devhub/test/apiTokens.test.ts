@@ -214,6 +214,15 @@ describe("webhooks", () => {
     expect((await hookState(s.token)).last_delivered_at).not.toBeNull();
   });
 
+  it("tells of a completed card without its price: a receiver reads no money", async () => {
+    const s = await hooked();
+    expect((await hub.call("POST", `${s.tasks.replace(/\/tasks$/, "")}/job`, { token: s.token, body: { quote: 300 } })).status).toBe(201);
+    expect((await hub.call("PATCH", `${s.tasks.replace(/\/tasks$/, "")}/job/tasks/${s.card.id}`, { token: s.token, body: { kind: "fixed", amount: 45 } })).status).toBe(200);
+    await complete(s, s.card.id);
+    await settle();
+    expect(JSON.parse(received[0]!.body).data.task.billing).toMatchObject({ kind: "fixed", amount: null });
+  });
+
   it("retries after a 500 and counts the later success", async () => {
     const s = await hooked();
     answers = [500];

@@ -1,8 +1,9 @@
 // Who sees money, over real HTTP: the owner's quoted, linked job board shared into a team space, with
 // time logged on it by the owner, a manager and a member. Every answer that carries money (boards
-// and their links, the job, the viewer's sessions, a card's logged time, stats, the report, presets) shows it to the space's
-// owner and managers always, and to a member only while the space lets its team see prices; hidden,
-// not a client's name, rate, amount or quote is anywhere in those answers.
+// and their links, the job, the cards' prices, the viewer's sessions, a card's logged time, stats, the
+// report, presets) shows it to the space's owner and managers always, and to a member only while the
+// space lets its team see prices; hidden, not a client's name, rate, amount or quote is anywhere in
+// those answers. An API token, a personal key or a board token, reads none of it, whoever made it.
 import { beforeEach, describe, expect, it } from "vitest";
 import { boardWithCards, hubForFile } from "./helpers.ts";
 
@@ -59,7 +60,7 @@ beforeEach(async () => {
 /** The answers that carry money, as one person reads them. */
 async function answers(p: Person) {
   const read = as(p);
-  const [boards, job, sessions, stats, report, presets, taskTime] = await Promise.all([
+  const [boards, job, sessions, stats, report, presets, taskTime, cards, card] = await Promise.all([
     read("GET", "/api/boards"),
     read("GET", `${B()}/job`),
     read("GET", "/api/sessions?status[]=unbilled"),
@@ -67,8 +68,10 @@ async function answers(p: Person) {
     read("GET", "/api/me/report?tz=UTC&range=all"),
     read("GET", "/api/presets"),
     read("GET", `${B()}/tasks/s1/time`),
+    read("GET", `${B()}/tasks`),
+    read("GET", `${B()}/tasks/s2`),
   ]);
-  for (const a of [boards, job, sessions, stats, report, presets, taskTime]) expect(a.status).toBe(200);
+  for (const a of [boards, job, sessions, stats, report, presets, taskTime, cards, card]) expect(a.status).toBe(200);
   return {
     board: boards.body.data.find((b: { id: string }) => b.id === boardId),
     job: job.body.data,
@@ -77,7 +80,9 @@ async function answers(p: Person) {
     report: report.body.data,
     preset: presets.body.data.find((x: { name: string }) => x.name === "Kitchens"),
     taskTime: taskTime.body.data,
-    text: JSON.stringify([boards.body, job.body, sessions.body, stats.body, report.body, presets.body, taskTime.body]),
+    cards: cards.body.data,
+    card: card.body.data,
+    text: JSON.stringify([boards.body, job.body, sessions.body, stats.body, report.body, presets.body, taskTime.body, cards.body, card.body]),
   };
 }
 
@@ -101,6 +106,8 @@ function shown(a: Awaited<ReturnType<typeof answers>>) {
     "the report's value": a.report.totals.actual_value !== null,
     "the preset's quote": a.preset.quote === presetQuote,
     "the card's logged time, everyone's amounts": a.taskTime.sessions.length === 3 && a.taskTime.sessions.every((s: { amount: number | null }) => s.amount === 48.5),
+    "the cards' prices on the board": a.cards.find((t: { id: string }) => t.id === "s1").billing.rate === extraRate && a.cards.find((t: { id: string }) => t.id === "s2").billing.amount === fixedAmount,
+    "a card's price in its detail": a.card.billing.amount === fixedAmount,
   };
 }
 
@@ -147,5 +154,45 @@ describe("money in every answer that carries it", () => {
     expect(theirs).toMatchObject({ quote: 900, prices_hidden: false, client: { name: billing.clients[1].name } });
     const board = (await as(mo)("GET", "/api/boards")).body.data.find((b: { id: string }) => b.id === "garden");
     expect(board.link.hourly_rate).toBe(55);
+  });
+});
+
+describe("money through an API token", () => {
+  // The owner's own key and a token for the board, each reading what it may: the boards list, the
+  // board's cards and one card. Signed in as herself, the owner reads the same answers with money.
+  type Reader = "the owner signed in" | "her personal key" | "her board token";
+  async function readers(): Promise<Record<Reader, string>> {
+    const owner = as(people.owner);
+    const key = (await owner("POST", "/api/api-tokens", { name: "Claude Code", kind: "personal", access: "write" })).body.token as string;
+    const board = (await owner("POST", "/api/api-tokens", { name: "Quote tool", board_id: boardId, scopes: ["time", "presets"] })).body.token as string;
+    return { "the owner signed in": people.owner.token, "her personal key": key, "her board token": board };
+  }
+  // Each read with the figures of the owner's that it carries to whoever may see them.
+  const boardMoney = () => [client, `"quote":${quote}`, '"hourly_rate":80'];
+  const cardMoney = () => [`"rate":${extraRate}`, `"amount":${fixedAmount}`];
+  const reads: [string, Reader[], () => string, () => string[], string][] = [
+    ["the boards list", ["the owner signed in", "her personal key"], () => "/api/boards", boardMoney, '"name":"Kitchen job"'],
+    ["the board's cards", ["the owner signed in", "her personal key", "her board token"], () => `${B()}/tasks`, cardMoney, '"kind":"hourly"'],
+    ["one card", ["the owner signed in", "her personal key", "her board token"], () => `${B()}/tasks/s2`, () => [`"amount":${fixedAmount}`], '"kind":"fixed"'],
+  ];
+  const cases = reads.flatMap(([name, who, path, money, kept]) =>
+    who.map((reader) => [name, reader, reader === "the owner signed in", path, money, kept] as const),
+  );
+
+  it.each(cases)("%s, read by %s, carries money: %s", async (_name, reader, sees, path, money, kept) => {
+    const token = (await readers())[reader];
+    const answer = await hub.call("GET", path(), { token });
+    expect(answer.status).toBe(200);
+    const text = JSON.stringify(answer.body);
+    for (const figure of money()) expect([figure, text.includes(figure)]).toEqual([figure, sees]);
+    // What is not money stays.
+    expect(text).toContain(kept);
+  });
+
+  it("a card changed through a personal key with write access answers without its price", async () => {
+    const token = (await readers())["her personal key"];
+    const changed = await hub.call("PATCH", `${B()}/tasks/s2`, { token, body: { title: "Strip the walls" } });
+    expect(changed.status).toBe(200);
+    expect(changed.body.data).toMatchObject({ title: "Strip the walls", billing: { kind: "fixed", amount: null } });
   });
 });

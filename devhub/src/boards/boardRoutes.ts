@@ -92,7 +92,8 @@ function labelsOf(hub: Parameters<typeof boardTasks>[0], board: BoardRow) {
 export function boardRoutes(router: Router): void {
   router.get("/api/boards", ({ hub, caller, query }) => {
     const boards = userBoards(hub, caller.userId, query.include_hidden === "1");
-    return json({ data: boards.map((b) => boardFor(hub, b, caller.userId)) });
+    // A personal key reads the boards too: `caller` says so, and it reads no money.
+    return json({ data: boards.map((b) => boardFor(hub, b, caller)) });
   });
 
   router.post("/api/connections/:connection_id/boards", ({ hub, caller, params, body }) => {

@@ -6,7 +6,7 @@ import type { Hub } from "../core/hub.ts";
 import { notFound } from "../core/http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces/spaces.ts";
 import type { MemberRole } from "../../../ui/core/hub/records.ts";
-import { seesBoardPrices } from "./prices.ts";
+import { cardBillingFor, seesBoardPrices, viewerIdOf, type Viewer } from "./prices.ts";
 import { firstDoneColumn } from "../../../ui/core/model/boards/columns.ts";
 import { storedText } from "../core/input.ts";
 import { registerNewAccountSetup } from "../accounts/accountRoutes.ts";
@@ -175,7 +175,7 @@ export function registerBoardLink(reader: BoardLinkReader): void {
 }
 
 /** Fields other families add to a board as one user sees it (a job's summary). */
-export type BoardDecorator = (hub: Hub, row: BoardRow, viewerId: number) => Partial<Board>;
+export type BoardDecorator = (hub: Hub, row: BoardRow, viewer: Viewer) => Partial<Board>;
 const decorators: BoardDecorator[] = [];
 
 export function registerBoardDecorator(decorator: BoardDecorator): void {
@@ -186,8 +186,9 @@ export function registerBoardDecorator(decorator: BoardDecorator): void {
  * The board as one user sees it: hidden by them or not, shared into a space or not, their rights and
  * start column, and its billing link only when its money is theirs to see.
  */
-export function boardFor(hub: Hub, row: BoardRow, viewerId: number): Board {
-  const sees = seesBoardPrices(hub, viewerId, row.connection_id, row.id);
+export function boardFor(hub: Hub, row: BoardRow, viewer: Viewer): Board {
+  const viewerId = viewerIdOf(viewer);
+  const sees = seesBoardPrices(hub, viewer, row.connection_id, row.id);
   let board: Board = {
     ...boardJson(row),
     statuses_editable: mayEditStatuses(hub, row, viewerId),
@@ -197,7 +198,7 @@ export function boardFor(hub: Hub, row: BoardRow, viewerId: number): Board {
     link: sees ? boardLink(hub, row.connection_id, row.id) : null,
     ...(sees ? {} : { prices_hidden: true }),
   };
-  for (const decorate of decorators) board = { ...board, ...decorate(hub, row, viewerId) };
+  for (const decorate of decorators) board = { ...board, ...decorate(hub, row, viewer) };
   return board;
 }
 
@@ -299,17 +300,23 @@ export function registerTaskDecorator(decorator: TaskDecorator): void {
   if (!taskDecorators.includes(decorator)) taskDecorators.push(decorator);
 }
 
-/** The task as answered: its record, its ids and the state of its last write to the service; `viewerId` for fields that depend on who reads. */
-export function taskJson(hub: Hub, board: BoardRow, row: TaskRow, viewerId: number | null = null): Task {
+/**
+ * The task as answered: its record, its ids and the state of its last write to the service; `viewer`
+ * for fields that depend on who reads (a card's price only where its board's money is theirs).
+ */
+export function taskJson(hub: Hub, board: BoardRow, row: TaskRow, viewer: Viewer | null = null): Task {
   const last = statement(boardsDb(hub), "SELECT * FROM provider_writes WHERE board_seq = ? AND task_id = ? AND state IN ('pending', 'failed') ORDER BY seq DESC LIMIT 1")
     .get(board.seq, row.id) as WriteRow | undefined;
-  const task: Task = { ...recordOf(row), id: row.id, connection_id: String(board.connection_id), board_id: board.id };
+  const record = recordOf(row);
+  const task: Task = { ...record, id: row.id, connection_id: String(board.connection_id), board_id: board.id };
+  if (record.billing) task.billing = cardBillingFor(hub, viewer, board, record.billing);
   if (last?.state === "pending") task.sync_state = "pending";
   if (last?.state === "failed") {
     task.sync_state = "failed";
     task.sync_error = last.error;
     task.sync_write_id = String(last.seq);
   }
+  const viewerId = viewer === null ? null : viewerIdOf(viewer);
   for (const decorate of taskDecorators) Object.assign(task, decorate(hub, board, row, viewerId));
   return task;
 }

@@ -1,16 +1,26 @@
 // Who sees money: the one rule every answer that carries rates, amounts, quotes or a client asks.
 // A board's money is its owner's; a board shared into a team space shows it to the space's owner
 // and managers always, and to its members only while the space lets its team see prices. Whoever
-// else holds time on it (someone who left the space, a board no longer shared) sees the time alone.
+// else holds time on it (someone who left the space, a board no longer shared) sees the time alone,
+// and an API token (a personal key or a board token) reads no money at all, whoever made it.
 import type { Session } from "../../../ui/core/hub/records.ts";
 import type { Hub } from "../core/hub.ts";
+import type { Caller } from "../core/router.ts";
 import { settingsOf as spaceSettingsOf } from "../spaces/spaces.ts";
 
 /** Where money lives: the user it belongs to, and the team space it is shown in (null for none). */
 export type MoneyPlace = { ownerId: number | null; workspaceId: number | null };
 
+/** Who reads an answer: a user, or a request's caller (which may be one of the user's API tokens). */
+export type Viewer = number | Pick<Caller, "userId" | "api">;
+
+/** The user a viewer reads as. */
+export const viewerIdOf = (viewer: Viewer): number => (typeof viewer === "number" ? viewer : viewer.userId);
+
 /** Whether the viewer sees the money of a place. */
-export function seesPrices(hub: Hub, viewerId: number, place: MoneyPlace): boolean {
+export function seesPrices(hub: Hub, viewer: Viewer, place: MoneyPlace): boolean {
+  if (typeof viewer !== "number" && viewer.api !== undefined) return false;
+  const viewerId = viewerIdOf(viewer);
   if (place.ownerId === viewerId) return true;
   if (place.workspaceId === null) return place.ownerId === null;
   const member = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(place.workspaceId, viewerId) as
@@ -30,8 +40,19 @@ export function boardPlace(hub: Hub, connectionId: number | string, boardId: str
 }
 
 /** Whether the viewer sees the money of a board. */
-export function seesBoardPrices(hub: Hub, viewerId: number, connectionId: number | string, boardId: string): boolean {
-  return seesPrices(hub, viewerId, boardPlace(hub, connectionId, boardId));
+export function seesBoardPrices(hub: Hub, viewer: Viewer, connectionId: number | string, boardId: string): boolean {
+  return seesPrices(hub, viewer, boardPlace(hub, connectionId, boardId));
+}
+
+/** A card's billing without its money: its kind and the customer's answer stay, its rate and amount go. */
+export const billingWithoutPrices = <B extends object>(billing: B): B & { rate: null; amount: null } => ({ ...billing, rate: null, amount: null });
+
+/**
+ * A card's billing as a viewer may see it: whole where the board's money is theirs to see, else
+ * without its money (`null` reads for nobody in particular, such as a webhook's receiver).
+ */
+export function cardBillingFor<B extends object>(hub: Hub, viewer: Viewer | null, board: { connection_id: number | string; id: string }, billing: B): B {
+  return viewer !== null && seesBoardPrices(hub, viewer, board.connection_id, board.id) ? billing : billingWithoutPrices(billing);
 }
 
 /** A session's time without its money: no rate, amount or client, marked `prices_hidden`. */

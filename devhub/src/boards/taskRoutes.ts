@@ -8,6 +8,7 @@ import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, type QueryValue } from "../core/http.ts";
 import { taskChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
+import type { Viewer } from "./prices.ts";
 import { userRow } from "../accounts/users.ts";
 import {
   boardJson, boardsDb, boardTasks, columnsOf, completeTask, insertTask, ownBoard, placeTask, queueWrite, recordOf, runWrites, saveRecord,
@@ -169,10 +170,10 @@ function newRecord(hub: Hub, columnId: string): TaskRecord {
   };
 }
 
-function listOf(hub: Hub, board: BoardRow, viewerId: number, column?: string, q?: string): Task[] {
+function listOf(hub: Hub, board: BoardRow, viewer: Viewer, column?: string, q?: string): Task[] {
   const needle = q?.trim().toLowerCase();
   return boardTasks(hub, board)
-    .map((row) => taskJson(hub, board, row, viewerId))
+    .map((row) => taskJson(hub, board, row, viewer))
     .filter((t) => (column ? t.column_id === column : true) && (needle ? t.title.toLowerCase().includes(needle) : true));
 }
 
@@ -242,7 +243,7 @@ export function taskRoutes(router: Router): void {
 
   router.get(`${B}/tasks`, ({ hub, caller, params, query }) => {
     const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
-    const data = listOf(hub, board, caller.userId, one(query.column), one(query.q));
+    const data = listOf(hub, board, caller, one(query.column), one(query.q));
     // The service is written after each read: a change shows "pending" until the next one.
     runWrites(hub, board);
     return json({ data });
@@ -250,7 +251,7 @@ export function taskRoutes(router: Router): void {
 
   router.get(`${B}/tasks/:task_id`, ({ hub, caller, params }) => {
     const board = ownBoard(hub, caller.userId, params.connection_id, params.board_id);
-    return json({ data: taskJson(hub, board, taskRow(hub, board, params.task_id), caller.userId) });
+    return json({ data: taskJson(hub, board, taskRow(hub, board, params.task_id), caller) });
   });
 
   router.post(`${B}/tasks`, ({ hub, caller, params, body }) => {
@@ -265,7 +266,7 @@ export function taskRoutes(router: Router): void {
     queueWrite(hub, board, row.id, { ...change, created: true });
     taskChanged(hub, board.connection_id, board.id, row.id);
     const saved = taskRow(hub, board, row.id);
-    return json({ data: taskJson(hub, board, saved, caller.userId) }, 201);
+    return json({ data: taskJson(hub, board, saved, caller) }, 201);
   });
 
   router.patch(`${B}/tasks/:task_id`, ({ hub, caller, params, body }) => {
@@ -295,7 +296,7 @@ export function taskRoutes(router: Router): void {
     }
     if (Object.keys(change).length > 0) queueWrite(hub, board, row.id, change);
     taskChanged(hub, board.connection_id, board.id, row.id);
-    return json({ data: taskJson(hub, board, saved, caller.userId) });
+    return json({ data: taskJson(hub, board, saved, caller) });
   });
 
   router.post(`${B}/tasks/:task_id/complete`, ({ hub, caller, params }) => {
@@ -304,6 +305,6 @@ export function taskRoutes(router: Router): void {
     completeTask(hub, board, row);
     taskChanged(hub, board.connection_id, board.id, row.id);
     const after = boardsDb(hub).prepare("SELECT * FROM tasks WHERE seq = ?").get(row.seq) as TaskRow;
-    return json({ data: taskJson(hub, board, after, caller.userId) });
+    return json({ data: taskJson(hub, board, after, caller) });
   });
 }

@@ -9,7 +9,7 @@ import type { Hub } from "../core/hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
 import { boardBills, boardLink, withAmount } from "../sessions/billing.ts";
 import { saveSession, sessionTables, settingsOf as userSettingsOf } from "../sessions/sessions.ts";
-import { seesBoardPrices } from "../boards/prices.ts";
+import { billingWithoutPrices, seesBoardPrices, viewerIdOf, type Viewer } from "../boards/prices.ts";
 import { boardPeople } from "../boards/reach.ts";
 import { userRow } from "../accounts/users.ts";
 import {
@@ -123,13 +123,13 @@ export function readMoney(value: unknown): number | null | undefined {
 }
 
 /** Whether the board's money is kept from this viewer (the rule is `seesPrices`). */
-export const pricesHidden = (hub: Hub, board: BoardRow, viewerId: number): boolean => !seesBoardPrices(hub, viewerId, board.connection_id, board.id);
+export const pricesHidden = (hub: Hub, board: BoardRow, viewer: Viewer): boolean => !seesBoardPrices(hub, viewer, board.connection_id, board.id);
 
 /** The board's own job summary, as the boards list carries it. */
-export function jobSummary(hub: Hub, board: BoardRow, viewerId: number) {
+export function jobSummary(hub: Hub, board: BoardRow, viewer: Viewer) {
   const job = jobOf(hub, board);
   if (!job) return null;
-  const hidden = pricesHidden(hub, board, viewerId);
+  const hidden = pricesHidden(hub, board, viewer);
   const r = job.record;
   return {
     chained: r.chained,
@@ -138,7 +138,7 @@ export function jobSummary(hub: Hub, board: BoardRow, viewerId: number) {
     extras_need_ok: r.extras_need_ok,
     completed_at: r.completed_at,
     bill_travel: r.bill_travel,
-    yours: job.owner_id === viewerId,
+    yours: job.owner_id === viewerIdOf(viewer),
     preset_name: r.preset_name,
   };
 }
@@ -278,7 +278,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
       running: running.has(t.id),
       extra,
       unpriced: extra && stored === null,
-      billing: billing && hidden ? { ...billing, rate: null, amount: null } : billing,
+      billing: billing && hidden ? billingWithoutPrices(billing) : billing,
       allotted_minutes: record.allotted_minutes ?? null,
       actual_seconds: actual,
       usual_seconds: usual?.byKey.get(r.step_keys[t.id]?.key ?? "") ?? null,
