@@ -52,6 +52,7 @@ bench: build
 	node bench/shared/panel-browser.mjs
 	node_modules/.bin/tsx bench/jobs/run.ts
 	node_modules/.bin/tsx bench/files/run.ts
+	node_modules/.bin/tsx bench/hub/bodies.mts
 	node_modules/.bin/tsx --tsconfig ui/tsconfig.json bench/settings/connection.mts
 	node bench/settings/browser.mjs
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node bench/board/run.mjs

@@ -8,7 +8,9 @@ import { authenticate, unauthenticated } from "./core/auth.ts";
 import type { Fault } from "./core/faults.ts";
 import { Hub } from "./core/hub.ts";
 import { aroundRequest } from "./requestHooks.ts";
-import { forbidden, HttpError, parseQuery, readBody, type FileReply, type Reply } from "./core/http.ts";
+import {
+  busyWithUploads, checkBodyHeaders, forbidden, header, HttpError, parseQuery, readBody, readsForm, type FileReply, type Reply,
+} from "./core/http.ts";
 import { realtimeRoutes, realtimeTestRoutes } from "./realtime/realtimeRoutes.ts";
 import { Router, type Caller } from "./core/router.ts";
 import { routeFamilies } from "./routes.ts";
@@ -124,6 +126,30 @@ async function applyFault(fault: Fault, req: IncomingMessage, res: ServerRespons
   return false;
 }
 
+/** How long a connection whose body was left unread stays open once its answer is out, for the client to read it. */
+export const unreadBodyGraceMs = 5000;
+
+/**
+ * A body the hub does not read (refused, or sent to a route that takes none) is not read on: the
+ * request stops pulling from the connection, so what the client still sends waits in the system's
+ * buffers and never in the hub's memory, and a connection whose body has not arrived whole by a few
+ * seconds after the answer went out is ended. Until then the client can read the answer.
+ */
+function leaveUnreadBody(req: IncomingMessage, res: ServerResponse): void {
+  if (req.complete) return;
+  // What already came in (a few KB) goes; then a read is asked for with the request paused, so the
+  // server takes the body as being read and does not drain it on its own once answered.
+  req.pause();
+  while (req.read() !== null);
+  req.read(0);
+  res.once("finish", () => {
+    if (req.complete) return;
+    setTimeout(() => {
+      if (!req.complete) req.socket.destroy();
+    }, unreadBodyGraceMs).unref();
+  });
+}
+
 async function handle(hub: Hub, router: Router, req: IncomingMessage, res: ServerResponse): Promise<void> {
   const url = new URL(req.url ?? "/", "http://127.0.0.1");
   const method = (req.method ?? "GET").toUpperCase();
@@ -150,14 +176,27 @@ async function handle(hub: Hub, router: Router, req: IncomingMessage, res: Serve
     }
   }
   const finish = aroundRequest(hub, method, path, caller);
-  const body = await readBody(req);
-  const reply = await route.handler({ hub, req, params, query: parseQuery(url.searchParams), body, caller: caller as Caller });
+  // A body is refused on its headers before any of it is read, and a file waits for none of the
+  // hub's upload slots: with every slot taken it is refused too.
+  checkBodyHeaders(req, route.body);
+  const release = readsForm(req, route.body) ? hub.uploads.take() : undefined;
+  if (release === null) throw busyWithUploads();
+  let reply: Reply;
+  try {
+    // A client that waits to hear it may send its body hears so only now.
+    if (route.body !== null && /100-continue/i.test(header(req, "expect"))) res.writeContinue();
+    const body = await readBody(req, route.body);
+    reply = await route.handler({ hub, req, params, query: parseQuery(url.searchParams), body, caller: caller as Caller });
+  } finally {
+    release?.();
+  }
   if (fault?.dropAnswer) {
     // The change is kept; the caller never learns of it.
     finish(reply);
     req.socket.destroy();
     return;
   }
+  leaveUnreadBody(req, res);
   send(res, reply);
   finish(reply);
 }
@@ -178,10 +217,11 @@ export const keepAliveHintSeconds = 5;
 export function startHub(settings: HubSettings, extra: Array<(router: Router) => void> = []): Promise<RunningHub> {
   const hub = new Hub(settings);
   const router = buildRouter(settings, extra);
-  const server = createServer((req, res) => {
+  const answer = (req: IncomingMessage, res: ServerResponse) => {
     res.setHeader("keep-alive", `timeout=${keepAliveHintSeconds}`);
     handle(hub, router, req, res).catch((error: unknown) => {
       if (res.headersSent || res.destroyed) return;
+      leaveUnreadBody(req, res);
       if (error instanceof HttpError) {
         send(res, { status: error.status, body: error.body, headers: error.headers });
       } else {
@@ -189,7 +229,11 @@ export function startHub(settings: HubSettings, extra: Array<(router: Router) =>
         send(res, { status: 500, body: { message: "Something went wrong on the hub." } });
       }
     });
-  });
+  };
+  const server = createServer(answer);
+  // A client asking whether to send its body ("Expect: 100-continue") is answered like any other:
+  // refused on its headers without sending it, or told to go on once the body is to be read.
+  server.on("checkContinue", answer);
   server.keepAliveTimeout = keepAliveIdleMs;
   hub.realtime.attach(server);
   return new Promise((resolve, reject) => {

@@ -1,7 +1,8 @@
 // The server's plumbing over real HTTP: decoded path segments, nested queries, bodies on DELETE,
-// multipart forms, 404 and 405.
+// multipart forms, bodies refused before they are read, upload slots, 404 and 405.
+import { request, type IncomingMessage } from "node:http";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { json } from "../src/core/http.ts";
+import { bodyTexts, formBody, json, maxJsonBytes } from "../src/core/http.ts";
 import { parseQuery } from "../src/core/http.ts";
 import type { Router } from "../src/core/router.ts";
 import { keepAliveHintSeconds } from "../src/server.ts";
@@ -13,6 +14,7 @@ function formFields(form: FormData): Record<string, string> {
   return out;
 }
 
+// GET takes no body, DELETE takes JSON and POST a form too (as a file's route does).
 const echo = (router: Router) => {
   for (const method of ["GET", "POST", "DELETE"] as const) {
     router.add(
@@ -25,6 +27,7 @@ const echo = (router: Router) => {
           body: body.kind === "form" ? formFields(body.value) : body.kind === "json" ? body.value : null,
         }),
       "public",
+      method === "GET" ? null : method === "POST" ? formBody(maxJsonBytes) : undefined,
     );
   }
 };
@@ -87,6 +90,141 @@ describe("request plumbing", () => {
     } finally {
       if (other !== hub) await other.close();
     }
+  });
+});
+
+/**
+ * A request whose body the test sends itself, piece by piece: `answer` settles once the hub answers
+ * (however much of the body went), `send` writes more of it and `end` finishes it.
+ */
+function sending(method: string, path: string, headers: Record<string, string>) {
+  const req = request(`${hub.url}${path}`, { method, headers });
+  const answer = new Promise<{ status: number; headers: IncomingMessage["headers"]; text: Promise<string> }>((resolve, reject) => {
+    req.on("response", (res) => {
+      const text = new Promise<string>((done) => {
+        let got = "";
+        res.on("data", (c) => (got += c));
+        res.on("end", () => done(got));
+        res.on("error", () => done(got));
+      });
+      resolve({ status: res.statusCode ?? 0, headers: res.headers, text });
+    });
+    req.on("error", reject);
+  });
+  // A hub that answered and closed leaves writes with nowhere to go; the answer is what counts, and
+  // a request cut off by the test itself is never asked for one.
+  req.on("error", () => undefined);
+  answer.catch(() => undefined);
+  req.flushHeaders();
+  return { answer, send: (bytes: number) => req.write(Buffer.alloc(bytes, 0x20)), end: () => req.end(), cut: () => req.destroy() };
+}
+
+const mb = 1024 * 1024;
+const form = "multipart/form-data; boundary=x";
+
+describe("bodies refused before they are read", () => {
+  it.each([
+    ["a JSON body whose length passes what the route takes", "DELETE", { "content-type": "application/json", "content-length": String(20 * mb) }, 413, bodyTexts.tooLarge],
+    ["a form whose length passes what the route takes", "POST", { "content-type": form, "content-length": String(20 * mb) }, 413, bodyTexts.tooLarge],
+    ["a form where the route takes JSON only", "DELETE", { "content-type": form, "content-length": "1000" }, 415, bodyTexts.sendJson],
+    ["a body that is not JSON", "DELETE", { "content-type": "text/plain", "content-length": "1000" }, 415, bodyTexts.sendJson],
+    ["a length that is not a number", "DELETE", { "content-type": "application/json", "content-length": "1e9" }, 400, null],
+  ])("answers %s on its headers alone, and closes the connection", async (_name, method, headers, status, message) => {
+    // Nothing of the body is ever sent: the answer cannot have waited for it.
+    const call = sending(method, "/api/echo/b/tasks/t", headers as Record<string, string>);
+    const answer = await call.answer;
+    call.cut();
+    expect(answer.status).toBe(status);
+    if (message) expect(JSON.parse(await answer.text).message).toBe(message);
+  });
+
+  it("stops reading a body streamed past the route's limit and answers 413 while it is still coming", async () => {
+    const call = sending("DELETE", "/api/echo/b/tasks/t", { "content-type": "application/json", "transfer-encoding": "chunked" });
+    for (let sent = 0; sent <= maxJsonBytes; sent += 64 * 1024) call.send(64 * 1024);
+    const answer = await call.answer;
+    call.cut();
+    expect(answer.status).toBe(413);
+  });
+
+  it("answers a read without reading a body sent with it", async () => {
+    const call = sending("GET", "/api/echo/b/tasks/t", { "content-length": String(20 * mb) });
+    const answer = await call.answer;
+    call.cut();
+    expect(answer.status).toBe(200);
+  });
+
+  it.each([
+    ["announced too long", { "content-type": "application/json", "content-length": String(20 * mb) }],
+    ["streamed past the limit", { "content-type": "application/json", "transfer-encoding": "chunked" }],
+  ])("reads no further into a refused body %s, and ends its connection once the client had time for the answer", async (_name, headers) => {
+    const opened = new Promise<import("node:net").Socket>((resolve) => hub.server.once("connection", resolve));
+    const call = sending("DELETE", "/api/echo/b/tasks/t", headers);
+    const socket = await opened;
+    // The whole 20 MB goes out at once, as fast as the hub will take it.
+    call.send(20 * mb);
+    expect((await call.answer).status).toBe(413);
+    await new Promise((resolve) => socket.once("close", resolve));
+    expect(socket.bytesRead).toBeLessThan(maxJsonBytes + 2 * mb);
+  }, 30_000);
+
+  it("answers a signed-in route without a token before reading its body", async () => {
+    const call = sending("POST", "/api/connections/1/boards/b/tasks/t/attachments", { "content-type": form, "content-length": String(20 * mb) });
+    const answer = await call.answer;
+    call.cut();
+    expect(answer.status).toBe(401);
+  });
+
+  it("tells a client that asks first to go on only when its body fits", async () => {
+    const continued = (headers: Record<string, string>) =>
+      new Promise<{ continued: boolean; status: number }>((resolve, reject) => {
+        let told = false;
+        const req = request(`${hub.url}/api/echo/b/tasks/t`, { method: "DELETE", headers: { ...headers, expect: "100-continue" } });
+        req.on("continue", () => {
+          told = true;
+          req.end('{"a":1}');
+        });
+        req.on("response", (res) => {
+          res.resume();
+          resolve({ continued: told, status: res.statusCode ?? 0 });
+        });
+        req.on("error", reject);
+        req.flushHeaders();
+      });
+    expect(await continued({ "content-type": "application/json", "content-length": String(20 * mb) })).toEqual({ continued: false, status: 413 });
+    expect(await continued({ "content-type": "application/json", "content-length": "7" })).toEqual({ continued: true, status: 200 });
+  });
+});
+
+describe("upload slots", () => {
+  /** Waits until the hub's free upload slots are `n`: it takes and gives them back as it reads. */
+  const slotsFree = (n: number) =>
+    new Promise<void>((resolve) => {
+      const check = () => (hub.hub.uploads.free === n ? resolve() : setTimeout(check, 5));
+      check();
+    });
+
+  it("reads four forms at once, answers a fifth 503 before reading it, and takes forms again once one has ended", async () => {
+    const post = () => sending("POST", "/api/echo/b/tasks/t", { "content-type": form, "transfer-encoding": "chunked" });
+    const held = [post(), post(), post(), post()];
+    // Each of the four is being read: the hub has taken its first piece.
+    for (const h of held) h.send(1024);
+    await slotsFree(0);
+    const fifth = post();
+    const refused = await fifth.answer;
+    fifth.cut();
+    expect(refused.status).toBe(503);
+    expect(refused.headers["retry-after"]).toBe("1");
+    expect(JSON.parse(await refused.text).message).toBe(bodyTexts.busy);
+    // One of the four is cut off: its slot is free for the next, while the other three are read on.
+    held[0]!.cut();
+    await slotsFree(1);
+    const next = new FormData();
+    next.append("note", "after");
+    const taken = await fetch(`${hub.url}/api/echo/b/tasks/t`, { method: "POST", body: next });
+    expect(taken.status).toBe(200);
+    expect((await taken.json()).body).toEqual({ note: "after" });
+    for (const h of held.slice(1)) h.cut();
+    await slotsFree(4);
   });
 });
 

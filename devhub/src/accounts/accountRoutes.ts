@@ -1,7 +1,7 @@
 // Sign-in and account: registration, sign-in and out, codes, profile, settings, devices.
 import { hashPassword, issueToken, mailCode, takeCode, verifyPassword } from "../core/auth.ts";
 import type { Hub } from "../core/hub.ts";
-import { forbidden, invalid, json, noContent, notFound } from "../core/http.ts";
+import { forbidden, invalid, json, noContent, notFound, type BodyRule } from "../core/http.ts";
 import { clientOf } from "../core/rateLimit.ts";
 import { presenceChanged, spacesOf, teamChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
@@ -63,6 +63,9 @@ async function checkCurrentPassword(hub: Hub, userId: number, f: Fields): Promis
 
 const isUniqueClash = (error: unknown) => (error as { code?: string } | null)?.code === "SQLITE_CONSTRAINT_UNIQUE";
 
+/** What a form of the signed-out screens sends: a few short fields, so a body past 16 KB is refused unread. */
+const accountForm: BodyRule = { limit: 16 * 1024 };
+
 export function accountRoutes(router: Router): void {
   router.get("/api/auth/registration", ({ hub }) => json({ mode: hub.settings.registration }), "public");
 
@@ -101,6 +104,7 @@ export function accountRoutes(router: Router): void {
       return json({ token, user: userJson(user) }, 201);
     },
     "public",
+    accountForm,
   );
 
   router.post(
@@ -129,6 +133,7 @@ export function accountRoutes(router: Router): void {
       return json({ token: issueToken(hub, user.id, text(f, "device_name")), user: userJson(user) });
     },
     "public",
+    accountForm,
   );
 
   router.post(
@@ -152,6 +157,7 @@ export function accountRoutes(router: Router): void {
       return noContent();
     },
     "public",
+    accountForm,
   );
 
   router.post(
@@ -182,6 +188,7 @@ export function accountRoutes(router: Router): void {
       return json({ token, user: userJson(userRow(hub, user.id)) });
     },
     "public",
+    accountForm,
   );
 
   router.post(

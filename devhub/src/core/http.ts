@@ -217,34 +217,128 @@ export const maxUploadBytes = 20 * 1024 * 1024;
 /** Room for a form's boundaries and part headers around a file of the largest size. */
 export const multipartOverheadBytes = 64 * 1024;
 
-async function readRaw(req: IncomingMessage, limit: number): Promise<Buffer> {
-  const chunks: Buffer[] = [];
-  let size = 0;
-  for await (const chunk of req) {
-    size += (chunk as Buffer).length;
-    if (size > limit) throw new HttpError(413, { message: "That is larger than this hub accepts." });
-    chunks.push(chunk as Buffer);
-  }
-  return Buffer.concat(chunks);
+/**
+ * What a route reads of a request's body: JSON of at most `limit` bytes, and a form (a file) only
+ * where `form` says so. A route with none (`null`) never reads what a client sends it.
+ */
+export type BodyRule = { limit: number; form?: boolean } | null;
+
+/** The body most writes take: JSON of at most 1 MB. */
+export const jsonBody: BodyRule = { limit: maxJsonBytes };
+/** A form holding a file of at most `fileBytes`, with room for its boundaries and part headers. */
+export const formBody = (fileBytes: number): BodyRule => ({ limit: fileBytes + multipartOverheadBytes, form: true });
+
+export const bodyTexts = {
+  tooLarge: "That is larger than this hub accepts.",
+  sendJson: "Send JSON.",
+  busy: "The hub is taking in other files just now. Try again in a moment.",
+} as const;
+
+const tooLarge = () => new HttpError(413, { message: bodyTexts.tooLarge });
+
+/** Whether a request comes with a body: a length above 0, or one sent in chunks. */
+export function hasBody(req: IncomingMessage): boolean {
+  const length = header(req, "content-length").trim();
+  return header(req, "transfer-encoding") !== "" || (length !== "" && length !== "0");
 }
 
-/** Reads a JSON or multipart body, whatever the method (DELETE may carry one too). */
-export async function readBody(req: IncomingMessage): Promise<Body> {
-  const contentType = header(req, "content-type");
-  const type = contentType.toLowerCase();
-  if (type.startsWith("multipart/form-data")) {
-    const raw = await readRaw(req, maxUploadBytes + multipartOverheadBytes);
+const isForm = (req: IncomingMessage) => header(req, "content-type").toLowerCase().startsWith("multipart/form-data");
+
+/**
+ * Refuses a body on its headers alone, before a byte of it is read: a length past what the route
+ * takes (413), or a form, or anything but JSON, where the route takes JSON only (415).
+ */
+export function checkBodyHeaders(req: IncomingMessage, rule: BodyRule): void {
+  if (rule === null || !hasBody(req)) return;
+  const declared = header(req, "content-length").trim();
+  if (declared !== "" && !(/^\d+$/.test(declared) && Number(declared) <= rule.limit)) throw tooLarge();
+  if (isForm(req) ? !rule.form : !header(req, "content-type").toLowerCase().startsWith("application/json")) {
+    throw new HttpError(415, { message: bodyTexts.sendJson });
+  }
+}
+
+/** Whether the route's body is a form, so reading it takes one of the hub's upload slots. */
+export const readsForm = (req: IncomingMessage, rule: BodyRule): boolean => rule !== null && rule.form === true && hasBody(req) && isForm(req);
+
+/**
+ * The body's bytes, up to `limit`: past it the reading stops at once (413) and what was read is let
+ * go, so a body streamed without a length costs the hub no more than the route takes.
+ */
+function readRaw(req: IncomingMessage, limit: number): Promise<Buffer> {
+  return new Promise((resolve, reject) => {
+    let chunks: Buffer[] = [];
+    let size = 0;
+    const finish = (error: unknown) => {
+      req.off("data", onData);
+      req.off("end", onEnd);
+      req.off("error", onError);
+      req.off("aborted", onError);
+      if (error) {
+        chunks = [];
+        reject(error);
+      } else resolve(Buffer.concat(chunks));
+    };
+    const onData = (chunk: Buffer) => {
+      size += chunk.length;
+      if (size > limit) {
+        req.pause();
+        finish(tooLarge());
+        return;
+      }
+      chunks.push(chunk);
+    };
+    const onEnd = () => finish(null);
+    const onError = () => finish(badRequest("The body did not arrive whole."));
+    req.on("data", onData);
+    req.on("end", onEnd);
+    req.on("error", onError);
+    req.on("aborted", onError);
+  });
+}
+
+/** Reads the body a route takes (JSON, or a form where the route takes one); nothing for a route that takes none. */
+export async function readBody(req: IncomingMessage, rule: BodyRule = jsonBody): Promise<Body> {
+  if (rule === null || !hasBody(req)) return { kind: "none" };
+  checkBodyHeaders(req, rule);
+  const raw = await readRaw(req, rule.limit);
+  if (isForm(req)) {
     try {
       // A view of the bytes read, not a copy: an upload can be 20 MB.
       const bytes = new Uint8Array(raw.buffer as ArrayBuffer, raw.byteOffset, raw.byteLength);
-      const value = await new Response(bytes, { headers: { "content-type": contentType } }).formData();
+      const value = await new Response(bytes, { headers: { "content-type": header(req, "content-type") } }).formData();
       return { kind: "form", value };
     } catch {
       throw badRequest("That form could not be read.");
     }
   }
-  const raw = await readRaw(req, maxJsonBytes);
   if (raw.length === 0) return { kind: "none" };
-  if (!type.startsWith("application/json")) throw new HttpError(415, { message: "Send JSON." });
   return { kind: "json", value: parseJsonBody(raw.toString("utf8")) };
 }
+
+/**
+ * The hub's upload slots: how many forms of files it reads at once. A form that finds none free is
+ * answered 503 before it is read, so files sent together cannot hold more than these in memory.
+ */
+export class UploadSlots {
+  private taken = 0;
+  constructor(readonly size: number) {}
+
+  /** How many slots are free now. */
+  get free(): number {
+    return this.size - this.taken;
+  }
+
+  /** A slot and the function that gives it back (once), or null when every slot is taken. */
+  take(): (() => void) | null {
+    if (this.taken >= this.size) return null;
+    this.taken++;
+    let given = false;
+    return () => {
+      if (given) return;
+      given = true;
+      this.taken--;
+    };
+  }
+}
+
+export const busyWithUploads = () => new HttpError(503, { message: bodyTexts.busy }, { "retry-after": "1" });

@@ -3,6 +3,7 @@ import { Clock } from "./clock.ts";
 import { openDb, type Db } from "./db.ts";
 import { FaultTable } from "./faults.ts";
 import { RateLimiter } from "./rateLimit.ts";
+import { UploadSlots } from "./http.ts";
 import { Realtime } from "./channels.ts";
 import type { HubSettings } from "./settings.ts";
 
@@ -19,6 +20,8 @@ export class Hub {
     register: new RateLimiter(this.clock, 10, 10 * 60_000),
     signIn: new RateLimiter(this.clock, 20, 60_000),
   };
+  /** Forms of files read at once; each may hold a 20 MB file while it is read and stored. */
+  readonly uploads = new UploadSlots(4);
   /** Mail the hub would have sent; kept for the test-control API, printed when asked to. */
   outbox: Mail[] = [];
   /** The live channels; writes announce themselves through `realtime/events.ts`. */

@@ -2,7 +2,7 @@
 // segment, so ids holding an encoded "/" or ":" arrive whole.
 import type { IncomingMessage } from "node:http";
 import type { Hub } from "./hub.ts";
-import { badRequest, HttpError, type Body, type ParsedQuery, type Reply } from "./http.ts";
+import { badRequest, HttpError, jsonBody, type Body, type BodyRule, type ParsedQuery, type Reply } from "./http.ts";
 
 export type Method = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
 
@@ -27,23 +27,27 @@ export type RouteContext = {
 
 export type Handler = (ctx: RouteContext) => Reply | Promise<Reply>;
 
-type Route = { method: Method; segments: string[]; handler: Handler; access: Access };
+type Route = { method: Method; segments: string[]; handler: Handler; access: Access; body: BodyRule };
 
 export type Match = { route: Route; params: Record<string, string> } | { allowed: Method[] } | null;
 
 export class Router {
   private routes: Route[] = [];
 
-  add(method: Method, pattern: string, handler: Handler, access: Access = "verified"): this {
-    this.routes.push({ method, segments: pattern.split("/").slice(1), handler, access });
+  /**
+   * A route; `body` says what it reads of a request's body: by default nothing for a read (GET) and
+   * JSON of at most 1 MB for a write (DELETE may carry one too); a route taking a file says so.
+   */
+  add(method: Method, pattern: string, handler: Handler, access: Access = "verified", body: BodyRule = method === "GET" ? null : jsonBody): this {
+    this.routes.push({ method, segments: pattern.split("/").slice(1), handler, access, body });
     return this;
   }
 
   get = (pattern: string, handler: Handler, access?: Access) => this.add("GET", pattern, handler, access);
-  post = (pattern: string, handler: Handler, access?: Access) => this.add("POST", pattern, handler, access);
-  put = (pattern: string, handler: Handler, access?: Access) => this.add("PUT", pattern, handler, access);
-  patch = (pattern: string, handler: Handler, access?: Access) => this.add("PATCH", pattern, handler, access);
-  delete = (pattern: string, handler: Handler, access?: Access) => this.add("DELETE", pattern, handler, access);
+  post = (pattern: string, handler: Handler, access?: Access, body?: BodyRule) => this.add("POST", pattern, handler, access, body);
+  put = (pattern: string, handler: Handler, access?: Access, body?: BodyRule) => this.add("PUT", pattern, handler, access, body);
+  patch = (pattern: string, handler: Handler, access?: Access, body?: BodyRule) => this.add("PATCH", pattern, handler, access, body);
+  delete = (pattern: string, handler: Handler, access?: Access, body?: BodyRule) => this.add("DELETE", pattern, handler, access, body);
 
   /** The route for a method and raw (still encoded) path; {allowed} when only the method is wrong. */
   match(method: string, rawPath: string): Match {

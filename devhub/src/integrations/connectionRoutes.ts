@@ -3,7 +3,7 @@
 import { answerConsent, consentFor, createConnection, deleteConnection, setServiceDown, startSignIn, signInStatus, testConnection } from "./connections.ts";
 import type { Hub } from "../core/hub.ts";
 import { linkSpaceMissive, spaceMissive } from "./missive.ts";
-import { htmlPage, json, noContent, notFound } from "../core/http.ts";
+import { formBody, htmlPage, json, noContent, notFound } from "../core/http.ts";
 import type { Router } from "../core/router.ts";
 import { connectionJsonFor } from "./providerRoutes.ts";
 import { fields } from "../core/input.ts";
@@ -68,6 +68,8 @@ export function connectionRoutes(router: Router): void {
       );
     },
     "public",
+    // The consent page's own form: a button's name and value.
+    formBody(0),
   );
 
   router.put(

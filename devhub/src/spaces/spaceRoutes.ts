@@ -2,7 +2,7 @@
 // logo, rhythm, and boards shared into spaces or hidden from the picker.
 import type { MemberRole } from "../../../ui/core/hub/records.ts";
 import type { Hub } from "../core/hub.ts";
-import { forbidden, invalid, json, noContent, notFound, type Body } from "../core/http.ts";
+import { forbidden, formBody, invalid, json, noContent, notFound, type Body } from "../core/http.ts";
 import type { Router } from "../core/router.ts";
 import {
   boardsSharedWith, createWorkspace, inviteDays, members as spaceMemberList, newJoinCode, joinWithCode, requireManager, requireOwner, roleIn, seatsFree,
@@ -140,6 +140,7 @@ export function spaceRoutes(router: Router): void {
     return noContent();
   });
 
+  // A logo a little past its limit is still read, so its sender hears why it is refused.
   router.post("/api/workspaces/:id/logo", async ({ hub, params, body, caller }) => {
     const id = idOf(params.id);
     requireOwner(hub, id, caller.userId);
@@ -148,7 +149,7 @@ export function spaceRoutes(router: Router): void {
     hub.db.prepare("UPDATE workspaces SET logo_url = ? WHERE id = ?").run(`data:${file.type};base64,${bytes.toString("base64")}`, id);
     teamChanged(hub, id);
     return detail(hub, id, caller.userId);
-  });
+  }, "verified", formBody(4 * maxLogoBytes));
 
   router.delete("/api/workspaces/:id/logo", ({ hub, params, caller }) => {
     const id = idOf(params.id);

@@ -1,6 +1,6 @@
 // A task's files, comments and conversation, and the served files themselves.
 import { addComment, deleteComment, editComment, mentionable, readComments } from "./comments.ts";
-import { badRequest, byteRange, header, HttpError, json, noContent, notFound, streamReply } from "../core/http.ts";
+import { badRequest, byteRange, formBody, header, HttpError, json, maxUploadBytes, noContent, notFound, streamReply } from "../core/http.ts";
 import { taskChanged, teamChanged } from "../realtime/events.ts";
 import { spacesHoldingTask } from "../teams/sharedQueues.ts";
 import type { RouteContext, Router } from "../core/router.ts";
@@ -37,7 +37,7 @@ export function taskTalkRoutes(router: Router): void {
     const made = addTaskFile(ctx.hub, board, task.id, { id: me.id, name: me.name }, { title: file.name, mime: file.type, bytes }, me.id);
     taskChanged(ctx.hub, board.connection_id, board.id, task.id);
     return json({ data: made }, 201);
-  });
+  }, "verified", formBody(maxUploadBytes));
 
   router.delete(`${T}/attachments/:attachment_id`, (ctx) => {
     const { board, task } = taskOf(ctx);
