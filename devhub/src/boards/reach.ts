@@ -5,7 +5,7 @@
 import type { Hub } from "../core/hub.ts";
 import { notFound } from "../core/http.ts";
 import { boardsDb, ownBoard, taskRow, type BoardRow, type TaskRow } from "./boardsStore.ts";
-import { boardsSharedWith, members } from "../spaces/spaces.ts";
+import { boardsSharedWith, members, type ShareRow } from "../spaces/spaces.ts";
 
 export const reachTexts = {
   card: "That card doesn't exist.",
@@ -113,4 +113,34 @@ export function boardPeople(hub: Hub, connectionId: number | string, boardId: st
   const candidates = new Set<number>(owner ? [owner.user_id] : []);
   if (share) for (const m of members(hub, share.workspace_id)) candidates.add(m.user_id);
   return [...candidates].filter((userId) => reachesBoard(hub, userId, connectionId, boardId));
+}
+
+/**
+ * The shares of the board a connection names: of that very board, or, for a service's board, of
+ * the same board shared through another account of the service (teammates each name it through
+ * their own connection).
+ */
+function sharesNamed(hub: Hub, connectionId: unknown, boardId: unknown): ShareRow[] {
+  const connection = idText(connectionId);
+  const board = idText(boardId);
+  if (connection === null || board === null) return [];
+  const provider = (hub.db.prepare("SELECT provider FROM connections WHERE id = ?").get(Number(connection)) as { provider: string } | undefined)?.provider;
+  if (provider === undefined) return [];
+  if (provider === "native") {
+    return hub.db.prepare("SELECT * FROM board_shares WHERE connection_id = ? AND board_id = ?").all(Number(connection), board) as ShareRow[];
+  }
+  return hub.db
+    .prepare("SELECT s.* FROM board_shares s JOIN connections c ON c.id = s.connection_id WHERE s.board_id = ? AND c.provider = ?")
+    .all(board, provider) as ShareRow[];
+}
+
+/**
+ * Whether a viewer may be shown which card someone works on, from the board that person's session
+ * names: a board shared into a space shows it only to those who reach that board now (a board kept
+ * to a team stays with the team); a person's own board, shared nowhere, shows it as it always has.
+ */
+export function seesCardsOf(hub: Hub, viewerId: number, connectionId: unknown, boardId: unknown): boolean {
+  const shares = sharesNamed(hub, connectionId, boardId);
+  if (shares.length === 0) return true;
+  return reachesBoard(hub, viewerId, connectionId, boardId) || shares.some((s) => reachesBoard(hub, viewerId, s.connection_id, s.board_id));
 }

@@ -13,12 +13,14 @@ function roleIn(hub: Parameters<typeof spaceTokens>[0], workspaceId: number, use
   return row?.role ?? null;
 }
 
+/** Whether the caller reaches a board now: tokens are made for, and listed by, the boards their reader reaches. */
+const reachOf = (hub: Parameters<typeof spaceTokens>[0], userId: number) => (connectionId: number, boardId: string) => reachesBoard(hub, userId, connectionId, boardId);
+
 export function apiTokenRoutes(router: Router): void {
   router.get("/api/api-tokens", ({ hub, caller }) => json({ data: userTokens(hub, caller.userId) }));
 
   router.post("/api/api-tokens", ({ hub, caller, body }) => {
-    const reachable = (connectionId: number, boardId: string) => reachesBoard(hub, caller.userId, connectionId, boardId);
-    return json(createToken(hub, caller.userId, fields(body), reachable), 201);
+    return json(createToken(hub, caller.userId, fields(body), reachOf(hub, caller.userId)), 201);
   });
 
   router.delete("/api/api-tokens/:token_id", ({ hub, caller, params }) => {
@@ -45,12 +47,12 @@ export function apiTokenRoutes(router: Router): void {
   router.get("/api/workspaces/:workspace_id/integrations", ({ hub, caller, params }) => {
     const id = Number(params.workspace_id);
     if (roleIn(hub, id, caller.userId) === null) throw notFound("That space doesn't exist.");
-    return json({ data: spaceTokens(hub, id) });
+    return json({ data: spaceTokens(hub, id, caller.userId, reachOf(hub, caller.userId)) });
   });
 
   router.delete("/api/workspaces/:workspace_id/integrations/:token_id", ({ hub, caller, params }) => {
     const id = Number(params.workspace_id);
-    revokeSpaceToken(hub, caller.userId, roleIn(hub, id, caller.userId), id, params.token_id);
+    revokeSpaceToken(hub, caller.userId, roleIn(hub, id, caller.userId), id, params.token_id, reachOf(hub, caller.userId));
     return noContent();
   });
 

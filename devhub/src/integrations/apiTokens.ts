@@ -152,8 +152,20 @@ export function revokeToken(hub: Hub, userId: number, tokenId: string): void {
   tokensDb(hub).prepare("DELETE FROM api_tokens WHERE id = ?").run(row.id);
 }
 
-/** The tokens of a space: board tokens on its boards, and its members' personal keys. */
-export function spaceTokens(hub: Hub, workspaceId: number): ApiToken[] {
+/** A webhook's address as far as its site: whatever its path and query hold (a receiver's own secret, often) stays with the token's maker. */
+const siteOf = (url: string): string => {
+  try {
+    return new URL(url).origin;
+  } catch {
+    return "";
+  }
+};
+
+/**
+ * The tokens of a space as one member sees them: board tokens on its boards that member reaches (`reaches`),
+ * and its members' personal keys; of a token someone else made, its webhooks' addresses only as far as their site.
+ */
+export function spaceTokens(hub: Hub, workspaceId: number, viewerId: number, reaches: (connectionId: number, boardId: string) => boolean): ApiToken[] {
   const rows = tokensDb(hub)
     .prepare(
       `SELECT t.* FROM api_tokens t
@@ -162,12 +174,24 @@ export function spaceTokens(hub: Hub, workspaceId: number): ApiToken[] {
        ORDER BY t.id`,
     )
     .all(workspaceId, workspaceId) as TokenRow[];
-  return rows.map((r) => tokenJson(hub, r));
+  return rows
+    .filter((r) => r.kind === "personal" || (r.connection_id !== null && r.board_id !== null && reaches(r.connection_id, r.board_id)))
+    .map((r) => {
+      const token = tokenJson(hub, r);
+      return r.user_id === viewerId ? token : { ...token, webhooks: token.webhooks.map((w) => ({ ...w, url: siteOf(w.url) })) };
+    });
 }
 
-/** Revokes one of a space's tokens: its owner and managers may revoke board tokens; a personal key only its maker. */
-export function revokeSpaceToken(hub: Hub, userId: number, role: string | null, workspaceId: number, tokenId: string): void {
-  const token = spaceTokens(hub, workspaceId).find((t) => String(t.id) === tokenId);
+/** Revokes one of a space's tokens the member sees: its owner and managers may revoke board tokens; a personal key only its maker. */
+export function revokeSpaceToken(
+  hub: Hub,
+  userId: number,
+  role: string | null,
+  workspaceId: number,
+  tokenId: string,
+  reaches: (connectionId: number, boardId: string) => boolean,
+): void {
+  const token = role === null ? undefined : spaceTokens(hub, workspaceId, userId, reaches).find((t) => String(t.id) === tokenId);
   if (!token || role === null) throw notFound("That token doesn't exist.");
   const maker = token.made_by?.id;
   if (token.kind === "personal" ? maker !== userId : maker !== userId && role !== "owner" && role !== "manager") {

@@ -1,10 +1,11 @@
 // What teammates see of each other's running work in a space: each member's state, session and
-// today's figures, under the space's timer visibility and each session's privacy. The live channel's
-// presence rows are read here too.
+// today's figures, under the space's timer visibility, each session's privacy and the reach of the
+// board it is on. The live channel's presence rows are read here too.
 import type { MemberRole, PresenceRow, Session, Workspace } from "../../../ui/core/hub/records.ts";
 import { isKnownZone } from "../../../ui/core/model/dates.ts";
 import type { Hub } from "../core/hub.ts";
 import { sessionFor } from "../boards/prices.ts";
+import { seesCardsOf } from "../boards/reach.ts";
 import { registerLiveReaders } from "../realtime/events.ts";
 import { readBreak, runningSession } from "../sessions/sessions.ts";
 import { members, roleIn, settingsOf } from "../spaces/spaces.ts";
@@ -21,7 +22,7 @@ export function seesTimer(rule: Visibility, viewer: MemberRole, other: MemberRol
   return false;
 }
 
-/** A private session reaches teammates without what it is about. */
+/** A private session, or one on a board kept from the viewer, reaches teammates without what it is about. */
 export function withoutTaskDetails(session: Session): Session {
   return {
     ...session,
@@ -57,7 +58,8 @@ export function presence(hub: Hub, workspaceId: number, viewerId: number, fold: 
     const zone = String((zoneRead.get(m.user_id) as { zone: unknown } | undefined)?.zone ?? "UTC");
     const running = runningSession(hub, m.user_id);
     const seen = sessionFor(hub, viewerId, running);
-    const session = seen && seen.private && m.user_id !== viewerId ? withoutTaskDetails(seen) : seen;
+    const kept = seen !== null && m.user_id !== viewerId && (seen.private || !seesCardsOf(hub, viewerId, seen.connection_id, seen.board_id));
+    const session = kept ? withoutTaskDetails(seen) : seen;
     const pause = readBreak(hub, m.user_id);
     const breakUntil = pause && pause.until > now ? pause.until : null;
     return {

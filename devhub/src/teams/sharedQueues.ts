@@ -1,6 +1,8 @@
 // Shared queues of a team space on the stand-in hub: storage, who may do what (checked here; the
 // page only hides controls), an atomic take, put-back first in line, holds, and the follows that
-// feed a queue from the columns of the space's boards, read through a member's connection.
+// feed a queue from the columns of the space's boards, read through a member's connection. What a
+// member sees and takes of a queue follows their reach: the items and follows of a board kept to a
+// team they are outside are not theirs to read, take, put back or remove.
 import type { SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../../ui/core/hub/records.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
@@ -11,7 +13,7 @@ import { runningSession, startSession, stopSession } from "../sessions/sessions.
 import { members, roleIn, settingsOf as spaceSettingsOf, shareOf } from "../spaces/spaces.ts";
 import { teamsOf } from "./teams.ts";
 import { storedConversationMarks } from "../integrations/threads.ts";
-import { reachBoard, reachesCard } from "../boards/reach.ts";
+import { reachBoard, reachesBoard, reachesCard } from "../boards/reach.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS shared_queues (
@@ -242,9 +244,23 @@ function followJson(hub: Hub, f: StoredFollow): SharedQueueFollow {
 
 const followsOf = (row: QueueRow): StoredFollow[] => parseJson<StoredFollow[]>(row.follows, []);
 
+/**
+ * Whether a member reaches the board of an item or a follow now, each board asked once per answer.
+ * Items and follows keep the board as it was shared into the space, whichever member's account reads it.
+ */
+function reachOf(hub: Hub, viewerId: number): (place: { connection_id: number; board_id: string }) => boolean {
+  const known = new Map<string, boolean>();
+  return (place) => {
+    const key = `${place.connection_id}:${place.board_id}`;
+    if (!known.has(key)) known.set(key, reachesBoard(hub, viewerId, place.connection_id, place.board_id));
+    return known.get(key)!;
+  };
+}
+
 export function queueJson(hub: Hub, row: QueueRow, viewerId: number): SharedQueue {
   const cache = new Map<string, string | null>();
-  const follows = followsOf(row).map((f) => followJson(hub, f));
+  const reached = reachOf(hub, viewerId);
+  const follows = followsOf(row).filter(reached).map((f) => followJson(hub, f));
   return {
     id: row.id,
     workspace_id: row.workspace_id,
@@ -257,7 +273,7 @@ export function queueJson(hub: Hub, row: QueueRow, viewerId: number): SharedQueu
     auto: row.auto === 1,
     follow: follows[0] ?? null,
     follows,
-    items: items(hub, row.id).map((item) => itemJson(hub, item, viewerId, cache)),
+    items: items(hub, row.id).filter(reached).map((item) => itemJson(hub, item, viewerId, cache)),
   };
 }
 
@@ -498,9 +514,13 @@ export function takeItem(hub: Hub, queueId: number, userId: number, f: Record<st
   const asked = f.item_id === undefined || f.item_id === null ? null : Number(f.item_id);
   const sprint = f.sprint === true;
   const db = queuesDb(hub);
+  const reached = reachOf(hub, userId);
   const taken = db.transaction(() => {
     const now = hub.clock.now();
-    const open = waiting(items(hub, queueId), userId, now);
+    const all = items(hub, queueId);
+    // An item the taker does not reach is not there for them: asked for, it is gone; next, it is passed over.
+    if (asked !== null && all.some((i) => i.id === asked && !reached(i))) throw notFound(sharedQueueTexts.itemGone);
+    const open = waiting(all, userId, now).filter(reached);
     const pick = asked === null ? open[0] : open.find((i) => i.id === asked);
     if (!pick) throw conflict(asked === null ? sharedQueueTexts.empty : sharedQueueTexts.taken);
     const done = db
@@ -512,16 +532,17 @@ export function takeItem(hub: Hub, queueId: number, userId: number, f: Record<st
   return { item: itemJson(hub, taken, userId, new Map()), workspaceId: row.workspace_id };
 }
 
-function itemOf(hub: Hub, queueId: number, itemId: number): ItemRow {
+/** An item of the queue as a member may act on it: one on a board they do not reach is gone for them, unless they hold it. */
+function itemOf(hub: Hub, queueId: number, itemId: number, userId: number): ItemRow {
   const item = queuesDb(hub).prepare("SELECT * FROM shared_items WHERE id = ? AND queue_id = ?").get(itemId, queueId) as ItemRow | undefined;
-  if (!item) throw notFound(sharedQueueTexts.itemGone);
+  if (!item || (item.taken_by !== userId && !reachesBoard(hub, userId, item.connection_id, item.board_id))) throw notFound(sharedQueueTexts.itemGone);
   return item;
 }
 
 /** A taken item waits again, first in line. */
 export function putBack(hub: Hub, queueId: number, itemId: number, userId: number): { queue: SharedQueue; workspaceId: number } {
   const row = queueFor(hub, queueId, userId);
-  const item = itemOf(hub, queueId, itemId);
+  const item = itemOf(hub, queueId, itemId, userId);
   if (item.taken_by !== userId && !manages(hub, row, userId)) throw forbidden(sharedQueueTexts.putBack);
   const db = queuesDb(hub);
   db.transaction(() => {
@@ -534,7 +555,7 @@ export function putBack(hub: Hub, queueId: number, itemId: number, userId: numbe
 /** Takes an item off the queue: one's own taken item, an untaken one by those who may take, any by managers. */
 export function removeItem(hub: Hub, queueId: number, itemId: number, userId: number): { queue: SharedQueue; workspaceId: number } {
   const row = queueFor(hub, queueId, userId);
-  const item = itemOf(hub, queueId, itemId);
+  const item = itemOf(hub, queueId, itemId, userId);
   const allowed = manages(hub, row, userId) || item.taken_by === userId || (item.taken_by === null && canTake(hub, row, userId));
   if (!allowed) throw forbidden(sharedQueueTexts.remove);
   queuesDb(hub).prepare("DELETE FROM shared_items WHERE id = ?").run(itemId);
