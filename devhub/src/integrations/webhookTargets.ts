@@ -1,14 +1,19 @@
-// Where a webhook may be sent: to addresses on the internet only. Loopback, link-local (the cloud
-// metadata address 169.254.169.254 among them), private, unique-local and unspecified addresses are
-// refused, whether the address is written out or reached through a name. A name is checked when the
-// webhook is made and again on every delivery, against the address the delivery then connects to, so
-// a name that later points inside reaches nothing. A hub in test mode keeps loopback receivers.
+// Where a webhook may be sent: to addresses on the internet only, that is addresses the IANA
+// special-purpose registries (IPv4 and IPv6) mark globally reachable. Loopback, link-local (the cloud
+// metadata address 169.254.169.254 among them), private, carrier-grade NAT, unique-local, unspecified,
+// multicast, documentation, benchmarking and reserved addresses are refused, and so are IPv4-mapped
+// addresses, local-use NAT64 and Teredo; NAT64's well-known prefix and 6to4 are judged by the IPv4
+// address they carry. That holds whether the address is written out or reached through a name. A name
+// is checked when the webhook is made and again on every delivery, against the address the delivery
+// then connects to, so a name that later points inside reaches nothing. A hub in test mode keeps
+// loopback receivers.
 import { lookup as systemLookup } from "node:dns/promises";
 import type { LookupAddress } from "node:dns";
 import { isIP } from "node:net";
 import type { Hub } from "../core/hub.ts";
 
-export type InwardKind = "loopback" | "link-local" | "private" | "unique-local" | "unspecified";
+/** Why an address is not on the internet; "special" for the registries' other ranges that are not globally reachable. */
+export type InwardKind = "loopback" | "link-local" | "private" | "unique-local" | "unspecified" | "multicast" | "special";
 
 /** What a name resolves to; the system's resolver unless a test set another. */
 export type NameResolver = (host: string) => Promise<string[]>;
@@ -28,15 +33,45 @@ export const targetTexts = {
   refusedAtDelivery: "The receiver’s address is the hub’s own machine or a private network, so nothing was sent.",
 };
 
-function ipv4Kind(b: number[]): InwardKind | null {
-  const [a, c] = [b[0]!, b[1]!];
-  if (a === 0) return "unspecified";
-  if (a === 127) return "loopback";
-  if (a === 169 && c === 254) return "link-local";
-  if (a === 10 || (a === 172 && c >= 16 && c <= 31) || (a === 192 && c === 168)) return "private";
+/** Whether the first `bits` of an address's bytes are those of `prefix`. */
+function within(bytes: number[], prefix: number[], bits: number): boolean {
+  for (let i = 0; i < bits; i += 8) {
+    const take = Math.min(8, bits - i);
+    const mask = (0xff << (8 - take)) & 0xff;
+    if ((bytes[i / 8]! & mask) !== (prefix[i / 8]! & mask)) return false;
+  }
+  return true;
+}
+
+type Range = { prefix: number[]; bits: number; kind: InwardKind };
+const range = (prefix: number[], bits: number, kind: InwardKind): Range => ({ prefix, bits, kind });
+
+/** The IPv4 ranges that are not globally reachable (RFC 6890 and the special-purpose registry), and multicast. */
+const ipv4Inward: Range[] = [
+  range([0], 8, "unspecified"),
+  range([10], 8, "private"),
   // The provider's side of carrier-grade NAT: not on the internet either.
-  if (a === 100 && c >= 64 && c <= 127) return "private";
-  return null;
+  range([100, 64], 10, "private"),
+  range([127], 8, "loopback"),
+  range([169, 254], 16, "link-local"),
+  range([172, 16], 12, "private"),
+  range([192, 0, 0], 24, "special"),
+  range([192, 0, 2], 24, "special"),
+  range([192, 88, 99], 24, "special"),
+  range([192, 168], 16, "private"),
+  range([198, 18], 15, "special"),
+  range([198, 51, 100], 24, "special"),
+  range([203, 0, 113], 24, "special"),
+  range([224], 4, "multicast"),
+  // Reserved for future use, the limited broadcast address 255.255.255.255 among them.
+  range([240], 4, "special"),
+];
+/** Inside 192.0.0.0/24, the two anycast addresses the registry marks globally reachable. */
+const ipv4Global: Range[] = [range([192, 0, 0, 9], 32, "special"), range([192, 0, 0, 10], 32, "special")];
+
+function ipv4Kind(b: number[]): InwardKind | null {
+  if (ipv4Global.some((r) => within(b, r.prefix, r.bits))) return null;
+  return ipv4Inward.find((r) => within(b, r.prefix, r.bits))?.kind ?? null;
 }
 
 function ipv4Bytes(text: string): number[] | null {
@@ -70,21 +105,46 @@ export function ipv6Bytes(text: string): number[] | null {
   return [...words.flatMap((w) => [w >> 8, w & 0xff]), ...tail];
 }
 
+/** The IPv6 ranges inside global unicast (2000::/3) that are not globally reachable, Teredo among them. */
+const ipv6Inward: Range[] = [
+  // IETF protocol assignments (2001::/23): Teredo (2001::/32), benchmarking, the retired ORCHID.
+  range([0x20, 0x01, 0x00], 23, "special"),
+  range([0x20, 0x01, 0x0d, 0xb8], 32, "special"),
+  range([0x3f, 0xff], 20, "special"),
+];
+/** Inside 2001::/23, what the registry marks globally reachable: anycast services, AMT, AS112, ORCHIDv2 and DRIP. */
+const ipv6Global: Range[] = [
+  range([0x20, 0x01, 0x00, 0x01, ...Array(11).fill(0), 0x01], 128, "special"),
+  range([0x20, 0x01, 0x00, 0x01, ...Array(11).fill(0), 0x02], 128, "special"),
+  range([0x20, 0x01, 0x00, 0x01, ...Array(11).fill(0), 0x03], 128, "special"),
+  range([0x20, 0x01, 0x00, 0x03], 32, "special"),
+  range([0x20, 0x01, 0x00, 0x04, 0x01, 0x12], 48, "special"),
+  range([0x20, 0x01, 0x00, 0x20], 28, "special"),
+  range([0x20, 0x01, 0x00, 0x30], 28, "special"),
+];
+
 function ipv6Kind(b: number[]): InwardKind | null {
   const zeroTo = (n: number) => b.slice(0, n).every((x) => x === 0);
   if (zeroTo(16)) return "unspecified";
   if (zeroTo(15) && b[15] === 1) return "loopback";
-  // IPv4 mapped (::ffff:a.b.c.d) or compatible (::a.b.c.d), and NAT64 (64:ff9b::a.b.c.d): the IPv4 address inside decides.
-  if (zeroTo(10) && b[10] === 0xff && b[11] === 0xff) return ipv4Kind(b.slice(12));
-  if (zeroTo(12)) return ipv4Kind(b.slice(12));
-  if (b[0] === 0x00 && b[1] === 0x64 && b[2] === 0xff && b[3] === 0x9b && b.slice(4, 12).every((x) => x === 0)) return ipv4Kind(b.slice(12));
-  // 6to4 (2002:a.b.c.d::/48) carries its IPv4 address in its second and third groups.
-  if (b[0] === 0x20 && b[1] === 0x02) return ipv4Kind(b.slice(2, 6));
+  // IPv4 mapped (::ffff:a.b.c.d) and compatible (::a.b.c.d) addresses are never sent to: the IPv4 inside
+  // says which kind of address it is meant as.
+  if (zeroTo(10) && b[10] === 0xff && b[11] === 0xff) return ipv4Kind(b.slice(12)) ?? "special";
+  if (zeroTo(12)) return ipv4Kind(b.slice(12)) ?? "special";
+  // NAT64's well-known prefix (64:ff9b::/96) reaches the IPv4 address it carries; its local-use prefix
+  // (64:ff9b:1::/48) stays inside the network that set it up.
+  if (within(b, [0x00, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0], 96)) return ipv4Kind(b.slice(12));
   if (b[0] === 0xfe && (b[1]! & 0xc0) === 0x80) return "link-local";
   // Site-local, long retired, was a private range.
   if (b[0] === 0xfe && (b[1]! & 0xc0) === 0xc0) return "private";
   if ((b[0]! & 0xfe) === 0xfc) return "unique-local";
-  return null;
+  if (b[0] === 0xff) return "multicast";
+  // Only global unicast (2000::/3) is on the internet: the rest is reserved, discard-only or local use.
+  if ((b[0]! & 0xe0) !== 0x20) return "special";
+  // 6to4 (2002:a.b.c.d::/48) carries its IPv4 address in its second and third groups.
+  if (b[0] === 0x20 && b[1] === 0x02) return ipv4Kind(b.slice(2, 6));
+  if (ipv6Global.some((r) => within(b, r.prefix, r.bits))) return null;
+  return ipv6Inward.find((r) => within(b, r.prefix, r.bits))?.kind ?? null;
 }
 
 /** Which inward range an IP address lies in, or null for an address on the internet (or not an address). */
