@@ -268,6 +268,27 @@ describe("how much files may take", () => {
     expect((await upload(ada, T, "two.pdf", new Uint8Array(1000))).status).toBe(201);
   });
 
+  it("lets a card's files go with the card: a dismissed failed create leaves no file served, counted or kept", async () => {
+    setFileLimits(hub.hub, { perUserBytes: 1500 });
+    const seeded = await hub.call("POST", "/__test/boards", {
+      body: { user_id: ada.id, provider: "trello", boards: [{ id: "tb", name: "Orders", settings: { files: true }, tasks: [{ id: "c1", title: "Kept" }] }] },
+    });
+    const connection = String(seeded.body.data.connection_id);
+    const B = `/connections/${connection}/boards/tb`;
+    await hub.call("POST", "/__test/write-faults", { body: { connection_id: Number(connection), message: "No room.", times: 1 } });
+    const made = (await api(ada, "POST", `${B}/tasks`, { title: "Never made", column_id: "todo" })).body.data;
+    await hub.call("POST", "/__test/writes/run");
+    const T = `${B}/tasks/${encodeURIComponent(made.id)}`;
+    const file = (await upload(ada, T, "quote.pdf", new Uint8Array(1000))).body.data;
+    expect((await fetch(file.url)).status).toBe(200);
+    const failed = (await api(ada, "GET", T)).body.data;
+    expect((await api(ada, "DELETE", `/writes/${failed.sync_write_id}`)).status).toBe(204);
+    expect((await api(ada, "GET", T)).status).toBe(404);
+    expect((await fetch(file.url)).status).toBe(404);
+    // Its room is Ada's again.
+    expect((await upload(ada, `${B}/tasks/c1`, "again.pdf", new Uint8Array(1000))).status).toBe(201);
+  });
+
   it("words the account's limit in gigabytes", () => {
     expect(fileLimitTexts.accountFull(defaultFileLimits.perUserBytes)).toBe(
       "That would take your files past 1 GB, the most your account keeps. Delete files you no longer need to make room.",

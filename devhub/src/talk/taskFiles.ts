@@ -37,6 +37,10 @@ CREATE TABLE IF NOT EXISTS task_file_chunks (
   bytes BLOB NOT NULL,
   PRIMARY KEY (file_seq, n)
 );
+CREATE TRIGGER IF NOT EXISTS task_files_go_with_their_card AFTER DELETE ON tasks
+BEGIN
+  DELETE FROM task_files WHERE board_seq = OLD.board_seq AND task_id = OLD.id;
+END;
 `;
 
 /** The size of the pieces a file is kept and read in. */
@@ -44,9 +48,11 @@ export const fileChunkBytes = 256 * 1024;
 
 /**
  * Files kept before chunks held their bytes in their own row: each is cut into chunks once, and its
- * row keeps an empty blob. Files kept before `added_by` count toward their uploader.
+ * row keeps an empty blob. Files kept before `added_by` count toward their uploader. A card's files go
+ * with the card (the trigger above); files left behind by a card that went before it was there go now.
  */
 function migrate(db: Db): void {
+  db.exec("DELETE FROM task_files WHERE NOT EXISTS (SELECT 1 FROM tasks t WHERE t.board_seq = task_files.board_seq AND t.id = task_files.task_id)");
   const columns = new Set((db.prepare("PRAGMA table_info(task_files)").all() as { name: string }[]).map((c) => c.name));
   if (!columns.has("added_by")) {
     db.exec("ALTER TABLE task_files ADD COLUMN added_by INTEGER");
