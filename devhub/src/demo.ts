@@ -9,7 +9,7 @@
 // stopped at times in the past, in the hub machine's time zone.
 import { randomBytes } from "node:crypto";
 import type { Board, Session, Task } from "../../ui/core/hub/records.ts";
-import { issueToken, hashPassword } from "./core/auth.ts";
+import { issueToken } from "./core/auth.ts";
 import type { RunningHub } from "./server.ts";
 import { createUser, userByEmail } from "./accounts/users.ts";
 
@@ -226,17 +226,13 @@ export async function seedDemoWeek(running: RunningHub, demo: { id: number; emai
 }
 
 /**
- * The demo account on a hub's start: made with its week when the hub has none (its first start), or
- * given the configured password again when it exists (so the printed one always works); an existing
- * account's data is left as it is.
+ * The demo account on a hub's start: made with its week and the configured password when the hub has
+ * none (its first start). An account that exists under that address (the demo account of an earlier
+ * start, or anyone's whose address the settings name) is left as it is, its password included.
  */
 export async function prepareDemo(running: RunningHub, demo: DemoAccount): Promise<"made" | "kept"> {
   const { hub } = running;
-  const existing = userByEmail(hub, demo.email);
-  if (existing) {
-    hub.db.prepare("UPDATE users SET password_hash = ? WHERE id = ?").run(await hashPassword(demo.password, hub.settings.scryptCost), existing.id);
-    return "kept";
-  }
+  if (userByEmail(hub, demo.email)) return "kept";
   const user = await createUser(hub, { ...demo, verified: true });
   await seedDemoWeek(running, { id: user.id, email: user.email });
   return "made";

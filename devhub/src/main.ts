@@ -13,7 +13,10 @@ if (settings.demo) {
   const { demo } = settings;
   try {
     const made = await prepareDemo(running, demo);
-    demoLine = `devhub demo account: ${demo.email} / password ${demo.password}${made === "made" ? " (a week of work made for it)" : ""}`;
+    demoLine =
+      made === "made"
+        ? `devhub demo account: ${demo.email} / password ${demo.password} (a week of work made for it)`
+        : `devhub demo account: ${demo.email} (kept from an earlier start, with the password it has)`;
   } catch (error) {
     demoLine = `devhub demo account: ${demo.email} / password ${demo.password} (its week could not be made: ${String(error instanceof Error ? error.message : error)})`;
   }

@@ -113,15 +113,23 @@ describe("a new demo account", () => {
 });
 
 describe("on later starts and for other accounts", () => {
-  it("leaves an existing demo account's week as it is and takes the configured password again", async () => {
+  it("leaves an existing demo account as it is, its week and its password", async () => {
     const before = (await sessions("unbilled")).length + (await sessions("billed")).length + (await sessions("tracked")).length;
     expect(await prepareDemo(hub, { ...demo, password: "a-new-password" })).toBe("kept");
     const boards = (await as("GET", "/api/boards")).body.data as { name: string }[];
     expect(boards.filter((b) => b.name === demoWeek.boards[0].name)).toHaveLength(1);
     expect((await sessions("unbilled")).length + (await sessions("billed")).length + (await sessions("tracked")).length).toBe(before);
     const login = (password: string) => hub.call("POST", "/api/auth/login", { body: { email: demo.email, password, device_name: "Test" } });
-    expect((await login("a-new-password")).status).toBe(200);
-    expect((await login(demo.password)).status).toBe(422);
+    expect((await login(demo.password)).status).toBe(200);
+    expect((await login("a-new-password")).status).toBe(422);
+  });
+
+  it("named after someone's existing account, leaves that account's password as it is", async () => {
+    await hub.register("bea@example.com", "bea's own password");
+    expect(await prepareDemo(hub, { name: "Demo User", email: "bea@example.com", password: "vantle-demo" })).toBe("kept");
+    const login = (password: string) => hub.call("POST", "/api/auth/login", { body: { email: "bea@example.com", password, device_name: "Test" } });
+    expect((await login("vantle-demo")).status).toBe(422);
+    expect((await login("bea's own password")).status).toBe(200);
   });
 
   it("gives a newly registered account none of it", async () => {
