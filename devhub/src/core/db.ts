@@ -1,6 +1,6 @@
 // Storage: one SQLite database. Every statement is parameterised.
 import Database from "better-sqlite3";
-import { mkdirSync } from "node:fs";
+import { closeSync, mkdirSync, openSync } from "node:fs";
 import { dirname } from "node:path";
 
 export type Db = Database.Database;
@@ -133,8 +133,16 @@ export const tables = [
   "workspace_members", "workspaces", "connections", "codes", "tokens", "users",
 ];
 
+/**
+ * Opens the database. It holds password hashes and signing secrets: folders the hub makes for it are
+ * 0700 and a file it makes 0600 (SQLite gives its journal and WAL files the file's own mode); a folder or
+ * file already there keeps its mode.
+ */
 export function openDb(file: string): Db {
-  if (file !== ":memory:") mkdirSync(dirname(file), { recursive: true });
+  if (file !== ":memory:") {
+    mkdirSync(dirname(file), { recursive: true, mode: 0o700 });
+    closeSync(openSync(file, "a", 0o600));
+  }
   const db = new Database(file);
   db.pragma("foreign_keys = ON");
   if (file !== ":memory:") db.pragma("journal_mode = WAL");
