@@ -190,6 +190,8 @@ describe("serving a file", () => {
   it.each([
     ["a range starting past the end", `bytes=${size}-`],
     ["an empty suffix", "bytes=-0"],
+    ["an end past 2^53", "bytes=0-9007199254740993"],
+    ["a start past 2^53", "bytes=99999999999999999999-"],
   ])("answers %s with 416 and the file's length", async (_name, range) => {
     const url = await stored();
     const got = await fetch(url, { headers: { range } });
@@ -230,7 +232,9 @@ describe("serving a file", () => {
     ["bytes=5-", { start: 5, end: 9 }],
     ["bytes=-3", { start: 7, end: 9 }],
     ["bytes=10-", "unsatisfiable"],
-    ["bytes=99999999999999999999-", null],
+    ["bytes=99999999999999999999-", "unsatisfiable"],
+    ["bytes=0-9007199254740993", "unsatisfiable"],
+    ["bytes=0-9007199254740991", { start: 0, end: 9 }],
   ])("reads the range %j of ten bytes", (header, range) => {
     expect(byteRange(header, 10)).toEqual(range);
   });

@@ -18,7 +18,8 @@ export const streamReply = (status: number, body: Readable, length: number, head
 /**
  * The byte range a "Range" header asks of a body of `size` bytes: {start, end} (end included), null
  * when the whole body is to be sent (no header, another unit, several ranges, or a malformed one,
- * which a server may ignore), or "unsatisfiable" when the one range asked lies past the end.
+ * which a server may ignore), or "unsatisfiable" when the one range asked lies past the end or names
+ * a position past 2^53, which no number here tells apart from its neighbours.
  */
 export function byteRange(rangeHeader: string, size: number): { start: number; end: number } | "unsatisfiable" | null {
   const match = /^bytes=(\d*)-(\d*)$/.exec(rangeHeader.trim());
@@ -33,7 +34,8 @@ export function byteRange(rangeHeader: string, size: number): { start: number; e
   }
   const start = Number(first);
   const end = last === "" ? Infinity : Number(last);
-  if (!Number.isSafeInteger(start) || (last !== "" && !Number.isSafeInteger(end)) || end < start) return null;
+  if (!Number.isSafeInteger(start) || (last !== "" && !Number.isSafeInteger(end))) return "unsatisfiable";
+  if (end < start) return null;
   if (start >= size) return "unsatisfiable";
   return { start, end: Math.min(end, size - 1) };
 }
