@@ -193,6 +193,29 @@ describe("settings caps", { timeout: 30_000 }, () => {
   });
 });
 
+describe("long arguments", { timeout: 30_000 }, () => {
+  // A key of a million characters, nearly all a write may carry: the refusal names it by its start.
+  const long = `k${"x".repeat(1_000_000)}`;
+  const cut = `k${"x".repeat(63)}…`;
+  it.each([
+    ["an entry change", (id: number) => [`PATCH`, `/api/sessions/${id}`, { [long]: 1 }] as const],
+    ["a setting nested too deep", () => ["PUT", "/api/me/settings", { [long]: { a: { b: { c: { d: { e: { f: { g: { h: { i: 1 } } } } } } } } } }] as const],
+  ])("are not repeated back in the refusal of %s", async (_name, request) => {
+    const hub = await testHub();
+    try {
+      const { token } = await hub.register();
+      const entry = (await hub.call("POST", "/__test/sessions", { token, body: { sessions: [{ started_at: Date.UTC(2026, 2, 2, 9), ended_at: Date.UTC(2026, 2, 2, 10) }] } })).body.data.ids[0];
+      const [method, path, body] = request(entry);
+      const answer = await hub.call(method, path, { token, body });
+      expect(answer.status).toBe(422);
+      expect(Object.keys(answer.body.errors)).toEqual([cut]);
+      expect(JSON.stringify(answer.body).length).toBeLessThan(1024);
+    } finally {
+      await hub.close();
+    }
+  });
+});
+
 describe("other client-grown fields", { timeout: 30_000 }, () => {
   it("caps an address at 254 characters, keeps a device name to its first 255, and a board's label colours to 64 KB", async () => {
     const hub = await testHub();

@@ -63,9 +63,18 @@ export const forbidden = (message = "You can't do that.", extra: Record<string, 
   new HttpError(403, { message, ...extra });
 export const badRequest = (message: string) => new HttpError(400, { message });
 
-/** The validation answer: {message, errors: {field: [message]}} with status 422. */
+/** The most of a client's own text (a key it sent) an answer repeats back. */
+export const maxEchoed = 64;
+
+/** A client's text as an answer repeats it: its first characters, so an error never carries a long argument back. */
+export function echoed(text: string): string {
+  if (text.length <= maxEchoed) return text;
+  return `${Array.from(text.slice(0, 2 * maxEchoed)).slice(0, maxEchoed).join("")}…`;
+}
+
+/** The validation answer: {message, errors: {field: [message]}} with status 422; a field the client named is repeated cut short. */
 export function invalid(errors: Record<string, string>): HttpError {
-  const fields = Object.fromEntries(Object.entries(errors).map(([field, message]) => [field, [message]]));
+  const fields = Object.fromEntries(Object.entries(errors).map(([field, message]) => [echoed(field), [message]]));
   const first = Object.values(errors)[0] ?? "The given data was invalid.";
   return new HttpError(422, { message: first, errors: fields });
 }
@@ -81,7 +90,7 @@ const prototypeKey = "__proto__";
 
 /** Refused as a validation answer naming the key, like any other field the hub does not take. */
 function refuseKey(key: string): never {
-  throw invalid({ [key]: `The key “${key}” is not accepted.` });
+  throw invalid({ [key]: `The key “${echoed(key)}” is not accepted.` });
 }
 
 function checkKey(key: string): void {

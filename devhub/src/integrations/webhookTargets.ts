@@ -11,6 +11,7 @@ import { lookup as systemLookup } from "node:dns/promises";
 import type { LookupAddress } from "node:dns";
 import { isIP } from "node:net";
 import type { Hub } from "../core/hub.ts";
+import { echoed } from "../core/http.ts";
 
 /** Why an address is not on the internet; "special" for the registries' other ranges that are not globally reachable. */
 export type InwardKind = "loopback" | "link-local" | "private" | "unique-local" | "unspecified" | "multicast" | "special";
@@ -29,7 +30,7 @@ export function setNameResolver(hub: Hub, resolver: NameResolver | null): void {
 
 export const targetTexts = {
   inward: "Give an address on the internet: webhooks can’t go to the hub’s own machine or a private network.",
-  unknownName: (host: string) => `No address was found for ${host}. Check the address and try again.`,
+  unknownName: (host: string) => `No address was found for ${echoed(host)}. Check the address and try again.`,
   refusedAtDelivery: "The receiver’s address is the hub’s own machine or a private network, so nothing was sent.",
 };
 
