@@ -170,14 +170,20 @@ describe("the same writes by a member who has the board", () => {
   });
 });
 
+/** Rex, removed in the setup, joins the space and the crew again (until a case removes him once more). */
+async function backInTheCrew(): Promise<Person> {
+  const rex = people.removed;
+  const code = (await as(ada)("GET", `/api/workspaces/${space}`)).body.data.join_code;
+  expect((await as(rex)("POST", "/api/workspaces/join", { code })).status).toBe(200);
+  const crew = (await as(ada)("GET", `/api/workspaces/${space}/teams`)).body.data[0];
+  await as(ada)("PATCH", `/api/workspaces/${space}/teams/${crew.id}`, { member_ids: [ada.id, bo.id, rex.id] });
+  return rex;
+}
+
 describe("a session stored while its card could be reached", () => {
   async function startedThenRemoved() {
-    const rex = people.removed;
     // Back in the space and the crew, Rex starts on the card; then the owner removes him.
-    const code = (await as(ada)("GET", `/api/workspaces/${space}`)).body.data.join_code;
-    expect((await as(rex)("POST", "/api/workspaces/join", { code })).status).toBe(200);
-    const crew = (await as(ada)("GET", `/api/workspaces/${space}/teams`)).body.data[0];
-    await as(ada)("PATCH", `/api/workspaces/${space}/teams/${crew.id}`, { member_ids: [ada.id, bo.id, rex.id] });
+    const rex = await backInTheCrew();
     const started = await as(rex)("POST", "/api/sessions", { ...card(), mode: "open", at: T0 });
     expect(started.status).toBe(201);
     expect((await as(ada)("DELETE", `/api/workspaces/${space}/members/${rex.id}`)).status).toBe(204);
@@ -215,11 +221,7 @@ describe("a removed member's old time on the board", () => {
   // count on the board only while he reaches it.
   const extra = "s2";
   async function loggedThenRemoved() {
-    const rex = people.removed;
-    const code = (await as(ada)("GET", `/api/workspaces/${space}`)).body.data.join_code;
-    expect((await as(rex)("POST", "/api/workspaces/join", { code })).status).toBe(200);
-    const crew = (await as(ada)("GET", `/api/workspaces/${space}/teams`)).body.data[0];
-    await as(ada)("PATCH", `/api/workspaces/${space}/teams/${crew.id}`, { member_ids: [ada.id, bo.id, rex.id] });
+    const rex = await backInTheCrew();
     expect((await as(ada)("PATCH", `${B()}/job/tasks/${extra}`, { kind: "hourly", needs_ok: false })).status).toBe(200);
     const logged: Record<string, number> = {};
     for (const [name, p, at] of [["rex", rex, T0], ["bo", bo, T0 + 3_600_000]] as const) {

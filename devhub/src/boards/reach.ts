@@ -5,7 +5,8 @@
 import type { Hub } from "../core/hub.ts";
 import { notFound } from "../core/http.ts";
 import { boardsDb, ownBoard, taskRow, type BoardRow, type TaskRow } from "./boardsStore.ts";
-import { boardsSharedWith, members, type ShareRow } from "../spaces/spaces.ts";
+import { boardsSharedWith, type ShareRow } from "../spaces/spaces.ts";
+import { boardAudience } from "../realtime/events.ts";
 
 export const reachTexts = {
   card: "That card doesn't exist.",
@@ -106,13 +107,7 @@ export function reachNamed(hub: Hub, userId: number, names: CardNames): { board:
  * shared into whom its teams let in. Time on the board counts only as theirs.
  */
 export function boardPeople(hub: Hub, connectionId: number | string, boardId: string): number[] {
-  const owner = hub.db.prepare("SELECT user_id FROM connections WHERE id = ?").get(Number(connectionId)) as { user_id: number } | undefined;
-  const share = hub.db.prepare("SELECT workspace_id FROM board_shares WHERE connection_id = ? AND board_id = ?").get(Number(connectionId), boardId) as
-    | { workspace_id: number }
-    | undefined;
-  const candidates = new Set<number>(owner ? [owner.user_id] : []);
-  if (share) for (const m of members(hub, share.workspace_id)) candidates.add(m.user_id);
-  return [...candidates].filter((userId) => reachesBoard(hub, userId, connectionId, boardId));
+  return boardAudience(hub, connectionId, boardId).filter((userId) => reachesBoard(hub, userId, connectionId, boardId));
 }
 
 /**
