@@ -176,8 +176,8 @@ async function handle(hub: Hub, router: Router, req: IncomingMessage, res: Serve
     }
   }
   const finish = aroundRequest(hub, method, path, caller);
-  // A body is refused on its headers before any of it is read, and a file waits for none of the
-  // hub's upload slots: with every slot taken it is refused too.
+  // A body is refused on its headers before any of it is read; a file is read only in one of the
+  // hub's upload slots, and with none free it is refused unread.
   checkBodyHeaders(req, route.body);
   const release = readsForm(req, route.body) ? hub.uploads.take() : undefined;
   if (release === null) throw busyWithUploads();
