@@ -1,6 +1,6 @@
 // The Focus screen in a real browser against the stand-in hub: start a task from the start view, watch
 // the ring count and the header's time on the task, take an interruption with a reason, resume, end the
-// session and get its receipt.
+// session and get its receipt; the money a running timer shows; and a run's break emptying its ring.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -120,4 +120,50 @@ test("the money shown while a timer runs on a board billing £90/h is what its r
   await page.waitForFunction(() => document.querySelector("[data-testid=receipt-amount]")?.textContent === "£22.50", null, { timeout: 15_000 });
   assert.ok(shown.startsWith(await page.getByTestId("receipt-amount").textContent()));
   await page.screenshot({ path: join(shots, "focus-money-receipt.png") });
+}));
+
+/** Ends what runs on the hub's side and answers a receipt left on the screen, back to the start view. */
+async function fromTheStart() {
+  const left = (await api("GET", "/sessions/active")).body;
+  if (left.data) assert.equal((await api("POST", `/sessions/${left.data.id}/events`, { type: "stop" })).status, 200);
+  const receipt = page.getByTestId("receipt-card");
+  const idle = page.locator("[data-testid=focus-screen][data-mode=idle]");
+  await idle.or(receipt).first().waitFor({ timeout: 20_000 });
+  // A receipt that bills is kept for later; any other is done with.
+  if (await receipt.isVisible()) await receipt.getByRole("button", { name: /^(Done|Keep for later)$/ }).click();
+  await idle.waitFor({ timeout: 20_000 });
+}
+
+/** A session on "Write the report" started through the hub `minutesAgo` minutes ago. */
+async function startedOnHub(mode, minutesAgo) {
+  const connection = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native");
+  const board = (await api("GET", "/boards")).body.data.find((b) => b.name === "Client work");
+  const task = (await api("GET", `/connections/${connection.id}/boards/${board.id}/tasks`)).body.data.find((t) => t.title === "Write the report");
+  const started = await api("POST", "/sessions", {
+    connection_id: connection.id, board_id: board.id, board_name: board.name, task_id: task.id, task_title: task.title, mode, at: Date.now() - minutesAgo * 60_000,
+  });
+  assert.equal(started.status, 201);
+  return started.body.data;
+}
+
+test("a run's break empties its ring: its arc read seconds apart has shrunk, nothing drawn over it", withShot(() => page, "focus-break", async () => {
+  await fromTheStart();
+  // A block of 25 minutes done two minutes ago: its 5-minute break began by itself at the bell.
+  await startedOnHub("pomodoro", 27);
+  await page.getByTestId("ring-caption").filter({ hasText: /^Step away · back at / }).waitFor({ timeout: 15_000 });
+  // Where the break's arc ends, in degrees clockwise from 12 o'clock on the ring's 360-unit square.
+  const arcEnd = () =>
+    page.evaluate(() => {
+      const d = document.querySelector('[data-part="break"][data-tip] path')?.getAttribute("d") ?? "";
+      const [x, y] = d.split(" ").slice(-2).map(Number);
+      return ((Math.atan2(x - 180, 180 - y) * 180) / Math.PI + 360) % 360;
+    });
+  const first = await arcEnd();
+  assert.ok(first > 190 && first < 260, `three fifths of the break left (${first}°)`);
+  assert.equal(await page.locator('[data-testid=timer-ring] [data-part="focus"]').count(), 0, "no focus arc over the break's");
+  await page.waitForTimeout(3_000);
+  const second = await arcEnd();
+  await page.screenshot({ path: join(shots, "focus-break.png") });
+  // Three seconds of a five-minute break are 3.6°.
+  assert.ok(first - second > 1.5 && first - second < 10, `the arc shrank from ${first}° to ${second}°`);
 }));

@@ -4,7 +4,7 @@
 // bring back the application that was in front on the user's own close. Another application (a GTK
 // window that also serves notifications on the suite's bus) plays the app in front. Openbox is no
 // compositor: the panels are painted edge to edge, the mini timer also opens from the main window,
-// and Ctrl+Q there quits the app (last, as it ends it).
+// its ring empties as the run's break runs, and Ctrl+Q there quits the app (last, as it ends it).
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -356,6 +356,38 @@ it("without a compositor paints the mini timer and the quick panel edge to edge,
   await app.window("main");
   await app.invoke("close_quick");
   await until("the quick panel hidden", () => !windowNamed("^Vantle quick entry$"));
+});
+
+it("the mini timer's ring shows what is left of the run's break, emptying as it runs", async () => {
+  // The block, paused since an earlier case, is resumed and its break taken from another device.
+  const session = (await api("/api/sessions/active", { token })).body.data;
+  for (const type of ["resume", "break"]) {
+    expect((await api(`/api/sessions/${session.id}/events`, { method: "POST", token, body: { type, at: Date.now() } })).status).toBe(200);
+  }
+  await sleep(500); // past the 400 ms guard
+  activate(900, 12);
+  const mini = await until("the mini timer", () => windowNamed("^Vantle mini timer$"));
+  await until("the mini timer in front", () => activeWindow() === mini);
+  await app.window("mini");
+  // Where the break's arc ends, degrees clockwise from 12 o'clock; null while no break arc is drawn.
+  const arcEnd = () =>
+    app.run<number | null>(`
+      const d = document.querySelector('[data-part="break"][data-tip] path')?.getAttribute("d");
+      if (!d) return null;
+      const [x, y] = d.split(" ").slice(-2).map(Number);
+      return ((Math.atan2(x - 180, 180 - y) * 180) / Math.PI + 360) % 360;`);
+  await waitFor("the break's arc in the mini timer", async () => ((await arcEnd()) !== null ? true : undefined));
+  // The block before it is done: nothing of it is drawn over the break's arc.
+  expect(await app.run<number>(`return document.querySelectorAll('[data-testid=timer-ring] [data-part="focus"]').length`)).toBe(0);
+  const first = (await arcEnd())!;
+  await sleep(3000);
+  const second = (await arcEnd())!;
+  // A five-minute break: 3 s are 3.6° of the ring.
+  expect(first - second).toBeGreaterThan(1.5);
+  expect(first - second).toBeLessThan(10);
+  await app.window("main");
+  await app.invoke("close_mini");
+  await until("the mini timer hidden", () => !windowNamed("^Vantle mini timer$"));
 });
 
 it("Stop in the menu shows the hidden main window and stops the timer", async () => {

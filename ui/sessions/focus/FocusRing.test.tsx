@@ -249,6 +249,44 @@ describe("the Focus ring's face", () => {
   });
 });
 
+describe("a run's break on the Focus ring", () => {
+  beforeEach(() => bed.qc.setQueryData(["me"], me));
+
+  it.each([
+    ["at 280 px", 280, false],
+    ["in the mini timer (184 px)", 184, true],
+  ])("empties the break's arc a pixel at a time, nothing drawn over it, %s", async (_n, size, compact) => {
+    const begun = T0 - 27 * minute - offset;
+    const s = session({ rhythm, started_at: begun, events: [{ type: "start", at: begun }, { type: "break", at: begun + 25 * minute }] });
+    render(withProfiler(<FocusRing session={s} size={size} compact={compact} />, () => undefined));
+    expect(sessionStateAt(s, Date.now()).phase).toBe("break");
+    // The block before the break is done: no focus arc, head or notch covers the break's.
+    expect(document.querySelectorAll('[data-part="focus"], [data-part="head"], [data-part="spiral"]')).toHaveLength(0);
+    const breakEnd = () => {
+      const d = document.querySelector('[data-part="break"][data-tip] path')!.getAttribute("d")!;
+      const [x, y] = d.split(" ").slice(-2).map(Number);
+      return { x: (x * size) / RING_BOX, y: (y * size) / RING_BOX };
+    };
+    const ends = [breakEnd()];
+    const seen = watch();
+    const onRedraw = new MutationObserver(() => ends.push(breakEnd()));
+    onRedraw.observe(screen.getByTestId("timer-ring"), { attributes: true, childList: true, subtree: true });
+    await frames(ringSeconds * 1000);
+    onRedraw.disconnect();
+    seen.stop();
+
+    const perimeter = 2 * Math.PI * RING_RADIUS * (size / RING_BOX);
+    const pixels = (ringSeconds * 1000 * perimeter) / (5 * minute);
+    const moves = ends.slice(1).map((e, i) => Math.hypot(e.x - ends[i]!.x, e.y - ends[i]!.y)).filter((m) => m > 0);
+    expect(moves.length).toBeGreaterThanOrEqual(Math.floor(pixels) - 1);
+    expect(moves.length).toBeLessThanOrEqual(Math.ceil(pixels) + 1);
+    for (const m of moves) expect(m).toBeLessThanOrEqual(1.02);
+    // Only the break's tip changed, never in the frame the clock turned.
+    for (const redraw of seen.redraws) for (const piece of redraw.pieces) expect(piece).toMatch(/^p\d+$/);
+    for (const redraw of seen.redraws) expect(seen.turns.map((t) => t.at)).not.toContain(redraw.at);
+  });
+});
+
 describe("the break ring's face", () => {
   it.each([
     ["a 15-minute break at 280 px", 15, 280],

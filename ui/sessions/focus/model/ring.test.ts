@@ -139,6 +139,22 @@ describe("ring geometry", () => {
     expect(g.breakArc?.deg ?? null).toBe(deg);
   });
 
+  // The block before a break is done: its full focus arc, its interruptions and its overtime would
+  // cover the break's arc, which shows what is left of the break.
+  it.each([
+    ["two minutes into a five-minute break", [ev("start", 0), ev("break", 25)], 27, 0.6, 216],
+    ["after a block with an interruption and overtime", [ev("start", 0), ev("pause", 5), ev("resume", 7), ev("overtime", 24), ev("break", 31)], 32, 0.9, 324],
+    ["once the break is over", [ev("start", 0), ev("break", 25)], 31, 0, null],
+  ] as const)("draws only the break's arc %s", (_n, events, now, fraction, deg) => {
+    const g = ring([...events], now, "pomodoro", tap, 25, fraction);
+    if (deg === null) expect(g.breakArc).toBeNull();
+    else expect(g.breakArc?.deg).toBeCloseTo(deg, 6);
+    expect(g.focus.deg).toBe(0);
+    expect(g.focus.head).toBeNull();
+    expect(g.notches).toEqual([]);
+    expect(g.spiral).toBeNull();
+  });
+
   it("survives sessions the hub may send: no events, unknown types, a zero block, 500 interruptions", () => {
     expect(ring([], 10).focus.deg).toBe(0);
     expect(ring([ev("start", 0), ev("wobble", 5)], 10).focus.deg).toBeCloseTo(144, 6);

@@ -166,9 +166,17 @@ function shownInterruptions(state: TimerState): { list: Interruption[]; hourStar
 
 /**
  * The ring of one timer state. `breakFraction` is the share of a break still to run (0 without one);
- * `now` gives an open interruption its length so far.
+ * `now` gives an open interruption its length so far. In a break the ring is the break's alone: the
+ * block before it is done, and its full focus arc would cover the break's arc as it empties.
  */
 export function ringGeometry(state: TimerState, breakFraction: number, now: number): RingGeometry {
+  const fraction = Math.min(1, Math.max(0, num(breakFraction)));
+  const breakDeg = clampTurn(fraction * 360);
+  const breakArc = breakDeg > 0 ? { deg: breakDeg, path: arcPath(0, breakDeg, RING_RADIUS) } : null;
+  if (state.phase === "break" || state.phase === "break_over") {
+    return { focus: { deg: 0, path: "", head: null, dimmed: false }, notches: [], spiral: null, overrun: null, breakArc };
+  }
+
   const open = state.mode === "open";
   const allotted = state.mode === "allotted";
   const blockMs = open ? hourMs : num(state.workMs);
@@ -223,10 +231,6 @@ export function ringGeometry(state: TimerState, breakFraction: number, now: numb
       spiral = { deg, path: spiralPath(deg) };
     }
   }
-
-  const fraction = Math.min(1, Math.max(0, num(breakFraction)));
-  const breakDeg = clampTurn(fraction * 360);
-  const breakArc = breakDeg > 0 ? { deg: breakDeg, path: arcPath(0, breakDeg, r) } : null;
 
   return { focus, notches, spiral, overrun, breakArc };
 }
