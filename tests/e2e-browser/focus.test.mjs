@@ -1,6 +1,7 @@
 // The Focus screen in a real browser against the stand-in hub: start a task from the start view, watch
 // the ring count and the header's time on the task, take an interruption with a reason, resume, end the
-// session and get its receipt; the money a running timer shows; and a run's break emptying its ring.
+// session and get its receipt; the money a running timer shows; a run's break emptying its ring; and
+// the live channel, stalled and cut under a slowed page, back to "Live" each time.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -10,10 +11,12 @@ const grace = { name: "Grace Hopper", email: "grace@example.com", password: "com
 let run;
 let page;
 let api;
+let graceId;
 
 before(async () => {
   run = await startRun();
   const [seeded] = await seedUsers(run.hub, [grace]);
+  graceId = seeded.id;
   api = hubApi(run.hub, seeded.token);
   // Focus blocks on, pomodoro by default: the start view starts a pomodoro run.
   const settings = await api("PUT", "/me/settings", { blocks: true, default_mode: "pomodoro" });
@@ -24,7 +27,19 @@ before(async () => {
   assert.equal(task.status, 201);
 
   page = await openPage(run.browser.context, run.hub.url);
+  // The page's live channel passes through here, so a test can hold what the hub sends on it.
+  await page.routeWebSocket(/\/app\//, (ws) => {
+    const hub = ws.connectToServer();
+    ws.onMessage((m) => hub.send(m));
+    hub.onMessage((m) => (channel.held ? channel.held.push(m) : ws.send(m)));
+    ws.onClose(() => hub.close());
+    hub.onClose((code, reason) => ws.close({ code, reason }));
+    channel.sockets.push(ws);
+  });
 });
+
+/** The live channel's frames from the hub: held while `held` is a list, else passed on at once. */
+const channel = { held: null, sockets: [] };
 
 after(() => run?.close());
 
@@ -166,4 +181,41 @@ test("a run's break empties its ring: its arc read seconds apart has shrunk, not
   await page.screenshot({ path: join(shots, "focus-break.png") });
   // Three seconds of a five-minute break are 3.6°.
   assert.ok(first - second > 1.5 && first - second < 10, `the arc shrank from ${first}° to ${second}°`);
+}));
+
+test("the live channel stalled and cut under a slowed page comes back to Live, and stays Live after a write", withShot(() => page, "focus-live", async () => {
+  await fromTheStart();
+  const status = () => page.locator("aside").getByRole("img").first().getAttribute("aria-label");
+  const says = (text, timeout = 15_000) =>
+    page.waitForFunction((t) => document.querySelector("aside [role=img]")?.getAttribute("aria-label") === t, text, { timeout });
+  const live = "Live updates on";
+  await startedOnHub("open", 1);
+  await page.getByRole("button", { name: "Interruption" }).waitFor({ timeout: 15_000 });
+  await says(live);
+
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 6 });
+  try {
+    // Stalled: the page's pause reaches the hub, its announcement does not reach the page.
+    channel.held = [];
+    await sessionEventAnswered(page, () => page.getByRole("button", { name: "Interruption" }).click());
+    await says("Connected, but live updates are not arriving. Checking every few seconds instead");
+    await page.screenshot({ path: join(shots, "focus-live-stalled.png") });
+    const held = channel.held;
+    channel.held = null;
+    for (const frame of held) channel.sockets.at(-1).send(frame);
+    await says(live);
+
+    // Cut: the hub drops the socket; the page connects and subscribes again by itself.
+    assert.equal((await api("POST", "/__test/realtime/drop", { user_id: graceId })).body.dropped, 1);
+    await says("Connected. Checking every few seconds until the first live update arrives", 75_000);
+    // Its own write's announcement proves the link, however soon it lands against the write's answer.
+    await sessionEventAnswered(page, () => page.getByRole("button", { name: "Resume" }).click());
+    await says(live);
+    await page.waitForTimeout(7_000);
+    assert.equal(await status(), live);
+  } finally {
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    await cdp.detach();
+  }
 }));

@@ -9,6 +9,8 @@ import { timerDeps } from "./links.ts";
 let chain: Promise<unknown> = Promise.resolve();
 let inFlight = 0;
 let skipping = 0;
+/** When the writes under way began (the first of them, from none): their announcements come after it. */
+let writesSince = 0;
 /** A pushed state's session was set aside while writes ran (see `receiveActiveState`). */
 let setAside = false;
 
@@ -24,6 +26,7 @@ export function inChain<T>(write: () => Promise<T>): Promise<T> {
 
 /** Counts a session write as under way (polls and live updates leave the cache alone meanwhile). */
 export function beginWrite(): void {
+  noteWriteBegun();
   inFlight += 1;
   // A read already on its way may predate this write; its answer must not land over it.
   void timerDeps().qc.cancelQueries({ queryKey: activeSessionKey, exact: true });
@@ -41,7 +44,12 @@ export function endWrite(): void {
 
 export const writesInFlight = (): number => inFlight;
 
+function noteWriteBegun(): void {
+  if (inFlight === 0 && skipping === 0) writesSince = timerDeps().now();
+}
+
 export function beginSkip(): void {
+  noteWriteBegun();
   skipping += 1;
 }
 
@@ -59,6 +67,7 @@ export function resetWriteChain(): void {
   chain = Promise.resolve();
   inFlight = 0;
   skipping = 0;
+  writesSince = 0;
   setAside = false;
 }
 
@@ -102,9 +111,12 @@ export function invalidateRunning(): void {
   invalidate(activeSessionKey);
 }
 
-/** The live link is told a write landed: an event should follow within its quiet limit. */
+/**
+ * The live link is told a write landed: an event should follow within its quiet limit, unless one
+ * already came after the writes began (the hub's event for a write may well arrive before its answer).
+ */
 export function expectLiveEvent(): void {
-  useLiveStatusStore.getState().expectLiveEvent();
+  useLiveStatusStore.getState().expectLiveEvent(writesSince);
 }
 
 /** A pushed active state ("session.changed"): local writes under way keep their entries. */

@@ -222,4 +222,29 @@ describe("the live link after a write", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(useLiveStatusStore.getState().silent).toBe(true);
   });
+
+  // The hub announces a write as it answers it: on a busy page its event is often handled first.
+  it.each([
+    ["an event before the write was sent", -1, true],
+    ["the write's own event, handled before its answer", 0, false],
+    ["an event while the write was on its way", 200, false],
+  ])("after %s, a write counts as silent: %s", async (_name, eventAfterSendMs, silent) => {
+    const s = session();
+    running(s);
+    vi.setSystemTime(T0 + minute);
+    useLiveStatusStore.setState({ live: "live", lastEventAt: null, silent: false });
+    if (eventAfterSendMs < 0) useLiveStatusStore.getState().noteEvent(Date.now() + eventAfterSendMs);
+    bed.hub.answer("sendEvent", () => {
+      if (eventAfterSendMs >= 0) {
+        vi.setSystemTime(Date.now() + eventAfterSendMs);
+        useLiveStatusStore.getState().noteEvent(Date.now());
+        // The answer is handled a while after the event.
+        vi.setSystemTime(Date.now() + 300);
+      }
+      return { ...s, events: [...s.events, { type: "pause", at: T0 + minute }] };
+    });
+    await sendSessionEvent("pause");
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(useLiveStatusStore.getState().silent).toBe(silent);
+  });
 });

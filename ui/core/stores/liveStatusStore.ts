@@ -15,8 +15,12 @@ export interface LiveStatusState extends LiveStatus {
   /** A live event arrived at `at`: no longer silent, and the quiet-after-write timer stops. */
   noteEvent: (at: number) => void;
   setSilent: (silent: boolean) => void;
-  /** After a write the hub should announce: silent unless an event arrives within 6000 ms. */
-  expectLiveEvent: () => void;
+  /**
+   * After a write the hub should announce, sent at `sentAt`: silent unless an event arrives within
+   * 6000 ms. An event that came after the write was sent already answered it (the hub announces a
+   * write as it answers it, so its event often lands before the answer does): nothing to wait for.
+   */
+  expectLiveEvent: (sentAt?: number) => void;
 }
 
 /** How long after a write to the running session a live event may take before the link counts as silent. */
@@ -39,8 +43,10 @@ export const useLiveStatusStore = create<LiveStatusState>()((set, get) => ({
     set({ lastEventAt: at, silent: false });
   },
   setSilent: (silent) => set({ silent }),
-  expectLiveEvent: () => {
-    if (get().live !== "live") return;
+  expectLiveEvent: (sentAt) => {
+    const { live, lastEventAt } = get();
+    if (live !== "live") return;
+    if (sentAt !== undefined && lastEventAt !== null && lastEventAt >= sentAt) return;
     clearQuietTimer();
     quietTimer = setTimeout(() => {
       quietTimer = null;
