@@ -1,7 +1,8 @@
 // Task requests and the queue in a real browser: two teammates, each in their own browser context,
 // on one stand-in hub. Ada asks Bo to pick up a task; Bo's banner arrives live, Bo accepts and his
 // timer runs while Ada's Requests section follows; a queue of two is worked through to "done".
-// Then Bo alone works his own queue: start the first card, move on ("Yes, back of the queue").
+// Then Bo alone works his own queue: start the first card, move on ("Yes, back of the queue"). And
+// a request waiting dots Bo's Focus entry on whatever screen he is, until it is answered.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -196,4 +197,29 @@ test("alone: the queue window's Start next, Next with Yes, back of the queue, a 
   }
   assert.equal(queue.run, null);
   assert.deepEqual(queue.data.map((i) => i.task_title), ["Order the cake"]);
+}));
+
+test("a request waiting dots the Focus entry on another screen, until it is no longer waiting", withShot(() => ({ ada: adaPage, bo: boPage }), "requests-dot", async () => {
+  // The queue window the test before leaves open is closed.
+  const win = boPage.getByRole("dialog", { name: "Your queue" });
+  if (await win.isVisible()) {
+    await boPage.keyboard.press("Escape");
+    await win.waitFor({ state: "hidden" });
+  }
+  const main = boPage.getByRole("navigation", { name: "Main" });
+  await main.getByRole("button", { name: "Ledger", exact: true }).click();
+  const focus = main.getByRole("button", { name: "Focus", exact: true });
+  const dot = (n) => focus.getByTitle(`${n} ${n === 1 ? "request" : "requests"} waiting for your answer`);
+  assert.equal(await focus.locator("[title]").count(), 0, "no dot while nothing waits");
+
+  const task = (await api(ada.token, "POST", `/connections/${connection}/boards/${ada.board}/tasks`, { title: "Update the sitemap" })).body.data;
+  const sent = await api(ada.token, "POST", `/workspaces/${space}/requests`, { to_user_id: bo.id, board_id: ada.board, task_id: task.id, kind: "next" });
+  assert.equal(sent.status, 201);
+  await dot(1).waitFor({ timeout: 15_000 });
+  assert.equal(await focus.getAttribute("aria-description"), "1 request waiting for your answer");
+  await boPage.screenshot({ path: join(shots, "requests-dot.png") });
+
+  assert.equal((await api(ada.token, "DELETE", `/requests/${sent.body.data.id}`)).status, 204);
+  await dot(1).waitFor({ state: "detached", timeout: 15_000 });
+  assert.equal(await focus.getAttribute("aria-description"), null);
 }));

@@ -5,6 +5,7 @@
 import { lazy, useEffect } from "react";
 import { registerWindowRoot } from "../core/app/windowRoots.ts";
 import { registerAppMount, registerScreen } from "../core/app/screens.tsx";
+import { setRequestsWaitingHook } from "../core/app/navRoutes.ts";
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { accountKey } from "../core/stores/account.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
@@ -14,6 +15,7 @@ import { setQuickBoxFocusLink } from "../sessions/start/index.ts";
 import { installQueue, moveOnInQueue, MyQueueWindow, NewInQueuesNote, resetQueueMemory, useMyQueue, useQueueRunStore } from "./queue/index.ts";
 import {
   RequestBanners, RequestDraftDialog, useHasRequests, useInboxNotices, useRequestDraftStore, useRequestMarkStore,
+  useRequestsWaitingCount,
 } from "./requests/index.ts";
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
@@ -81,6 +83,8 @@ setFocusLinks({
   useUpNext: useUpNextLine,
   useRequestsWaiting: useHasRequests,
 });
+// The navigation's Focus entry is dotted while requests wait, on any route.
+setRequestsWaitingHook(useRequestsWaitingCount);
 
 installBoardSlots();
 

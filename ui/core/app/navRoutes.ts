@@ -17,3 +17,18 @@ export const navRoutes: NavRoute[] = [
 export function visibleRoutes(showTeam: boolean): NavRoute[] {
   return navRoutes.filter((r) => r.route !== "team" || showTeam);
 }
+
+/**
+ * How many task requests wait for the user's answer: the Focus entry's dot. The teams fill it as they
+ * register; unfilled, none wait.
+ */
+let requestsWaiting: () => number = () => 0;
+
+export function setRequestsWaitingHook(hook: (() => number) | null): void {
+  requestsWaiting = hook ?? (() => 0);
+}
+
+/** The count, as a hook: the filled one reads the requests it counts. */
+export function useRequestsWaiting(): number {
+  return requestsWaiting();
+}

@@ -9,11 +9,12 @@ import { useAuthStore } from "../../core/stores/authStore.ts";
 import { liveStatusTexts, liveStatusWord, useLiveStatusStore } from "../../core/stores/liveStatusStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { formatCombo, useShortcut } from "../../core/shortcuts/index.ts";
-import { visibleRoutes } from "../../core/app/navRoutes.ts";
+import { useRequestsWaiting, visibleRoutes } from "../../core/app/navRoutes.ts";
 import { AppMounts } from "../../core/app/screens.tsx";
 import { TimerPill } from "./TimerPill.tsx";
 import { useActiveSessionQuery, useMe } from "./queries.ts";
 import { UpdateBanner } from "./banners.tsx";
+import { layoutTexts } from "./texts.ts";
 
 export function useSpaceTint(): string | null {
   const space = useCurrentSpace();
@@ -62,10 +63,25 @@ export function UserRow() {
   );
 }
 
+/** The words of the Focus entry's dot while task requests wait for an answer; null while none do. */
+function useWaitingText(): string | null {
+  const waiting = useRequestsWaiting();
+  return waiting > 0 ? layoutTexts.requestsWaiting(waiting) : null;
+}
+
+/**
+ * A dot on a navigation entry, titled with what it says. Screen readers hear the same words as the
+ * entry's description (set on the entry), so the entry's name stays its label alone.
+ */
+function NavDot({ title, className }: { title: string | null; className: string }) {
+  return <span aria-hidden title={title ?? undefined} data-nav-dot="" className={classNames("rounded-full bg-focus", className)} />;
+}
+
 export function Sidebar() {
   const route = useUiStore((s) => s.route);
   const go = useUiStore((s) => s.go);
   const showTeam = useShowTeamNav();
+  const waiting = useWaitingText();
   const tint = useSpaceTint();
   const column: CSSProperties = tint
     ? {
@@ -85,11 +101,13 @@ export function Sidebar() {
       <nav aria-label="Main" className="mt-3 flex flex-col gap-0.5 px-2.5">
         {visibleRoutes(showTeam).map(({ route: r, label, icon: Icon }) => {
           const current = shown === r;
+          const dot = r === "focus" ? waiting : null;
           return (
             <Fragment key={r}>
               <button
                 type="button"
                 aria-current={current ? "page" : undefined}
+                aria-description={dot ?? undefined}
                 onClick={() => go(r)}
                 className={classNames(
                   "group relative flex h-8 items-center gap-2.5 rounded-lg px-2.5 text-[13px] transition-colors",
@@ -106,6 +124,7 @@ export function Sidebar() {
                 )}
                 <Icon size={15} aria-hidden className="relative" style={current && tint ? { color: tint } : undefined} />
                 <span className="relative">{label}</span>
+                {dot && <NavDot title={dot} className="relative h-1.5 w-1.5" />}
                 <GoHint route={r} />
               </button>
               {r === "team" && <AppMounts when="underTeam" />}
@@ -130,30 +149,34 @@ export function BottomNav() {
   const tint = useSpaceTint();
   const shown = route === "connections" ? "settings" : route;
   const running = useActiveSessionQuery().data != null;
+  const waiting = useWaitingText();
   return (
     <nav
       aria-label="Main"
       className="flex shrink-0 items-stretch justify-around border-t border-line bg-surface px-2 pb-2"
       style={tint ? { background: `color-mix(in srgb, ${tint} 8%, var(--vt-surface))`, boxShadow: `inset 0 -3px 0 ${tint}` } : undefined}
     >
-      {visibleRoutes(showTeam).map(({ route: r, label, icon: Icon }) => (
-        <button
-          key={r}
-          type="button"
-          aria-current={shown === r ? "page" : undefined}
-          onClick={() => go(r)}
-          className={classNames("flex h-14 flex-1 flex-col items-center justify-center gap-1 text-[11px]", shown === r ? "text-fg" : "text-fg-3")}
-        >
-          <span className="relative">
-            <Icon size={20} aria-hidden />
-            {r === "focus" && running && shown !== "focus" && (
-              <span aria-hidden className="absolute -top-0.5 -right-1 h-2 w-2 rounded-full bg-focus" />
-            )}
-          </span>
-          {label}
-          {r === "team" && <AppMounts when="teamDots" />}
-        </button>
-      ))}
+      {visibleRoutes(showTeam).map(({ route: r, label, icon: Icon }) => {
+        // Focus is dotted while requests wait, or while a timer runs out of sight.
+        const dotted = r === "focus" && (waiting !== null || (running && shown !== "focus"));
+        return (
+          <button
+            key={r}
+            type="button"
+            aria-current={shown === r ? "page" : undefined}
+            aria-description={r === "focus" ? (waiting ?? undefined) : undefined}
+            onClick={() => go(r)}
+            className={classNames("flex h-14 flex-1 flex-col items-center justify-center gap-1 text-[11px]", shown === r ? "text-fg" : "text-fg-3")}
+          >
+            <span className="relative">
+              <Icon size={20} aria-hidden />
+              {dotted && <NavDot title={waiting} className="absolute -top-0.5 -right-1 h-2 w-2" />}
+            </span>
+            {label}
+            {r === "team" && <AppMounts when="teamDots" />}
+          </button>
+        );
+      })}
     </nav>
   );
 }

@@ -16,6 +16,8 @@ import { installExternalLinks } from "./links.ts";
 import { LoadingGate } from "./LoadingGate.tsx";
 import { MainLayout } from "./MainLayout.tsx";
 import { registerAppMount } from "../../core/app/screens.tsx";
+import { setRequestsWaitingHook } from "../../core/app/navRoutes.ts";
+import { BottomNav, Sidebar } from "./Sidebar.tsx";
 import { TimerPill } from "./TimerPill.tsx";
 
 type Table = Record<string, unknown>;
@@ -192,6 +194,51 @@ describe("MainLayout", () => {
     await act(() => vi.advanceTimersByTimeAsync(10));
     expect(screen.getByRole("button", { name: "Board" })).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "Team" })).toBeNull();
+  });
+});
+
+describe("the Focus entry's dot", () => {
+  const started = Date.parse("2026-03-10T12:00:00Z");
+  const running = {
+    id: 1, mode: "open", work_minutes: null, rhythm: null, events: [{ type: "start", at: started }], status: "running",
+    task_title: "Write the brief", connection_id: "1", board_id: "b1", private: false, started_at: started,
+  };
+  afterEach(() => setRequestsWaitingHook(null));
+
+  async function show(nav: "sidebar" | "bottom", route: "focus" | "ledger", waiting: number, timer: boolean) {
+    setRequestsWaitingHook(() => waiting);
+    table = { "GET /me": { user }, "GET /workspaces": { data: [] } };
+    useUiStore.setState({ route });
+    queryClient.setQueryData(["session", "active"], timer ? running : null);
+    queryClient.setQueryData(["session", "break"], null);
+    wrap(nav === "sidebar" ? <Sidebar /> : <BottomNav />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    const focus = screen.getByRole("button", { name: "Focus" });
+    return { focus, dot: focus.querySelector("[data-nav-dot]") };
+  }
+
+  it.each([
+    ["sidebar", "ledger", 1, "1 request waiting for your answer", false],
+    ["sidebar", "focus", 3, "3 requests waiting for your answer", true],
+    ["bottom", "ledger", 2, "2 requests waiting for your answer", false],
+    ["bottom", "focus", 1, "1 request waiting for your answer", false],
+  ] as const)("in the %s on %s with %i waiting reads “%s”, its name still Focus", async (nav, route, waiting, text, timer) => {
+    const { focus, dot } = await show(nav, route, waiting, timer);
+    expect(dot).not.toBeNull();
+    expect(dot!.getAttribute("title")).toBe(text);
+    expect(focus).toHaveAccessibleDescription(text);
+  });
+
+  it.each([
+    ["sidebar", "ledger", true, false],
+    ["bottom", "ledger", true, true],
+    ["bottom", "focus", true, false],
+    ["bottom", "ledger", false, false],
+  ] as const)("without requests, in the %s on %s, a timer running: %s, it shows: %s", async (nav, route, timer, shown) => {
+    const { focus, dot } = await show(nav, route, 0, timer);
+    expect(dot !== null).toBe(shown);
+    expect(dot?.getAttribute("title") ?? null).toBeNull();
+    expect(focus).not.toHaveAccessibleDescription();
   });
 });
 

@@ -139,9 +139,14 @@ export function useInboxRequests(): { requests: TaskRequest[]; active: TaskReque
   return { requests: inboxRequests(list), active: activeRequest(list), workspaceId: id };
 }
 
-export function useHasRequests(): boolean {
+/** How many requests wait for the user: the open and deferred ones of the inbox, and an active queue. */
+export function useRequestsWaitingCount(): number {
   const { requests, active } = useInboxRequests();
-  return requests.length > 0 || active !== null;
+  return requests.length + (active !== null ? 1 : 0);
+}
+
+export function useHasRequests(): boolean {
+  return useRequestsWaitingCount() > 0;
 }
 
 /** Main window: the live request and presence events file, refresh and announce requests. */

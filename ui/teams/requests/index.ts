@@ -4,7 +4,7 @@ export * from "./model.ts";
 export { requestTexts, kindTexts } from "./texts.ts";
 export {
   announceRequest, invalidateRequests, onPresenceForRequests, onRequestEvent, putRequest, SEEN_KEY, useHasRequests,
-  useInboxNotices, useInboxRequests, useRequests,
+  useInboxNotices, useInboxRequests, useRequests, useRequestsWaitingCount,
 } from "./hooks.ts";
 export {
   acceptRequest, declineRequest, deferRequest, editRequestQueue, nextInRequest, sendRequest, sendRequestQueue, skipRequestItem,
