@@ -2,7 +2,8 @@
 // and a PDF added through "Browse" (the photo arrives without its metadata, the PNG byte for byte),
 // a comment mentioning a teammate picked from the list, and the teammate's mention back showing the
 // "Open" toast that lands on the comment box; a card already holding the most files it takes refusing
-// one more with the hub's reason in the toast. And shrinkImage itself on photos the browser draws.
+// one more with the hub's reason in the toast; the tray following the timer when the running session
+// is switched to another task from another device. And shrinkImage itself on photos the browser draws.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -175,6 +176,30 @@ test("a card holding the most files it takes refuses one more, and the toast giv
     .first()
     .waitFor();
   assert.equal((await api("ada", "GET", full.path)).data.attachment_count, 100);
+}));
+
+test("the tray on the timer's task follows the timer when another device switches it to another task", withShot(() => page, "tray-follows", async () => {
+  const poster = (await api("ada", "GET", T)).data;
+  const sheets = (await api("ada", "GET", full.path)).data;
+  const board = (await api("ada", "GET", "/boards")).data.find((b) => b.id === poster.board_id);
+  const ref = (task) => ({ connection_id: board.connection_id, board_id: board.id, board_name: board.name, task_id: task.id, task_title: task.title });
+  const started = await hubApi(run.hub, users.ada.token)("POST", "/sessions", { ...ref(sheets), mode: "pomodoro" });
+  assert.equal(started.status, 201);
+  // The page learns of the timer, and the tray shows its task (the test before leaves it open there).
+  await page.locator("aside:not([role])").getByText("Contact sheets").waitFor({ timeout: 15_000 });
+  const tray = (name) => page.getByRole("complementary", { name });
+  if (!(await tray("Contact sheets").count())) {
+    if (await page.getByRole("complementary").count()) await page.keyboard.press("Escape");
+    await page.locator("[data-card]", { hasText: "Contact sheets" }).click({ position: { x: 16, y: 14 } });
+  }
+  await tray("Contact sheets").waitFor();
+
+  // Another device moves the timer on to the poster.
+  const switched = await hubApi(run.hub, users.ada.token)("POST", `/sessions/${started.body.data.id}/switch`, ref(poster));
+  assert.equal(switched.status, 200);
+  await tray("Poster").waitFor({ timeout: 15_000 });
+  await page.screenshot({ path: join(shots, "tray-follows.png") });
+  assert.equal(await tray("Contact sheets").count(), 0);
 }));
 
 test("shrinkImage in Chromium: large photos fitted, small plain ones untouched, HEIC named .jpg, unreadable ones refused", async () => {

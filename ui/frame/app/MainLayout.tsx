@@ -12,7 +12,7 @@ import { useGlobalKeys } from "../../core/shortcuts/index.ts";
 import { useTouchMode, watchTouchMode } from "../../core/theme/touchMode.ts";
 import { HubUnreachableBanner, UpdateBanner } from "./banners.tsx";
 import { ScreenErrorBoundary } from "./ErrorBoundary.tsx";
-import { useLastBoard, useSettingsTheme, useWindowListeners } from "./layoutEffects.ts";
+import { useLastBoard, useSettingsTheme, useTrayFollowsTimer, useWindowListeners } from "./layoutEffects.ts";
 import { navRoutes } from "../../core/app/navRoutes.ts";
 import { AppMounts, RouteScreen } from "../../core/app/screens.tsx";
 import { BottomNav, Sidebar, useSpaceTint } from "./Sidebar.tsx";
@@ -58,6 +58,7 @@ function Header({ touch }: { touch: boolean }) {
 export function MainLayout() {
   watchTouchMode();
   useLastBoard();
+  useTrayFollowsTimer();
   useRealtime();
   useTimeZoneSync();
   useSpaceCheck();

@@ -7,7 +7,9 @@ import { getHub } from "../../core/hub/session.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { reloadUiFromStorage } from "../../core/stores/storageSync.ts";
 import { applyTheme, readThemeSetting, storedTheme } from "../../core/theme/theme.ts";
-import { activeSessionKey, useMe } from "./queries.ts";
+import { activeSessionKey, useActiveSessionQuery, useMe } from "./queries.ts";
+import { trayFollow } from "./trayFollow.ts";
+import type { TaskRef } from "../../sessions/model/index.ts";
 
 export const HIDDEN_NOTICE_KEY = "vantle.hiddenNotice";
 export const hiddenNotice = {
@@ -47,6 +49,21 @@ export function useLastBoard(): void {
     }
     if (boardKey !== null) getHub().updateSettings({ last_board: boardKey }).catch(() => {});
   }, [boardKey]);
+}
+
+/** The task tray moves with the timer to the task the running session moved to. */
+export function useTrayFollowsTimer(): void {
+  const running = useActiveSessionQuery().data ?? null;
+  const open = useUiStore((s) => s.openTask);
+  const last = useRef<TaskRef | null>(null);
+  useEffect(() => {
+    const next = trayFollow(last.current, running, open);
+    last.current = next.last;
+    if (!next.show) return;
+    // The list the tray walks stays the one chosen.
+    const ui = useUiStore.getState();
+    ui.walkTray(next.show, ui.trayWalk);
+  }, [running, open]);
 }
 
 /** Window and host listeners, once per layout. */

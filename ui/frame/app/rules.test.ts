@@ -1,7 +1,9 @@
-// The window table, the compact width, the gate's rule, the pill and the hub switch.
+// The window table, the compact width, the gate's rule, the pill, the tray following the timer and
+// the hub switch.
 import { describe, expect, it } from "vitest";
 import { gateLabel, gateOpens, gateShare } from "./gate.ts";
 import { pillView, ringDash } from "./pill.ts";
+import { trayFollow } from "./trayFollow.ts";
 import { isCompactWidth, windowKind } from "../../core/app/windows.ts";
 import type { Session } from "../../core/hub/records.ts";
 
@@ -80,5 +82,36 @@ describe("the timer pill", () => {
   it("draws at least a sliver of ring", () => {
     expect(ringDash(0)).toBe(0.01);
     expect(ringDash(0.5)).toBeCloseTo(28.25);
+  });
+});
+
+describe("trayFollow", () => {
+  const on = (task: string, connection: number | string = 3) =>
+    ({ id: 1, connection_id: connection, board_id: "b1", task_id: task, task_title: `Task ${task}` }) as unknown as Session;
+  const tray = (task: string, connection: number | string = "3") => ({ connection_id: connection, board_id: "b1", task_id: task, title: `Task ${task}` });
+  const ref = (task: string) => ({ connection_id: 3, board_id: "b1", task_id: task });
+
+  it.each([
+    ["the timer moves from the tray's task to another", ref("t1"), on("t2"), tray("t1"), tray("t2", 3), ref("t2")],
+    ["the timer stays on the tray's task", ref("t1"), on("t1"), tray("t1"), null, ref("t1")],
+    ["the tray shows another task than the timer was on", ref("t1"), on("t2"), tray("t9"), null, ref("t2")],
+    ["the tray is closed", ref("t1"), on("t2"), null, null, ref("t2")],
+    ["the timer starts with nothing before it", null, on("t2"), tray("t1"), null, ref("t2")],
+    ["the timer stops while the tray stays on its task", ref("t1"), null, tray("t1"), null, ref("t1")],
+    ["the timer stops while the tray shows another task", ref("t1"), null, tray("t9"), null, null],
+  ] as const)("%s", (_name, last, running, open, show, kept) => {
+    const next = trayFollow(last, running, open);
+    expect(next.show).toEqual(show);
+    expect(next.last === null ? null : { connection_id: String(next.last.connection_id), board_id: next.last.board_id, task_id: next.last.task_id }).toEqual(
+      kept === null ? null : { ...kept, connection_id: String(kept.connection_id) },
+    );
+  });
+
+  it("follows a stop and a start elsewhere when the tray stayed on the task between them", () => {
+    const stopped = trayFollow(ref("t1"), null, tray("t1"));
+    expect(trayFollow(stopped.last, on("t2"), tray("t1")).show).toEqual(tray("t2", 3));
+    // Opened on that task only after the timer had left it: the tray is the user's, not the timer's.
+    const left = trayFollow(ref("t1"), null, null);
+    expect(trayFollow(left.last, on("t2"), tray("t1")).show).toBeNull();
   });
 });
