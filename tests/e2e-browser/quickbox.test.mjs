@@ -1,7 +1,8 @@
 // The quick box in a real browser against the stand-in hub: a typed line added with its start, length
 // and label; a new task started from its title; a running pomodoro run switched to another task;
-// a lunch break taken between sessions; and a click aimed below the box right after typing lands there
-// (the list floats over the screen), the page slowed down.
+// a lunch break taken between sessions; a click aimed below the box right after typing lands there
+// (the list floats over the screen), the page slowed down; and over a paused session the box grows
+// over the screen as it is used, so a control under it acts at the first click.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -211,4 +212,43 @@ test("on a slowed page, Enter right after typing starts the whole title typed", 
     assert.equal((await api("POST", `/sessions/${started.data.id}/events`, { type: "stop" })).status, 200);
     await toStartView();
   }
+}));
+
+test("over a paused session the box grows over the screen, and a control below acts at the first click", withShot(() => page, "quickbox-grow", async () => {
+  // A session paused twelve minutes ago, started from the hub's side: "Forgot to resume?" offers 10 min.
+  const left = await active();
+  if (left.data) assert.equal((await api("POST", `/sessions/${left.data.id}/events`, { type: "stop" })).status, 200);
+  if (left.break) assert.equal((await api("DELETE", "/break")).status < 300, true);
+  const task = (await api("GET", `${boardPath}/tasks`)).body.data.find((t) => t.title === "Call the bank");
+  const board = (await api("GET", "/boards")).body.data.find((b) => b.name === "Home");
+  const at = Date.now();
+  const started = await api("POST", "/sessions", {
+    connection_id: board.connection_id, board_id: board.id, board_name: board.name, task_id: task.id, task_title: task.title, mode: "pomodoro", at: at - 15 * 60_000,
+  });
+  assert.equal(started.status, 201);
+  assert.equal((await api("POST", `/sessions/${started.body.data.id}/events`, { type: "pause", at: at - 12 * 60_000 })).status, 200);
+
+  const receipt = page.getByTestId("receipt-card");
+  const back = page.getByRole("button", { name: "10 min ago" });
+  await back.or(receipt).first().waitFor({ timeout: 20_000 });
+  if (await receipt.isVisible()) await receipt.getByRole("button", { name: "Done", exact: true }).click();
+  await back.waitFor({ timeout: 20_000 });
+  const where = async () => (await back.boundingBox()).y;
+  const before = await where();
+
+  await throttled(6, async () => {
+    const box = page.getByPlaceholder("What are you working on?");
+    await box.click();
+    await box.pressSequentially("Ring", { delay: 20 });
+    await page.locator("[data-quick-list]").waitFor();
+    // Typed away again: the box, still in use, shows its card and chips over the screen.
+    await box.press("Control+a");
+    await box.press("Backspace");
+    await page.screenshot({ path: join(shots, "quickbox-grown.png") });
+    assert.equal(await where(), before, "the screen under the box did not move");
+    await back.click();
+  });
+  const resumed = await waitFor(active, (s) => s.data?.events?.at(-1)?.type === "resume", "the resume from the first click");
+  const backAt = resumed.data.events.at(-1).at;
+  assert.ok(Math.abs(backAt - (at - 10 * 60_000)) < 60_000, `back ten minutes ago (${new Date(backAt).toISOString()})`);
 }));

@@ -376,6 +376,10 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   };
 
   const plain = quiet && !focused && text === "";
+  // Quiet, the box keeps the room of its plain field and what it grows in use (its card, the chips,
+  // a reason under it) floats over the screen: focusing or leaving it never moves what is below, so a
+  // click that takes the focus away lands where it was aimed.
+  const floats = quiet && !panel;
   const question = pending && running ? runningQuestion(running.task_title ?? "", pending.canSwitch) : null;
   const searching = hits.isFetching && title.trim() !== "";
   // The tasks shown may still be those of an earlier text while the search for this one is on its way.
@@ -384,13 +388,16 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   const heading = title.trim() !== "" ? T.tasks : T.recent;
   const firstTask = rows.findIndex((r) => r.kind === "task");
 
-  return (
+  const card = (
     <div
       className={classNames(
-        "relative flex flex-col gap-2 rounded-[14px] transition-colors",
+        "flex flex-col gap-2 rounded-[14px] transition-colors",
         plain ? "bg-transparent" : "bg-surface p-2 hairline border-line",
         panel && "p-3",
+        // Grown, the card reaches out around the field, which stays where it was.
+        floats ? (plain ? "absolute inset-x-0 top-0 z-30" : "absolute -inset-x-2 -top-2 z-30 shadow-2xl") : "relative",
       )}
+      data-quick-card=""
     >
       <TaskEntry
         ref={entry}
@@ -492,6 +499,12 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
           </p>
         </div>
       )}
+    </div>
+  );
+  // The same element either way, so the box keeps its field (and what is typed) as the screen turns quiet.
+  return (
+    <div className={floats ? "relative h-9 shrink-0" : "contents"} data-quick-room={floats ? "" : undefined}>
+      {card}
     </div>
   );
 }
