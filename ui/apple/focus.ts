@@ -5,6 +5,7 @@ import { getHub } from "../core/hub/index.ts";
 import type { Task } from "../core/hub/records.ts";
 import type { CalendarEvent, CalendarLine, CalendarToday } from "../sessions/focus/index.ts";
 import { startTimer } from "../sessions/index.ts";
+import { cardStartInput, typedTimer } from "../sessions/start/index.ts";
 import type { Session } from "../core/hub/sessionTypes.ts";
 import type { AppleEvent } from "./bridge.ts";
 import { calendarSettingsStore } from "./calendarSettings.ts";
@@ -62,20 +63,17 @@ export async function addEventAsTask(event: AppleEvent, board: BoardRef, zone: s
   return made;
 }
 
-/** Starts a timer on the event's task (made first when needed) that runs until the event ends. */
+/**
+ * Starts a timer on the event's task (made first when needed): an allotment that runs until the event
+ * ends, else the start options.
+ */
 export async function startEventTask(event: AppleEvent, board: BoardRef | null, zone: string): Promise<void> {
   const made = madeTasks.get(event.id) ?? (board ? await addEventAsTask(event, board, zone) : null);
   if (!made) return;
   const now = deps.now();
   const minutes = minutesLeftInEvent(event, now);
-  const started = await deps.startTimer({
-    connection_id: made.connection_id,
-    board_id: made.board_id,
-    board_name: board?.name ?? null,
-    task_id: made.task_id,
-    task_title: made.title,
-    ...(minutes === null ? { mode: "open" as const } : { mode: "allotted" as const, work_minutes: minutes }),
-  });
+  const ref = { connection_id: made.connection_id, board_id: made.board_id, board_name: board?.name ?? null, task_id: made.task_id, task_title: made.title };
+  const started = await deps.startTimer(cardStartInput(ref, null, minutes === null ? {} : { typed: typedTimer("allotted", minutes) }).input);
   if (started) rememberEventStart(made, event, now);
 }
 

@@ -3,9 +3,9 @@ import { useMemo, useRef } from "react";
 import { errorText } from "../core/hub/errorText.ts";
 import type { Board, Task } from "../core/hub/records.ts";
 import { showToast } from "../core/toast/store.ts";
+import type { StartAsk } from "../sessions/start/index.ts";
 import { completeTask } from "./complete.ts";
 import { addTask, type NewTaskFields } from "./create.ts";
-import type { StartOptions } from "./links.ts";
 import { moveTask, placeTask, placeTasks } from "./place.ts";
 import { catchUpParent, startTask } from "./start.ts";
 import { setTaskField, updateTask, type TaskChange } from "./update.ts";
@@ -20,7 +20,8 @@ export interface BoardActions {
   placeMany: (tasks: readonly Task[], columnId: string, afterId: string | null) => Promise<void>;
   complete: (task: Task, options?: { asked?: boolean }) => Promise<boolean>;
   create: (title: string, columnId: string, fields?: NewTaskFields) => Promise<Task | null>;
-  start: (task: Task, choice?: StartOptions) => Promise<boolean>;
+  /** Starts the card by the start rule; `ask` holds a timer picked for this start. */
+  start: (task: Task, ask?: StartAsk) => Promise<boolean>;
   catchUp: (task: Task, columnId: string) => Promise<boolean>;
 }
 
@@ -41,7 +42,7 @@ export function boardActions(current: () => Board): BoardActions {
         return null;
       }
     },
-    start: (task, choice) => startTask(current(), task, choice),
+    start: (task, ask) => startTask(current(), task, ask),
     catchUp: (task, columnId) => catchUpParent(current(), task, columnId),
   };
 }

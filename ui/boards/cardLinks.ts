@@ -5,5 +5,5 @@ import { completeActiveTask } from "./complete.ts";
 import { startInputFor, startTask } from "./start.ts";
 
 export function installCardLinks(): void {
-  setCardLinks({ startTask, startInputFor: (board, task) => startInputFor(board, task), completeActiveTask });
+  setCardLinks({ startTask, startInputFor, completeActiveTask });
 }

@@ -10,7 +10,7 @@ export { finishJobStep } from "./jobs.ts";
 export { retryFailedWrite, discardFailedWrite, retryAllFailedWrites, dismissAllFailedWrites } from "./writeBack.ts";
 export { refreshTask } from "./cache.ts";
 export { autoFinishing } from "./parentRules.ts";
-export { setBoardLinks, setBoardDeps, resetBoardDeps, resetBoardLinks, type BoardLinks, type StartOptions } from "./links.ts";
+export { setBoardLinks, setBoardDeps, resetBoardDeps, resetBoardLinks, type BoardLinks } from "./links.ts";
 export { boardTexts, quoted } from "./texts.ts";
 export { pickQuickBoard } from "./quickBoard.ts";
 export { startTask, startInputFor } from "./start.ts";

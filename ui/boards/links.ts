@@ -1,12 +1,11 @@
 // What the board operations reach outside themselves: the hub, the cache and the clock (replaceable
-// in tests), and the registration points through which queues, sprints and the start options hook
-// in, so that this folder never imports them.
+// in tests), and the registration points through which queues and sprints hook in, so that this
+// folder never imports them.
 import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../core/cache/queryClient.ts";
 import { getHub, type HubClient } from "../core/hub/index.ts";
 import type { HubCore } from "../core/hub/transport.ts";
 import type { Session, Task } from "../core/hub/records.ts";
-import type { StartInput } from "../core/hub/sessionTypes.ts";
 import type { CardRef } from "./model/index.ts";
 
 export type BoardHub = Pick<
@@ -33,9 +32,6 @@ export function resetBoardDeps(): void {
   deps = defaults;
 }
 
-/** The parts of the start options a start takes: mode and lengths, travel, private. */
-export type StartOptions = Pick<StartInput, "mode" | "work_minutes" | "kind" | "private">;
-
 export interface BoardLinks {
   /** Takes the card off the sprint and the shared queues; true when it came from a shared queue. */
   dropFromSharedQueues: (ref: CardRef) => Promise<boolean> | boolean;
@@ -47,20 +43,17 @@ export interface BoardLinks {
   startQueueHead: () => void | Promise<void>;
   /** Resolves false when the user cancels saving the task tray's unsaved edits. */
   askToSaveChanges: (task: Task, why: "complete") => Promise<boolean> | boolean;
-  /** The start options the user has chosen. */
-  startOptions: () => StartOptions;
   /** What completing the running task does to its timer, told in the completion question. */
   putBackNote: (running: Session) => string | null;
 }
 
-/** What each link does until its owner registers it: nothing, no queue, no unsaved edits, no options. */
+/** What each link does until its owner registers it: nothing, no queue, no unsaved edits. */
 const emptyLinks: BoardLinks = {
   dropFromSharedQueues: () => false,
   ignoreForQueue: () => undefined,
   queueHasCards: () => false,
   startQueueHead: () => undefined,
   askToSaveChanges: () => true,
-  startOptions: () => ({}),
   putBackNote: () => null,
 };
 let links: BoardLinks = { ...emptyLinks };

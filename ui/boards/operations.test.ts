@@ -1,10 +1,11 @@
 import { HubError, HubUnreachableError } from "../core/hub/errors.ts";
-import type { Board, Session, Task } from "../core/hub/records.ts";
+import type { Board, Session, Task, Workspace } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { emitSessionStarted, runBeforeTimerAction, setTimerDeps } from "../sessions/links.ts";
 import { cachedActiveSession, setRunning } from "../sessions/chain.ts";
 import { session } from "../sessions/test/recordingHub.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
+import { queryClient } from "../core/cache/queryClient.ts";
 import { installMoveOnStart, moveOnStart } from "./moveOnStart.ts";
 import { boardActions } from "./actions.ts";
 import { listKey, taskKey } from "./cache.ts";
@@ -611,13 +612,21 @@ describe("starting and closing conversations", () => {
           startSession: (input: unknown) => (started.push(input), Promise.resolve({ ...(input as object), id: 5, events: [], status: "running", started_at: T0 })),
         }) as never,
     });
-    setBoardLinks({ startOptions: () => ({ mode: "open", private: true, kind: "travel" }) });
+    // Travel there first and Private, chosen in a team space.
+    queryClient.setQueryData(queryKeys.workspaces, [{ id: 7, name: "Studio" } as Workspace]);
+    useUiStore.setState({ spaceId: 7, startTravel: true, startPrivate: true });
     const actions = boardActions(() => headings);
     expect(await actions.start(family[0]!)).toBe(true);
     expect(started[0]).toMatchObject({ task_id: "s2", task_title: "Task s2", board_name: "Client work", mode: "open", private: true, kind: "travel" });
+    // A start turns travel off again.
+    expect(useUiStore.getState().startTravel).toBe(false);
+    useUiStore.setState({ startTravel: true });
     await actions.start(family[3]!);
     expect(started[1]).toMatchObject({ task_id: "own", private: true, kind: "travel" });
-    expect(started[1]).not.toHaveProperty("mode");
+    await actions.start(family[3]!);
+    expect(started[2]).toMatchObject({ task_id: "own", private: true });
+    expect(started[2]).not.toHaveProperty("mode");
+    queryClient.removeQueries({ queryKey: queryKeys.workspaces });
   });
 
   it("asks before closing a shared Missive conversation for everyone, and stops when declined", async () => {

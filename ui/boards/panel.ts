@@ -1,13 +1,9 @@
 // What the boards install in every window that starts timers, the quick entry panel included: a card
-// started on a board uses the start options chosen in the start UI, a card a timer starts on moves on
-// to its board's start column, the timer starts and completes cards through the board's own rules,
-// and the quick entry panel shows the quick box.
-import { startInputOptions } from "../sessions/start/index.ts";
+// a timer starts on moves on to its board's start column, the timer starts and completes cards
+// through the board's own rules, and the quick entry panel shows the quick box.
 import { installCardLinks } from "./cardLinks.ts";
-import { setBoardLinks } from "./links.ts";
 import { installMoveOnStart } from "./moveOnStart.ts";
 import "./quick/panel.tsx";
 
-setBoardLinks({ startOptions: startInputOptions });
 installCardLinks();
 installMoveOnStart();

@@ -13,7 +13,7 @@ import { askTasksAheadOfBoard } from "./page/ahead.ts";
 import { registerBoardSlot } from "./slots.tsx";
 import { QuickBox } from "./quick/QuickBox.tsx";
 import { TaskTray } from "./tray/index.ts";
-import { CardTimerPicker, startOptionsOf } from "./tray/TimerPickerSlot.tsx";
+import { CardTimerPicker } from "./tray/TimerPickerSlot.tsx";
 import { installTaskKeys } from "./keys.ts";
 import { CardTalkMarks } from "./files/CardMarks.tsx";
 import { onLiveEvent } from "../core/realtime/links.ts";
@@ -49,7 +49,7 @@ function HoverTimerPicker({ board, task }: { board: Board; task: Task }) {
       </button>
     );
   }
-  return <TimerPicker compact defaultOpen board={board} task={task} onStart={(choice) => void boardActions(() => board).start(task, startOptionsOf(choice))} />;
+  return <TimerPicker compact defaultOpen board={board} task={task} onStart={(choice) => void boardActions(() => board).start(task, { choice, picked: true })} />;
 }
 registerBoardSlot("cardStart", HoverTimerPicker);
 registerBoardSlot("cardChips", CardTalkMarks);

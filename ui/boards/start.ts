@@ -2,9 +2,10 @@
 import type { Board, Task } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { startTimer, type StartInput } from "../sessions/index.ts";
+import { cardStartInput, type StartAsk } from "../sessions/start/index.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
 import { cachedList } from "./cache.ts";
-import { boardDeps, boardLinks, type StartOptions } from "./links.ts";
+import { boardDeps } from "./links.ts";
 import { cardKey, isDoneColumn, isHeadingParent, isTempTask, refOf, subtasksOf } from "./model/index.ts";
 import { autoFinishing, moveTasks } from "./parentRules.ts";
 
@@ -14,28 +15,19 @@ export function startTarget(board: Board, task: Task, list: readonly Task[]): Ta
   return subtasksOf(task, list).find((t) => !isTempTask(t) && !isDoneColumn(board, t.column_id)) ?? task;
 }
 
-/** The session input: an explicit choice, else only travel and private for a card with its own timer. */
-export function startInputFor(board: Board, task: Task, choice?: StartOptions): StartInput {
-  const input: StartInput = {
-    connection_id: task.connection_id,
-    board_id: task.board_id,
-    board_name: board.name,
-    task_id: task.id,
-    task_title: task.title,
-  };
-  if (choice) return { ...input, ...choice };
-  const options = boardLinks().startOptions();
-  if (task.allotted_minutes || task.mode) {
-    const { kind, private: isPrivate } = options;
-    return { ...input, ...(kind ? { kind } : {}), ...(isPrivate ? { private: isPrivate } : {}) };
-  }
-  return { ...input, ...options };
+/**
+ * The session input by the start rule: the start options (or the timer picked for this start), a
+ * card with its own timer keeping it unless the user picked one; travel and private always go.
+ */
+export function startInputFor(board: Board, task: Task, ask: StartAsk = {}): StartInput {
+  const ref = { connection_id: task.connection_id, board_id: task.board_id, board_name: board.name, task_id: task.id, task_title: task.title };
+  return cardStartInput(ref, task, ask).input;
 }
 
-export async function startTask(board: Board, task: Task, choice?: StartOptions): Promise<boolean> {
+export async function startTask(board: Board, task: Task, ask?: StartAsk): Promise<boolean> {
   if (isTempTask(task)) return false;
   const target = startTarget(board, task, cachedList(board) ?? []);
-  const started = await startTimer(startInputFor(board, target, choice));
+  const started = await startTimer(startInputFor(board, target, ask));
   if (started) {
     const { qc } = boardDeps();
     void qc.invalidateQueries({ queryKey: queryKeys.task(target.connection_id, target.board_id, target.id) });

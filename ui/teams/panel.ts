@@ -3,7 +3,7 @@
 // switched or stopped away from goes back first), the quick box's queue rows, how a queue card
 // starts, and the sprint's, shared queues' and follows' own (their panel.ts files).
 import { cachedActiveSession } from "../sessions/index.ts";
-import { registerQuickCommands, startCard } from "../sessions/start/index.ts";
+import { cardStartInput, registerQuickCommands, startCard, typedTimer } from "../sessions/start/index.ts";
 import { installQueue } from "./queue/install.ts";
 import { queueLinks, setQueueLinks } from "./queue/links.ts";
 import { runQueueCommand, workQueueFor } from "./queue/operations.ts";
@@ -30,15 +30,7 @@ registerQuickCommands("queueRun", ({ text }) => {
     id: c.id,
     label: c.label,
     run: () =>
-      workQueueFor(c.minutes ?? 25, (card) => ({
-        connection_id: card.connection_id,
-        board_id: card.board_id,
-        board_name: card.board_name,
-        task_id: card.task_id,
-        task_title: card.task_title,
-        mode: "pomodoro",
-        work_minutes: c.minutes,
-      })),
+      workQueueFor(c.minutes ?? 25, (card) => cardStartInput(card, null, { typed: typedTimer("pomodoro", c.minutes ?? null) }).input),
   }));
 });
 

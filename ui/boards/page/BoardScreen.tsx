@@ -13,6 +13,7 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { boardInSpace, switchSpace, useCurrentSpace } from "../../core/spaces/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
+import { currentStartOptions } from "../../sessions/start/index.ts";
 import { BoardTreeContext, useMinuteNow } from "./family.ts";
 import { useParentAutoFinish, useTaskTree } from "../hooks.ts";
 import { useBoardActions } from "../actions.ts";
@@ -452,7 +453,7 @@ function CardMenu({
     entries.push(
       { label: pageTexts.open, hint: "↵", onPick: () => useUiStore.getState().showTask({ ...refOf(task), title: task.title }) },
       { label: pageTexts.startTimer, onPick: () => void actions.start(task) },
-      { label: pageTexts.startTravel, onPick: () => void actions.start(task, { mode: "open", kind: "travel" }) },
+      { label: pageTexts.startTravel, onPick: () => void actions.start(task, { choice: { ...currentStartOptions(), kind: "travel" } }) },
     );
     if (links.addToQueue) entries.push({ label: pageTexts.addToQueue, onPick: () => void queueTasks(board, [task]) });
     if (board.subtasks && !task.parent_id) {

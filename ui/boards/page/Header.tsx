@@ -5,6 +5,7 @@ import { ArrowDownUp, ChevronDown, MoreHorizontal, Plus } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { TaskEntry, type TaskEntryHandle, type TaskEntryValue } from "../entry/index.ts";
 import { useActiveSession } from "../../sessions/index.ts";
+import { hasStartMode } from "../../sessions/start/index.ts";
 import { useConnections } from "../../core/cache/hooks.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Board, Task } from "../../core/hub/records.ts";
@@ -194,7 +195,7 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
       if (start) {
         setOpen(false);
         if (!isTempTask(made)) {
-          await startTask(into, made, value.parsed.timer_mode ? { mode: value.parsed.timer_mode, work_minutes: value.parsed.timer_minutes ?? undefined } : undefined);
+          await startTask(into, made, { typed: value.parsed, picked: hasStartMode() });
         }
       }
     } catch (e) {

@@ -21,8 +21,8 @@ import {
 } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import {
-  cardKeyOfRef, firstSelection, footerHints, hasOwnTimer, hasStartMode, moveSelection, nextSpace, offerQuickBoxFocus,
-  quickCommandRows, quickKeyAction, quickRows, restWords, runCanSwitch, runningQuestion, shownHits, startInputFromParse,
+  cardKeyOfRef, cardStartInput, firstSelection, footerHints, hasOwnTimer, moveSelection, nextSpace, offerQuickBoxFocus,
+  pickedFor, quickCommandRows, quickKeyAction, quickRows, restWords, runCanSwitch, runningQuestion, shownHits,
   startTexts as T, startTravelTo, stopOrStart, tabAllowed, taskTimerPrefs, timerWords, travelWords, useCardChoice,
   useStartOptions, type CardTimer, type CommandRow, type QuickCommandContext, type QuickRow, type TaskRef,
 } from "../../sessions/start/index.ts";
@@ -209,11 +209,7 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   }
 
   function resolveFor(ref: TaskRef, card: CardTimer | null, typed: TaskEntryValue | null) {
-    const key = cardKeyOfRef(ref);
-    const touched = useCardChoice.getState().touchedFor === key;
-    const picked = hasOwnTimer(card) ? touched : hasStartMode() || touched;
-    const parsed = typed?.parsed ?? { timer_mode: null, timer_minutes: null, allotted_minutes: null, until: false };
-    return startInputFromParse(ref, parsed, choice, picked, card);
+    return cardStartInput(ref, card, { choice, picked: pickedFor(ref, card), typed: typed?.parsed });
   }
 
   async function begin(input: StartInput, canSwitch: boolean, endIt: boolean): Promise<boolean> {

@@ -177,10 +177,6 @@ describe.each(sets)("%s", (_name, load) => {
     m.ui.useUiStore.setState({ queueFollows: [] });
   });
 
-  it("gives the boards the start options", () => {
-    expect(m.boards.boardLinks().startOptions()).toHaveProperty("mode");
-  });
-
   it.each([
     ["#quick", "Sign in to Vantle first"],
     ["#mini", "Nothing running"],

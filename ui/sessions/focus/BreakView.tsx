@@ -4,10 +4,9 @@ import { skipStandaloneBreak } from "../breaks.ts";
 import type { Break } from "../../core/hub/sessionTypes.ts";
 import { startTimer } from "../start.ts";
 import { useFaceTime } from "../ticking.ts";
-import { applyStartChoice, TimerPicker } from "../start/index.ts";
+import { applyStartChoice, TimerPicker, withStartOptions } from "../start/index.ts";
 import { BreakRing, breakLeft } from "./BreakRing.tsx";
 import { clockTime } from "./model/rules.ts";
-import { withStartOptions } from "./picks.ts";
 import { RingBox } from "./RingBox.tsx";
 import { focusTexts as T } from "./texts.ts";
 
@@ -46,7 +45,7 @@ export function BreakView({ pause, compact = false }: { pause: Break; compact?: 
           <Button variant="primary" onClick={() => void next()}>
             {T.nextBlockOn(pause.task_title)}
           </Button>
-          <TimerPicker onStart={(choice) => void startTimer({ ...ref, ...applyStartChoice(ref, choice) })} />
+          <TimerPicker onStart={(choice) => void startTimer(applyStartChoice(ref, choice))} />
         </div>
       )}
       {over ? (

@@ -13,7 +13,8 @@ import { clockShape, formatClock } from "../model/format.ts";
 import { FaceText } from "../FaceText.tsx";
 import { sessionStateAt } from "../model/fold.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
-import { stopAndStart, type StartInput } from "../start.ts";
+import { stopAndStart } from "../start.ts";
+import { cardStartInput, currentStartOptions, withoutTravel } from "../start/index.ts";
 import { stopTimer } from "../stop.ts";
 import { goToNextStep } from "../steps.ts";
 import { useFaceTime } from "../ticking.ts";
@@ -224,18 +225,16 @@ export function SessionView({ session, compact = false }: { session: Session; co
   const arrive = async () => {
     if (!session.task_id || !session.board_id || session.connection_id === null) return;
     const { startInputFor } = cardLinks();
-    const input: StartInput =
-      board && task && startInputFor
-        ? startInputFor(board, task)
-        : {
-            connection_id: session.connection_id,
-            board_id: session.board_id,
-            board_name: session.board_name,
-            task_id: session.task_id,
-            task_title: session.task_title,
-          };
-    const { kind: _travel, ...work } = input;
-    await stopAndStart(work as StartInput, session);
+    const ask = { choice: withoutTravel(currentStartOptions()) };
+    const ref = {
+      connection_id: session.connection_id,
+      board_id: session.board_id,
+      board_name: session.board_name,
+      task_id: session.task_id,
+      task_title: session.task_title,
+    };
+    const input = board && task && startInputFor ? startInputFor(board, task, ask) : cardStartInput(ref, null, ask).input;
+    await stopAndStart(input, session);
   };
 
   return (

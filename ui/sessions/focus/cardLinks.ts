@@ -4,15 +4,13 @@
 // pick starts nothing, Complete is not offered and an arrival starts the session's own task again.
 import type { Board, Task } from "../../core/hub/records.ts";
 import type { StartInput } from "../../core/hub/sessionTypes.ts";
-
-/** The start options a card start takes: mode and lengths, travel, private. */
-export type CardStartOptions = Pick<StartInput, "mode" | "work_minutes" | "kind" | "private">;
+import type { StartAsk } from "../start/options.ts";
 
 export interface CardLinks {
-  /** Starts a card on its board, with the options given or else the card's own timer; true when it started. */
-  startTask: ((board: Board, task: Task, choice?: CardStartOptions) => Promise<boolean>) | null;
-  /** The session input a card starts with when no choice is given. */
-  startInputFor: ((board: Board, task: Task) => StartInput) | null;
+  /** Starts a card on its board by the start rule (a heading its first open subtask); true when it started. */
+  startTask: ((board: Board, task: Task, ask?: StartAsk) => Promise<boolean>) | null;
+  /** The session input a card starts with by the start rule. */
+  startInputFor: ((board: Board, task: Task, ask?: StartAsk) => StartInput) | null;
   /** Completes the running session's task on its board (asking first where the board asks). */
   completeActiveTask: ((board: Board) => Promise<unknown>) | null;
 }

@@ -19,6 +19,6 @@ export {
   setFocusLinks, resetFocusLinks, focusLinks, type FocusLinks, type QueueSummary, type StartPick, type UpNext,
   type CalendarEvent, type CalendarToday, type CalendarLine,
 } from "./links.ts";
-export { setCardLinks, type CardLinks, type CardStartOptions } from "./cardLinks.ts";
+export { setCardLinks, type CardLinks } from "./cardLinks.ts";
 export { ringFontSize, ringCaptionStyle, longPauseMs } from "./model/rules.ts";
 export { shortListName, shortcutHint, providerAppLink } from "./model/helpers.ts";

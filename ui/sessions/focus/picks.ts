@@ -4,25 +4,13 @@ import { useBoards, useDoingTasks, useMe } from "../../core/cache/hooks.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Task } from "../../core/hub/records.ts";
 import type { StartInput } from "../start.ts";
-import { applyStartChoice, currentStartOptions, hasStartMode, startCard } from "../start/index.ts";
+import { hasStartMode, startCard } from "../start/index.ts";
 import { useNow } from "../ticking.ts";
 import { cardLinks } from "./cardLinks.ts";
 import { focusLinks, type StartPick } from "./links.ts";
 import { doingPicks, recentPicks, SHARED_MAX, type TaskPick } from "./model/picks.ts";
 
 export const recentSessionsKey = ["sessions", "recent"] as const;
-
-/** A task's session input with the start options the user picked (mode and length, travel, private). */
-export function withStartOptions(ref: StartInput): StartInput {
-  return { ...ref, ...applyStartChoice(ref, currentStartOptions()) } as StartInput;
-}
-
-/** The start options the user picked, as session input fields (mode and length, travel, private). */
-export function startOptionsNow(): Pick<StartInput, "mode" | "work_minutes" | "kind" | "private"> {
-  const ref = { connection_id: "", board_id: "", task_id: "" };
-  const { connection_id: _c, board_id: _b, task_id: _t, ...options } = applyStartChoice(ref, currentStartOptions());
-  return options as Pick<StartInput, "mode" | "work_minutes" | "kind" | "private">;
-}
 
 /** The session input of a pick, without start options. */
 export function pickInput(p: TaskPick): StartInput {
@@ -37,8 +25,7 @@ export async function startPick(p: TaskPick): Promise<boolean> {
   if (p.board && p.task) {
     const { startTask } = cardLinks();
     if (!startTask) return false;
-    const { connection_id: _c, board_id: _b, task_id: _t, board_name: _n, task_title: _title, ...options } = withStartOptions(pickInput(p));
-    return startTask(p.board, p.task, hasStartMode() || options.kind === "travel" ? options : undefined);
+    return startTask(p.board, p.task, { picked: hasStartMode() });
   }
   return startCard(pickInput(p), null, null);
 }

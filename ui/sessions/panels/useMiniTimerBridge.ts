@@ -8,7 +8,7 @@ import { useActiveSession, useSessionBreak } from "../activeSession.ts";
 import { skipStandaloneBreak } from "../breaks.ts";
 import { cachedBreak } from "../chain.ts";
 import { sendSessionEvent } from "../events.ts";
-import { startOptionsNow } from "../focus/picks.ts";
+import { withStartOptions } from "../start/index.ts";
 import { boardOf, chainInfo } from "../focus/SessionView.tsx";
 import { startTimer } from "../start.ts";
 import { stopTimer } from "../stop.ts";
@@ -36,14 +36,15 @@ export async function performMiniAction(action: MiniAction): Promise<void> {
     case "next_block": {
       const brk = cachedBreak();
       if (!brk?.task_id || !brk.board_id || !brk.connection_id) return;
-      await startTimer({
-        connection_id: brk.connection_id,
-        board_id: brk.board_id,
-        board_name: brk.board_name ?? null,
-        task_id: brk.task_id,
-        task_title: brk.task_title ?? null,
-        ...startOptionsNow(),
-      });
+      await startTimer(
+        withStartOptions({
+          connection_id: brk.connection_id,
+          board_id: brk.board_id,
+          board_name: brk.board_name ?? null,
+          task_id: brk.task_id,
+          task_title: brk.task_title ?? null,
+        }),
+      );
       return;
     }
   }

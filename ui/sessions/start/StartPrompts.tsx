@@ -6,9 +6,9 @@ import { Button } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../activeSession.ts";
 import { startTimer, stopAndStart, switchSessionTask } from "../start.ts";
-import { applyStartChoice, type TaskRef } from "./model/choice.ts";
+import type { TaskRef } from "./model/choice.ts";
 import { clockAt } from "./model/prompts.ts";
-import { currentStartOptions } from "./options.ts";
+import { withStartOptions } from "./options.ts";
 import { answerStartPrompt, snoozeStartPrompt, usePromptsStore, type PromptTaskRecord } from "./prompts.ts";
 import { startTexts as T } from "./texts.ts";
 
@@ -27,7 +27,7 @@ export function StartPrompts() {
   const task = entry.task;
   const board = task.board_name ?? "";
   const ref: TaskRef = { connection_id: task.connection_id, board_id: task.board_id, task_id: task.id, board_name: task.board_name ?? null, task_title: task.title };
-  const input = () => applyStartChoice(ref, currentStartOptions());
+  const input = () => withStartOptions(ref);
   const act = async (run: () => Promise<boolean>) => {
     setBusy(true);
     try {

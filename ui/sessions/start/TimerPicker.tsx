@@ -7,7 +7,7 @@ import { useSettings } from "../../core/cache/hooks.ts";
 import type { Board } from "../../core/hub/records.ts";
 import { Button, Switch } from "../../core/kit/index.ts";
 import type { TimerMode } from "../../core/hub/sessionTypes.ts";
-import type { CardTimer, StartChoice } from "./model/choice.ts";
+import { hasOwnTimer, type CardTimer, type StartChoice } from "./model/choice.ts";
 import { formatMinutes } from "./model/format.ts";
 import { ALLOTMENT_PRESETS } from "./model/lengths.ts";
 import { LengthField, ModePicker } from "./ModeChooser.tsx";
@@ -52,9 +52,8 @@ export function TimerPicker({ board = null, task = null, onStart, compact = fals
   const panel = useRef<HTMLDivElement>(null);
 
   const openPicker = () => {
-    const own = task && (task.mode || task.allotted_minutes);
     setChoice(
-      own
+      hasOwnTimer(task)
         ? { mode: (task!.mode ?? "allotted") as TimerMode, minutes: task!.allotted_minutes ?? options.minutes, ...(options.private ? { private: true } : {}) }
         : { ...options, ...(board && options.mode === "pomodoro" ? { lengths: { work_minutes: rhythmOf(board.rhythm, settings).work_minutes, ...options.lengths } } : {}) },
     );

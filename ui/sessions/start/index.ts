@@ -7,8 +7,8 @@ export {
   type QuickCommandContext, type QuickCommandRow, type QuickCommandSlot, type QuickCommandSource,
 } from "./commands.ts";
 export {
-  cardKeyOfRef, currentStartOptions, hasStartMode, setStartChoice, startInputOptions, useCardChoice, useStartLengths,
-  useStartOptions, type StartOptionsView,
+  cardKeyOfRef, cardStartInput, currentStartOptions, hasStartMode, pickedFor, setStartChoice, useCardChoice, useStartLengths,
+  useStartOptions, withStartOptions, type StartAsk, type StartOptionsView,
 } from "./options.ts";
 export { LengthField, ModeChooser, ModePicker, type ModeChooserProps } from "./ModeChooser.tsx";
 export { TimerPicker, pickerAbove, pickerStartText, PICKER_WIDTH, type TimerPickerProps } from "./TimerPicker.tsx";

@@ -1,5 +1,5 @@
-// The start options the user has chosen, read in components and outside them, and handed to the
-// boards so a card started there uses them too.
+// The start options the user has chosen, read in components and outside them, and the start input
+// every start builds from them (a card on a board, a pick, an arrival, a queue's card).
 import { useCallback, useMemo } from "react";
 import { create } from "zustand";
 import { queryClient } from "../../core/cache/queryClient.ts";
@@ -13,7 +13,9 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { allowedModes, focusBlocksOn } from "../model/modes.ts";
 import type { TimerMode } from "../../core/hub/sessionTypes.ts";
 import type { StartInput } from "../start.ts";
-import type { Lengths, StartChoice, TaskRef } from "./model/choice.ts";
+import {
+  applyStartChoice, hasOwnTimer, NOTHING_TYPED, startInputFromParse, type CardTimer, type Lengths, type ParsedStart, type Resolved, type StartChoice, type TaskRef,
+} from "./model/choice.ts";
 import { choiceOf, defaultMode } from "./model/lengths.ts";
 
 /** Length overrides for the next pomodoro run: this window only, never stored. */
@@ -96,14 +98,34 @@ export function useStartOptions(): [StartOptionsView, (next: Partial<StartChoice
   return [view, set];
 }
 
-/** The start options chosen here as a start takes them: mode and lengths, travel, private. */
-export function startInputOptions(): Pick<StartInput, "mode" | "work_minutes" | "kind" | "private"> {
-  const choice = currentStartOptions();
-  if (choice.kind === "travel") return { mode: "open", kind: "travel", ...(choice.private ? { private: true } : {}) };
-  return {
-    mode: choice.mode,
-    ...(choice.mode === "allotted" ? { work_minutes: choice.minutes } : {}),
-    ...(choice.mode === "pomodoro" && choice.lengths?.work_minutes ? { work_minutes: choice.lengths.work_minutes } : {}),
-    ...(choice.private ? { private: true } : {}),
-  };
+/**
+ * Whether the user picked the timer for a start on this card: for a card with its own timer, they
+ * touched the chooser for it; otherwise a start mode is set or they touched the chooser for it.
+ */
+export function pickedFor(ref: Pick<TaskRef, "connection_id" | "board_id" | "task_id">, card: CardTimer | null | undefined): boolean {
+  const touched = useCardChoice.getState().touchedFor === cardKeyOfRef(ref);
+  return hasOwnTimer(card) ? touched : hasStartMode() || touched;
+}
+
+/** How one start takes the start options. */
+export interface StartAsk {
+  /** A timer chosen for this start alone (the timer picker, travel from a card's menu); else the start options. */
+  choice?: StartChoice;
+  /** The user picked the timer for this start, so a card's own timer gives way to the choice. */
+  picked?: boolean;
+  /** What was typed beside the task: a timer word, a length, an end time. */
+  typed?: ParsedStart | null;
+}
+
+/**
+ * A task's start input by the one start rule (`resolveStartInput`): the choice, what was typed, and
+ * the card's own timer, which applies unless the user picked the timer; travel and private always go.
+ */
+export function cardStartInput(ref: TaskRef, card: CardTimer | null | undefined, ask: StartAsk = {}): Resolved {
+  return startInputFromParse(ref, ask.typed ?? NOTHING_TYPED, ask.choice ?? currentStartOptions(), ask.picked ?? false, card ?? null);
+}
+
+/** A task's start input with the start options as they stand: mode and lengths, travel, private. */
+export function withStartOptions(ref: TaskRef): StartInput {
+  return applyStartChoice(ref, currentStartOptions());
 }

@@ -6,6 +6,7 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { applyParentHeadings, isDoneColumn, isHeadingParent, isTempTask, sortTasks } from "../../boards/model/index.ts";
 import type { StartInput } from "../../sessions/index.ts";
+import { ownTimerInput } from "../../sessions/start/model/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { breakPolicy } from "../upnext/rules.ts";
 import { askToSaveChanges } from "./drafts.ts";
@@ -64,19 +65,14 @@ export function cardIsDone(card: CardIds): boolean {
 export type StartHeadOptions = { requeue?: boolean; input?: (card: QueueItem) => StartInput };
 
 function inputOfCard(card: QueueItem, task: Task | null): StartInput {
-  const input: StartInput = {
+  return {
     connection_id: card.connection_id,
     board_id: card.board_id,
     board_name: card.board_name,
     task_id: card.task_id,
     task_title: card.task_title || task?.title || "",
+    ...ownTimerInput(task),
   };
-  if (task?.mode) input.mode = task.mode;
-  if (task && typeof task.allotted_minutes === "number" && task.allotted_minutes > 0) {
-    input.mode = task.mode ?? "allotted";
-    input.work_minutes = task.allotted_minutes;
-  }
-  return input;
 }
 
 /** Starts a card with the task's own allotment and mode; a running rhythm carries on in its block. */

@@ -5,7 +5,7 @@ import type { Board } from "../../core/hub/records.ts";
 import { currentSpace, switchSpace } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { setBoardLinks } from "../../boards/index.ts";
-import { registerQuickCommands } from "../../sessions/start/index.ts";
+import { cardStartInput, registerQuickCommands, typedTimer } from "../../sessions/start/index.ts";
 import { cachedMyQueue } from "../queue/save.ts";
 import { setQueueLinks } from "../queue/links.ts";
 import { markSprintCardDone } from "../sprint/operations.ts";
@@ -56,15 +56,16 @@ registerQuickCommands("sharedStretch", ({ text }) => {
     run: () => {
       const queue = findCachedQueue(c.queueId);
       if (!queue) return false;
-      return workSharedQueueFor(queue, c.minutes, (item) => ({
-        connection_id: item.connection_id ?? "",
-        board_id: item.board_id,
-        board_name: item.board_name,
-        task_id: item.task_id,
-        task_title: item.task_title,
-        mode: "pomodoro",
-        work_minutes: c.minutes,
-      }));
+      return workSharedQueueFor(
+        queue,
+        c.minutes,
+        (item) =>
+          cardStartInput(
+            { connection_id: item.connection_id ?? "", board_id: item.board_id, board_name: item.board_name, task_id: item.task_id, task_title: item.task_title },
+            null,
+            { typed: typedTimer("pomodoro", c.minutes) },
+          ).input,
+      );
     },
   }));
 });

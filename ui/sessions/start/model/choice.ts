@@ -129,6 +129,18 @@ export interface ParsedStart {
   until: boolean;
 }
 
+/** A start with nothing typed beside the task. */
+export const NOTHING_TYPED: ParsedStart = { timer_mode: null, timer_minutes: null, allotted_minutes: null, until: false };
+
+/** A typed timer of its own: "/pomo 50" or an allotment of so many minutes. */
+export const typedTimer = (mode: TimerMode, minutes: number | null): ParsedStart => ({ ...NOTHING_TYPED, timer_mode: mode, timer_minutes: minutes });
+
+/** The choice as an arrival takes it: the same, but never travel again. */
+export function withoutTravel(choice: StartChoice): StartChoice {
+  const { kind: _travel, ...rest } = choice;
+  return rest;
+}
+
 /** The typed part of a start from a parsed entry line. */
 export function startInputFromParse(
   ref: TaskRef,
