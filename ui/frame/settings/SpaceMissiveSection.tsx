@@ -1,40 +1,34 @@
 // A team space's Missive link: to the owner's Missive organisation, then each Missive team to a team here.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Team, Workspace } from "../../core/hub/records.ts";
 import { getHub } from "../../core/hub/session.ts";
 import { Button, Surface } from "../../core/kit/index.ts";
 import { useWorkspaceDetail } from "../../core/spaces/hooks.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
+import { rereadSpaceTeams, useSpaceTeams } from "../../teams/people/index.ts";
+import { connectSpaceMissive, refreshSpaceMissive, useSpaceMissive } from "../../teams/settings/index.ts";
 import { missiveAddition, missiveTexts as T, type SpaceMissive } from "./model/missive.ts";
 import { SettingsBlock } from "../../core/settings/Section.tsx";
 import { settingsTexts } from "./texts.ts";
 
-export const spaceMissiveKey = (id: number) => ["spaceMissive", id] as const;
-export const spaceTeamsKey = (id: number) => ["spaceTeams", id] as const;
-
 export function SpaceMissiveSection({ workspace }: { workspace: Workspace }) {
-  const qc = useQueryClient();
-  const link = useQuery({ queryKey: spaceMissiveKey(workspace.id), queryFn: () => getHub().spaceMissive(workspace.id) as Promise<SpaceMissive>, staleTime: 60_000 });
-  const teams = useQuery({ queryKey: spaceTeamsKey(workspace.id), queryFn: () => getHub().teams(workspace.id) });
+  const link = useSpaceMissive<SpaceMissive>(workspace.id);
+  const teams = useSpaceTeams(workspace.id);
   const detail = useWorkspaceDetail(workspace.id);
   const owner = workspace.role === "owner";
   const space = workspace.name;
 
-  const refresh = () => {
-    void qc.invalidateQueries({ queryKey: spaceMissiveKey(workspace.id) });
-    void qc.invalidateQueries({ queryKey: spaceTeamsKey(workspace.id) });
-  };
+  // A team made from a Missive team, linked or unlinked: the teams and the link are read again.
   const act = async (run: () => Promise<unknown>) => {
     try {
       await run();
+      rereadSpaceTeams(workspace.id);
     } catch (error) {
       showToast("error", errorText(error));
     }
-    refresh();
+    refreshSpaceMissive(workspace);
   };
-  const linkTo = (connectionId: string | null, organizationId: string | null) =>
-    act(() => getHub().linkSpaceMissive(workspace.id, { connection_id: connectionId, organization_id: organizationId } as never));
+  const linkTo = (connectionId: string | null, organizationId: string | null) => connectSpaceMissive(workspace, connectionId, organizationId);
 
   const data = link.data;
   const byName = (id: number) => detail.data?.members?.find((m) => m.user_id === id)?.name ?? T.someone;
@@ -94,7 +88,7 @@ export function SpaceMissiveSection({ workspace }: { workspace: Workspace }) {
                     title: T.unlinkTitle(space, data!.linked!.organization_name),
                     body: T.unlinkBody,
                     confirmLabel: T.unlink,
-                    onConfirm: () => linkTo(null, null),
+                    onConfirm: () => void linkTo(null, null),
                   })
                 }
               >

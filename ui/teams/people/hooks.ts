@@ -20,7 +20,8 @@ export function useSpaceTeams(workspaceId: number | null) {
   });
 }
 
-function reread(workspaceId: number): void {
+/** The space's teams read again, with the boards and shared queues that teams bring. */
+export function rereadSpaceTeams(workspaceId: number): void {
   void queryClient.invalidateQueries({ queryKey: spaceTeamsKey(workspaceId) });
   void queryClient.invalidateQueries({ queryKey: queryKeys.boards });
   void queryClient.invalidateQueries({ queryKey: queryKeys.sharedQueues(workspaceId) });
@@ -29,7 +30,7 @@ function reread(workspaceId: number): void {
 async function write<T>(workspaceId: number, run: () => Promise<T>): Promise<T | null> {
   try {
     const answer = await run();
-    reread(workspaceId);
+    rereadSpaceTeams(workspaceId);
     return answer;
   } catch (error) {
     showToast("error", errorText(error));

@@ -49,7 +49,8 @@ export function spaceOperations(core: HubCore) {
       request("PUT", `${W(workspaceId)}/board-teams`, body).then(data<unknown>),
     spaceMissive: (workspaceId: number): Promise<unknown> =>
       request("GET", `${W(workspaceId)}/missive`).then(data<unknown>),
-    linkSpaceMissive: (workspaceId: number, body: { connection_id: string; organization_id: string }): Promise<unknown> =>
+    /** Links the space to a Missive organisation; both null unlink it. */
+    linkSpaceMissive: (workspaceId: number, body: { connection_id: string | null; organization_id: string | null }): Promise<unknown> =>
       request("PUT", `${W(workspaceId)}/missive`, body).then(data<unknown>),
     spaceIntegrations: (workspaceId: number): Promise<ApiToken[]> =>
       request("GET", `${W(workspaceId)}/integrations`).then(data<ApiToken[]>),
