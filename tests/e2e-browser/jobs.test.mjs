@@ -134,3 +134,90 @@ test("a built-in preset duplicated, edited and saved in Settings", withShot(() =
   const tiling = (await api("GET", "/bundles")).body.data.find((b) => b.name === "Tiling");
   assert.deepEqual(tiling.steps.map((s) => s.title), ["Grout", "Prep"]);
 }));
+
+test("a quote says why it is refused and sends nothing; any price of 0 or more is taken", withShot(() => page, "quotes", async () => {
+  // Every write the page sends from here on, by method and path, and the quotes they carry.
+  const writes = [];
+  const quotes = [];
+  const record = (request) => {
+    const path = new URL(request.url()).pathname;
+    if (request.method() === "GET" || !path.startsWith("/api/")) return;
+    writes.push(`${request.method()} ${path}`);
+    const body = request.postDataJSON();
+    if (body && "quote" in body) quotes.push(body.quote);
+  };
+  page.on("request", record);
+  const refused = "A price, or empty for none.";
+  const nav = (name) => page.getByRole("navigation", { name: "Main" }).getByRole("button", { name, exact: true }).click();
+  const allBoards = async () => (await api("GET", "/boards")).body.data;
+
+  // The New job dialog.
+  await nav("Board");
+  // The Settings screen and its presets' own "New job" buttons go as the Board screen comes.
+  await page.locator("[data-preset]").first().waitFor({ state: "hidden", timeout: 15_000 });
+  await page.getByRole("button", { name: "New job", exact: true }).click({ timeout: 15_000 });
+  const dialog = page.getByRole("dialog", { name: "New job" });
+  await dialog.getByRole("radio", { name: "Job", exact: true }).or(dialog.getByRole("button", { name: "Job", exact: true })).first().click();
+  await dialog.getByLabel("Job name").fill("Quoted fence");
+  const quote = dialog.getByLabel(/^Quote \(optional\)/);
+  await quote.fill("-1");
+  writes.length = 0;
+  await dialog.getByRole("button", { name: "Create job" }).click();
+  await dialog.getByText(refused, { exact: true }).waitFor();
+  await page.screenshot({ path: join(shots, "quotes-new-job.png") });
+  assert.deepEqual(writes, []);
+  assert.equal((await allBoards()).some((b) => b.name === "Quoted fence"), false);
+  await quote.fill("1.234");
+  await dialog.getByRole("button", { name: "Create job" }).click();
+  await dialog.waitFor({ state: "detached", timeout: 15_000 });
+  // The page sends the price as typed; the hub keeps money to the penny.
+  const fence = await until(async () => (await allBoards()).find((b) => b.name === "Quoted fence" && b.job), "the job on the hub");
+  assert.deepEqual(quotes, [1.234]);
+  assert.equal(fence.job.quote, 1.23);
+
+  // "Make this a job" on a board that is not one yet.
+  const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+  const shed = (await api("POST", `/connections/${native}/boards`, { name: "Garden shed" })).body.data;
+  // The switcher lists a board made on the hub once the live link tells of it.
+  await page.getByRole("button", { name: /^native / }).first().click({ timeout: 15_000 });
+  await page.getByRole("menuitemcheckbox", { name: "Garden shed" }).click({ timeout: 15_000 });
+  await page.getByRole("button", { name: /^native Garden shed/ }).first().waitFor({ timeout: 15_000 });
+  await page.getByRole("button", { name: "Board menu" }).click();
+  await page.getByRole("menuitem", { name: "Make this a job…" }).or(page.getByRole("button", { name: "Make this a job…" })).first().click();
+  const make = page.getByRole("dialog", { name: "Make this a job" });
+  const makeQuote = make.getByLabel("Quote (optional)");
+  await makeQuote.fill("-1");
+  writes.length = 0;
+  await make.getByRole("button", { name: "Make it a job" }).click();
+  await make.getByText(refused, { exact: true }).waitFor();
+  assert.deepEqual(writes, []);
+  await page.screenshot({ path: join(shots, "quotes-make-job.png") });
+  await makeQuote.fill("0");
+  await make.getByRole("button", { name: "Make it a job" }).click();
+  await make.waitFor({ state: "detached", timeout: 15_000 });
+  const shedJob = await until(async () => (await allBoards()).find((b) => b.id === shed.id && b.job), "the shed made a job");
+  assert.equal(shedJob.job.quote, 0);
+  await page.keyboard.press("Escape");
+
+  // A preset's usual quote.
+  await nav("Settings");
+  await page.getByRole("button", { name: "Presets", exact: true }).first().click();
+  await page.getByRole("button", { name: "New preset", exact: true }).click();
+  const editor = page.getByRole("dialog", { name: "New preset" });
+  await editor.getByLabel("Name").fill("Fence panel");
+  await editor.getByLabel("Step 1", { exact: true }).fill("Dig the posts");
+  const usual = editor.getByLabel("Usual quote (optional)");
+  await usual.fill("-1");
+  writes.length = 0;
+  await editor.getByRole("button", { name: "Save preset" }).click();
+  await editor.getByText(refused, { exact: true }).first().waitFor();
+  assert.deepEqual(writes, []);
+  await page.screenshot({ path: join(shots, "quotes-preset.png") });
+  await usual.fill("1.234");
+  await editor.getByRole("button", { name: "Save preset" }).click();
+  await page.getByText("Preset “Fence panel” saved.", { exact: true }).first().waitFor({ timeout: 10_000 });
+  const saved = (await api("GET", "/presets")).body.data.find((p) => p.name === "Fence panel");
+  assert.deepEqual(quotes, [1.234, 0, 1.234]);
+  assert.equal(saved.quote, 1.23);
+  page.off("request", record);
+}));

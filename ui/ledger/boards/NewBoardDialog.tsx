@@ -187,7 +187,7 @@ export function NewBoardDialog({ close, preset: given, start, connectionId }: { 
 
   return (
     <Dialog open onClose={close} title={title} description={description} width={500}>
-      <form className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void submit())}>
+      <form noValidate className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void submit())}>
         {!given && (
           <Segmented
             layoutId="new-board-kind"
@@ -363,7 +363,7 @@ export function SaveAsPresetDialog({ board, close }: { board: Board; close: () =
   };
   return (
     <Dialog open onClose={close} title="Save as preset" width={420} description="This board’s tasks, in order, become the steps of a preset you can start new jobs from. Allotted times come along.">
-      <form className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void submit())}>
+      <form noValidate className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void submit())}>
         <Field label="Preset name" error={error}>
           <TextInput value={name} maxLength={80} onChange={(e) => (setName(e.target.value), setError(null))} />
         </Field>

@@ -209,7 +209,7 @@ export function MakeJobDialog({ board, close }: { board: Board; close: () => voi
   };
   return (
     <Dialog open onClose={close} title={jobTexts.makeTitle} description={jobTexts.makeBody(board.name)}>
-      <form className="space-y-3" onSubmit={(e) => (e.preventDefault(), void submit())}>
+      <form noValidate className="space-y-3" onSubmit={(e) => (e.preventDefault(), void submit())}>
         <Field label={jobTexts.quoteLabel} error={error}>
           <TextInput type="number" min={0} step={0.01} placeholder={jobTexts.noQuote} value={quote} onChange={(e) => (setQuote(e.target.value), setError(null))} />
         </Field>

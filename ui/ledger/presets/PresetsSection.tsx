@@ -309,7 +309,7 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
   let number = 0;
   let inHeading: Extract<Row, { type: "heading" }> | null = null;
   return (
-    <form className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void save())}>
+    <form noValidate className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void save())}>
       <Field label="Name" error={errors?.fields.name ? errors.form : null}>
         <TextInput value={form.name} maxLength={presetLimits.name} placeholder="e.g. Replace a toilet" onChange={(e) => setForm({ ...form, name: e.target.value })} />
       </Field>
@@ -568,7 +568,7 @@ export function BundleEditor({ bundle, space, close }: { bundle: Bundle | null; 
     }
   };
   return (
-    <form className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void save())}>
+    <form noValidate className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void save())}>
       <Field label="Name"><TextInput value={name} maxLength={120} placeholder="e.g. Tiling, or Check in and travel" onChange={(e) => setName(e.target.value)} /></Field>
       <Field label="Description (optional)"><TextInput value={description} maxLength={2000} placeholder="What this covers" onChange={(e) => setDescription(e.target.value)} /></Field>
       <div className="text-[12px] font-medium text-fg-3">Steps · {rows.length}</div>
