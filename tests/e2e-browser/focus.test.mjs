@@ -219,3 +219,121 @@ test("the live channel stalled and cut under a slowed page comes back to Live, a
     await cdp.detach();
   }
 }));
+
+/** The session running on the hub for the card of that title, once there is one. */
+const runningOn = (title) =>
+  until(async () => {
+    const running = (await api("GET", "/sessions/active")).body.data;
+    return running?.task_title === title ? running : null;
+  }, `a timer on “${title}”`);
+
+/** Stops the running session on the hub, as another window would; the page hears it on the live link. */
+async function stopOnHub() {
+  const running = (await api("GET", "/sessions/active")).body.data;
+  if (running) assert.equal((await api("POST", `/sessions/${running.id}/events`, { type: "stop" })).status, 200);
+  await page.getByTestId("start-picks").or(page.getByTestId("receipt-card")).first().waitFor({ timeout: 15_000 });
+}
+
+/** Sets the session-only lengths in the Focus screen's "Change" dialog. */
+async function setLengths(lengths) {
+  await page.getByRole("button", { name: "Change", exact: true }).click();
+  const dialog = page.getByRole("dialog", { name: "Lengths for the next session" });
+  for (const [label, value] of Object.entries(lengths)) {
+    const field = dialog.getByLabel(label, { exact: true });
+    await field.fill(String(value));
+    await field.press("Enter");
+  }
+  await dialog.getByRole("button", { name: "Done" }).click();
+  await dialog.waitFor({ state: "detached" });
+}
+
+/** Puts a receipt still on screen away: done with, or kept for later where it bills. */
+async function answerReceipt() {
+  if (!(await page.getByTestId("receipt-card").isVisible())) return;
+  await page.getByRole("button", { name: /^(Done|Keep for later)$/ }).first().click();
+  await page.getByTestId("receipt-card").waitFor({ state: "detached", timeout: 15_000 });
+}
+
+test("the lengths for this session and Private, chosen on Focus, reach the hub from a card's Start and its timer picker", withShot(() => page, "focus-card-starts", async () => {
+  await answerReceipt();
+  await stopOnHub();
+  // A team space with a board of its own.
+  const space = (await api("POST", "/workspaces", { name: "Studio" })).body.data;
+  const connection = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native");
+  const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Studio jobs", workspace_id: space.id })).body.data;
+  const B = `/connections/${connection.id}/boards/${board.id}`;
+  assert.equal((await api("POST", `${B}/tasks`, { title: "Paint the door", column_id: "todo" })).status, 201);
+
+  // Into the space; on Focus: Private, and a block of 40 with breaks of 3 and 20 every 2 blocks.
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Focus", exact: true }).click();
+  await page.locator("[title='Switch space'], [data-tip='Switch space']").first().click();
+  await page.getByRole("menuitemradio", { name: "Studio" }).click({ timeout: 15_000 });
+  await page.getByRole("switch", { name: "Private" }).click({ timeout: 15_000 });
+  await setLengths({ Block: 40, "Short break": 3, "Long break": 20, "Long break every": 2 });
+  await page.getByText("Blocks 40 min · breaks 3 min · this session only").waitFor();
+  await page.screenshot({ path: join(shots, "focus-card-starts-options.png") });
+
+  // The card's own Start on its board.
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board", exact: true }).click();
+  const door = page.locator("[data-card]", { hasText: "Paint the door" }).first();
+  await door.hover({ timeout: 15_000 });
+  await door.getByRole("button", { name: "Start timer" }).click();
+  const started = await runningOn("Paint the door");
+  assert.deepEqual(
+    [started.mode, started.work_minutes, started.rhythm?.short_break_minutes, started.rhythm?.long_break_minutes, started.rhythm?.long_break_every, started.private],
+    [ "pomodoro", 40, 3, 20, 2, true ],
+  );
+  await stopOnHub();
+
+  // The card's timer picker: "Travel there first", private still.
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board", exact: true }).click();
+  await door.hover({ timeout: 15_000 });
+  await door.getByRole("button", { name: "Start with a different timer" }).click();
+  const picker = page.getByRole("dialog", { name: "Timer for this session" });
+  await picker.getByRole("switch", { name: "Travel there first" }).click();
+  await page.screenshot({ path: join(shots, "focus-card-starts-picker.png") });
+  await picker.getByRole("button", { name: "Start travel" }).click();
+  const travel = await runningOn("Paint the door");
+  assert.deepEqual([travel.kind, travel.mode, travel.private], ["travel", "open", true]);
+  await stopOnHub();
+
+  // The picker's pomodoro carries the session's breaks too.
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Board", exact: true }).click();
+  await door.hover({ timeout: 15_000 });
+  await door.getByRole("button", { name: "Start with a different timer" }).click();
+  await picker.getByRole("button", { name: "Start pomodoro · 40m" }).click();
+  const picked = await runningOn("Paint the door");
+  assert.deepEqual([picked.mode, picked.work_minutes, picked.rhythm?.short_break_minutes, picked.private], ["pomodoro", 40, 3, true]);
+  await stopOnHub();
+
+  // Back to the personal space for what follows.
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Focus", exact: true }).click();
+  await page.locator("[title='Switch space'], [data-tip='Switch space']").first().click();
+  await page.getByRole("menuitemradio", { name: "Personal" }).click();
+}));
+
+test("at the bell of a five-minute block started with a one-minute break for this session, the screen says so", withShot(() => page, "focus-bell-lengths", async () => {
+  await answerReceipt();
+  await stopOnHub();
+  // The page's clock is the test's from here, so the block's five minutes pass at once; the
+  // session-only lengths live in the window's memory, so they are chosen after the reload (and the
+  // sign-in, which a plain browser does not keep).
+  await page.clock.install();
+  await page.reload();
+  await signIn(page, grace);
+  await page.getByTestId("start-picks").getByText("Write the report").first().waitFor({ timeout: 20_000 });
+  await setLengths({ Block: 5, "Short break": 1 });
+  await page.getByText("Blocks 5 min · breaks 1 min · this session only").waitFor();
+  // Its row under Doing (it is under Recent too).
+  await page.getByTestId("start-picks").getByRole("button", { name: "Start Write the report" }).first().click();
+  await page.getByTestId("session-view").waitFor({ timeout: 15_000 });
+  const session = await runningOn("Write the report");
+  assert.deepEqual([session.work_minutes, session.rhythm?.short_break_minutes], [5, 1]);
+
+  // Five minutes on, for the page and the hub alike: the bell, and the one-minute break it offers.
+  await page.clock.fastForward(5 * 60_000 + 1_000);
+  assert.equal((await api("PUT", "/__test/clock", { now: await page.evaluate(() => Date.now()) })).status, 200);
+  await page.getByTestId("session-view").getByText(/Block 1 done\s*1 minute break/).waitFor({ timeout: 15_000 });
+  await page.screenshot({ path: join(shots, "focus-bell-lengths.png") });
+  assert.doesNotMatch(await page.getByTestId("session-view").textContent(), /5 minute break/);
+}));
