@@ -1,5 +1,7 @@
 #include "main/page_settings.h"
 
+#include "main/build_settings.h"
+
 namespace vantle::app {
 
 std::optional<std::string> usable_hub_url(std::string_view text) {
@@ -16,12 +18,17 @@ std::optional<std::string> usable_hub_url(std::string_view text) {
   return std::string(text);
 }
 
-nlohmann::json page_settings(const char* hub_url) {
+nlohmann::json page_settings(const char* hub_url, bool updates) {
   nlohmann::json settings = nlohmann::json::object();
   if (hub_url != nullptr) {
     if (auto url = usable_hub_url(hub_url)) settings["hubUrl"] = *url;
   }
+  settings["updates"] = updates ? "yes" : "no";
   return settings;
+}
+
+nlohmann::json page_settings(const char* hub_url) {
+  return page_settings(hub_url, !update_hub_url().empty() && !update_public_key().empty());
 }
 
 }  // namespace vantle::app

@@ -1,7 +1,7 @@
 // Settings in the real host: a browser sign-in to ClickUp goes through the desktop's default browser
 // (a stand-in that writes down what it is asked to open), the user allows it on the hub's consent page,
 // and the dialog closes by itself on "ClickUp connected."; "Copy" beside a key shown once puts the key
-// on the system clipboard.
+// on the system clipboard; About says that a build with no update feed does not update itself.
 import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -97,9 +97,9 @@ const systemClipboard = () =>
 
 it("“Copy” beside a new personal key puts it on the system clipboard", async () => {
   await clickButton("Integrations", `document.querySelector("nav[aria-label=Settings]")`);
-  await seen("the personal key form", `return !!document.querySelector('input[placeholder="Name, e.g. Claude Code on my MacBook"]')`);
+  await seen("the personal key form", `return !!document.querySelector('input[placeholder="Name, e.g. Claude Code on my laptop"]')`);
   await app!.run(`${typeInto}
-    typeInto('input[placeholder="Name, e.g. Claude Code on my MacBook"]', "Script on this PC");`);
+    typeInto('input[placeholder="Name, e.g. Claude Code on my laptop"]', "Script on this PC");`);
   await seen("Make key enabled", `return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Make key" && !b.disabled)`);
   await clickButton("Make key");
   await seen("the key shown once", `return !!document.querySelector("[role=status] code")`);
@@ -108,4 +108,17 @@ it("“Copy” beside a new personal key puts it on the system clipboard", async
   await trustedClick("[role=status] button");
   await seen("Copied", `return document.querySelector("[role=status] button").textContent.trim() === "Copied"`);
   await waitFor("the key on the clipboard", async () => (systemClipboard() === key ? true : undefined), 10_000);
+});
+
+it("About says what this build does about updates: built with no update feed, it does not update itself", async () => {
+  await clickButton("Account", `document.querySelector("nav[aria-label=Settings]")`);
+  const about = `document.querySelector("section[aria-label=About]")`;
+  await seen("the About section", `return !!${about}?.querySelector("[role=status]")`);
+  // The page is told by the host, so nothing is asked of an update feed this build does not have.
+  expect(await app!.run(`return window.__VANTLE__.settings.updates`)).toBe("no");
+  expect(await app!.run(`return ${about}.querySelector("[role=status]").textContent`)).toBe(
+    "This build of Vantle has no update feed, so it does not update itself: install a newer build to update it.",
+  );
+  expect(await app!.run(`return ${about}.querySelector("[role=status]").className.includes("text-danger")`)).toBe(false);
+  expect(await app!.run(`return [...${about}.querySelectorAll("button")].find((b) => b.textContent.trim() === "Check for updates").disabled`)).toBe(true);
 });

@@ -9,6 +9,7 @@
 #include "framework/assets.h"
 #include "framework/permissions.h"
 #include "main/app.h"
+#include "main/build_settings.h"
 #include "main/config.h"
 #include "main/page_settings.h"
 
@@ -183,6 +184,14 @@ TEST(PageSettings, OffersOnlyAUsableHubUrl) {
     else EXPECT_FALSE(settings.contains("hubUrl")) << (c.env ? c.env : "(unset)");
   }
   EXPECT_FALSE(page_settings(std::string("http://") .append(2050, 'a').c_str()).contains("hubUrl"));
+}
+
+TEST(PageSettings, TellWhetherThisBuildUpdatesItself) {
+  EXPECT_EQ(page_settings(nullptr, true).value("updates", ""), "yes");
+  EXPECT_EQ(page_settings("http://127.0.0.1:8055", false).value("updates", ""), "no");
+  // This build: a feed and a key, or it does not update itself.
+  const bool configured = !update_hub_url().empty() && !update_public_key().empty();
+  EXPECT_EQ(page_settings(nullptr).value("updates", ""), configured ? "yes" : "no");
 }
 
 }  // namespace

@@ -7,14 +7,14 @@ import { aboutLine } from "./model/about.ts";
 import { DownloadBar } from "./DownloadBar.tsx";
 import { useUpdaterStatus } from "./store.ts";
 import { updateTexts as t } from "./texts.ts";
-import { appVersion, checkForUpdates, restartToUpdate } from "./updates.ts";
+import { appVersion, buildUpdates, checkForUpdates, restartToUpdate } from "./updates.ts";
 
 /** Tells the user when neither restart went through, so "Restart" never silently does nothing. */
 export function restartFailed(): void {
   showToast("error", t.restartFailed);
 }
 
-export function AboutSection({ inShell = inDesktopShell }: { inShell?: boolean }) {
+export function AboutSection({ inShell = inDesktopShell, updates = buildUpdates() }: { inShell?: boolean; updates?: boolean }) {
   const status = useUpdaterStatus();
   const [version, setVersion] = useState<string | null>(null);
   useEffect(() => {
@@ -26,7 +26,7 @@ export function AboutSection({ inShell = inDesktopShell }: { inShell?: boolean }
       live = false;
     };
   }, []);
-  const line = aboutLine(inShell, status);
+  const line = aboutLine(inShell, status, updates);
   return (
     <section className="flex flex-col gap-2" aria-label={t.about}>
       <SectionLabel>{t.about}</SectionLabel>
@@ -46,7 +46,7 @@ export function AboutSection({ inShell = inDesktopShell }: { inShell?: boolean }
             {t.restart}
           </Button>
         ) : (
-          <Button size="sm" disabled={!inShell} loading={line.busy} onClick={() => void checkForUpdates(true)}>
+          <Button size="sm" disabled={!inShell || !updates} loading={line.busy} onClick={() => void checkForUpdates(true)}>
             {t.check}
           </Button>
         )}

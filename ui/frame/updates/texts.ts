@@ -9,6 +9,7 @@ export const updateTexts = {
   ready: "Ready — restart to finish",
   error: (error: string) => `Couldn’t check for updates. ${error}`,
   idle: "Vantle checks for updates by itself and installs them in the background.",
+  noFeed: "This build of Vantle has no update feed, so it does not update itself: install a newer build to update it.",
   restart: "Restart",
   check: "Check for updates",
   bannerReady: (version: string) => `Vantle ${version} is ready`,

@@ -243,6 +243,17 @@ describe("startUpdateChecks", () => {
     await vi.advanceTimersByTimeAsync(2 * checkEveryMs);
     expect(fake.log).toEqual([]);
   });
+
+  it("asks nothing in a build with no update feed, neither timed nor asked by the user", async () => {
+    vi.useFakeTimers();
+    answerEveryCheck();
+    setUpdateDeps({ inShell: true, updates: false, updater: async () => fake.plugin, onFocus: () => () => {} });
+    startUpdateChecks();
+    await vi.advanceTimersByTimeAsync(2 * checkEveryMs);
+    await checkForUpdates(true);
+    expect(fake.log).toEqual([]);
+    expect(state().phase).toBe("idle");
+  });
 });
 
 describe("restartToUpdate", () => {
@@ -290,6 +301,13 @@ describe("aboutLine", () => {
     [true, at("error", { error: "The feed answered 500." }), "Couldn’t check for updates. The feed answered 500.", true, "check", false],
   ] as const)("in shell %s, %o: %s", (inShell, status, text, danger, action, busy) => {
     expect(aboutLine(inShell, status)).toEqual({ text, danger, action, busy });
+  });
+
+  it.each([
+    ["in the shell", true, "This build of Vantle has no update feed, so it does not update itself: install a newer build to update it."],
+    ["outside it", false, "Updates are installed by the packaged app."],
+  ])("says what a build with no update feed does, %s", (_where, inShell, text) => {
+    expect(aboutLine(inShell, at("idle"), false)).toEqual({ text, danger: false, action: "check", busy: false });
   });
 
   it.each([

@@ -1,7 +1,7 @@
 // The update flow: ask the host's updater for a newer signed build, download and install it in the
 // background, then offer a restart. One check at a time per window; only the main window runs the
 // timed checks.
-import { hostInvoke, inDesktopShell, loadAppInfo, loadProcess, loadUpdater, onWindowFocus } from "../../core/bridge/index.ts";
+import { hostInvoke, hostSetting, inDesktopShell, loadAppInfo, loadProcess, loadUpdater, onWindowFocus } from "../../core/bridge/index.ts";
 import type { UpdateInfo, UpdateProgress } from "../../core/bridge/plugins/updater.ts";
 import { updaterIdle, useUpdaterStatus, type UpdaterStatus } from "./store.ts";
 import { updateTexts } from "./texts.ts";
@@ -15,6 +15,8 @@ export interface UpdaterPlugin {
 
 export interface UpdateDeps {
   inShell: boolean;
+  /** This build updates itself: the host was built with an update feed and key. */
+  updates: boolean;
   updater: () => Promise<UpdaterPlugin>;
   /** The host's `relaunch_fresh`: a new copy from the app folder, this one ends. */
   relaunch: () => Promise<unknown>;
@@ -28,6 +30,7 @@ export interface UpdateDeps {
 
 const defaultDeps: UpdateDeps = {
   inShell: inDesktopShell,
+  updates: hostSetting("updates") !== "no",
   updater: loadUpdater,
   relaunch: () => hostInvoke("relaunch_fresh"),
   processRestart: async () => (await loadProcess()).relaunch(),
@@ -36,6 +39,9 @@ const defaultDeps: UpdateDeps = {
   log: (...args) => console.error(...args),
 };
 let deps = defaultDeps;
+
+/** Whether this build updates itself. */
+export const buildUpdates = (): boolean => deps.updates;
 
 export function setUpdateDeps(next: Partial<UpdateDeps>): void {
   deps = { ...defaultDeps, ...next };
@@ -77,7 +83,7 @@ export function updateErrorText(error: unknown): string {
  * makes its failure show.
  */
 export function checkForUpdates(userStartedCheck = false): Promise<void> {
-  if (!deps.inShell || useUpdaterStatus.getState().phase === "ready") return Promise.resolve();
+  if (!deps.inShell || !deps.updates || useUpdaterStatus.getState().phase === "ready") return Promise.resolve();
   if (userStartedCheck) userStarted = true;
   if (running) return running;
   running = runUpdateCheck().finally(() => {
@@ -118,7 +124,7 @@ export async function runUpdateCheck(): Promise<void> {
  * focus or when the page shows again while the last check started at least 10 minutes ago.
  */
 export function startUpdateChecks(): void {
-  if (!deps.inShell || checksStarted) return;
+  if (!deps.inShell || !deps.updates || checksStarted) return;
   checksStarted = true;
   const first = setTimeout(() => void checkForUpdates(), firstCheckMs);
   const every = setInterval(() => void checkForUpdates(), checkEveryMs);

@@ -10,9 +10,11 @@ export interface AboutLine {
   busy: boolean;
 }
 
-export function aboutLine(inShell: boolean, status: Pick<UpdaterStatus, "phase" | "version" | "error">): AboutLine {
+/** `updates`: this build updates itself (it has an update feed); one without says so and checks nothing. */
+export function aboutLine(inShell: boolean, status: Pick<UpdaterStatus, "phase" | "version" | "error">, updates = true): AboutLine {
   const base = { danger: false, action: "check" as const, busy: false };
   if (!inShell) return { ...base, text: t.outsideShell };
+  if (!updates) return { ...base, text: t.noFeed };
   switch (status.phase) {
     case "checking":
       return { ...base, text: t.checking, busy: true };
