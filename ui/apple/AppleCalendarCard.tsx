@@ -10,7 +10,8 @@ import { AccessFileWayOut } from "./AccessFileWayOut.tsx";
 import { CalendarMirrorSettings } from "./CalendarMirrorSettings.tsx";
 import { appleDeps } from "./deps.ts";
 import { appleKeys, useAppleCalendars, useAppleStatus } from "./hooks.ts";
-import { calendarTexts as T } from "./texts.ts";
+import { storeFolders } from "./model/folders.ts";
+import { calendarTexts as T, storeTexts } from "./texts.ts";
 
 const selectClass = "h-8 rounded-[8px] border border-line bg-surface px-2 text-[12.5px] text-fg";
 
@@ -122,7 +123,10 @@ export function AppleCalendarCard() {
           </Button>
         </div>
       ) : list.length === 0 ? (
-        <p className="text-[12px] text-fg-3">{T.noCalendars}</p>
+        <p className="text-[12px] text-fg-3 [overflow-wrap:anywhere]">
+          {T.noCalendars}
+          {storeTexts.calendars(storeFolders(accessFile)?.calendars ?? null)}
+        </p>
       ) : (
         <div className="grid grid-cols-2 gap-1.5">
           {list.map((c) => (

@@ -91,7 +91,8 @@ describe("the Apple Calendar card", () => {
   it("offers to connect, asks for access and switches the feature on when granted", async () => {
     const requestAccess = vi.fn(async () => "granted" as const);
     show({ available: true, reminders: "undetermined", calendar: "undetermined" }, { requestAccess });
-    expect(await screen.findByText(/The system will ask whether Vantle may use Calendar\./)).toBeInTheDocument();
+    expect(await screen.findByText(/Connecting allows it here; the choice is kept in a file on this computer\./)).toBeInTheDocument();
+    expect(screen.queryByText(/will ask/)).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Connect" }));
     await waitFor(() => expect(calendarSettingsStore.getState().enabled).toBe(true));
     expect(requestAccess).toHaveBeenCalledWith("calendar");
@@ -137,6 +138,16 @@ describe("the Apple Calendar card", () => {
     expect(calendarSettingsStore.getState()).toMatchObject({ mirror: true, mirrorCalendarId: "work" });
     fireEvent.click(screen.getByRole("button", { name: "Turn off" }));
     expect(calendarSettingsStore.getState().enabled).toBe(false);
+  });
+
+  it("with no calendars, says where this build keeps them and how one is added", async () => {
+    calendarSettingsStore.setState({ enabled: true });
+    show({ available: true, reminders: "granted", calendar: "granted", access_file: "/home/ada/store/access.json" }, { calendars: async () => [] });
+    expect(
+      await screen.findByText(
+        "There are no calendars on this computer yet. Each calendar is an iCalendar file (.ics) in /home/ada/store/calendars: put one there, exported from any calendar app, and it shows here.",
+      ),
+    ).toBeInTheDocument();
   });
 
   it("says when the calendar chosen for the log is gone", async () => {

@@ -44,7 +44,7 @@ export const calendarTexts = {
     "See what is coming up today from the calendars on this Mac, and start a timer on an event or keep it as a task.",
     "See what is coming up today from the calendars on this computer, and start a timer on an event or keep it as a task.",
   ),
-  willAsk: macOr(" macOS will ask whether Vantle may use Calendar.", " The system will ask whether Vantle may use Calendar."),
+  willAsk: macOr(" macOS will ask whether Vantle may use Calendar.", " Connecting allows it here; the choice is kept in a file on this computer."),
   connect: "Connect",
   mirrorTitle: "Put cards with a time on a calendar",
   mirrorHint: macOr(
@@ -61,6 +61,21 @@ export const calendarTexts = {
   calendarFor: (board: string) => `Calendar for ${board}`,
   defaultOf: (title: string | null) => (title ? `Default (${title})` : "Default"),
   leaveOff: "Leave off",
+} as const;
+
+// Where this build keeps calendars, reminder lists and notes, said after an empty list and naming the
+// folder when the helper's status told it; on macOS they are the system's, and nothing is added.
+const store = "Vantle’s event store (VANTLE_EVENT_STORE, by default ~/.local/share/com.vantle.desktop/event-store)";
+export const storeTexts = {
+  calendars: (folder: string | null) =>
+    macOr("", ` Each calendar is an iCalendar file (.ics) in ${folder ?? `the calendars folder of ${store}`}: put one there, exported from any calendar app, and it shows here.`),
+  reminders: (folder: string | null) =>
+    macOr("", ` Each list is an iCalendar file (.ics) of to-dos in ${folder ?? `the reminders folder of ${store}`}: put one there and it shows here.`),
+  notes: (folder: string | null) =>
+    macOr(
+      "",
+      ` Notes are read from ${folder ?? `the notes folder of ${store}`}, or the folder VANTLE_NOTES_FOLDER names: each .html file is a note, titled by its name, and each folder in it a Notes folder.`,
+    ),
 } as const;
 
 // What a failed call to the helper says when it brings no words of its own.

@@ -54,7 +54,37 @@ const cases: Array<[string, Read, string, string]> = [
     "See what is coming up today from the calendars on this Mac, and start a timer on an event or keep it as a task.",
     "See what is coming up today from the calendars on this computer, and start a timer on an event or keep it as a task.",
   ],
-  ["who asks for calendar access", async () => (await import("../apple/texts.ts")).calendarTexts.willAsk, " macOS will ask whether Vantle may use Calendar.", " The system will ask whether Vantle may use Calendar."],
+  ["who asks for calendar access", async () => (await import("../apple/texts.ts")).calendarTexts.willAsk, " macOS will ask whether Vantle may use Calendar.", " Connecting allows it here; the choice is kept in a file on this computer."],
+  [
+    "where calendars come from",
+    async () => (await import("../apple/texts.ts")).storeTexts.calendars("/home/ada/.local/share/com.vantle.desktop/event-store/calendars"),
+    "",
+    " Each calendar is an iCalendar file (.ics) in /home/ada/.local/share/com.vantle.desktop/event-store/calendars: put one there, exported from any calendar app, and it shows here.",
+  ],
+  [
+    "where calendars come from, the folder unknown",
+    async () => (await import("../apple/texts.ts")).storeTexts.calendars(null),
+    "",
+    " Each calendar is an iCalendar file (.ics) in the calendars folder of Vantle’s event store (VANTLE_EVENT_STORE, by default ~/.local/share/com.vantle.desktop/event-store): put one there, exported from any calendar app, and it shows here.",
+  ],
+  [
+    "where reminder lists come from",
+    async () => (await import("../apple/texts.ts")).storeTexts.reminders("/s/reminders"),
+    "",
+    " Each list is an iCalendar file (.ics) of to-dos in /s/reminders: put one there and it shows here.",
+  ],
+  [
+    "where notes come from",
+    async () => (await import("../apple/texts.ts")).storeTexts.notes("/s/notes"),
+    "",
+    " Notes are read from /s/notes, or the folder VANTLE_NOTES_FOLDER names: each .html file is a note, titled by its name, and each folder in it a Notes folder.",
+  ],
+  [
+    "a personal key's example name",
+    async () => (await import("./settings/integrationTexts.ts")).integrationTexts.keyPlaceholder,
+    "Name, e.g. Claude Code on my MacBook",
+    "Name, e.g. Claude Code on my laptop",
+  ],
   [
     "the calendar mirror",
     async () => (await import("../apple/texts.ts")).calendarTexts.mirrorHint.split(". ").at(-1)!,
@@ -161,7 +191,7 @@ describe("on Linux, no text names the Mac as the machine", () => {
     await onPlatform(platforms.linux);
     const fresh = import.meta.glob(["../**/texts.ts", "../**/*Texts.ts", "!../**/node_modules/**"]);
     const texts = stringsOf(await fresh[path]()).filter((t) => !macInstructions.some((m) => m.test(t)));
-    const naming = texts.filter((t) => /\bMac\b|macOS|\biPad\b|Sidecar|⌘|⌥/.test(t));
+    const naming = texts.filter((t) => /\bMac\b|MacBook|macOS|\biPad\b|Sidecar|⌘|⌥/.test(t));
     expect(naming).toEqual([]);
   });
 });

@@ -94,3 +94,14 @@ it("tells a note that cannot be read in the dialog, which stays open", async () 
   expect(onClose).not.toHaveBeenCalled();
   expect(errors()).toEqual([]);
 });
+
+it("with no notes, says where this build reads them from", async () => {
+  host.answer("apple_notes", () => []);
+  host.answer("apple_status", () => ({ available: true, reminders: "granted", calendar: "granted", access_file: "/home/ada/store/access.json" }));
+  show(() => {});
+  expect(
+    await screen.findByText(
+      "No notes yet. Notes are read from /home/ada/store/notes, or the folder VANTLE_NOTES_FOLDER names: each .html file is a note, titled by its name, and each folder in it a Notes folder.",
+    ),
+  ).toBeInTheDocument();
+});

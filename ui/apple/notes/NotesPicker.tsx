@@ -10,6 +10,9 @@ import { Button, Dialog, Spinner, classNames, useSettled } from "../../core/kit/
 import { showToast } from "../../core/toast/store.ts";
 import { noteTitle, noteWhen, notesErrorText } from "./model/errors.ts";
 import { notesTexts } from "./texts.ts";
+import { useAppleStatus } from "../hooks.ts";
+import { storeFolders } from "../model/folders.ts";
+import { storeTexts } from "../texts.ts";
 
 export type AppleNote = { id: string; title: string; folder: string; modified_at: number | null };
 export type AppleNoteBody = AppleNote & { html: string };
@@ -27,6 +30,7 @@ export function NotesPicker({ open, onClose, onPick, title = notesTexts.importTi
   const [query] = useSettled(typed.trim(), 250);
   const [reading, setReading] = useState<string | null>(null);
   const [failure, setFailure] = useState<unknown>(null);
+  const notesFolder = storeFolders(useAppleStatus().data?.access_file)?.notes ?? null;
   const list = useQuery({
     queryKey: notesKey(query),
     queryFn: async () => (await appleNotes(query === "" ? null : query)) as AppleNote[],
@@ -106,7 +110,9 @@ export function NotesPicker({ open, onClose, onPick, title = notesTexts.importTi
             {list.isPending ? (
               [0, 1, 2].map((i) => <li key={i} className="my-1 h-10 animate-pulse rounded bg-raised" />)
             ) : notes.length === 0 ? (
-              <li className="px-2 py-6 text-center text-[13px] text-fg-3">{query === "" ? notesTexts.none : notesTexts.noMatch}</li>
+              <li className="px-2 py-6 text-center text-[13px] text-fg-3 [overflow-wrap:anywhere]">
+                {query === "" ? notesTexts.none + storeTexts.notes(notesFolder) : notesTexts.noMatch}
+              </li>
             ) : (
               notes.map((note) => {
                 const when = noteWhen(note.modified_at, now);

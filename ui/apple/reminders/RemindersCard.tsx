@@ -19,6 +19,8 @@ import type { RemindersLink } from "./model/sync.ts";
 import { scheduleRemindersSync } from "./runner.ts";
 import { accountLinks, remindersStore } from "./store.ts";
 import { remindersTexts as T } from "./texts.ts";
+import { storeFolders } from "../model/folders.ts";
+import { storeTexts } from "../texts.ts";
 
 export const reminderListsKey = ["apple", "reminderLists"] as const;
 
@@ -184,7 +186,10 @@ export function RemindersCard() {
               </Button>
             </div>
           ) : listed.length === 0 && orphans.length === 0 ? (
-            <p className="text-[12px] text-fg-3">{T.noLists}</p>
+            <p className="text-[12px] text-fg-3 [overflow-wrap:anywhere]">
+              {T.noLists}
+              {storeTexts.reminders(storeFolders(accessFile)?.reminders ?? null)}
+            </p>
           ) : (
             <ul className="flex flex-col">
               {listed.map((list) => {

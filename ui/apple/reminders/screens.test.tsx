@@ -131,12 +131,13 @@ describe("RemindersCard", () => {
     ]);
   });
 
-  it.each([
+  it.each<[string, () => Promise<ReminderList[]>, string | RegExp]>([
     ["reading", () => new Promise<ReminderList[]>(() => {}), "Reading your lists…"],
-    ["empty", async () => [], "No lists in Reminders yet."],
+    // The helper's lists are files in its store: the empty card says which folder (the suites run as Linux).
+    ["empty", async () => [], /^No lists in Reminders yet\. Each list is an iCalendar file \(\.ics\) of to-dos in \/home\/ada\/store\/reminders: put one there/],
     ["failed", async () => Promise.reject(new Error("Reminders did not answer.")), "Reminders did not answer."],
   ])("shows the lists %s", async (_name, read, text) => {
-    setStatus(status("granted"));
+    setStatus({ ...status("granted"), access_file: "/home/ada/store/access.json" });
     setLinkingDeps({ lists: read, appleLinksHere: () => false });
     wrap(<RemindersCard />);
     expect(await screen.findByText(text)).toBeInTheDocument();

@@ -23,7 +23,7 @@ export const integrationTexts = {
   personalBody:
     "A key that acts as you: every board you can see, their cards, notes, subtasks, comments and files, and nothing you can’t. It never sees time or money. Give it to an assistant such as Claude Code to read your cards, or to work through them with you. Revoking it stops it at once.",
   keyName: "Name",
-  keyPlaceholder: "Name, e.g. Claude Code on my MacBook",
+  keyPlaceholder: macOr("Name, e.g. Claude Code on my MacBook", "Name, e.g. Claude Code on my laptop"),
   makeKey: "Make key",
   canWrite: "Can also change cards: add, move, finish and comment, as you",
   canWriteNote: "(off unless you need it)",
