@@ -122,7 +122,9 @@ describe("the Apple Calendar card", () => {
     fireEvent.click(screen.getByRole("button", { name: "Ask again" }));
     await waitFor(() => expect(requestAccess).toHaveBeenCalledTimes(1));
     expect(calendarSettingsStore.getState().enabled).toBe(false);
-    fireEvent.click(await screen.findByRole("button", { name: "Ask again" }));
+    // The button is off while the first answer is still being taken in; a click then would do nothing.
+    await waitFor(() => expect(screen.getByRole("button", { name: "Ask again" })).toBeEnabled());
+    fireEvent.click(screen.getByRole("button", { name: "Ask again" }));
     await waitFor(() => expect(calendarSettingsStore.getState().enabled).toBe(true));
     expect(requestAccess.mock.calls).toEqual([["calendar", { again: true }], ["calendar", { again: true }]]);
   });
