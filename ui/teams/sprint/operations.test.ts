@@ -1,6 +1,8 @@
 // Sprints on fakes: a sprint hub that keeps what it is sent (and fails or holds on demand), the
 // queue's own test hub and the real queue save, a timer stand-in, the real cache, stores and toasts.
-import type { Session, SharedQueue, Sprint } from "../../core/hub/records.ts";
+import { queryClient } from "../../core/cache/queryClient.ts";
+import { queryKeys } from "../../core/cache/queryKeys.ts";
+import type { Session, SharedQueue, Sprint, Workspace } from "../../core/hub/records.ts";
 import { HubError } from "../../core/hub/errors.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed } from "../../core/toast/store.ts";
@@ -175,6 +177,14 @@ describe("starting a sprint", () => {
     expect(bed.timer.starts[0].how).toBe(want);
     expect(bed.timer.starts[0].input).toMatchObject(input);
     if (want === "switch") expect(bed.timer.starts[0].input.mode).toBeUndefined();
+  });
+
+  it("starts the card private when new timers start private in a team space", async () => {
+    queryClient.setQueryData(queryKeys.workspaces, [{ id: 3, name: "Crew" } as Workspace]);
+    useUiStore.setState({ spaceId: 3, startPrivate: true });
+    await startSprint([sc("a", 15)], null);
+    expect(bed.timer.starts[0].input).toMatchObject({ task_id: "a", mode: "allotted", work_minutes: 15, private: true });
+    queryClient.removeQueries({ queryKey: queryKeys.workspaces });
   });
 
   it("takes matching shared items for the sprint once asked, skipping a failed take", async () => {

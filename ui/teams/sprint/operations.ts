@@ -3,6 +3,7 @@
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, Session, SharedQueue, Task } from "../../core/hub/records.ts";
+import { startsPrivate } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { applyParentHeadings, isDoneColumn, isTempTask } from "../../boards/model/index.ts";
@@ -48,6 +49,7 @@ export async function startSprintCardTimer(card: SprintCard): Promise<boolean> {
       board_name: card.board_name,
       task_id: card.task_id,
       task_title: card.task_title,
+      ...(startsPrivate() ? { private: true } : {}),
     };
     if (running && running.mode === "pomodoro" && running.rhythm) return (await d.switchTask(input)) === true;
     if (card.allotted_minutes !== null && card.allotted_minutes > 0) {
