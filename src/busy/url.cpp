@@ -19,6 +19,37 @@ bool fail(std::string* error, const char* why) {
   return false;
 }
 
+// The address as the settings' field holds it: without blanks around it and trailing slashes.
+std::string_view trimmed_base(std::string_view address) {
+  while (!address.empty() && std::isspace(static_cast<unsigned char>(address.front()))) address.remove_prefix(1);
+  while (!address.empty() && std::isspace(static_cast<unsigned char>(address.back()))) address.remove_suffix(1);
+  while (!address.empty() && address.back() == '/') address.remove_suffix(1);
+  return address;
+}
+
+// A segment "." or "..", plainly or with its dots escaped ("%2e"), anywhere in the path.
+bool steps_aside(std::string_view target) {
+  const std::string path = lower(target.substr(0, target.find('?')));
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const auto end = std::min(path.find('/', at), path.size());
+    std::string segment = path.substr(at, end - at);
+    for (std::size_t k; (k = segment.find("%2e")) != std::string::npos;) segment.replace(k, 3, ".");
+    if (segment == "." || segment == "..") return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// At most 200 bytes of a text the page sent, cut between characters.
+std::string shown(std::string_view text) {
+  constexpr std::size_t kShown = 200;
+  if (text.size() <= kShown) return std::string(text);
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "\u2026";
+}
+
 }  // namespace
 
 std::optional<Url> parse_url(std::string_view text, std::string* error) {
@@ -80,6 +111,22 @@ std::string host_header(const Url& url) {
   const bool default_port = (url.scheme == "http" && url.port == 80) || (url.scheme == "https" && url.port == 443);
   if (!default_port) host += ":" + std::to_string(url.port);
   return host;
+}
+
+std::optional<std::string> bar_destination_refusal(std::string_view url, const std::optional<std::string>& bar_address,
+                                                   std::string_view cloud_origin) {
+  const std::string refusal = "Vantle sends BUSY Bar requests only to the bar\u2019s address and the BUSY cloud API, not to " +
+                              shown(url) + ".";
+  const auto target = parse_url(url);
+  if (!target || steps_aside(target->target)) return refusal;
+  const auto cloud = parse_url(cloud_origin);
+  if (cloud && cloud->scheme == target->scheme && cloud->host == target->host && cloud->port == target->port)
+    return target->target.starts_with("/busybar/") ? std::nullopt : std::optional(refusal);
+  if (!bar_address) return refusal;
+  const auto bar = parse_url(trimmed_base(*bar_address));
+  if (!bar || bar->scheme != target->scheme || bar->host != target->host || bar->port != target->port) return refusal;
+  const std::string below = (bar->target == "/" ? std::string() : bar->target) + "/api/";
+  return target->target.starts_with(below) ? std::nullopt : std::optional(refusal);
 }
 
 }  // namespace vantle::busy

@@ -188,10 +188,6 @@ void paint_window_background(GtkWidget* window, const GdkRGBA& colour) {
 
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
-std::string command_not_allowed(std::string_view name, std::string_view label) {
-  return "Command " + std::string(name) + " is not allowed for the window " + std::string(label);
-}
-
 // ---------------------------------------------------------------------------------------------- App
 
 App::App(AppConfig config, Options options, std::unique_ptr<StateRegistry> state, std::string invoke_key)

@@ -213,7 +213,5 @@ class Builder {
 void paint_window_background(GtkWidget* window, const GdkRGBA& colour);
 
 std::string command_not_found(std::string_view name);
-// The refusal of a plug-in command the calling window has no grant for.
-std::string command_not_allowed(std::string_view name, std::string_view label);
 
 }  // namespace vantle::framework

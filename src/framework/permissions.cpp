@@ -67,6 +67,20 @@ bool command_allowed(const PermissionTable& table, std::string_view label, std::
   return false;
 }
 
+bool app_command_allowed(const PermissionTable& table, std::string_view label, std::string_view command) {
+  if (command.empty() || command.find('|') != std::string_view::npos) return false;
+  for (const auto& rule : table) {
+    if (!row_speaks_for(rule, label)) continue;
+    for (const auto& allowed : rule.commands)
+      if (allowed.find('|') == std::string::npos && glob_match(allowed, command)) return true;
+  }
+  return false;
+}
+
+std::string command_not_allowed(std::string_view name, std::string_view label) {
+  return "Command " + std::string(name) + " is not allowed for the window " + std::string(label);
+}
+
 bool url_allowed(const PermissionTable& table, std::string_view label, std::string_view url) {
   const std::string normal = normalise_url(url);
   if (normal.empty()) return false;

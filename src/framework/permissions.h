@@ -8,9 +8,12 @@
 
 namespace vantle::framework {
 
-// One row: the windows it speaks for (labels, or patterns ending in "*" such as "team-*"), the plug-in
-// commands it allows ("window|set_size"; "menu|*" allows every command of a plug-in) and the URL
-// patterns it lets the URL opener open ("https://*", "mailto:*").
+// One row: the windows it speaks for (labels, or patterns ending in "*" such as "team-*"), the commands
+// it allows, and the URL patterns it lets the URL opener open ("https://*", "mailto:*"). A command is a
+// plug-in's ("window|set_size"; "menu|*" allows every command of a plug-in) or the app's own, by name
+// ("set_timing"), or by name and the value of the one argument that says what it acts on
+// ("secret_read:hub_token"). The two kinds never grant each other: a plug-in entry holds a "|", an app
+// entry none. A command no row allows is refused.
 struct PermissionRule {
   std::vector<std::string> windows;
   std::vector<std::string> commands;
@@ -27,6 +30,14 @@ bool label_matches(std::string_view pattern, std::string_view label);
 
 // `command` as "<plugin>|<command>", without the "plugin:" prefix.
 bool command_allowed(const PermissionTable& table, std::string_view label, std::string_view command);
+
+// `command` as the app's own command name, or "<name>:<value>" for a command granted by what it acts on.
+// Only entries without a "|" grant it.
+bool app_command_allowed(const PermissionTable& table, std::string_view label, std::string_view command);
+
+// The refusal of a command the calling window has no grant for: "Command <name> is not allowed for the
+// window <label>".
+std::string command_not_allowed(std::string_view name, std::string_view label);
 
 // True when the URL is well formed and matches a URL pattern of a row that speaks for the window.
 // The scheme is compared without regard to case.

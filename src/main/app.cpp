@@ -327,7 +327,8 @@ int run_app(int argc, char** argv) {
     }
     if (target) target(event, payload);
   };
-  Dispatcher dispatcher(runtime);
+  // Each window may call only the commands the permission table grants it.
+  Dispatcher dispatcher(runtime, &permission_table());
   register_commands(dispatcher, runtime, emit, automation);
   builder.invoke_handler(dispatcher.invoke_handler()).setup(setup_app).on_window_event(window_event_handler);
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "busy/bar_request.h"
+#include "busy/url.h"
 #include "framework/main_thread.h"
 #include "framework/window.h"
 #include "main/app.h"
@@ -66,7 +67,9 @@ BusyLink::BusyLink(busy::Ownership ownership, busy::ListenerHooks hooks,
                    busy::ListenerTimings timings, std::chrono::milliseconds keep_period)
     : ownership_(std::move(ownership)),
       keeper_(
-          [](const busy::KeepRequest& r) {
+          [this](const busy::KeepRequest& r) {
+            // The address may have changed since the drawing was kept: it goes only where requests may.
+            if (refusal(r.url)) return;
             // Driven to its end on the keeper thread itself.
             (void)busy::busy_http_request({"POST", r.url, r.token, r.body}, busy::request_settings());
           },
@@ -78,7 +81,25 @@ BusyLink::BusyLink(busy::Ownership ownership, busy::ListenerHooks hooks,
           }(),
           timings) {}
 
+void BusyLink::set_address(std::optional<std::string> address) {
+  std::lock_guard lock(address_lock_);
+  address_ = std::move(address);
+}
+
+std::optional<std::string> BusyLink::refusal(std::string_view url) const {
+  std::optional<std::string> address;
+  {
+    std::lock_guard lock(address_lock_);
+    address = address_;
+  }
+  return busy::bar_destination_refusal(url, address, busy::request_settings().cloud_origin);
+}
+
 void bind_busy_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, BusyLink& link) {
+  dispatcher.bind_sync("busy_bar_address", [&link](const Args& args, const Caller&) {
+    link.set_address(args.opt_str("address"));
+    return Reply::success();
+  });
   dispatcher.bind_sync("busy_bar_claim", [&link](const Args& args, const Caller&) {
     return Reply::success(link.ownership().claim(args.boolean("take")).to_json());
   });
@@ -87,7 +108,11 @@ void bind_busy_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime
     return Reply::success();
   });
   dispatcher.bind_sync("busy_bar_keep", [&link](const Args& args, const Caller&) {
-    link.keeper().keep(busy::keep_request_from(args.opt_str("url"), args.opt_str("token"), args.json("body")));
+    auto kept = busy::keep_request_from(args.opt_str("url"), args.opt_str("token"), args.json("body"));
+    if (kept) {
+      if (auto refused = link.refusal(kept->url)) return Reply::failure(std::move(*refused));
+    }
+    link.keeper().keep(std::move(kept));
     return Reply::success();
   });
   dispatcher.bind_sync("busy_bar_listen", [&link](const Args& args, const Caller&) {
@@ -98,7 +123,12 @@ void bind_busy_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime
     link.listener().handled(args.u64("seq"), args.str("outcome"));
     return Reply::success();
   });
-  dispatcher.bind_async("busy_bar_request", [&runtime](const Args& args, const Caller&, framework::Responder respond) {
+  dispatcher.bind_async("busy_bar_request", [&runtime, &link](const Args& args, const Caller&,
+                                                               framework::Responder respond) {
+    if (auto refused = link.refusal(args.str("url"))) {
+      respond(Reply::failure(std::move(*refused)));
+      return;
+    }
     const nlohmann::json& body = args.json("body");
     busy::BarRequest request{args.str("method"), args.str("url"), args.opt_str("token"),
                              body.is_null() ? std::nullopt : std::optional<nlohmann::json>(body)};

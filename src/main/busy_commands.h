@@ -1,9 +1,13 @@
 #pragma once
 // The BUSY Bar link's host commands: `busy_bar_request`, `busy_bar_claim`, `busy_bar_release`,
-// `busy_bar_keep`, `busy_bar_listen` and `busy_bar_handled`, bound into the dispatcher.
+// `busy_bar_keep`, `busy_bar_listen`, `busy_bar_handled` and `busy_bar_address`, bound into the
+// dispatcher.
 
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "busy/keeper.h"
 #include "busy/listener.h"
@@ -26,13 +30,21 @@ class BusyLink {
   busy::Keeper& keeper() { return keeper_; }
   busy::StatusListener& listener() { return listener_; }
 
+  // The bar's address as the settings name it (`busy_bar_address`); nothing until the page says.
+  void set_address(std::optional<std::string> address);
+  // Why a request to `url` may not go (the bar's address and the cloud API are the only places it
+  // may), or nothing.
+  std::optional<std::string> refusal(std::string_view url) const;
+
  private:
+  mutable std::mutex address_lock_;
+  std::optional<std::string> address_;
   busy::Ownership ownership_;
   busy::Keeper keeper_;
   busy::StatusListener listener_;
 };
 
-// Binds the six bodies to `link`.
+// Binds the seven bodies to `link`.
 void bind_busy_commands(Dispatcher& dispatcher, framework::AsyncRuntime& runtime, BusyLink& link);
 
 // Start-up's entry: builds the app's one link (ownership file under $HOME, the diagnostics log, the

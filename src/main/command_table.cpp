@@ -20,6 +20,7 @@ constexpr ArgSpec kTeamWindowOnTop[] = {{"onTop", K::Boolean}};
 constexpr ArgSpec kBusyBarClaim[] = {{"take", K::Boolean}};
 constexpr ArgSpec kBusyBarKeep[] = {{"url", K::OptString}, {"token", K::OptString}, {"body", K::OptJson}};
 constexpr ArgSpec kBusyBarListen[] = {{"address", K::OptString}};
+constexpr ArgSpec kBusyBarAddress[] = {{"address", K::OptString}};
 constexpr ArgSpec kBusyBarHandled[] = {{"seq", K::U64}, {"outcome", K::String}};
 constexpr ArgSpec kBusyBarRequest[] = {
     {"method", K::String}, {"url", K::String}, {"token", K::OptString}, {"body", K::OptJson}};
@@ -74,9 +75,12 @@ const CommandSpec kCommands[] = {
     {"apple_notes", kAppleNotes, A},
     {"apple_note", kAppleNote, A},
     // The credential store (beyond the 31): the sign-in token per hub URL and the BUSY Bar token.
-    {"secret_read", kSecretName, A},
-    {"secret_write", kSecretWrite, A},
-    {"secret_delete", kSecretName, A},
+    {"secret_read", kSecretName, A, "kind"},
+    {"secret_write", kSecretWrite, A, "kind"},
+    {"secret_delete", kSecretName, A, "kind"},
+    // The bar's address as the settings name it: bar requests and the keeper go only there and to the
+    // bar maker's cloud API.
+    {"busy_bar_address", kBusyBarAddress, S},
     // The mini timer opened from the main window, as a click on the menu-bar icon opens it: for
     // desktops where no host shows the menu-bar item.
     {"toggle_mini", none(), S},

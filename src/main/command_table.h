@@ -17,6 +17,9 @@ struct CommandSpec {
   std::string_view name;
   std::span<const ArgSpec> args;
   Mode mode;
+  // For a command whose grant depends on what it acts on: the key of the string argument naming that
+  // ("kind" of the credential store's commands). The window is then asked for "<name>:<value>".
+  std::string_view scope = {};
 };
 
 // Every command, in a fixed order (a command's position is its index).

@@ -78,51 +78,6 @@ std::vector<framework::CspDirective> content_security_policy() {
   };
 }
 
-const framework::PermissionTable& permission_table() {
-  static const framework::PermissionTable table{
-      // Every window.
-      {{"main", "quick", "mini", "team-*"},
-       {"event|emit", "event|listen", "event|unlisten", "webview|set_zoom", "opener|open_url"},
-       {"mailto:*", "tel:*", "http://*", "https://*"}},
-      // The main window and team windows.
-      {{"main", "team-*"},
-       {"app|bundle_type", "app|identifier", "app|name", "app|register_listener", "app|remove_listener",
-        "app|supports_multiple_windows", "app|framework_version", "app|version",
-        "event|emit_to",
-        "image|from_bytes", "image|from_path", "image|new", "image|rgba", "image|size",
-        "menu|*",
-        "path|basename", "path|dirname", "path|extname", "path|is_absolute", "path|join", "path|normalize",
-        "path|resolve", "path|resolve_directory",
-        "resources|close",
-        "tray|get_by_id", "tray|new", "tray|remove_by_id", "tray|set_icon", "tray|set_icon_as_template",
-        "tray|set_icon_with_as_template", "tray|set_menu", "tray|set_show_menu_on_left_click",
-        "tray|set_temp_dir_path", "tray|set_title", "tray|set_tooltip", "tray|set_visible",
-        "webview|get_all_webviews", "webview|internal_toggle_devtools", "webview|webview_position",
-        "webview|webview_size",
-        "window|activity_name", "window|available_monitors", "window|current_monitor", "window|cursor_position",
-        "window|get_all_windows", "window|inner_position", "window|inner_size", "window|toggle_maximize",
-        "window|is_always_on_top", "window|is_closable", "window|is_decorated", "window|is_enabled",
-        "window|is_focused", "window|is_fullscreen", "window|is_maximizable", "window|is_maximized",
-        "window|is_minimizable", "window|is_minimized", "window|is_resizable", "window|is_visible",
-        "window|monitor_from_point", "window|outer_position", "window|outer_size", "window|primary_monitor",
-        "window|scale_factor", "window|scene_identifier", "window|start_dragging", "window|theme",
-        "window|title"},
-       {}},
-      // The main window only: also the program's own links and the providers' desktop apps.
-      {{"main"},
-       {"global_shortcut|is_registered", "global_shortcut|register", "global_shortcut|unregister",
-        "notification|*",
-        "opener|reveal_item_in_dir",
-        "process|restart",
-        "updater|check", "updater|download", "updater|download_and_install", "updater|install",
-        "window|set_cursor_icon", "window|set_focus", "window|set_position", "window|show"},
-       {"x-apple-reminderkit://*", "x-apple.systempreferences:*", "missive://*", "clickup://*"}},
-      // The panels and team windows size themselves.
-      {{"quick", "mini", "team-*"}, {"window|set_size"}, {}},
-  };
-  return table;
-}
-
 framework::AppConfig build_config() {
   framework::AppConfig config;
   config.product_name = std::string(kProductName);

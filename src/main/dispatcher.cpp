@@ -45,6 +45,20 @@ class OnceAnswer {
   std::atomic<bool> done_{false};
 };
 
+// The command as a refusal names it: with what it acts on, cut short, for a command granted by that.
+std::string refused_name(const CommandSpec& spec, const nlohmann::json& args) {
+  std::string name(spec.name);
+  if (spec.scope.empty()) return name;
+  std::string value = args.at(spec.scope).get<std::string>();
+  constexpr std::size_t kShown = 40;
+  if (value.size() > kShown) {
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    value = value.substr(0, cut) + "…";
+  }
+  return name + " (" + std::string(spec.scope) + " " + value + ")";
+}
+
 std::string what_of(std::exception_ptr e) {
   try {
     std::rethrow_exception(std::move(e));
@@ -67,8 +81,15 @@ std::string body_failed_text(std::string_view name, std::string_view what) {
   return std::string(name) + " failed: " + std::string(what);
 }
 
-Dispatcher::Dispatcher(framework::AsyncRuntime& runtime)
-    : runtime_(runtime), bodies_(command_table().size()) {}
+std::optional<std::string> permission_name(const CommandSpec& spec, const nlohmann::json& args) {
+  if (spec.scope.empty()) return std::string(spec.name);
+  const auto it = args.is_object() ? args.find(spec.scope) : args.end();
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return std::string(spec.name) + ":" + it->get<std::string>();
+}
+
+Dispatcher::Dispatcher(framework::AsyncRuntime& runtime, const framework::PermissionTable* permissions)
+    : runtime_(runtime), permissions_(permissions), bodies_(command_table().size()) {}
 
 void Dispatcher::bind_sync(std::string_view name, SyncBody body) {
   const CommandSpec* spec = find_command(name);
@@ -88,6 +109,15 @@ bool Dispatcher::handle(framework::Request& request) {
   const CommandSpec* spec = find_command(request.command);
   if (!spec) return false;
   const Bound& bound = bodies_[command_index(*spec)];
+
+  if (permissions_) {
+    if (const auto permission = permission_name(*spec, request.args);
+        permission && !framework::app_command_allowed(*permissions_, request.window, *permission)) {
+      deliver(request.respond,
+              Reply::failure(framework::command_not_allowed(refused_name(*spec, request.args), request.window)));
+      return true;
+    }
+  }
 
   if (spec->mode == Mode::Sync) {
     Reply reply;

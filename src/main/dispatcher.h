@@ -20,6 +20,7 @@
 
 #include "framework/async_runtime.h"
 #include "framework/ipc.h"
+#include "framework/permissions.h"
 #include "main/args.h"           // Args: the decoded arguments a body reads
 #include "main/command_table.h"  // the command table itself
 
@@ -37,7 +38,10 @@ using AsyncBody = std::function<void(const Args&, const Caller&, framework::Resp
 
 class Dispatcher {
  public:
-  explicit Dispatcher(framework::AsyncRuntime& runtime);
+  // With `permissions` (the app's table; it must outlive the dispatcher) a command the calling window
+  // has no grant for is refused before its arguments are decoded or its body runs. Without one every
+  // window may call every command: for tests of the bodies.
+  explicit Dispatcher(framework::AsyncRuntime& runtime, const framework::PermissionTable* permissions = nullptr);
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
@@ -56,12 +60,17 @@ class Dispatcher {
 
  private:
   framework::AsyncRuntime& runtime_;
+  const framework::PermissionTable* permissions_;
   struct Bound {
     SyncBody sync;
     AsyncBody async;
   };
   std::vector<Bound> bodies_;  // by command index
 };
+
+// What the window is asked for: the command's name, or "<name>:<value>" for a command granted by what it
+// acts on (its scope argument's text). Nothing when that argument is not a text: decoding refuses it.
+std::optional<std::string> permission_name(const CommandSpec& spec, const nlohmann::json& args);
 
 // "Command <name> not found": the framework's answer to a name no handler took.
 std::string not_found_text(std::string_view name);

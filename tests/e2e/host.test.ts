@@ -465,3 +465,86 @@ describe("windows", () => {
     }
   });
 });
+
+describe("the app's own commands by window", () => {
+  type Case = [window: string, command: string, args: Record<string, unknown>, refused: string | null];
+  const notAllowed = (command: string, window: string) => `Command ${command} is not allowed for the window ${window}`;
+  const hub = { kind: "hub_token", hubUrl: "http://127.0.0.1:9" };
+  const bar = { kind: "busy_bar_token", hubUrl: null };
+  // Each command where a screen of that window uses it, and refused elsewhere, with the refusal's text.
+  const cases: Case[] = [
+    // The credential store: the hub's token where the hub is read, the rest in the main window alone.
+    ["main", "secret_read", bar, null],
+    ["main", "secret_read", hub, null],
+    ["quick", "secret_read", hub, null],
+    ["team-7", "secret_read", hub, null],
+    ["mini", "secret_read", hub, notAllowed("secret_read (kind hub_token)", "mini")],
+    ["team-7", "secret_read", bar, notAllowed("secret_read (kind busy_bar_token)", "team-7")],
+    ["quick", "secret_read", bar, notAllowed("secret_read (kind busy_bar_token)", "quick")],
+    ["team-7", "secret_write", { ...hub, value: "stolen" }, notAllowed("secret_write (kind hub_token)", "team-7")],
+    ["quick", "secret_delete", hub, notAllowed("secret_delete (kind hub_token)", "quick")],
+    // The BUSY Bar: the main window's drawing loop and settings only.
+    ["main", "busy_bar_address", { address: null }, null],
+    ["quick", "busy_bar_request", { method: "GET", url: "http://127.0.0.1:9/api/x", token: null, body: null }, notAllowed("busy_bar_request", "quick")],
+    ["mini", "busy_bar_request", { method: "GET", url: "http://127.0.0.1:9/api/x", token: null, body: null }, notAllowed("busy_bar_request", "mini")],
+    ["team-7", "busy_bar_request", { method: "GET", url: "http://127.0.0.1:9/api/x", token: null, body: null }, notAllowed("busy_bar_request", "team-7")],
+    ["team-7", "busy_bar_address", { address: "http://127.0.0.1:9" }, notAllowed("busy_bar_address", "team-7")],
+    // Reminders and Calendar: access is asked from the settings; the quick panel's timer logs a session.
+    ["quick", "apple_request_access", { kind: "reminders", again: true }, notAllowed("apple_request_access", "quick")],
+    ["mini", "apple_request_access", { kind: "reminders", again: true }, notAllowed("apple_request_access", "mini")],
+    ["team-7", "apple_request_access", { kind: "reminders", again: true }, notAllowed("apple_request_access", "team-7")],
+    ["quick", "apple_event_create", { input: {} }, null],
+    ["mini", "apple_event_create", { input: {} }, notAllowed("apple_event_create", "mini")],
+    ["team-7", "apple_notes", { query: null, limit: 1 }, notAllowed("apple_notes", "team-7")],
+    // The background work and what the main window opens.
+    ["main", "system_idle_seconds", {}, null],
+    ["quick", "system_idle_seconds", {}, notAllowed("system_idle_seconds", "quick")],
+    ["team-7", "set_tray_state", { title: "x", toggleLabel: "x", toggleEnabled: true, stopEnabled: true }, notAllowed("set_tray_state", "team-7")],
+    ["quick", "set_timing", { active: true }, notAllowed("set_timing", "quick")],
+    ["team-7", "relaunch_fresh", {}, notAllowed("relaunch_fresh", "team-7")],
+    ["mini", "play_chime", { kind: "bell" }, notAllowed("play_chime", "mini")],
+    ["team-7", "open_team_window", { workspaceId: 8, title: "Other · Team" }, notAllowed("open_team_window", "team-7")],
+    // Each window's own.
+    ["team-7", "team_window_on_top", { onTop: false }, null],
+    ["main", "team_window_on_top", { onTop: true }, notAllowed("team_window_on_top", "main")],
+    ["mini", "close_mini", {}, null],
+    ["quick", "close_mini", {}, notAllowed("close_mini", "quick")],
+    ["team-7", "show_main_window", {}, notAllowed("show_main_window", "team-7")],
+    ["mini", "show_main_window", {}, null],
+  ];
+
+  it("answers each window's commands by the table, refusing the rest with the command and the window named", async () => {
+    await app.window("main");
+    expect(await app.invoke("open_team_window", { workspaceId: 7, title: "E2E · Team" })).toEqual({ ok: true, value: null });
+    served.length = 0;
+    const got: Case[] = [];
+    for (const [window, command, args, refused] of cases) {
+      await app.window(window);
+      const answer = await app.invoke(command, args);
+      // A command that may run answers as its body does (a value, or a failure of its own).
+      got.push([window, command, args, !answer.ok && typeof answer.value === "string" && answer.value.includes("is not allowed") ? answer.value : null]);
+      if (refused === null && !answer.ok) expect(String(JSON.stringify(answer.value)), `${window} ${command}`).not.toContain("not allowed");
+    }
+    expect(got).toEqual(cases);
+    expect(served).toEqual([]);
+  });
+
+  it("sends the main window's bar requests only to the bar's address the page named", async () => {
+    await app.window("main");
+    served.length = 0;
+    const request = (url: string) => app.invoke("busy_bar_request", { method: "GET", url, token: "pw", body: null });
+    expect(await app.invoke("busy_bar_address", { address: null })).toEqual({ ok: true, value: null });
+    expect(await request(`${base}/api/version`)).toEqual({
+      ok: false,
+      value: `Vantle sends BUSY Bar requests only to the bar’s address and the BUSY cloud API, not to ${base}/api/version.`,
+    });
+    expect(await app.invoke("busy_bar_address", { address: ` ${base}/ ` })).toEqual({ ok: true, value: null });
+    for (const elsewhere of [`${base}/pixel.png`, `${base}/api/../pixel.png`, "http://127.0.0.1:9/api/version"])
+      expect((await request(elsewhere)).ok, elsewhere).toBe(false);
+    expect(served).toEqual([]);
+    const answered = await request(`${base}/api/version`);
+    expect(answered).toMatchObject({ ok: true, value: { status: 200 } });
+    expect(served).toEqual(["/api/version"]);
+    expect(await app.invoke("busy_bar_address", { address: null })).toEqual({ ok: true, value: null });
+  });
+});

@@ -55,12 +55,15 @@ it("opens one window per space, on top until told otherwise, hidden by a close a
   expect(teamWindows(false)).toHaveLength(1);
 });
 
-it("refuses a workspace id that is no whole number, and keep-on-top from the main window sets that window", async () => {
+it("refuses a workspace id that is no whole number, and keep-on-top from the main window, whose screens never ask it", async () => {
   await app.window("main");
   for (const workspaceId of [3.5, -1, "12"]) {
     const reply = await app.invoke("open_team_window", { workspaceId, title: "Acme · Team" });
     expect(reply.ok).toBe(false);
     expect(String(reply.value)).toContain("`workspaceId`");
   }
-  expect(await app.invoke("team_window_on_top", { onTop: false })).toEqual({ ok: true, value: null });
+  expect(await app.invoke("team_window_on_top", { onTop: false })).toEqual({
+    ok: false,
+    value: "Command team_window_on_top is not allowed for the window main",
+  });
 });

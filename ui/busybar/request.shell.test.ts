@@ -149,6 +149,35 @@ describe("probeLocalNetwork", () => {
   });
 });
 
+describe("the bar's address", () => {
+  it("is told the host before the first request and again only when the settings name another", async () => {
+    host.answer("busy_bar_request", () => ({ status: 200, body: "" }));
+    await bar.busyBarRequest(wifi, "POST", "/display/draw", {});
+    await bar.busyBarRequest({ ...wifi, address: "http://192.168.1.7:8080/" }, "POST", "/display/draw", {});
+    await bar.busyBarRequest(cloud, "POST", "/display/draw", {});
+    await bar.clearBusyBar({ address: "  ", token: "" });
+    expect(host.sent().map(([c]) => c)).toEqual([
+      "busy_bar_address", "busy_bar_request", "busy_bar_request", "busy_bar_address", "busy_bar_request",
+      "busy_bar_address", "busy_bar_keep", "busy_bar_request",
+    ]);
+    expect(sent("busy_bar_address")).toEqual([{ address: "http://192.168.1.7:8080" }, { address: "https://api.busy.app" }, { address: null }]);
+  });
+
+  it("is told again after the host did not take it", async () => {
+    let refuse = true;
+    host.answer("busy_bar_address", () => {
+      if (refuse) throw "not now";
+      return null;
+    });
+    host.answer("busy_bar_request", () => ({ status: 200, body: "" }));
+    await bar.busyBarRequest(usb, "POST", "/display/draw", {});
+    refuse = false;
+    await bar.busyBarRequest(usb, "POST", "/display/draw", {});
+    await bar.busyBarRequest(usb, "POST", "/display/draw", {});
+    expect(sent("busy_bar_address")).toEqual([{ address: "http://10.0.4.20" }, { address: "http://10.0.4.20" }]);
+  });
+});
+
 describe("drawing and clearing", () => {
   const elements = [{ id: "clock", type: "countdown" }];
 
@@ -156,7 +185,8 @@ describe("drawing and clearing", () => {
     host.answer("busy_bar_request", () => ({ status: 409, body: "another app" }));
     await expect(bar.drawBusyBar(wifi, elements)).resolves.toBe(false);
     const body = { application_name: "vantle", priority: 11, elements };
-    expect(host.sent().map(([c]) => c)).toEqual(["busy_bar_keep", "busy_bar_request"]);
+    expect(host.sent().map(([c]) => c)).toEqual(["busy_bar_address", "busy_bar_keep", "busy_bar_request"]);
+    expect(sent("busy_bar_address")).toEqual([{ address: "http://192.168.1.7:8080" }]);
     expect(sent("busy_bar_keep")).toEqual([{ url: "http://192.168.1.7:8080/api/display/draw", token: "wifi-pw", body }]);
     expect(sent("busy_bar_request")).toEqual([{ method: "POST", url: "http://192.168.1.7:8080/api/display/draw", token: "wifi-pw", body }]);
     expect(last()).toBeNull();

@@ -35,6 +35,8 @@ export const useBusyBarStatusStore = create<{ last: BarResult | null }>(() => ({
 
 let drawn = false;
 let probed = false;
+/** The bar's address as this page last told the host (undefined: not yet, or the telling failed). */
+let toldAddress: string | null | undefined;
 
 /** Whether this page drew on the bar since it last cleared it. */
 export function barDrawn(): boolean {
@@ -68,6 +70,20 @@ function record(what: string, ok: boolean, detail: string): void {
   useBusyBarStatusStore.setState({ last: { at: barLinks().now(), what, ok, detail: cut(detail) } });
 }
 
+/**
+ * Tells the host the bar's address when it differs from what this page last told it: the host sends
+ * bar requests and repeats drawings only there and to the cloud API. Sent before the request it goes
+ * with, so the host has it first.
+ */
+function tellBarAddress(settings: Pick<BusyBarSettings, "address">): void {
+  const address = barBase(settings.address) || null;
+  if (address === toldAddress) return;
+  toldAddress = address;
+  hostInvoke("busy_bar_address", { address }).catch(() => {
+    if (toldAddress === address) toldAddress = undefined;
+  });
+}
+
 /** One request to the bar; true for an answer in the 200s. */
 export async function busyBarRequest(
   settings: BarSettings,
@@ -79,6 +95,7 @@ export async function busyBarRequest(
 ): Promise<boolean> {
   if (!inDesktopShell) return false;
   const { url, token } = busyBarTarget(settings, path);
+  tellBarAddress(settings);
   let answer: unknown;
   try {
     answer = await hostInvoke("busy_bar_request", { method, url, token, body: body ?? null });
@@ -99,8 +116,9 @@ export async function busyBarRequest(
   return ok;
 }
 
-function keep(url: string | null, token: string | null, body: unknown): void {
+function keep(settings: BarSettings, url: string | null, token: string | null, body: unknown): void {
   if (!inDesktopShell) return;
+  tellBarAddress(settings);
   hostInvoke("busy_bar_keep", { url, token, body }).catch(() => {});
 }
 
@@ -109,14 +127,14 @@ export function drawBusyBar(settings: BarSettings, elements: readonly BarElement
   const body = { application_name: BAR_APPLICATION, priority: DRAW_PRIORITY, elements };
   drawn = true;
   const { url, token } = busyBarTarget(settings, drawPath);
-  keep(url, token, body);
+  keep(settings, url, token, body);
   return busyBarRequest(settings, "POST", drawPath, body, "draw", true);
 }
 
 /** Takes this app's screen off the bar and empties the keeper. */
 export function clearBusyBar(settings: BarSettings): Promise<boolean> {
   drawn = false;
-  keep(null, null, null);
+  keep(settings, null, null, null);
   return busyBarRequest(settings, "DELETE", clearPath, undefined, "clear");
 }
 

@@ -46,7 +46,9 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const commands = () => host.sent().map(([c]) => c).filter((c) => c.startsWith("busy_bar_") && c !== "busy_bar_listen");
+// The drawing loop's own commands (the address told before them is the request layer's: request.shell.test.ts).
+const commands = () =>
+  host.sent().map(([c]) => c).filter((c) => c.startsWith("busy_bar_") && c !== "busy_bar_listen" && c !== "busy_bar_address");
 const requests = () => host.sent().filter(([c]) => c === "busy_bar_request").map(([, a]) => a as { method: string; url: string; body: any });
 const labelOf = (body: any) => body.elements.find((e: { id: string }) => e.id === "label")?.text;
 const settle = () => act(() => vi.advanceTimersByTimeAsync(0));

@@ -394,6 +394,71 @@ INSTANTIATE_TEST_SUITE_P(Urls, CloudOrigin,
                                            OriginCase{"https://evil.test/https://cloud.example.com", false},
                                            OriginCase{"cloud.example.com/busybar", false}));
 
+struct DestinationCase {
+  const char* url;
+  const char* bar;  // the address the settings name; nullptr: none yet
+  bool allowed;
+};
+
+class BarDestination : public ::testing::TestWithParam<DestinationCase> {};
+
+TEST_P(BarDestination, GoesOnlyBelowTheBarsApiOrTheCloudsBusybar) {
+  const auto& c = GetParam();
+  const auto bar = c.bar ? std::optional<std::string>(c.bar) : std::nullopt;
+  const auto refusal = bar_destination_refusal(c.url, bar, "https://cloud.example.com");
+  EXPECT_EQ(!refusal, c.allowed) << c.url << " with the bar at " << (c.bar ? c.bar : "(none)");
+  if (refusal)
+    EXPECT_EQ(*refusal, std::string("Vantle sends BUSY Bar requests only to the bar\u2019s address and the BUSY cloud API, "
+                                    "not to ") + c.url + ".");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, BarDestination,
+    ::testing::Values(
+        // The bar as the settings name it, blanks and trailing slashes aside, over its "/api/".
+        DestinationCase{"http://10.0.4.20/api/display/draw", "http://10.0.4.20", true},
+        DestinationCase{"http://10.0.4.20/api/display/draw?application_name=vantle", " http://10.0.4.20// ", true},
+        DestinationCase{"http://10.0.4.20:80/api/status", "http://10.0.4.20", true},
+        DestinationCase{"http://192.168.1.7:8080/api/display/draw", "http://192.168.1.7:8080/", true},
+        DestinationCase{"http://bar.local/sub/api/x", "http://bar.local/sub", true},
+        // Another path, host, port or scheme than the bar's, or no bar named yet.
+        DestinationCase{"http://10.0.4.20/status", "http://10.0.4.20", false},
+        DestinationCase{"http://10.0.4.20/apix/status", "http://10.0.4.20", false},
+        DestinationCase{"http://bar.local/api/x", "http://bar.local/sub", false},
+        DestinationCase{"http://10.0.4.21/api/display/draw", "http://10.0.4.20", false},
+        DestinationCase{"http://10.0.4.20:8080/api/display/draw", "http://10.0.4.20", false},
+        DestinationCase{"https://10.0.4.20/api/display/draw", "http://10.0.4.20", false},
+        DestinationCase{"http://10.0.4.20/api/display/draw", nullptr, false},
+        DestinationCase{"http://10.0.4.20/api/display/draw", "not an address", false},
+        DestinationCase{"http://10.0.4.20@192.168.1.1/api/x", "http://10.0.4.20", false},
+        // Paths that step out of "/api/", plainly or escaped.
+        DestinationCase{"http://10.0.4.20/api/../admin", "http://10.0.4.20", false},
+        DestinationCase{"http://10.0.4.20/api/%2E%2e/admin", "http://10.0.4.20", false},
+        DestinationCase{"http://10.0.4.20/api/./x", "http://10.0.4.20", false},
+        DestinationCase{"http://10.0.4.20/api/x..y?to=../z", "http://10.0.4.20", true},
+        // The cloud API's own origin, below "/busybar/", whatever the bar's address.
+        DestinationCase{"https://cloud.example.com/busybar/display/draw", nullptr, true},
+        DestinationCase{"https://cloud.example.com/busybar/display/draw", "http://10.0.4.20", true},
+        DestinationCase{"https://cloud.example.com/api/keys", "https://cloud.example.com", false},
+        DestinationCase{"https://cloud.example.com.evil.test/busybar/x", nullptr, false},
+        DestinationCase{"http://cloud.example.com/busybar/x", nullptr, false},
+        // Not a web address at all.
+        DestinationCase{"file:///etc/passwd", "http://10.0.4.20", false},
+        DestinationCase{"", "http://10.0.4.20", false}));
+
+TEST(BarDestination, ShowsAtMost200BytesOfTheUrlCutBetweenCharacters) {
+  const std::string url = "http://10.0.4.21/" + std::string(300, 'a') + "\u00e9";
+  const auto refusal = bar_destination_refusal(url, std::string("http://10.0.4.20"), "https://cloud.example.com");
+  ASSERT_TRUE(refusal);
+  EXPECT_LT(refusal->size(), 300u);
+  EXPECT_NE(refusal->find(url.substr(0, 200)), std::string::npos);
+  const std::string wide = "http://10.0.4.21/" + std::string(182, 'a') + "\u00e9\u00e9";  // a character across byte 200
+  const auto cut = bar_destination_refusal(wide, std::string("http://10.0.4.20"), "https://cloud.example.com");
+  ASSERT_TRUE(cut);
+  EXPECT_NO_THROW((void)nlohmann::json(*cut).dump());
+  EXPECT_NE(cut->find(wide.substr(0, 199) + "\u2026"), std::string::npos);
+}
+
 TEST(Methods, AcceptHttpTokensOnly) {
   for (const char* m : {"POST", "DELETE", "GET", "PURGE", "M-SEARCH"}) EXPECT_TRUE(valid_method(m)) << m;
   for (const char* m : {"", "PO ST", "POST\r\n", "GET/", "(x)"}) EXPECT_FALSE(valid_method(m)) << m;

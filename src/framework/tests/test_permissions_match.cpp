@@ -51,5 +51,29 @@ TEST(CommandAllowed, NeedsAPluginQualifiedName) {
   EXPECT_FALSE(command_allowed(table, "", "window|show"));
 }
 
+// The app's own commands and the plug-ins' share the table but never grant each other: a plug-in
+// entry (with "|") cannot open an app command, an app entry cannot open a plug-in command.
+TEST(AppCommandAllowed, IsGrantedOnlyByAppEntriesExactlyAsWritten) {
+  const PermissionTable table{{{"main"}, {"window|*", "set_timing", "secret_read:hub_token"}, {}},
+                              {{"team-*"}, {"team_*"}, {}}};
+  EXPECT_TRUE(app_command_allowed(table, "main", "set_timing"));
+  EXPECT_FALSE(app_command_allowed(table, "quick", "set_timing"));
+  EXPECT_FALSE(app_command_allowed(table, "main", "window|show"));
+  EXPECT_TRUE(command_allowed(table, "main", "window|show"));
+  EXPECT_FALSE(command_allowed(table, "main", "set_timing"));
+  EXPECT_TRUE(app_command_allowed(table, "main", "secret_read:hub_token"));
+  EXPECT_FALSE(app_command_allowed(table, "main", "secret_read:busy_bar_token"));
+  EXPECT_FALSE(app_command_allowed(table, "main", "secret_read"));
+  EXPECT_FALSE(app_command_allowed(table, "main", "secret_read:hub_token2"));
+  EXPECT_TRUE(app_command_allowed(table, "team-7", "team_window_on_top"));
+  EXPECT_FALSE(app_command_allowed(table, "team-7", "set_timing"));
+  EXPECT_FALSE(app_command_allowed(table, "main", ""));
+  EXPECT_FALSE(app_command_allowed(table, "", "set_timing"));
+}
+
+TEST(CommandNotAllowed, NamesTheCommandAndTheWindow) {
+  EXPECT_EQ(command_not_allowed("secret_read", "team-7"), "Command secret_read is not allowed for the window team-7");
+}
+
 }  // namespace
 }  // namespace vantle::framework

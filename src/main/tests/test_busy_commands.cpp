@@ -54,6 +54,8 @@ struct Harness {
     link.emplace(busy::Ownership(busy::ownership_file_path(home.c_str()), busy::OwnerIdentity{}, ::getpid()),
                  std::move(hooks), fast, 200ms);
     bind_busy_commands(dispatcher, runtime, *link);
+    // The page names the bar's address before it sends the bar anything.
+    EXPECT_TRUE(call("busy_bar_address", json{{"address", bar.origin()}}).ok);
   }
   ~Harness() {
     link.reset();
@@ -99,9 +101,47 @@ TEST(BusyCommandsTest, RequestResolvesWithStatusAndBodyOrRejectsWithTheFailureTe
   EXPECT_EQ(h.bar.requests().at(0).body, R"({"a":1})");
 
   framework::Reply failed =
-      h.call("busy_bar_request", json{{"method", "PO ST"}, {"url", h.bar.origin()}, {"token", nullptr}, {"body", nullptr}});
+      h.call("busy_bar_request", json{{"method", "PO ST"}, {"url", h.bar.origin() + "/api/display/draw"},
+                                      {"token", nullptr}, {"body", nullptr}});
   EXPECT_FALSE(failed.ok);
   EXPECT_EQ(failed.value, "invalid HTTP method");
+}
+
+// Where the page may send the bar something: below the bar's own "/api/" at the address the settings
+// name, and below the cloud API's "/busybar/"; anywhere else is refused before anything is sent, and a
+// drawing kept for an address the settings no longer name is no longer repeated.
+TEST(BusyCommandsTest, RequestsAndDrawingsGoOnlyToTheBarsAddress) {
+  Harness h;
+  const std::string bar = h.bar.origin();
+  busy::testing::FakeBar other;  // another server on this machine, as a page might name
+  const auto request = [&](const std::string& url) {
+    return h.call("busy_bar_request", json{{"method", "GET"}, {"url", url}, {"token", "pw"}, {"body", nullptr}});
+  };
+  for (const std::string& url : {other.origin() + "/api/display/draw", other.origin() + "/secret", bar + "/secret",
+                                 bar + "/api/../secret", std::string("http://192.168.1.1/api/x")}) {
+    const framework::Reply refused = request(url);
+    EXPECT_FALSE(refused.ok) << url;
+    EXPECT_EQ(refused.value, "Vantle sends BUSY Bar requests only to the bar\u2019s address and the BUSY cloud API, not to " +
+                                 url + ".");
+    EXPECT_FALSE(h.call("busy_bar_keep", json{{"url", url}, {"token", "pw"}, {"body", {{"x", 1}}}}).ok) << url;
+  }
+  EXPECT_EQ(other.requests().size(), 0u);
+  EXPECT_EQ(h.bar.requests().size(), 0u);
+  EXPECT_EQ(h.link->keeper().kept(), std::nullopt);
+
+  h.bar.script(busy::testing::Scripted::reply(200, "{}"));
+  EXPECT_TRUE(request(bar + "/api/status").ok);
+  ASSERT_EQ(h.bar.requests().size(), 1u);
+
+  // A drawing kept for the bar stops when the settings name another address.
+  ASSERT_TRUE(h.call("busy_bar_keep", json{{"url", bar + "/api/display/draw"}, {"token", nullptr}, {"body", {{"x", 1}}}}).ok);
+  ASSERT_GE(h.bar.wait_for_requests(2, 3s), 2u);
+  ASSERT_TRUE(h.call("busy_bar_address", json{{"address", other.origin()}}).ok);
+  std::this_thread::sleep_for(100ms);  // a repeat already under way still completes
+  const std::size_t sent = h.bar.requests().size();
+  std::this_thread::sleep_for(700ms);  // three and a half periods
+  EXPECT_EQ(h.bar.requests().size(), sent) << "the keeper went on drawing at an address no longer named";
+  EXPECT_FALSE(request(bar + "/api/status").ok);
 }
 
 // How the page can empty the keep slot: the clear sends all three null; a missing url or body does too.

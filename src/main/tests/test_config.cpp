@@ -10,6 +10,7 @@
 #include "framework/permissions.h"
 #include "main/app.h"
 #include "main/build_settings.h"
+#include "main/command_table.h"
 #include "main/config.h"
 #include "main/page_settings.h"
 
@@ -60,6 +61,95 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"main", "process|exit", false}, CommandCase{"main", "shell|execute", false},
         CommandCase{"team", "window|set_size", false}, CommandCase{"mainx", "event|emit", false},
         CommandCase{"", "event|emit", false}));
+
+// The app's own commands, least first: each only in the windows whose screens use it. The main window
+// does the user's background work and holds the settings; the quick panel runs the timer (and so logs
+// a stopped session in the calendar); the mini timer only shows what the main window sends it; a team
+// window shows the team, reading the hub with the sign-in token.
+struct AppCommandCase {
+  const char* window;
+  const char* command;
+  bool allowed;
+};
+
+class AppCommands : public ::testing::TestWithParam<AppCommandCase> {};
+
+TEST_P(AppCommands, AreGrantedOnlyWhereAScreenUsesThem) {
+  const auto& c = GetParam();
+  EXPECT_EQ(framework::app_command_allowed(permission_table(), c.window, c.command), c.allowed)
+      << c.window << " -> " << c.command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppCommands,
+    ::testing::Values(
+        // The credential store: the sign-in token where the hub is read; the rest main only.
+        AppCommandCase{"main", "secret_read:hub_token", true}, AppCommandCase{"quick", "secret_read:hub_token", true},
+        AppCommandCase{"team-7", "secret_read:hub_token", true}, AppCommandCase{"mini", "secret_read:hub_token", false},
+        AppCommandCase{"main", "secret_read:busy_bar_token", true},
+        AppCommandCase{"team-7", "secret_read:busy_bar_token", false},
+        AppCommandCase{"quick", "secret_read:busy_bar_token", false},
+        AppCommandCase{"main", "secret_write:hub_token", true}, AppCommandCase{"team-7", "secret_write:hub_token", false},
+        AppCommandCase{"quick", "secret_write:busy_bar_token", false},
+        AppCommandCase{"team-7", "secret_delete:hub_token", false}, AppCommandCase{"main", "secret_delete:busy_bar_token", true},
+        AppCommandCase{"main", "secret_read", false}, AppCommandCase{"main", "secret_read:anything", false},
+        // The BUSY Bar is driven by the main window alone.
+        AppCommandCase{"main", "busy_bar_request", true}, AppCommandCase{"quick", "busy_bar_request", false},
+        AppCommandCase{"mini", "busy_bar_request", false}, AppCommandCase{"team-7", "busy_bar_request", false},
+        AppCommandCase{"main", "busy_bar_address", true}, AppCommandCase{"team-7", "busy_bar_address", false},
+        AppCommandCase{"quick", "busy_bar_keep", false}, AppCommandCase{"mini", "busy_bar_claim", false},
+        // Reminders and Calendar: asking for access is the settings' (main); the quick panel's timer
+        // only logs a stopped session.
+        AppCommandCase{"main", "apple_request_access", true}, AppCommandCase{"quick", "apple_request_access", false},
+        AppCommandCase{"mini", "apple_request_access", false}, AppCommandCase{"team-7", "apple_request_access", false},
+        AppCommandCase{"quick", "apple_event_create", true}, AppCommandCase{"team-7", "apple_event_create", false},
+        AppCommandCase{"quick", "apple_status", false}, AppCommandCase{"team-7", "apple_notes", false},
+        AppCommandCase{"main", "apple_local_network_probe", true},
+        // The background work and what it opens: the main window's.
+        AppCommandCase{"main", "set_timing", true}, AppCommandCase{"quick", "set_timing", false},
+        AppCommandCase{"team-7", "set_tray_state", false}, AppCommandCase{"main", "system_idle_seconds", true},
+        AppCommandCase{"team-7", "system_idle_seconds", false}, AppCommandCase{"quick", "play_chime", false},
+        AppCommandCase{"main", "relaunch_fresh", true}, AppCommandCase{"team-7", "relaunch_fresh", false},
+        AppCommandCase{"main", "open_team_window", true}, AppCommandCase{"team-7", "open_team_window", false},
+        AppCommandCase{"main", "toggle_mini", true}, AppCommandCase{"mini", "toggle_mini", false},
+        // Each window's own.
+        AppCommandCase{"team-3", "team_window_on_top", true}, AppCommandCase{"main", "team_window_on_top", false},
+        AppCommandCase{"quick", "close_quick", true}, AppCommandCase{"mini", "close_quick", false},
+        AppCommandCase{"mini", "close_mini", true}, AppCommandCase{"mini", "mini_to_quick", true},
+        AppCommandCase{"quick", "mini_to_quick", false}, AppCommandCase{"team-3", "close_mini", false},
+        // The main window opens and closes the panels; the panels bring it forward.
+        AppCommandCase{"main", "close_quick", true}, AppCommandCase{"main", "close_mini", true},
+        AppCommandCase{"quick", "show_main_window", true}, AppCommandCase{"mini", "show_main_window", true},
+        AppCommandCase{"team-3", "show_main_window", false},
+        // Nobody: labels the table does not know, names that are not the app's.
+        AppCommandCase{"team", "team_window_on_top", false}, AppCommandCase{"", "close_quick", false},
+        AppCommandCase{"main", "window|set_size", false}, AppCommandCase{"main", "no_such_command", false}));
+
+// The two tables stay in step: every command of the command table is granted to some window (else no
+// page could use it), and every app entry of the permission table names one of them, with what it
+// acts on exactly where the command is granted by that.
+TEST(PermissionTable, GrantsEveryCommandSomewhereAndNamesOnlyCommandsOfTheTable) {
+  const char* windows[] = {"main", "quick", "mini", "team-1"};
+  for (const CommandSpec& spec : command_table()) {
+    const std::vector<std::string> names =
+        spec.scope.empty() ? std::vector<std::string>{std::string(spec.name)}
+                           : std::vector<std::string>{std::string(spec.name) + ":hub_token",
+                                                      std::string(spec.name) + ":busy_bar_token"};
+    for (const std::string& name : names)
+      EXPECT_TRUE(std::any_of(std::begin(windows), std::end(windows),
+                              [&](const char* w) { return framework::app_command_allowed(permission_table(), w, name); }))
+          << name << " is granted to no window";
+  }
+  for (const auto& rule : permission_table())
+    for (const std::string& entry : rule.commands) {
+      if (entry.find('|') != std::string::npos) continue;
+      const auto colon = entry.find(':');
+      const CommandSpec* spec = find_command(std::string_view(entry).substr(0, colon));
+      ASSERT_NE(spec, nullptr) << entry << " is no command";
+      EXPECT_EQ(colon != std::string::npos, !spec->scope.empty()) << entry;
+      EXPECT_EQ(entry.find('*'), std::string::npos) << entry << ": the app's grants are written out";
+    }
+}
 
 struct UrlCase {
   const char* window;

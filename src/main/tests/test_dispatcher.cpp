@@ -1,9 +1,11 @@
 // The command table and the dispatcher: matching, sync and async bodies, and the answers of the
 // requests no body handles.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -90,8 +92,9 @@ void drain(framework::AsyncRuntime& rt) {
 
 TEST(CommandTable, HoldsSeventeenSyncAndFourteenAsyncCommands) {
   const auto table = command_table();
-  // And the credential store's three, and toggle_mini (the mini timer from the main window).
-  ASSERT_EQ(table.size(), 31u + 3u + 1u);
+  // And the credential store's three, toggle_mini (the mini timer from the main window) and
+  // busy_bar_address (where bar requests may go).
+  ASSERT_EQ(table.size(), 31u + 3u + 1u + 1u);
   std::set<std::string_view> names;
   int sync = 0, async = 0;
   for (const CommandSpec& c : table) {
@@ -105,7 +108,7 @@ TEST(CommandTable, HoldsSeventeenSyncAndFourteenAsyncCommands) {
     for (const ArgSpec& a : c.args)
       EXPECT_EQ(a.key.find('_'), std::string_view::npos) << c.name << " key " << a.key << " is not camelCase";
   }
-  EXPECT_EQ(sync, 17 + 1);
+  EXPECT_EQ(sync, 17 + 2);
   EXPECT_EQ(async, 14 + 3);
 }
 
@@ -123,6 +126,94 @@ TEST(CommandTable, FindsEveryNameByLengthThenBytes) {
   for (std::string_view miss : std::initializer_list<std::string_view>{"", "set_timin", "set_timinG", "apple_notez", "set_timing ", "SET_TIMING",
                                 "apple_local_network_probeX", std::string_view("set_\0iming", 10)})
     EXPECT_EQ(find_command(miss), nullptr) << miss;
+}
+
+// ---- grants by window ----------------------------------------------------------------------
+
+// With a permission table, a window may call only what a row grants it; a refusal names the command
+// (and what it acts on) and the window, and neither decodes the arguments nor runs the body.
+TEST(Guarded, RefusesWhatTheWindowHasNoGrantForBeforeDecodingOrRunningIt) {
+  framework::AsyncRuntime rt(1, 1);
+  const framework::PermissionTable table{
+      {{"main"}, {"open_team_window", "apple_status", "secret_read:hub_token"}, {}},
+      {{"team-*"}, {"team_window_on_top", "secret_read:hub_token"}, {}},
+      {{"main", "team-*"}, {"window|set_size"}, {}}};
+  Dispatcher d(rt, &table);
+  std::atomic<int> runs{0};
+  d.bind_sync("open_team_window", [&](const Args&, const Caller&) {
+    ++runs;
+    return Reply::success();
+  });
+  d.bind_sync("team_window_on_top", [&](const Args&, const Caller&) {
+    ++runs;
+    return Reply::success();
+  });
+  for (const char* name : {"apple_status", "secret_read"})
+    d.bind_async(name, [&](const Args&, const Caller&, framework::Responder respond) {
+      ++runs;
+      respond(Reply::success());
+    });
+  const std::string long_kind = std::string(39, 'k') + "\u00e9\u00e9";  // a character across the cut
+  struct Case {
+    std::string window;
+    std::string command;
+    json args;
+    std::optional<std::string> refusal;  // nothing: it runs (or fails on its arguments)
+  };
+  const Case cases[] = {
+      {"main", "open_team_window", {{"workspaceId", 12}, {"title", "Acme"}}, std::nullopt},
+      {"team-7", "team_window_on_top", {{"onTop", true}}, std::nullopt},
+      {"main", "apple_status", json::object(), std::nullopt},
+      {"main", "secret_read", {{"kind", "hub_token"}, {"hubUrl", "http://127.0.0.1:8000"}}, std::nullopt},
+      {"team-7", "secret_read", {{"kind", "hub_token"}, {"hubUrl", "http://127.0.0.1:8000"}}, std::nullopt},
+      // Refused whatever the arguments, bad ones included.
+      {"team-7", "open_team_window", {{"workspaceId", -1}}, "Command open_team_window is not allowed for the window team-7"},
+      {"main", "team_window_on_top", {{"onTop", true}}, "Command team_window_on_top is not allowed for the window main"},
+      {"quick", "apple_status", json::object(), "Command apple_status is not allowed for the window quick"},
+      {"", "apple_status", json::object(), "Command apple_status is not allowed for the window "},
+      {"main", "set_timing", {{"active", true}}, "Command set_timing is not allowed for the window main"},
+      // Granted by what it acts on.
+      {"main", "secret_read", {{"kind", "busy_bar_token"}, {"hubUrl", nullptr}},
+       "Command secret_read (kind busy_bar_token) is not allowed for the window main"},
+      {"team-7", "secret_read", {{"kind", long_kind}}, "Command secret_read (kind " + std::string(39, 'k') + "\u2026) is not allowed for the window team-7"},
+  };
+  int expected_runs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window + " " + c.command);
+    Replies replies;
+    Request r = request(c.command, c.args, replies, c.window);
+    ASSERT_TRUE(d.handle(r));
+    ASSERT_TRUE(replies.wait_for(1));
+    if (c.refusal) {
+      EXPECT_FALSE(replies.first().ok);
+      EXPECT_EQ(replies.first().value, *c.refusal);
+      EXPECT_NO_THROW((void)replies.first().value.dump());
+    } else {
+      EXPECT_TRUE(replies.first().ok) << replies.first().value;
+      ++expected_runs;
+    }
+  }
+  drain(rt);
+  EXPECT_EQ(runs.load(), expected_runs);
+}
+
+// What a command acts on must be a text to be asked about; anything else is the decoder's to refuse.
+TEST(Guarded, LeavesAScopeThatIsNoTextToTheDecoder) {
+  framework::AsyncRuntime rt(1, 1);
+  const framework::PermissionTable table{{{"main"}, {"secret_read:hub_token"}, {}}};
+  Dispatcher d(rt, &table);
+  for (const json& args : {json::object(), json{{"kind", 5}}}) {
+    Replies replies;
+    Request r = request("secret_read", args, replies);
+    ASSERT_TRUE(d.handle(r));
+    ASSERT_TRUE(replies.wait_for(1));
+    EXPECT_FALSE(replies.first().ok);
+    EXPECT_TRUE(replies.first().value.get<std::string>().find("kind") != std::string::npos) << replies.first().value;
+    EXPECT_EQ(replies.first().value.get<std::string>().find("not allowed"), std::string::npos) << replies.first().value;
+  }
+  EXPECT_EQ(permission_name(*find_command("secret_read"), {{"kind", "hub_token"}}), "secret_read:hub_token");
+  EXPECT_EQ(permission_name(*find_command("secret_read"), {{"kind", 5}}), std::nullopt);
+  EXPECT_EQ(permission_name(*find_command("set_timing"), {{"kind", "x"}}), "set_timing");
 }
 
 // ---- not handled ---------------------------------------------------------------------------
