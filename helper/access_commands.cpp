@@ -22,10 +22,13 @@ Outcome request_access_command(const Json& input, Context& context) {
   } else {
     return failed(R"(request-access needs a kind of "reminders" or "calendar".)");
   }
-  // "again": a refusal is forgotten first, and the request is answered as an undecided one.
+  // "again": a refusal is forgotten, and nothing more. The kind is then undecided until the user asks
+  // for it themselves (a request without "again", answered as any undecided one); forgetting never
+  // grants.
   const Json* again = key(input, "again");
-  if (again != nullptr && *again == true && context.store.access(wanted) == SystemAccess::denied) {
-    context.store.forget_access(wanted);
+  if (again != nullptr && *again == true) {
+    if (context.store.access(wanted) == SystemAccess::denied) context.store.forget_access(wanted);
+    return Json(access(context.store, wanted));  // read afresh
   }
   context.store.request_access(wanted);
   return Json(access(context.store, wanted));  // read afresh

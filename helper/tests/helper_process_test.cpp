@@ -90,16 +90,19 @@ TEST(AccessFile, AnUndecidedRequestIsAnsweredByTheSettingAndRemembered) {
             failure("failed", "request-access needs a kind of \"reminders\" or \"calendar\"."));
 }
 
-TEST(AccessFile, AskingAgainForgetsARefusalAndAsksAnew) {
+TEST(AccessFile, AskingAgainForgetsARefusalAndGrantsNothing) {
   Store store;
   store.access("denied", "denied");
   // A plain request only reads the refusal again.
   EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}}, {{"VANTLE_ACCESS_UNDECIDED", "grant"}})["data"], "denied");
-  // Asked again, the refusal is forgotten and the request is answered as an undecided one; the other
-  // kind's decision stays.
-  EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}, {"again", true}}, {{"VANTLE_ACCESS_UNDECIDED", "grant"}})["data"], "granted");
-  EXPECT_EQ(store.data("status"), status_of(store, "granted", "denied"));
-  EXPECT_EQ(store.call("request-access", {{"kind", "calendar"}, {"again", true}}, {{"VANTLE_ACCESS_UNDECIDED", "deny"}})["data"], "denied");
+  // Asked again, the refusal is forgotten and the kind left undecided, whatever an undecided request
+  // would be answered; the other kind's decision stays.
+  EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}, {"again", true}}, {{"VANTLE_ACCESS_UNDECIDED", "grant"}})["data"], "undetermined");
+  EXPECT_EQ(store.data("status"), status_of(store, "undetermined", "denied"));
+  // Only the user's own request decides it, as an undecided one.
+  EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}}, {{"VANTLE_ACCESS_UNDECIDED", "grant"}})["data"], "granted");
+  EXPECT_EQ(store.call("request-access", {{"kind", "calendar"}, {"again", true}}, {{"VANTLE_ACCESS_UNDECIDED", "grant"}})["data"], "undetermined");
+  EXPECT_EQ(store.call("request-access", {{"kind", "calendar"}}, {{"VANTLE_ACCESS_UNDECIDED", "deny"}})["data"], "denied");
   // A grant is never taken back by asking again.
   EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}, {"again", true}}, {{"VANTLE_ACCESS_UNDECIDED", "deny"}})["data"], "granted");
 }

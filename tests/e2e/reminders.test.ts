@@ -207,8 +207,12 @@ it("a refused card says where the access file is, shows its folder, and asks aga
   await waitFor("the folder opened", async () => (opened().length > 0 ? true : undefined));
   expect(opened().map((o) => (o.startsWith("file://") ? decodeURIComponent(new URL(o).pathname) : o))).toEqual([store]);
 
-  // Asked again, the refusal is forgotten and the request answered anew: granted here, so the card connects.
+  // Asked again, the refusal is forgotten and nothing granted: the card offers to connect, and the
+  // user's own press asks anew (granted here, so the card connects).
   await clickButton("Ask again");
+  await seen("the offer to connect", `return [...document.querySelectorAll("[role=group]")].some((g) => g.getAttribute("aria-label") === "Apple Reminders" && g.textContent.includes("Not connected"))`);
+  expect(JSON.parse(readFileSync(file, "utf8")).reminders).toBeUndefined();
+  await app!.run(`[...[...document.querySelectorAll("[role=group]")].find((g) => g.getAttribute("aria-label") === "Apple Reminders").querySelectorAll("button")].find((b) => b.textContent.trim() === "Connect").click();`);
   await seen("the card connected", `return [...document.querySelectorAll("[role=group]")].some((g) => g.getAttribute("aria-label") === "Apple Reminders" && g.textContent.includes("Connected"))`);
   expect(JSON.parse(readFileSync(file, "utf8")).reminders).toBe("granted");
   await seen("the lists again", `return !!document.querySelector('[role=switch][aria-label="Sync Errands as a board"]')`);

@@ -1,6 +1,7 @@
 // The way back in after Reminders or Calendar access was refused, where the system has no privacy
 // settings to send the user to: the helper keeps the choice in a file. It says where that file is,
-// shows it in the file manager, and asks again (the refusal forgotten, the request answered anew).
+// shows it in the file manager, and asks again: the refusal is forgotten, nothing is granted, and the
+// card offers its own "connect" again, which the user presses to be asked anew.
 import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { Button } from "../core/kit/index.ts";
@@ -19,7 +20,7 @@ export function AccessFileWayOut({ kind, file, onGranted }: { kind: "reminders" 
       const answer: Access = await appleDeps().requestAccess(kind, { again: true });
       qc.setQueryData<AppleStatus>(appleKeys.status, (s) => (s ? { ...s, [kind]: answer } : s));
       if (answer === "granted") onGranted();
-      else showToast("info", T.stillDenied(kind === "reminders" ? "Reminders" : "Calendar"));
+      else if (answer === "denied") showToast("info", T.stillDenied(kind === "reminders" ? "Reminders" : "Calendar"));
     } catch (failure) {
       showToast("error", appleErrorOf(failure).message);
     } finally {

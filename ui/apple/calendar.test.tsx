@@ -107,12 +107,14 @@ describe("the Apple Calendar card", () => {
     expect(screen.getByRole("button", { name: "Check again" })).toBeInTheDocument();
   });
 
-  it("when denied where the choice is kept in a file, says where, shows it, and asks again until it is granted", async () => {
+  it("when denied where the choice is kept in a file, says where, shows it, and asking again only forgets the refusal until the user connects", async () => {
     const file = "/home/ada/.local/share/com.vantle.desktop/event-store/access.json";
-    const answers: Array<"granted" | "denied"> = ["denied", "granted"];
-    const requestAccess = vi.fn(async () => answers.shift()!);
+    const answers: Array<"granted" | "denied" | "undetermined"> = ["denied", "undetermined", "granted"];
+    // The helper as the file has it: each answer is also what the status says next.
+    const now: AppleStatus = { available: true, reminders: "granted", calendar: "denied", access_file: file };
+    const requestAccess = vi.fn(async () => (now.calendar = answers.shift()!));
     const showAccessFile = vi.fn(async () => {});
-    show({ available: true, reminders: "granted", calendar: "denied", access_file: file }, { requestAccess, showAccessFile });
+    show(now, { requestAccess, showAccessFile, status: async () => ({ ...now }) });
     const way = await screen.findByTestId("access-file-way-out");
     expect(screen.getByText("Vantle isn’t allowed to use Calendar")).toBeInTheDocument();
     expect(way).toHaveTextContent(`On this computer the choice is kept in a file: ${file}. Ask again to be asked anew, or change “calendar” to “granted” in that file and check again.`);
@@ -122,11 +124,14 @@ describe("the Apple Calendar card", () => {
     fireEvent.click(screen.getByRole("button", { name: "Ask again" }));
     await waitFor(() => expect(requestAccess).toHaveBeenCalledTimes(1));
     expect(calendarSettingsStore.getState().enabled).toBe(false);
-    // The button is off while the first answer is still being taken in; a click then would do nothing.
+    // The file still says no: nothing changes. The button is off while the first answer is still being
+    // taken in; a click then would do nothing.
     await waitFor(() => expect(screen.getByRole("button", { name: "Ask again" })).toBeEnabled());
     fireEvent.click(screen.getByRole("button", { name: "Ask again" }));
+    // Forgotten, not granted: the card offers to connect, and only the user's press asks.
+    fireEvent.click(await screen.findByRole("button", { name: "Connect" }));
     await waitFor(() => expect(calendarSettingsStore.getState().enabled).toBe(true));
-    expect(requestAccess.mock.calls).toEqual([["calendar", { again: true }], ["calendar", { again: true }]]);
+    expect(requestAccess.mock.calls).toEqual([["calendar", { again: true }], ["calendar", { again: true }], ["calendar"]]);
   });
 
   it("when on, ticks shown calendars, logs to the first writable calendar and mirrors to it by default", async () => {
