@@ -3,8 +3,10 @@
 // a comment mentioning a teammate picked from the list, and the teammate's mention back showing the
 // "Open" toast that lands on the comment box; a card already holding the most files it takes refusing
 // one more with the hub's reason in the toast; the tray following the timer when the running session
-// is switched to another task from another device. And shrinkImage itself on photos the browser draws.
+// is switched to another task from another device; a description's images, the hub's shown and another
+// address's fetched only when asked. And shrinkImage itself on photos the browser draws.
 import assert from "node:assert/strict";
+import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { build } from "esbuild";
@@ -14,6 +16,8 @@ const people = {
   ada: { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" },
   bo: { name: "Bo Brown", email: "bo@example.com", password: "analytical-engine" },
 };
+// A 1x1 transparent PNG.
+const PIXEL = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=", "base64");
 let run;
 let page;
 const users = {};
@@ -200,6 +204,72 @@ test("the tray on the timer's task follows the timer when another device switche
   await tray("Poster").waitFor({ timeout: 15_000 });
   await page.screenshot({ path: join(shots, "tray-follows.png") });
   assert.equal(await tray("Contact sheets").count(), 0);
+}));
+
+test("a description's image from elsewhere is not fetched until the reader asks, while the hub's own file shows", withShot(() => page, "tray-description-images", async () => {
+  // Another address on this machine, standing for a teammate's tracker or a device in the reader's network.
+  const asked = [];
+  const elsewhere = createServer((req, res) => {
+    asked.push(req.url);
+    res.writeHead(200, { "content-type": "image/png", "access-control-allow-origin": "*" }).end(PIXEL);
+  });
+  await new Promise((done) => elsewhere.listen(0, "127.0.0.1", done));
+  const remote = `http://127.0.0.1:${elsewhere.address().port}`;
+  const leaving = [];
+  const watch = (request) => {
+    if (request.url().startsWith(remote)) leaving.push(request.url());
+  };
+  page.on("request", watch);
+  try {
+    const poster = page.getByRole("complementary", { name: /Poster|Contact sheets/ });
+    if (await poster.count()) {
+      await page.keyboard.press("Escape");
+      await poster.waitFor({ state: "detached" });
+    }
+    const connection = T.split("/")[2];
+    const boardId = decodeURIComponent(T.split("/")[4]);
+    const B = `/connections/${connection}/boards/${encodeURIComponent(boardId)}`;
+    const card = (await api("ada", "POST", `${B}/tasks`, { title: "Site survey", column_id: "todo" })).data;
+    const C = `${B}/tasks/${encodeURIComponent(card.id)}`;
+    const seeded = await hubApi(run.hub, users.ada.token)("POST", `/__test/files/${connection}/${encodeURIComponent(boardId)}/${encodeURIComponent(card.id)}`, {
+      title: "map.png",
+      base64: PIXEL.toString("base64"),
+    });
+    assert.equal(seeded.status, 201);
+    const description = `Before the visit:\n\n![router](${remote}/pixel.png?who=ada)\n\n![map](${seeded.body.data.url})\n`;
+    assert.ok((await api("ada", "PATCH", C, { description })).data.description.includes(remote));
+
+    await page.locator("[data-card]", { hasText: "Site survey" }).click({ position: { x: 16, y: 14 } });
+    const tray = page.getByRole("complementary", { name: "Site survey" });
+    // The hub's file is drawn at once in the description (as in the card's files).
+    const described = tray.locator("[data-description]");
+    const map = described.locator(`img[src="${seeded.body.data.url}"]`);
+    await map.waitFor();
+    await until(() => map.evaluate((img) => img.complete && img.naturalWidth === 1), "the hub's picture loaded");
+    // The other address is a button, and nothing went there.
+    const ask = described.getByRole("button", { name: `Show the image “router” from 127.0.0.1:${elsewhere.address().port}` });
+    await ask.waitFor();
+    assert.deepEqual(asked, []);
+    assert.deepEqual(leaving, []);
+    // Nor can anything else on the page load an image from there: its own policy names only the hub.
+    const blocked = await page.evaluate(async (url) => {
+      const img = new Image();
+      const done = new Promise((r) => { img.onload = () => r("loaded"); img.onerror = () => r("blocked"); });
+      img.src = url;
+      return done;
+    }, `${remote}/pixel.png?from=script`);
+    assert.equal(blocked, "blocked");
+    assert.deepEqual(asked, []);
+    await page.screenshot({ path: join(shots, "tray-description-image-asked.png") });
+
+    // Asked, that one picture comes, once, and shows.
+    await ask.click();
+    await until(() => described.locator('img[src^="blob:"]').count().then((n) => n === 1), "the asked picture shown");
+    assert.deepEqual(asked, ["/pixel.png?who=ada"]);
+  } finally {
+    page.off("request", watch);
+    await new Promise((done) => elsewhere.close(done));
+  }
 }));
 
 test("shrinkImage in Chromium: large photos fitted, small plain ones untouched, HEIC named .jpg, unreadable ones refused", async () => {

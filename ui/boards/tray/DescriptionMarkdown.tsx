@@ -1,9 +1,11 @@
-// A description's Markdown: raw HTML skipped, links opened in the browser, checklist boxes ticked on
-// their own source line. Loaded apart from the page's first script: the Markdown reader is large.
+// A description's Markdown: raw HTML skipped, links opened in the browser, images only from the hub
+// unless the reader asks (MarkdownImage), checklist boxes ticked on their own source line. Loaded apart
+// from the page's first script: the Markdown reader is large.
 import { Children, isValidElement, type ReactNode } from "react";
 import ReactMarkdown, { type Components } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { openExternal } from "../../core/bridge/index.ts";
+import { MarkdownImage } from "../../core/content/index.ts";
 import { safeLink } from "../model/index.ts";
 
 function markdownComponents(onTick: ((line: number, checked: boolean) => void) | null): Components {
@@ -26,6 +28,7 @@ function markdownComponents(onTick: ((line: number, checked: boolean) => void) |
         </a>
       );
     },
+    img: ({ src, alt }) => <MarkdownImage src={typeof src === "string" ? src : null} alt={alt} />,
     input: () => null,
     li: ({ node, children, className }) => {
       const box = node?.children.find((c) => c.type === "element" && c.tagName === "input");

@@ -5,6 +5,7 @@ import { useState, type ReactNode } from "react";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Board, Session, SprintCard, Task } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useAuthStore } from "../../core/stores/authStore.ts";
 import { boardActions } from "../actions.ts";
 import { listKey } from "../cache.ts";
 import { boardBed, flush } from "../test/bed.ts";
@@ -217,6 +218,24 @@ describe("field editors", () => {
     fireEvent.click(boxes[1]!);
     await flush();
     expect(bed.hub.of("updateTask").map((c) => c.args[3])).toEqual([{ description: "- [ ] call\n- [x] call\n\n<b>bold</b> and [bad](javascript:alert(1))" }]);
+  });
+
+  it("draws a description's image from the hub and leaves one from elsewhere to the reader's click", async () => {
+    const fetched: unknown[] = [];
+    vi.stubGlobal("fetch", (url: unknown) => {
+      fetched.push(url);
+      return new Promise(() => undefined);
+    });
+    useAuthStore.setState({ hubUrl: "http://127.0.0.1:8000", token: "t", user: { id: 1 } });
+    const b = board();
+    const description = "![map](http://127.0.0.1:8000/files/f1/map.png) and ![router](http://192.168.1.1/x.png) in [a link ![logo](https://example.com/l.png)](https://example.com)";
+    wrap(<DescriptionEditor board={b} task={task("a", { description })} actions={boardActions(() => b)} />);
+    await markdownShown();
+    const markdown = document.querySelector("[data-description]")!;
+    expect([...markdown.querySelectorAll("img")].map((i) => i.getAttribute("src"))).toEqual(["http://127.0.0.1:8000/files/f1/map.png"]);
+    expect(within(markdown as HTMLElement).getByRole("button", { name: "Show the image “router” from 192.168.1.1" })).toBeInTheDocument();
+    expect(within(markdown as HTMLElement).getByRole("button", { name: "Show the image “logo” from example.com" })).toBeInTheDocument();
+    expect(fetched).toEqual([]);
   });
 
   it.each([

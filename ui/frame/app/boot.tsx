@@ -9,6 +9,7 @@ import { queryClient } from "../../core/cache/queryClient.ts";
 import { motionEnter, Tips } from "../../core/kit/index.ts";
 import { installSpaceTimerLinks } from "../spaces/timerLinks.ts";
 import { bootStores } from "../../core/stores/boot.ts";
+import { followImagePolicy } from "../../core/content/index.ts";
 import { applyTheme, followStoredTheme, followSystemTheme, storedTheme } from "../../core/theme/theme.ts";
 import { watchAppSize } from "../../core/theme/appSize.ts";
 import { installExternalLinks } from "./links.ts";
@@ -44,6 +45,8 @@ export async function boot(element: HTMLElement | null = document.getElementById
   performance.mark("vantle:boot");
   const stopStores = await bootStores({ panel });
   performance.mark("vantle:stores");
+  // Before the first render, so no image of a signed-in window comes from elsewhere.
+  const stopImagePolicy = followImagePolicy();
   applyTheme(storedTheme());
   followSystemTheme();
   followStoredTheme();
@@ -61,7 +64,11 @@ export async function boot(element: HTMLElement | null = document.getElementById
   installExternalLinks();
   installSpaceTimerLinks();
   const Root = windowRoot(kind.kind) ?? (() => null);
-  if (!element) return stopStores;
+  const stop = () => {
+    stopImagePolicy();
+    stopStores();
+  };
+  if (!element) return stop;
   const root = createRoot(element);
   root.render(
     <StrictMode>
@@ -80,6 +87,6 @@ export async function boot(element: HTMLElement | null = document.getElementById
   performance.mark("vantle:render");
   return () => {
     root.unmount();
-    stopStores();
+    stop();
   };
 }

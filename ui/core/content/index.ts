@@ -1,0 +1,3 @@
+export { MarkdownImage } from "./MarkdownImage.tsx";
+export { followImagePolicy, imagePolicyHub } from "./imagePolicy.ts";
+export { imageTexts } from "./texts.ts";
