@@ -43,11 +43,20 @@ struct ComponentFree {
 };
 using Component = std::unique_ptr<icalcomponent, ComponentFree>;
 
+// The store's folders are the user's alone (their reminders, events and access decisions): each one
+// missing, from the top down, is made with mode 0700 whatever the process's mask.
+void make_private_folders(const fs::path& folder) {
+  fs::path made;
+  for (const auto& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) == 0) ::chmod(made.c_str(), 0700);
+  }
+}
+
 class FolderLock {
  public:
   explicit FolderLock(const fs::path& folder) {
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    make_private_folders(folder);
     fd_ = ::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
     while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
@@ -714,7 +723,8 @@ StoreError IcalFileStore::write(const fs::path& path, const std::string& text) {
   if (text.size() > kLargestFile) return "its file would grow past 4 MB.";
   const fs::path temporary =
       path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
-  mode_t mode = 0644;
+  // A new file is the user's alone; one there already keeps the mode it has.
+  mode_t mode = 0600;
   struct stat existing{};
   if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);

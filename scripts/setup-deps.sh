@@ -8,6 +8,7 @@ PKGS=(
   libbrotli-dev brotli libical-dev libgtest-dev libgmock-dev googletest
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver at-spi2-core
+  bubblewrap xdg-dbus-proxy
   chromium sqlite3 python3 python3-tk python3-icalendar procps psmisc openbox xdotool
 )
 missing=()

@@ -9,9 +9,11 @@
 #include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -105,6 +107,22 @@ TEST(AccessFile, AskingAgainForgetsARefusalAndGrantsNothing) {
   EXPECT_EQ(store.call("request-access", {{"kind", "calendar"}}, {{"VANTLE_ACCESS_UNDECIDED", "deny"}})["data"], "denied");
   // A grant is never taken back by asking again.
   EXPECT_EQ(store.call("request-access", {{"kind", "reminders"}, {"again", true}}, {{"VANTLE_ACCESS_UNDECIDED", "deny"}})["data"], "granted");
+}
+
+// The user's decisions, reminders and events are theirs alone: the store's folders and new files are
+// made for the user only, whatever the mask the helper was started with.
+TEST(AccessFile, IsMadeForTheUserAloneInAFolderOnlyTheyEnter) {
+  Store store;
+  const std::filesystem::path fresh = store.path() / "made" / "event-store";
+  const mode_t before = ::umask(0);
+  const Json answer = store.call("request-access", {{"kind", "calendar"}}, {{"VANTLE_EVENT_STORE", fresh.string()},
+                                                                          {"VANTLE_ACCESS_UNDECIDED", "grant"}});
+  ::umask(before);
+  EXPECT_EQ(answer["data"], "granted");
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(fresh.parent_path()).permissions() & fs::perms::mask, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::mask, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(fresh / "access.json").permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(AccessFile, AnAccessRequestWaitsForTheUserBeyondTheTimeLimit) {

@@ -1,6 +1,7 @@
 #include "diag/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +67,12 @@ std::string format_log_line(std::int64_t unix_ms, LogLevel level, std::string_vi
 }
 
 void LogFile::set_path(std::filesystem::path path) {
+  // The log tells what the user did and when: only they read it, and a file an earlier version left
+  // readable to others is made theirs alone too.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && (existing.st_mode & 077) != 0 &&
+      existing.st_uid == ::getuid())
+    ::chmod(path.c_str(), existing.st_mode & 0700);
   std::lock_guard lock(mutex_);
   path_ = std::move(path);
 }
@@ -86,7 +93,7 @@ void LogFile::write_at(std::int64_t unix_ms, LogLevel level, std::string_view me
   }
 
   const std::string line = format_log_line(unix_ms, level, message);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
   // One append-mode write per line, so lines from different threads never interleave.
   [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());

@@ -16,6 +16,7 @@
 #include "framework/main_thread.h"
 #include "framework/own_env.h"
 #include "framework/page_message.h"
+#include "framework/private_folder.h"
 #include "framework/runtime_script.h"
 #include "framework/shortcut_accel.h"
 #include "framework/start_after_exit.h"
@@ -215,10 +216,17 @@ std::optional<std::string> App::start_loop() {
   // bus name, the plug-ins, the windows). A copy that then hands over to a running one ends them.
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + config_.identifier + "/webkit";
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + config_.identifier + "/webkit";
+  // The page's local storage and WebKit's caches are the user's alone: the app's folders are made (or
+  // closed) to others before WebKit writes into them.
+  for (const std::string& folder :
+       {std::string(g_get_user_data_dir()) + "/" + config_.identifier, data_dir,
+        std::string(g_get_user_cache_dir()) + "/" + config_.identifier, cache_dir})
+    make_private_folder(folder);
   GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  choose_web_sandbox();
 
   webkit_web_context_register_uri_scheme(context_.get(), config_.scheme.c_str(), &App::on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
@@ -338,6 +346,34 @@ std::vector<Window*> App::windows() {
   std::vector<Window*> out;
   for (auto& [label, w] : windows_) out.push_back(w.get());
   return out;
+}
+
+void App::choose_web_sandbox() {
+  if (!options_.web_sandbox) return;
+  if (const auto refused = options_.web_sandbox->refusal()) {
+    g_message("the web process runs without WebKit's sandbox: %s", refused->c_str());
+    return;
+  }
+  std::vector<std::string> wanted = options_.sandbox_paths;
+  const auto folder_of = [](const std::string& file) {
+    gchar* folder = g_path_get_dirname(file.c_str());
+    std::string out(folder);
+    g_free(folder);
+    return out;
+  };
+  // The no-GL vendor's library sits beside the program; libglvnd finds it through the vendor's file
+  // (the file alone: its folder holds WebKit's caches).
+  if (const std::string program = program_path(); !program.empty()) wanted.push_back(folder_of(program));
+  if (const char* vendors = std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES")) {
+    gchar** files = g_strsplit(vendors, ":", -1);
+    for (gchar** f = files; *f; ++f)
+      if (**f) wanted.emplace_back(*f);
+    g_strfreev(files);
+  }
+  webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
+  for (const auto& path : sandbox_paths(wanted))
+    if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS))  // WebKit ignores a path that is not there
+      webkit_web_context_add_path_to_sandbox(context_.get(), path.c_str(), TRUE);
 }
 
 const DrawingChoice& App::drawing_choice() {

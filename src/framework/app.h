@@ -30,6 +30,7 @@
 #include "framework/ipc.h"
 #include "framework/plugin.h"
 #include "framework/state.h"
+#include "framework/web_sandbox.h"
 #include "framework/window.h"
 
 namespace vantle::framework {
@@ -64,6 +65,12 @@ struct Options {
   std::vector<std::string> argv;  // the command line, for a restart
   // Facts every page reads at start as window.__VANTLE__.settings (a JSON object; no secrets).
   nlohmann::json page_settings = nlohmann::json::object();
+  // WebKit's sandbox for the web process (web_sandbox.h), asked once as the web context is made, before
+  // any web process starts: on unless the probe refuses (its reason goes to the log once); no probe
+  // leaves it off. `sandbox_paths`: what the web process must read besides what WebKit mounts itself
+  // (the program's folder and the no-GL vendor's file go in without asking).
+  std::shared_ptr<SandboxProbe> web_sandbox;
+  std::vector<std::string> sandbox_paths;
 };
 
 class App {
@@ -125,6 +132,8 @@ class App {
   App(AppConfig config, Options options, std::unique_ptr<StateRegistry> state, std::string invoke_key);
 
   std::optional<std::string> start_loop();
+  // Turns WebKit's sandbox on for the web context when the options' probe allows it.
+  void choose_web_sandbox();
   void end_loop();
   void on_ready();
   void on_message(Window& window, JSCValue* value);

@@ -1,5 +1,7 @@
 #include "framework/own_env.h"
 
+#include <sys/stat.h>
+
 #include <map>
 #include <mutex>
 #include <optional>
@@ -70,5 +72,28 @@ GAppLaunchContext* launch_context_for_others() {
   }
   return context;
 }
+
+namespace {
+// The mask the app started with, once it set its own; read in a forked child, so a plain value.
+bool g_own_umask = false;
+mode_t g_umask_before = 022;
+}  // namespace
+
+void set_own_umask(mode_t mask) {
+  const mode_t before = ::umask(mask);
+  if (!g_own_umask) g_umask_before = before;
+  g_own_umask = true;
+}
+
+mode_t umask_for_others() {
+  if (g_own_umask) return g_umask_before;
+  const mode_t now = ::umask(022);
+  ::umask(now);
+  return now;
+}
+
+OthersUmask::OthersUmask() : own_(::umask(umask_for_others())) {}
+
+OthersUmask::~OthersUmask() { ::umask(own_); }
 
 }  // namespace vantle::framework

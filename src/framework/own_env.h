@@ -3,6 +3,8 @@
 // choice: framework/drawing_policy.h), kept out of every other program it starts: a browser opened for
 // a link, a folder shown, a new copy of the app (which decides again for itself).
 
+#include <sys/types.h>
+
 #include <gio/gio.h>
 
 namespace vantle::framework {
@@ -24,5 +26,26 @@ char** environ_for_others();
 
 // A launch context that starts programs without the app's own variables; unref when done.
 GAppLaunchContext* launch_context_for_others();
+
+// The file-creation mask of this process and the web processes it starts (077: what they create only
+// the user can read); the mask the app started with stays what every other program gets.
+void set_own_umask(mode_t mask);
+
+// The mask other programs get: the one the app started with.
+mode_t umask_for_others();
+
+// While it lives, the process's mask is the one other programs get: around a start that cannot set
+// its child's mask itself (a launch through GIO). Main thread only; files other threads create
+// meanwhile get that mask too.
+class OthersUmask {
+ public:
+  OthersUmask();
+  ~OthersUmask();
+  OthersUmask(const OthersUmask&) = delete;
+  OthersUmask& operator=(const OthersUmask&) = delete;
+
+ private:
+  mode_t own_;
+};
 
 }  // namespace vantle::framework

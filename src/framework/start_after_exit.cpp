@@ -2,6 +2,8 @@
 
 #include "framework/own_env.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include <glib.h>
@@ -49,7 +51,11 @@ std::optional<std::string> start_detached(const std::vector<std::string>& argv) 
                                               G_SPAWN_STDERR_TO_DEV_NULL);
   GError* raw_error = nullptr;
   char** env = environ_for_others();
-  const bool started = g_spawn_async(nullptr, raw.data(), env, flags, nullptr, nullptr, nullptr, &raw_error);
+  // The new copy starts under the mask the app started with (it sets its own again).
+  static mode_t mask;
+  mask = umask_for_others();
+  const bool started = g_spawn_async(nullptr, raw.data(), env, flags, +[](gpointer) { ::umask(mask); }, nullptr,
+                                     nullptr, &raw_error);
   g_strfreev(env);
   if (!started) {
     std::unique_ptr<GError, decltype(&g_error_free)> error(raw_error, &g_error_free);

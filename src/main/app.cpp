@@ -19,6 +19,7 @@
 #include "framework/invoke_key.h"
 #include "framework/main_thread.h"
 #include "framework/own_env.h"
+#include "framework/private_folder.h"
 #include "framework/tray/tray.h"
 #include "main/config.h"
 #include "main/page_settings.h"
@@ -222,8 +223,7 @@ std::optional<std::string> setup_app(framework::App& app) {
   framework::start_mark("global shortcuts");
   // 3. The diagnostics log: a folder that cannot be made leaves the log silent and start-up going.
   if (auto folder = log_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), kIdentifier)) {
-    std::error_code ignored;
-    std::filesystem::create_directories(*folder, ignored);
+    framework::make_private_folder(folder->string());
     diag::set_log_path(*folder / diag::kLogFileName);
   }
   // 4. The main window's page keeps running while covered: every window's web view is made with
@@ -259,16 +259,15 @@ void run_event_handler(framework::App& app, const framework::RunEvent& event) {
 }
 
 // How the page's engine keeps its memory, read by WebKit's processes as they start (the web process every
-// window shares, the network process, this one), so set before anything of WebKit's runs. The system's
-// allocator in place of WebKit's own, whose caches kept ≈ 3 MB more in the web process for three small
-// pages and cost a shown timer more CPU; JavaScript interpreted rather than compiled, which saves the
+// window shares, the network process, this one), so set before anything of WebKit's runs. WebKit keeps
+// its own allocator (its isolated heaps are worth their few MB in a page that shows teammates'
+// content); JavaScript interpreted rather than compiled, which saves the
 // compiled code and the compiler's threads (≈ 6 MB) and costs nothing measurable on a page that renders
 // once a second (with the compilers on, the top tier's compiles alone took about a sixth of a shown
 // timer's CPU for minutes after a screen showed). One thread marks the page's small heap rather than one a core (six threads fewer, ≈ 0.5 MB
 // less). A value the user set stays.
 namespace {
 void choose_engine_memory() {
-  framework::set_own_env("Malloc", "1", false);
   framework::set_own_env("JSC_useJIT", "false", false);
   framework::set_own_env("JSC_numberOfGCMarkers", "1", false);
 }
@@ -276,6 +275,11 @@ void choose_engine_memory() {
 
 int run_app(int argc, char** argv) {
   framework::start_mark("main");
+  // What the app and its web processes write (its log, local storage, WebKit's data) only its user
+  // reads; programs it starts for the user keep the user's own mask.
+  framework::set_own_umask(077);
+  // Whether the machine gives WebKit's web process its sandbox: bwrap runs while the rest starts up.
+  auto sandbox = std::make_shared<framework::SandboxProbe>(framework::SandboxProbe::start());
   choose_engine_memory();
   // The app's own log first, so that it holds whatever start-up says, a failure included.
   start_app_log(log_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"), kIdentifier), built_version());
@@ -295,6 +299,7 @@ int run_app(int argc, char** argv) {
     offer_flite_standins(std::filesystem::path(program).parent_path());
   }
   options.page_settings = page_settings(std::getenv("VANTLE_HUB_URL"));
+  options.web_sandbox = std::move(sandbox);
 
   // 1. The invoke key.
   auto key = framework::make_invoke_key();

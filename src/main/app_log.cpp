@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "framework/private_folder.h"
+
 namespace vantle::app {
 namespace {
 
@@ -45,8 +47,7 @@ std::optional<std::pair<diag::LogLevel, std::string>> glib_log_entry(GLogLevelFl
 
 void start_app_log(const std::optional<std::filesystem::path>& folder, std::string_view version) {
   if (folder) {
-    std::error_code ignored;
-    std::filesystem::create_directories(*folder, ignored);
+    framework::make_private_folder(folder->string());
     diag::app_log().set_path(*folder / diag::kAppLogFileName);
   }
   g_log_set_writer_func(write_both, nullptr, nullptr);

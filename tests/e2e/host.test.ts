@@ -2,12 +2,12 @@
 // content security policy, navigation, shared storage and full-rate timers in hidden windows.
 
 import { execFile } from "node:child_process";
-import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, readlinkSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { VantleApp, appPath, copiesOf } from "./harness";
+import { VantleApp, appPath, copiesOf, waitFor } from "./harness";
 
 // A 1x1 transparent PNG.
 const PIXEL = Buffer.from(
@@ -41,6 +41,19 @@ afterAll(async () => {
   await app?.stop();
   await new Promise((r) => server?.close(r));
 });
+
+/** WebKit's web and network processes started for this app (its home folder tags their environment), by pid. */
+function enginesOf(): Map<string, string> {
+  const engines = new Map<string, string>();
+  for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
+      const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
+      if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.set(pid, kind);
+    } catch {}
+  }
+  return engines;
+}
 
 describe("commands from the page", () => {
   it("round-trips a plug-in command and an app command with their replies and failures", async () => {
@@ -358,7 +371,7 @@ describe("start-up", () => {
     expect(existsSync(join(app.home, "state", "com.vantle.desktop"))).toBe(true);
   });
 
-  it("starts WebKit's web and network processes with the system allocator, JavaScript interpreted and one heap marker", async () => {
+  it("starts WebKit's web and network processes on WebKit's own allocator, JavaScript interpreted and one heap marker", async () => {
     const tag = `VANTLE_E2E_TAG=${app.home}\0`;
     const engines: [string, string[]][] = [];
     for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
@@ -371,7 +384,7 @@ describe("start-up", () => {
     }
     expect(new Set(engines.map(([kind]) => kind))).toEqual(new Set(["WebKitNetworkPr", "WebKitWebProces"]));
     for (const [kind, environ] of engines) {
-      expect(environ, kind).toContain("Malloc=1");
+      expect(environ.filter((v) => v.startsWith("Malloc=")), kind).toEqual([]);
       expect(environ, kind).toContain("JSC_useJIT=false");
       expect(environ, kind).toContain("JSC_numberOfGCMarkers=1");
     }
@@ -385,14 +398,7 @@ describe("start-up", () => {
     expect(existsSync(standin)).toBe(true);
     const maps = (pid: number | string) => readFileSync(`/proc/${pid}/maps`, "latin1");
     const systemFlite = /\/lib\/\S*libflite/;
-    const engines = new Map<string, string>();
-    for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
-      try {
-        if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
-        const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
-        if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.set(pid, kind);
-      } catch {}
-    }
+    const engines = enginesOf();
     expect(new Set(engines.values())).toEqual(new Set(["WebKitNetworkPr", "WebKitWebProces"]));
     for (const [pid, kind] of engines) {
       expect(maps(pid), kind).toContain(standin);
@@ -425,6 +431,71 @@ describe("start-up", () => {
     // Still the same web process, still running the page's script.
     for (const pid of web) expect(existsSync(`/proc/${pid}`), `web process ${pid}`).toBe(true);
     expect(await app.run("return document.readyState")).toBe("complete");
+  });
+});
+
+describe("WebKit's sandbox and the app's files", () => {
+  const namespaces = (pid: number | string) =>
+    Object.fromEntries(["mnt", "pid", "net", "uts"].map((ns) => [ns, readlinkSync(`/proc/${pid}/ns/${ns}`)]));
+
+  it("runs the web process in namespaces of its own where this machine gives bwrap them, and says so once where not", async () => {
+    const machineGives = await run("/usr/bin/bwrap", ["--unshare-all", "--die-with-parent", "--new-session", "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "true"]).then(
+      () => true,
+      () => false,
+    );
+    await app.window("main");
+    const [host] = copiesOf(app);
+    const web = [...enginesOf()].filter(([, kind]) => kind === "WebKitWebProces").map(([pid]) => pid);
+    expect(web).toHaveLength(1);
+    const log = () => readFileSync(join(app.home, "state", "com.vantle.desktop", "vantle.log"), "utf8");
+    const without = (text: string) => text.split("\n").filter((l) => l.includes("runs without WebKit's sandbox"));
+    if (machineGives) {
+      const within = namespaces(web[0]!);
+      const outside = namespaces(host!);
+      // Its own file system, processes, network and host name (WebKit keeps System V IPC shared with
+      // the display).
+      for (const ns of ["mnt", "pid", "net", "uts"]) expect(within[ns], ns).not.toBe(outside[ns]);
+      // Inside, the app's folder is there to read; the page's stored data and the app's log are not.
+      await app.run("localStorage.setItem('vantle.e2e.sandbox', 'x'); return null;");
+      const storage = join(app.home, "data", "com.vantle.desktop", "webkit", "localstorage");
+      await waitFor("local storage on disk", async () => (existsSync(storage) && readdirSync(storage).length > 0 ? true : undefined));
+      const inside = (path: string) => existsSync(`/proc/${web[0]}/root${path}`);
+      expect(inside(appPath())).toBe(true);
+      const unseen = [
+        ...readdirSync(storage).map((f) => join(storage, f)),
+        join(app.home, "state", "com.vantle.desktop", "vantle.log"),
+      ];
+      expect(unseen.filter(existsSync)).toEqual(unseen);
+      expect(unseen.filter(inside)).toEqual([]);
+      expect(without(log())).toEqual([]);
+    } else {
+      expect(namespaces(web[0]!)).toEqual(namespaces(host!));
+      expect(without(log())).toHaveLength(1);
+    }
+    // The pages run their script either way.
+    expect(await app.run("return [1, 2, 3].map((n) => n * 2).join()")).toBe("2,4,6");
+  });
+
+  it("keeps what the app writes to its user: the log, local storage and their folders", async () => {
+    await app.window("main");
+    await app.run("localStorage.setItem('vantle.e2e.private', 'x'.repeat(1000)); return null;");
+    const webkitData = join(app.home, "data", "com.vantle.desktop", "webkit");
+    const everything = (folder: string): string[] =>
+      readdirSync(folder, { withFileTypes: true }).flatMap((e) =>
+        e.isDirectory() ? [join(folder, e.name), ...everything(join(folder, e.name))] : [join(folder, e.name)],
+      );
+    // Local storage reaches its file a moment after the page wrote it.
+    await waitFor("local storage on disk", async () =>
+      everything(webkitData).some((f) => /localstorage/i.test(f) && !statSync(f).isDirectory()) ? true : undefined,
+    );
+    const open = [
+      join(app.home, "state", "com.vantle.desktop"),
+      join(app.home, "state", "com.vantle.desktop", "vantle.log"),
+      join(app.home, "data", "com.vantle.desktop"),
+      join(app.home, "cache", "com.vantle.desktop"),
+      ...everything(webkitData),
+    ].filter((f) => (statSync(f).mode & 0o077) !== 0);
+    expect(open).toEqual([]);
   });
 });
 

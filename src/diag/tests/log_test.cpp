@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +173,21 @@ TEST_P(EachLog, ASecondRotationReplacesTheOlderFile) {
   std::ofstream(path_, std::ios::binary) << std::string(vantle::diag::kRotateAboveBytes + 5, 'b');
   log().write_at(0, LogLevel::Info, "next");
   EXPECT_EQ(fs::file_size(old_path()), vantle::diag::kRotateAboveBytes + 5);
+}
+
+// Whatever the process's mask, the log is its user's alone: a new file, and one an earlier version
+// left readable to others once the log is pointed at it.
+TEST_P(EachLog, KeepsTheFileToItsUser) {
+  const mode_t before = ::umask(0);
+  log().write_at(0, LogLevel::Info, "new");
+  EXPECT_EQ(fs::status(path_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  log().set_path({});
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  log().set_path(path_);
+  ::umask(before);
+  EXPECT_EQ(fs::status(path_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  log().write_at(0, LogLevel::Info, "kept");
+  EXPECT_EQ(read_all(path_), "1970-01-01 00:00:00.000Z INFO  new\n1970-01-01 00:00:00.000Z INFO  kept\n");
 }
 
 TEST_P(EachLog, DropsTheLineWhenTheFolderWasDeleted) {

@@ -75,6 +75,7 @@ class OpenerPlugin final : public Plugin {
       }
       ErrorOut error;
       GPtr<GAppLaunchContext> launch(launch_context_for_others());
+      OthersUmask mask;
       if (!g_app_info_launch_default_for_uri(url.c_str(), launch.get(), error.out()))
         request.respond(Reply::failure("Failed to open url " + url + ": " + error.message()));
       else
@@ -90,6 +91,7 @@ class OpenerPlugin final : public Plugin {
       const std::string uri = take_string(g_file_get_uri(parent ? parent.get() : file.get()));
       ErrorOut error;
       GPtr<GAppLaunchContext> launch(launch_context_for_others());
+      OthersUmask mask;
       if (!g_app_info_launch_default_for_uri(uri.c_str(), launch.get(), error.out()))
         request.respond(Reply::failure("Failed to reveal " + path + ": " + error.message()));
       else
