@@ -152,12 +152,12 @@ describe("the invoke key", () => {
     );
     expect(exposed.sort()).toEqual(["emit", "emitTo", "event", "invoke", "label", "listen", "painted", "settings", "settle"].sort());
     // The settings the host hands the page are plain data, frozen, without the key: here only how the
-    // page is drawn (this app sets no hub of its own).
+    // page is drawn and whether this build updates itself (this app sets no hub of its own).
     const settings = await app.run<{ frozen: boolean; text: string }>(
       "return { frozen: Object.isFrozen(window.__VANTLE__.settings), text: JSON.stringify(window.__VANTLE__.settings) }",
     );
     expect(settings.frozen).toBe(true);
-    expect(Object.keys(JSON.parse(settings.text))).toEqual(["drawing"]);
+    expect(Object.keys(JSON.parse(settings.text)).sort()).toEqual(["drawing", "updates"]);
   });
 });
 
