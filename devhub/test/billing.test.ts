@@ -1,6 +1,6 @@
 // Billing on the stand-in hub over real HTTP: stored money figures from the page's billing rule,
 // board links, billing clients, and sending to a fake invoicing service that can be told to fail.
-import { billableAmount, billableMinutes } from "../../ui/ledger/model/billing.ts";
+import { billableAmount, billableMinutes, currencyCodeOf, isCurrencyCode, isHourlyRate } from "../../ui/ledger/model/billing.ts";
 import { boardWithCards, testHub } from "./helpers.ts";
 
 let hub: Awaited<ReturnType<typeof testHub>>;
@@ -85,6 +85,26 @@ describe("billing clients and board links", () => {
     const answer = await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody(over));
     expect(answer.status).toBe(422);
     expect(Object.keys(answer.body.errors)).toEqual([field]);
+  });
+});
+
+describe("the limits the page checks are the hub's", () => {
+  const rates: unknown[] = [0, 60, 99.99, 100000, -0.01, -1, 100000.01, 250000, "60", true];
+  const codes: unknown[] = ["GBP", "eur", "Usd", "EU", "EURO", "E1R", "ÉUR", "", 826];
+
+  it.each(rates)("a rate of %j: your settings and a board's link take it exactly when the page does", async (rate) => {
+    const settings = await call("PUT", "/api/me/settings", { hourly_rate: rate });
+    expect(settings.status).toBe(isHourlyRate(rate) ? 200 : 422);
+    const link = await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody({ hourly_rate: rate }));
+    expect(link.status).toBe(isHourlyRate(rate) ? 200 : 422);
+  });
+
+  it.each(codes)("a currency of %j: your settings take the stored form only, a link any case, kept upper-cased", async (code) => {
+    expect((await call("PUT", "/api/me/settings", { currency: code })).status).toBe(isCurrencyCode(code) ? 200 : 422);
+    const link = await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody({ currency: code }));
+    const kept = currencyCodeOf(code);
+    expect(link.status).toBe(kept === null ? 422 : 200);
+    if (kept !== null) expect(link.body.data.currency).toBe(kept);
   });
 });
 

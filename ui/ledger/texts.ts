@@ -1,4 +1,5 @@
 // The receipt's and the billing settings' own words.
+import { rateLimits } from "../core/model/limits.ts";
 import { macOr } from "../core/platform.ts";
 import { formatDuration } from "../sessions/model/index.ts";
 
@@ -158,7 +159,7 @@ export const linkTexts = {
   unlink: "Unlink",
   pickClient: "Pick the client this board bills to.",
   badCurrency: "Use a three-letter code, such as GBP.",
-  badRate: "The rate can’t be below 0.",
+  badRate: `The rate is a number from ${rateLimits.min} to ${rateLimits.max}.`,
   linked: (board: string, client: string) => `“${board}” now bills to ${client}.`,
   unlinked: (board: string) => `“${board}” unlinked.`,
 } as const;

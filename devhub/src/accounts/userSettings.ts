@@ -1,6 +1,6 @@
 // A user's settings: each known key checked before anything is stored, the patch laid over what is
 // kept.
-import { roundingUnits } from "../../../ui/ledger/model/billing.ts";
+import { isCurrencyCode, isHourlyRate, rateLimits, roundingUnits } from "../../../ui/ledger/model/billing.ts";
 import { settingsProblems } from "../../../ui/frame/settings/model/rules.ts";
 import type { UserSettings } from "../../../ui/core/hub/records.ts";
 import type { Hub } from "../core/hub.ts";
@@ -13,11 +13,10 @@ function billingProblems(patch: Record<string, unknown>): Record<string, string>
   if ("rounding_minutes" in patch && !(roundingUnits as readonly unknown[]).includes(patch.rounding_minutes)) {
     problems.rounding_minutes = `Choose one of ${roundingUnits.join(", ")} minutes.`;
   }
-  const rate = patch.hourly_rate;
-  if ("hourly_rate" in patch && !(typeof rate === "number" && Number.isFinite(rate) && rate >= 0 && rate <= 100000)) {
-    problems.hourly_rate = "Give a rate from 0 to 100000.";
+  if ("hourly_rate" in patch && !isHourlyRate(patch.hourly_rate)) {
+    problems.hourly_rate = `Give a rate from ${rateLimits.min} to ${rateLimits.max}.`;
   }
-  if ("currency" in patch && !(typeof patch.currency === "string" && /^[A-Z]{3}$/.test(patch.currency))) {
+  if ("currency" in patch && !isCurrencyCode(patch.currency)) {
     problems.currency = "Give a three-letter currency code.";
   }
   return problems;

@@ -3,7 +3,8 @@
 // itself (minutes and amounts) is the page's own billing module.
 import type { BillingResult, BoardLink, Session, UserSettings } from "../../../ui/core/hub/records.ts";
 import {
-  billableAmount, billableMinutes, billingRate, isBillableBoard, maxBillableMinutes, needsIdleDecision,
+  billableAmount, billableMinutes, billingRate, clampRate, currencyCodeOf, isBillableBoard, isHourlyRate, maxBillableMinutes,
+  needsIdleDecision, rateLimits,
 } from "../../../ui/ledger/model/billing.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
@@ -139,8 +140,6 @@ export function boardBills(hub: Hub, connectionId: string | number | null | unde
   return isBillableBoard({ link, time_only: parseJson<{ time_only?: boolean }>(row?.settings, {}).time_only === true });
 }
 
-const currencyShape = /^[A-Za-z]{3}$/;
-
 /** Checks and stores a board's link; answers the stored link. */
 export function linkBoard(hub: Hub, userId: number, connectionId: string, boardId: string, f: Record<string, unknown>): BoardLink {
   const board = ownedBoard(hub, userId, connectionId, boardId);
@@ -158,11 +157,12 @@ export function linkBoard(hub: Hub, userId: number, connectionId: string, boardI
       : undefined;
   if (connection && !client) errors.client_id = "Pick the client this board bills to.";
   const rate = f.hourly_rate;
-  if (!(rate === null || rate === undefined || (typeof rate === "number" && Number.isFinite(rate) && rate >= 0 && rate <= 100000))) {
-    errors.hourly_rate = "The rate is a number from 0 to 100000.";
+  if (!(rate === null || rate === undefined || isHourlyRate(rate))) {
+    errors.hourly_rate = `The rate is a number from ${rateLimits.min} to ${rateLimits.max}.`;
   }
-  const currency = f.currency;
-  if (!(currency === null || currency === undefined || (typeof currency === "string" && currencyShape.test(currency)))) {
+  // A code in any case is kept upper-cased.
+  const currency = f.currency === null || f.currency === undefined ? null : currencyCodeOf(f.currency);
+  if (f.currency !== null && f.currency !== undefined && currency === null) {
     errors.currency = "The currency is a three-letter code.";
   }
   const mode = f.invoice_mode ?? "append";
@@ -175,8 +175,8 @@ export function linkBoard(hub: Hub, userId: number, connectionId: string, boardI
     billing_connection_id: String(connection!.id),
     client_id: client!.id,
     client_name: typeof f.client_name === "string" && f.client_name.trim() !== "" ? f.client_name.trim() : client!.name,
-    hourly_rate: typeof rate === "number" ? Math.round(rate * 100) / 100 : null,
-    currency: typeof currency === "string" ? currency.toUpperCase() : null,
+    hourly_rate: typeof rate === "number" ? clampRate(rate) : null,
+    currency,
     invoice_mode: mode as BoardLink["invoice_mode"],
     line_breakdown: f.line_breakdown !== false,
     ...(typeof f.write_time_entries === "boolean" ? { write_time_entries: f.write_time_entries } : {}),

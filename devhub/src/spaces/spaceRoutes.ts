@@ -1,6 +1,7 @@
 // Workspaces: the spaces a user is in, making and joining spaces, members and roles, invites and seats,
 // logo, rhythm, and boards shared into spaces or hidden from the picker.
 import type { MemberRole } from "../../../ui/core/hub/records.ts";
+import { isCurrencyCode } from "../../../ui/core/model/limits.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, formBody, invalid, json, noContent, notFound, type Body } from "../core/http.ts";
 import type { Router } from "../core/router.ts";
@@ -47,7 +48,7 @@ function settingsPatch(f: Fields): { row: Record<string, unknown>; settings: Wor
   if ("icon" in f) row.icon = typeof f.icon === "string" ? f.icon.slice(0, 40) : null;
   if ("blocks" in f) settings.blocks = f.blocks === null ? null : f.blocks === true;
   if ("currency" in f) {
-    if (f.currency !== null && !(typeof f.currency === "string" && /^[A-Z]{3}$/.test(f.currency))) throw invalid({ currency: "Use a three-letter currency code." });
+    if (f.currency !== null && !isCurrencyCode(f.currency)) throw invalid({ currency: "Use a three-letter currency code." });
     settings.currency = f.currency as string | null;
   }
   if ("timer_visibility" in f) {

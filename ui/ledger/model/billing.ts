@@ -9,12 +9,10 @@ import {
 } from "./texts.ts";
 
 export * from "../../core/model/money.ts";
+export * from "../../core/model/limits.ts";
 
 /** The rounding units the user can pick, in minutes; 0 means exact minutes. */
 export const roundingUnits = [0, 1, 5, 6, 10, 15, 30, 60] as const;
-
-/** The largest number of billable minutes one session may carry (a whole day). */
-export const maxBillableMinutes = 1440;
 
 /** One money text per currency, in order of first appearance, joined by " + ". */
 export function sumByCurrency(

@@ -8,7 +8,7 @@ import { Button, IconButton, TextInput, classNames } from "../../core/kit/index.
 import { ask, showToast } from "../../core/toast/store.ts";
 import { SessionFold, formatClock } from "../../sessions/model/index.ts";
 import { ledgerDeps } from "../deps.ts";
-import { billableAmount, canConvertOnBoard, formatMoney } from "../model/billing.ts";
+import { billableAmount, canConvertOnBoard, formatMoney, maxBillableMinutes } from "../model/billing.ts";
 import { sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
@@ -266,7 +266,7 @@ export function RunReceipt({ lines, pending, compact = false, leave, changed, no
                   <TextInput
                     type="number"
                     min={0}
-                    max={1440}
+                    max={maxBillableMinutes}
                     aria-label={`${T.minutesLabel}: ${line.task_title ?? ""}`}
                     className="h-7 w-20 text-right"
                     value={minutes[line.id] ?? String(line.billable_minutes ?? 0)}

@@ -12,7 +12,7 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { SessionFold } from "../../sessions/model/index.ts";
 import { ledgerDeps } from "../deps.ts";
-import { billableAmount, canConvertOnBoard, formatMoney, needsIdleDecision } from "../model/billing.ts";
+import { billableAmount, canConvertOnBoard, formatMoney, maxBillableMinutes, needsIdleDecision } from "../model/billing.ts";
 import { notBilledTexts, sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
@@ -249,7 +249,7 @@ export function SessionReceipt({ session, pending, compact = false, leave, chang
                 <TextInput
                   type="number"
                   min={0}
-                  max={1440}
+                  max={maxBillableMinutes}
                   aria-label={T.minutesLabel}
                   className="h-7 w-20 text-right"
                   value={minutesText}

@@ -10,7 +10,7 @@ import type { Board, BoardLink } from "../../core/hub/records.ts";
 import { Button, Chip, ColorDot, Dialog, EmptyState, Field, Spinner, Switch, TextInput, useSettled, useShake } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { ledgerDeps } from "../deps.ts";
-import { formatMoney } from "../model/billing.ts";
+import { currencyCodeOf, formatMoney, isHourlyRate, rateLimits } from "../model/billing.ts";
 import { linkTexts as T } from "../texts.ts";
 import { currencyInput } from "./save.ts";
 
@@ -29,16 +29,17 @@ export function linkBody(
   if (!form.client) return { error: "client" };
   const rateText = form.rate.trim();
   const rate = rateText === "" ? null : Number(rateText);
-  if (rate !== null && (!Number.isFinite(rate) || rate < 0)) return { error: "rate" };
-  const code = form.currency.trim().toUpperCase();
-  if (code !== "" && !/^[A-Z]{3}$/.test(code)) return { error: "currency" };
+  if (rate !== null && !isHourlyRate(rate)) return { error: "rate" };
+  const typed = form.currency.trim();
+  const code = currencyCodeOf(typed);
+  if (typed !== "" && code === null) return { error: "currency" };
   return {
     body: {
       billing_connection_id: form.connection ?? "",
       client_id: form.client.id,
       client_name: form.client.name,
       hourly_rate: rate,
-      currency: code === "" ? null : code,
+      currency: code,
       invoice_mode: form.mode,
       line_breakdown: form.breakdown,
       ...(provider === "clickup" ? { write_time_entries: form.timeEntries } : {}),
@@ -189,7 +190,7 @@ export function BillingLinkEditor({ board, onClose, onAddConnection }: BillingLi
           </Field>
           <div className="grid grid-cols-2 gap-3">
             <Field label={T.hourlyRate} hint={T.rateHint(formatMoney(settings.hourly_rate, settings.currency))} error={errors.rate}>
-              <TextInput type="number" min={0} step={0.01} placeholder={String(settings.hourly_rate)} value={rate} onChange={(e) => setRate(e.target.value)} />
+              <TextInput type="number" min={rateLimits.min} max={rateLimits.max} step={0.01} placeholder={String(settings.hourly_rate)} value={rate} onChange={(e) => setRate(e.target.value)} />
             </Field>
             <Field label={T.currency} hint={T.currencyHint(settings.currency)} error={errors.currency}>
               <TextInput placeholder={settings.currency} value={currency} onChange={(e) => setCurrency(currencyInput(e.target.value))} />

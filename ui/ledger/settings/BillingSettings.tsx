@@ -2,7 +2,7 @@
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { useSettings } from "../../core/cache/hooks.ts";
 import { Chip, Field, SectionLabel, TextInput } from "../../core/kit/index.ts";
-import { roundingUnits } from "../model/billing.ts";
+import { rateLimits, roundingUnits } from "../model/billing.ts";
 import { billingSettingsTexts as T } from "../texts.ts";
 import { currencyInput, parseRate, saveSettings } from "./save.ts";
 
@@ -47,8 +47,8 @@ export function BillingSettings() {
       <Field label={T.hourlyRate}>
         <TextInput
           type="number"
-          min={0}
-          max={100000}
+          min={rateLimits.min}
+          max={rateLimits.max}
           step={0.01}
           value={rate}
           onChange={(e) => setRate(e.target.value)}

@@ -2,6 +2,7 @@
 // the hub's answer is written back, and a failure puts back what no later save has changed.
 import type { UserSettings } from "../../core/hub/records.ts";
 import { saveUserSettings } from "../../core/settings/save.ts";
+import { clampRate } from "../model/billing.ts";
 import { ledgerDeps } from "../deps.ts";
 
 export function saveSettings(patch: Partial<UserSettings>): Promise<boolean> {
@@ -9,12 +10,12 @@ export function saveSettings(patch: Partial<UserSettings>): Promise<boolean> {
   return saveUserSettings(qc, hub(), patch);
 }
 
-/** An hourly rate typed by the user: null when blank or not a number, else rounded to cents within 0 to 100000. */
+/** An hourly rate typed by the user: null when blank or not a number, else rounded to cents within the rate limits. */
 export function parseRate(text: string): number | null {
   if (text.trim() === "") return null;
   const n = Number(text);
   if (!Number.isFinite(n)) return null;
-  return Math.min(100000, Math.max(0, Math.round(n * 100) / 100));
+  return clampRate(n);
 }
 
 /** Letters only, upper case, at most three. */

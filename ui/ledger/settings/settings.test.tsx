@@ -116,6 +116,7 @@ describe("BillingLinkEditor", () => {
     ["a rate and a lower-case code", { rate: " 80.5 ", currency: "eur" }, "native", { body: expect.objectContaining({ hourly_rate: 80.5, currency: "EUR" }) }],
     ["no client", { client: null }, "native", { error: "client" }],
     ["a negative rate", { rate: "-1" }, "native", { error: "rate" }],
+    ["a rate above the hub's limit", { rate: "100000.01" }, "native", { error: "rate" }],
     ["a two-letter currency", { currency: "EU" }, "native", { error: "currency" }],
     ["time entries only on ClickUp", { timeEntries: false }, "clickup", { body: expect.objectContaining({ write_time_entries: false }) }],
   ])("%s", (_, over, provider, result) => {

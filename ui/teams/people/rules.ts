@@ -3,6 +3,7 @@
 import { memberColor, memberPalette, nameInitials, roleLabels, visibilityRules, boardSharingRules } from "../../core/spaces/model.ts";
 import { memberActivity, type Activity } from "./presence.ts";
 import type { MemberRole, PresenceRow, Session, Team, Workspace } from "../../core/hub/records.ts";
+import { isCurrencyCode } from "../../core/model/limits.ts";
 import { formatClock, formatDuration, sessionStateAt } from "../../sessions/model/index.ts";
 
 export { roleLabels as memberRoleLabels, visibilityRules as timerVisibilityTexts, boardSharingRules as boardMakerTexts };
@@ -284,7 +285,7 @@ export function inviteExpiry(expiresAt: string | null | undefined, now: number):
 
 /** The currency field: upper case as typed; a save needs three letters A–Z. */
 export const currencyInput = (text: string): string => text.toUpperCase().slice(0, 3);
-export const currencyError = (text: string): string | null => (/^[A-Z]{3}$/.test(text) ? null : "Three letters, like GBP, EUR or USD.");
+export const currencyError = (text: string): string | null => (isCurrencyCode(text) ? null : "Three letters, like GBP, EUR or USD.");
 
 export type RhythmKey = "work_minutes" | "short_break_minutes" | "long_break_minutes" | "long_break_every";
 export const rhythmLimits: Record<RhythmKey, { label: string; min: number; max: number; unit: string }> = {
