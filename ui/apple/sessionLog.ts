@@ -3,6 +3,7 @@
 import { getHub } from "../core/hub/index.ts";
 import { showToast } from "../core/toast/store.ts";
 import type { Session } from "../core/hub/sessionTypes.ts";
+import { workedSeconds } from "../core/model/worked.ts";
 import { formatDuration } from "../sessions/model/index.ts";
 import { appleErrorOf, createAppleEvent } from "./bridge.ts";
 import { calendarSettingsStore } from "./calendarSettings.ts";
@@ -84,7 +85,7 @@ export async function logSessionsToCalendar(sessions: readonly (Session | null |
       await deps.createEvent({
         calendar_id: logCalendarId,
         title: s.task_title ?? "",
-        notes: `${sessionLogTexts.board(s.board_name ?? "")}\n${sessionLogTexts.focused(formatDuration((s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0)))}`,
+        notes: `${sessionLogTexts.board(s.board_name ?? "")}\n${sessionLogTexts.focused(formatDuration(workedSeconds(s)))}`,
         start_at: s.started_at,
         end_at: Math.max(s.ended_at as number, s.started_at + 60_000),
       });

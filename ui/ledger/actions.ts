@@ -3,11 +3,11 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { errorText } from "../core/hub/errorText.ts";
 import type { Session } from "../core/hub/records.ts";
+import { workedSeconds } from "../core/model/worked.ts";
 import { ask, showToast } from "../core/toast/store.ts";
 import { formatDuration } from "../sessions/model/index.ts";
 import { ledgerDeps } from "./deps.ts";
 import { moveSessions } from "./move.ts";
-import { workedSeconds } from "./receipt/model.ts";
 import { ledgerTexts as L } from "./texts.ts";
 
 /** "Don’t bill this": moves the session to Tracked at once, with Undo. */

@@ -2,6 +2,7 @@
 import { currentSettings } from "../core/cache/helpers.ts";
 import type { Board, Session, UserSettings } from "../core/hub/records.ts";
 import { billableMinutes, billingLinkOf, boardOfSession, sessionBillsOn } from "../core/model/money.ts";
+import { workedSeconds } from "../core/model/worked.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
 import { refreshKeys } from "./keys.ts";
@@ -76,9 +77,6 @@ export function localReceipt(session: Session, events: Session["events"], at: nu
   };
 }
 
-export const workedSecondsOf = (s: Pick<Session, "focus_seconds" | "overtime_seconds">): number =>
-  (s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0);
-
 /** Shows the receipt of a stopped session, with the other sessions of its run once they are read. */
 export async function showSessionReceipt(session: Session): Promise<void> {
   if (session.run_id === null || session.run_id === undefined) {
@@ -100,7 +98,7 @@ export async function showSessionReceipt(session: Session): Promise<void> {
 export function fileOpenReceipt(receipt: ReceiptState | null = currentReceipt()): void {
   if (!receipt?.session) return;
   const s = receipt.session;
-  showToast("success", timerTexts.filedInLedger(s.task_title, workedText(workedSecondsOf(s))), {
+  showToast("success", timerTexts.filedInLedger(s.task_title, workedText(workedSeconds(s))), {
     label: timerTexts.ledger,
     run: () => useUiStore.getState().go("ledger"),
   });

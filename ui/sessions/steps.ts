@@ -2,6 +2,7 @@
 // accepting a request that starts a session.
 import { errorText } from "../core/hub/errorText.ts";
 import type { NextInQueueAnswer, Session, TaskRequest } from "../core/hub/records.ts";
+import { workedSeconds } from "../core/model/worked.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
 import {
@@ -12,7 +13,7 @@ import { adoptConflict } from "./conflict.ts";
 import { refreshKeys } from "./keys.ts";
 import { callLink, emitSessionStarted, runBeforeTimerAction, timerDeps, timerLinks } from "./links.ts";
 import { sessionWorkMs } from "./model/index.ts";
-import { clearReceipt, fileOpenReceipt, routeToSession, workedSecondsOf } from "./receipt.ts";
+import { clearReceipt, fileOpenReceipt, routeToSession } from "./receipt.ts";
 import { timerTexts, workedText } from "./texts.ts";
 
 function invalidateAfterStep(old: Session | null): void {
@@ -39,7 +40,7 @@ export async function goToNextStep({ complete = true }: { complete?: boolean } =
     ui.setSteppedTo(answer.data?.id ?? null);
     setRunning(answer.data ?? null);
     setBreak(null);
-    const worked = finished.reduce((sum, s) => sum + workedSecondsOf(s), 0);
+    const worked = finished.reduce((sum, s) => sum + workedSeconds(s), 0);
     showToast("success", timerTexts.filed(old.task_title, workedText(worked)));
     if ((answer as { job_done?: unknown }).job_done) ui.showJob({ connection_id: old.connection_id, board_id: old.board_id });
     emitSessionStarted(answer.data);

@@ -2,6 +2,7 @@
 import { runIfFree } from "../core/cache/writeKeys.ts";
 import { errorText } from "../core/hub/errorText.ts";
 import type { Session } from "../core/hub/records.ts";
+import { workedSeconds } from "../core/model/worked.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
 import {
@@ -13,7 +14,7 @@ import { eventTimeNow } from "./events.ts";
 import { refreshKeys } from "./keys.ts";
 import { callLink, emitSessionStopped, runBeforeTimerAction, timerDeps, timerLinks } from "./links.ts";
 import { SessionEventError, validateSessionEvent } from "./model/index.ts";
-import { clearReceipt, localReceipt, receiptIsFor, showSessionReceipt, workedSecondsOf } from "./receipt.ts";
+import { clearReceipt, localReceipt, receiptIsFor, showSessionReceipt } from "./receipt.ts";
 import { timerTexts, workedText } from "./texts.ts";
 
 export const STOP_LOCK = "timer:stop";
@@ -51,7 +52,7 @@ async function stopSteps({ stay = false, quiet = false }: StopOptions): Promise<
   }
 
   const receipt = localReceipt(session, events, at);
-  const worked = workedText(workedSecondsOf(receipt));
+  const worked = workedText(workedSeconds(receipt));
   const ui = useUiStore.getState();
   if (quiet) {
     showToast("success", timerTexts.filed(session.task_title, worked));

@@ -1,6 +1,7 @@
 // One day against the usual day: tiles, money, boards and the day's sessions.
 import { useMemo } from "react";
 import type { Session } from "../core/hub/records.ts";
+import { workedSeconds } from "../core/model/worked.ts";
 import { Button } from "../core/kit/index.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { formatMoney, fromCents, sumCents } from "../ledger/model/index.ts";
@@ -12,7 +13,6 @@ import type { DayFigures, Space } from "./model/types.ts";
 import { ErrorText, Section } from "./parts.tsx";
 import { useStatsDay } from "./queries.ts";
 
-const workedOf = (s: Session) => Math.round((Number(s.focus_seconds) || 0) + (Number(s.overtime_seconds) || 0));
 
 /** Billed and unbilled amounts per currency, added in hundredths, each sum formatted once. */
 export function dayMoney(sessions: readonly Session[]): { billed: string | null; unbilled: string | null } {
@@ -38,7 +38,7 @@ export function DayDetail({ day, tz, figures, usual, grain, space, close }: {
       if (s.status === "discarded") continue;
       const key = s.private ? "private" : `${s.connection_id}:${s.board_id}`;
       const b = by.get(key) ?? { name: s.private ? T.private : s.board_name ?? "", seconds: 0 };
-      b.seconds += workedOf(s);
+      b.seconds += workedSeconds(s);
       by.set(key, b);
     }
     return [...by.values()].sort((a, b) => b.seconds - a.seconds);
@@ -114,7 +114,7 @@ export function DayDetail({ day, tz, figures, usual, grain, space, close }: {
                       <span className="block truncate text-fg">{s.private ? T.private : s.task_title ?? ""}</span>
                       <span className="text-[11.5px] text-fg-3">{from} to {to}{!s.private && s.board_name ? ` · ${s.board_name}` : ""}</span>
                     </span>
-                    <span className="shrink-0 tabular-nums text-fg-2">{formatDuration(workedOf(s))}{s.status === "billed" ? " · billed" : ""}</span>
+                    <span className="shrink-0 tabular-nums text-fg-2">{formatDuration(workedSeconds(s))}{s.status === "billed" ? " · billed" : ""}</span>
                   </button>
                 </li>
               );

@@ -6,6 +6,7 @@ import {
   billableAmount, billableMinutes, billingRate, clampRate, currencyCodeOf, isBillableBoard, isHourlyRate, maxBillableMinutes,
   needsIdleDecision, rateLimits,
 } from "../../../ui/ledger/model/billing.ts";
+import { workedSeconds } from "../../../ui/core/model/worked.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid, notFound } from "../core/http.ts";
@@ -222,9 +223,8 @@ const rateOf = (session: Pick<Session, "hourly_rate">, settings: UserSettings): 
 
 /** Worked seconds that bill: focus and overtime, less the idle time when the user removed it. */
 export function billableSeconds(session: Session): number {
-  const worked = (session.focus_seconds ?? 0) + (session.overtime_seconds ?? 0);
   const idle = session.idle_decision === "removed" ? session.idle_seconds ?? 0 : 0;
-  return Math.max(0, worked - idle);
+  return Math.max(0, workedSeconds(session) - idle);
 }
 
 /** The session's amount: minutes at its rate while it is money, none while it is time only. */

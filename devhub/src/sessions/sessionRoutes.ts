@@ -2,6 +2,7 @@
 // the reads of the running session, one session, lists and a run.
 import type { Session, SessionEvent } from "../../../ui/core/hub/records.ts";
 import { parseDateText, zoneInstant, addDays } from "../../../ui/core/model/dates.ts";
+import { workedSeconds } from "../../../ui/core/model/worked.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, json, noContent, type QueryValue } from "../core/http.ts";
 import type { Access, Handler, Router } from "../core/router.ts";
@@ -452,7 +453,7 @@ export function sessionRoutes(plain: Router): void {
     );
     sessions.sort((a, b) => b.started_at - a.started_at);
     const stored = sessions.filter((x) => x.status !== "running" && x.status !== "parked");
-    const total = stored.reduce((sum, x) => sum + (x.focus_seconds ?? 0) + (x.overtime_seconds ?? 0), 0);
+    const total = stored.reduce((sum, x) => sum + workedSeconds(x), 0);
     const last = stored.reduce<number | null>((at, x) => Math.max(at ?? 0, x.ended_at ?? x.started_at), null);
     // Teammates' sessions carry their money: shown as the board's rule lets this reader see it.
     return json({

@@ -7,6 +7,7 @@ import { SessionFold } from "../../../ui/sessions/model/fold.ts";
 import type { TimerState } from "../../../ui/core/hub/sessionTypes.ts";
 import { SessionEventError, validateSessionEvent } from "../../../ui/sessions/model/validate.ts";
 import { addDays, isKnownZone, pad2, zoneClock, zoneInstant } from "../../../ui/core/model/dates.ts";
+import { workedSeconds } from "../../../ui/core/model/worked.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, notFound } from "../core/http.ts";
@@ -90,7 +91,7 @@ type Indexed = [number, string | null, string | null, number, string | null, num
  * private and travel marks, its task, end and amount, and the breaks taken in a stopped session.
  */
 function indexedOf(s: Partial<Session>): Indexed {
-  const worked = Math.round((Number(s.focus_seconds) || 0) + (Number(s.overtime_seconds) || 0));
+  const worked = workedSeconds(s);
   const connection = s.connection_id === null || s.connection_id === undefined ? null : String(s.connection_id);
   const ended = typeof s.ended_at === "number" ? s.ended_at : null;
   const amount = typeof s.amount === "number" && Number.isFinite(s.amount) ? s.amount : null;

@@ -8,6 +8,7 @@ import type { Session } from "../../../ui/core/hub/records.ts";
 import { dateOfDayNumber, dayMs, dayNumberOf, pad2, parseDateText, wallParts, zoneInstant, type CalendarDate } from "../../../ui/core/model/dates.ts";
 import type { Interruption } from "../../../ui/core/hub/sessionTypes.ts";
 import { moneyCents } from "../../../ui/ledger/model/hundredths.ts";
+import { workedSeconds } from "../../../ui/core/model/worked.ts";
 import type { Statement } from "better-sqlite3";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
@@ -172,7 +173,7 @@ const counted = new Set(["tracked", "unbilled", "billed"]);
 export function figuresOf(s: Session): Figures {
   const end = s.ended_at ?? s.started_at;
   const state = foldAt(s, end);
-  const total = Math.max(0, Math.round((Number(s.focus_seconds) || 0) + (Number(s.overtime_seconds) || 0)));
+  const total = workedSeconds(s);
   const fromFold = state.interruptions.filter((i) => i.end_at !== null);
   const given = Array.isArray(s.interruptions) ? (s.interruptions as Partial<Interruption>[]).filter((i) => typeof i?.start_at === "number") : [];
   const list = (fromFold.length > 0 ? fromFold : given).map((i) => {

@@ -4,6 +4,7 @@
 import type { Session, SprintCard } from "../../core/hub/records.ts";
 import { macOr } from "../../core/platform.ts";
 import type { TimerState } from "../../core/hub/sessionTypes.ts";
+import { workedMs, workedSeconds } from "../../core/model/worked.ts";
 import { trayTexts } from "../tray/texts.ts";
 import { formatDay } from "../../core/cache/time.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
@@ -350,7 +351,7 @@ export function timeRow(entry: TimeEntry, now: number, formatDuration: (seconds:
   const state = running
     ? sessionStateAt({ events: entry.events!, work_minutes: entry.work_minutes ?? 25, mode, rhythm: entry.rhythm ?? null }, now)
     : null;
-  const workMs = state ? state.focusMs + state.overtimeMs : ((entry.focus_seconds ?? 0) + (entry.overtime_seconds ?? 0)) * 1000;
+  const workMs = state ? workedMs(state) : workedSeconds(entry) * 1000;
   const idleMinutes = Math.round((entry.idle_seconds ?? 0) / 60);
   const idle =
     idleMinutes >= 1

@@ -3,6 +3,7 @@
 // cache, no state.
 import type { Board, BoardLink, Session, UserSettings } from "../hub/records.ts";
 import type { TimerState } from "../hub/sessionTypes.ts";
+import { workedSeconds } from "./worked.ts";
 
 /**
  * Whole billable minutes for worked seconds, rounded up to the unit (minutes); unit 0 means exact
@@ -34,7 +35,7 @@ export interface ReceiptFigures {
 export function receiptFigures(state: Pick<TimerState, "focusMs" | "overtimeMs">, unit: number, rate: number): ReceiptFigures {
   const focus = Math.round(state.focusMs / 1000);
   const overtime = Math.round(state.overtimeMs / 1000);
-  const minutes = billableMinutes(focus + overtime, unit);
+  const minutes = billableMinutes(workedSeconds({ focus_seconds: focus, overtime_seconds: overtime }), unit);
   return { focus_seconds: focus, overtime_seconds: overtime, billable_minutes: minutes, amount: billableAmount(minutes, rate) };
 }
 

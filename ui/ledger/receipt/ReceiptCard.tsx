@@ -3,6 +3,7 @@
 import { motion } from "framer-motion";
 import { useEffect, useRef, useState } from "react";
 import type { Session } from "../../core/hub/records.ts";
+import { workedSeconds } from "../../core/model/worked.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { TimerRing, type ReceiptState } from "../../sessions/index.ts";
 import { SessionFold, formatClock } from "../../sessions/model/index.ts";
@@ -52,7 +53,7 @@ export function ReceiptCard({ receipt, compact = false, now }: ReceiptCardProps)
   }, []);
 
   const lines = receiptLines(receipt);
-  const worked = lines.reduce((sum, l) => sum + (l.focus_seconds ?? 0) + (l.overtime_seconds ?? 0), 0);
+  const worked = lines.reduce((sum, l) => sum + workedSeconds(l), 0);
   const session = receipt.session;
 
   const leave = (kind: LeaveKind) => {

@@ -4,6 +4,7 @@ import { Trash2 } from "lucide-react";
 import { useState } from "react";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Session } from "../../core/hub/records.ts";
+import { workedSeconds } from "../../core/model/worked.ts";
 import { Button, IconButton, TextInput, classNames } from "../../core/kit/index.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { SessionFold, formatClock } from "../../sessions/model/index.ts";
@@ -13,7 +14,7 @@ import { sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
 import {
-  capMinutesText, isTimeOnly, lineMinutes, lineState, otherSide, parseMinutes, rateOf, runBilledText, runGroups, runInfo, runTotal, workedSeconds,
+  capMinutesText, isTimeOnly, lineMinutes, lineState, otherSide, parseMinutes, rateOf, runBilledText, runGroups, runInfo, runTotal,
   type LineOutcome,
 } from "./model.ts";
 import { FigureRow, InfoBox, boardOf, refetchSessions, settingsNow } from "./parts.tsx";

@@ -6,6 +6,7 @@ import { refreshDoing } from "../../core/cache/helpers.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Session } from "../../core/hub/records.ts";
+import { workedSeconds } from "../../core/model/worked.ts";
 import { Button, Chip, Spinner, Switch, TextInput, classNames } from "../../core/kit/index.ts";
 import { boardKeyOf, canUnshareBoard } from "../../core/spaces/model.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
@@ -16,7 +17,7 @@ import { billableAmount, canConvertOnBoard, formatMoney, maxBillableMinutes, nee
 import { notBilledTexts, sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
-import { canBillNow, capMinutesText, clockText, isTimeOnly, otherSide, parseMinutes, rateOf, receiptNotBilledReason, workedSeconds } from "./model.ts";
+import { canBillNow, capMinutesText, clockText, isTimeOnly, otherSide, parseMinutes, rateOf, receiptNotBilledReason } from "./model.ts";
 import { FigureRow, InfoBox, boardOf, cachedWorkspaces, refetchSessions, settingsNow } from "./parts.tsx";
 
 export type LeaveKind = "kept" | "discarded";

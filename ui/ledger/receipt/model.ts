@@ -25,9 +25,6 @@ export function capMinutesText(text: string): string {
 
 export const rateOf = (session: Pick<Session, "hourly_rate">): number => moneyValue(session.hourly_rate);
 
-export const workedSeconds = (s: Pick<Session, "focus_seconds" | "overtime_seconds">): number =>
-  (s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0);
-
 /** Shown as time, not money: kept as time, or on a board whose prices are kept from the user. */
 export const isTimeOnly = (s: Pick<Session, "status" | "prices_hidden">): boolean => s.status === "tracked" || s.prices_hidden === true;
 

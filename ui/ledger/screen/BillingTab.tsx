@@ -7,6 +7,7 @@ import { useTimeZone } from "../../core/cache/hooks.ts";
 import { useWritesInFlight } from "../../core/cache/writeKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { BillingResult, Session } from "../../core/hub/records.ts";
+import { workedSeconds } from "../../core/model/worked.ts";
 import { Button, SectionLabel, Spinner, Surface, classNames } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
@@ -16,7 +17,6 @@ import { ledgerDeps } from "../deps.ts";
 import { formatMoney, idleMinutes, idleNote, needsIdleDecision, sumByCurrency } from "../model/billing.ts";
 import { clientGroups, isSelectable, rowMark, selectedSessions, sendableSelection, unbilledSkeleton, type ClientGroup } from "../model/ledger.ts";
 import { useLedgerSessions } from "../queries.ts";
-import { workedSeconds } from "../receipt/model.ts";
 import { idleTexts, ledgerTexts as L } from "../texts.ts";
 import { billedDate, rowDate } from "./dates.ts";
 

@@ -1,12 +1,12 @@
 // One day of the Tracked tab: its entries by board, and the time converted that day.
 import { useQueryClient } from "@tanstack/react-query";
 import type { Board, Session } from "../../core/hub/records.ts";
+import { workedSeconds } from "../../core/model/worked.ts";
 import { Button } from "../../core/kit/index.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { undoableIds } from "../model/ledger.ts";
 import type { TreeNode } from "../model/tracked.ts";
 import { useTrackedEntries } from "../queries.ts";
-import { workedSeconds } from "../receipt/model.ts";
 import { trackedTexts as T } from "../texts.ts";
 import { ErrorLine, SkeletonRows } from "../screen/BillingTab.tsx";
 import { trackedBusy, undoConvert, useTrackedWork } from "./bulk.ts";

@@ -5,13 +5,13 @@ import { create } from "zustand";
 import { withWriteKeys, writeKeys } from "../../core/cache/writeKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, Session } from "../../core/hub/records.ts";
+import { workedSeconds } from "../../core/model/worked.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { forgetConverted, readConverted, rememberConverted } from "../converted.ts";
 import { ledgerDeps } from "../deps.ts";
 import { boardOfSession, canConvertOnBoard } from "../model/billing.ts";
 import { undoableIds } from "../model/ledger.ts";
-import { workedSeconds } from "../receipt/model.ts";
 import { ledgerTexts, trackedTexts as T } from "../texts.ts";
 import { insertIntoCached, moveSessions, refetchSides, removeFromCached } from "../move.ts";
 

@@ -5,6 +5,7 @@ import { openInProvider } from "../../core/bridge/index.ts";
 import { useBoards, useJob, useSettings, useTask } from "../../core/cache/hooks.ts";
 import type { Board, Job, Task } from "../../core/hub/records.ts";
 import { billingLinkOf, formatMoney, isBillableBoard, stopFigures } from "../../core/model/money.ts";
+import { workedMs } from "../../core/model/worked.ts";
 import { Button, IconButton, ProviderIcon } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { boardKeyOf, chainsNext, jobStepAfter } from "../../core/model/boards/index.ts";
@@ -153,7 +154,7 @@ const Stats = memo(function Stats({ session, board }: { session: Session; board:
     const figures = bills ? stopFigures(state, session, link, settings) : null;
     return {
       // The worked clock's digits turn by themselves (`FaceText`); the row renders as their length changes.
-      worked: clockShape(formatClock(state.focusMs + state.overtimeMs)),
+      worked: clockShape(formatClock(workedMs(state))),
       overrun: allotted && state.overtimeMs > 0,
       interruptions: `${interruptions.count} · ${formatClock(interruptions.ms)}`,
       amount: figures ? formatMoney(figures.amount, figures.currency) : null,
@@ -163,8 +164,7 @@ const Stats = memo(function Stats({ session, board }: { session: Session; board:
   const row = rowAt(useFaceTime((t) => JSON.stringify(rowAt(t))));
   const workedAt = useCallback(
     (t: number) => {
-      const state = sessionStateAt(session, t);
-      return formatClock(state.focusMs + state.overtimeMs);
+      return formatClock(workedMs(sessionStateAt(session, t)));
     },
     [session],
   );

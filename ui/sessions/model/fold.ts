@@ -10,6 +10,7 @@ import type {
   TimerMode,
   TimerState,
 } from "../../core/hub/sessionTypes.ts";
+import { workedMs } from "../../core/model/worked.ts";
 
 export const minuteMs = 60_000;
 export const hourMs = 3_600_000;
@@ -612,8 +613,7 @@ export function sessionWorkMs(
   session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">,
   now: number,
 ): number {
-  const s = sessionStateAt(session, now);
-  return s.focusMs + s.overtimeMs;
+  return workedMs(sessionStateAt(session, now));
 }
 
 /** A task's time as the hub reports it, with the sessions that make it up. */

@@ -1,5 +1,6 @@
 // Small rules about timer modes and the break a session without a rhythm would earn.
 import type { TimerMode, TimerState } from "../../core/hub/sessionTypes.ts";
+import { workedMs } from "../../core/model/worked.ts";
 
 /** The rhythm lengths of the user's settings that decide a break. */
 export interface BreakSettings {
@@ -23,7 +24,7 @@ export function nextBreakMinutes(state: TimerState, settings: BreakSettings, blo
       : count(settings.short_break_minutes);
   const ratio = count(settings.flow_break_ratio);
   if (state.overtimeMs > 0 && ratio > 0) {
-    minutes = Math.max(minutes, Math.round((state.focusMs + state.overtimeMs) / 60_000 / ratio));
+    minutes = Math.max(minutes, Math.round(workedMs(state) / 60_000 / ratio));
   }
   return minutes;
 }

@@ -4,6 +4,7 @@ import { memberColor, memberPalette, nameInitials, roleLabels, visibilityRules, 
 import { memberActivity, type Activity } from "./presence.ts";
 import type { MemberRole, PresenceRow, Session, Team, Workspace } from "../../core/hub/records.ts";
 import { isCurrencyCode } from "../../core/model/limits.ts";
+import { workedMs } from "../../core/model/worked.ts";
 import { formatClock, formatDuration, sessionStateAt } from "../../sessions/model/index.ts";
 
 export { roleLabels as memberRoleLabels, visibilityRules as timerVisibilityTexts, boardSharingRules as boardMakerTexts };
@@ -172,8 +173,7 @@ export function lastActiveText(row: Pick<PresenceRow, "break_until" | "last_acti
 export function todayText(row: Pick<PresenceRow, "today" | "session">, now: number): string {
   let seconds = row.today?.focus_seconds ?? 0;
   if (row.session) {
-    const fold = foldOf(row.session, now);
-    seconds += (fold.focusMs + fold.overtimeMs) / 1000;
+    seconds += workedMs(foldOf(row.session, now)) / 1000;
   }
   const time = seconds < 60 ? "0m" : formatDuration(seconds);
   const blocks = row.today?.blocks ?? 0;

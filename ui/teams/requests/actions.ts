@@ -4,6 +4,7 @@ import { HubError } from "../../core/hub/errors.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Session } from "../../core/hub/records.ts";
+import { workedSeconds } from "../../core/model/worked.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { acceptTaskRequest, cachedActiveSession, nextInQueueSession, sendSessionEvent } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
@@ -187,7 +188,7 @@ export async function nextInRequest(r: TaskRequest, { skip = false }: { skip?: b
   }
   putRequest(answer.data);
   const first = answer.finished[0];
-  const seconds = answer.finished.reduce((sum, s) => sum + (s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0), 0);
+  const seconds = answer.finished.reduce((sum, s) => sum + workedSeconds(s), 0);
   const filed = first ? requestTexts.filed(first.task_title ?? "", seconds) : null;
   if (answer.data.status === "done") {
     showToast("success", `${requestTexts.queueDone(firstName(r.from.name))}${filed ? ` ${filed}` : ""}`);

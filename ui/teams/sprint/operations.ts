@@ -3,6 +3,7 @@
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, Session, SharedQueue, Task } from "../../core/hub/records.ts";
+import { workedMs } from "../../core/model/worked.ts";
 import { startsPrivate } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
@@ -337,8 +338,7 @@ export function watchDoneCards(): () => void {
 
 /** The running session's focus plus overtime now, in seconds. */
 export function runningSeconds(session: Session, now: number): number {
-  const state = sessionStateAt(session, now);
-  return (state.focusMs + state.overtimeMs) / 1000;
+  return workedMs(sessionStateAt(session, now)) / 1000;
 }
 
 export { cardKey };

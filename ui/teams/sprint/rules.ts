@@ -2,6 +2,7 @@
 // gives back, the record the hub keeps (read strictly, written as one canonical text), the typed
 // command, time spent and slack, the strip and the receipt's lines. No React, no clock.
 import type { QueueItem, Sprint, SprintCard, SprintCardState } from "../../core/hub/records.ts";
+import { workedSeconds } from "../../core/model/worked.ts";
 import { cardKey } from "../../boards/model/index.ts";
 import { formatDuration, restoreHeldCards } from "../../sessions/model/index.ts";
 import { sprintTexts as t } from "./texts.ts";
@@ -267,7 +268,7 @@ export function sprintSpent(
   for (const s of sessions) {
     if (running && s.id === running.session.id) continue;
     if (s.status === "discarded" || !countsForSprint(s, startedAt) || !onCard(s, keys)) continue;
-    add(cardKey(s as CardIds), (s.focus_seconds ?? 0) + (s.overtime_seconds ?? 0));
+    add(cardKey(s as CardIds), workedSeconds(s));
   }
   if (running && countsForSprint(running.session, startedAt) && onCard(running.session, keys)) {
     add(cardKey(running.session as CardIds), Math.round(running.seconds));
