@@ -1,6 +1,12 @@
 // Billing on the stand-in hub over real HTTP: stored money figures from the page's billing rule,
 // board links, billing clients, and sending to a fake invoicing service that can be told to fail.
+import { QueryClient } from "@tanstack/react-query";
+import { queryKeys } from "../../ui/core/cache/queryKeys.ts";
+import { HubClient } from "../../ui/core/hub/index.ts";
+import type { Session } from "../../ui/core/hub/records.ts";
 import { billableAmount, billableMinutes, currencyCodeOf, isCurrencyCode, isHourlyRate } from "../../ui/ledger/model/billing.ts";
+import { resetTimerDeps, setTimerDeps } from "../../ui/sessions/links.ts";
+import { localReceipt } from "../../ui/sessions/receipt.ts";
 import { boardWithCards, testHub } from "./helpers.ts";
 
 let hub: Awaited<ReturnType<typeof testHub>>;
@@ -160,6 +166,60 @@ describe("stored figures", () => {
     expect(removed).toMatchObject({ billable_minutes: less, amount: billableAmount(less, 60) });
     const kept = (await call("PATCH", `/api/sessions/${s.id}`, { idle_decision: "kept" })).body.data;
     expect(kept.billable_minutes).toBe(s.billable_minutes);
+  });
+});
+
+describe("a stop's money, on the page and at the hub", () => {
+  afterEach(() => resetTimerDeps());
+
+  type Case = {
+    settings: Record<string, unknown>;
+    link?: Record<string, unknown>;
+    board?: "linked" | "time only";
+    start?: Record<string, unknown>;
+    events?: { type: string; after: number }[];
+    seconds: number;
+  };
+  const money = (s: Session) => ({
+    status: s.status, focus_seconds: s.focus_seconds, overtime_seconds: s.overtime_seconds,
+    billable_minutes: s.billable_minutes, amount: s.amount, hourly_rate: s.hourly_rate, currency: s.currency,
+  });
+
+  // Each case stops a timer at the hub and works the same stop out as the page's receipt does at
+  // once, from the settings and boards the page has read: the two must agree to the cent.
+  it.each<[string, Case]>([
+    ["time on a board that bills nobody", { settings: { rounding_minutes: 15 }, seconds: 20 * 60 }],
+    ["a link's own rate and currency, exact minutes", { settings: { rounding_minutes: 0 }, link: { hourly_rate: 100, currency: "USD" }, seconds: 7 * 60 + 20 }],
+    ["the user's rate and currency under a link without them", { settings: { rounding_minutes: 6, hourly_rate: 80, currency: "EUR" }, link: {}, seconds: 361 }],
+    ["cents as the hub's arithmetic gives them", { settings: { rounding_minutes: 1 }, link: { hourly_rate: 8.1 }, seconds: 60 }],
+    ["under a minute, which never bills", { settings: { rounding_minutes: 15 }, link: {}, seconds: 59 }],
+    ["a pause left out of the time", {
+      settings: { rounding_minutes: 5 }, link: { hourly_rate: 45 }, seconds: 20 * 60,
+      events: [{ type: "pause", after: 5 * 60 }, { type: "resume", after: 9 * 60 }],
+    }],
+    ["an allotment run over, overtime billed", { settings: { rounding_minutes: 1 }, link: { hourly_rate: 45 }, start: { mode: "allotted", work_minutes: 10 }, seconds: 13 * 60 + 30 }],
+    ["a linked board that tracks time only", { settings: { rounding_minutes: 15 }, link: {}, board: "time only", seconds: 25 * 60 }],
+  ])("%s", async (_, c) => {
+    expect((await call("PUT", "/api/me/settings", c.settings)).status).toBe(200);
+    if (c.link) expect((await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody(c.link))).status).toBe(200);
+    if (c.board === "time only") await call("PUT", `/api/connections/${native}/boards/${b1}/tracking`, { time_only: true });
+    let running = (await call("POST", "/api/sessions", {
+      connection_id: native, board_id: b1, board_name: "Client work", task_id: "t1", task_title: "Task", mode: "open", at: T0, ...c.start,
+    })).body.data as Session;
+    for (const e of c.events ?? []) {
+      const answer = await call("POST", `/api/sessions/${running.id}/events`, { type: e.type, at: T0 + e.after * 1000 });
+      expect(answer.status).toBe(200);
+      running = answer.body.data;
+    }
+    const at = T0 + c.seconds * 1000;
+    const stored = (await call("POST", `/api/sessions/${running.id}/events`, { type: "stop", at })).body.data as Session;
+
+    const client = new HubClient({ baseUrl: hub.url, getToken: () => token, now: () => Date.now() });
+    const qc = new QueryClient();
+    qc.setQueryData(queryKeys.me, await client.me());
+    qc.setQueryData(queryKeys.boards, await client.boards());
+    setTimerDeps({ qc });
+    expect(money(localReceipt(running, stored.events, at))).toEqual(money(stored));
   });
 });
 

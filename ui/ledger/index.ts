@@ -2,7 +2,6 @@
 // billing settings.
 export * from "./model/billing.ts";
 export * from "./model/texts.ts";
-export { installBilling } from "./install.ts";
 export { NotBilledBadge } from "./NotBilledBadge.tsx";
 export { ledgerDeps, setLedgerDeps, resetLedgerDeps, type LedgerDeps, type LedgerHub } from "./deps.ts";
 export { ReceiptCard, ReceiptStage, receiptLines, receiptLeaveMs } from "./receipt/ReceiptCard.tsx";

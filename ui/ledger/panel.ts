@@ -1,8 +1,6 @@
-// What billing hooks into in every window that runs the timer, the quick entry panel included: the
-// receipt's figures, and a fresh read of the jobs after every stop (their figures move with the time).
+// What billing hooks into in every window that runs the timer, the quick entry panel included: a
+// fresh read of the jobs after every stop (their figures move with the time).
 import { refreshJobs } from "../core/cache/helpers.ts";
 import { onSessionStopped } from "../sessions/index.ts";
-import { installBilling } from "./install.ts";
 
-installBilling();
 onSessionStopped(() => void refreshJobs());

@@ -14,7 +14,7 @@ export { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./
 export { fileOpenReceipt, routeToSession, showSessionReceipt, type ReceiptState } from "./receipt.ts";
 export { useFaceTime, useNow, useRhythmTick, useSessionPhase, useTodayBellCount } from "./ticking.ts";
 export {
-  emitSessionStopped, onSessionStarted, onSessionStopped, setBeforeTimerAction, setFocusGuard, setTimerLinks, type ReceiptFigures,
+  emitSessionStopped, onSessionStarted, onSessionStopped, setBeforeTimerAction, setFocusGuard, setTimerLinks,
   type TimerLinks,
 } from "./links.ts";
 export { timerTexts } from "./texts.ts";

@@ -4,8 +4,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../core/cache/queryClient.ts";
 import { getHub, type HubClient } from "../core/hub/index.ts";
-import type { BoardLink, Session, UserSettings } from "../core/hub/records.ts";
-import type { TimerState } from "./model/index.ts";
+import type { Session } from "../core/hub/records.ts";
 
 /** The hub operations the timer calls. */
 export type TimerHub = Pick<
@@ -151,25 +150,6 @@ export interface TimerLinks {
   switchSpace: (workspaceId: number | null) => void;
   /** Whether new timers start private. */
   startsPrivate: () => boolean;
-  /**
-   * What a stop at the fold's moment stores (worked time, minutes, the amount at the session's
-   * billing rate: its board's link, else the user's); unset until the billing rules are installed.
-   */
-  stopFigures:
-    | ((
-        state: TimerState,
-        session: Pick<Session, "hourly_rate" | "currency">,
-        link: Pick<BoardLink, "hourly_rate" | "currency"> | null,
-        settings: Pick<UserSettings, "rounding_minutes" | "hourly_rate" | "currency">,
-      ) => ReceiptFigures & { hourly_rate: number; currency: string })
-    | null;
-}
-
-export interface ReceiptFigures {
-  focus_seconds: number;
-  overtime_seconds: number;
-  billable_minutes: number;
-  amount: number | null;
 }
 
 const emptyLinks: TimerLinks = {
@@ -177,7 +157,6 @@ const emptyLinks: TimerLinks = {
   autoQueueNext: () => undefined,
   switchSpace: () => undefined,
   startsPrivate: () => false,
-  stopFigures: null,
 };
 let links: TimerLinks = { ...emptyLinks };
 

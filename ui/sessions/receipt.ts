@@ -1,7 +1,7 @@
 // The receipt a stop hands on: worked out on the device at once, replaced by the hub's record.
 import { currentSettings } from "../core/cache/helpers.ts";
 import type { Board, Session, UserSettings } from "../core/hub/records.ts";
-import { billableMinutes, billingLinkOf, boardOfSession, sessionBillsOn } from "../core/model/money.ts";
+import { billingLinkOf, boardOfSession, sessionBillsOn, stopFigures } from "../core/model/money.ts";
 import { workedSeconds } from "../core/model/worked.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
@@ -54,26 +54,22 @@ export function sessionBills(session: Session): boolean {
   return sessionBillsOn(session, cachedBoards());
 }
 
-function figures(state: TimerState, session: Session): Partial<Session> {
-  const settings = timerSettings();
-  const install = timerLinks().stopFigures;
-  if (install) return install(state, session, billingLinkOf(cachedBoardOf(session)), settings);
-  const focus = Math.round(state.focusMs / 1000);
-  const overtime = Math.round(state.overtimeMs / 1000);
-  return { focus_seconds: focus, overtime_seconds: overtime, billable_minutes: billableMinutes(focus + overtime, settings.rounding_minutes), amount: null };
-}
-
-/** The receipt of a stop at `at`, before the hub has answered. */
+/**
+ * The receipt of a stop at `at`, before the hub has answered: the figures the hub stores, worked out
+ * by the same rule (`stopFigures`) at the session's billing rate. Time kept as time has no amount.
+ */
 export function localReceipt(session: Session, events: Session["events"], at: number): Session {
   const state = SessionFold(events, session.work_minutes, at, session.mode, session.rhythm);
-  const f = figures(state, session);
+  const bills = sessionBills(session);
+  const figures = stopFigures(state, session, billingLinkOf(cachedBoardOf(session)), timerSettings());
   return {
     ...session,
-    ...f,
+    ...figures,
+    amount: bills ? figures.amount : null,
     events,
     ended_at: at,
     interruptions: state.interruptions,
-    status: sessionBills(session) ? "unbilled" : "tracked",
+    status: bills ? "unbilled" : "tracked",
   };
 }
 

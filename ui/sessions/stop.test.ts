@@ -3,7 +3,6 @@ import { useUiStore } from "../core/stores/uiStore.ts";
 import { onSessionStopped, setTimerLinks } from "./links.ts";
 import { fileOpenReceipt, showSessionReceipt } from "./receipt.ts";
 import { stopTimer } from "./stop.ts";
-import { stopFigures } from "../ledger/model/billing.ts";
 import { cacheBoards, flush, held, receipt, running, shownHeld, shownRunning, timerBed, toasts } from "./test/bed.ts";
 import { runSession, session, T0, withEvent } from "./test/recordingHub.ts";
 
@@ -51,7 +50,6 @@ describe("stopping", () => {
     ["the board's link rate and currency", { hourly_rate: 90, currency: "EUR" }, { amount: 45, hourly_rate: 90, currency: "EUR" }],
     ["the user's rate when the link has none", { hourly_rate: null, currency: null }, { amount: 30, hourly_rate: 60, currency: "GBP" }],
   ])("works the receipt's money out at once with %s", async (_name, link, expected) => {
-    setTimerLinks({ stopFigures });
     cacheBoards(bed.qc, [{ connection_id: "1", id: "b1", link: link as never, time_only: false }]);
     running(session({ mode: "open" }));
     vi.setSystemTime(T0 + 20 * minute + 10_000);

@@ -4,7 +4,7 @@ import type { Session } from "../core/hub/records.ts";
 import { workedSeconds } from "../core/model/worked.ts";
 import { Button } from "../core/kit/index.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
-import { formatMoney, fromCents, sumCents } from "../ledger/model/index.ts";
+import { formatSums, sumCents } from "../ledger/model/index.ts";
 import { zonedParts } from "../core/cache/time.ts";
 import { formatDuration } from "../sessions/model/index.ts";
 import { countAgainstUsual, plural, spaceWording, timeAgainstUsual, weekdayCommaDayMonth, type UsualDay } from "./model/stats.ts";
@@ -19,7 +19,7 @@ export function dayMoney(sessions: readonly Session[]): { billed: string | null;
   const money = sessions.filter((s) => s.status !== "discarded" && (Number(s.amount) || 0) > 0);
   const text = (status: string) => {
     const sums = sumCents(money.filter((s) => s.status === status), (s) => s.amount, (s) => s.currency);
-    return sums.size === 0 ? null : [...sums].map(([code, cents]) => formatMoney(fromCents(cents), code)).join(" + ");
+    return sums.size === 0 ? null : formatSums(sums);
   };
   return { billed: text("billed"), unbilled: text("unbilled") };
 }

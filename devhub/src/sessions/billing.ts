@@ -1,11 +1,12 @@
 // Billing on the stand-in hub: board billing links, billing clients, the stored money figures of a
-// session, and a fake invoicing service with invoices and failures a test can inject. The rule
-// itself (minutes and amounts) is the page's own billing module.
+// session, and a fake invoicing service with invoices and failures a test can inject. The rules
+// themselves (a stop's figures, minutes and amounts) are the page's own billing module.
 import type { BillingResult, BoardLink, Session, UserSettings } from "../../../ui/core/hub/records.ts";
 import {
-  billableAmount, billableMinutes, billingRate, clampRate, currencyCodeOf, isBillableBoard, isHourlyRate, maxBillableMinutes,
-  needsIdleDecision, rateLimits,
+  billableAmount, billableMinutes, clampRate, currencyCodeOf, isBillableBoard, isHourlyRate, maxBillableMinutes,
+  needsIdleDecision, rateLimits, stopFigures, type BillingRate, type ReceiptFigures,
 } from "../../../ui/ledger/model/billing.ts";
+import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import { workedSeconds } from "../../../ui/core/model/worked.ts";
 import { parseJson, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
@@ -233,21 +234,43 @@ export function withAmount(session: Session, settings: UserSettings): Session {
   return { ...session, amount: money ? billableAmount(session.billable_minutes ?? 0, rateOf(session, settings)) : null };
 }
 
+export type FoldedFigures = ReceiptFigures & BillingRate & Required<Pick<Session, "idle_seconds" | "interruptions">>;
+
 /**
- * The money side of a session that just stopped: its board's link decides whether it is waiting to
- * be billed ("unbilled") or kept as time ("tracked"), and the rate and currency it bills at.
+ * The figures of a session that ended at `end`, by the page's own rule (`stopFigures`, the one the
+ * receipt shows before the hub answers): focus and overtime from the fold, billable minutes by the
+ * user's rounding unit, the amount at `link`'s rate, else the session's, else the user's; with the
+ * fold's idle time and interruptions. An idle time the user has removed is taken off the minutes.
  */
-export function stoppedFigures(hub: Hub, session: Session, settings: UserSettings): Session {
+export function foldedFigures(session: Session, end: number, link: BoardLink | null, settings: UserSettings): FoldedFigures {
+  const state = sessionStateAt(session, end);
+  const figures: FoldedFigures = {
+    ...stopFigures(state, session, link, settings),
+    idle_seconds: Math.round(state.idleMs / 1000),
+    interruptions: state.interruptions,
+  };
+  if (session.idle_decision !== "removed") return figures;
+  const minutes = billableMinutes(billableSeconds({ ...session, ...figures }), settings.rounding_minutes);
+  return { ...figures, billable_minutes: minutes, amount: billableAmount(minutes, figures.hourly_rate) };
+}
+
+/**
+ * A session stopped at `end` with its stored figures: its board's link decides whether it waits to be
+ * billed ("unbilled", with its amount) or is kept as time ("tracked", without one), and the rate and
+ * currency it bills at.
+ */
+export function stoppedFigures(hub: Hub, session: Session, end: number, settings: UserSettings): Session {
   const bills = boardBills(hub, session.connection_id, session.board_id);
   const link = bills ? boardLink(hub, session.connection_id, session.board_id) : null;
-  const next: Session = {
+  const figures = foldedFigures(session, end, link, settings);
+  return {
     ...session,
+    ...figures,
     status: bills ? "unbilled" : "tracked",
-    ...billingRate(session, link, settings),
+    ended_at: end,
     billing: link ? { connection_id: link.billing_connection_id, client_id: link.client_id, client_name: link.client_name, invoice_id: null } : null,
-    billable_minutes: billableMinutes(billableSeconds(session), settings.rounding_minutes),
+    amount: bills ? figures.amount : null,
   };
-  return withAmount(next, settings);
 }
 
 /**

@@ -9,9 +9,9 @@ import type { Access, Handler, Router } from "../core/router.ts";
 import { bodyFor, sessionsFor } from "../boards/prices.ts";
 import {
   findSession, foldAt, heldSession, listSessions, movedOn, readBreak, retimedEvents, runningSession, saveSession, settingsOf,
-  nextStepOf, startSession, statusesOf, stopSession, taskOf, timeFigures, withEvent, writeBreak, zoneOf, type SessionFilter,
+  nextStepOf, startSession, statusesOf, stopSession, taskOf, withEvent, writeBreak, zoneOf, type SessionFilter,
 } from "./sessions.ts";
-import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, withAmount } from "./billing.ts";
+import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, foldedFigures, withAmount } from "./billing.ts";
 import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
 import { ownBoard, recordOf, taskRow } from "../boards/boardsStore.ts";
 import { boardPeople, reachBoard, reachCard, reachesCard, reachNamed } from "../boards/reach.ts";
@@ -207,8 +207,16 @@ function update(hub: Hub, userId: number, session: Session, f: Fields): Session 
     if (!(end > start)) throw invalid({ ended_at: entryTexts.order });
     const events = retimedEvents(session, start, end);
     next = { ...next, events, started_at: start, ended_at: end };
-    next = { ...next, ...timeFigures(next, end) };
-    if (!patch.has("billable_minutes")) next.billable_minutes = billableMinutes(billableSeconds(next), settings.rounding_minutes);
+    // The time the entry now spans, by the rule a stop uses; its rate stays the one it was stored at.
+    const figures = foldedFigures(next, end, null, settings);
+    next = {
+      ...next,
+      focus_seconds: figures.focus_seconds,
+      overtime_seconds: figures.overtime_seconds,
+      idle_seconds: figures.idle_seconds,
+      interruptions: figures.interruptions,
+    };
+    if (!patch.has("billable_minutes")) next.billable_minutes = figures.billable_minutes;
   }
   if (patch.has("task")) {
     const card = reachableCard(hub, userId, taskOfPatch(patch.get("task"))!);

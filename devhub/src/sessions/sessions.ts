@@ -2,7 +2,6 @@
 // stores. The fold, the event validator and the billing rule are the page's own modules.
 import type { Break, Rhythm, Session, SessionEvent, UserSettings } from "../../../ui/core/hub/records.ts";
 import { withSettingsDefaults } from "../../../ui/core/hub/settings.ts";
-import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
 import { SessionFold } from "../../../ui/sessions/model/fold.ts";
 import type { TimerState } from "../../../ui/core/hub/sessionTypes.ts";
 import { SessionEventError, validateSessionEvent } from "../../../ui/sessions/model/validate.ts";
@@ -300,31 +299,6 @@ export function withEvent(session: Session, event: SessionEvent): Session {
   }
 }
 
-/**
- * A stopped session with its stored time figures: focus and overtime from the fold, billable minutes
- * by the user's rounding unit, kept as tracked time. `stopSession` adds the money side (the board's
- * billing link, status and amount) with `stoppedFigures`.
- */
-export function finished(session: Session, at: number, settings: UserSettings): Session {
-  const state = foldAt(session, at);
-  const focus = Math.round(state.focusMs / 1000);
-  const overtime = Math.round(state.overtimeMs / 1000);
-  return {
-    ...session,
-    status: "tracked",
-    ended_at: at,
-    focus_seconds: focus,
-    overtime_seconds: overtime,
-    billable_minutes: billableMinutes(focus + overtime, settings.rounding_minutes),
-    hourly_rate: session.hourly_rate ?? settings.hourly_rate,
-    currency: session.currency ?? settings.currency,
-    amount: null,
-    billing: null,
-    idle_seconds: Math.round(state.idleMs / 1000),
-    interruptions: state.interruptions,
-  };
-}
-
 /** Rules that have their say on a stopped session's money side (a job keeps time in its quote). */
 export type StopRule = (hub: Hub, session: Session) => Session;
 const stopRules: StopRule[] = [];
@@ -351,7 +325,7 @@ export function stopSession(hub: Hub, userId: number, session: Session, at: numb
   const last = session.events.length > 0 ? session.events[session.events.length - 1].at : at;
   const when = Math.max(at, last);
   const settings = settingsOf(hub, userId);
-  let stopped = stoppedFigures(hub, finished(withEvent(session, { type: "stop", at: when }), when, settings), settings);
+  let stopped = stoppedFigures(hub, withEvent(session, { type: "stop", at: when }), when, settings);
   for (const rule of stopRules) stopped = rule(hub, stopped);
   return saveSession(hub, userId, stopped);
 }
@@ -478,15 +452,4 @@ export function retimedEvents(session: Session, start: number, end: number): Ses
   } catch {
     return [...events, { type: "stop", at: end }];
   }
-}
-
-/** The time figures of a stopped session from its events: focus, overtime, idle and interruptions. */
-export function timeFigures(session: Session, end: number): Pick<Session, "focus_seconds" | "overtime_seconds" | "idle_seconds" | "interruptions"> {
-  const state = foldAt(session, end);
-  return {
-    focus_seconds: Math.round(state.focusMs / 1000),
-    overtime_seconds: Math.round(state.overtimeMs / 1000),
-    idle_seconds: Math.round(state.idleMs / 1000),
-    interruptions: state.interruptions,
-  };
 }

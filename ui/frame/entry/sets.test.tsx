@@ -17,7 +17,6 @@ type Loaded = {
   keys: typeof import("../../core/cache/queryKeys.ts");
   ui: typeof import("../../core/stores/uiStore.ts");
   sessionLog: typeof import("../../apple/sessionLog.ts");
-  billing: typeof import("../../ledger/model/billing.ts");
   boot: typeof import("../app/boot.tsx");
 };
 
@@ -92,7 +91,6 @@ describe.each(sets)("%s", (_name, load) => {
       keys: await import("../../core/cache/queryKeys.ts"),
       ui: await import("../../core/stores/uiStore.ts"),
       sessionLog: await import("../../apple/sessionLog.ts"),
-      billing: await import("../../ledger/model/billing.ts"),
       boot: await import("../app/boot.tsx"),
     };
     const qc = m.cache.queryClient;
@@ -125,10 +123,8 @@ describe.each(sets)("%s", (_name, load) => {
     expect(rows(slot, text)).toContain(label);
   });
 
-  it("hands the timer the calendar log and the receipt's figures", () => {
-    const links = m.timer.timerLinks();
-    expect(links.logSessionsToCalendar).toBe(m.sessionLog.logSessionsToCalendar);
-    expect(links.stopFigures).toBe(m.billing.stopFigures);
+  it("hands the timer the calendar log", () => {
+    expect(m.timer.timerLinks().logSessionsToCalendar).toBe(m.sessionLog.logSessionsToCalendar);
   });
 
   it("reads the jobs again after a stop", () => {

@@ -18,6 +18,12 @@ describe("sumByCurrency", () => {
     expect(sumByCurrency(sessions, "en-GB")).toBe("€10.30 + £5.00");
   });
 
+  it("adds in hundredths, each amount to the cent first, as the hub's stats do", () => {
+    const halves = [{ amount: "0.005", currency: "GBP" }, { amount: "0.005", currency: "GBP" }];
+    expect(sumByCurrency(halves, "en-GB")).toBe("£0.02");
+    expect(sumByCurrency(Array.from({ length: 10_000 }, () => ({ amount: 0.1, currency: "EUR" })), "en-GB")).toBe("€1,000.00");
+  });
+
   it("writes zero pounds for no sessions", () => {
     expect(sumByCurrency([], "en-GB")).toBe("£0.00");
   });

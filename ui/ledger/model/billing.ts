@@ -2,8 +2,9 @@
 // not billed, extras on a quoted job, covered and idle time; with the money rules every area shares.
 // Pure: no clock, no cache, no state.
 import type { CardBilling, JobStep, Session } from "../../core/hub/records.ts";
-import { formatMoney, moneyValue, type BoardLike } from "../../core/model/money.ts";
+import { formatMoney, type BoardLike } from "../../core/model/money.ts";
 import { macOr } from "../../core/platform.ts";
+import { formatSums, sumCents } from "./hundredths.ts";
 import {
   blockerTexts, coveredTexts, notBilledTexts, type ApprovalState, type CoveredReason, type NotBilledReason,
 } from "./texts.ts";
@@ -14,18 +15,13 @@ export * from "../../core/model/limits.ts";
 /** The rounding units the user can pick, in minutes; 0 means exact minutes. */
 export const roundingUnits = [0, 1, 5, 6, 10, 15, 30, 60] as const;
 
-/** One money text per currency, in order of first appearance, joined by " + ". */
+/** One money text per currency, in order of first appearance, joined by " + "; added in hundredths. */
 export function sumByCurrency(
   sessions: readonly Pick<Session, "amount" | "currency">[],
   locale?: string,
 ): string {
   if (sessions.length === 0) return formatMoney(0, "GBP", locale);
-  const sums = new Map<string, number>();
-  for (const s of sessions) {
-    const code = s.currency ?? "";
-    sums.set(code, (sums.get(code) ?? 0) + moneyValue(s.amount));
-  }
-  return [...sums].map(([code, sum]) => formatMoney(Math.round(sum * 100) / 100, code, locale)).join(" + ");
+  return formatSums(sumCents(sessions, (s) => s.amount, (s) => s.currency), locale);
 }
 
 /** Why a session is not billed; the first rule that matches wins. */

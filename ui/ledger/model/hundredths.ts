@@ -1,6 +1,6 @@
 // Money added in whole hundredths, so a long list of amounts sums exactly (ten thousand 0.10s make
 // 1000.00, where adding floats drifts). Shared by the page and the stand-in hub.
-import { moneyValue } from "./billing.ts";
+import { formatMoney, moneyValue } from "../../core/model/money.ts";
 
 /** An amount from the wire (number or decimal text) in hundredths; anything else is 0. */
 export function moneyCents(value: unknown): number {
@@ -18,4 +18,9 @@ export function sumCents<T>(items: readonly T[], amount: (item: T) => unknown, c
     sums.set(code, (sums.get(code) ?? 0) + moneyCents(amount(item)));
   }
   return sums;
+}
+
+/** Sums in hundredths as money texts, one per currency in the map's order, joined by " + ". */
+export function formatSums(sums: ReadonlyMap<string, number>, locale?: string): string {
+  return [...sums].map(([code, cents]) => formatMoney(fromCents(cents), code, locale)).join(" + ");
 }

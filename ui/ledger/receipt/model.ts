@@ -2,8 +2,9 @@
 // their states, the billable lines of a run, its info text and totals.
 import type { Board, Session } from "../../core/hub/records.ts";
 import {
-  billableAmount, formatMoney, isBillableBoard, maxBillableMinutes, moneyValue, needsIdleDecision, notBilledReason,
+  billableAmount, isBillableBoard, maxBillableMinutes, moneyValue, needsIdleDecision, notBilledReason,
 } from "../model/billing.ts";
+import { formatSums, sumCents } from "../model/hundredths.ts";
 import { notBilledTexts, type NotBilledReason } from "../model/texts.ts";
 import { receiptTexts } from "../texts.ts";
 
@@ -98,14 +99,10 @@ export function runGroups(lines: readonly Session[], local: RunLocal) {
   return { visible, open, money, allTimeOnly, billable };
 }
 
-/** The money total of a run: per currency, every money line (billed ones too) at its minutes and rate. */
+/** The money total of a run: per currency, every money line (billed ones too) at its minutes and rate, in hundredths. */
 export function runTotal(lines: readonly Session[], local: RunLocal, locale?: string): string {
-  const sums = new Map<string, number>();
-  for (const line of runGroups(lines, local).money) {
-    const code = line.currency ?? "";
-    sums.set(code, (sums.get(code) ?? 0) + billableAmount(lineMinutes(line, local.minutes), rateOf(line)));
-  }
-  return [...sums].map(([code, sum]) => formatMoney(Math.round(sum * 100) / 100, code, locale)).join(" + ");
+  const money = runGroups(lines, local).money;
+  return formatSums(sumCents(money, (line) => billableAmount(lineMinutes(line, local.minutes), rateOf(line)), (line) => line.currency), locale);
 }
 
 /** The run's info box; `boardOf` finds a line's board (or nothing). */
