@@ -90,7 +90,6 @@ async function stopSteps({ stay = false, quiet = false }: StopOptions): Promise<
       refreshKeys.taskTime(session.connection_id, session.board_id, session.task_id),
       refreshKeys.doing,
       refreshKeys.presence,
-      refreshKeys.jobs,
     );
     invalidateRunning();
   }
