@@ -12,9 +12,10 @@ import { ledgerDeps } from "../deps.ts";
 import { billableAmount, canConvertOnBoard, formatMoney, maxBillableMinutes } from "../model/billing.ts";
 import { sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
+import { keepOrBill } from "./finish.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
 import {
-  capMinutesText, isTimeOnly, lineMinutes, lineState, otherSide, parseMinutes, rateOf, runBilledText, runGroups, runInfo, runTotal,
+  capMinutesText, isTimeOnly, lineMinutes, lineState, otherSide, rateOf, runBilledText, runGroups, runInfo, runTotal,
   type LineOutcome,
 } from "./model.ts";
 import { FigureRow, InfoBox, boardOf, refetchSessions, settingsNow } from "./parts.tsx";
@@ -61,56 +62,31 @@ export function RunReceipt({ lines, pending, compact = false, leave, changed, no
   const clock = (seconds: number) => formatClock(seconds * 1000);
   const noteOf = (l: Session) => notes[l.id] ?? l.description ?? l.task_title ?? "";
 
-  const saveEdits = async (targets: Session[]) => {
-    for (const line of targets) {
-      const body: Record<string, unknown> = {};
-      const note = notes[line.id];
-      if (note !== undefined && note.trim() !== "" && note.trim() !== (line.description ?? "")) body.description = note.trim();
-      if (!isTimeOnly(line) && minutes[line.id] !== undefined) {
-        const m = parseMinutes(minutes[line.id]);
-        if (m !== line.billable_minutes) body.billable_minutes = m;
-      }
-      if (Object.keys(body).length > 0) changed(await ledgerDeps().hub().updateSession(line.id, body));
-    }
-  };
-
   const finish = async (bill: boolean) => {
     setAction(bill ? "bill" : "keep");
     setErrors({});
     const toBill = billable;
     const openBefore = open.length;
-    try {
-      await saveEdits(open);
-      if (bill) {
-        const results = await ledgerDeps().hub().sendToBilling(toBill.map((l) => l.id));
-        const billedNow: Record<number, LineOutcome> = {};
-        const failed: Record<number, string> = {};
-        for (const line of toBill) {
-          const result = results.find((r) => r.session_id === line.id);
-          if (result?.ok) billedNow[line.id] = "billed";
-          else failed[line.id] = result?.error || T.billingFailed;
-        }
-        setOutcomes((o) => ({ ...o, ...billedNow }));
-        void refetchSessions();
-        const k = Object.keys(billedNow).length;
-        if (Object.keys(failed).length > 0) {
-          setErrors(failed);
-          const first = toBill.find((l) => failed[l.id]);
-          showToast("error", k > 0 ? T.runPartlyBilled(k, toBill.length) : (first && failed[first.id]) || T.billingFailed);
-          setAction(null);
-          return;
+    const leaves = await keepOrBill({
+      edits: open.map((line) => ({ line, note: notes[line.id], minutes: minutes[line.id] })),
+      changed,
+      bill: bill ? toBill : null,
+      timeOnly: allTimeOnly,
+      billed: ({ billed, failed }) => {
+        setOutcomes((o) => ({ ...o, ...Object.fromEntries([...billed.keys()].map((id) => [id, "billed" as const])) }));
+        const k = billed.size;
+        if (failed.size > 0) {
+          setErrors(Object.fromEntries(failed));
+          const first = toBill.find((l) => failed.has(l.id));
+          showToast("error", k > 0 ? T.runPartlyBilled(k, toBill.length) : (first && failed.get(first.id)) || T.billingFailed);
+          return false;
         }
         showToast("success", runBilledText(k, openBefore));
-      } else {
-        showToast("info", allTimeOnly ? T.keptTimeOnly : T.keptForLater);
-      }
-      void refetchSessions();
-      setAction(null);
-      leave("kept");
-    } catch (error) {
-      showToast("error", errorText(error));
-      setAction(null);
-    }
+        return true;
+      },
+    });
+    setAction(null);
+    if (leaves) leave("kept");
   };
 
   const convert = async (line: Session) => {

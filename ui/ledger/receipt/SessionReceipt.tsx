@@ -16,6 +16,7 @@ import { ledgerDeps } from "../deps.ts";
 import { billableAmount, canConvertOnBoard, formatMoney, maxBillableMinutes, needsIdleDecision } from "../model/billing.ts";
 import { notBilledTexts, sideActions } from "../model/texts.ts";
 import { receiptTexts as T } from "../texts.ts";
+import { keepOrBill } from "./finish.ts";
 import { IdleDecision } from "./IdleDecision.tsx";
 import { canBillNow, capMinutesText, clockText, isTimeOnly, otherSide, parseMinutes, rateOf, receiptNotBilledReason } from "./model.ts";
 import { FigureRow, InfoBox, boardOf, cachedWorkspaces, refetchSessions, settingsNow } from "./parts.tsx";
@@ -85,47 +86,41 @@ export function SessionReceipt({ session, pending, compact = false, leave, chang
     }
   };
 
+  // A failed close of the task does not stop keeping or billing.
+  const closeTheTask = async () => {
+    if (!closeTask || session.connection_id === null || !session.board_id || !session.task_id) return;
+    const { hub, qc } = ledgerDeps();
+    const connection = String(session.connection_id);
+    try {
+      await hub().completeTask(connection, session.board_id, session.task_id);
+      await ledgerDeps().taskClosed({ connection_id: connection, board_id: session.board_id, task_id: session.task_id, provider: board?.provider ?? null });
+      void qc.invalidateQueries({ queryKey: queryKeys.tasks(connection, session.board_id) });
+      void refreshDoing(qc);
+    } catch (error) {
+      showToast("error", T.closeFailed(errorText(error)));
+    }
+  };
+
   const finish = async (bill: boolean) => {
     setAction(bill ? "bill" : "keep");
-    const { hub, qc } = ledgerDeps();
-    try {
-      const body: Record<string, unknown> = {};
-      const trimmed = note.trim();
-      if (trimmed !== "" && trimmed !== (session.description ?? "")) body.description = trimmed;
-      if (!timeOnly && minutes !== session.billable_minutes) body.billable_minutes = minutes;
-      if (Object.keys(body).length > 0) changed(await hub().updateSession(session.id, body));
-
-      if (closeTask && session.connection_id !== null && session.board_id && session.task_id) {
-        const connection = String(session.connection_id);
-        try {
-          await hub().completeTask(connection, session.board_id, session.task_id);
-          await ledgerDeps().taskClosed({ connection_id: connection, board_id: session.board_id, task_id: session.task_id, provider: board?.provider ?? null });
-          void qc.invalidateQueries({ queryKey: queryKeys.tasks(connection, session.board_id) });
-          void refreshDoing(qc);
-        } catch (error) {
-          showToast("error", T.closeFailed(errorText(error)));
+    const leaves = await keepOrBill({
+      edits: [{ line: session, note, minutes: minutesText }],
+      changed,
+      afterEdits: closeTheTask,
+      bill: bill ? [session] : null,
+      timeOnly,
+      billed: ({ billed, failed }) => {
+        const failure = failed.get(session.id);
+        if (failure !== undefined) {
+          showToast("error", failure);
+          return false;
         }
-      }
-
-      if (bill) {
-        const result = (await hub().sendToBilling([session.id]))[0];
-        if (!result || !result.ok) {
-          showToast("error", result?.error || T.billingFailed);
-          void refetchSessions();
-          setAction(null);
-          return;
-        }
-        showToast("success", T.billedTo(session.billing?.client_name, result.invoice_id));
-      } else {
-        showToast("info", timeOnly ? T.keptTimeOnly : T.keptForLater);
-      }
-      void refetchSessions();
-      setAction(null);
-      leave("kept");
-    } catch (error) {
-      showToast("error", errorText(error));
-      setAction(null);
-    }
+        showToast("success", T.billedTo(session.billing?.client_name, billed.get(session.id)));
+        return true;
+      },
+    });
+    setAction(null);
+    if (leaves) leave("kept");
   };
 
   const discard = () => {

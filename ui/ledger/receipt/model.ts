@@ -32,6 +32,26 @@ export const isTimeOnly = (s: Pick<Session, "status" | "prices_hidden">): boolea
 /** The side a session moves to when converted: money from time, time from money. */
 export const otherSide = (s: Pick<Session, "status">): "unbilled" | "tracked" => (s.status === "tracked" ? "unbilled" : "tracked");
 
+/**
+ * What a receipt line's edits change, as a body for `updateSession`, or null when nothing changes:
+ * the note (trimmed, when not blank and not the line's description) and, for money, the minutes
+ * (when they differ from the line's). A text left undefined was not touched.
+ */
+export function editBody(
+  line: Pick<Session, "description" | "billable_minutes" | "status" | "prices_hidden">,
+  note: string | undefined,
+  minutes: string | undefined,
+): Record<string, unknown> | null {
+  const body: Record<string, unknown> = {};
+  const trimmed = note?.trim() ?? "";
+  if (trimmed !== "" && trimmed !== (line.description ?? "")) body.description = trimmed;
+  if (!isTimeOnly(line) && minutes !== undefined) {
+    const m = parseMinutes(minutes);
+    if (m !== line.billable_minutes) body.billable_minutes = m;
+  }
+  return Object.keys(body).length > 0 ? body : null;
+}
+
 /** Whether "Bill now" may run for a money session. */
 export function canBillNow(input: {
   session: Pick<Session, "billing" | "status" | "idle_seconds" | "idle_decision">;

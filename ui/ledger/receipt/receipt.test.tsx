@@ -7,7 +7,7 @@ import type { BillingResult, Board, Session } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
-import { parseMinutes } from "./model.ts";
+import { editBody, parseMinutes } from "./model.ts";
 import { ReceiptCard, ReceiptStage } from "./ReceiptCard.tsx";
 import { IdleDecision } from "./IdleDecision.tsx";
 import { RunReceipt } from "./RunReceipt.tsx";
@@ -76,6 +76,23 @@ describe("minutes typed in the field", () => {
     ["", 0], ["  ", 0], ["abc", 0], ["-3", 0], ["12.4", 12], ["12.5", 13], ["1440", 1440], ["2000", 1440], [45, 45],
   ] as const)("%j counts as %d minutes", (text, minutes) => {
     expect(parseMinutes(text)).toBe(minutes);
+  });
+});
+
+describe("what a line's edits send, keeping or billing", () => {
+  const line = { description: null, billable_minutes: 30, status: "unbilled" as const, prices_hidden: false };
+  it.each<[string, Partial<Session>, string | undefined, string | undefined, Record<string, unknown> | null]>([
+    ["nothing touched", {}, undefined, undefined, null],
+    ["a note, trimmed", {}, "  Homepage copy ", undefined, { description: "Homepage copy" }],
+    ["a blank note, which keeps the description", { description: "Old" }, "   ", undefined, null],
+    ["the note it already has", { description: "Old" }, "Old ", undefined, null],
+    ["the minutes it already has", {}, undefined, "30", null],
+    ["other minutes", {}, undefined, "45", { billable_minutes: 45 }],
+    ["minutes above a day, sent as a day", {}, undefined, "2000", { billable_minutes: 1440 }],
+    ["minutes on time kept as time, which has none to send", { status: "tracked" }, "Call", "45", { description: "Call" }],
+    ["minutes where the prices are kept from the user", { prices_hidden: true }, undefined, "45", null],
+  ])("%s", (_, over, note, minutes, body) => {
+    expect(editBody({ ...line, ...over }, note, minutes)).toEqual(body);
   });
 });
 
