@@ -109,7 +109,7 @@ describe("BusyBarPanel", () => {
     expect(screen.queryByRole("menu")).toBeNull();
     expect(outer).not.toHaveBeenCalled();
     openMenu();
-    fireEvent.mouseDown(screen.getByText("outside"));
+    fireEvent.pointerDown(screen.getByText("outside"));
     expect(screen.queryByRole("menu")).toBeNull();
     openMenu();
     fireEvent.click(screen.getByText("Bar settings…"));

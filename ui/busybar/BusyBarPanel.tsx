@@ -2,7 +2,7 @@
 // long) and a menu to hand it back for a while or have it show the timer again.
 import { RectangleHorizontal, Settings2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { classNames, Switch } from "../core/kit/index.ts";
+import { classNames, Switch, useDismiss } from "../core/kit/index.ts";
 import { openSettingsSection, useUiStore } from "../core/stores/uiStore.ts";
 import type { BusyBarSettings } from "../core/stores/index.ts";
 import { useActiveSession } from "../sessions/index.ts";
@@ -66,24 +66,7 @@ function PanelButton({ bar }: { bar: BusyBarSettings }) {
   const running = !!session && session.status === "running";
   const box = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      e.preventDefault();
-      setOpen(false);
-    };
-    window.addEventListener("mousedown", onDown, true);
-    window.addEventListener("keydown", onKey, true);
-    return () => {
-      window.removeEventListener("mousedown", onDown, true);
-      window.removeEventListener("keydown", onKey, true);
-    };
-  }, [open]);
+  useDismiss(open, () => setOpen(false), [box]);
 
   const choose = (pause: BarPause | null) => {
     useUiStore.getState().setBusyBar({ pause });

@@ -2,12 +2,12 @@
 // and such filters saved by name to open again.
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Check, ChevronDown, ExternalLink } from "lucide-react";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useMemo, useRef, useState, type ReactNode } from "react";
 import { useBoards, useBundles, usePresets, useTimeZone } from "../core/cache/hooks.ts";
 import { zonedParts } from "../core/cache/time.ts";
 import { errorText } from "../core/hub/index.ts";
 import type { Dashboard, ReportFilter, ReportRange } from "../core/hub/records.ts";
-import { Button, Chip, EmptyState, IconButton, TextInput, classNames } from "../core/kit/index.ts";
+import { Button, Chip, EmptyState, IconButton, TextInput, classNames, useDismiss } from "../core/kit/index.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
 import { formatMoney } from "../ledger/model/index.ts";
@@ -202,21 +202,7 @@ function FilterPanel({ filter, setFilter }: { filter: ReportFilter; setFilter: (
 function CheckMenu({ label, items, onToggle }: { label: string; items: { key: string; label: string; checked: boolean }[]; onToggle: (key: string) => void }) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (!box.current?.contains(e.target as Node)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") setOpen(false);
-    };
-    window.addEventListener("mousedown", onDown);
-    window.addEventListener("keydown", onKey);
-    return () => {
-      window.removeEventListener("mousedown", onDown);
-      window.removeEventListener("keydown", onKey);
-    };
-  }, [open]);
+  useDismiss(open, () => setOpen(false), [box]);
   const count = items.filter((i) => i.checked).length;
   return (
     <div ref={box} className="relative">

@@ -13,7 +13,7 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { localeDayFirst } from "../../core/cache/time.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Board, Column, Person } from "../../core/hub/records.ts";
-import { Chip, classNames, FieldError, textNow, useShake } from "../../core/kit/index.ts";
+import { Chip, classNames, FieldError, textNow, useDismiss, useShake } from "../../core/kit/index.ts";
 import { boardKeyOf } from "../../core/model/boards/keys.ts";
 import { readEntry, type EntryReading } from "./model/entry.ts";
 import type { TokenKind } from "./model/parse.ts";
@@ -445,21 +445,7 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
 function usePopover() {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const away = (e: MouseEvent) => {
-      if (root.current && !root.current.contains(e.target as Node)) setOpen(false);
-    };
-    const esc = (e: globalThis.KeyboardEvent) => {
-      if (e.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("mousedown", away);
-    document.addEventListener("keydown", esc);
-    return () => {
-      document.removeEventListener("mousedown", away);
-      document.removeEventListener("keydown", esc);
-    };
-  }, [open]);
+  useDismiss(open, () => setOpen(false), [root]);
   return { open, setOpen, root };
 }
 

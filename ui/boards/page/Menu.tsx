@@ -1,40 +1,15 @@
 // A small menu: a button that opens a list of entries under it, or a list opened at a point; closed
 // by a click outside, Escape or picking an entry.
 import { Check } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
-import { classNames } from "../../core/kit/index.ts";
+import { classNames, useDismiss } from "../../core/kit/index.ts";
 import { menuPlacement } from "../model/index.ts";
 
 export type MenuEntry =
   | { kind?: "item"; label: ReactNode; onPick: () => void; checked?: boolean; disabled?: boolean; title?: string; danger?: boolean; hint?: string }
   | { kind: "separator" }
   | { kind: "heading"; label: ReactNode };
-
-function useDismiss(open: boolean, close: () => void, inside: React.RefObject<HTMLElement | null>[]) {
-  const latest = useRef(close);
-  latest.current = close;
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: PointerEvent) => {
-      if (inside.some((r) => r.current?.contains(e.target as Node))) return;
-      latest.current();
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
-        e.stopPropagation();
-        latest.current();
-      }
-    };
-    document.addEventListener("pointerdown", onDown, true);
-    window.addEventListener("keydown", onKey, true);
-    return () => {
-      document.removeEventListener("pointerdown", onDown, true);
-      window.removeEventListener("keydown", onKey, true);
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [open]);
-}
 
 export function MenuList({ entries, onDone, label, width = 230 }: { entries: MenuEntry[]; onDone: () => void; label: string; width?: number }) {
   return (
@@ -120,7 +95,7 @@ export function MenuButton({
 export function PointMenu({ x, y, entries, onClose, label, width = 230 }: { x: number; y: number; entries: MenuEntry[]; onClose: () => void; label: string; width?: number }) {
   const panel = useRef<HTMLDivElement>(null);
   const [at, setAt] = useState({ left: x, top: y });
-  useDismiss(true, onClose, [panel]);
+  useDismiss(true, () => onClose(), [panel]);
   useLayoutEffect(() => {
     const height = panel.current?.offsetHeight ?? 0;
     setAt(menuPlacement({ x, y }, { width, height }, { width: window.innerWidth, height: window.innerHeight }));

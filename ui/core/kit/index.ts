@@ -14,4 +14,5 @@ export { Surface, SectionLabel, ColorDot, LabelPill } from "./Surface.tsx";
 export { Tips, tipDelayMs } from "./Tips.tsx";
 export { ProviderIcon, type ProviderIconProps } from "./ProviderIcon.tsx";
 export { textNow, useSettled } from "./typed.ts";
+export { useDismiss, type DismissReason } from "./useDismiss.ts";
 export { namesControl, overlaps, placeTip, placeToastStack, toastHome, type Rect, type Size } from "./model/placement.ts";

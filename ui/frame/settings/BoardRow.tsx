@@ -1,9 +1,9 @@
 // One board in the connection and space lists: its flags, billing line, billing button and menu.
 import { Check, Clock, MoreHorizontal } from "lucide-react";
-import { memo, useEffect, useRef, useState } from "react";
+import { memo, useRef, useState } from "react";
 import { hasAnyValue, rhythmOf } from "../../core/cache/helpers.ts";
 import type { Board, UserSettings, Workspace } from "../../core/hub/records.ts";
-import { Button, IconButton, classNames } from "../../core/kit/index.ts";
+import { Button, IconButton, classNames, useDismiss } from "../../core/kit/index.ts";
 import { moveBoardToSpace, putBoardInSpace, toggleBoardShare } from "../../core/spaces/boards.ts";
 import { canUnshareBoard } from "../../core/spaces/model.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
@@ -93,21 +93,7 @@ function RowMenu({ board, menu, providerName, ownName }: { board: Board; menu: (
   // Worked out only while the menu is open: a list of hundreds of rows draws no menus.
   const items = open ? menu() : [];
   const actions = useSettingsActions();
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (!box.current?.contains(e.target as Node)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") setOpen(false);
-    };
-    window.addEventListener("mousedown", onDown);
-    window.addEventListener("keydown", onKey);
-    return () => {
-      window.removeEventListener("mousedown", onDown);
-      window.removeEventListener("keydown", onKey);
-    };
-  }, [open]);
+  useDismiss(open, () => setOpen(false), [box]);
 
   const run = (item: MenuItem) => {
     setOpen(false);

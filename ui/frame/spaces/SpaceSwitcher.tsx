@@ -1,7 +1,7 @@
 // The space switcher: the current space's badge and name, and a menu of spaces.
 import { Check, ChevronDown, Plus, Ticket } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
-import { classNames, Dialog } from "../../core/kit/index.ts";
+import { useRef, useState } from "react";
+import { classNames, Dialog, useDismiss } from "../../core/kit/index.ts";
 import type { Workspace } from "../../core/hub/records.ts";
 import { VantleMark } from "../account/SignInScreen.tsx";
 import { useCurrentSpace, useSpaceReady, useWorkspaces, switchSpace } from "../../core/spaces/hooks.ts";
@@ -58,24 +58,10 @@ export function SpaceSwitcher({ iconOnly = false }: { iconOnly?: boolean }) {
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (event: MouseEvent) => {
-      if (!menu.current?.contains(event.target as Node) && !button.current?.contains(event.target as Node)) setOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        setOpen(false);
-        button.current?.focus();
-      }
-    };
-    document.addEventListener("mousedown", onDown);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("mousedown", onDown);
-      document.removeEventListener("keydown", onKey);
-    };
-  }, [open]);
+  useDismiss(open, (reason) => {
+    setOpen(false);
+    if (reason === "escape") button.current?.focus();
+  }, [menu, button]);
 
   if (!ready) return iconOnly ? null : <div className="skeleton h-9 rounded-lg" />;
   if (!workspaces || workspaces.length === 0) {

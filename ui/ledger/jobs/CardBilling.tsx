@@ -1,13 +1,13 @@
 // How a card bills on a quoted job: the chip and menu that set it, the customer's answer of an
 // extra, and the card's badge on the board.
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { AlertTriangle, Lock } from "lucide-react";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { useJob } from "../../core/cache/hooks.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import { getHub } from "../../core/hub/index.ts";
 import type { Board, CardBilling, Task } from "../../core/hub/records.ts";
-import { Button, Chip, TextInput, classNames } from "../../core/kit/index.ts";
+import { Button, Chip, TextInput, classNames, useDismiss } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { approvalAnswer, approvalPatch, approvalRecordedBy, extraAnswerPatch, extraState, formatMoney, needsApproval, type ApprovalAnswer } from "../model/billing.ts";
 import { approvalLabels, type ApprovalState } from "../model/texts.ts";
@@ -96,24 +96,7 @@ export function CardBillingPicker({ value, currency, jobAsks, finished, readOnly
   const box = useRef<HTMLDivElement>(null);
   const chip = useRef<HTMLButtonElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const outside = (e: MouseEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
-    };
-    const escape = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
-        e.stopPropagation();
-        setOpen(false);
-      }
-    };
-    document.addEventListener("mousedown", outside);
-    window.addEventListener("keydown", escape, true);
-    return () => {
-      document.removeEventListener("mousedown", outside);
-      window.removeEventListener("keydown", escape, true);
-    };
-  }, [open]);
+  useDismiss(open, () => setOpen(false), [box]);
 
   const locked = readOnly || !!value?.invoiced_at;
   const openMenu = () => {

@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { rhythmOf } from "../../core/cache/helpers.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
 import type { Board } from "../../core/hub/records.ts";
-import { Button, Switch } from "../../core/kit/index.ts";
+import { Button, Switch, useDismiss } from "../../core/kit/index.ts";
 import type { TimerMode } from "../../core/hub/sessionTypes.ts";
 import { hasOwnTimer, type CardTimer, type StartChoice } from "./model/choice.ts";
 import { formatMinutes } from "./model/format.ts";
@@ -78,24 +78,17 @@ export function TimerPicker({ board = null, task = null, onStart, compact = fals
     }
   }, [open, compact]);
 
+  useDismiss(open, () => setOpen(false), [panel, button]);
+  // Placed by the button: a resize or a scroll outside it closes it too.
   useEffect(() => {
     if (!open) return;
     const close = () => setOpen(false);
-    const away = (e: MouseEvent) => {
-      const target = e.target as Node;
-      if (!panel.current?.contains(target) && !button.current?.contains(target)) close();
-    };
-    const esc = (e: KeyboardEvent) => e.key === "Escape" && close();
     const scrolled = (e: Event) => {
       if (!panel.current?.contains(e.target as Node)) close();
     };
-    document.addEventListener("mousedown", away);
-    document.addEventListener("keydown", esc);
     window.addEventListener("resize", close);
     window.addEventListener("scroll", scrolled, true);
     return () => {
-      document.removeEventListener("mousedown", away);
-      document.removeEventListener("keydown", esc);
       window.removeEventListener("resize", close);
       window.removeEventListener("scroll", scrolled, true);
     };
