@@ -55,6 +55,9 @@ class ErrorOut {
   }
   GError** out() { return &error_; }
   explicit operator bool() const { return error_ != nullptr; }
+  // The error itself (null when none), for code that reads it without taking it.
+  const GError* get() const { return error_; }
+  bool matches(GQuark domain, gint code) const { return error_ && g_error_matches(error_, domain, code); }
   std::string message() const { return error_ && error_->message ? error_->message : "unknown error"; }
 
  private:

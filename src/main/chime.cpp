@@ -7,6 +7,8 @@
 
 #include <gst/gst.h>
 
+#include "framework/gobj.h"
+
 namespace vantle::app {
 
 namespace fs = std::filesystem;
@@ -21,21 +23,13 @@ struct GstUnref {
 using ElementPtr = std::unique_ptr<GstElement, GstUnref>;
 using BusPtr = std::unique_ptr<GstBus, GstUnref>;
 
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
 // GStreamer is set up once per process; a failure is remembered and answered every time.
 const std::string& gstreamer_ready() {
   static std::string error;
   static std::once_flag once;
   std::call_once(once, [] {
-    GError* raw = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &raw)) {
-      ErrorPtr err(raw);
-      error = err ? std::string(err->message) : std::string("GStreamer could not start.");
-    }
+    framework::ErrorOut err;
+    if (!gst_init_check(nullptr, nullptr, err.out())) error = err ? err.message() : std::string("GStreamer could not start.");
   });
   return error;
 }
@@ -66,11 +60,10 @@ bool only_silent_output(GstElement* sink) {
 std::string pending_error(GstBus* bus) {
   GstMessage* msg = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
   if (!msg) return {};
-  GError* raw = nullptr;
-  gst_message_parse_error(msg, &raw, nullptr);
-  ErrorPtr err(raw);
+  framework::ErrorOut err;
+  gst_message_parse_error(msg, err.out(), nullptr);
   gst_message_unref(msg);
-  return err ? std::string(err->message) : std::string();
+  return err ? err.message() : std::string();
 }
 
 // Owned by the bus watch: stops and frees the pipeline when the watch goes away.

@@ -7,6 +7,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "framework/gobj.h"
 #include "main/dispatcher.h"
 
 namespace vantle::app {
@@ -33,11 +34,6 @@ const char* kind_attribute(SecretKind kind) { return kind == SecretKind::HubToke
 std::string label_of(const SecretName& name) {
   return name.kind == SecretKind::HubToken ? "Vantle sign-in token for " + name.hub : std::string("Vantle BUSY Bar token");
 }
-
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 struct PasswordFree {
   void operator()(gchar* p) const { secret_password_free(p); }
@@ -86,10 +82,9 @@ std::optional<std::string> refuse_secret_value(std::string_view value) {
 }
 
 StoreResult<std::optional<std::string>> read_secret(const SecretName& name) {
-  GError* raw = nullptr;
-  PasswordPtr found(secret_password_lookup_sync(schema(), nullptr, &raw, "kind", kind_attribute(name.kind), "hub",
+  framework::ErrorOut error;
+  PasswordPtr found(secret_password_lookup_sync(schema(), nullptr, error.out(), "kind", kind_attribute(name.kind), "hub",
                                                 name.hub.c_str(), nullptr));
-  ErrorPtr error(raw);
   if (error) return {std::nullopt, failure("be read", error.get())};
   if (!found) return {std::optional<std::string>(std::nullopt), {}};
   return {std::optional<std::string>(std::string(found.get())), {}};
@@ -99,19 +94,17 @@ StoreResult<Done> write_secret(const SecretName& name, std::string_view value) {
   if (auto refusal = refuse_secret_value(value)) return {std::nullopt, *refusal};
   const std::string secret(value);
   const std::string label = label_of(name);
-  GError* raw = nullptr;
+  framework::ErrorOut error;
   const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                                     nullptr, &raw, "kind", kind_attribute(name.kind), "hub",
+                                                     nullptr, error.out(), "kind", kind_attribute(name.kind), "hub",
                                                      name.hub.c_str(), nullptr);
-  ErrorPtr error(raw);
   if (!stored || error) return {std::nullopt, failure("store the secret", error.get())};
   return {Done{}, {}};
 }
 
 StoreResult<Done> delete_secret(const SecretName& name) {
-  GError* raw = nullptr;
-  secret_password_clear_sync(schema(), nullptr, &raw, "kind", kind_attribute(name.kind), "hub", name.hub.c_str(), nullptr);
-  ErrorPtr error(raw);
+  framework::ErrorOut error;
+  secret_password_clear_sync(schema(), nullptr, error.out(), "kind", kind_attribute(name.kind), "hub", name.hub.c_str(), nullptr);
   if (error) return {std::nullopt, failure("delete the secret", error.get())};
   return {Done{}, {}};
 }

@@ -113,23 +113,6 @@ struct NodeInfoUnref {
 };
 using NodeInfo = std::unique_ptr<GDBusNodeInfo, NodeInfoUnref>;
 
-class Error {
- public:
-  Error() = default;
-  Error(const Error&) = delete;
-  Error& operator=(const Error&) = delete;
-  ~Error() {
-    if (e_) g_error_free(e_);
-  }
-  GError** out() { return &e_; }
-  explicit operator bool() const { return e_ != nullptr; }
-  bool cancelled() const { return e_ && g_error_matches(e_, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
-  std::string message() const { return e_ && e_->message ? e_->message : "unknown error"; }
-
- private:
-  GError* e_ = nullptr;
-};
-
 std::vector<std::string> strings_of(GVariant* as) {
   std::vector<std::string> out;
   GVariantIter it;
@@ -150,7 +133,7 @@ bool decode_icon(const std::vector<std::uint8_t>& png, bool tint, std::uint32_t 
                  std::string& error) {
   if (png.empty()) return true;
   GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
-  Error err;
+  ErrorOut err;
   if (!gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), err.out()) ||
       !gdk_pixbuf_loader_close(loader.get(), err.out())) {
     error = "the menu-bar icon is not a readable image: " + err.message();
@@ -429,10 +412,10 @@ struct Tray::Impl {
   }
 
   static void on_registered(GObject* source, GAsyncResult* res, gpointer data) {
-    Error err;
+    ErrorOut err;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, err.out());
     if (reply) g_variant_unref(reply);
-    if (err.cancelled()) return;  // the item is gone; `data` may be too
+    if (err.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;  // the item is gone; `data` may be too
     auto* self = static_cast<Impl*>(data);
     self->registered = reply != nullptr;
     if (err) g_warning("menu-bar item: the watcher refused the registration: %s", err.message().c_str());
@@ -494,7 +477,7 @@ Tray::Created Tray::create(TrayOptions options) {
                    impl->icon, error))
     return {nullptr, error};
 
-  Error err;
+  ErrorOut err;
   impl->conn.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, err.out()));
   if (!impl->conn) return {nullptr, "no session bus for the menu-bar item: " + err.message()};
 
