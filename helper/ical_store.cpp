@@ -629,18 +629,6 @@ void each_occurrence(icalcomponent* master, const Span& first, Visit visit, std:
   icalrecur_iterator_free(it);
 }
 
-// The occurrence a plain identifier names in a series: its first one that is still there.
-std::optional<Span> first_occurrence(icalcomponent* calendar, icalcomponent* master, const Span& first) {
-  const auto skipped = exclusions(calendar, master);
-  std::optional<Span> found;
-  each_occurrence(master, first, [&](const Span& span) {
-    if (skipped.count(span.start)) return true;
-    found = span;
-    return false;
-  });
-  return found;
-}
-
 }  // namespace
 
 // ---- settings ------------------------------------------------------------------------------

@@ -32,7 +32,7 @@ struct Collection {
   std::optional<Colour> colour;
   std::string account;  // the source's title, "" when none
   bool writable = true;  // never for one that cannot be read
-  std::optional<Unreadable> unreadable;
+  std::optional<Unreadable> unreadable{};
 };
 
 // The most events one answer carries; a range holding more is refused.

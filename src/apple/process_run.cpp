@@ -138,7 +138,8 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
   for (int fd : {in_w.get(), out_r.get(), err_r.get()}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   using Clock = std::chrono::steady_clock;
-  const auto deadline = limits.deadline ? std::optional(Clock::now() + *limits.deadline) : std::nullopt;
+  const bool timed = limits.deadline.has_value();
+  const auto deadline = timed ? Clock::now() + *limits.deadline : Clock::time_point::max();
   std::size_t written = 0;
   if (input.empty()) in_w.reset();
   bool kill_it = false;
@@ -153,8 +154,8 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
       if (out_r.get() >= 0) { out_at = n; fds[n++] = {out_r.get(), POLLIN, 0}; }
       if (err_r.get() >= 0) { err_at = n; fds[n++] = {err_r.get(), POLLIN, 0}; }
       int wait_ms = -1;
-      if (deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (timed) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
           run.outcome = ProcessRun::Outcome::TimedOut;
           kill_it = true;
@@ -211,7 +212,7 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
 
   int status = 0;
   // Both pipes closed but the program may still run (it closed them itself): the deadline still holds.
-  if (!kill_it && deadline) {
+  if (!kill_it && timed) {
     for (;;) {
       const pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == pid) {
@@ -220,7 +221,7 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
         return run;
       }
       if (done < 0 && errno != EINTR) break;
-      if (Clock::now() >= *deadline) {
+      if (Clock::now() >= deadline) {
         run.outcome = ProcessRun::Outcome::TimedOut;
         ::kill(pid, SIGKILL);
         break;

@@ -19,7 +19,7 @@ namespace {
 struct Search {
   std::string_view name_part;
   bool found = false;
-  std::string id;
+  std::string id{};
 };
 
 // The NT_GNU_BUILD_ID note among one loaded object's PT_NOTE segments, in hex.

@@ -99,7 +99,9 @@ TEST_P(AuthHeaderChoice, PutsTheTokenWhereTheTargetWantsIt) {
   const auto r = bar.requests().at(0);
   EXPECT_EQ(r.has("x-api-token"), std::string_view(c.expect_header ? c.expect_header : "") == "x-api-token");
   EXPECT_EQ(r.has("authorization"), std::string_view(c.expect_header ? c.expect_header : "") == "authorization");
-  if (r.has("authorization")) EXPECT_EQ(r.headers.at("authorization"), "Bearer cloud-token");
+  if (r.has("authorization")) {
+    EXPECT_EQ(r.headers.at("authorization"), "Bearer cloud-token");
+  }
   EXPECT_FALSE(r.has("content-type"));
   EXPECT_TRUE(r.body.empty());
 }

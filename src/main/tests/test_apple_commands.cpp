@@ -81,7 +81,9 @@ TEST(AppleCommands, EachCommandSendsItsWordAndExactInput) {
     ASSERT_EQ(h.runs.size(), 1u) << c.command;
     EXPECT_EQ(h.runs[0].first, c.word) << c.command;
     EXPECT_EQ(h.runs[0].second.dump(), c.input.dump()) << c.command;
-    if (std::string_view(c.command) != "apple_status") EXPECT_EQ(reply.value, json({{"ran", c.word}})) << c.command;
+    if (std::string_view(c.command) != "apple_status") {
+      EXPECT_EQ(reply.value, json({{"ran", c.word}})) << c.command;
+    }
   }
 }
 

@@ -32,7 +32,7 @@ struct DecodeCase {
   std::string command;
   json args;
   std::string error;                         // expected failure text; empty when it decodes
-  std::function<void(const Args&)> check;    // run on the decoded arguments
+  std::function<void(const Args&)> check{};  // run on the decoded arguments
 };
 
 std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << c.label; }
@@ -248,7 +248,9 @@ TEST(ArgumentDecoding, HandlesEveryKindOfTheTable) {
   for (const CommandSpec& spec : command_table()) {
     DecodeResult r = decode_args(spec.name, spec.args, valid_args(spec));
     EXPECT_TRUE(r.ok()) << spec.name << ": " << r.error;
-    if (r.ok()) EXPECT_EQ(r.args->size(), spec.args.size()) << spec.name;
+    if (r.ok()) {
+      EXPECT_EQ(r.args->size(), spec.args.size()) << spec.name;
+    }
   }
 }
 
@@ -293,7 +295,9 @@ TEST(ArgumentDecoding, EveryArgumentRefusesOtherTypesNamingItsKeyAndCommand) {
       const bool optional = a.kind == ArgKind::OptString || a.kind == ArgKind::OptNumber ||
                             a.kind == ArgKind::OptJson || a.kind == ArgKind::OptStringList;
       EXPECT_EQ(r.ok(), optional) << spec.name << " " << a.key;
-      if (!optional) EXPECT_EQ(r.error, missing_key_text(spec.name, a.key));
+      if (!optional) {
+        EXPECT_EQ(r.error, missing_key_text(spec.name, a.key));
+      }
     }
   }
 }

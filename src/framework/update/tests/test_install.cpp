@@ -28,7 +28,7 @@ struct Entry {
   std::string content;  // for files
   mode_t type = AE_IFREG;
   mode_t perm = 0755;
-  std::string link;     // symlink target, or hard link target with `hard`
+  std::string link{};   // symlink target, or hard link target with `hard`
   bool hard = false;
 };
 
