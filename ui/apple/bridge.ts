@@ -1,6 +1,6 @@
 // The page's calls to the Apple helper through the host's apple_ commands. Outside the desktop shell
 // every call but the status is refused as unavailable; the status never fails.
-import { hostInvoke, inDesktopShell, loadOpener, openExternal } from "../core/bridge/index.ts";
+import { hostInvoke, inDesktopShell, loadOpener, openExternal, type AppleCommand } from "../core/bridge/index.ts";
 import { bridgeTexts } from "./texts.ts";
 
 export type AppleCode = "permission" | "unavailable" | "not_found" | "failed";
@@ -56,7 +56,7 @@ export function appleErrorOf(failure: unknown): AppleError {
 }
 
 /** Runs an apple_ command; every failure arrives as an AppleError. */
-export async function callApple(command: string, args?: Record<string, unknown>): Promise<unknown> {
+export async function callApple(command: AppleCommand, args?: Record<string, unknown>): Promise<unknown> {
   if (!inDesktopShell) throw new AppleError("unavailable", bridgeTexts.needsApp);
   try {
     return await hostInvoke(command, args);

@@ -3,7 +3,8 @@
 // in a plain browser (nothing, a neutral answer, or a browser facility), so the same page runs there.
 // No export lets a failure reach its caller, except openExternal inside the shell (and
 // openInProvider when its web-address fallback fails there).
-import { commands, hostEvents, hostRuntime, pluginCommands, windowEvents, type VantleRuntime } from "./host";
+import { hostCommands as commands, pluginCommands, type CommandName } from "./commands.ts";
+import { hostEvents, hostRuntime, windowEvents, type VantleRuntime } from "./host";
 import { loadOpener } from "./plugins";
 
 // ---- fixed when the module loads (one copy per window) --------------------------------------------
@@ -49,7 +50,7 @@ type Stop = () => void;
 const noop: Stop = () => {};
 
 /** Calls the host; a runtime that throws instead of rejecting is turned into a rejection. */
-function send(shell: VantleRuntime, command: string, args?: Record<string, unknown>): Promise<unknown> {
+function send(shell: VantleRuntime, command: CommandName, args?: Record<string, unknown>): Promise<unknown> {
   try {
     return Promise.resolve(shell.invoke(command, args));
   } catch (error) {
@@ -58,7 +59,7 @@ function send(shell: VantleRuntime, command: string, args?: Record<string, unkno
 }
 
 /** Sends and forgets: the answer and any failure are dropped. */
-function fire(command: string, args?: Record<string, unknown>): void {
+function fire(command: CommandName, args?: Record<string, unknown>): void {
   if (!runtime) return;
   send(runtime, command, args).catch(() => {});
 }

@@ -1,5 +1,6 @@
 // The desktop framework's runtime as the page sees it, and the names the bridge speaks to the host.
 // Only ui/bridge touches the runtime; screens use desktopBridge.
+import type { CommandName } from "./commands.ts";
 
 /** The object the framework injects into every window at document start. */
 export interface VantleRuntime {
@@ -51,7 +52,7 @@ export const notInShellText = "Vantle is not running in the desktop app.";
  * host's failure value). For the subsystems that call their own commands directly — chimes, relaunch,
  * the BUSY Bar and Apple commands; outside the desktop shell it rejects with `notInShellText`.
  */
-export function hostInvoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
+export function hostInvoke(command: CommandName, args?: Record<string, unknown>): Promise<unknown> {
   const runtime = hostRuntime();
   if (!runtime) return Promise.reject(new Error(notInShellText));
   try {
@@ -60,41 +61,6 @@ export function hostInvoke(command: string, args?: Record<string, unknown>): Pro
     return Promise.reject(error);
   }
 }
-
-/** The host's own commands the bridge sends. */
-export const commands = {
-  setTiming: "set_timing",
-  setTrayState: "set_tray_state",
-  systemIdleSeconds: "system_idle_seconds",
-  toggleQuick: "toggle_quick",
-  closeQuick: "close_quick",
-  showMainWindow: "show_main_window",
-  closeMini: "close_mini",
-  miniToQuick: "mini_to_quick",
-  toggleMini: "toggle_mini",
-  openTeamWindow: "open_team_window",
-  teamWindowOnTop: "team_window_on_top",
-} as const;
-
-/** The framework's plug-in commands the bridge and its plug-in interfaces use. */
-export const pluginCommands = {
-  isNotificationGranted: "plugin:notification|is_permission_granted",
-  requestNotification: "plugin:notification|request_permission",
-  notify: "plugin:notification|notify",
-  openUrl: "plugin:opener|open_url",
-  revealItemInDir: "plugin:opener|reveal_item_in_dir",
-  setCursorIcon: "plugin:window|set_cursor_icon",
-  appName: "plugin:app|name",
-  appVersion: "plugin:app|version",
-  appIdentifier: "plugin:app|identifier",
-  restart: "plugin:process|restart",
-  exit: "plugin:process|exit",
-  updaterCheck: "plugin:updater|check",
-  updaterDownloadAndInstall: "plugin:updater|download_and_install",
-  shortcutRegister: "plugin:global_shortcut|register",
-  shortcutUnregister: "plugin:global_shortcut|unregister",
-  shortcutIsRegistered: "plugin:global_shortcut|is_registered",
-} as const;
 
 /**
  * Events the host sends to one window about that window itself (through `listen`): its close

@@ -1,8 +1,9 @@
 // The one place the credential store's page side reaches the host: through the bridge's runtime.
 // Tests may install an invoke of their own with `setSecretHost`.
+import type { HostCommand } from "../bridge/commands.ts";
 import { hostRuntime } from "../bridge/host";
 
-export type HostInvoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
+export type HostInvoke = (command: HostCommand, args?: Record<string, unknown>) => Promise<unknown>;
 
 let installed: HostInvoke | null = null;
 

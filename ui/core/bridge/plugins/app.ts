@@ -1,7 +1,8 @@
 // App information: the product name, version and identifier as the host knows them.
-import { hostInvoke as call, pluginCommands } from "../host";
+import { pluginCommands, type PluginCommand } from "../commands.ts";
+import { hostInvoke as call } from "../host";
 
-async function text(command: string): Promise<string> {
+async function text(command: PluginCommand): Promise<string> {
   const value = await call(command);
   if (typeof value !== "string") throw new Error(`${command} answered ${JSON.stringify(value)}`);
   return value;

@@ -1,6 +1,7 @@
 // Global shortcuts: system-wide key combinations. A press arrives in the main window as the host
 // event "global-shortcut" with {shortcut, state}.
-import { hostEvents, hostInvoke as call, hostRuntime, notInShellText, pluginCommands } from "../host";
+import { pluginCommands } from "../commands.ts";
+import { hostEvents, hostInvoke as call, hostRuntime, notInShellText } from "../host";
 
 export interface ShortcutEvent {
   shortcut: string;

@@ -1,5 +1,6 @@
 // Process restart and exit through the framework's process plug-in.
-import { hostInvoke as call, pluginCommands } from "../host";
+import { pluginCommands } from "../commands.ts";
+import { hostInvoke as call } from "../host";
 
 /** Ends this copy and starts the program again. */
 export async function relaunch(): Promise<void> {

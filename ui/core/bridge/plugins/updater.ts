@@ -1,6 +1,7 @@
 // Updater: asks the update feed for a newer signed release, then downloads and installs it. The host
 // installs an update only when its signature verifies.
-import { hostInvoke as call, hostRuntime, pluginCommands } from "../host";
+import { pluginCommands } from "../commands.ts";
+import { hostInvoke as call, hostRuntime } from "../host";
 
 /** The host event that carries the download's progress to the main window. */
 export const updaterProgressEvent = "updater-progress";
