@@ -409,9 +409,10 @@ TEST_P(BarDestination, GoesOnlyBelowTheBarsApiOrTheCloudsBusybar) {
   const auto bar = c.bar ? std::optional<std::string>(c.bar) : std::nullopt;
   const auto refusal = bar_destination_refusal(c.url, bar, "https://cloud.example.com");
   EXPECT_EQ(!refusal, c.allowed) << c.url << " with the bar at " << (c.bar ? c.bar : "(none)");
-  if (refusal)
+  if (refusal) {
     EXPECT_EQ(*refusal, std::string("Vantle sends BUSY Bar requests only to the bar\u2019s address and the BUSY cloud API, "
                                     "not to ") + c.url + ".");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

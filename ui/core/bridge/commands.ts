@@ -22,6 +22,7 @@ export const hostCommands = {
   busyBarListen: "busy_bar_listen",
   busyBarHandled: "busy_bar_handled",
   busyBarRequest: "busy_bar_request",
+  busyBarAddress: "busy_bar_address",
   appleStatus: "apple_status",
   appleRequestAccess: "apple_request_access",
   appleReminderLists: "apple_reminder_lists",
