@@ -5,6 +5,7 @@ import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, write
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
+import { openDb, tablesOnFirstUse, type Db } from "../src/core/db.ts";
 import { testHub } from "./helpers.ts";
 
 const mode = (path: string) => statSync(path).mode & 0o777;
@@ -39,5 +40,65 @@ describe("the database on disk", () => {
     const hub = await testHub({ database: file });
     await hub.close();
     expect([mode(data), mode(file)]).toEqual([0o750, 0o640]);
+  });
+});
+
+describe("an area's tables, made on first use", () => {
+  // Without IF NOT EXISTS: a second run of the schema on the same database would throw.
+  const schema = "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL)";
+  const tableNames = (db: Db) => db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'notes'").pluck().all();
+
+  it("runs the schema once per database, and a second database gets its own", () => {
+    const notes = tablesOnFirstUse(schema);
+    const first = openDb(":memory:");
+    const second = openDb(":memory:");
+    try {
+      expect(tableNames(first)).toEqual([]);
+      for (let i = 0; i < 3; i++) expect(notes(first)).toBe(first);
+      expect([tableNames(first), tableNames(second)]).toEqual([["notes"], []]);
+      notes(first).prepare("INSERT INTO notes (body) VALUES (?)").run("kept");
+      expect(notes(second)).toBe(second);
+      expect(tableNames(second)).toEqual(["notes"]);
+      expect(notes(first).prepare("SELECT body FROM notes").pluck().all()).toEqual(["kept"]);
+    } finally {
+      first.close();
+      second.close();
+    }
+  });
+
+  it("hands extra arguments to a make function, which a store reached meanwhile finds under way", () => {
+    const runs: string[] = [];
+    const notes = tablesOnFirstUse((db, who: string) => {
+      runs.push(who);
+      db.exec(schema);
+      // A store the make reaches asks again: it gets the database, not a second run.
+      expect(notes(db, "inside")).toBe(db);
+    });
+    const db = openDb(":memory:");
+    try {
+      notes(db, "first");
+      notes(db, "later");
+      expect(runs).toEqual(["first"]);
+    } finally {
+      db.close();
+    }
+  });
+
+  it("tries a make that threw again on the next use", () => {
+    let calls = 0;
+    const notes = tablesOnFirstUse((db) => {
+      calls++;
+      if (calls === 1) throw new Error("disk full");
+      db.exec(schema);
+    });
+    const db = openDb(":memory:");
+    try {
+      expect(() => notes(db)).toThrow("disk full");
+      expect(notes(db)).toBe(db);
+      notes(db);
+      expect([calls, tableNames(db)]).toEqual([2, ["notes"]]);
+    } finally {
+      db.close();
+    }
   });
 });

@@ -2,7 +2,7 @@
 // kept in the inbox; a phone banner is sent only for a kind switched on, and held during quiet hours
 // (in the user's Settings time zone).
 import type { NotificationPrefs } from "../../../ui/core/hub/records.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid } from "../core/http.ts";
 import { publish } from "../realtime/events.ts";
@@ -36,13 +36,9 @@ CREATE TABLE IF NOT EXISTS push_outbox (
   at TEXT NOT NULL
 );
 `;
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse(schema);
 function notificationsDb(hub: Hub): Db {
-  if (!ready.has(hub.db)) {
-    hub.db.exec(schema);
-    ready.add(hub.db);
-  }
-  return hub.db;
+  return tables(hub.db);
 }
 
 const defaults = (): NotificationPrefs => ({ kinds: Object.fromEntries(notificationKinds.map((k) => [k, true])) as NotificationPrefs["kinds"], quiet: null });

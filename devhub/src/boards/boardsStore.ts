@@ -1,7 +1,7 @@
 // Boards, tasks and provider writes in storage. The tables are made on first use; every one of them
 // hangs off the user's connections, so emptying the users and connections empties them too.
 import type { Board, BoardLink, Column, FailedWrite, Task } from "../../../ui/core/hub/records.ts";
-import { parseJson, statement, type Db } from "../core/db.ts";
+import { parseJson, statement, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { notFound } from "../core/http.ts";
 import { boardsSharedWith, hiddenBoards, shareOf, sharedField } from "../spaces/spaces.ts";
@@ -50,15 +50,11 @@ CREATE TABLE IF NOT EXISTS provider_write_faults (
 );
 `;
 
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse(schema);
 
 /** The hub's database with the boards' tables in place. */
 export function boardsDb(hub: Hub): Db {
-  if (!ready.has(hub.db)) {
-    hub.db.exec(schema);
-    ready.add(hub.db);
-  }
-  return hub.db;
+  return tables(hub.db);
 }
 
 export type BoardSettings = Partial<

@@ -160,6 +160,30 @@ export function clearDb(db: Db): void {
   })();
 }
 
+/**
+ * An area's own tables, made the first time one of its stores asks for them: `make` (the schema, or
+ * a function that also brings older tables up to date) runs once per database, and another database
+ * (each test's hub has its own) gets a run of its own. The database counts as ready while `make`
+ * runs, so a store it reaches finds the tables being made; a `make` that throws is tried again on the
+ * next use. Extra arguments are handed to `make`.
+ */
+export function tablesOnFirstUse<A extends unknown[] = []>(make: string | ((db: Db, ...args: A) => void)): (db: Db, ...args: A) => Db {
+  const ready = new WeakSet<Db>();
+  return (db, ...args) => {
+    if (!ready.has(db)) {
+      ready.add(db);
+      try {
+        if (typeof make === "string") db.exec(make);
+        else make(db, ...args);
+      } catch (error) {
+        ready.delete(db);
+        throw error;
+      }
+    }
+    return db;
+  };
+}
+
 const statements = new WeakMap<Db, Map<string, Database.Statement>>();
 
 /**

@@ -7,7 +7,7 @@ import { request as httpRequest } from "node:http";
 import { request as httpsRequest } from "node:https";
 import { isIP } from "node:net";
 import type { ApiToken, Webhook } from "../../../ui/core/hub/records.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";
 import type { ApiScope } from "../core/router.ts";
@@ -43,13 +43,9 @@ CREATE TABLE IF NOT EXISTS api_webhooks (
   last_delivered_at TEXT
 );
 `;
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse(schema);
 export function tokensDb(hub: Hub): Db {
-  if (!ready.has(hub.db)) {
-    hub.db.exec(schema);
-    ready.add(hub.db);
-  }
-  return hub.db;
+  return tables(hub.db);
 }
 
 const sha256 = (text: string) => createHash("sha256").update(text).digest("hex");
@@ -436,13 +432,9 @@ CREATE TABLE IF NOT EXISTS connected_apps (
   last_active_at TEXT
 );
 `;
-const appsReady = new WeakSet<Db>();
+const appsTables = tablesOnFirstUse(appsSchema);
 function appsDb(hub: Hub): Db {
-  if (!appsReady.has(hub.db)) {
-    hub.db.exec(appsSchema);
-    appsReady.add(hub.db);
-  }
-  return hub.db;
+  return appsTables(hub.db);
 }
 
 export type ConnectedAppRow = { id: string; name: string; access: string; last_active_at: string | null };

@@ -5,7 +5,7 @@
 import { createHash, randomBytes } from "node:crypto";
 import type { Connection, Provider, ProviderField } from "../../../ui/core/hub/records.ts";
 import { addBillingConnection } from "../sessions/billing.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";
 import { createBoardRow, defaultColumns, insertTask, type TaskRecord } from "../boards/boardsStore.ts";
@@ -71,13 +71,9 @@ CREATE TABLE IF NOT EXISTS sign_ins (
   expires_at INTEGER NOT NULL
 );
 `;
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse(schema);
 export function connectionsDb(hub: Hub): Db {
-  if (!ready.has(hub.db)) {
-    hub.db.exec(schema);
-    ready.add(hub.db);
-  }
-  return hub.db;
+  return tables(hub.db);
 }
 
 const sha256 = (text: string) => createHash("sha256").update(text).digest("hex");

@@ -2,7 +2,7 @@
 // it: its messages (newest first), who a reply goes to, or why no reply can be sent. A reply is sent
 // (it joins the messages as the team's own) or left as a draft in Missive.
 import type { Thread, ThreadMessage } from "../../../ui/core/hub/records.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid } from "../core/http.ts";
 import { boardsDb, type BoardRow } from "../boards/boardsStore.ts";
@@ -16,17 +16,14 @@ CREATE TABLE IF NOT EXISTS task_threads (
   PRIMARY KEY (board_seq, task_id)
 );
 `;
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse((db) => {
+  db.exec(schema);
+  // When somebody on the team last opened the conversation in Missive (older stores lack it).
+  const have = new Set((db.prepare("PRAGMA table_info(task_threads)").all() as { name: string }[]).map((c) => c.name));
+  if (!have.has("opened_at")) db.exec("ALTER TABLE task_threads ADD COLUMN opened_at TEXT");
+});
 function threadsDb(hub: Hub): Db {
-  const db = boardsDb(hub);
-  if (!ready.has(db)) {
-    db.exec(schema);
-    // When somebody on the team last opened the conversation in Missive (older stores lack it).
-    const have = new Set((db.prepare("PRAGMA table_info(task_threads)").all() as { name: string }[]).map((c) => c.name));
-    if (!have.has("opened_at")) db.exec("ALTER TABLE task_threads ADD COLUMN opened_at TEXT");
-    ready.add(db);
-  }
-  return db;
+  return tables(boardsDb(hub));
 }
 
 export const maxReplyLength = 20_000;

@@ -4,7 +4,7 @@
 // read. Card billing lives on the task's record. The rules in words are in devhub/README.md.
 import type { CardBilling, Job, JobStep, Session, Task } from "../../../ui/core/hub/records.ts";
 import { extraState, needsApproval } from "../../../ui/ledger/model/billing.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
 import { boardBills, boardLink, withAmount } from "../sessions/billing.ts";
@@ -30,15 +30,10 @@ CREATE TABLE IF NOT EXISTS job_invoice_faults (
 );
 `;
 
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse(schema);
 
 export function jobTables(hub: Hub): Db {
-  const db = boardsDb(hub);
-  if (!ready.has(db)) {
-    db.exec(schema);
-    ready.add(db);
-  }
-  return db;
+  return tables(boardsDb(hub));
 }
 
 export type JobNote = { body: string; tag: string | null; user_id: number; user_name: string };

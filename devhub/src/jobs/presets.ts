@@ -3,7 +3,7 @@
 // the native tasks of a new job board; partial saves merge steps by their `key`.
 import { randomBytes } from "node:crypto";
 import type { Bundle, BundleStep, Preset, PresetStep } from "../../../ui/core/hub/records.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";
 import { spaceFor } from "../spaces/spaces.ts";
@@ -83,20 +83,17 @@ function builtins(): PresetRecord[] {
   ];
 }
 
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse((db) => {
+  db.exec(schema);
+  const have = db.prepare("SELECT COUNT(*) AS n FROM presets WHERE builtin = 1").get() as { n: number };
+  if (have.n === 0) {
+    const add = db.prepare("INSERT INTO presets (user_id, workspace_id, builtin, record) VALUES (NULL, NULL, 1, ?)");
+    for (const p of builtins()) add.run(JSON.stringify(p));
+  }
+});
 
 export function presetTables(hub: Hub): Db {
-  const db = jobTables(hub);
-  if (!ready.has(db)) {
-    db.exec(schema);
-    const have = db.prepare("SELECT COUNT(*) AS n FROM presets WHERE builtin = 1").get() as { n: number };
-    if (have.n === 0) {
-      const add = db.prepare("INSERT INTO presets (user_id, workspace_id, builtin, record) VALUES (NULL, NULL, 1, ?)");
-      for (const p of builtins()) add.run(JSON.stringify(p));
-    }
-    ready.add(db);
-  }
-  return db;
+  return tables(jobTables(hub));
 }
 
 // ---- Who may see and change what ------------------------------------------------------------

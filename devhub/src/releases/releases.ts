@@ -1,6 +1,6 @@
 // Desktop releases the hub offers as updates: one signed archive per version, target and processor.
 import { statSync } from "node:fs";
-import type { Db } from "../core/db.ts";
+import { tablesOnFirstUse, type Db } from "../core/db.ts";
 import { invalid } from "../core/http.ts";
 
 const schema = `
@@ -17,14 +17,7 @@ CREATE TABLE IF NOT EXISTS releases (
 );
 `;
 
-const ready = new WeakSet<Db>();
-function tables(db: Db): Db {
-  if (!ready.has(db)) {
-    db.exec(schema);
-    ready.add(db);
-  }
-  return db;
-}
+const tables = tablesOnFirstUse(schema);
 
 export interface Release {
   id: number;

@@ -8,7 +8,7 @@ import {
 } from "../../../ui/ledger/model/billing.ts";
 import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import { workedSeconds } from "../../../ui/core/model/worked.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid, notFound } from "../core/http.ts";
 import { boardsDb, ownedBoard, registerBoardLink } from "../boards/boardsStore.ts";
@@ -45,16 +45,8 @@ CREATE TABLE IF NOT EXISTS invoicing_faults (
 );
 `;
 
-const ready = new WeakSet<Db>();
-
 /** Creates the billing tables on first use (their rows go with their user on a reset). */
-export function billingTables(db: Db): Db {
-  if (!ready.has(db)) {
-    db.exec(schema);
-    ready.add(db);
-  }
-  return db;
-}
+export const billingTables = tablesOnFirstUse(schema);
 
 export const billingTexts = {
   notUnbilled: "Only an unbilled session can be billed.",

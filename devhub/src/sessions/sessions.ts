@@ -7,7 +7,7 @@ import type { TimerState } from "../../../ui/core/hub/sessionTypes.ts";
 import { SessionEventError, validateSessionEvent } from "../../../ui/sessions/model/validate.ts";
 import { addDays, isKnownZone, pad2, zoneClock, zoneInstant } from "../../../ui/core/model/dates.ts";
 import { workedSeconds } from "../../../ui/core/model/worked.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, invalid, notFound } from "../core/http.ts";
 import { storedSettings, userRow } from "../accounts/users.ts";
@@ -49,39 +49,33 @@ const rollupColumns = [
   ["break_seconds", "INTEGER NOT NULL DEFAULT 0"],
 ] as const;
 
-const ready = new WeakSet<Db>();
-
 /** Creates the session tables on first use (their rows go with their user on a reset). */
-export function sessionTables(db: Db): Db {
-  if (!ready.has(db)) {
-    db.exec(schema);
-    const have = new Set((db.prepare("PRAGMA table_info(sessions)").all() as { name: string }[]).map((c) => c.name));
-    for (const [name, type] of rollupColumns) if (!have.has(name)) db.exec(`ALTER TABLE sessions ADD COLUMN ${name} ${type}`);
-    if (rollupColumns.some(([name]) => !have.has(name))) {
-      // Rows stored before a column: fill the columns from their records once.
-      const rows = db.prepare("SELECT id, record FROM sessions").all() as Row[];
-      const fill = db.prepare(
-        "UPDATE sessions SET worked_seconds = ?, connection_id = ?, board_id = ?, marks = ?, task_id = ?, ended_at = ?, amount = ?, break_seconds = ? WHERE id = ?",
-      );
-      for (const row of rows) {
-        const s = parseJson<Session>(row.record, {} as Session);
-        fill.run(...indexedOf(s), row.id);
-      }
+export const sessionTables = tablesOnFirstUse((db) => {
+  db.exec(schema);
+  const have = new Set((db.prepare("PRAGMA table_info(sessions)").all() as { name: string }[]).map((c) => c.name));
+  for (const [name, type] of rollupColumns) if (!have.has(name)) db.exec(`ALTER TABLE sessions ADD COLUMN ${name} ${type}`);
+  if (rollupColumns.some(([name]) => !have.has(name))) {
+    // Rows stored before a column: fill the columns from their records once.
+    const rows = db.prepare("SELECT id, record FROM sessions").all() as Row[];
+    const fill = db.prepare(
+      "UPDATE sessions SET worked_seconds = ?, connection_id = ?, board_id = ?, marks = ?, task_id = ?, ended_at = ?, amount = ?, break_seconds = ? WHERE id = ?",
+    );
+    for (const row of rows) {
+      const s = parseJson<Session>(row.record, {} as Session);
+      fill.run(...indexedOf(s), row.id);
     }
-    db.exec(
-      "CREATE INDEX IF NOT EXISTS sessions_by_day ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id)",
-    );
-    db.exec(
-      "CREATE INDEX IF NOT EXISTS sessions_by_week ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id, marks)",
-    );
-    db.exec(
-      `CREATE INDEX IF NOT EXISTS sessions_by_board_figures ON sessions
-         (connection_id, board_id, started_at, id, status, user_id, worked_seconds, task_id, marks, ended_at, amount, break_seconds)`,
-    );
-    ready.add(db);
   }
-  return db;
-}
+  db.exec(
+    "CREATE INDEX IF NOT EXISTS sessions_by_day ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id)",
+  );
+  db.exec(
+    "CREATE INDEX IF NOT EXISTS sessions_by_week ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id, marks)",
+  );
+  db.exec(
+    `CREATE INDEX IF NOT EXISTS sessions_by_board_figures ON sessions
+       (connection_id, board_id, started_at, id, status, user_id, worked_seconds, task_id, marks, ended_at, amount, break_seconds)`,
+  );
+});
 
 type Indexed = [number, string | null, string | null, number, string | null, number | null, number | null, number];
 

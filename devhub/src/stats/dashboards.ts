@@ -1,7 +1,7 @@
 // Saved report filters, by name, one list per user. The filter is kept in its normal form.
 import type { Dashboard, ReportFilter, ReportRange } from "../../../ui/core/hub/records.ts";
 import { normalFilter } from "../../../ui/stats/model/stats.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { invalid, notFound } from "../core/http.ts";
 
@@ -16,14 +16,7 @@ CREATE TABLE IF NOT EXISTS dashboards (
 CREATE INDEX IF NOT EXISTS dashboards_by_user ON dashboards (user_id);
 `;
 
-const ready = new WeakSet<Db>();
-function tables(db: Db): Db {
-  if (!ready.has(db)) {
-    db.exec(schema);
-    ready.add(db);
-  }
-  return db;
-}
+const tables = tablesOnFirstUse(schema);
 
 export const ranges: readonly ReportRange[] = ["this_week", "last_week", "last_30_days", "this_month", "this_year", "all"];
 export const maxNameLength = 80;

@@ -10,7 +10,7 @@ import type { Interruption } from "../../../ui/core/hub/sessionTypes.ts";
 import { moneyCents } from "../../../ui/ledger/model/hundredths.ts";
 import { workedSeconds } from "../../../ui/core/model/worked.ts";
 import type { Statement } from "better-sqlite3";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { foldAt, registerSaveListener, sessionTables } from "../sessions/sessions.ts";
 
@@ -107,7 +107,6 @@ CREATE INDEX IF NOT EXISTS figure_reasons_by_session ON figure_reasons (session_
 
 const quarterMs = 900_000;
 const hourMs = 3_600_000;
-const ready = new WeakSet<Db>();
 /** Raised whenever the figure tables change shape: they are worked out again from the sessions. */
 const layout = 3;
 const derived = ["session_figures", "figure_rows", "figure_slots", "figure_reasons", "figure_cards", "session_intervals", "session_quarters"];
@@ -115,30 +114,29 @@ const derived = ["session_figures", "figure_rows", "figure_slots", "figure_reaso
 /** The counted statuses as `figure_rows` keeps them. */
 export const statusCodes: Readonly<Record<string, number>> = { tracked: 0, unbilled: 1, billed: 2 };
 
+const tables = tablesOnFirstUse((db, hub: Hub) => {
+  db.exec("CREATE TABLE IF NOT EXISTS figure_layout (version INTEGER NOT NULL)");
+  const stored = db.prepare("SELECT version FROM figure_layout").pluck().get() as number | undefined;
+  db.transaction(() => {
+    if (stored !== layout) {
+      // Tables of another layout go; every figure is worked out again below.
+      for (const table of derived) db.exec(`DROP TABLE IF EXISTS ${table}`);
+      db.exec("DELETE FROM figure_layout");
+      db.prepare("INSERT INTO figure_layout (version) VALUES (?)").run(layout);
+    }
+    db.exec(schema);
+  })();
+  const missing = db
+    .prepare("SELECT id, user_id, record FROM sessions WHERE id NOT IN (SELECT session_id FROM session_figures)")
+    .all() as { id: number; user_id: number; record: string }[];
+  db.transaction(() => {
+    for (const row of missing) writeFigures(hub, row.user_id, { ...parseJson<Session>(row.record, {} as Session), id: row.id });
+  })();
+});
+
 /** The figure tables, filled from the stored sessions the first time a database meets them. */
 export function figureTables(hub: Hub): Db {
-  const db = sessionTables(hub.db);
-  if (!ready.has(db)) {
-    ready.add(db);
-    db.exec("CREATE TABLE IF NOT EXISTS figure_layout (version INTEGER NOT NULL)");
-    const stored = db.prepare("SELECT version FROM figure_layout").pluck().get() as number | undefined;
-    db.transaction(() => {
-      if (stored !== layout) {
-        // Tables of another layout go; every figure is worked out again below.
-        for (const table of derived) db.exec(`DROP TABLE IF EXISTS ${table}`);
-        db.exec("DELETE FROM figure_layout");
-        db.prepare("INSERT INTO figure_layout (version) VALUES (?)").run(layout);
-      }
-      db.exec(schema);
-    })();
-    const missing = db
-      .prepare("SELECT id, user_id, record FROM sessions WHERE id NOT IN (SELECT session_id FROM session_figures)")
-      .all() as { id: number; user_id: number; record: string }[];
-    db.transaction(() => {
-      for (const row of missing) writeFigures(hub, row.user_id, { ...parseJson<Session>(row.record, {} as Session), id: row.id });
-    })();
-  }
-  return db;
+  return tables(sessionTables(hub.db), hub);
 }
 
 const prepared = new WeakMap<Db, Map<string, Statement>>();

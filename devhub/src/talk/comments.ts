@@ -3,7 +3,7 @@
 // whether something new is waiting. Mentioned people get a "mention" notice; others who take part
 // in the task (earlier commenters and its assigned users) get a "comment" notice.
 import type { Comment, Person } from "../../../ui/core/hub/records.ts";
-import { statement, type Db } from "../core/db.ts";
+import { statement, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";
 import { boardAudience } from "../realtime/events.ts";
@@ -30,14 +30,9 @@ CREATE TABLE IF NOT EXISTS task_comment_reads (
   PRIMARY KEY (user_id, board_seq, task_id)
 );
 `;
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse(schema);
 function commentsDb(hub: Hub): Db {
-  const db = boardsDb(hub);
-  if (!ready.has(db)) {
-    db.exec(schema);
-    ready.add(db);
-  }
-  return db;
+  return tables(boardsDb(hub));
 }
 
 type CommentRow = { seq: number; board_seq: number; task_id: string; author_id: number | null; author_name: string; body: string; created_at: string; edited_at: string | null };

@@ -10,7 +10,7 @@ import { Readable } from "node:stream";
 import type { Attachment } from "../../../ui/core/hub/records.ts";
 import { attachmentKind, attachmentProblem, cardLimitMb, cleanFileTitle, extensionOf, formatBytes } from "../../../ui/boards/files/model/files.ts";
 import { providerOf } from "../integrations/connections.ts";
-import { statement, type Db } from "../core/db.ts";
+import { statement, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { HttpError, forbidden, invalid, notFound } from "../core/http.ts";
 import { boardJson, boardsDb, registerTaskDecorator, type BoardRow, type TaskRow } from "../boards/boardsStore.ts";
@@ -78,15 +78,12 @@ function writeChunks(db: Db, fileSeq: number, bytes: Uint8Array): void {
   }
 }
 
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse((db) => {
+  db.exec(schema);
+  migrate(db);
+});
 function filesDb(hub: Hub): Db {
-  const db = boardsDb(hub);
-  if (!ready.has(db)) {
-    db.exec(schema);
-    migrate(db);
-    ready.add(db);
-  }
-  return db;
+  return tables(boardsDb(hub));
 }
 
 /** How many files a card holds and how many bytes one user's files may take. */

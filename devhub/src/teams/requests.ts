@@ -4,7 +4,7 @@
 import type { Session, TaskRequest } from "../../../ui/core/hub/records.ts";
 import { canManageRequests } from "../../../ui/core/spaces/model.ts";
 import { ownTimerInput } from "../../../ui/sessions/start/model/choice.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
 import { taskChanged } from "../realtime/events.ts";
@@ -28,14 +28,10 @@ CREATE TABLE IF NOT EXISTS task_requests (
 CREATE INDEX IF NOT EXISTS task_requests_by_pair ON task_requests (workspace_id, from_user_id, to_user_id, status);
 `;
 
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse(schema);
 
 function requestsDb(hub: Hub): Db {
-  if (!ready.has(hub.db)) {
-    hub.db.exec(schema);
-    ready.add(hub.db);
-  }
-  return hub.db;
+  return tables(hub.db);
 }
 
 export const requestLimits = { items: 20, note: 280, answerNote: 280 } as const;

@@ -4,7 +4,7 @@
 // member sees and takes of a queue follows their reach: the items and follows of a board kept to a
 // team they are outside are not theirs to read, take, put back or remove.
 import type { SharedQueue, SharedQueueFollow, SharedQueueItem } from "../../../ui/core/hub/records.ts";
-import { parseJson, type Db } from "../core/db.ts";
+import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
 import { boardTasks, boardsDb, columnsOf, ownBoard, recordOf, type BoardRow } from "../boards/boardsStore.ts";
@@ -52,14 +52,9 @@ CREATE TABLE IF NOT EXISTS shared_items (
 CREATE INDEX IF NOT EXISTS shared_items_order ON shared_items (queue_id, position);
 `;
 
-const ready = new WeakSet<Db>();
+const tables = tablesOnFirstUse(schema);
 function queuesDb(hub: Hub): Db {
-  if (!ready.has(hub.db)) {
-    boardsDb(hub);
-    hub.db.exec(schema);
-    ready.add(hub.db);
-  }
-  return hub.db;
+  return tables(boardsDb(hub));
 }
 
 export const sharedQueueLimits = { name: 120, items: 1000, addAtOnce: 200 } as const;
