@@ -1,7 +1,8 @@
 // The Focus screen in a real browser against the stand-in hub: start a task from the start view, watch
 // the ring count and the header's time on the task, take an interruption with a reason, resume, end the
-// session and get its receipt; the money a running timer shows; a run's break emptying its ring; and
-// the live channel, stalled and cut under a slowed page, back to "Live" each time.
+// session and get its receipt; the money a running timer shows; a run's break emptying its ring; the
+// live channel, stalled and cut under a slowed page, back to "Live" each time; a stop made elsewhere
+// that a late read of the timer does not undo; and the start options reaching the hub from a card.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -218,6 +219,42 @@ test("the live channel stalled and cut under a slowed page comes back to Live, a
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
     await cdp.detach();
   }
+}));
+
+test("a stop made on another device holds over a read of the timer that the hub answered before it and that lands after", withShot(() => page, "focus-overtaken-read", async () => {
+  await fromTheStart();
+  await startedOnHub("open", 1);
+  await page.getByRole("button", { name: "Interruption" }).waitFor({ timeout: 15_000 });
+
+  // The page's reads of the running session from here on are answered by the hub at once and handed
+  // to the page only later; going to the board and back to Focus reads it again.
+  const held = [];
+  let holding = true;
+  const active = "**/api/sessions/active";
+  await page.route(active, async (route) => {
+    const response = await route.fetch();
+    if (holding) held.push({ route, response });
+    else await route.fulfill({ response });
+  });
+  const nav = (name) => page.getByRole("navigation", { name: "Main" }).getByRole("button", { name, exact: true }).click();
+  await nav("Board");
+  await nav("Focus");
+  await until(() => held.length > 0, "a read of the running session on its way");
+
+  // Stopped on another device: the page hears of it on the live link while its reads are out.
+  const running = (await api("GET", "/sessions/active")).body.data;
+  assert.equal((await api("POST", `/sessions/${running.id}/events`, { type: "stop" })).status, 200);
+  // (The screen's mode turns at once; its views take turns after a fade.)
+  await page.locator("[data-testid=focus-screen]:not([data-mode=timer])").waitFor({ timeout: 15_000 });
+
+  // The reads land, with the session running as the hub had it before the stop: the page keeps the stop.
+  holding = false;
+  const landed = held.map(({ route }) => new Promise((done) => page.on("requestfinished", (r) => r === route.request() && done())));
+  for (const { route, response } of held) await route.fulfill({ response });
+  await Promise.all(landed);
+  await page.unroute(active);
+  await page.evaluate(() => new Promise((done) => setTimeout(() => setTimeout(done, 0), 0)));
+  assert.notEqual(await page.getByTestId("focus-screen").getAttribute("data-mode"), "timer", "the stopped session shows as running again");
 }));
 
 /** The session running on the hub for the card of that title, once there is one. */

@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import type { Break, Session } from "../core/hub/records.ts";
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { liveUpdatesWorking } from "../core/stores/liveStatusStore.ts";
-import { ensureSessionDefaults, sessionWritesPending, setBreak, setHeld, writesInFlight } from "./chain.ts";
+import { ensureSessionDefaults, entriesMark, landRead } from "./chain.ts";
 import { activeSessionKey, heldSessionKey, sessionBreakKey } from "./keys.ts";
 import { timerDeps } from "./links.ts";
 
@@ -14,19 +14,12 @@ export { cachedActiveSession, cachedBreak, cachedHeldSession } from "./chain.ts"
 export const pollMs = { live: 30_000, running: 5_000, idle: 10_000 } as const;
 
 /**
- * One read of the active state: the break and held entries are filled here; while local writes are
- * under way the cache's running session wins over an answer that may predate them.
+ * One read of the active state: the break and held entries are filled here, unless this window
+ * changed them (or was told of a change) while the read was on its way (`landRead`).
  */
 export async function readActiveState(): Promise<Session | null> {
-  const state = await timerDeps().hub().activeState();
-  const pending = sessionWritesPending();
-  setBreak(pending.skipping ? null : state.break ?? null);
-  if (writesInFlight() > 0) {
-    const cached = timerDeps().qc.getQueryData<Session | null>(activeSessionKey);
-    return cached !== undefined ? cached : state.session ?? null;
-  }
-  setHeld(state.held ?? null);
-  return state.session ?? null;
+  const mark = entriesMark();
+  return landRead(mark, await timerDeps().hub().activeState());
 }
 
 /** How often to poll: long while live updates work, else short while a session is cached. */

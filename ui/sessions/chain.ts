@@ -11,8 +11,18 @@ let inFlight = 0;
 let skipping = 0;
 /** When the writes under way began (the first of them, from none): their announcements come after it. */
 let writesSince = 0;
-/** A pushed state's session was set aside while writes ran (see `receiveActiveState`). */
+/**
+ * A pushed state's session was set aside while writes ran (see `receiveActiveState`); it stays so
+ * until a read of the hub lands or a later push is taken.
+ */
 let setAside = false;
+/**
+ * Counts what this window did to the running session's entries: each write begun, each entry set
+ * (an optimistic patch, an answer, a pushed state). A read of the hub that one of them overtook
+ * answers from before it (see `landRead`).
+ */
+let changes = 0;
+const changed = () => void (changes += 1);
 
 /**
  * Appends a hub write to the chain: it starts once every earlier one has settled, whether it
@@ -27,6 +37,7 @@ export function inChain<T>(write: () => Promise<T>): Promise<T> {
 /** Counts a session write as under way (polls and live updates leave the cache alone meanwhile). */
 export function beginWrite(): void {
   noteWriteBegun();
+  changed();
   inFlight += 1;
   // A read already on its way may predate this write; its answer must not land over it.
   void timerDeps().qc.cancelQueries({ queryKey: activeSessionKey, exact: true });
@@ -35,11 +46,9 @@ export function beginWrite(): void {
 export function endWrite(): void {
   inFlight = Math.max(0, inFlight - 1);
   // A state pushed while the writes ran may say what they could not (the session stopped on another
-  // device): the writes' own answers land first, then the hub is read again.
-  if (inFlight === 0 && setAside) {
-    setAside = false;
-    queueMicrotask(invalidateRunning);
-  }
+  // device): the writes' own answers land first, then the hub is read again, and again after the
+  // next writes should they overtake that read.
+  if (inFlight === 0 && setAside) queueMicrotask(invalidateRunning);
 }
 
 export const writesInFlight = (): number => inFlight;
@@ -50,6 +59,7 @@ function noteWriteBegun(): void {
 
 export function beginSkip(): void {
   noteWriteBegun();
+  changed();
   skipping += 1;
 }
 
@@ -69,6 +79,7 @@ export function resetWriteChain(): void {
   skipping = 0;
   writesSince = 0;
   setAside = false;
+  changes = 0;
 }
 
 // ---- Cache entries -------------------------------------------------------------------------
@@ -88,19 +99,44 @@ export const cachedActiveSession = (): Session | null => qc().getQueryData<Sessi
 export const cachedBreak = (): Break | null => qc().getQueryData<Break | null>(sessionBreakKey) ?? null;
 export const cachedHeldSession = (): Session | null => qc().getQueryData<Session | null>(heldSessionKey) ?? null;
 
-export function setRunning(session: Session | null): void {
+function put(key: readonly unknown[], value: Session | Break | null): void {
   ensureSessionDefaults();
-  qc().setQueryData(activeSessionKey, session);
+  qc().setQueryData(key, value);
+}
+
+export function setRunning(session: Session | null): void {
+  changed();
+  put(activeSessionKey, session);
 }
 
 export function setHeld(session: Session | null): void {
-  ensureSessionDefaults();
-  qc().setQueryData(heldSessionKey, session);
+  changed();
+  put(heldSessionKey, session);
 }
 
 export function setBreak(value: Break | null): void {
-  ensureSessionDefaults();
-  qc().setQueryData(sessionBreakKey, value);
+  changed();
+  put(sessionBreakKey, value);
+}
+
+/** Where the entries stand, for a read of the hub that leaves now: hand it to `landRead` with the answer. */
+export const entriesMark = (): number => changes;
+
+/**
+ * A read of the hub's active state lands; answers the running session to cache. Anything this
+ * window did to the entries since the read left is newer than its answer (the hub may have answered
+ * before a stop that another device made and this window was told of), so such an answer changes
+ * nothing. While writes are under way the running session and the held run stay theirs, and a break
+ * being skipped stays gone.
+ */
+export function landRead(mark: number, state: Partial<ActiveState>): Session | null {
+  const cached = qc().getQueryData<Session | null>(activeSessionKey);
+  if (mark !== changes && cached !== undefined) return cached;
+  put(sessionBreakKey, skipping > 0 ? null : state.break ?? null);
+  if (inFlight > 0) return cached !== undefined ? cached : state.session ?? null;
+  setAside = false;
+  put(heldSessionKey, state.held ?? null);
+  return state.session ?? null;
 }
 
 export function invalidate(...keys: ReadonlyArray<readonly unknown[]>): void {
@@ -126,6 +162,7 @@ export function receiveActiveState(state: Partial<ActiveState>): void {
   if (!pending.events) {
     setRunning(state.session ?? null);
     setHeld(state.held ?? null);
+    setAside = false;
   } else setAside = true;
 }
 

@@ -6,11 +6,12 @@ import { activePollInterval, fetchActiveState, readActiveState, receiveActiveSta
 import { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";
 import { cachedBreak } from "./chain.ts";
 import { activeSessionKey } from "./keys.ts";
-import { sendSessionEvent } from "./events.ts";
+import { reportIdle, sendSessionEvent } from "./events.ts";
+import { holdSession, switchSessionTask } from "./start.ts";
 import { onSessionStarted, setTimerLinks } from "./links.ts";
 import { acceptTaskRequest, goToNextStep, nextInQueueSession } from "./steps.ts";
 import { flush, held, receipt, running, shownHeld, shownRunning, timerBed, toasts } from "./test/bed.ts";
-import { runSession, session, T0 } from "./test/recordingHub.ts";
+import { runSession, session, T0, withEvent } from "./test/recordingHub.ts";
 
 const bed = timerBed();
 const minute = 60_000;
@@ -78,6 +79,82 @@ it("reads nothing again after local writes when no push was set aside", async ()
   await flush();
   expect(bed.hub.of("activeState")).toHaveLength(0);
   expect(shownRunning()?.events.map((e) => e.type)).toEqual(["start", "pause"]);
+});
+
+// A read of the active state that left before a change made here, or pushed from the hub, lands after
+// it with the state from before: the newer one stays.
+describe("a read that an answer overtook", () => {
+  const watch = () =>
+    new QueryObserver(bed.qc, { queryKey: activeSessionKey, queryFn: readActiveState, staleTime: Infinity }).subscribe(() => {});
+
+  it("keeps a state pushed while the read was on its way: the session stopped elsewhere, a run held", async () => {
+    const s = runSession();
+    const parked = runSession({ id: 3, status: "parked" });
+    running(s);
+    const watching = watch();
+    const reading = fetchActiveState();
+    await flush();
+    receiveActiveState({ session: null, break: aBreak, held: parked });
+    bed.hub.next("activeState").resolve({ session: s, break: null, held: null });
+    await reading;
+    await flush();
+    expect([shownRunning(), shownHeld(), cachedBreak()]).toEqual([null, parked, aBreak]);
+    watching();
+  });
+
+  it("keeps a run this window held while the read was on its way", async () => {
+    const s = runSession();
+    running(s);
+    const watching = watch();
+    const reading = fetchActiveState().catch(() => null);
+    await flush();
+    const parked = runSession({ status: "parked" });
+    bed.hub.answer("holdRun", () => parked);
+    expect(await holdSession()).toBe(true);
+    bed.hub.next("activeState").resolve({ session: s, break: null, held: null });
+    await reading;
+    await flush();
+    expect([shownRunning(), shownHeld()]).toEqual([null, parked]);
+    watching();
+  });
+
+  it("takes the read asked for when a switch is refused, which leaves before the switch is over", async () => {
+    running(runSession());
+    const watching = watch();
+    const elsewhere = runSession({ id: 4, task_id: "t4", task_title: "Fix the gate" });
+    bed.hub.answer("switchTask", () => Promise.reject(new HubError(500, { message: "Down." })));
+    bed.hub.answer("activeState", () => ({ session: elsewhere, break: null, held: null }));
+    expect(await switchSessionTask({ connection_id: 1, board_id: "b1", task_id: "t2", task_title: "Next one" })).toBe(false);
+    await flush();
+    expect(shownRunning()).toEqual(elsewhere);
+    watching();
+  });
+
+  it("reads again after the next write when the read after a set-aside push was overtaken by it", async () => {
+    const s = session();
+    running(s);
+    const watching = watch();
+    vi.setSystemTime(T0 + minute);
+    const pausing = sendSessionEvent("pause");
+    await flush();
+    // Stopped on another device while the pause was on its way.
+    receiveActiveState({ session: null, break: null, held: null });
+    bed.hub.next("sendEvent").resolve(withEvent(s, { type: "pause", at: T0 + minute, reason: null }));
+    await pausing;
+    await flush();
+    // The read after the pause is still out when an idle report goes.
+    expect(bed.hub.of("activeState")).toHaveLength(1);
+    const reporting = reportIdle(s.id, 1, 120);
+    await flush();
+    bed.hub.next("activeState").resolve({ session: withEvent(s, { type: "pause", at: T0 + minute, reason: null }), break: null, held: null });
+    bed.hub.answer("activeState", () => ({ session: null, break: null, held: null }));
+    bed.hub.next("sendEvent").reject(new HubError(409, { message: "Stopped." }));
+    await reporting;
+    await flush();
+    expect(bed.hub.of("activeState")).toHaveLength(2);
+    expect(shownRunning()).toBeNull();
+    watching();
+  });
 });
 
 describe("standalone breaks", () => {
