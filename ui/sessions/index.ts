@@ -7,7 +7,9 @@ export {
   useHeldSession, useSessionBreak,
 } from "./activeSession.ts";
 export { reportIdle, sendSessionEvent, toggleTimer } from "./events.ts";
-export { carryAllotment, holdSession, startTimer, stopAndStart, switchSessionTask, type StartInput } from "./start.ts";
+export {
+  carryAllotment, holdSession, startTimer, stopAndStart, switchSessionTask, withoutModeAndLength, type StartInput,
+} from "./start.ts";
 export { stopTimer, type StopOptions } from "./stop.ts";
 export { acceptTaskRequest, goToNextStep, nextInQueueSession } from "./steps.ts";
 export { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";

@@ -12,7 +12,7 @@ export {
 } from "./options.ts";
 export { LengthField, ModeChooser, ModePicker, type ModeChooserProps } from "./ModeChooser.tsx";
 export { TimerPicker, pickerAbove, pickerStartText, PICKER_WIDTH, type TimerPickerProps } from "./TimerPicker.tsx";
-export { isDoneOnBoard, startCard, startTravelTo, stopOrStart, taskTimerPrefs } from "./startCard.ts";
+export { cardTimerOf, isDoneOnBoard, startCard, startTravelTo, stopOrStart, taskTimerPrefs } from "./startCard.ts";
 export { StartPrompts } from "./StartPrompts.tsx";
 export {
   answerStartPrompt, checkStartPrompts, setStartPromptsEnabled, snoozeStartPrompt, usePromptsStore, useStartPrompts,

@@ -6,6 +6,7 @@ import { startTask } from "../../boards/start.ts";
 import { board as boardOf, task as taskOf } from "../../boards/test/fixtures.ts";
 import { setFocusCalendarDeps, startEventTask } from "../../apple/focus.ts";
 import type { AppleEvent } from "../../apple/bridge.ts";
+import { startNextInColumn } from "../../teams/upnext/column.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Task, User, Workspace } from "../../core/hub/records.ts";
@@ -13,8 +14,8 @@ import type { StartInput } from "../../core/hub/sessionTypes.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { cardLinks } from "../focus/cardLinks.ts";
 import { startPick } from "../focus/picks.ts";
-import { timerBed } from "../test/bed.ts";
-import { session } from "../test/recordingHub.ts";
+import { running, timerBed } from "../test/bed.ts";
+import { runSession, session } from "../test/recordingHub.ts";
 import { withoutTravel } from "./model/choice.ts";
 import { cardStartInput, currentStartOptions, pickedFor, useCardChoice, useStartLengths, withStartOptions } from "./options.ts";
 import { startCard } from "./startCard.ts";
@@ -25,6 +26,8 @@ const board = boardOf({ name: "Client work" });
 const plain = taskOf("t1", { title: "Write the report" });
 const own = taskOf("t2", { title: "Install the boiler", allotted_minutes: 30 });
 const ref = (t: Task) => ({ connection_id: t.connection_id, board_id: t.board_id, board_name: board.name, task_id: t.id, task_title: t.title });
+/** A task of the board just completed, with the cards after it in its column. */
+const finished = { connection_id: "1", board_id: "b1", board_name: board.name, task_id: "t0", title: "Measure up", from_shared: false, next: [] };
 
 /** Block 40, short break 3, long break 20 every 2 blocks, this session only; private in a team space. */
 function chooseLengthsAndPrivate(travel = false): void {
@@ -53,6 +56,11 @@ const cardPaths: Path[] = [
   ["a queue's card", (t) => asked(() => startCard(ref(t), { mode: t.mode ?? null, allotted_minutes: t.allotted_minutes }, null))],
   ["the board's add-and-start with nothing typed beside the title", (t) => asked(() => startTask(board, t, { typed: { timer_mode: null, timer_minutes: null, allotted_minutes: null, until: false } }))],
   ["the quick box's task row", async (t) => cardStartInput(ref(t), t, { picked: pickedFor(ref(t), t) }).input],
+  ["the finished-task chooser's next card in its column, no rhythm running", (t) => {
+    // (Nothing left running by the time it asks: the start alone is looked at.)
+    bed.hub.answer("activeSession", () => null);
+    return asked(() => startNextInColumn(finished, { id: t.id, title: t.title }, false));
+  }],
 ];
 
 // Paths that start the task with the start options as they stand, whatever the card carries.
@@ -65,6 +73,7 @@ const lengthsAndPrivate = { mode: "pomodoro", work_minutes: 40, short_break_minu
 describe("one start rule", () => {
   beforeEach(() => {
     queryClient.setQueryData(queryKeys.tasks("1", "b1"), [plain, own]);
+    bed.qc.setQueryData(queryKeys.tasks("1", "b1"), [plain, own]);
   });
   afterEach(() => {
     queryClient.clear();
@@ -84,7 +93,7 @@ describe("one start rule", () => {
 
   // The Focus screen's picks and a queue's cards count a set start mode as picked; a board's own Start
   // and the quick box count only the chooser touched for that card.
-  it.each(cardPaths.filter(([name]) => name === "a pick on the Focus screen" || name === "a queue's card"))("%s gives way to a start mode the user picked", async (_name, start) => {
+  it.each(cardPaths.filter(([name]) => /^(a pick on the Focus screen|a queue's card|the finished-task chooser)/.test(name)))("%s gives way to a start mode the user picked", async (_name, start) => {
     chooseLengthsAndPrivate();
     useUiStore.setState({ startMode: "allotted", allotment: 120 });
     expect(await start(own)).toEqual({ ...ref(own), mode: "allotted", work_minutes: 120, private: true });
@@ -116,6 +125,18 @@ describe("one start rule", () => {
     expect(await asked(() => boardActions(() => board).start(own, { choice: pomodoro, picked: true }))).toEqual({
       ...ref(own), mode: "pomodoro", work_minutes: 50, short_break_minutes: 10, private: true,
     });
+  });
+
+  it("carries a run with a rhythm on to the chooser's next card in its column: the same block, private as chosen", async () => {
+    chooseLengthsAndPrivate();
+    running(runSession({ id: 3, task_id: "t0", task_title: "Measure up" }));
+    bed.hub.answer("switchTask", (_id, input: StartInput) => runSession({ id: 4, task_id: input.task_id }));
+    for (const t of [plain, own]) expect(await startNextInColumn(finished, { id: t.id, title: t.title }, true)).toBe(true);
+    const bodies = bed.hub.of("switchTask").map((c) => c.args[1] as StartInput);
+    expect(bodies.map((b) => [b.task_id, b.mode, b.work_minutes, b.private])).toEqual([
+      ["t1", undefined, undefined, true],
+      ["t2", undefined, undefined, true],
+    ]);
   });
 
   it("starts the work on arrival with the start options, never as travel again, the card's own timer kept", async () => {

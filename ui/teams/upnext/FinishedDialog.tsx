@@ -4,11 +4,12 @@ import { useEffect, useRef, useState } from "react";
 import type { FinishedTask } from "../../boards/model/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { Button, Dialog, SectionLabel } from "../../core/kit/index.ts";
-import { DoneBurst, holdSession, stopAndStart, stopTimer, switchSessionTask, useActiveSession, useNow } from "../../sessions/index.ts";
+import { DoneBurst, holdSession, stopTimer, useActiveSession, useNow } from "../../sessions/index.ts";
 
 import { ignoreForQueue, startQueueHead } from "../queue/operations.ts";
 import { sameQueueCard } from "../queue/rules.ts";
 import { cachedMyQueue, saveQueue, useMyQueue } from "../queue/save.ts";
+import { startNextInColumn } from "./column.ts";
 import { finishedDescription, isRhythm, leadChoice, type LeadChoice } from "./rules.ts";
 import { upNextTexts as t } from "./texts.ts";
 import { focusQuickBox } from "./upNext.ts";
@@ -90,11 +91,7 @@ function Chooser({ finished, open }: { finished: FinishedTask; open: boolean }) 
       return true;
     }, true);
   const close = () => act(() => (rhythm ? holdSession() : stopTimer({ stay: true })), true);
-  const startColumnCard = (card: { id: string; title: string }) =>
-    act(() => {
-      const input = { connection_id: finished.connection_id, board_id: finished.board_id, board_name: finished.board_name, task_id: card.id, task_title: card.title };
-      return rhythm ? switchSessionTask(input) : stopAndStart(input);
-    });
+  const startColumnCard = (card: { id: string; title: string }) => act(() => startNextInColumn(finished, card, rhythm));
   const runLead = () => {
     if (lead === "backToSprint" && sprint) return act(sprint.start);
     if (lead === "shared" && shared) return act(shared.take);
