@@ -210,7 +210,8 @@ test("a quote says why it is refused and sends nothing; any price of 0 or more i
   await usual.fill("-1");
   writes.length = 0;
   await editor.getByRole("button", { name: "Save preset" }).click();
-  await editor.getByText(refused, { exact: true }).first().waitFor();
+  // Said once, under the field.
+  await editor.getByText(refused, { exact: true }).waitFor();
   assert.deepEqual(writes, []);
   await page.screenshot({ path: join(shots, "quotes-preset.png") });
   await usual.fill("1.234");

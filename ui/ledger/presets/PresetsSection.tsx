@@ -308,6 +308,9 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
 
   let number = 0;
   let inHeading: Extract<Row, { type: "heading" }> | null = null;
+  // A name or quote error shows under its field; any other under the form.
+  const quoteShown = !preset?.prices_hidden;
+  const atField = !!errors && (!!errors.fields.name || (!!errors.fields.quote && quoteShown));
   return (
     <form noValidate className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void save())}>
       <Field label="Name" error={errors?.fields.name ? errors.form : null}>
@@ -316,7 +319,7 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
       <Field label="Description (optional)">
         <TextInput value={form.description} maxLength={presetLimits.description} placeholder="What kind of job this is for" onChange={(e) => setForm({ ...form, description: e.target.value })} />
       </Field>
-      {!preset?.prices_hidden && (
+      {quoteShown && (
         <Field label="Usual quote (optional)" error={errors?.fields.quote ? errors.form : null}>
           <TextInput type="number" min={0} step={0.01} placeholder="None" value={form.quote} onChange={(e) => setForm({ ...form, quote: e.target.value })} />
         </Field>
@@ -398,7 +401,7 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
       <SwitchRow label="Track time only" checked={form.timeOnly} onChange={(v) => setForm({ ...form, timeOnly: v })} title="For fixed-price work: time on these jobs is recorded for your own figures and never sent to billing." />
       <SwitchRow label="Extras need the customer’s OK" checked={form.extrasNeedOk} onChange={(v) => setForm({ ...form, extrasNeedOk: v })} title="On a quoted job, extras stay off the invoice until the customer agrees each one. Turn it off for trade work where extras bill as they’re worked. Each job can say otherwise." />
       {space && <p className="text-fg-2">This preset belongs to {space.name}.</p>}
-      {errors?.form && <p role="alert" className="text-danger">{errors.form}</p>}
+      {errors?.form && !atField && <p role="alert" className="text-danger">{errors.form}</p>}
       <div className="flex justify-end gap-2">
         <Button type="button" variant="ghost" onClick={close}>Cancel</Button>
         <Button type="submit" variant="primary" loading={busy}>Save preset</Button>

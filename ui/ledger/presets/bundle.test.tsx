@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 // The bundle editor's keys on a recording hub: Enter adds a step after a named one, Escape takes a
-// new empty one away (never the only one), and the steps go to the hub in their order.
+// new empty one away (never the only one), and the steps go to the hub in their order. The preset
+// editor's form errors: each is said once, under its field when it has one (the name, the usual
+// quote), else under the form, and nothing goes to the hub.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
@@ -8,7 +10,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { configureHub, resetHub } from "../../core/hub/session.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
-import { BundleEditor } from "./PresetsSection.tsx";
+import { BundleEditor, PresetEditor } from "./PresetsSection.tsx";
 
 let sent: { method: string; body: unknown }[] = [];
 let closed = 0;
@@ -83,5 +85,28 @@ describe("the bundle editor's keys", () => {
     await userEvent.click(screen.getByRole("button", { name: "Create bundle" }));
     expect(await screen.findByRole("alert")).toHaveTextContent(message);
     expect(sent).toEqual([]);
+  });
+});
+
+describe("the preset editor's errors", () => {
+  it.each([
+    ["no name", { name: "", quote: "", step: "Dig the posts" }, "Give the preset a name.", "Name"],
+    ["a quote below nothing", { name: "Fence panel", quote: "-1", step: "Dig the posts" }, "A price, or empty for none.", "Usual quote (optional)"],
+    ["no step", { name: "Fence panel", quote: "", step: "" }, "Add at least one step.", null],
+  ])("%s: said once, where it belongs, and nothing is sent", async (_name, typed, message, field) => {
+    render(
+      <QueryClientProvider client={queryClient}>
+        <PresetEditor preset={null} space={null} close={() => (closed += 1)} />
+      </QueryClientProvider>,
+    );
+    if (typed.name) await userEvent.type(screen.getByLabelText("Name"), typed.name);
+    if (typed.quote) await userEvent.type(screen.getByLabelText("Usual quote (optional)"), typed.quote);
+    if (typed.step) await userEvent.type(screen.getByLabelText("Step 1"), typed.step);
+    await userEvent.click(screen.getByRole("button", { name: "Save preset" }));
+    expect(screen.getAllByText(message)).toHaveLength(1);
+    if (field) expect(screen.getByLabelText(field)).toHaveAccessibleDescription(message);
+    else for (const label of ["Name", "Usual quote (optional)"]) expect(screen.getByLabelText(label)).not.toHaveAccessibleDescription(message);
+    expect(sent).toEqual([]);
+    expect(closed).toBe(0);
   });
 });
