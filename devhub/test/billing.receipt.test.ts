@@ -5,7 +5,8 @@ import { createElement } from "react";
 import { HubClient } from "../../ui/core/hub/index.ts";
 import type { Session } from "../../ui/core/hub/records.ts";
 import { resetToasts, useToastStore } from "../../ui/core/toast/store.ts";
-import { resetLedgerDeps, setLedgerDeps } from "../../ui/ledger/deps.ts";
+import { resetAll } from "../../ui/core/links/index.ts";
+import { ledgerDeps } from "../../ui/ledger/deps.ts";
 import { boardWithCards, testHub } from "./helpers.ts";
 
 // A page document for this file only: the hub itself keeps running on Node's own globals, so the
@@ -30,7 +31,7 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   cleanup();
-  resetLedgerDeps();
+  resetAll();
   await hub.close();
   for (const key of ["window", "document", "navigator", "HTMLElement", "Node", "IS_REACT_ACT_ENVIRONMENT"]) {
     delete (globalThis as Record<string, unknown>)[key];
@@ -69,7 +70,7 @@ it("bills a run line by line, marks the refused line, and sends only that one ag
   ]);
   await call("POST", "/__test/billing/faults", { session_id: lines[1].id, message: "The client is archived." });
 
-  setLedgerDeps({ hub: () => client, qc: new QueryClient() });
+  ledgerDeps.set({ hub: () => client, qc: new QueryClient() });
   resetToasts();
   render(createElement(RunReceipt, { lines, pending: false, leave: () => undefined, changed: () => undefined }));
   expect(screen.getByTestId("run-total").textContent).toMatch(/67\.50/);

@@ -5,7 +5,8 @@ import { queryKeys } from "../../ui/core/cache/queryKeys.ts";
 import { HubClient } from "../../ui/core/hub/index.ts";
 import type { Session } from "../../ui/core/hub/records.ts";
 import { billableAmount, billableMinutes, currencyCodeOf, isCurrencyCode, isHourlyRate } from "../../ui/ledger/model/billing.ts";
-import { resetTimerDeps, setTimerDeps } from "../../ui/sessions/links.ts";
+import { resetAll } from "../../ui/core/links/index.ts";
+import { timerDeps } from "../../ui/sessions/links.ts";
 import { localReceipt } from "../../ui/sessions/receipt.ts";
 import { boardWithCards, testHub } from "./helpers.ts";
 
@@ -170,7 +171,7 @@ describe("stored figures", () => {
 });
 
 describe("a stop's money, on the page and at the hub", () => {
-  afterEach(() => resetTimerDeps());
+  afterEach(() => resetAll());
 
   type Case = {
     settings: Record<string, unknown>;
@@ -218,7 +219,7 @@ describe("a stop's money, on the page and at the hub", () => {
     const qc = new QueryClient();
     qc.setQueryData(queryKeys.me, await client.me());
     qc.setQueryData(queryKeys.boards, await client.boards());
-    setTimerDeps({ qc });
+    timerDeps.set({ qc });
     expect(money(localReceipt(running, stored.events, at))).toEqual(money(stored));
   });
 });

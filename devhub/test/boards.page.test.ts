@@ -5,27 +5,25 @@ import { QueryClient } from "@tanstack/react-query";
 import { boardActions } from "../../ui/boards/actions.ts";
 import { listKey } from "../../ui/boards/cache.ts";
 import { addTask } from "../../ui/boards/create.ts";
-import { resetBoardDeps, resetBoardLinks, setBoardDeps } from "../../ui/boards/links.ts";
+import { boardDeps } from "../../ui/boards/links.ts";
 import { retryFailedWrite } from "../../ui/boards/writeBack.ts";
 import { HubClient } from "../../ui/core/hub/index.ts";
 import type { Board, Task } from "../../ui/core/hub/records.ts";
 import { useToastStore } from "../../ui/core/toast/store.ts";
-import { resetTimerDeps, setTimerDeps } from "../../ui/sessions/links.ts";
+import { timerDeps } from "../../ui/sessions/links.ts";
+import { resetAll } from "../../ui/core/links/index.ts";
 import { hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();
-afterAll(() => {
-  resetBoardDeps();
-  resetTimerDeps();
-});
+afterAll(() => resetAll());
 
 async function signedIn() {
   const { token, user } = await hub.register();
   const client = new HubClient({ baseUrl: hub.url, getToken: () => token });
   const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  setBoardDeps({ hub: () => client, qc, now: () => Date.now() });
-  setTimerDeps({ qc });
-  resetBoardLinks();
+  resetAll();
+  boardDeps.set({ hub: () => client, qc, now: () => Date.now() });
+  timerDeps.set({ qc });
   return { client, qc, user };
 }
 

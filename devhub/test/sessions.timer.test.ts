@@ -10,14 +10,15 @@ import { resetToasts, useToastStore } from "../../ui/core/toast/store.ts";
 import {
   cachedActiveSession, cachedHeldSession, holdSession, sendSessionEvent, startTimer, stopTimer, switchSessionTask,
 } from "../../ui/sessions/index.ts";
-import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../../ui/sessions/links.ts";
+import { resetAll } from "../../ui/core/links/index.ts";
+import { timerDeps } from "../../ui/sessions/links.ts";
 import { billableMinutes } from "../../ui/ledger/model/billing.ts";
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
 import { boardWithCards, hubForFile } from "./helpers.ts";
 
 const hub = await hubForFile();
 afterAll(() => {
-  resetTimerDeps();
+  resetAll();
 });
 
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
@@ -30,9 +31,9 @@ async function timerOnHub(now: () => number): Promise<string> {
   const { token, user } = await hub.register();
   native = await boardWithCards(hub, user.id, "b1", ["t1", "t2"]);
   const client = new HubClient({ baseUrl: hub.url, getToken: () => token, now });
-  setTimerDeps({ hub: () => client, now, qc: new QueryClient() });
+  resetAll();
+  timerDeps.set({ hub: () => client, now, qc: new QueryClient() });
   resetWriteChain();
-  resetTimerLinks();
   resetToasts();
   useUiStore.getState().setReceipt(null);
   return token;

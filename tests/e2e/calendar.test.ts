@@ -47,8 +47,8 @@ beforeAll(async () => {
       contents: `
         export * from "./bridge.ts";
         export { calendarSettingsStore, clearMirroredEvents } from "./calendarSettings.ts";
-        export { runCalendarMirror, setMirrorDeps } from "./mirror.ts";
-        export { logSessionsToCalendar, setSessionLogDeps } from "./sessionLog.ts";`,
+        export { mirrorDeps, runCalendarMirror } from "./mirror.ts";
+        export { logSessionsToCalendar, sessionLogDeps } from "./sessionLog.ts";`,
       resolveDir: join(__dirname, "../../ui/apple"),
       loader: "ts",
     },
@@ -99,7 +99,7 @@ describe("the Apple helper from the page", () => {
     const mirror = (start: number) =>
       app.runAsync<Record<string, { event_id: string }>>(`
         __apple.calendarSettingsStore.setState({ enabled: true, mirror: true, mirrorCalendarId: "work", mirrorBoards: { "c:b": "default" } });
-        __apple.setMirrorDeps({ starting: async () => ({ data: [args[0]], boards: ["c:b"], complete: true }) });
+        __apple.mirrorDeps.set({ starting: async () => ({ data: [args[0]], boards: ["c:b"], complete: true }) });
         await __apple.runCalendarMirror();
         return __apple.calendarSettingsStore.getState().mirrored;`, task(start));
 
@@ -128,7 +128,7 @@ describe("the Apple helper from the page", () => {
     const session = { id: 501, run_id: null, status: "unbilled", task_title: "Draft contract", board_name: "Studio", started_at: started, ended_at: started + 25 * 60_000, focus_seconds: 1500, overtime_seconds: 0 };
     await app.runAsync(`
       __apple.calendarSettingsStore.setState({ enabled: true, logSessions: true, logCalendarId: "home" });
-      __apple.setSessionLogDeps({ toast: (m) => { window.__toasts = [...(window.__toasts ?? []), m]; } });
+      __apple.sessionLogDeps.set({ toast: (m) => { window.__toasts = [...(window.__toasts ?? []), m]; } });
       await __apple.logSessionsToCalendar([args[0]]);
       await __apple.logSessionsToCalendar([args[0]]);`, session);
     const logged = readCalendar("home");

@@ -6,7 +6,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
 import { AppleError, type AppleCalendar, type AppleStatus } from "./bridge.ts";
 import { calendarDefaults, calendarSettingsStore, clearMirroredEvents, migrateCalendarSettings, type MirrorRecord } from "./calendarSettings.ts";
-import { resetAppleDeps, setAppleDeps } from "./deps.ts";
+import { appleDeps } from "./deps.ts";
+import { resetAll } from "../core/links/index.ts";
 
 beforeEach(() => {
   localStorage.clear();
@@ -14,7 +15,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  resetAppleDeps();
+  resetAll();
 });
 
 describe("calendar settings", () => {
@@ -72,8 +73,8 @@ describe("the Apple Calendar card", () => {
     { id: "work", title: "Work", account: "iCloud", colour: "#3366FF", writable: true },
     { id: "holidays", title: "Holidays", account: "Subscribed", colour: "#33AA55", writable: false },
   ];
-  const show = (status: AppleStatus, extra: Parameters<typeof setAppleDeps>[0] = {}) => {
-    setAppleDeps({ status: async () => status, calendars: async () => calendars, privacyHere: () => true, ...extra });
+  const show = (status: AppleStatus, extra: Parameters<typeof appleDeps.set>[0] = {}) => {
+    appleDeps.set({ status: async () => status, calendars: async () => calendars, privacyHere: () => true, ...extra });
     const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
     return render(
       <QueryClientProvider client={qc}>

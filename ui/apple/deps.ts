@@ -1,4 +1,5 @@
 // What the calendar card reaches outside itself; tests give their own.
+import { linkSet } from "../core/links/index.ts";
 import { appleCalendars, appleStatus, deleteAppleEvent, openPrivacySettings, privacySettingsHere, requestAppleAccess, showAccessFile } from "./bridge.ts";
 
 export type AppleDeps = {
@@ -11,15 +12,7 @@ export type AppleDeps = {
   showAccessFile: typeof showAccessFile;
 };
 
-const real: AppleDeps = {
+export const appleDeps = linkSet<AppleDeps>({
   status: appleStatus, calendars: appleCalendars, requestAccess: requestAppleAccess, deleteEvent: deleteAppleEvent, openPrivacy: openPrivacySettings, privacyHere: privacySettingsHere,
   showAccessFile,
-};
-let current = real;
-export const appleDeps = (): AppleDeps => current;
-export const setAppleDeps = (deps: Partial<AppleDeps>) => {
-  current = { ...real, ...deps };
-};
-export const resetAppleDeps = () => {
-  current = real;
-};
+});

@@ -2,6 +2,7 @@
 // until the event ends, and the line that tells how late that timer began.
 import { queryClient, queryKeys, useTimeZone } from "../core/cache/index.ts";
 import { getHub } from "../core/hub/index.ts";
+import { linkSet } from "../core/links/index.ts";
 import type { Task } from "../core/hub/records.ts";
 import type { CalendarEvent, CalendarLine, CalendarToday } from "../sessions/focus/index.ts";
 import { startTimer } from "../sessions/index.ts";
@@ -21,15 +22,11 @@ export type FocusCalendarDeps = {
   startTimer: typeof startTimer;
   now: () => number;
 };
-const real: FocusCalendarDeps = {
+export const focusCalendarDeps = linkSet<FocusCalendarDeps>({
   createTask: (c, b, body) => getHub().createTask(c, b, body),
   startTimer: (input) => startTimer(input),
   now: () => Date.now(),
-};
-let deps = real;
-export const setFocusCalendarDeps = (next: Partial<FocusCalendarDeps> | null) => {
-  deps = next ? { ...real, ...next } : real;
-};
+});
 
 // The task each event became in this window, so a second "Start" runs the same task.
 const madeTasks = new Map<string, MadeTask>();
@@ -55,7 +52,7 @@ export function toCalendarEvent(e: AppleEvent, zone: string): CalendarEvent {
 /** Makes the event a task on the board and remembers it as made from an event. */
 export async function addEventAsTask(event: AppleEvent, board: BoardRef, zone: string): Promise<MadeTask> {
   const { title, fields } = taskFromEvent(event, taskFieldsFromEvent(event, zone));
-  const task = await deps.createTask(String(board.connection_id), board.id, { title, ...fields });
+  const task = await focusCalendarDeps().createTask(String(board.connection_id), board.id, { title, ...fields });
   const made: MadeTask = { connection_id: board.connection_id, board_id: board.id, task_id: task.id, title: task.title ?? title };
   calendarSettingsStore.getState().noteEventCard(taskKey(made));
   madeTasks.set(event.id, made);
@@ -70,10 +67,10 @@ export async function addEventAsTask(event: AppleEvent, board: BoardRef, zone: s
 export async function startEventTask(event: AppleEvent, board: BoardRef | null, zone: string): Promise<void> {
   const made = madeTasks.get(event.id) ?? (board ? await addEventAsTask(event, board, zone) : null);
   if (!made) return;
-  const now = deps.now();
+  const now = focusCalendarDeps().now();
   const minutes = minutesLeftInEvent(event, now);
   const ref = { connection_id: made.connection_id, board_id: made.board_id, board_name: board?.name ?? null, task_id: made.task_id, task_title: made.title };
-  const started = await deps.startTimer(cardStartInput(ref, null, minutes === null ? {} : { typed: typedTimer("allotted", minutes) }).input);
+  const started = await focusCalendarDeps().startTimer(cardStartInput(ref, null, minutes === null ? {} : { typed: typedTimer("allotted", minutes) }).input);
   if (started) rememberEventStart(made, event, now);
 }
 

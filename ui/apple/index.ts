@@ -5,7 +5,7 @@ export * from "./calendarSettings.ts";
 export { useAppleStatus, useAppleCalendars, appleKeys } from "./hooks.ts";
 export { AppleCalendarCard } from "./AppleCalendarCard.tsx";
 export { CalendarMirrorSettings } from "./CalendarMirrorSettings.tsx";
-export { setAppleDeps, resetAppleDeps } from "./deps.ts";
+export { appleDeps } from "./deps.ts";
 export * from "./model/events.ts";
 export { rememberEventStart, eventStartedRecently, isEventCard, taskKey } from "./eventStarts.ts";
 export { useCalendarOn, useTodayEvents, useCalendarEvents, todayEventsKey } from "./today.ts";

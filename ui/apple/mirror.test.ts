@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { Task } from "../core/hub/records.ts";
 import { AppleError, type AppleEventInput } from "./bridge.ts";
 import { calendarDefaults, calendarSettingsStore, clearMirroredEvents, type MirrorRecord } from "./calendarSettings.ts";
-import { clearMirror, runCalendarMirror, setMirrorDeps } from "./mirror.ts";
+import { clearMirror, runCalendarMirror, mirrorDeps } from "./mirror.ts";
 
 const now = new Date(2026, 2, 10, 15, 0).getTime();
 const tomorrow = (h: number, mi = 0) => new Date(2026, 2, 11, h, mi).getTime();
@@ -39,7 +39,7 @@ beforeEach(() => {
     if (kind === "update") return { event_id: (input as AppleEventInput).event_id };
     return { deleted: true };
   };
-  setMirrorDeps({
+  mirrorDeps.set({
     inShell: () => true,
     now: () => now,
     starting: async (from, to) => {
@@ -91,10 +91,10 @@ describe("runCalendarMirror", () => {
   });
 
   it("does nothing outside the desktop shell or with the mirror off", async () => {
-    setMirrorDeps({ inShell: () => false, starting: async () => ({ data: tasks }) });
+    mirrorDeps.set({ inShell: () => false, starting: async () => ({ data: tasks }) });
     await runCalendarMirror();
     calendarSettingsStore.setState({ mirror: false });
-    setMirrorDeps({ inShell: () => true, starting: async () => { calls.push(["starting", null]); return { data: tasks }; } });
+    mirrorDeps.set({ inShell: () => true, starting: async () => { calls.push(["starting", null]); return { data: tasks }; } });
     await runCalendarMirror();
     expect(calls).toEqual([]);
   });

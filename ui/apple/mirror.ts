@@ -5,6 +5,7 @@ import { useEffect } from "react";
 import { useStore } from "zustand";
 import { inDesktopShell } from "../core/bridge/index.ts";
 import { getHub } from "../core/hub/index.ts";
+import { linkSet } from "../core/links/index.ts";
 import type { Task } from "../core/hub/records.ts";
 import { appleErrorOf, createAppleEvent, deleteAppleEvent, updateAppleEvent } from "./bridge.ts";
 import { calendarSettingsStore, clearMirroredEvents, type MirrorRecord } from "./calendarSettings.ts";
@@ -25,18 +26,14 @@ export type MirrorDeps = {
   remove: typeof deleteAppleEvent;
   now: () => number;
 };
-const real: MirrorDeps = {
+export const mirrorDeps = linkSet<MirrorDeps>({
   inShell: () => inDesktopShell,
   starting: (from, to) => getHub().startingTasksCovered(from, to, 200),
   create: createAppleEvent,
   update: updateAppleEvent,
   remove: deleteAppleEvent,
   now: () => Date.now(),
-};
-let deps = real;
-export const setMirrorDeps = (next: Partial<MirrorDeps> | null) => {
-  deps = next ? { ...real, ...next } : real;
-};
+});
 
 const boardKeyOf = (taskKey: string) => taskKey.split(":").slice(0, 2).join(":");
 const codeOf = (failure: unknown) => appleErrorOf(failure).code;
@@ -64,14 +61,14 @@ let running = false;
 
 /** One pass; a call while a pass runs returns at once. */
 export async function runCalendarMirror(): Promise<void> {
-  if (!deps.inShell() || running) return;
+  if (!mirrorDeps().inShell() || running) return;
   const { enabled, mirror } = settings();
   if (!enabled || !mirror) return;
   running = true;
   try {
-    const today = localMidnight(deps.now());
+    const today = localMidnight(mirrorDeps().now());
     const end = today + MIRROR_DAYS * 24 * 3_600_000;
-    const answer = await deps.starting(new Date(today).toISOString(), new Date(end).toISOString());
+    const answer = await mirrorDeps().starting(new Date(today).toISOString(), new Date(end).toISOString());
     const { mirrorBoards, mirrorCalendarId } = settings();
     const wanted = new Map<string, Wanted>();
     for (const task of answer.data ?? []) {
@@ -88,7 +85,7 @@ export async function runCalendarMirror(): Promise<void> {
         settings().setMirrored(key, null);
       } else if (complete && covered.has(boardKeyOf(key))) {
         try {
-          await deps.remove(record.event_id);
+          await mirrorDeps().remove(record.event_id);
           settings().setMirrored(key, null);
         } catch (failure) {
           if (codeOf(failure) === "not_found") settings().setMirrored(key, null);
@@ -108,7 +105,7 @@ async function mirrorOne(key: string, event: Wanted): Promise<void> {
     if (previous && previous.calendar_id === event.calendar_id) {
       if (same(previous, event)) return;
       try {
-        const answer = await deps.update({ event_id: previous.event_id, title: event.title, notes: event.notes, start_at: event.start_at, end_at: event.end_at });
+        const answer = await mirrorDeps().update({ event_id: previous.event_id, title: event.title, notes: event.notes, start_at: event.start_at, end_at: event.end_at });
         settings().setMirrored(key, { ...event, event_id: answer?.event_id ?? previous.event_id });
         return;
       } catch (failure) {
@@ -118,13 +115,13 @@ async function mirrorOne(key: string, event: Wanted): Promise<void> {
       }
     } else if (previous) {
       try {
-        await deps.remove(previous.event_id);
+        await mirrorDeps().remove(previous.event_id);
       } catch (failure) {
         if (codeOf(failure) !== "not_found") return; // the old event stays remembered until it goes
       }
       settings().setMirrored(key, null);
     }
-    const made = await deps.create({ calendar_id: event.calendar_id, title: event.title, notes: event.notes, start_at: event.start_at, end_at: event.end_at });
+    const made = await mirrorDeps().create({ calendar_id: event.calendar_id, title: event.title, notes: event.notes, start_at: event.start_at, end_at: event.end_at });
     if (made?.event_id) settings().setMirrored(key, { ...event, event_id: made.event_id });
   } catch {
     // this task waits for the next pass
@@ -132,7 +129,7 @@ async function mirrorOne(key: string, event: Wanted): Promise<void> {
 }
 
 /** Switching off, and retrying on the timer the deletes that failed then. */
-export const clearMirror = () => clearMirroredEvents((id) => deps.remove(id), deps.now());
+export const clearMirror = () => clearMirroredEvents((id) => mirrorDeps().remove(id), mirrorDeps().now());
 
 /** The main window's mirror: a pass at once, then every 5 minutes and on focus, re-armed on a change of choices. */
 export function useCalendarMirror(): void {
@@ -144,7 +141,7 @@ export function useCalendarMirror(): void {
   useEffect(() => {
     const pass = () => {
       if (on) void runCalendarMirror();
-      else if (!mirror && Object.keys(settings().mirrored).length > 0 && deps.inShell()) void clearMirror();
+      else if (!mirror && Object.keys(settings().mirrored).length > 0 && mirrorDeps().inShell()) void clearMirror();
     };
     pass();
     const timer = setInterval(pass, MIRROR_EVERY_MS);

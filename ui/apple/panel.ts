@@ -1,10 +1,10 @@
 // What the Apple area hooks into in every window that runs the timer, the quick entry panel included:
 // the session log behind the timer, with its settings reloaded when another window writes them.
-import { setTimerLinks } from "../sessions/index.ts";
+import { timerLinks } from "../sessions/index.ts";
 import { CALENDAR_KEY, calendarSettingsStore } from "./calendarSettings.ts";
 import { logSessionsToCalendar } from "./sessionLog.ts";
 
-setTimerLinks({ logSessionsToCalendar });
+timerLinks.set({ logSessionsToCalendar });
 
 if (typeof window !== "undefined") {
   window.addEventListener("storage", (e) => {

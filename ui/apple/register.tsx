@@ -5,21 +5,21 @@
 import { registerAppMount } from "../core/app/screens.tsx";
 import { registerAppleAvailability } from "../core/settings/apple.ts";
 import { registerSettingsPiece } from "../core/settings/registry.tsx";
-import { setFocusLinks } from "../sessions/focus/index.ts";
+import { focusLinks } from "../sessions/focus/index.ts";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
 import { useCalendarLine, useCalendarToday, useFocusCalendarEvents } from "./focus.ts";
 import "./panel.ts";
 import { useAppleStatus } from "./hooks.ts";
 import { useCalendarMirror } from "./mirror.ts";
 import { FromNoteButton, ImportFromNotesButton } from "./notes/index.ts";
-import { registerBoardSlot } from "../boards/index.ts";
+import { boardSlots } from "../boards/index.ts";
 import { REMINDERS_KEY, remindersStore, useRemindersSync } from "./reminders/index.ts";
 import { RemindersCard } from "./reminders/RemindersCard.tsx";
 import { AppleAccessNotice, BoardRemindersMark, OpenInReminders, RemindersSyncProblemBanner } from "./reminders/StatusPieces.tsx";
 
 registerSettingsPiece("appleCalendarCard", AppleCalendarCard);
 registerAppleAvailability(() => useAppleStatus().data?.available === true);
-setFocusLinks({ useCalendarToday, useCalendarEvents: useFocusCalendarEvents, useCalendarLine });
+focusLinks.set({ useCalendarToday, useCalendarEvents: useFocusCalendarEvents, useCalendarLine });
 
 // The mirror runs in the main window only, while someone is signed in.
 function CalendarMirror() {
@@ -36,11 +36,11 @@ function RemindersSync() {
 registerAppMount("signedIn", RemindersSync);
 registerSettingsPiece("remindersCard", RemindersCard);
 registerAppMount("banner", AppleAccessNotice);
-registerBoardSlot("boardHeader", RemindersSyncProblemBanner);
-registerBoardSlot("boardMark", BoardRemindersMark);
-registerBoardSlot("trayActions", OpenInReminders);
-registerBoardSlot("newTaskActions", FromNoteButton);
-registerBoardSlot("descriptionActions", ImportFromNotesButton);
+boardSlots.fill("boardHeader", RemindersSyncProblemBanner);
+boardSlots.fill("boardMark", BoardRemindersMark);
+boardSlots.fill("trayActions", OpenInReminders);
+boardSlots.fill("newTaskActions", FromNoteButton);
+boardSlots.fill("descriptionActions", ImportFromNotesButton);
 
 if (typeof window !== "undefined") {
   window.addEventListener("storage", (e) => {

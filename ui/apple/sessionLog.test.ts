@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Session } from "../core/hub/sessionTypes.ts";
 import { AppleError, type AppleEventInput } from "./bridge.ts";
 import { CALENDAR_KEY, calendarDefaults, calendarSettingsStore } from "./calendarSettings.ts";
-import { forgetLoggedHere, LOGGED_KEY, logSessionsToCalendar, markLogged, setSessionLogDeps } from "./sessionLog.ts";
+import { forgetLoggedHere, LOGGED_KEY, logSessionsToCalendar, markLogged, sessionLogDeps } from "./sessionLog.ts";
 
 const base = Date.UTC(2026, 2, 5, 9);
 const session = (over: Partial<Session>): Session => ({
@@ -34,7 +34,7 @@ beforeEach(() => {
     created.push(input);
     return { event_id: `E${created.length}` };
   };
-  setSessionLogDeps({
+  sessionLogDeps.set({
     createEvent: (input) => createEvent(input),
     runSessions: async (id) => {
       if (!(String(id) in runs)) throw new Error("no such run");

@@ -1,6 +1,7 @@
 // Finished sessions written into the chosen calendar, each at most once across this Mac's windows
 // ("vantle.calendarLogged" plus this window's own set).
 import { getHub } from "../core/hub/index.ts";
+import { linkSet } from "../core/links/index.ts";
 import { showToast } from "../core/toast/store.ts";
 import type { Session } from "../core/hub/sessionTypes.ts";
 import { workedSeconds } from "../core/model/worked.ts";
@@ -17,15 +18,11 @@ export type SessionLogDeps = {
   runSessions: (runId: string | number) => Promise<Session[]>;
   toast: (message: string) => void;
 };
-const real: SessionLogDeps = {
+export const sessionLogDeps = linkSet<SessionLogDeps>({
   createEvent: createAppleEvent,
   runSessions: (runId) => getHub().runSessions(runId),
   toast: (message) => showToast("info", message),
-};
-let deps = real;
-export const setSessionLogDeps = (next: Partial<SessionLogDeps> | null) => {
-  deps = next ? { ...real, ...next } : real;
-};
+});
 
 const loggedHere = new Set<string>();
 /** Forgets this window's set (tests stand in for a second window with it). */
@@ -68,7 +65,7 @@ export async function logSessionsToCalendar(sessions: readonly (Session | null |
   const runs = [...new Set(todo.map((s) => s.run_id).filter((r): r is string | number => r !== null && r !== undefined))];
   for (const run of runs) {
     try {
-      for (const s of await deps.runSessions(run)) {
+      for (const s of await sessionLogDeps().runSessions(run)) {
         if (finished(s) && !seen.has(String(s.id))) {
           seen.add(String(s.id));
           todo.push(s);
@@ -82,7 +79,7 @@ export async function logSessionsToCalendar(sessions: readonly (Session | null |
   for (const s of todo) {
     if (!finished(s) || !markLogged(s.id)) continue;
     try {
-      await deps.createEvent({
+      await sessionLogDeps().createEvent({
         calendar_id: logCalendarId,
         title: s.task_title ?? "",
         notes: `${sessionLogTexts.board(s.board_name ?? "")}\n${sessionLogTexts.focused(formatDuration(workedSeconds(s)))}`,
@@ -95,5 +92,5 @@ export async function logSessionsToCalendar(sessions: readonly (Session | null |
   }
   if (lastFailure === null) return;
   const code = appleErrorOf(lastFailure).code;
-  deps.toast(code === "permission" ? sessionLogTexts.permission : code === "not_found" ? sessionLogTexts.notFound : sessionLogTexts.failed);
+  sessionLogDeps().toast(code === "permission" ? sessionLogTexts.permission : code === "not_found" ? sessionLogTexts.notFound : sessionLogTexts.failed);
 }

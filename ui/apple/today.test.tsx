@@ -7,13 +7,14 @@ import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppleEvent } from "./bridge.ts";
 import { calendarDefaults, calendarSettingsStore } from "./calendarSettings.ts";
-import { resetAppleDeps, setAppleDeps } from "./deps.ts";
-import { addEventAsTask, calendarLineOf, forgetMadeTasks, setFocusCalendarDeps, startEventTask, useCalendarToday } from "./focus.ts";
+import { appleDeps } from "./deps.ts";
+import { addEventAsTask, calendarLineOf, forgetMadeTasks, focusCalendarDeps, startEventTask, useCalendarToday } from "./focus.ts";
 import { isEventCard } from "./eventStarts.ts";
-import { setTodayDeps, todayEventsKey, useTodayEvents } from "./today.ts";
+import { todayDeps, todayEventsKey, useTodayEvents } from "./today.ts";
 import { eventTimeRange } from "./model/events.ts";
 import { CalendarRows } from "../sessions/focus/CalendarRows.tsx";
-import { resetFocusLinks, setFocusLinks } from "../sessions/focus/links.ts";
+import { focusLinks } from "../sessions/focus/links.ts";
+import { resetAll } from "../core/links/index.ts";
 
 const at = (d: number, h: number, mi = 0) => new Date(2026, 2, d, h, mi).getTime();
 const ev = (over: Partial<AppleEvent>): AppleEvent => ({
@@ -32,14 +33,14 @@ function wrapper() {
 beforeEach(() => {
   localStorage.clear();
   calendarSettingsStore.setState({ ...calendarDefaults, enabled: true, hidden: ["home"] });
-  setAppleDeps({ status: async () => ({ available: true, reminders: "undetermined", calendar: "granted" }) });
+  appleDeps.set({ status: async () => ({ available: true, reminders: "undetermined", calendar: "granted" }) });
   asked = [];
   store = [
     ev({ id: "night", title: "Night shift", start_at: at(4, 23), end_at: at(5, 1) }),
     ev({ id: "gym", calendar_id: "home", start_at: at(5, 7), end_at: at(5, 8) }),
     ev({ id: "standup", start_at: at(5, 9), end_at: at(5, 9, 15) }),
   ];
-  setTodayDeps({
+  todayDeps.set({
     events: async (from, to) => {
       asked.push([from, to]);
       return store.filter((e) => e.end_at > from && e.start_at < to);
@@ -50,9 +51,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
-  resetAppleDeps();
-  setTodayDeps(null);
-  setFocusCalendarDeps(null);
+  resetAll();
   forgetMadeTasks();
 });
 
@@ -82,13 +81,13 @@ describe("useTodayEvents", () => {
 
   it("is off without Calendar access, and says why a read failed", async () => {
     vi.setSystemTime(at(5, 8));
-    setAppleDeps({ status: async () => ({ available: true, reminders: "undetermined", calendar: "denied" }) });
+    appleDeps.set({ status: async () => ({ available: true, reminders: "undetermined", calendar: "denied" }) });
     const off = renderHook(() => useTodayEvents(), { wrapper: wrapper().Wrapper });
     await waitFor(() => expect(off.result.current).toEqual({ on: false, events: [], pending: false, error: null, elsewhere: 0 }));
     expect(asked).toEqual([]);
     cleanup();
-    setAppleDeps({ status: async () => ({ available: true, reminders: "undetermined", calendar: "granted" }) });
-    setTodayDeps({ events: async () => Promise.reject(new Error("Calendar did not answer.")) });
+    appleDeps.set({ status: async () => ({ available: true, reminders: "undetermined", calendar: "granted" }) });
+    todayDeps.set({ events: async () => Promise.reject(new Error("Calendar did not answer.")) });
     const failed = renderHook(() => useTodayEvents(), { wrapper: wrapper().Wrapper });
     await waitFor(() => expect(failed.result.current.error).toBe("Calendar did not answer."));
     expect(failed.result.current.events).toEqual([]);
@@ -102,7 +101,7 @@ describe("an event on the Focus screen", () => {
   it("becomes a task once, then a timer that runs to the event's end and remembers how late it began", async () => {
     const created: Array<[string, string, Record<string, unknown>]> = [];
     const starts: unknown[] = [];
-    setFocusCalendarDeps({
+    focusCalendarDeps.set({
       createTask: async (c, b, body) => {
         created.push([c, b, body]);
         return { id: `t${created.length}`, title: String(body.title) } as never;
@@ -130,7 +129,7 @@ describe("an event on the Focus screen", () => {
   it("shows the rows' times as the calendar writes them: the hour without a leading zero", async () => {
     vi.setSystemTime(at(5, 6, 30));
     Object.defineProperty(window, "innerHeight", { configurable: true, value: 900 });
-    setFocusLinks({ useCalendarToday });
+    focusLinks.set({ useCalendarToday });
     const { qc, Wrapper } = wrapper();
     qc.setQueryData(["boards"], []);
     render(<CalendarRows available={900} picksContent={100} ringLargest={280} />, { wrapper: Wrapper });
@@ -139,7 +138,6 @@ describe("an event on the Focus screen", () => {
     expect(row.textContent).toContain(eventTimeRange(standup));
     // Where the locale writes the hour on its own (the suites' "C" locale does), no leading zero shows.
     if (!new Date(at(5, 9)).toLocaleTimeString(undefined, { hour: "numeric" }).startsWith("0")) expect(row.textContent).not.toContain("09:00");
-    resetFocusLinks();
   });
 
   it("offers the rows through the Focus slot while the calendar is on", async () => {

@@ -2,6 +2,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
+import { linkSet } from "../core/links/index.ts";
 import { appleEvents, type AppleEvent } from "./bridge.ts";
 import { calendarSettingsStore } from "./calendarSettings.ts";
 import { useAppleStatus } from "./hooks.ts";
@@ -11,11 +12,7 @@ export const NOW_EVERY_MS = 60_000;
 export const todayEventsKey = (now: number) => ["apple", "events", new Date(now).toDateString()] as const;
 
 export type TodayDeps = { events: typeof appleEvents; now: () => number };
-const real: TodayDeps = { events: appleEvents, now: () => Date.now() };
-let deps = real;
-export const setTodayDeps = (next: Partial<TodayDeps> | null) => {
-  deps = next ? { ...real, ...next } : real;
-};
+export const todayDeps = linkSet<TodayDeps>({ events: appleEvents, now: () => Date.now() });
 
 export function useCalendarOn(): boolean {
   const status = useAppleStatus().data;
@@ -26,17 +23,17 @@ export function useCalendarOn(): boolean {
 export function useTodayEvents(): TodayEvents {
   const on = useCalendarOn();
   const hidden = useStore(calendarSettingsStore, (s) => s.hidden);
-  const [now, setNow] = useState(() => deps.now());
+  const [now, setNow] = useState(() => todayDeps().now());
   useEffect(() => {
     if (!on) return;
-    setNow(deps.now());
-    const timer = setInterval(() => setNow(deps.now()), NOW_EVERY_MS);
+    setNow(todayDeps().now());
+    const timer = setInterval(() => setNow(todayDeps().now()), NOW_EVERY_MS);
     return () => clearInterval(timer);
   }, [on]);
   const midnight = nextLocalMidnight(now);
   const query = useQuery({
     queryKey: todayEventsKey(now),
-    queryFn: () => deps.events(deps.now(), nextLocalMidnight(deps.now())),
+    queryFn: () => todayDeps().events(todayDeps().now(), nextLocalMidnight(todayDeps().now())),
     enabled: on,
     retry: false,
     staleTime: 60_000,

@@ -1,9 +1,9 @@
 // The timer's card actions filled with the boards' own: a pick starts its card as the board starts it,
 // an arrival starts the card with the board's start input, and Complete completes it on its board.
-import { setCardLinks } from "../sessions/focus/index.ts";
+import { cardLinks } from "../sessions/focus/index.ts";
 import { completeActiveTask } from "./complete.ts";
 import { startInputFor, startTask } from "./start.ts";
 
 export function installCardLinks(): void {
-  setCardLinks({ startTask, startInputFor, completeActiveTask });
+  cardLinks.set({ startTask, startInputFor, completeActiveTask });
 }

@@ -1,6 +1,6 @@
 import { HubError } from "../core/hub/errors.ts";
 import type { Board, Job, JobStep } from "../core/hub/records.ts";
-import { setTimerDeps } from "../sessions/links.ts";
+import { timerDeps } from "../sessions/links.ts";
 import { recordingHub as timerHub, type RecordingHub as TimerHub } from "../sessions/test/recordingHub.ts";
 import { chainsNext, finishJobStep, jobStepAfter, nextJobStep } from "./jobs.ts";
 import { boardBed, dialog, flush, runningOn } from "./test/bed.ts";
@@ -48,7 +48,7 @@ describe("finishing a job step", () => {
 
   beforeEach(() => {
     timer = timerHub();
-    setTimerDeps({ hub: () => timer });
+    timerDeps.set({ hub: () => timer });
     runningOn(task("s1"));
     timer.answer("nextStep", () => ({ data: null, finished: [] }));
   });

@@ -6,7 +6,7 @@ import { useUiStore } from "../core/stores/uiStore.ts";
 import { setRunning } from "../sessions/chain.ts";
 import { session } from "../sessions/test/recordingHub.ts";
 import { onCompleteTaskKey, onGoToCardKey, onOpenProviderKey } from "./keys.ts";
-import { setBoardLinks } from "./links.ts";
+import { boardLinks } from "./links.ts";
 import { boardBed, dialog, flush, toasts } from "./test/bed.ts";
 import { board, task } from "./test/fixtures.ts";
 
@@ -153,7 +153,7 @@ describe("the complete key", () => {
   it("tells the running task's put-back note and completes the running task", async () => {
     seed([native], { b1: [task("a", { title: "Write it up" })] });
     setRunning(session({ connection_id: "1", board_id: "b1", task_id: "a", task_title: "Write it up", mode: "open" }));
-    setBoardLinks({ putBackNote: (s) => (s.mode === "open" ? "Until you do, the timer is stopped." : "held") });
+    boardLinks.set({ putBackNote: (s) => (s.mode === "open" ? "Until you do, the timer is stopped." : "held") });
     await onCompleteTaskKey(context());
     expect(dialog()).toMatchObject({ title: "Complete “Write it up”?", body: "It moves to the board’s done column. Until you do, the timer is stopped." });
     dialog()!.onConfirm!();
@@ -179,11 +179,11 @@ describe("the complete key", () => {
   it("stops when unsaved edits are not resolved, and says when the task is in no cache", async () => {
     seed([native], { b1: [] });
     useUiStore.setState({ openTask: { connection_id: "1", board_id: "b1", task_id: "z", title: "" } });
-    setBoardLinks({ askToSaveChanges: () => false });
+    boardLinks.set({ askToSaveChanges: () => false });
     await onCompleteTaskKey(context());
     expect(dialog()).toBeNull();
 
-    setBoardLinks({ askToSaveChanges: null });
+    boardLinks.set({ askToSaveChanges: null });
     await onCompleteTaskKey(context());
     expect(dialog()?.title).toBe("Complete this task?");
     dialog()!.onConfirm!();

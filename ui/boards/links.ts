@@ -3,6 +3,7 @@
 // folder never imports them.
 import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../core/cache/queryClient.ts";
+import { linkSet } from "../core/links/index.ts";
 import { getHub, type HubClient } from "../core/hub/index.ts";
 import type { HubCore } from "../core/hub/transport.ts";
 import type { Session, Task } from "../core/hub/records.ts";
@@ -19,18 +20,7 @@ export interface BoardDeps {
   now: () => number;
 }
 
-const defaults: BoardDeps = { hub: () => getHub(), qc: queryClient, now: () => Date.now() };
-let deps: BoardDeps = defaults;
-
-export const boardDeps = (): BoardDeps => deps;
-
-export function setBoardDeps(next: Partial<BoardDeps>): void {
-  deps = { ...deps, ...next };
-}
-
-export function resetBoardDeps(): void {
-  deps = defaults;
-}
+export const boardDeps = linkSet<BoardDeps>({ hub: () => getHub(), qc: queryClient, now: () => Date.now() });
 
 export interface BoardLinks {
   /** Takes the card off the sprint and the shared queues; true when it came from a shared queue. */
@@ -48,25 +38,11 @@ export interface BoardLinks {
 }
 
 /** What each link does until its owner registers it: nothing, no queue, no unsaved edits. */
-const emptyLinks: BoardLinks = {
+export const boardLinks = linkSet<BoardLinks>({
   dropFromSharedQueues: () => false,
   ignoreForQueue: () => undefined,
   queueHasCards: () => false,
   startQueueHead: () => undefined,
   askToSaveChanges: () => true,
   putBackNote: () => null,
-};
-let links: BoardLinks = { ...emptyLinks };
-
-export const boardLinks = (): BoardLinks => links;
-
-/** Installs one or more links; null puts a link back to its resting behaviour. */
-export function setBoardLinks(next: { [K in keyof BoardLinks]?: BoardLinks[K] | null }): void {
-  const merged = { ...links } as Record<string, unknown>;
-  for (const [key, value] of Object.entries(next)) merged[key] = value ?? emptyLinks[key as keyof BoardLinks];
-  links = merged as unknown as BoardLinks;
-}
-
-export function resetBoardLinks(): void {
-  links = { ...emptyLinks };
-}
+});

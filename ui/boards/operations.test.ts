@@ -1,7 +1,7 @@
 import { HubError, HubUnreachableError } from "../core/hub/errors.ts";
 import type { Board, Session, Task, Workspace } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
-import { emitSessionStarted, runBeforeTimerAction, setTimerDeps } from "../sessions/links.ts";
+import { emitSessionStarted, runBeforeTimerAction, timerDeps } from "../sessions/links.ts";
 import { cachedActiveSession, setRunning } from "../sessions/chain.ts";
 import { session } from "../sessions/test/recordingHub.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
@@ -12,7 +12,7 @@ import { listKey, taskKey } from "./cache.ts";
 import { completeActiveTask } from "./complete.ts";
 import { addTask } from "./create.ts";
 import { autoFinishHeadings } from "./hooks.ts";
-import { setBoardLinks } from "./links.ts";
+import { boardLinks } from "./links.ts";
 import { boardBed, dialog, flush, lastToast, runningOn, T0, toasts } from "./test/bed.ts";
 import { board, cols, task } from "./test/fixtures.ts";
 import { discardFailedWrite, dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "./writeBack.ts";
@@ -129,7 +129,7 @@ describe("moving cards", () => {
     runningOn(task("a"));
     const ignored: unknown[] = [];
     const head = vi.fn();
-    setBoardLinks({ ignoreForQueue: (ref) => void ignored.push(ref), queueHasCards: () => true, startQueueHead: head });
+    boardLinks.set({ ignoreForQueue: (ref) => void ignored.push(ref), queueHasCards: () => true, startQueueHead: head });
     bed.hub.answer("updateTask", (_c, _b, id) => task(id));
     await boardActions(() => board()).update(task("a"), { column_id: "review" });
     expect(ignored).toEqual([{ connection_id: "1", board_id: "b1", task_id: "a" }]);
@@ -149,7 +149,7 @@ describe("a timer start moves its card on", () => {
     boards();
     cache([task("a"), task("b"), task("c", { column_id: "doing" })]);
     runningOn(task("a"));
-    setBoardLinks({ queueHasCards: () => true });
+    boardLinks.set({ queueHasCards: () => true });
     const moving = moveOnStart(started("a"));
     await flush();
     expect(list()!.find((t) => t.id === "a")!.column_id).toBe("doing");
@@ -256,7 +256,7 @@ describe("completing", () => {
     cache(five());
     runningOn(task("b"));
     const dropped: unknown[] = [];
-    setBoardLinks({ dropFromSharedQueues: (ref) => (dropped.push(ref), true) });
+    boardLinks.set({ dropFromSharedQueues: (ref) => (dropped.push(ref), true) });
     const completing = boardActions(() => board()).complete(task("b"));
     await flush();
     expect(list()!.find((t) => t.id === "b")!.column_id).toBe("done");
@@ -491,7 +491,7 @@ describe("moving many cards", () => {
   it("drops cards moved into done from the shared queues, and not those already done", async () => {
     cache([task("a"), task("b", { column_id: "done" }), task("c", { column_id: "doing" })]);
     const dropped: string[] = [];
-    setBoardLinks({ dropFromSharedQueues: (ref) => (dropped.push(ref.task_id), false) });
+    boardLinks.set({ dropFromSharedQueues: (ref) => (dropped.push(ref.task_id), false) });
     bed.hub.answer("updateTask", (_c, _b, id) => task(id, { column_id: "done" }));
     await actions().placeMany([task("a"), task("b", { column_id: "done" }), task("c", { column_id: "doing" })], "done", null);
     expect(dropped).toEqual(["a", "c"]);
@@ -606,7 +606,7 @@ describe("starting and closing conversations", () => {
     const family = [task("p"), task("s1", { parent_id: "p", column_id: "done" }), task("s2", { parent_id: "p" }), task("own", { allotted_minutes: 30 })];
     cache(family, headings);
     const started: unknown[] = [];
-    setTimerDeps({
+    timerDeps.set({
       hub: () =>
         ({
           startSession: (input: unknown) => (started.push(input), Promise.resolve({ ...(input as object), id: 5, events: [], status: "running", started_at: T0 })),

@@ -5,12 +5,12 @@ import { SlidersHorizontal } from "lucide-react";
 import { lazy, useState } from "react";
 import { registerAppMount, registerScreen } from "../core/app/screens.tsx";
 import type { Board, Task } from "../core/hub/records.ts";
-import { setFocusLinks } from "../sessions/focus/index.ts";
+import { focusSlots } from "../sessions/focus/index.ts";
 import { startTexts, TimerPicker } from "../sessions/start/index.ts";
 import { boardActions } from "./actions.ts";
 import { firstDoneColumn, isTempTask } from "./model/index.ts";
 import { askTasksAheadOfBoard } from "./page/ahead.ts";
-import { registerBoardSlot } from "./slots.tsx";
+import { boardSlots } from "./slots.tsx";
 import { QuickBox } from "./quick/QuickBox.tsx";
 import { TaskTray } from "./tray/index.ts";
 import { CardTimerPicker } from "./tray/TimerPickerSlot.tsx";
@@ -26,7 +26,7 @@ registerScreen("board", lazy(() => import("./page/BoardScreen.tsx").then((m) => 
 askTasksAheadOfBoard();
 registerAppMount("signedIn", TaskTray);
 
-registerBoardSlot("trayActions", CardTimerPicker);
+boardSlots.fill("trayActions", CardTimerPicker);
 
 /** "Start with a different timer" among a card's hover buttons. */
 function HoverTimerPicker({ board, task }: { board: Board; task: Task }) {
@@ -51,8 +51,8 @@ function HoverTimerPicker({ board, task }: { board: Board; task: Task }) {
   }
   return <TimerPicker compact defaultOpen board={board} task={task} onStart={(choice) => void boardActions(() => board).start(task, { choice, picked: true })} />;
 }
-registerBoardSlot("cardStart", HoverTimerPicker);
-registerBoardSlot("cardChips", CardTalkMarks);
+boardSlots.fill("cardStart", HoverTimerPicker);
+boardSlots.fill("cardChips", CardTalkMarks);
 
 // Comment notices from the live link lead to the task's comments.
 onLiveEvent("taskNotice", handleTaskNotice);
@@ -65,4 +65,4 @@ installTaskKeys();
 function FocusQuickBox({ quiet }: { quiet?: boolean }) {
   return <QuickBox quiet={quiet} />;
 }
-setFocusLinks({ QuickBox: FocusQuickBox });
+focusSlots.fill("quickBox", FocusQuickBox);

@@ -1,9 +1,8 @@
 // Where later features put their controls on the board page and in the task tray (queues, follows,
 // requests, presence, jobs, billing, the timer picker, the Reminders link, the Notes import, board
 // and preset dialogs) without the boards importing them. An empty slot draws nothing.
-import type React from "react";
-import { useSyncExternalStore, type ComponentType } from "react";
 import type { Board, Column, Task } from "../core/hub/records.ts";
+import { slotSet } from "../core/links/index.ts";
 import type { BoardActions } from "./actions.ts";
 
 export interface BoardSlotProps {
@@ -39,47 +38,4 @@ export interface BoardSlotProps {
   descriptionActions: { board: Board; task: Task; actions: BoardActions };
 }
 
-export type BoardSlotName = keyof BoardSlotProps;
-
-type Registered = { [K in BoardSlotName]?: ComponentType<BoardSlotProps[K]>[] };
-
-let slots: Registered = {};
-const listeners = new Set<() => void>();
-
-/** Adds a control to a slot; answers a function that takes it out again. */
-export function registerBoardSlot<K extends BoardSlotName>(name: K, component: ComponentType<BoardSlotProps[K]>): () => void {
-  slots = { ...slots, [name]: [...(slots[name] ?? []), component] };
-  listeners.forEach((l) => l());
-  return () => {
-    slots = { ...slots, [name]: (slots[name] ?? []).filter((c) => c !== component) };
-    listeners.forEach((l) => l());
-  };
-}
-
-function useSlots(): Registered {
-  return useSyncExternalStore(
-    (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    () => slots,
-  );
-}
-
-export function BoardSlot<K extends BoardSlotName>({ name, ...props }: { name: K } & BoardSlotProps[K]) {
-  const list = (useSlots()[name] ?? []) as ComponentType<BoardSlotProps[K]>[];
-  return (
-    <>
-      {list.map((C, i) => (
-        <C key={i} {...(props as unknown as BoardSlotProps[K] & React.JSX.IntrinsicAttributes)} />
-      ))}
-    </>
-  );
-}
-
-/** A slot, or what stands in for it while nothing fills it. */
-export function BoardSlotOr<K extends BoardSlotName>({ fallback, ...props }: { name: K; fallback: React.ReactNode } & BoardSlotProps[K]) {
-  const filled = (useSlots()[props.name]?.length ?? 0) > 0;
-  const Slot = BoardSlot as ComponentType<typeof props>;
-  return filled ? <Slot {...props} /> : <>{fallback}</>;
-}
+export const boardSlots = slotSet<BoardSlotProps>();

@@ -4,14 +4,14 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setRunning } from "../sessions/chain.ts";
-import { setTimerDeps } from "../sessions/links.ts";
+import { timerDeps } from "../sessions/links.ts";
 import { session, T0 } from "../sessions/test/recordingHub.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { BusyBarPanel, panelLook } from "./BusyBarPanel.tsx";
 
 beforeEach(() => {
   vi.useFakeTimers({ now: T0, shouldAdvanceTime: false });
-  setTimerDeps({ qc: new QueryClient(), now: () => Date.now() });
+  timerDeps.set({ qc: new QueryClient(), now: () => Date.now() });
   setRunning(null);
   useUiStore.setState((s) => ({ busyBar: { ...s.busyBar, enabled: true, back: true, pause: null }, route: "focus" }));
 });

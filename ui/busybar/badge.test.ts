@@ -5,10 +5,11 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { queryKeys } from "../core/cache/queryKeys.ts";
 import type { SharedQueue, SharedQueueItem, SprintCard } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
-import { myQueueKey, resetQueueDeps, setQueueDeps } from "../teams/queue/index.ts";
+import { myQueueKey, queueDeps } from "../teams/queue/index.ts";
 import { queueBadge } from "./badge.ts";
-import { resetBarLinks, setBarLinks } from "./links.ts";
+import { barLinks } from "./links.ts";
 import { resetFreshCount } from "./model/index.ts";
+import { resetAll } from "../core/links/index.ts";
 
 const T0 = Date.UTC(2026, 2, 3, 9, 0, 0);
 let qc: QueryClient;
@@ -26,14 +27,13 @@ const queue = (items: SharedQueueItem[]): SharedQueue => ({
 
 beforeEach(() => {
   qc = new QueryClient();
-  setQueueDeps({ qc });
+  queueDeps.set({ qc });
   useUiStore.setState({ sharedWork: null, queueTask: null });
   resetFreshCount(T0 + 10_000_000);
   resetFreshCount(T0 + 20_000_000);
 });
 afterEach(() => {
-  resetQueueDeps();
-  resetBarLinks();
+  resetAll();
 });
 
 describe("queueBadge", () => {
@@ -51,7 +51,7 @@ describe("queueBadge", () => {
   });
 
   it("the sprint's card on: its waiting cards and the running one, in amber", () => {
-    setBarLinks({
+    barLinks.set({
       currentSprintCard: () => card("t1", "on"),
       sprintCards: () => [card("t0", "done"), card("t1", "on"), card("t2", "waiting"), card("t3", "skipped"), card("t4", "waiting")],
     });
@@ -61,7 +61,7 @@ describe("queueBadge", () => {
 
   it("a shared queue: its open items in the space's colour, with those added since the stretch began", () => {
     const open = (q: SharedQueue) => q.items.filter((i) => i.taken_by === null);
-    setBarLinks({ openSharedItems: open });
+    barLinks.set({ openSharedItems: open });
     useUiStore.setState({
       sharedWork: { workspace_id: 3, queue_id: 7, queue_name: "Support", item: { id: 1, connection_id: "c1", board_id: "b1", task_id: "t1" } },
     });

@@ -3,6 +3,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { completeActiveTask } from "../boards/index.ts";
 import { queryClient } from "../core/cache/queryClient.ts";
+import { linkSet } from "../core/links/index.ts";
 import type { Board, QueueItem } from "../core/hub/records.ts";
 import { getHub } from "../core/hub/index.ts";
 import type { Session } from "../sessions/model/index.ts";
@@ -25,7 +26,7 @@ export interface BarDeps {
   completeActiveTask: (board: Board) => Promise<unknown>;
 }
 
-const defaults: BarDeps = {
+export const barDeps = linkSet<BarDeps>({
   qc: queryClient,
   boards: () => getHub().boards({ includeHidden: true }),
   runSessions: (runId) => getHub().runSessions(runId),
@@ -38,16 +39,4 @@ const defaults: BarDeps = {
   saveQueue: (items) => saveQueue(items),
   startQueueHead: (options) => startQueueHead(options),
   completeActiveTask: (board) => completeActiveTask(board),
-};
-
-let deps: BarDeps = defaults;
-
-export const barDeps = (): BarDeps => deps;
-
-export function setBarDeps(next: Partial<BarDeps>): void {
-  deps = { ...deps, ...next };
-}
-
-export function resetBarDeps(): void {
-  deps = defaults;
-}
+});

@@ -7,4 +7,4 @@ export {
   useBusyBarStatusStore, useBusyBarHolderStore, barDrawn, type BarResult,
 } from "./request.ts";
 export { queueBadge } from "./badge.ts";
-export { setBarLinks, resetBarLinks, type BarLinks } from "./links.ts";
+export { barLinks, type BarLinks } from "./links.ts";

@@ -45,7 +45,7 @@ beforeEach(async () => {
   calls = [];
   running = session();
   const rec = (name: string, answer: unknown = undefined) => async (...args: unknown[]): Promise<any> => (calls.push([name, ...args]), answer);
-  m.deps.setBarDeps({
+  m.deps.barDeps.set({
     qc,
     cachedActiveSession: () => running,
     toggleTimer: rec("toggleTimer"),
@@ -58,7 +58,7 @@ beforeEach(async () => {
     runSessions: async () => [],
     boards: async () => [],
   });
-  m.queue.setQueueDeps({ qc });
+  m.queue.queueDeps.set({ qc });
   qc.setQueryData(m.keys.queryKeys.allBoards, [{ id: "b1", connection_id: "1", name: "Client work" }]);
   host.answer("busy_bar_request", () => ({ status: 200, body: "" }));
 });
@@ -169,7 +169,7 @@ describe("the dial's press", () => {
     ["an empty queue does nothing", false, [], []],
   ])("in focus with nothing chosen: %s", async (_what, shared, queue, expected) => {
     const q = { id: 7, items: [] } as unknown as SharedQueue;
-    if (shared) m.links.setBarLinks({ activeSharedQueue: () => q, takeSharedItem: async () => void calls.push(["takeSharedItem"]) });
+    if (shared) m.links.barLinks.set({ activeSharedQueue: () => q, takeSharedItem: async () => void calls.push(["takeSharedItem"]) });
     inMyQueue(...queue);
     mount();
     await press(0);
@@ -239,7 +239,7 @@ describe("turning the dial", () => {
 
   it("back goes through the run's parked tasks, newest first", async () => {
     running = session({ run_id: 7 });
-    m.deps.setBarDeps({
+    m.deps.barDeps.set({
       runSessions: async () => [
         session({ id: 1, task_id: "old", task_title: "Old", status: "parked", started_at: T0 - 2_000 }),
         session({ id: 2, task_id: "new", task_title: "New", status: "parked", started_at: T0 - 1_000 }),

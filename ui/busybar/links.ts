@@ -2,6 +2,7 @@
 // (filled by the teams area when it registers them; until then there is no sprint and no shared
 // queue), and the clock, replaceable in tests.
 import type { SharedQueue, SharedQueueItem, SprintCard } from "../core/hub/records.ts";
+import { linkSet } from "../core/links/index.ts";
 
 export interface BarLinks {
   /** The sprint card that is on, or null when no sprint runs. */
@@ -19,7 +20,7 @@ export interface BarLinks {
   now: () => number;
 }
 
-const emptyLinks: BarLinks = {
+export const barLinks = linkSet<BarLinks>({
   currentSprintCard: () => null,
   sprintCards: () => [],
   startSprintCard: () => undefined,
@@ -28,17 +29,4 @@ const emptyLinks: BarLinks = {
   openSharedItems: () => [],
   takeSharedItem: () => undefined,
   now: () => Date.now(),
-};
-
-let links: BarLinks = emptyLinks;
-
-export const barLinks = (): BarLinks => links;
-
-/** Registers some of the links; the others keep what they had. */
-export function setBarLinks(next: Partial<BarLinks>): void {
-  links = { ...links, ...next };
-}
-
-export function resetBarLinks(): void {
-  links = emptyLinks;
-}
+});

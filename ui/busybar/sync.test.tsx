@@ -34,7 +34,7 @@ beforeEach(async () => {
     links: await import("../sessions/links.ts"),
     ui: await import("../core/stores/uiStore.ts"),
   };
-  m.links.setTimerDeps({ hub: () => recordingHub(), now: () => Date.now(), qc: new QueryClient() });
+  m.links.timerDeps.set({ hub: () => recordingHub(), now: () => Date.now(), qc: new QueryClient() });
   claims = [];
   host.answer("busy_bar_claim", () => claims.shift() ?? { ok: true, held_by: null });
   host.answer("busy_bar_request", () => ({ status: 200, body: { result: "OK" } }));

@@ -1,14 +1,15 @@
 // The BUSY Bar's badge reads the sprint and the shared queue the running task belongs to.
 import { QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { queueBadge, resetBarLinks } from "./index.ts";
+import { queueBadge } from "./index.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
 import type { SharedQueue, SprintCard } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { session } from "../sessions/test/recordingHub.ts";
 import { activeSharedQueueRecord, installBarLinks } from "./teamLinks.ts";
-import { resetSharedDeps, setSharedDeps } from "../teams/shared/index.ts";
+import { sharedDeps } from "../teams/shared/index.ts";
 import { useSprintStore } from "../teams/sprint/index.ts";
+import { resetAll } from "../core/links/index.ts";
 
 const running = session({ connection_id: "1", board_id: "b1", task_id: "t1" });
 const card = (task: string, state: SprintCard["state"]): SprintCard => ({
@@ -18,12 +19,11 @@ let qc: QueryClient;
 
 beforeEach(() => {
   qc = new QueryClient();
-  setSharedDeps({ qc, running: () => running, userId: () => 1, now: () => Date.UTC(2026, 2, 3) });
+  sharedDeps.set({ qc, running: () => running, userId: () => 1, now: () => Date.UTC(2026, 2, 3) });
   installBarLinks();
 });
 afterEach(() => {
-  resetBarLinks();
-  resetSharedDeps();
+  resetAll();
   useSprintStore.getState().set({ cards: [] });
   useUiStore.setState({ sharedWork: null });
 });

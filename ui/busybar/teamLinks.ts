@@ -1,7 +1,7 @@
 // What the BUSY Bar's badge, keys and dial reach of the sprint and the shared queues.
 import { queryKeys } from "../core/cache/queryKeys.ts";
 import type { SharedQueue } from "../core/hub/records.ts";
-import { setBarLinks } from "./links.ts";
+import { barLinks } from "./links.ts";
 import { activeSharedQueue, openSharedItems, sharedDeps, takeSharedItem } from "../teams/shared/index.ts";
 import { advanceSprint, currentSprintCard, startSprintCard, useSprintStore } from "../teams/sprint/index.ts";
 
@@ -14,7 +14,7 @@ export function activeSharedQueueRecord(): SharedQueue | null {
 }
 
 export function installBarLinks(): void {
-  setBarLinks({
+  barLinks.set({
     currentSprintCard: () => currentSprintCard(),
     sprintCards: () => useSprintStore.getState().cards,
     startSprintCard: (card) => startSprintCard(card),

@@ -2,6 +2,7 @@
 // (replaceable in tests), and the registration point through which queues hear of a closed task.
 import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../core/cache/queryClient.ts";
+import { linkSet } from "../core/links/index.ts";
 import { getHub, type HubClient } from "../core/hub/index.ts";
 
 export type LedgerHub = Pick<
@@ -17,15 +18,4 @@ export interface LedgerDeps {
   taskClosed: (task: { connection_id: string; board_id: string; task_id: string; provider: string | null }) => Promise<unknown> | unknown;
 }
 
-const defaults: LedgerDeps = { hub: () => getHub(), qc: queryClient, taskClosed: () => undefined };
-let deps: LedgerDeps = defaults;
-
-export const ledgerDeps = (): LedgerDeps => deps;
-
-export function setLedgerDeps(next: Partial<LedgerDeps>): void {
-  deps = { ...deps, ...next };
-}
-
-export function resetLedgerDeps(): void {
-  deps = defaults;
-}
+export const ledgerDeps = linkSet<LedgerDeps>({ hub: () => getHub(), qc: queryClient, taskClosed: () => undefined });

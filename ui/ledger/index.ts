@@ -3,7 +3,7 @@
 export * from "./model/billing.ts";
 export * from "./model/texts.ts";
 export { NotBilledBadge } from "./NotBilledBadge.tsx";
-export { ledgerDeps, setLedgerDeps, resetLedgerDeps, type LedgerDeps, type LedgerHub } from "./deps.ts";
+export { ledgerDeps, type LedgerDeps, type LedgerHub } from "./deps.ts";
 export { ReceiptCard, ReceiptStage, receiptLines, receiptLeaveMs } from "./receipt/ReceiptCard.tsx";
 export { SessionReceipt } from "./receipt/SessionReceipt.tsx";
 export { RunReceipt } from "./receipt/RunReceipt.tsx";
@@ -23,4 +23,4 @@ export { convertInBulk, undoConvert, convertWeek } from "./tracked/bulk.ts";
 export { LedgerScreen } from "./screen/LedgerScreen.tsx";
 export { EditEntryDialog } from "./entry/EditEntryDialog.tsx";
 export * from "./model/jobs.ts";
-export { setJobLinks, resetJobLinks, jobLinks, type JobLinks } from "./jobs/links.ts";
+export { jobLinks, jobSlots, type JobLinks, type JobSlotProps } from "./jobs/links.ts";

@@ -1,7 +1,7 @@
 // Every window that runs the timer loads the ledger's panel set, whose stop listener reads the jobs
 // again: a stop reads them once, not once from the listener and once more from the timer.
 import { queryClient } from "../core/cache/queryClient.ts";
-import { setTimerDeps } from "../sessions/links.ts";
+import { timerDeps } from "../sessions/links.ts";
 import { stopTimer } from "../sessions/stop.ts";
 import { flush, running, timerBed } from "../sessions/test/bed.ts";
 import { session, T0, withEvent } from "../sessions/test/recordingHub.ts";
@@ -11,7 +11,7 @@ const bed = timerBed();
 it("reads the jobs again once after a stop", async () => {
   // The timer's stop listeners are emptied before each test: the set is loaded as a window loads it.
   await import("./panel.ts");
-  setTimerDeps({ qc: queryClient });
+  timerDeps.set({ qc: queryClient });
   queryClient.setQueryData(["job", "1", "b1"], { steps: [] });
   const reads = vi.spyOn(queryClient, "invalidateQueries");
   const s = session({ mode: "open" });

@@ -4,7 +4,7 @@
 import { lazy } from "react";
 import { registerScreen } from "../core/app/screens.tsx";
 import { registerSettingsPiece, registerSettingsSection } from "../core/settings/registry.tsx";
-import { setFocusLinks } from "../sessions/focus/index.ts";
+import { focusSlots } from "../sessions/focus/index.ts";
 import "./panel.ts";
 import { NotBilledBadge } from "./NotBilledBadge.tsx";
 import { ReceiptStage } from "./receipt/ReceiptCard.tsx";
@@ -16,7 +16,8 @@ registerScreen("ledger", lazy(() => import("./screen/LedgerScreen.tsx").then((m)
 registerSettingsSection("billing", BillingSettings);
 registerSettingsPiece("billingLinkEditor", BillingLinkEditor);
 registerSettingsPiece("notBilledBadge", () => <NotBilledBadge reason="time_only" />);
-setFocusLinks({ ReceiptStage, NotBilledBadge });
+focusSlots.fill("receiptStage", ReceiptStage);
+focusSlots.fill("notBilledBadge", NotBilledBadge);
 import "./jobs/register.tsx";
 import "./boards/register.tsx";
 import "./presets/register.tsx";

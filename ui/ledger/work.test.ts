@@ -9,9 +9,10 @@ import { setCurrentAccountSource } from "../core/stores/perAccountStorage.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../core/toast/store.ts";
 import { convertOne, dontBill } from "./actions.ts";
 import { readConverted, rememberConverted } from "./converted.ts";
-import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "./deps.ts";
+import { ledgerDeps, type LedgerHub } from "./deps.ts";
 import { moveSessions } from "./move.ts";
 import { convertInBulk, convertWeek, resetTrackedWork, undoConvert, useTrackedWork } from "./tracked/bulk.ts";
+import { resetAll } from "../core/links/index.ts";
 
 const T = Date.UTC(2025, 3, 28, 9);
 const H = 3_600_000;
@@ -76,7 +77,7 @@ beforeEach(() => {
   localStorage.clear();
   setCurrentAccountSource(() => "http://hub#1");
   qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
-  setLedgerDeps({
+  ledgerDeps.set({
     qc,
     hub: () => ({ updateSession: held("updateSession"), sessions: held("sessions"), discardSession: held("discardSession") }) as unknown as LedgerHub,
   });
@@ -85,7 +86,7 @@ beforeEach(() => {
   resetTrackedWork();
 });
 afterEach(() => {
-  resetLedgerDeps();
+  resetAll();
   useWriteKeysStore.setState({ keys: {} });
 });
 

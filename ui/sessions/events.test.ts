@@ -1,7 +1,7 @@
 import { HubError } from "../core/hub/errors.ts";
 import { fetchActiveState } from "./activeSession.ts";
 import { sendSessionEvent, toggleTimer } from "./events.ts";
-import { setFocusGuard } from "./links.ts";
+import { timerLinks } from "./links.ts";
 import { flush, running, shownRunning, timerBed, toasts } from "./test/bed.ts";
 import { runSession, session, T0, withEvent } from "./test/recordingHub.ts";
 
@@ -46,7 +46,7 @@ describe("toggling", () => {
   it("leaves the break running when the focus guard takes over", async () => {
     running(runSession({ events: [{ type: "start", at: T0 }, { type: "break", at: T0 + 25 * minute }] }));
     vi.setSystemTime(T0 + 27 * minute);
-    setFocusGuard(async () => true);
+    timerLinks.set({ focusGuard: async () => true });
     await toggleTimer();
     expect(bed.hub.calls).toEqual([]);
   });

@@ -16,7 +16,7 @@ export { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./
 export { fileOpenReceipt, routeToSession, showSessionReceipt, type ReceiptState } from "./receipt.ts";
 export { useFaceTime, useNow, useRhythmTick, useSessionPhase, useTodayBellCount } from "./ticking.ts";
 export {
-  emitSessionStopped, onSessionStarted, onSessionStopped, setBeforeTimerAction, setFocusGuard, setTimerLinks,
+  emitSessionStopped, onSessionStarted, onSessionStopped, timerLinks,
   type TimerLinks,
 } from "./links.ts";
 export { timerTexts } from "./texts.ts";

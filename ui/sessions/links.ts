@@ -3,6 +3,7 @@
 // that this folder never imports them.
 import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../core/cache/queryClient.ts";
+import { joinResetAll, linkSet } from "../core/links/index.ts";
 import { getHub, type HubClient } from "../core/hub/index.ts";
 import type { Session } from "../core/hub/records.ts";
 
@@ -33,31 +34,10 @@ export interface TimerDeps {
   qc: QueryClient;
 }
 
-const defaults: TimerDeps = { hub: () => getHub(), now: () => Date.now(), qc: queryClient };
-let deps: TimerDeps = defaults;
-
-export const timerDeps = (): TimerDeps => deps;
-
-/** Replaces the hub, clock or cache (tests). */
-export function setTimerDeps(next: Partial<TimerDeps>): void {
-  deps = { ...deps, ...next };
-}
-
-export function resetTimerDeps(): void {
-  deps = defaults;
-}
+/** The hub, clock and cache the timer uses (tests put their own). */
+export const timerDeps = linkSet<TimerDeps>({ hub: () => getHub(), now: () => Date.now(), qc: queryClient });
 
 // ---- Hooks other subsystems install --------------------------------------------------------
-
-type AsyncHook = () => Promise<unknown> | unknown;
-
-let beforeTimerAction: AsyncHook = () => undefined;
-let focusGuard: (() => Promise<boolean> | boolean) | null = null;
-
-/** Awaited at the start of every session write (idle watching closes an open idle span in it). */
-export function setBeforeTimerAction(hook: AsyncHook | null): void {
-  beforeTimerAction = hook ?? (() => undefined);
-}
 
 /**
  * Awaited at the start of every session write: first what the last starts set off (a card moved on),
@@ -65,16 +45,12 @@ export function setBeforeTimerAction(hook: AsyncHook | null): void {
  */
 export async function runBeforeTimerAction(): Promise<void> {
   await startWorkSettled();
-  await beforeTimerAction();
-}
-
-/** Consulted before a "focus" event: answering true means it took over and the event is not sent. */
-export function setFocusGuard(guard: (() => Promise<boolean> | boolean) | null): void {
-  focusGuard = guard;
+  await timerLinks().beforeTimerAction();
 }
 
 export async function focusGuardTookOver(): Promise<boolean> {
-  return focusGuard ? (await focusGuard()) === true : false;
+  const guard = timerLinks().focusGuard;
+  return guard ? (await guard()) === true : false;
 }
 
 type StopListener = (session: Session) => void;
@@ -142,6 +118,10 @@ async function startWorkSettled(): Promise<void> {
 }
 
 export interface TimerLinks {
+  /** Awaited at the start of every session write (idle watching closes an open idle span in it). */
+  beforeTimerAction: () => Promise<unknown> | unknown;
+  /** Consulted before a "focus" event: answering true means it took over and the event is not sent. */
+  focusGuard: (() => Promise<boolean> | boolean) | null;
   /** Writes finished sessions into the calendar log. */
   logSessionsToCalendar: (sessions: Session[]) => void | Promise<void>;
   /** After a switch from one task to another (the queue puts the old one back at its front). */
@@ -152,32 +132,21 @@ export interface TimerLinks {
   startsPrivate: () => boolean;
 }
 
-const emptyLinks: TimerLinks = {
+/** The hooks other subsystems install; each does nothing until its owner fills it. */
+export const timerLinks = linkSet<TimerLinks>({
+  beforeTimerAction: () => undefined,
+  focusGuard: null,
   logSessionsToCalendar: () => undefined,
   autoQueueNext: () => undefined,
   switchSpace: () => undefined,
   startsPrivate: () => false,
-};
-let links: TimerLinks = { ...emptyLinks };
+});
 
-export const timerLinks = (): TimerLinks => links;
-
-/** Installs one or more of the links above; null puts a link back to doing nothing. */
-export function setTimerLinks(next: { [K in keyof TimerLinks]?: TimerLinks[K] | null }): void {
-  const merged = { ...links } as Record<string, unknown>;
-  for (const [key, value] of Object.entries(next)) {
-    merged[key] = value ?? emptyLinks[key as keyof TimerLinks];
-  }
-  links = merged as unknown as TimerLinks;
-}
-
-export function resetTimerLinks(): void {
-  links = { ...emptyLinks };
-  beforeTimerAction = () => undefined;
-  focusGuard = null;
+// The window's stop listeners and what starts set off go with every link in a test's reset.
+joinResetAll(() => {
   stopListeners.clear();
   startWork.clear();
-}
+});
 
 /** Runs a link, keeping its failure away from the timer operation that called it. */
 export function callLink<A extends unknown[]>(fn: (...args: A) => unknown, ...args: A): void {

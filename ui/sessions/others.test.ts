@@ -8,7 +8,7 @@ import { cachedBreak } from "./chain.ts";
 import { activeSessionKey } from "./keys.ts";
 import { reportIdle, sendSessionEvent } from "./events.ts";
 import { holdSession, switchSessionTask } from "./start.ts";
-import { onSessionStarted, setTimerLinks } from "./links.ts";
+import { onSessionStarted, timerLinks } from "./links.ts";
 import { acceptTaskRequest, goToNextStep, nextInQueueSession } from "./steps.ts";
 import { flush, held, receipt, running, shownHeld, shownRunning, timerBed, toasts } from "./test/bed.ts";
 import { runSession, session, T0, withEvent } from "./test/recordingHub.ts";
@@ -205,7 +205,7 @@ describe("steps and requests", () => {
     useUiStore.getState().setReceipt({ session: session({ id: 9 }), pending: false });
     const next = session({ id: 2, task_id: "t2" });
     const logged = vi.fn();
-    setTimerLinks({ logSessionsToCalendar: logged });
+    timerLinks.set({ logSessionsToCalendar: logged });
     const finished = [{ ...old, status: "tracked" as const, focus_seconds: 600, overtime_seconds: 0 }];
     bed.hub.answer("nextStep", () => ({ data: next, finished, job_done: true }));
     expect(await goToNextStep()).toBe(true);

@@ -2,7 +2,7 @@ import { HubError } from "../core/hub/errors.ts";
 import type { Board, Session } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { reportIdle, sendSessionEvent } from "./events.ts";
-import { onSessionStarted, onSessionStopped, setBeforeTimerAction, START_WORK_WAIT_MS } from "./links.ts";
+import { onSessionStarted, onSessionStopped, timerLinks, START_WORK_WAIT_MS } from "./links.ts";
 import { carryAllotment, holdSession, startTimer, stopAndStart, switchSessionTask, type StartInput } from "./start.ts";
 import { cacheBoards, dialog, flush, held, running, shownHeld, shownRunning, timerBed, toasts } from "./test/bed.ts";
 import { runSession, session, T0, withEvent } from "./test/recordingHub.ts";
@@ -247,10 +247,12 @@ describe("stop and start", () => {
     await flush();
     // Idle watching closes its open span before the next timer action.
     let spanOpen = true;
-    setBeforeTimerAction(async () => {
-      if (!spanOpen) return;
-      spanOpen = false;
-      await reportIdle(s.id, 1, 400);
+    timerLinks.set({
+      beforeTimerAction: async () => {
+        if (!spanOpen) return;
+        spanOpen = false;
+        await reportIdle(s.id, 1, 400);
+      },
     });
     const done = stopAndStart(task2, s);
     await flush();

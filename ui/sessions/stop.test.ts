@@ -1,6 +1,6 @@
 import { HubError, HubUnreachableError } from "../core/hub/errors.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
-import { onSessionStopped, setTimerLinks } from "./links.ts";
+import { onSessionStopped, timerLinks } from "./links.ts";
 import { fileOpenReceipt, showSessionReceipt } from "./receipt.ts";
 import { stopTimer } from "./stop.ts";
 import { cacheBoards, flush, held, receipt, running, shownHeld, shownRunning, timerBed, toasts } from "./test/bed.ts";
@@ -18,7 +18,7 @@ describe("stopping", () => {
     const stops: number[] = [];
     onSessionStopped((x) => stops.push(x.id));
     const logged = vi.fn();
-    setTimerLinks({ logSessionsToCalendar: logged });
+    timerLinks.set({ logSessionsToCalendar: logged });
     const stopping = stopTimer();
     await flush();
 

@@ -2,22 +2,23 @@
 import { act, render, renderHook } from "@testing-library/react";
 import { Profiler } from "react";
 import { QueryClient } from "@tanstack/react-query";
-import { resetTimerDeps, setTimerDeps } from "./links.ts";
+import { timerDeps } from "./links.ts";
 import { formatClock } from "./model/format.ts";
 import {
   bellCount, faceSlackMs, type FaceTimes, turnGapMs, nextSecondDelay, nextSyncDelay, nextTextChangeAt, phaseChangeWithinSecond, useFaceTime, useFaceTimes, useLocalDate, useNow, useRhythmTick,
   useTodayBellCount,
 } from "./ticking.ts";
 import { recordingHub, runSession, session, T0, type RecordingHub } from "./test/recordingHub.ts";
+import { resetAll } from "../core/links/index.ts";
 
 const minute = 60_000;
 
 beforeEach(() => {
   vi.useFakeTimers({ now: T0 + 300 });
-  setTimerDeps({ hub: () => recordingHub(), now: () => Date.now(), qc: new QueryClient() });
+  timerDeps.set({ hub: () => recordingHub(), now: () => Date.now(), qc: new QueryClient() });
 });
 afterEach(() => {
-  resetTimerDeps();
+  resetAll();
   vi.useRealTimers();
 });
 
@@ -248,7 +249,7 @@ describe("today's bells", () => {
   beforeEach(() => {
     hub = recordingHub();
     qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-    setTimerDeps({ hub: () => hub, qc });
+    timerDeps.set({ hub: () => hub, qc });
   });
   afterEach(() => qc.clear());
 

@@ -6,9 +6,10 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import type { Dashboard, User } from "../core/hub/records.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../core/toast/store.ts";
-import { resetStatsDeps, setStatsDeps, type StatsHub } from "./deps.ts";
+import { statsDeps, type StatsHub } from "./deps.ts";
 import type { Report } from "./model/types.ts";
 import { ReportView } from "./ReportView.tsx";
+import { resetAll } from "../core/links/index.ts";
 
 const now = Date.parse("2026-03-04T12:00:00Z");
 type Pending = { method: string; args: unknown[]; resolve: (v: unknown) => void; reject: (e: unknown) => void };
@@ -67,7 +68,7 @@ beforeEach(() => {
   qc.setQueryData(["presets"], [{ id: 2, name: "Bathroom", quote: 300 }, { id: 3, name: "Kitchen", quote: null }]);
   qc.setQueryData(["bundles"], []);
   qc.setQueryData(["boards"], [{ id: "b1", connection_id: 1, name: "Acme" }]);
-  setStatsDeps({ hub: () => hub, now: () => now });
+  statsDeps.set({ hub: () => hub, now: () => now });
   resetToasts();
   keepToastsUntilDismissed();
   render(
@@ -78,7 +79,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  resetStatsDeps();
+  resetAll();
 });
 
 async function pickPreset(name: string) {

@@ -6,9 +6,10 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { User } from "../core/hub/records.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../core/toast/store.ts";
-import { resetStatsDeps, setStatsDeps, type StatsHub } from "./deps.ts";
+import { statsDeps, type StatsHub } from "./deps.ts";
 import type { Week, WeekFlag } from "./model/types.ts";
 import { StatsScreen } from "./StatsScreen.tsx";
+import { resetAll } from "../core/links/index.ts";
 
 const now = Date.parse("2026-03-04T12:00:00Z");
 type Pending = { method: string; args: unknown[]; resolve: (v: unknown) => void; reject: (e: unknown) => void };
@@ -57,7 +58,7 @@ beforeEach(() => {
   calls = [];
   qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
   qc.setQueryData(["me"], me);
-  setStatsDeps({ hub: () => hub, now: () => now });
+  statsDeps.set({ hub: () => hub, now: () => now });
   resetToasts();
   keepToastsUntilDismissed();
   render(
@@ -68,7 +69,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  resetStatsDeps();
+  resetAll();
 });
 
 describe("week navigation", () => {

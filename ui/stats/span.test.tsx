@@ -5,9 +5,10 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import type { Session, User } from "../core/hub/records.ts";
-import { resetStatsDeps, setStatsDeps, type StatsHub } from "./deps.ts";
+import { statsDeps, type StatsHub } from "./deps.ts";
 import type { SpanFigures, SpanStats } from "./model/types.ts";
 import { StatsScreen } from "./StatsScreen.tsx";
+import { resetAll } from "../core/links/index.ts";
 
 const now = Date.parse("2026-03-04T12:00:00Z");
 type Pending = { method: string; args: unknown[]; resolve: (v: unknown) => void };
@@ -48,7 +49,7 @@ beforeEach(async () => {
   pending = [];
   qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
   qc.setQueryData(["me"], { id: 1, name: "Ada", email: "a@x", settings: { timezone: "UTC" } } as unknown as User);
-  setStatsDeps({ hub: () => hub, now: () => now });
+  statsDeps.set({ hub: () => hub, now: () => now });
   render(
     <QueryClientProvider client={qc}>
       <StatsScreen />
@@ -59,7 +60,7 @@ beforeEach(async () => {
 });
 afterEach(() => {
   cleanup();
-  resetStatsDeps();
+  resetAll();
 });
 
 it("steps between months with the month after disabled on this one", async () => {

@@ -10,7 +10,7 @@ import { useCanManageRequests, useWorkspaceDetail } from "../core/spaces/hooks.t
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { isDoneColumn, isTempTask } from "../boards/model/index.ts";
-import { setBoardPageLinks, pageTexts, registerBoardSlot } from "../boards/index.ts";
+import { boardPageLinks, pageTexts, boardSlots } from "../boards/index.ts";
 import {
   addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, setDraftField, useCardQueueMarks, useMyQueue, useQueueMarksFeed,
 } from "./queue/index.ts";
@@ -149,14 +149,14 @@ function SharedBoardHeader({ board }: { board: Board }) {
 }
 
 export function installBoardSlots(): void {
-  registerBoardSlot("columnHeader", ColumnQueueButton);
-  registerBoardSlot("listHeader", ListQueueButton);
-  registerBoardSlot("cardButtons", CardRequestButton);
-  registerBoardSlot("cardButtons", CardQueueButton);
-  registerBoardSlot("cardTop", CardMarks);
-  registerBoardSlot("boardHeader", QueueMarksFeed);
-  registerBoardSlot("boardHeader", SharedBoardHeader);
-  setBoardPageLinks({
+  boardSlots.fill("columnHeader", ColumnQueueButton);
+  boardSlots.fill("listHeader", ListQueueButton);
+  boardSlots.fill("cardButtons", CardRequestButton);
+  boardSlots.fill("cardButtons", CardQueueButton);
+  boardSlots.fill("cardTop", CardMarks);
+  boardSlots.fill("boardHeader", QueueMarksFeed);
+  boardSlots.fill("boardHeader", SharedBoardHeader);
+  boardPageLinks.set({
     addToQueue: async (board, tasks) => {
       for (const task of tasks) await addTaskToQueue(board, task);
     },

@@ -5,7 +5,7 @@
 import { cachedActiveSession } from "../sessions/index.ts";
 import { cardStartInput, registerQuickCommands, startCard, typedTimer } from "../sessions/start/index.ts";
 import { installQueue } from "./queue/install.ts";
-import { queueLinks, setQueueLinks } from "./queue/links.ts";
+import { queueLinks } from "./queue/links.ts";
 import { runQueueCommand, workQueueFor } from "./queue/operations.ts";
 import { queueCommands, queueRunCommands } from "./queue/rules.ts";
 import { cachedMyQueue } from "./queue/save.ts";
@@ -35,7 +35,7 @@ registerQuickCommands("queueRun", ({ text }) => {
 });
 
 // A queue card starts the way the start UI starts any card: into the running run when it can switch.
-setQueueLinks({
+queueLinks.set({
   startCard: (card, task) =>
     startCard(card, task ? { mode: task.mode ?? null, allotted_minutes: task.allotted_minutes } : null, cachedActiveSession()),
 });

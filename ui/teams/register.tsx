@@ -9,8 +9,8 @@ import { setRequestsWaitingHook } from "../core/app/navRoutes.ts";
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { accountKey } from "../core/stores/account.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
-import { setFocusGuard } from "../sessions/index.ts";
-import { setFocusLinks, type QueueSummary, type UpNext } from "../sessions/focus/index.ts";
+import { timerLinks } from "../sessions/index.ts";
+import { focusLinks, focusSlots, type QueueSummary, type UpNext } from "../sessions/focus/index.ts";
 import { setQuickBoxFocusLink } from "../sessions/start/index.ts";
 import { installQueue, moveOnInQueue, MyQueueWindow, NewInQueuesNote, resetQueueMemory, useMyQueue, useQueueRunStore } from "./queue/index.ts";
 import {
@@ -24,9 +24,9 @@ import {
   TeamPicker, TeamsSection, useBoardPeople,
 } from "./people/index.ts";
 import { TrayPeople } from "./people/TrayPeople.tsx";
-import { setJobLinks } from "../ledger/index.ts";
+import { jobLinks, jobSlots } from "../ledger/index.ts";
 import { registerSpaceForms } from "../core/spaces/SpaceForms.tsx";
-import { registerBoardSlot, setBoardLinks } from "../boards/index.ts";
+import { boardSlots, boardLinks } from "../boards/index.ts";
 import { useCurrentSpace } from "../core/spaces/hooks.ts";
 import { usePresenceGlows } from "./people/presence.ts";
 import type { SpaceSection } from "./settings/index.ts";
@@ -77,8 +77,8 @@ function useSprintOrQueue(): QueueSummary | null {
   return sprint ?? queue;
 }
 
-setFocusLinks({
-  RequestBanners,
+focusSlots.fill("requestBanners", RequestBanners);
+focusLinks.set({
   useQueue: useSprintOrQueue,
   useUpNext: useUpNextLine,
   useRequestsWaiting: useHasRequests,
@@ -89,7 +89,7 @@ setRequestsWaitingHook(useRequestsWaitingCount);
 installBoardSlots();
 
 // Completing the running task tells what happens to its timer: a pomodoro's block is held, else it stops.
-setBoardLinks({ putBackNote: (running) => putBackNote(closingHolds(isRhythm(running)) === "hold") });
+boardLinks.set({ putBackNote: (running) => putBackNote(closingHolds(isRhythm(running)) === "hold") });
 
 // The quick box's keys: close the tray, go to Focus and put the cursor in the box.
 registerShortcutHandler("queueNext", onQueueNextKey);
@@ -112,10 +112,10 @@ function TeamsMounts() {
   const account = useAuthStore((s) => accountKey(s));
   useEffect(() => {
     installQueue();
-    setFocusGuard(takeUpNext);
+    timerLinks.set({ focusGuard: takeUpNext });
     const unwatch = watchBoardLists();
     return () => {
-      setFocusGuard(null);
+      timerLinks.set({ focusGuard: null });
       unwatch();
     };
   }, []);
@@ -172,12 +172,13 @@ function PresenceGlows() {
   return null;
 }
 registerAppMount("signedIn", PresenceGlows);
-registerBoardSlot("cardTop", PresenceGlow);
-registerBoardSlot("rowStart", PresenceRowGlow);
-registerBoardSlot("cardPeople", AssigneeStack);
-registerBoardSlot("trayFields", TrayPeople);
-setJobLinks({ PeoplePicker: BoardPeoplePicker, useBoardPeople });
-registerBoardSlot("pageDialogs", FlashTask);
+boardSlots.fill("cardTop", PresenceGlow);
+boardSlots.fill("rowStart", PresenceRowGlow);
+boardSlots.fill("cardPeople", AssigneeStack);
+boardSlots.fill("trayFields", TrayPeople);
+jobSlots.fill("peoplePicker", BoardPeoplePicker);
+jobLinks.set({ useBoardPeople });
+boardSlots.fill("pageDialogs", FlashTask);
 
 // The space switcher offers the same create and join flows as the Team screen's start.
 registerSpaceForms({

@@ -7,7 +7,8 @@ import { HubClient, type RealtimeConfig } from "../../../ui/core/hub/index.ts";
 import { connectRealtime, REBUILD_MS, type RealtimeDeps } from "../../../ui/core/realtime/index.ts";
 import { liveStatusWord, QUIET_AFTER_WRITE_MS, useLiveStatusStore } from "../../../ui/core/stores/liveStatusStore.ts";
 import { resetWriteChain } from "../../../ui/sessions/chain.ts";
-import { resetTimerDeps, setTimerDeps } from "../../../ui/sessions/links.ts";
+import { resetAll } from "../../../ui/core/links/index.ts";
+import { timerDeps } from "../../../ui/sessions/links.ts";
 import { testHub } from "../../test/helpers.ts";
 
 type TestHub = Awaited<ReturnType<typeof testHub>>;
@@ -26,7 +27,7 @@ beforeEach(async () => {
 afterEach(() => {
   for (const stop of stops.splice(0)) stop();
   vi.useRealTimers();
-  resetTimerDeps();
+  resetAll();
 });
 
 const status = () => liveStatusWord(useLiveStatusStore.getState());
@@ -45,7 +46,7 @@ function openWindow(on: TestHub, token: string, overrides: Partial<RealtimeDeps>
   });
   const qc = new QueryClient();
   // The running session's entries are written through the timer's own receiver: same cache.
-  setTimerDeps({ qc, hub: () => client });
+  timerDeps.set({ qc, hub: () => client });
   const notify = vi.fn();
   const stop = connectRealtime({ hub: () => client, qc, notify, ...overrides });
   stops.push(stop);
@@ -82,7 +83,7 @@ describe("the live link against the stand-in hub", { timeout: 20_000 }, () => {
     const real = await new HubClient({ baseUrl: hub.url, getToken: () => ada.token }).realtime();
     const client = new HubClient({ baseUrl: hub.url, getToken: () => ada.token });
     const qc = new QueryClient();
-    setTimerDeps({ qc });
+    timerDeps.set({ qc });
     const auth = vi.spyOn(client, "broadcastAuth");
     stops.push(
       connectRealtime({

@@ -3,6 +3,7 @@
 import { useStore } from "zustand";
 import { boardCreation, queryClient, queryKeys } from "../../core/cache/index.ts";
 import { errorText, getHub } from "../../core/hub/index.ts";
+import { linkSet } from "../../core/links/index.ts";
 import type { Board, Connection } from "../../core/hub/records.ts";
 import { accountKey } from "../../core/stores/account.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
@@ -28,19 +29,14 @@ export type LinkingDeps = {
   appleLinksHere: () => boolean;
   lists: () => Promise<ReminderList[]>;
 };
-const real: LinkingDeps = {
+export const linkingDeps = linkSet<LinkingDeps>({
   connections: () => queryClient.fetchQuery({ queryKey: queryKeys.connections, queryFn: () => getHub().connections() }),
   createBoard: (connectionId, name) => getHub().createBoard(connectionId, name),
   requestAccess: requestAppleAccess,
   openPrivacy: openPrivacySettings,
   appleLinksHere: privacySettingsHere,
   lists: () => appleReminderLists() as Promise<ReminderList[]>,
-};
-export const linkingDeps = () => deps;
-let deps = real;
-export const setLinkingDeps = (next: Partial<LinkingDeps> | null) => {
-  deps = next ? { ...real, ...next } : real;
-};
+});
 
 /** A list's title as a board name: trimmed, "Reminders" when empty, cut to what the hub takes. */
 export function boardNameFor(listTitle: string): string {
@@ -58,9 +54,9 @@ export async function switchReminderListOn(list: ReminderList, account: string):
       remindersStore.getState().setOn(account, list.id, true);
       showToast("info", T.syncingAgain(list.title));
     } else {
-      const native = (await deps.connections()).find((c) => c.provider === "native" && boardCreation(c) === "direct");
+      const native = (await linkingDeps().connections()).find((c) => c.provider === "native" && boardCreation(c) === "direct");
       if (!native) throw new Error(T.noNativeBoards);
-      const board = await deps.createBoard(String(native.id), boardNameFor(list.title));
+      const board = await linkingDeps().createBoard(String(native.id), boardNameFor(list.title));
       void queryClient.invalidateQueries({ queryKey: queryKeys.boards });
       remindersStore.getState().link({
         account,
@@ -86,14 +82,14 @@ export function switchReminderListOff(list: Pick<ReminderList, "id" | "title">, 
 export async function reconnectAppleAccess(kind: "reminders" | "calendar"): Promise<boolean> {
   let answer: Access;
   try {
-    answer = await deps.requestAccess(kind);
+    answer = await linkingDeps().requestAccess(kind);
   } catch {
     answer = "denied";
   }
   void queryClient.invalidateQueries({ queryKey: appleKeys.status });
   if (answer !== "granted") {
     // Only macOS has the settings page to send the user to.
-    const action = deps.appleLinksHere() ? { label: T.openSystemSettings, run: () => deps.openPrivacy(kind) } : undefined;
+    const action = linkingDeps().appleLinksHere() ? { label: T.openSystemSettings, run: () => linkingDeps().openPrivacy(kind) } : undefined;
     showToast("error", T.notAllowed(kind === "reminders" ? "Reminders" : "Calendars"), action);
     return false;
   }

@@ -9,17 +9,18 @@ import type { Board, Connection, Task } from "../../core/hub/records.ts";
 import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { AppleError, type AppleStatus } from "../bridge.ts";
-import { linkedBoards, setLinkingDeps, switchReminderListOff, switchReminderListOn, boardNameFor, reminderLink } from "./linking.ts";
+import { linkedBoards, linkingDeps, switchReminderListOff, switchReminderListOn, boardNameFor, reminderLink } from "./linking.ts";
 import type { RemindersLink } from "./model/sync.ts";
 import {
   nextLog,
   resetRemindersRunner,
   runRemindersSync,
   scheduleRemindersSync,
-  setRemindersRunDeps,
+  remindersRunDeps,
   useRemindersSync,
 } from "./runner.ts";
 import { remindersStore, UNREADABLE_LINK_TEXT } from "./store.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 const columns = [
   { id: "todo", name: "To do", kind: "todo" as const, color: null },
@@ -50,7 +51,7 @@ beforeEach(() => {
   status = async () => granted;
   tasksOf = {};
   boardsFetch = async () => [];
-  setRemindersRunDeps({
+  remindersRunDeps.set({
     inShell: () => true,
     status: () => {
       calls.push("status");
@@ -90,8 +91,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
-  setRemindersRunDeps(null);
-  setLinkingDeps(null);
+  resetAll();
 });
 
 const link = (list: string) => remindersStore.getState().links.find((l) => l.list_id === list)!;
@@ -142,7 +142,7 @@ describe("runRemindersSync", () => {
     remindersStore.setState({ links: [linkFor("L", "b1"), linkFor("M", "b2")] });
     queryClient.setQueryData(queryKeys.boards, [boardOf("b1"), boardOf("b2")]);
     tasksOf.b1 = [];
-    setRemindersRunDeps({
+    remindersRunDeps.set({
       ...{},
       inShell: () => true,
       status: async () => granted,
@@ -176,7 +176,7 @@ describe("runRemindersSync", () => {
   it("a permission failure sets denied and stops the other links", async () => {
     remindersStore.setState({ links: [linkFor("L", "b1"), linkFor("M", "b2")] });
     queryClient.setQueryData(queryKeys.boards, [boardOf("b1"), boardOf("b2")]);
-    setRemindersRunDeps({
+    remindersRunDeps.set({
       inShell: () => true,
       status: async () => granted,
       reminders: async (list) => {
@@ -267,7 +267,7 @@ describe("switching a list on and off", () => {
   const made: string[] = [];
   beforeEach(() => {
     made.length = 0;
-    setLinkingDeps({
+    linkingDeps.set({
       connections: async () => [native],
       createBoard: async (_c, name) => {
         made.push(name);
@@ -304,7 +304,7 @@ describe("switching a list on and off", () => {
   });
 
   it("refuses without Vantle's own boards", async () => {
-    setLinkingDeps({ connections: async () => [{ ...native, provider: "trello" }] });
+    linkingDeps.set({ connections: async () => [{ ...native, provider: "trello" }] });
     await switchReminderListOn({ id: "L", title: "Errands", account: "" }, "hub#1");
     expect(remindersStore.getState().links).toEqual([]);
     expect(toasts()).toEqual([["error", "Vantle’s own boards aren’t available yet. Try again in a moment."]]);

@@ -6,6 +6,7 @@ import { useStore } from "zustand";
 import { inDesktopShell } from "../../core/bridge/index.ts";
 import { currentSettings, deviceTimeZone, queryClient, queryKeys, refreshDoing } from "../../core/cache/index.ts";
 import { errorText, getHub } from "../../core/hub/index.ts";
+import { linkSet } from "../../core/links/index.ts";
 import type { Board, Task } from "../../core/hub/records.ts";
 import { accountKey } from "../../core/stores/account.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
@@ -35,7 +36,7 @@ export type RemindersRunDeps = {
   leaveOut: (task: Task) => boolean;
 };
 
-const real: RemindersRunDeps = {
+export const remindersRunDeps = linkSet<RemindersRunDeps>({
   inShell: () => inDesktopShell,
   status: appleStatus,
   reminders: appleReminders,
@@ -49,11 +50,7 @@ const real: RemindersRunDeps = {
   },
   now: () => Date.now(),
   leaveOut: (task) => isEventCard(task),
-};
-let deps = real;
-export const setRemindersRunDeps = (next: Partial<RemindersRunDeps> | null) => {
-  deps = next ? { ...real, ...next } : real;
-};
+});
 
 // The window's run state: one run at a time, one rerun held, one pending timer, and each linked
 // board's fingerprint after its last run.
@@ -109,8 +106,8 @@ export function nextLog(kept: readonly string[], runLog: readonly string[], at: 
 }
 
 export async function runRemindersSync(): Promise<void> {
-  if (!deps.inShell()) return;
-  const account = deps.account();
+  if (!remindersRunDeps().inShell()) return;
+  const account = remindersRunDeps().account();
   if (accountLinks(store().links, account).length === 0) return;
   if (running) {
     rerun = true;
@@ -119,7 +116,7 @@ export async function runRemindersSync(): Promise<void> {
   running = true;
   store().setSyncing(true);
   try {
-    const status = await deps.status();
+    const status = await remindersRunDeps().status();
     // What the run found is the freshest word on access: the card, marks and notice follow it.
     queryClient.setQueryData(appleKeys.status, status);
     if (!status.available) return;
@@ -134,7 +131,7 @@ export async function runRemindersSync(): Promise<void> {
       try {
         boards = await queryClient.fetchQuery({
           queryKey: queryKeys.allBoards,
-          queryFn: () => deps.hub().boards({ includeHidden: true }),
+          queryFn: () => remindersRunDeps().hub().boards({ includeHidden: true }),
           staleTime: BOARDS_FRESH_MS,
           retry: false,
         });
@@ -144,7 +141,7 @@ export async function runRemindersSync(): Promise<void> {
       }
     }
     for (const { list_id } of links) {
-      if (deps.account() !== account) break;
+      if (remindersRunDeps().account() !== account) break;
       const link = store().links.find((l) => l.account === account && l.list_id === list_id);
       if (!link || !link.on) continue;
       const stop = await runLink(link, boards, account as string);
@@ -172,18 +169,18 @@ async function runLink(link: RemindersLink, boards: Board[], account: string): P
     patch({ last_error: remindersTexts.boardGone(link.list_title) });
     return false;
   }
-  const now = deps.now();
+  const now = remindersRunDeps().now();
   try {
     const result = await syncReminderLink(link, {
-      hub: deps.hub(),
-      appleReminders: deps.reminders,
-      saveAppleReminder: deps.saveReminder,
+      hub: remindersRunDeps().hub(),
+      appleReminders: remindersRunDeps().reminders,
+      saveAppleReminder: remindersRunDeps().saveReminder,
       board,
-      zones: deps.zones(),
+      zones: remindersRunDeps().zones(),
       now,
       store: (state) => patch(state),
-      alive: () => deps.account() === account && store().links.some((l) => l.account === account && l.list_id === link.list_id && l.on),
-      leaveOut: deps.leaveOut,
+      alive: () => remindersRunDeps().account() === account && store().links.some((l) => l.account === account && l.list_id === link.list_id && l.on),
+      leaveOut: remindersRunDeps().leaveOut,
     });
     const kept = store().links.find((l) => l.account === account && l.list_id === link.list_id)?.last_log ?? [];
     if (result.permission) {
@@ -221,14 +218,14 @@ export function taskListChanged(key: readonly unknown[], tasks: unknown, links: 
   if (!link) return false;
   const boardKey = boardKeyOfLink(link);
   if (!cachedBoards()?.some((b) => boardKeyOf(b) === boardKey)) return true;
-  const synced = (tasks as Task[]).filter((t) => t && typeof t.id === "string" && !t.id.startsWith("tmp-") && !deps.leaveOut(t));
+  const synced = (tasks as Task[]).filter((t) => t && typeof t.id === "string" && !t.id.startsWith("tmp-") && !remindersRunDeps().leaveOut(t));
   return tasksFingerprint(synced) !== fingerprints.get(boardKey);
 }
 
 /** The main window's sync: at once, every 20 s, 0.8 s after focus, and 4 s after a linked board's list changes. */
 export function useRemindersSync(): void {
   const account = useAuthStore((s) => accountKey(s));
-  const active = useStore(remindersStore, (s) => deps.inShell() && accountLinks(s.links, account).length > 0);
+  const active = useStore(remindersStore, (s) => remindersRunDeps().inShell() && accountLinks(s.links, account).length > 0);
   useEffect(() => {
     if (!active) return;
     scheduleRemindersSync(0);
@@ -237,7 +234,7 @@ export function useRemindersSync(): void {
     window.addEventListener("focus", onFocus);
     const unwatch = queryClient.getQueryCache().subscribe((event) => {
       if (event.type !== "updated" || event.action.type !== "success") return;
-      if (taskListChanged(event.query.queryKey, event.query.state.data, accountLinks(store().links, deps.account()))) scheduleRemindersSync(RERUN_MS);
+      if (taskListChanged(event.query.queryKey, event.query.state.data, accountLinks(store().links, remindersRunDeps().account()))) scheduleRemindersSync(RERUN_MS);
     });
     return () => {
       clearInterval(every);

@@ -11,13 +11,14 @@ import { useAuthStore } from "../../core/stores/authStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import type { AppleStatus } from "../bridge.ts";
 import { calendarSettingsStore } from "../calendarSettings.ts";
-import { resetAppleDeps, setAppleDeps } from "../deps.ts";
-import { setLinkingDeps, type ReminderList } from "./linking.ts";
+import { appleDeps } from "../deps.ts";
+import { linkingDeps, type ReminderList } from "./linking.ts";
 import type { RemindersLink } from "./model/sync.ts";
 import { RemindersCard, syncDetails } from "./RemindersCard.tsx";
 import { resetRemindersRunner } from "./runner.ts";
 import { AppleAccessNotice, RemindersStuckMark, RemindersSyncProblemBanner, reopenAccessNotice } from "./StatusPieces.tsx";
 import { remindersStore } from "./store.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 const ACCOUNT = "http://hub#1";
 const board = (id: string, name: string) => ({ connection_id: "7", id, name, provider: "native", columns: [] }) as unknown as Board;
@@ -32,7 +33,7 @@ let requested: string[];
 let answer: AppleStatus["reminders"];
 
 function setStatus(s: AppleStatus) {
-  setAppleDeps({ status: async () => s });
+  appleDeps.set({ status: async () => s });
   queryClient.setQueryData(["apple", "status"], s);
 }
 
@@ -48,12 +49,12 @@ beforeEach(() => {
   lists = [{ id: "L", title: "Errands", account: "iCloud", colour: "#FF0000" }];
   requested = [];
   answer = "granted";
-  setLinkingDeps({
+  linkingDeps.set({
     lists: async () => lists,
     requestAccess: async (kind) => {
       requested.push(kind);
       // The system remembers the answer, as the status read afterwards tells.
-      setAppleDeps({ status: async () => ({ available: true, reminders: answer, calendar: "granted" }) });
+      appleDeps.set({ status: async () => ({ available: true, reminders: answer, calendar: "granted" }) });
       return answer;
     },
     appleLinksHere: () => false,
@@ -63,8 +64,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
-  resetAppleDeps();
-  setLinkingDeps(null);
+  resetAll();
 });
 
 const wrap = (node: ReactNode) => render(<QueryClientProvider client={queryClient}>{node}</QueryClientProvider>);
@@ -138,7 +138,7 @@ describe("RemindersCard", () => {
     ["failed", async () => Promise.reject(new Error("Reminders did not answer.")), "Reminders did not answer."],
   ])("shows the lists %s", async (_name, read, text) => {
     setStatus({ ...status("granted"), access_file: "/home/ada/store/access.json" });
-    setLinkingDeps({ lists: read, appleLinksHere: () => false });
+    linkingDeps.set({ lists: read, appleLinksHere: () => false });
     wrap(<RemindersCard />);
     expect(await screen.findByText(text)).toBeInTheDocument();
   });

@@ -21,13 +21,13 @@ import {
   boardKeyOf, boardSortLabels, boardViewOf, canEditStatuses, cardsPerColumn, columnColor, columnsInView, defaultBoardSort, firstDoneColumn, hiddenColumnsOf, isTempTask,
   orderNoteProvider, providerName, refOf, shownBoardOf, toggleHiddenColumn, type BoardSort,
 } from "../model/index.ts";
-import { BoardSlot } from "../slots.tsx";
+import { boardSlots } from "../slots.tsx";
 import { ColumnStatusMenu, StatusesDialog } from "../statuses/index.ts";
 import { completeTasks, moveTasks, queueTasks } from "./bulk.ts";
 import { FailedWritesBanner } from "./Card.tsx";
 import { BoardMenu, BoardSwitcher, NewTaskButton, refreshBoard, SortMenu } from "./Header.tsx";
 import { BoardDragArea, KanbanBoard } from "./Kanban.tsx";
-import { pageLinks } from "./links.ts";
+import { boardPageLinks } from "./links.ts";
 import { LoadingNote } from "./LoadingNote.tsx";
 import { PointMenu, type MenuEntry } from "./Menu.tsx";
 import { pickRange, useBoardSelectionStore } from "./selection.ts";
@@ -94,7 +94,7 @@ export function BoardScreen() {
 function NoBoards({ anyBoards }: { anyBoards: boolean }) {
   const space = useCurrentSpace();
   const go = useUiStore((s) => s.go);
-  const links = pageLinks();
+  const links = boardPageLinks();
   const buttons = (
     <div className="flex gap-2">
       {links.newBoard ? <Button variant="primary" onClick={links.newBoard}>{pageTexts.newBoard}</Button> : null}
@@ -246,8 +246,8 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
               />
             </label>
             <NewTaskButton board={board} boards={boards} actions={actions} zone={zone} />
-            {pageLinks().newJob && !(space.kind === "team" && !space.workspace.can_make_boards) ? (
-              <Button size="sm" onClick={() => pageLinks().newJob!()}>
+            {boardPageLinks().newJob && !(space.kind === "team" && !space.workspace.can_make_boards) ? (
+              <Button size="sm" onClick={() => boardPageLinks().newJob!()}>
                 {pageTexts.newJob}
               </Button>
             ) : null}
@@ -300,7 +300,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
               );
             })}
           </div>
-          <BoardSlot name="boardHeader" board={board} />
+          <boardSlots.Slot name="boardHeader" board={board} />
           <FailedWritesBanner board={board} tasks={tasks} />
           {tasksQuery.isPending ? <LoadingNote what={board.name} provider={board.provider} onRetry={() => void tasksQuery.refetch()} /> : null}
           {reordered && board.order === "vantle" && board.provider !== "native" ? <OrderNote board={board} /> : null}
@@ -359,7 +359,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
           {selection.menu && selection.board === key ? (
             <CardMenu board={board} tasks={tasks} taskId={selection.menu.taskId} x={selection.menu.x} y={selection.menu.y} picked={picked} actions={actions} sort={sort} view={view} onClose={() => useBoardSelectionStore.getState().openMenu(null)} />
           ) : null}
-          <BoardSlot name="pageDialogs" board={board} />
+          <boardSlots.Slot name="pageDialogs" board={board} />
         </div>
       </BoardDragArea>
     </BoardTreeContext.Provider>
@@ -431,7 +431,7 @@ function CardMenu({
 }) {
   const task = tasks.find((t) => t.id === taskId);
   if (!task) return null;
-  const links = pageLinks();
+  const links = boardPageLinks();
   const many = picked.length > 1 && picked.includes(taskId);
   const chosen = many ? tasks.filter((t) => picked.includes(t.id)) : [task];
   const moveEntries: MenuEntry[] = board.columns.map((c) => ({

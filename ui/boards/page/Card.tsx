@@ -11,10 +11,10 @@ import { useTouchMode } from "../../core/theme/index.ts";
 import { providerAppLink } from "../../sessions/focus/index.ts";
 import { subtasksIn, useBoardTree } from "./family.ts";
 import { dismissAllFailedWrites, retryAllFailedWrites, retryFailedWrite } from "../writeBack.ts";
-import { BoardSlot, BoardSlotOr } from "../slots.tsx";
+import { boardSlots } from "../slots.tsx";
 import { pageTexts } from "./texts.ts";
 import { dragHoverProps } from "./pointer.ts";
-import { pageLinks } from "./links.ts";
+import { boardPageLinks } from "./links.ts";
 
 export function SyncChip({ task }: { task: Task }) {
   const [busy, setBusy] = useState(false);
@@ -119,7 +119,7 @@ function Chips({ children }: { children: ReactNode }) {
 
 const noClass = () => null;
 /** Another feature's class for the card (the sprint's glow), through the page links. */
-const useExtraClass = (task: Task) => (pageLinks().useCardClass ?? noClass)(task);
+const useExtraClass = (task: Task) => (boardPageLinks().useCardClass ?? noClass)(task);
 
 export const Card = memo(function Card({
   board, task, picked, running, now, zone, inFlight, sectionChip, onOpen, onMenu, onComplete, onStart, handle,
@@ -180,7 +180,7 @@ export const Card = memo(function Card({
     >
       {handle}
       {family ? <span aria-hidden className="absolute bottom-2 left-0 top-2 w-[3px] rounded-full" style={{ background: hashColor(family) }} /> : null}
-      <BoardSlot name="cardTop" board={board} task={task} />
+      <boardSlots.Slot name="cardTop" board={board} task={task} />
       {board.covers && task.cover && !coverFailed ? (
         <img src={task.cover} alt="" className="mb-2 max-h-32 w-full rounded-md object-cover" onError={() => setCoverFailed(true)} />
       ) : null}
@@ -212,8 +212,8 @@ export const Card = memo(function Card({
         <SyncChip task={task} />
         {running ? <span className="rounded bg-[color-mix(in_srgb,var(--vt-focus)_18%,transparent)] px-1.5 py-0.5 text-focus">{pageTexts.running}</span> : null}
         {task.allotted_minutes ? <span>{task.allotted_minutes} min</span> : null}
-        <BoardSlot name="cardChips" board={board} task={task} />
-        <BoardSlotOr
+        <boardSlots.Slot name="cardChips" board={board} task={task} />
+        <boardSlots.Slot
           name="cardPeople"
           board={board}
           task={task}
@@ -232,7 +232,7 @@ export const Card = memo(function Card({
       {!temp && (hot || touch) ? (
         <div onClick={(e) => e.stopPropagation()} className="absolute right-1.5 top-1.5 flex gap-0.5 rounded-md bg-raised pl-1 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100">
           {task.url && board.provider !== "native" ? <OpenHint board={board} url={task.url} /> : null}
-          <BoardSlot name="cardButtons" board={board} task={task} />
+          <boardSlots.Slot name="cardButtons" board={board} task={task} />
           {!done ? (
             <button
               type="button"
@@ -247,7 +247,7 @@ export const Card = memo(function Card({
               <Check size={14} aria-hidden />
             </button>
           ) : null}
-          {!running ? <BoardSlot name="cardStart" board={board} task={task} /> : null}
+          {!running ? <boardSlots.Slot name="cardStart" board={board} task={task} /> : null}
           {!running ? (
             <button
               type="button"

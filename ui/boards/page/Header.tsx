@@ -22,8 +22,8 @@ import {
 } from "../model/index.ts";
 import { ProviderIcon } from "../../core/kit/index.ts";
 import { openStatuses } from "../statuses/index.ts";
-import { pageLinks } from "./links.ts";
-import { BoardSlot } from "../slots.tsx";
+import { boardPageLinks } from "./links.ts";
+import { boardSlots } from "../slots.tsx";
 import { MenuButton, type MenuEntry } from "./Menu.tsx";
 import { pageTexts } from "./texts.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
@@ -101,7 +101,7 @@ export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Boa
         <span className="flex min-w-0 flex-col">
           <span className="flex min-w-0 items-baseline gap-2">
             <span className="truncate">{splitBoardName(b.name).leaf}</span>
-            <BoardSlot name="boardMark" board={b} />
+            <boardSlots.Slot name="boardMark" board={b} />
           </span>
           {shared || b.time_only || b.link ? (
             <span className="text-[11px] text-fg-3">{[shared, b.time_only ? pageTexts.timeOnly : b.link?.client_name].filter(Boolean).join(" · ")}</span>
@@ -113,7 +113,7 @@ export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Boa
     });
   }
   const canMake = space.kind !== "team" || space.workspace.can_make_boards;
-  const links = pageLinks();
+  const links = boardPageLinks();
   if (canMake && links.newBoard) entries.push({ kind: "separator" }, { label: pageTexts.newBoard, onPick: links.newBoard });
   if (canMake && links.newJobFromPreset) entries.push({ label: pageTexts.newJobFromPreset, onPick: links.newJobFromPreset });
   entries.push({ label: pageTexts.chooseBoards, onPick: () => useUiStore.getState().chooseBoards(board.connection_id) });
@@ -264,7 +264,7 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
             </span>
             <span>{pageTexts.escClose}</span>
             <span className="flex-1" />
-            <BoardSlot name="newTaskActions" board={target} columnId={column ?? firstTodoColumn(target)} onDone={() => setOpen(false)} />
+            <boardSlots.Slot name="newTaskActions" board={target} columnId={column ?? firstTodoColumn(target)} onDone={() => setOpen(false)} />
             <Button size="sm" variant="primary" onClick={() => entry.current?.submit()}>
               {pageTexts.addTask}
             </Button>
@@ -289,7 +289,7 @@ export function SortMenu({ sort, tasks, onChange }: { sort: BoardSort; tasks: re
 export function BoardMenu({ board, boards, tasks, space }: { board: Board; boards: Board[]; tasks: readonly Task[]; space: Space }) {
   const key = boardKeyOf(board);
   const ui = useUiStore();
-  const links = pageLinks();
+  const links = boardPageLinks();
   const hasSubtasks = tasks.some((t) => t.parent_id);
   const entries: MenuEntry[] = [
     { label: pageTexts.stayOnBoard, checked: !!ui.stayOnBoard[key], onPick: () => ui.setStayOnBoard(key, !ui.stayOnBoard[key]) },

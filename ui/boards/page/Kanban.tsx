@@ -16,12 +16,12 @@ import {
   autoScrollSpeed, boardSortLabels, columnColor, columnItems, dropAfter, dropIndex, flightFrames, isDoneColumn, isTempTask, keyboardMoveAfter,
   maxSheets, PlaceMemory, sheetGeometry, type DropItem,
 } from "../model/index.ts";
-import { BoardSlot } from "../slots.tsx";
+import { boardSlots } from "../slots.tsx";
 import { Card, type CardProps } from "./Card.tsx";
 import { subtasksIn, useBoardTree } from "./family.ts";
 import { readEntry } from "./entry.ts";
 import { setCardDragging } from "./pointer.ts";
-import { pageLinks } from "./links.ts";
+import { boardPageLinks } from "./links.ts";
 import { pageTexts } from "./texts.ts";
 
 export interface KanbanProps {
@@ -216,7 +216,7 @@ export function KanbanBoard(props: KanbanProps) {
     const target = overRef.current;
     finish();
     if (!d) return;
-    const builder = pageLinks().requestDrop;
+    const builder = boardPageLinks().requestDrop;
     if (builder && e.over && e.over.id === builder.target) {
       // Dropped on the queue builder: the card joins the request being made, and nothing moves.
       builder.take(board, d.task, all);
@@ -540,7 +540,7 @@ export const KanbanColumn = memo(function KanbanColumn(
         <span aria-hidden className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ background: colour }} />
         <h2 className="min-w-0 flex-1 truncate text-[13px] font-medium text-fg">{column.name}</h2>
         <span className="text-[12px] text-fg-3">{cards.length}</span>
-        <BoardSlot name="columnHeader" board={board} column={column} cards={cards} />
+        <boardSlots.Slot name="columnHeader" board={board} column={column} cards={cards} />
         <button
           type="button"
           aria-label={pageTexts.addTaskTo(column.name)}

@@ -7,7 +7,7 @@ import { Button } from "../../core/kit/index.ts";
 import { useCurrentSpace } from "../../core/spaces/index.ts";
 import type { BoardActions } from "../actions.ts";
 import { completeTasks, giveTasks, moveTasks, queueTasks } from "./bulk.ts";
-import { pageLinks } from "./links.ts";
+import { boardPageLinks } from "./links.ts";
 import { MenuButton } from "./Menu.tsx";
 import { useBoardSelectionStore } from "./selection.ts";
 import { pageTexts } from "./texts.ts";
@@ -15,7 +15,7 @@ import { pageTexts } from "./texts.ts";
 export function PickedBar({ board, tasks, picked, actions }: { board: Board; tasks: Task[]; picked: string[]; actions: BoardActions }) {
   const chosen = picked.map((id) => tasks.find((t) => t.id === id)).filter((t): t is Task => !!t);
   const space = useCurrentSpace();
-  const links = pageLinks();
+  const links = boardPageLinks();
   const [assigning, setAssigning] = useState(false);
   const [who, setWho] = useState<string[]>([]);
   const people = useQuery({

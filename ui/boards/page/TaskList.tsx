@@ -6,7 +6,7 @@ import { classNames, LabelPill } from "../../core/kit/index.ts";
 import { columnColor, isTempTask } from "../model/index.ts";
 import { TaskDates } from "../entry/TaskDates.tsx";
 import { subtasksIn, useBoardTree } from "./family.ts";
-import { BoardSlot, BoardSlotOr } from "../slots.tsx";
+import { boardSlots } from "../slots.tsx";
 import { SyncChip } from "./Card.tsx";
 import { pageTexts } from "./texts.ts";
 import { dragHoverProps } from "./pointer.ts";
@@ -58,7 +58,7 @@ export function TaskList(props: TaskListProps) {
 
   return (
     <div className="flex min-h-0 flex-col overflow-y-auto" data-task-list="">
-      <BoardSlot name="listHeader" board={board} tasks={open.map((r) => r.task)} />
+      <boardSlots.Slot name="listHeader" board={board} tasks={open.map((r) => r.task)} />
       {open.length === 0 && !showDone ? <p className="px-2 py-6 text-center text-[13px] text-fg-3">{pageTexts.allDone}</p> : null}
       <ul className="flex flex-col">
         {shown.slice(0, limit).map(({ column, task }) => {
@@ -87,7 +87,7 @@ export function TaskList(props: TaskListProps) {
                 props.onMenu(task, e);
               }}
             >
-              <BoardSlot name="rowStart" board={board} task={task} />
+              <boardSlots.Slot name="rowStart" board={board} task={task} />
               {isPicked ? (
                 <Check size={14} className="shrink-0 text-focus" aria-hidden />
               ) : !oneColumn ? (
@@ -105,9 +105,9 @@ export function TaskList(props: TaskListProps) {
               <SyncChip task={task} />
               {props.runningId === task.id ? <span className="text-[11px] text-focus">{pageTexts.running}</span> : null}
               {task.allotted_minutes ? <span className="text-[11px] text-fg-3">{task.allotted_minutes} min</span> : null}
-              <BoardSlot name="cardChips" board={board} task={task} />
+              <boardSlots.Slot name="cardChips" board={board} task={task} />
               <TaskDates task={task} timezone={props.zone} now={props.now} done={isDone} />
-              <BoardSlotOr
+              <boardSlots.Slot
                 name="cardPeople"
                 board={board}
                 task={task}
@@ -122,13 +122,13 @@ export function TaskList(props: TaskListProps) {
               ))}
               {!isTempTask(task) ? (
                 <span onClick={(e) => e.stopPropagation()} className="flex gap-0.5 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 touch:opacity-100">
-                  <BoardSlot name="cardButtons" board={board} task={task} />
+                  <boardSlots.Slot name="cardButtons" board={board} task={task} />
                   {!isDone ? (
                     <button type="button" aria-label={pageTexts.complete} title={pageTexts.complete} className="rounded p-1 text-fg-3 hover:text-flow" onClick={(e) => { e.stopPropagation(); props.onComplete(task); }}>
                       <Check size={14} aria-hidden />
                     </button>
                   ) : null}
-                  {props.runningId !== task.id ? <BoardSlot name="cardStart" board={board} task={task} /> : null}
+                  {props.runningId !== task.id ? <boardSlots.Slot name="cardStart" board={board} task={task} /> : null}
                   {props.runningId !== task.id ? (
                     <button type="button" aria-label={pageTexts.startTimer} title={pageTexts.startTimer} className="rounded p-1 text-fg-3 hover:text-focus" onClick={(e) => { e.stopPropagation(); props.onStart(task); }}>
                       <Play size={14} aria-hidden />

@@ -3,7 +3,7 @@ import type { Board, Task } from "../../core/hub/records.ts";
 import { showToast } from "../../core/toast/store.ts";
 import type { BoardActions } from "../actions.ts";
 import { firstDoneColumn, isTempTask } from "../model/index.ts";
-import { pageLinks } from "./links.ts";
+import { boardPageLinks } from "./links.ts";
 import { pageTexts } from "./texts.ts";
 
 /** Moves the cards into a column: one with `move`, several together after the target's last card that stays. */
@@ -33,7 +33,7 @@ export async function completeTasks(actions: BoardActions, tasks: readonly Task[
 
 /** Adds each card to the user's queue. */
 export async function queueTasks(board: Board, tasks: readonly Task[]): Promise<void> {
-  const add = pageLinks().addToQueue;
+  const add = boardPageLinks().addToQueue;
   if (add) await add(board, tasks.filter((t) => !isTempTask(t)));
 }
 

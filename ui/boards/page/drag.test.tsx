@@ -5,7 +5,7 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Board, Task } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { listKey } from "../cache.ts";
-import { registerBoardSlot } from "../slots.tsx";
+import { boardSlots } from "../slots.tsx";
 import { boardBed } from "../test/bed.ts";
 import { board, task } from "../test/fixtures.ts";
 import { BoardScreen } from "./BoardScreen.tsx";
@@ -38,7 +38,7 @@ beforeEach(() => {
   vi.stubGlobal("PointerEvent", TestPointerEvent);
   // The lifted card's shadow is painted on a canvas, which jsdom does not draw.
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
-  unregister = registerBoardSlot("cardTop", BodyProbe);
+  unregister = boardSlots.fill("cardTop", BodyProbe);
   drawn = [];
 });
 afterEach(() => {

@@ -8,5 +8,5 @@ export { LoadingNote } from "./LoadingNote.tsx";
 export { BoardSwitcher, NewTaskButton, SortMenu, BoardMenu } from "./Header.tsx";
 export { useBoardSelectionStore, pickRange } from "./selection.ts";
 export { moveTasks, completeTasks, queueTasks, giveTasks } from "./bulk.ts";
-export { setBoardPageLinks, resetBoardPageLinks, pageLinks, type PageLinks } from "./links.ts";
+export { boardPageLinks, type PageLinks } from "./links.ts";
 export { pageTexts } from "./texts.ts";

@@ -2,6 +2,7 @@
 // sprint, the tray's unsaved-text registry, the start options and dialogs. Until then each is null
 // and its button is left out.
 import type { Board, SprintCard, Task } from "../../core/hub/records.ts";
+import { linkSet } from "../../core/links/index.ts";
 
 export interface PageLinks {
   addToQueue: ((board: Board, tasks: readonly Task[]) => Promise<void> | void) | null;
@@ -26,7 +27,7 @@ export interface PageLinks {
   requestDrop: { target: string; take: (board: Board, task: Task, all: readonly Task[]) => void } | null;
 }
 
-const empty: PageLinks = {
+export const boardPageLinks = linkSet<PageLinks>({
   addToQueue: null,
   startSprint: null,
   useCardClass: null,
@@ -40,15 +41,4 @@ const empty: PageLinks = {
   saveAsPreset: null,
   openNotes: null,
   requestDrop: null,
-};
-let links: PageLinks = { ...empty };
-
-export const pageLinks = (): PageLinks => links;
-
-export function setBoardPageLinks(next: Partial<PageLinks>): void {
-  links = { ...links, ...next };
-}
-
-export function resetBoardPageLinks(): void {
-  links = { ...empty };
-}
+});

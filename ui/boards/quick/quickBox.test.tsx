@@ -8,10 +8,11 @@ import type { Board, Workspace } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { board as boardOf } from "../test/fixtures.ts";
 import { resetWriteChain, setRunning } from "../../sessions/chain.ts";
-import { resetTimerDeps, setTimerDeps } from "../../sessions/links.ts";
+import { timerDeps } from "../../sessions/links.ts";
 import { rhythm, session } from "../../sessions/test/recordingHub.ts";
 import { QuickBox } from "./QuickBox.tsx";
 import { registerQuickCommands } from "../../sessions/start/commands.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 let hits: unknown[] = [];
 let boardTasks: Record<string, unknown[]> = {};
@@ -65,7 +66,7 @@ beforeEach(() => {
   posts.length = 0;
   searched.length = 0;
   qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  setTimerDeps({ qc });
+  timerDeps.set({ qc });
   resetWriteChain();
   useUiStore.setState({ ...uiDefaults() });
   configureHub({ fetch: hubFetch as never, getAuth: () => ({ hubUrl: "http://hub.test", token: null }) });
@@ -74,7 +75,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   resetHub();
-  resetTimerDeps();
+  resetAll();
   vi.useRealTimers();
 });
 

@@ -6,7 +6,7 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { HubError } from "../../core/hub/errors.ts";
 import type { Board, Column } from "../../core/hub/records.ts";
 import { listKey } from "../cache.ts";
-import { setBoardDeps } from "../links.ts";
+import { boardDeps } from "../links.ts";
 import { boardBed, flush, toasts } from "../test/bed.ts";
 import { board, task } from "../test/fixtures.ts";
 import { ColumnStatusMenu, StatusesDialog } from "./StatusesDialog.tsx";
@@ -38,7 +38,7 @@ beforeEach(() => {
       return { start_column: args[2] };
     },
   };
-  setBoardDeps({ hub: () => hub as never });
+  boardDeps.set({ hub: () => hub as never });
 });
 afterEach(() => {
   closeStatuses();

@@ -5,10 +5,11 @@ import type { Task } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { resetWriteChain, setRunning } from "../../sessions/chain.ts";
-import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../../sessions/links.ts";
-import { resetBoardDeps, resetBoardLinks, setBoardDeps, type BoardHub } from "../links.ts";
+import { timerDeps } from "../../sessions/links.ts";
+import { boardDeps, type BoardHub } from "../links.ts";
 import { autoFinishing } from "../parentRules.ts";
 import { recorder, session, T0, type HubCall as SessionsHubCall, type Recorder } from "../../sessions/test/recordingHub.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 type Op = Exclude<keyof BoardHub, "core"> | "request";
 
@@ -40,11 +41,10 @@ export function boardBed(): Bed {
     vi.useFakeTimers({ now: T0 });
     bed.hub = recordingHub();
     bed.qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-    setBoardDeps({ hub: () => bed.hub, qc: bed.qc, now: () => Date.now() });
-    setTimerDeps({ qc: bed.qc, now: () => Date.now() });
+    resetAll();
+    boardDeps.set({ hub: () => bed.hub, qc: bed.qc, now: () => Date.now() });
+    timerDeps.set({ qc: bed.qc, now: () => Date.now() });
     resetWriteChain();
-    resetTimerLinks();
-    resetBoardLinks();
     resetToasts();
     autoFinishing.clear();
     useWriteKeysStore.setState({ keys: {} });
@@ -52,8 +52,7 @@ export function boardBed(): Bed {
   });
   afterEach(() => {
     bed.qc.clear();
-    resetBoardDeps();
-    resetTimerDeps();
+    resetAll();
     vi.useRealTimers();
   });
   return bed;

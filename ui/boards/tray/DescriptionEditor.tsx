@@ -5,8 +5,8 @@ import type { Board, Task } from "../../core/hub/records.ts";
 import { Button } from "../../core/kit/index.ts";
 import type { BoardActions } from "../actions.ts";
 import { cardKey, refOf, tickChecklistLine } from "../model/index.ts";
-import { pageLinks } from "../page/links.ts";
-import { BoardSlot } from "../slots.tsx";
+import { boardPageLinks } from "../page/links.ts";
+import { boardSlots } from "../slots.tsx";
 import { trayTexts } from "./texts.ts";
 
 /** Unsaved descriptions by card: kept when the tray closes, dropped when the user leaves the editor. */
@@ -32,7 +32,7 @@ export function DescriptionEditor({ board, task, actions }: { board: Board; task
     if (text !== saved) descriptionDrafts.set(key, text);
     else descriptionDrafts.delete(key);
     const draft = text;
-    pageLinks().setDraftField?.(
+    boardPageLinks().setDraftField?.(
       task,
       "description",
       draft !== saved ? { field: "description", save: () => actions.update(task, { description: draft.trim() }) } : null,
@@ -42,7 +42,7 @@ export function DescriptionEditor({ board, task, actions }: { board: Board; task
 
   const leave = () => {
     descriptionDrafts.delete(key);
-    pageLinks().setDraftField?.(task, "description", null);
+    boardPageLinks().setDraftField?.(task, "description", null);
     setEditing(false);
   };
   const save = async () => {
@@ -66,7 +66,7 @@ export function DescriptionEditor({ board, task, actions }: { board: Board; task
     <section aria-label={trayTexts.description} className="flex flex-col gap-1.5">
       <div className="flex items-center gap-2">
         <h3 className="flex-1 text-[12px] font-medium uppercase tracking-wide text-fg-3">{trayTexts.description}</h3>
-        {editable && !editing ? <BoardSlot name="descriptionActions" board={board} task={task} actions={actions} /> : null}
+        {editable && !editing ? <boardSlots.Slot name="descriptionActions" board={board} task={task} actions={actions} /> : null}
         {editable && !editing ? (
           <button type="button" className="text-[12.5px] text-focus" onClick={() => { setText(saved); setEditing(true); }}>
             {trayTexts.edit}

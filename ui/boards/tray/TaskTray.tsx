@@ -25,11 +25,11 @@ import {
   providerName, queueRefs, refOf, runningTray, sortTasks, sprintCardState, sprintWalkPlace, timeRow, walkChoices, walkPlace,
   type QueueWalk, type StoredWalk, type TaskTree, type WalkKind,
 } from "../model/index.ts";
-import { pageLinks } from "../page/links.ts";
+import { boardPageLinks } from "../page/links.ts";
 import { ProviderIcon } from "../../core/kit/index.ts";
 import { SyncChip } from "../page/Card.tsx";
 import { useBoardSelectionStore } from "../page/selection.ts";
-import { BoardSlot } from "../slots.tsx";
+import { boardSlots } from "../slots.tsx";
 import { DescriptionEditor } from "./DescriptionEditor.tsx";
 import { Attachments } from "../files/Attachments.tsx";
 import { Comments } from "../comments/Comments.tsx";
@@ -176,7 +176,7 @@ const noSprintCards = () => [] as const;
 function WalkControl({ board, task, list }: { board: Board; task: Task; list: Task[] }) {
   const stored = useUiStore((s) => s.trayWalk) as StoredWalk;
   const fromQueue = useUiStore((s) => s.trayQueue) as QueueWalk | null;
-  const sprint = (pageLinks().useSprintCards ?? noSprintCards)();
+  const sprint = (boardPageLinks().useSprintCards ?? noSprintCards)();
   const card = refOf(task);
   // The queue walked, or the one the tray was opened from while another list is walked.
   const queueWalk = stored?.kind === "queue" ? (stored as QueueWalk) : fromQueue;
@@ -313,7 +313,7 @@ function TrayLoaded({ board, task, onClose, fieldsLoading }: { board: Board; tas
           <dd><DateField board={board} task={task} which="start" actions={actions} zone={zone} now={now} done={done} /></dd>
           <dt className="pt-1 text-fg-3">{trayTexts.due}</dt>
           <dd><DateField board={board} task={task} which="due" actions={actions} zone={zone} now={now} done={done} /></dd>
-          <BoardSlot name="trayFields" board={board} task={task} />
+          <boardSlots.Slot name="trayFields" board={board} task={task} />
           <dt className="pt-1 text-fg-3">{trayTexts.labels}</dt>
           <dd><LabelEditor board={board} task={task} actions={actions} colours={colours} canColour={canEditStatuses(board)} /></dd>
           {board.provider === "native" ? (
@@ -600,8 +600,8 @@ function TaskActions({ board, task, actions, onClose, zone, now }: { board: Boar
   const active = (useActiveSession().data ?? null) as Session | null;
   const ask = useUiStore((s) => s.ask);
   const runningHere = !!active && String(active.connection_id) === String(task.connection_id) && active.board_id === task.board_id && active.task_id === task.id;
-  const sprint = (pageLinks().useSprintCards ?? noSprintCards)();
-  const goToSprintCard = pageLinks().startSprintCard;
+  const sprint = (boardPageLinks().useSprintCards ?? noSprintCards)();
+  const goToSprintCard = boardPageLinks().startSprintCard;
   const runningRef = active && active.task_id != null && active.board_id != null ? { connection_id: String(active.connection_id), board_id: active.board_id, task_id: active.task_id } : null;
   const sprintState = sprintCardState(refOf(task), sprint, runningRef);
   const sprintMain = goToSprintCard && (sprintState === "skipTo" || sprintState === "backTo" || sprintState === "backToCurrent") ? sprintState : null;
@@ -643,7 +643,7 @@ function TaskActions({ board, task, actions, onClose, zone, now }: { board: Boar
           <StartControls sprintMain={sprintMain} sprintState={sprintState} otherRunning={otherRunning} starting={starting} start={start} />
         )}
         {sprintState === "startPauses" && !runningHere ? <span className="text-[12px] text-amber">{trayTexts.pausesSprint}</span> : null}
-        <BoardSlot name="trayActions" board={board} task={task} />
+        <boardSlots.Slot name="trayActions" board={board} task={task} />
         <span className="flex-1" />
         {!done && !isTempTask(task) ? (
           <Button variant="ghost" onClick={() => void complete()}>

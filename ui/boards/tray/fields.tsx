@@ -12,7 +12,7 @@ import {
   boardStoresDate, cardKey, columnColor, columnColors, dateOrderProblem, isOverdue, labelProblem, readAllotted,
   readTypedDate, refOf, type DateValue,
 } from "../model/index.ts";
-import { pageLinks } from "../page/links.ts";
+import { boardPageLinks } from "../page/links.ts";
 import { typedDateReader } from "../page/entry.ts";
 import { trayTexts } from "./texts.ts";
 
@@ -48,10 +48,10 @@ export function TitleEditor({ board, task, actions }: { board: Board; task: Task
   useEffect(() => {
     const title = text.trim();
     const unsaved = title !== "" && title !== task.title;
-    pageLinks().setDraftField?.(task, "title", unsaved ? { field: "title", save: () => actions.update(task, { title }) } : null);
+    boardPageLinks().setDraftField?.(task, "title", unsaved ? { field: "title", save: () => actions.update(task, { title }) } : null);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [text, task.title]);
-  useEffect(() => () => pageLinks().setDraftField?.(task, "title", null), [cardKey(ref)]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => () => boardPageLinks().setDraftField?.(task, "title", null), [cardKey(ref)]); // eslint-disable-line react-hooks/exhaustive-deps
 
   if (board.provider !== "native") return <h2 className="whitespace-pre-wrap break-words text-[18px] font-semibold text-fg">{task.title}</h2>;
 

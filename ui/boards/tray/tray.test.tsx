@@ -20,11 +20,12 @@ import { toasts } from "../test/bed.ts";
 import { installExternalLinks } from "../../frame/app/links.ts";
 import { activeSessionKey } from "../../sessions/keys.ts";
 import { recordingHub as timerHub, session, T0, type RecordingHub as TimerHub } from "../../sessions/test/recordingHub.ts";
-import { setTimerDeps } from "../../sessions/links.ts";
-import { resetBoardPageLinks, setBoardPageLinks } from "../page/links.ts";
-import { registerBoardSlot } from "../slots.tsx";
+import { timerDeps } from "../../sessions/links.ts";
+import { boardPageLinks } from "../page/links.ts";
+import { boardSlots } from "../slots.tsx";
 import { CardTimerPicker } from "./TimerPickerSlot.tsx";
 import { Dialog } from "../../core/kit/index.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 const bed = boardBed();
 beforeEach(() => vi.stubGlobal("fetch", () => new Promise(() => undefined)));
@@ -79,7 +80,7 @@ describe("the tray", () => {
         </>
       );
     }
-    const off = registerBoardSlot("descriptionActions", Picker);
+    const off = boardSlots.fill("descriptionActions", Picker);
     try {
       openTray(board(), task("a", { title: "Alpha", description: "Agenda" }));
       wrap(<TaskTray />);
@@ -368,7 +369,7 @@ describe("the footer of the running task", () => {
   let timer: TimerHub;
   beforeEach(() => {
     timer = timerHub();
-    setTimerDeps({ hub: () => timer });
+    timerDeps.set({ hub: () => timer });
   });
   const footer = () => document.querySelector("footer") as HTMLElement;
   const buttons = () => within(footer()).getAllByRole("button").map((b) => b.textContent);
@@ -392,7 +393,7 @@ describe("the footer of the running task", () => {
   });
 
   it("leaves the timer picker to a task that is not running", async () => {
-    const off = registerBoardSlot("trayActions", CardTimerPicker);
+    const off = boardSlots.fill("trayActions", CardTimerPicker);
     try {
       openTray(board(), task("a", { title: "Alpha" }));
       bed.qc.setQueryData(listKey(board()), [task("a", { title: "Alpha" }), task("b", { title: "Beta" })]);
@@ -439,7 +440,7 @@ describe("the footer of the running task", () => {
 });
 
 describe("the walk menu", () => {
-  afterEach(() => resetBoardPageLinks());
+  afterEach(() => resetAll());
   const sprintCard = (id: string, state: SprintCard["state"]): SprintCard => ({
     connection_id: "1", board_id: "b1", board_name: "Client work", task_id: id, task_title: `Task ${id}`, allotted_minutes: null, state,
   });
@@ -451,7 +452,7 @@ describe("the walk menu", () => {
   };
 
   it("walks the sprint or the column, and stays while the column holds the one card", async () => {
-    setBoardPageLinks({ useSprintCards: () => [sprintCard("a", "on"), sprintCard("x", "waiting")] });
+    boardPageLinks.set({ useSprintCards: () => [sprintCard("a", "on"), sprintCard("x", "waiting")] });
     openTray(board(), task("a", { title: "Alpha" }));
     wrap(<TaskTray />);
     await flush();

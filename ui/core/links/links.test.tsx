@@ -12,7 +12,7 @@ type Links = {
 const calls: string[] = [];
 const links = linkSet<Links>({ logged: () => undefined, count: () => 0, Picker: null });
 
-type Slots = { header: { title: string }; footer: Record<string, never> };
+type Slots = { header: { title: string }; footer: Record<never, never> };
 const slots = slotSet<Slots>();
 
 function Title({ title }: { title: string }) {
@@ -101,7 +101,7 @@ describe("a slot set", () => {
 
 describe("resetAll", () => {
   it("empties every link and slot, redraws what drew a slot, and runs the steps that joined it", () => {
-    const other = linkSet({ now: () => 1 });
+    const other = linkSet<{ now: () => number }>({ now: () => 1 });
     other.set({ now: () => 99 });
     links.set({ count: () => 7, Picker: "chips" });
     const listeners = new Set(["queue"]);

@@ -8,11 +8,12 @@ import { queryKeys } from "../cache/queryKeys.ts";
 import { HubError, type PresenceRow, type RealtimeConfig } from "../hub/index.ts";
 import { liveStatusWord, useLiveStatusStore } from "../stores/liveStatusStore.ts";
 import { beginSkip, beginWrite, resetWriteChain } from "../../sessions/chain.ts";
-import { resetTimerDeps, setTimerDeps } from "../../sessions/links.ts";
+import { timerDeps } from "../../sessions/links.ts";
 import { authFailedText, clientOptions, connectRealtime, REBUILD_MS } from "./connect.ts";
 import { SESSIONS_DEBOUNCE_MS } from "./events.ts";
 import { onLiveEvent } from "./links.ts";
 import { fakeClients } from "./test/fakeClient.ts";
+import { resetAll } from "../links/index.ts";
 
 const config: RealtimeConfig = { key: "app-key", host: "127.0.0.1", port: 6001, scheme: "http", channel: "private-user.7" };
 
@@ -27,7 +28,7 @@ const removers: Array<() => void> = [];
 beforeEach(() => {
   vi.useFakeTimers();
   qc = new QueryClient();
-  setTimerDeps({ qc });
+  timerDeps.set({ qc });
   resetWriteChain();
   clients = fakeClients();
   realtime = vi.fn(async () => config as RealtimeConfig | null);
@@ -39,7 +40,7 @@ afterEach(() => {
   queryClient.clear();
   for (const stop of stops.splice(0)) stop();
   for (const remove of removers.splice(0)) remove();
-  resetTimerDeps();
+  resetAll();
   vi.useRealTimers();
 });
 

@@ -2,8 +2,9 @@
 import { act, render } from "@testing-library/react";
 import { withoutWrites } from "../stores/perAccountStorage.ts";
 import { uiDefaults, useUiStore } from "../stores/uiStore.ts";
-import { resetQuickPanelDeps, setQuickPanelDeps, useQuickPanelShortcut, type GlobalShortcutPlugin } from "./globalShortcut.ts";
+import { quickPanelDeps, useQuickPanelShortcut, type GlobalShortcutPlugin } from "./globalShortcut.ts";
 import { useShortcutRecordingStore } from "./store.ts";
+import { resetAll } from "../links/index.ts";
 
 function Probe() {
   useQuickPanelShortcut();
@@ -42,13 +43,13 @@ beforeEach(() => {
   withoutWrites(() => useUiStore.setState(uiDefaults()));
   useShortcutRecordingStore.setState({ status: "off", recording: false });
 });
-afterEach(resetQuickPanelDeps);
+afterEach(resetAll);
 
 describe("useQuickPanelShortcut", () => {
   it("registers the combination, toggles the panel on a press, and moves with a change, one call at a time", async () => {
     const { plugin, log, held } = fakePlugin();
     const toggles: string[] = [];
-    setQuickPanelDeps({ inShell: true, plugin: async () => plugin, toggle: () => toggles.push("toggle") });
+    quickPanelDeps.set({ inShell: true, plugin: async () => plugin, toggle: () => toggles.push("toggle") });
     render(<Probe />);
     await settle();
     expect([log, status()]).toEqual([["register Ctrl+Alt+K"], "active"]);
@@ -64,7 +65,7 @@ describe("useQuickPanelShortcut", () => {
 
   it("unregisters while a row records and when cleared, with status off", async () => {
     const { plugin, log, held } = fakePlugin();
-    setQuickPanelDeps({ inShell: true, plugin: async () => plugin, toggle: () => undefined });
+    quickPanelDeps.set({ inShell: true, plugin: async () => plugin, toggle: () => undefined });
     render(<Probe />);
     await settle();
     act(() => useShortcutRecordingStore.getState().setRecording(true));
@@ -80,13 +81,13 @@ describe("useQuickPanelShortcut", () => {
 
   it("says failed when another app holds the keys, and stays off outside the desktop app", async () => {
     const { plugin } = fakePlugin(new Set(["Ctrl+Alt+K"]));
-    setQuickPanelDeps({ inShell: true, plugin: async () => plugin, toggle: () => undefined });
+    quickPanelDeps.set({ inShell: true, plugin: async () => plugin, toggle: () => undefined });
     const { unmount } = render(<Probe />);
     await settle();
     expect(status()).toBe("failed");
     unmount();
     const outside = fakePlugin();
-    setQuickPanelDeps({ inShell: false, plugin: async () => outside.plugin, toggle: () => undefined });
+    quickPanelDeps.set({ inShell: false, plugin: async () => outside.plugin, toggle: () => undefined });
     render(<Probe />);
     await settle();
     expect([outside.log, status()]).toEqual([[], "off"]);

@@ -2,6 +2,7 @@
 // through one promise chain so a registration and a removal never overlap.
 import { useEffect } from "react";
 import { inDesktopShell, loadGlobalShortcut, toggleQuickPanel } from "../bridge/index.ts";
+import { joinResetAll, linkSet } from "../links/index.ts";
 import { useUiStore } from "../stores/uiStore.ts";
 import { isMac, pluginCombo, shortcutCombo } from "./model/combos.ts";
 import { useShortcutRecordingStore } from "./store.ts";
@@ -19,18 +20,12 @@ export interface QuickPanelDeps {
   toggle: () => void;
 }
 
-const defaultDeps: QuickPanelDeps = { inShell: inDesktopShell, plugin: loadGlobalShortcut, toggle: toggleQuickPanel };
-let deps = defaultDeps;
-
-export function setQuickPanelDeps(next: Partial<QuickPanelDeps>): void {
-  deps = { ...defaultDeps, ...next };
-}
-export function resetQuickPanelDeps(): void {
-  deps = defaultDeps;
-  chain = Promise.resolve();
-}
+export const quickPanelDeps = linkSet<QuickPanelDeps>({ inShell: inDesktopShell, plugin: loadGlobalShortcut, toggle: toggleQuickPanel });
 
 let chain: Promise<unknown> = Promise.resolve();
+joinResetAll(() => {
+  chain = Promise.resolve();
+});
 function inChain(step: () => Promise<void>): Promise<void> {
   const next = chain.then(step);
   chain = next.catch(() => undefined);
@@ -43,12 +38,12 @@ export function useQuickPanelShortcut(): void {
   const recording = useShortcutRecordingStore((s) => s.recording);
   useEffect(() => {
     const setStatus = useShortcutRecordingStore.getState().setStatus;
-    if (!deps.inShell || combo === "" || recording) {
+    if (!quickPanelDeps().inShell || combo === "" || recording) {
       setStatus("off");
       return;
     }
     const shortcut = pluginCombo(combo);
-    const { plugin, toggle } = deps;
+    const { plugin, toggle } = quickPanelDeps();
     let current = true;
     inChain(async () => {
       const p = await plugin();

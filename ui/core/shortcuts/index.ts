@@ -7,6 +7,6 @@ export {
   actionFor, handleGlobalKey, isTypingTarget, registerShortcutHandler, runStartAction, setStartAction, useGlobalKeys,
   type ShortcutContext, type ShortcutHandler,
 } from "./keys.ts";
-export { useQuickPanelShortcut, setQuickPanelDeps, resetQuickPanelDeps, type GlobalShortcutPlugin } from "./globalShortcut.ts";
+export { useQuickPanelShortcut, quickPanelDeps, type GlobalShortcutPlugin } from "./globalShortcut.ts";
 export { useShortcut } from "./useShortcut.ts";
 export { countPointedOpen, pointAt, pointAway, pointedCard, pointedEnough, pointedOpens, usePointedEnough, POINTED_OPENS_KEY, type PointedCard } from "./pointed.ts";

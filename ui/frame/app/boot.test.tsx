@@ -2,7 +2,7 @@
 // What a window's boot leaves installed: the theme follows other windows, and the timer reaches the
 // current space through its links (checked through the timer's own operations and a recording hub).
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { resetTimerDeps, setTimerDeps } from "../../sessions/links.ts";
+import { timerDeps } from "../../sessions/links.ts";
 import { setRunning } from "../../sessions/chain.ts";
 import { routeToSession, switchSessionTask, type StartInput } from "../../sessions/index.ts";
 import { recordingHub, session, type RecordingHub } from "../../sessions/test/recordingHub.ts";
@@ -25,12 +25,13 @@ beforeAll(async () => {
 beforeEach(() => {
   hub = recordingHub();
   queryClient.clear();
-  setTimerDeps({ hub: () => hub, qc: queryClient });
+  timerDeps.set({ hub: () => hub, qc: queryClient });
   useUiStore.setState({ ...uiDefaults() });
 });
 
+// Only the hub and cache go back: what boot installed stays for every case, as in a window.
 afterEach(() => {
-  resetTimerDeps();
+  timerDeps.set({ hub: null, qc: null });
   queryClient.clear();
 });
 

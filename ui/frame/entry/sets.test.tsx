@@ -136,7 +136,8 @@ describe.each(sets)("%s", (_name, load) => {
 
   it("puts a queue card stopped from this window back first in the queue", async () => {
     const saved: QueueItem[][] = [];
-    m.queue.setQueueDeps({
+    const realHub = m.queue.queueDeps().hub;
+    m.queue.queueDeps.set({
       hub: () => ({
         setQueue: async (items: QueueItem[]) => {
           saved.push(items);
@@ -154,7 +155,7 @@ describe.each(sets)("%s", (_name, load) => {
       expect(saved).toHaveLength(1);
       expect(m.ui.useUiStore.getState().queueTask).toBeNull();
     } finally {
-      m.queue.resetQueueDeps();
+      m.queue.queueDeps.set({ hub: realHub });
       m.cache.queryClient.setQueryData(m.keys.queryKeys.myQueue, [item("q1"), item("q2")]);
     }
   });

@@ -9,15 +9,12 @@ import { session } from "../../sessions/test/recordingHub.ts";
 import { useToastStore } from "../../core/toast/store.ts";
 import { UpdateBanner } from "./UpdateBanner.tsx";
 import { updaterIdle, useUpdaterStatus } from "./store.ts";
-import { resetUpdates, setUpdateDeps } from "./updates.ts";
+import { updateDeps } from "./updates.ts";
 
 const bed = timerBed();
 const wrap = ({ children }: { children: ReactNode }) => <QueryClientProvider client={bed.qc}>{children}</QueryClientProvider>;
 
-afterEach(() => {
-  cleanup();
-  resetUpdates();
-});
+afterEach(() => cleanup());
 
 describe("UpdateBanner", () => {
   it.each(["idle", "checking", "current", "downloading", "error"] as const)("shows nothing in phase %s", (phase) => {
@@ -42,7 +39,7 @@ describe("UpdateBanner", () => {
     ["tells the user when neither restart works", false, ["Vantle couldn’t restart by itself. Quit Vantle and open it again to finish the update."]],
   ])("Restart %s", async (_name, works, told) => {
     const calls: string[] = [];
-    setUpdateDeps({
+    updateDeps.set({
       inShell: true,
       log: () => {},
       relaunch: async () => {

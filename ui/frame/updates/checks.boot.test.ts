@@ -34,8 +34,9 @@ describe("timed update checks at boot", () => {
     };
     vi.useFakeTimers();
     const updates = await import("./updates.ts");
+    const links = await import("../../core/links/index.ts");
     const asked: string[] = [];
-    updates.setUpdateDeps({
+    updates.updateDeps.set({
       inShell: true,
       log: () => {},
       onFocus: () => () => {},
@@ -56,6 +57,6 @@ describe("timed update checks at boot", () => {
     expect(marks.contains("software-drawing")).toBe(software);
     expect(marks.contains("quick-window")).toBe(hash === "#quick" || hash === "#mini");
     expect(marks.contains("opaque-panel")).toBe(whole);
-    updates.resetUpdates();
+    links.resetAll();
   });
 });

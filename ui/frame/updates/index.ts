@@ -6,7 +6,7 @@ export { HowDoYouWorkDialog, workChoicePatch } from "./HowDoYouWorkDialog.tsx";
 export { useUpdaterStatus, type UpdaterStatus, type UpdatePhase } from "./store.ts";
 export {
   appVersion, checkForUpdates, restartToUpdate, runUpdateCheck, startUpdateChecks, updateErrorText,
-  setUpdateDeps, resetUpdates,
+  updateDeps,
 } from "./updates.ts";
 export { releaseNotes, type ReleaseNote } from "./releaseNotes.ts";
 export { notesSince, noteDate } from "./model/notes.ts";

@@ -6,9 +6,10 @@ import type { UpdateInfo, UpdateProgress } from "../../core/bridge/plugins/updat
 import { aboutLine, progressShare } from "./model/about.ts";
 import { useUpdaterStatus, type UpdaterStatus } from "./store.ts";
 import {
-  checkEveryMs, checkForUpdates, firstCheckMs, recheckAfterMs, resetUpdates, restartToUpdate, setUpdateDeps,
+  checkEveryMs, checkForUpdates, firstCheckMs, recheckAfterMs, restartToUpdate, updateDeps,
   startUpdateChecks, updateErrorText, type UpdaterPlugin,
 } from "./updates.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 /** An updater whose answers a test releases by hand, recording each call. */
 function fakeUpdater() {
@@ -48,13 +49,13 @@ let fake: ReturnType<typeof fakeUpdater>;
 let logged: unknown[][];
 
 beforeEach(() => {
-  resetUpdates();
+  resetAll();
   fake = fakeUpdater();
   logged = [];
-  setUpdateDeps({ inShell: true, updater: async () => fake.plugin, log: (...args) => logged.push(args), onFocus: () => () => {} });
+  updateDeps.set({ inShell: true, updater: async () => fake.plugin, log: (...args) => logged.push(args), onFocus: () => () => {} });
 });
 afterEach(() => {
-  resetUpdates();
+  resetAll();
   vi.useRealTimers();
 });
 
@@ -147,7 +148,7 @@ describe("checkForUpdates", () => {
     await checkForUpdates(true);
     expect(fake.log).toEqual([]);
     useUpdaterStatus.setState({ phase: "idle" });
-    setUpdateDeps({ inShell: false, updater: async () => fake.plugin });
+    updateDeps.set({ inShell: false, updater: async () => fake.plugin });
     await checkForUpdates(true);
     expect(fake.log).toEqual([]);
     expect(state().phase).toBe("idle");
@@ -206,7 +207,7 @@ describe("startUpdateChecks", () => {
     vi.useFakeTimers();
     answerEveryCheck();
     let focus: (focused: boolean) => void = () => {};
-    setUpdateDeps({ inShell: true, updater: async () => fake.plugin, log: () => {}, onFocus: (cb) => ((focus = cb), () => {}) });
+    updateDeps.set({ inShell: true, updater: async () => fake.plugin, log: () => {}, onFocus: (cb) => ((focus = cb), () => {}) });
     startUpdateChecks();
     focus(true);
     await vi.advanceTimersByTimeAsync(0);
@@ -237,8 +238,8 @@ describe("startUpdateChecks", () => {
     startUpdateChecks();
     await vi.advanceTimersByTimeAsync(2 * checkEveryMs);
     expect(fake.log).toEqual([]);
-    resetUpdates();
-    setUpdateDeps({ inShell: false, updater: async () => fake.plugin });
+    resetAll();
+    updateDeps.set({ inShell: false, updater: async () => fake.plugin });
     startUpdateChecks();
     await vi.advanceTimersByTimeAsync(2 * checkEveryMs);
     expect(fake.log).toEqual([]);
@@ -247,7 +248,7 @@ describe("startUpdateChecks", () => {
   it("asks nothing in a build with no update feed, neither timed nor asked by the user", async () => {
     vi.useFakeTimers();
     answerEveryCheck();
-    setUpdateDeps({ inShell: true, updates: false, updater: async () => fake.plugin, onFocus: () => () => {} });
+    updateDeps.set({ inShell: true, updates: false, updater: async () => fake.plugin, onFocus: () => () => {} });
     startUpdateChecks();
     await vi.advanceTimersByTimeAsync(2 * checkEveryMs);
     await checkForUpdates(true);
@@ -264,7 +265,7 @@ describe("restartToUpdate", () => {
   ])("%s", async (_name, relaunchWorks, restartWorks, calls, told) => {
     const sent: string[] = [];
     const failures: unknown[] = [];
-    setUpdateDeps({
+    updateDeps.set({
       inShell: true,
       log: () => {},
       relaunch: async () => {
@@ -283,7 +284,7 @@ describe("restartToUpdate", () => {
 
   it("does nothing outside the shell", async () => {
     const relaunch = vi.fn(async () => {});
-    setUpdateDeps({ inShell: false, relaunch });
+    updateDeps.set({ inShell: false, relaunch });
     await restartToUpdate();
     expect(relaunch).not.toHaveBeenCalled();
   });

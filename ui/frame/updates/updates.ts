@@ -2,6 +2,7 @@
 // background, then offer a restart. One check at a time per window; only the main window runs the
 // timed checks.
 import { hostInvoke, hostSetting, inDesktopShell, loadAppInfo, loadProcess, loadUpdater, onWindowFocus } from "../../core/bridge/index.ts";
+import { joinResetAll, linkSet } from "../../core/links/index.ts";
 import type { UpdateInfo, UpdateProgress } from "../../core/bridge/plugins/updater.ts";
 import { updaterIdle, useUpdaterStatus, type UpdaterStatus } from "./store.ts";
 import { updateTexts } from "./texts.ts";
@@ -28,7 +29,7 @@ export interface UpdateDeps {
   log: (...args: unknown[]) => void;
 }
 
-const defaultDeps: UpdateDeps = {
+export const updateDeps = linkSet<UpdateDeps>({
   inShell: inDesktopShell,
   updates: hostSetting("updates") !== "no",
   updater: loadUpdater,
@@ -37,27 +38,10 @@ const defaultDeps: UpdateDeps = {
   version: async () => (await loadAppInfo()).getVersion(),
   onFocus: onWindowFocus,
   log: (...args) => console.error(...args),
-};
-let deps = defaultDeps;
+});
 
 /** Whether this build updates itself. */
-export const buildUpdates = (): boolean => deps.updates;
-
-export function setUpdateDeps(next: Partial<UpdateDeps>): void {
-  deps = { ...defaultDeps, ...next };
-}
-
-/** Back to a fresh window: default plug-ins, no check running, timed checks not started. */
-export function resetUpdates(): void {
-  deps = defaultDeps;
-  running = null;
-  userStarted = false;
-  lastStart = null;
-  stopChecks();
-  stopChecks = () => {};
-  checksStarted = false;
-  useUpdaterStatus.setState({ ...updaterIdle });
-}
+export const buildUpdates = (): boolean => updateDeps().updates;
 
 export const firstCheckMs = 15_000;
 export const checkEveryMs = 30 * 60_000;
@@ -68,6 +52,17 @@ let userStarted = false;
 let lastStart: number | null = null;
 let stopChecks: () => void = () => {};
 let checksStarted = false;
+
+// A test's reset puts the window back as it started: no check running, timed checks not started.
+joinResetAll(() => {
+  running = null;
+  userStarted = false;
+  lastStart = null;
+  stopChecks();
+  stopChecks = () => {};
+  checksStarted = false;
+  useUpdaterStatus.setState({ ...updaterIdle });
+});
 
 const set = (patch: Partial<UpdaterStatus>) => useUpdaterStatus.setState(patch);
 
@@ -83,7 +78,7 @@ export function updateErrorText(error: unknown): string {
  * makes its failure show.
  */
 export function checkForUpdates(userStartedCheck = false): Promise<void> {
-  if (!deps.inShell || !deps.updates || useUpdaterStatus.getState().phase === "ready") return Promise.resolve();
+  if (!updateDeps().inShell || !updateDeps().updates || useUpdaterStatus.getState().phase === "ready") return Promise.resolve();
   if (userStartedCheck) userStarted = true;
   if (running) return running;
   running = runUpdateCheck().finally(() => {
@@ -98,7 +93,7 @@ export async function runUpdateCheck(): Promise<void> {
   lastStart = Date.now();
   set({ phase: "checking", error: null, progress: null });
   try {
-    const updater = await deps.updater();
+    const updater = await updateDeps().updater();
     const update = await updater.check();
     if (!update) {
       set({ phase: "current", version: null, notes: null });
@@ -113,7 +108,7 @@ export async function runUpdateCheck(): Promise<void> {
     }
     set({ phase: "ready", progress: null });
   } catch (failure) {
-    deps.log("[updater]", failure);
+    updateDeps().log("[updater]", failure);
     if (userStarted) set({ phase: "error", error: updateErrorText(failure), version: null, notes: null, progress: null });
     else set({ ...updaterIdle });
   }
@@ -124,7 +119,7 @@ export async function runUpdateCheck(): Promise<void> {
  * focus or when the page shows again while the last check started at least 10 minutes ago.
  */
 export function startUpdateChecks(): void {
-  if (!deps.inShell || !deps.updates || checksStarted) return;
+  if (!updateDeps().inShell || !updateDeps().updates || checksStarted) return;
   checksStarted = true;
   const first = setTimeout(() => void checkForUpdates(), firstCheckMs);
   const every = setInterval(() => void checkForUpdates(), checkEveryMs);
@@ -134,7 +129,7 @@ export function startUpdateChecks(): void {
     if (lastStart === null || Date.now() - lastStart < recheckAfterMs) return;
     void checkForUpdates();
   };
-  const stopFocus = deps.onFocus((focused) => {
+  const stopFocus = updateDeps().onFocus((focused) => {
     if (focused) again();
   });
   const onVisible = () => again();
@@ -157,26 +152,26 @@ export function startUpdateChecks(): void {
  * both fail the user is told, so a click on "Restart" never just does nothing.
  */
 export async function restartToUpdate(onFailure?: (error: unknown) => void): Promise<void> {
-  if (!deps.inShell) return;
+  if (!updateDeps().inShell) return;
   try {
-    await deps.relaunch();
+    await updateDeps().relaunch();
     return;
   } catch (failure) {
-    deps.log("[updater]", failure);
+    updateDeps().log("[updater]", failure);
   }
   try {
-    await deps.processRestart();
+    await updateDeps().processRestart();
   } catch (failure) {
-    deps.log("[updater]", failure);
+    updateDeps().log("[updater]", failure);
     onFailure?.(failure);
   }
 }
 
 /** The app's version as the host tells it; null outside the desktop shell or on failure. */
 export async function appVersion(): Promise<string | null> {
-  if (!deps.inShell) return null;
+  if (!updateDeps().inShell) return null;
   try {
-    return await deps.version();
+    return await updateDeps().version();
   } catch {
     return null;
   }

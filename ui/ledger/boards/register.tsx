@@ -4,7 +4,7 @@ import { create } from "zustand";
 import { registerAppMount } from "../../core/app/screens.tsx";
 import type { Board } from "../../core/hub/records.ts";
 import { registerSettingsPiece } from "../../core/settings/registry.tsx";
-import { registerBoardSlot, setBoardPageLinks } from "../../boards/index.ts";
+import { boardSlots, boardPageLinks } from "../../boards/index.ts";
 import { NewBoardDialog, NewBoardMount, SaveAsPresetDialog, useNewBoard } from "./NewBoardDialog.tsx";
 
 const useSaveAsPreset = create<{ board: Board | null }>(() => ({ board: null }));
@@ -14,13 +14,13 @@ function SaveAsPresetMount() {
   return board ? <SaveAsPresetDialog board={board} close={() => useSaveAsPreset.setState({ board: null })} /> : null;
 }
 
-setBoardPageLinks({
+boardPageLinks.set({
   newBoard: () => useNewBoard.getState().show({ start: "blank" }),
   newJob: () => useNewBoard.getState().show({ start: "job" }),
   newJobFromPreset: () => useNewBoard.getState().show({ start: "preset" }),
   saveAsPreset: (board) => useSaveAsPreset.setState({ board }),
 });
-registerBoardSlot("pageDialogs", SaveAsPresetMount);
+boardSlots.fill("pageDialogs", SaveAsPresetMount);
 registerAppMount("signedIn", NewBoardMount);
 registerSettingsPiece("newBoardDialog", ({ open, start, connectionId, onClose }) => {
   if (!open) return null;

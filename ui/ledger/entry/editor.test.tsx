@@ -7,8 +7,9 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { HubError } from "../../core/hub/errors.ts";
 import type { Session } from "../../core/hub/records.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
-import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
+import { ledgerDeps, type LedgerHub } from "../deps.ts";
 import { EditEntryDialog } from "./EditEntryDialog.tsx";
+import { resetAll } from "../../core/links/index.ts";
 
 const T = Date.UTC(2025, 6, 1, 8, 0);
 const rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "auto" as const };
@@ -36,7 +37,7 @@ const take = async (method: string) => {
 
 function open(session: Session) {
   const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  setLedgerDeps({ qc, hub: () => hub });
+  ledgerDeps.set({ qc, hub: () => hub });
   render(
     <QueryClientProvider client={qc}>
       <EditEntryDialog session={session} close={() => (closed += 1)} />
@@ -52,7 +53,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  resetLedgerDeps();
+  resetAll();
 });
 
 it("sends only the note of a pomodoro run's entry, and Undo puts the old note back", async () => {

@@ -14,7 +14,7 @@ import { showToast } from "../../core/toast/store.ts";
 import { dateRangeLabel } from "../../core/model/dates.ts";
 import { usualTimeNote, changeReasons } from "../../sessions/model/index.ts";
 import { updateJob } from "./flow.ts";
-import { jobLinks } from "./links.ts";
+import { jobLinks, jobSlots } from "./links.ts";
 
 async function send(job: Job, body: Record<string, unknown>): Promise<void> {
   try {
@@ -134,11 +134,12 @@ export function peopleOnOpenSteps(tasks: readonly Pick<Task, "assignees" | "colu
 }
 
 export function WhosOnTheJob({ job, board }: { job: Job; board: Board }) {
-  const { PeoplePicker, useBoardPeople } = jobLinks();
+  const { useBoardPeople } = jobLinks();
+  const offered = jobSlots.useFilled("peoplePicker");
   const tasks = useBoardTasks(board).data ?? [];
   const people = useBoardPeople(board, board.assignable);
   const space = useCurrentSpace();
-  if (!PeoplePicker || !board.assignable || (space.kind === "team" && space.workspace.role === "member")) return null;
+  if (!offered || !board.assignable || (space.kind === "team" && space.workspace.role === "member")) return null;
   const done = new Set(board.columns.filter((c) => c.kind === "done").map((c) => c.id));
   const chosen = peopleOnOpenSteps(tasks, done);
   const change = async (ids: string[]) => {
@@ -149,7 +150,7 @@ export function WhosOnTheJob({ job, board }: { job: Job; board: Board }) {
     <section className="space-y-1">
       <h3 className="text-[12px] font-medium text-fg-3">Who’s on the job</h3>
       <p className="text-[12px] text-fg-2">Gives every step not done yet to them. Change a single step from its card.</p>
-      <PeoplePicker board={board} chosen={chosen} change={(ids) => void change(ids)} disabled={!job.yours} />
+      <jobSlots.Slot name="peoplePicker" board={board} chosen={chosen} change={(ids) => void change(ids)} disabled={!job.yours} />
     </section>
   );
 }

@@ -5,9 +5,9 @@ import { create } from "zustand";
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { useBoards, useJob, useTask } from "../../core/cache/hooks.ts";
 import type { Board, Session, Task } from "../../core/hub/records.ts";
-import { setFocusLinks } from "../../sessions/focus/index.ts";
+import { focusLinks, focusSlots } from "../../sessions/focus/index.ts";
 import { extraState } from "../model/billing.ts";
-import { registerBoardSlot, setBoardPageLinks } from "../../boards/index.ts";
+import { boardSlots, boardPageLinks } from "../../boards/index.ts";
 import { CardBillingControl, CardQuoteMark, ExtraAnswer } from "./CardBilling.tsx";
 import { JobHeader, MakeJobDialog } from "./JobHeader.tsx";
 import { JobSummaryDialog } from "./JobSummaryDialog.tsx";
@@ -55,10 +55,12 @@ function FocusBillingMark({ session }: { session: Session }) {
   return board && task ? <CardQuoteMark board={board} task={task} /> : null;
 }
 
-setFocusLinks({ ExtraAnswer: FocusExtraAnswer, BillingMark: FocusBillingMark, useUnagreedExtra });
-registerBoardSlot("boardHeader", JobHeader);
-registerBoardSlot("cardChips", CardQuoteMark);
-registerBoardSlot("trayFields", TrayBilling);
-registerBoardSlot("pageDialogs", JobDialogs);
-setBoardPageLinks({ makeJob: (board) => useMakeJob.setState({ board }) });
+focusSlots.fill("extraAnswer", FocusExtraAnswer);
+focusSlots.fill("billingMark", FocusBillingMark);
+focusLinks.set({ useUnagreedExtra });
+boardSlots.fill("boardHeader", JobHeader);
+boardSlots.fill("cardChips", CardQuoteMark);
+boardSlots.fill("trayFields", TrayBilling);
+boardSlots.fill("pageDialogs", JobDialogs);
+boardPageLinks.set({ makeJob: (board) => useMakeJob.setState({ board }) });
 registerAppMount("signedIn", JobSummaryDialog);

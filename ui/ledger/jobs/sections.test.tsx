@@ -7,8 +7,9 @@ import { configureHub } from "../../core/hub/index.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Board, Job } from "../../core/hub/records.ts";
 import { BookedIn, HowDidItGo, peopleOnOpenSteps, WhosOnTheJob } from "./JobSections.tsx";
-import { resetJobLinks, setJobLinks } from "./links.ts";
+import { jobLinks, jobSlots } from "./links.ts";
 import { openStepPeople } from "./JobHeader.tsx";
+import { resetAll } from "../../core/links/index.ts";
 
 let sent: unknown[] = [];
 const job = (over: Partial<Job> = {}): Job => ({
@@ -129,7 +130,7 @@ describe("who’s on the job", () => {
       },
     });
   });
-  afterEach(() => resetJobLinks());
+  afterEach(() => resetAll());
 
   it("shows nothing while no area offers the board's people", () => {
     wrap(<WhosOnTheJob job={job()} board={board} />);
@@ -138,13 +139,11 @@ describe("who’s on the job", () => {
 
   it("offers who is on every open step and gives the steps to those chosen, by the ids the hub lists them with", async () => {
     const shown: (readonly string[])[] = [];
-    setJobLinks({
-      PeoplePicker: ({ chosen, change }) => {
-        shown.push(chosen);
-        return <button onClick={() => change(["7", "9", "x"])}>Pick</button>;
-      },
-      useBoardPeople: () => ({ data: [{ id: 7 }, { id: 8 }, { id: 9 }] }),
+    jobSlots.fill("peoplePicker", ({ chosen, change }) => {
+      shown.push(chosen);
+      return <button onClick={() => change(["7", "9", "x"])}>Pick</button>;
     });
+    jobLinks.set({ useBoardPeople: () => ({ data: [{ id: 7 }, { id: 8 }, { id: 9 }] }) });
     wrap(<WhosOnTheJob job={job()} board={board} />);
     expect(screen.getByText("Who’s on the job")).toBeTruthy();
     expect(shown.at(-1)).toEqual(["7"]);

@@ -6,12 +6,13 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import type { BillingResult, Board, Session } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
-import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
+import { ledgerDeps, type LedgerHub } from "../deps.ts";
 import { editBody, parseMinutes } from "./model.ts";
 import { ReceiptCard, ReceiptStage } from "./ReceiptCard.tsx";
 import { IdleDecision } from "./IdleDecision.tsx";
 import { RunReceipt } from "./RunReceipt.tsx";
 import { SessionReceipt } from "./SessionReceipt.tsx";
+import { resetAll } from "../../core/links/index.ts";
 
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
 const minute = 60_000;
@@ -51,14 +52,14 @@ beforeEach(() => {
     ),
     completeTask: record("completeTask", () => ({})),
   } as unknown as LedgerHub;
-  setLedgerDeps({ hub: () => hub, qc });
+  ledgerDeps.set({ hub: () => hub, qc });
   resetToasts();
   keepToastsUntilDismissed();
   useUiStore.setState({ ...uiDefaults() });
 });
 afterEach(() => {
   cleanup();
-  resetLedgerDeps();
+  resetAll();
 });
 
 const toasts = () => useToastStore.getState().toasts.map((t) => [t.kind, t.message]);

@@ -9,11 +9,12 @@ import type { Session } from "../../core/hub/records.ts";
 import { setCurrentAccountSource } from "../../core/stores/perAccountStorage.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
-import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
+import { ledgerDeps, type LedgerHub } from "../deps.ts";
 import { zonedDate } from "../model/ledger.ts";
 import { deviceTimeZone } from "../../core/cache/time.ts";
 import { rememberConverted } from "../converted.ts";
 import { LedgerScreen } from "./LedgerScreen.tsx";
+import { resetAll } from "../../core/links/index.ts";
 
 const now = Date.now();
 const acme = { connection_id: "9", client_id: 1, client_name: "Acme" };
@@ -57,7 +58,7 @@ beforeEach(() => {
   setCurrentAccountSource(() => "http://hub#1");
   qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
   qc.setQueryData(["boards"], []);
-  setLedgerDeps({ qc, hub: () => hub });
+  ledgerDeps.set({ qc, hub: () => hub });
   resetToasts();
   keepToastsUntilDismissed();
   useUiStore.setState({ ...uiDefaults() });
@@ -69,7 +70,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  resetLedgerDeps();
+  resetAll();
   useWriteKeysStore.setState({ keys: {} });
 });
 

@@ -6,9 +6,10 @@ import type { ReactNode } from "react";
 import type { Board, User } from "../../core/hub/records.ts";
 import { userSettingsDefaults } from "../../core/hub/settings.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
-import { resetLedgerDeps, setLedgerDeps, type LedgerHub } from "../deps.ts";
+import { ledgerDeps, type LedgerHub } from "../deps.ts";
 import { BillingLinkEditor, linkBody } from "./BillingLinkEditor.tsx";
 import { BillingSettings } from "./BillingSettings.tsx";
+import { resetAll } from "../../core/links/index.ts";
 
 let qc: QueryClient;
 let calls: { method: string; args: unknown[] }[];
@@ -39,13 +40,13 @@ beforeEach(() => {
       calls.push({ method: "unlinkBoard", args });
     },
   } as unknown as LedgerHub;
-  setLedgerDeps({ hub: () => hub, qc });
+  ledgerDeps.set({ hub: () => hub, qc });
   resetToasts();
   keepToastsUntilDismissed();
 });
 afterEach(() => {
   cleanup();
-  resetLedgerDeps();
+  resetAll();
 });
 
 const wrap = ({ children }: { children: ReactNode }) => <QueryClientProvider client={qc}>{children}</QueryClientProvider>;

@@ -6,7 +6,8 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import type { ReactNode } from "react";
 import { CalendarRows } from "./CalendarRows.tsx";
-import { resetFocusLinks, setFocusLinks, type CalendarEvent, type CalendarToday } from "./links.ts";
+import { focusLinks, type CalendarEvent, type CalendarToday } from "./links.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 const now = Date.now();
 const H = 3_600_000;
@@ -27,13 +28,13 @@ const wrap = ({ children }: { children: ReactNode }) => <QueryClientProvider cli
 
 function showWith(today: CalendarToday, windowHeight: number, available = 900) {
   Object.defineProperty(window, "innerHeight", { configurable: true, value: windowHeight });
-  setFocusLinks({ useCalendarToday: () => today });
+  focusLinks.set({ useCalendarToday: () => today });
   return render(<CalendarRows available={available} picksContent={100} ringLargest={280} />, { wrapper: wrap });
 }
 
 afterEach(() => {
   cleanup();
-  resetFocusLinks();
+  resetAll();
   resetToasts();
   keepToastsUntilDismissed();
 });

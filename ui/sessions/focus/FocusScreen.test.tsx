@@ -16,7 +16,7 @@ import { runSession, session, T0, withEvent } from "../test/recordingHub.ts";
 import { openInProvider } from "../../core/bridge/index.ts";
 import { FocusScreen } from "./FocusScreen.tsx";
 import { clockTime } from "./model/rules.ts";
-import { resetFocusLinks, setFocusLinks } from "./links.ts";
+import { focusLinks, focusSlots } from "./links.ts";
 import { runStartAction } from "../../core/shortcuts/index.ts";
 import { NotBilledBadge, ReceiptStage } from "../../ledger/index.ts";
 
@@ -30,14 +30,14 @@ const M = 60_000;
 const me: User = { id: 1, name: "Ada", email: "ada@example.com", email_verified_at: null, settings: { ...userSettingsDefaults } };
 const auto: Rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "auto" };
 
+let takeLedgerOut: (() => void)[] = [];
 beforeEach(() => {
   bed.qc.setDefaultOptions({ queries: { retry: false, staleTime: Infinity } });
   bed.qc.setQueryData(["me"], me);
   bed.qc.setQueryData(["boards"], []);
   bed.qc.setQueryData(["tasks", "doing"], []);
-  resetFocusLinks();
   // What the ledger fills as it registers in every window that shows this screen.
-  setFocusLinks({ ReceiptStage, NotBilledBadge });
+  takeLedgerOut = [focusSlots.fill("receiptStage", ReceiptStage), focusSlots.fill("notBilledBadge", NotBilledBadge)];
   useBackLateHint.getState().set(null);
 });
 afterEach(() => cleanup());
@@ -64,7 +64,7 @@ describe("Focus screen modes", () => {
     ["loading", {}, "focus-loading", false],
     ["idle", { active: null }, "start-view", false],
   ] as const)("shows %s, the quick box quiet over all but loading and the start view", (want, seeds, testId, quiet) => {
-    setFocusLinks({ QuickBox: ({ quiet }) => <div data-testid="quick-box" data-quiet={String(!!quiet)} /> });
+    focusSlots.fill("quickBox", ({ quiet }) => <div data-testid="quick-box" data-quiet={String(!!quiet)} />);
     seed(seeds);
     show();
     expect(mode()).toBe(want);
@@ -76,7 +76,7 @@ describe("Focus screen modes", () => {
     seed({ active: null, held: runSession({ id: 2, status: "parked" }) });
     const taken: string[] = [];
     let waiting = true;
-    setFocusLinks({
+    focusLinks.set({
       useQueue: () => (waiting ? { kind: "queue", left: 1, next: { title: "Next one" }, takeNext: () => void taken.push("next") } : null),
     });
     const { unmount, rerender } = show();
@@ -157,7 +157,7 @@ describe("what the ledger shows on the screen", () => {
   });
 
   it("shows no badge and an empty receipt stage while nothing fills them, and still files the receipt on a new start", async () => {
-    resetFocusLinks();
+    takeLedgerOut.forEach((takeOut) => takeOut());
     boardWith(null);
     seed({ active: session() });
     const view = show();
@@ -274,7 +274,7 @@ describe("shortcut hints", () => {
     ["a combination as the keyboard settings write it", { interrupt: "Ctrl+Shift+Backquote" }, "Ctrl+Shift+`"],
     ["a non-text choice read as the default", { interrupt: 7 }, "I"],
   ])("show %s on the button", (_name, chosen, key) => {
-    setFocusLinks({ shortcutDefaults: { interrupt: "I", stop: "S" } });
+    focusLinks.set({ shortcutDefaults: { interrupt: "I", stop: "S" } });
     useUiStore.setState({ shortcuts: chosen as Record<string, string> });
     seed({ active: session() });
     show();

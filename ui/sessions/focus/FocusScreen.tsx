@@ -10,7 +10,7 @@ import { SessionFold } from "../model/fold.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
 import { BreakView } from "./BreakView.tsx";
 import { HeldView } from "./HeldView.tsx";
-import { focusLinks } from "./links.ts";
+import { focusSlots } from "./links.ts";
 import { focusMode, quickBoxQuiet, type FocusMode } from "./model/rules.ts";
 import { SessionView } from "./SessionView.tsx";
 import { StartView } from "./StartView.tsx";
@@ -50,8 +50,8 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
   const receipt = useUiStore((s) => s.receipt) as { session?: Session } | null;
   const steppedTo = useUiStore((s) => s.steppedTo);
   const reduced = useReducedMotion();
-  const links = focusLinks();
-  const { QuickBox, RequestBanners, StartPrompts, ReceiptStage } = links;
+  const { Slot, useFilled } = focusSlots;
+  const above = [useFilled("quickBox"), useFilled("requestBanners"), useFilled("startPrompts")].some(Boolean);
 
   // A receipt belongs to the session that stopped: a different one running now clears it.
   useEffect(() => {
@@ -66,11 +66,11 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
 
   return (
     <div className="flex h-full w-full flex-col" data-testid="focus-screen" data-mode={mode} data-compact={compact || undefined}>
-      {(QuickBox || RequestBanners || StartPrompts) && (
+      {above && (
         <div className="flex shrink-0 flex-col gap-2 px-4 pt-3">
-          {QuickBox && <QuickBox compact={compact} quiet={quickBoxQuiet(mode)} />}
-          {RequestBanners && <RequestBanners compact={compact} />}
-          {StartPrompts && <StartPrompts />}
+          <Slot name="quickBox" compact={compact} quiet={quickBoxQuiet(mode)} />
+          <Slot name="requestBanners" compact={compact} />
+          <Slot name="startPrompts" />
         </div>
       )}
       <div className="relative min-h-0 flex-1">
@@ -88,7 +88,7 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
               // The receipt keeps its own height and the stage scrolls: its buttons at the foot of the
               // paper are reachable however short the window.
               <div className={`flex h-full items-start justify-center overflow-y-auto ${compact ? "p-3" : "p-6"}`} data-testid="receipt-stage">
-                {ReceiptStage && <ReceiptStage compact={compact} />}
+                <Slot name="receiptStage" compact={compact} />
               </div>
             )}
             {mode === "break" && pause && <BreakView pause={pause} compact={compact} />}

@@ -4,7 +4,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { Profiler } from "react";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
-import { resetFocusLinks, setFocusLinks, type QueueSummary } from "./links.ts";
+import { focusLinks, type QueueSummary } from "./links.ts";
 import { setRunning } from "../chain.ts";
 import { timerBed } from "../test/bed.ts";
 import { session, T0 } from "../test/recordingHub.ts";
@@ -14,7 +14,6 @@ const takeNext = vi.fn();
 const summary = (over: Partial<QueueSummary>): QueueSummary => ({ kind: "queue", left: 3, next: { title: "Call Acme" }, takeNext, ...over });
 
 beforeEach(() => {
-  resetFocusLinks();
   takeNext.mockClear();
   useUiStore.setState({ ...uiDefaults() });
 });
@@ -37,13 +36,13 @@ describe("queue widgets", () => {
     ["a watched column", { next: null, watching: "Inbox" }, ["Queue · 3 left", "Watching Inbox for new ones"]],
     ["skipped cards", { next: null, left: 0, skipped: 2 }, ["Queue · 0 left", "2 skipped, waiting for you"]],
   ])("strip: %s", (_name, over, texts) => {
-    setFocusLinks({ useQueue: () => summary(over) });
+    focusLinks.set({ useQueue: () => summary(over) });
     render(<QueueStrip />);
     for (const text of texts) expect(screen.getByText(text)).toBeInTheDocument();
   });
 
   it("moves on in the queue from the strip and the start view's button", () => {
-    setFocusLinks({ useQueue: () => summary({}) });
+    focusLinks.set({ useQueue: () => summary({}) });
     render(
       <>
         <QueueStrip />
@@ -60,14 +59,14 @@ describe("queue widgets", () => {
     ["a sprint", { kind: "sprint" as const, index: 2, total: 5 }, "Sprint · 2 of 5"],
     ["a paused sprint card", { kind: "sprint" as const, index: 2, total: 5, paused: "Call Acme" }, "Paused: Call Acme"],
   ])("header button for %s reads %s and opens the queue", (_name, over, label) => {
-    setFocusLinks({ useQueue: () => summary(over) });
+    focusLinks.set({ useQueue: () => summary(over) });
     render(<QueueButton />);
     fireEvent.click(screen.getByRole("button", { name: label }));
     expect(useUiStore.getState().queueWindow).toBe("mine");
   });
 
   it("says the way back into a sprint", () => {
-    setFocusLinks({ useQueue: () => summary({ kind: "sprint", left: 4 }) });
+    focusLinks.set({ useQueue: () => summary({ kind: "sprint", left: 4 }) });
     render(<QueueOrSprintButton />);
     expect(screen.getByRole("button", { name: "Back to your sprint: Call Acme · 4 left" })).toBeInTheDocument();
   });

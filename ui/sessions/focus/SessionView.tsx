@@ -22,7 +22,7 @@ import { useFaceTime } from "../ticking.ts";
 import { cardLinks } from "./cardLinks.ts";
 import { RunControls, SessionControls, type ChainInfo } from "./Controls.tsx";
 import { FocusRing } from "./FocusRing.tsx";
-import { focusLinks } from "./links.ts";
+import { focusLinks, focusSlots } from "./links.ts";
 import { providerAppLink, providerName, shortListName } from "./model/helpers.ts";
 import { allotmentText, blockDots, blockLine, interruptionTotals, sessionViewText } from "./model/rules.ts";
 import { RingBox } from "./RingBox.tsx";
@@ -75,7 +75,6 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
   const url = task?.url ?? null;
   const { completeActiveTask } = cardLinks();
   const canComplete = !!board && !!completeActiveTask && !chainsNext(board, session) && session.kind !== "travel";
-  const { BillingMark, NotBilledBadge } = focusLinks();
   return (
     <div className="flex flex-wrap items-center justify-center gap-1.5 text-[12.5px] text-fg-2" data-testid="session-chips">
       {provider && <ProviderIcon provider={provider} />}
@@ -96,8 +95,8 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
           <Timer size={12} /> {T.modeAllotted} · {allotmentText(session.work_minutes)}
         </span>
       )}
-      {BillingMark && board?.job && <BillingMark session={session} />}
-      {!bills && board && NotBilledBadge && <NotBilledBadge board={board} kind={session.kind} />}
+      {board?.job && <focusSlots.Slot name="billingMark" session={session} />}
+      {!bills && board && <focusSlots.Slot name="notBilledBadge" board={board} kind={session.kind} />}
       <PrivateToggle session={session} />
       {url && (
         <Button variant="ghost" size="sm" icon={<ExternalLink size={12} />} onClick={() => void openInProvider(url, providerAppLink(provider, url))}>
@@ -215,7 +214,6 @@ export function SessionView({ session, compact = false }: { session: Session; co
   const state = sessionStateAt(session, now);
   const hintEvent = hintAt(now);
   const [startingEvent, setStartingEvent] = useState(false);
-  const Extra = links.ExtraAnswer;
   const travel = session.kind === "travel";
   const dots = session.rhythm ? blockDots(state) : [];
   const controlProps = { session, state, now, chain, board, onSwitch: () => setSwitching(true) };
@@ -270,7 +268,7 @@ export function SessionView({ session, compact = false }: { session: Session; co
       {unagreed && (
         <div className="flex max-w-[520px] flex-col items-center gap-1 text-center text-[12.5px] text-amber">
           <p>{T.extraWarning}</p>
-          {Extra && <Extra session={session} />}
+          <focusSlots.Slot name="extraAnswer" session={session} />
         </div>
       )}
       {calendar && (

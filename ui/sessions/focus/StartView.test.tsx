@@ -12,8 +12,8 @@ import { flush, timerBed } from "../test/bed.ts";
 import { session, T0 } from "../test/recordingHub.ts";
 import { runStartAction } from "../../core/shortcuts/index.ts";
 import { installCardLinks } from "../../boards/cardLinks.ts";
-import { setCardLinks } from "./cardLinks.ts";
-import { resetFocusLinks, setFocusLinks } from "./links.ts";
+import { cardLinks } from "./cardLinks.ts";
+import { focusLinks } from "./links.ts";
 import { previewClock, StartView } from "./StartView.tsx";
 
 const bed = timerBed();
@@ -37,7 +37,6 @@ function seed(doing: Task[], recent: ReturnType<typeof session>[]) {
 }
 
 beforeEach(() => {
-  resetFocusLinks();
   bed.qc.setDefaultOptions({ queries: { retry: false, staleTime: Infinity } });
 });
 afterEach(() => cleanup());
@@ -88,7 +87,7 @@ describe("start view", () => {
   it("a board's pick starts nothing while the boards have not filled the card links", async () => {
     seed([task("t1", "Write the report", "doing")], []);
     bed.hub.answer("startSession", () => session({ id: 9, task_id: "t1" }));
-    setCardLinks({ startTask: null });
+    cardLinks.set({ startTask: null });
     try {
       render(<StartView />, { wrapper: wrap });
       fireEvent.click(screen.getByRole("button", { name: "Start Write the report" }));
@@ -111,7 +110,7 @@ describe("start view", () => {
     expect(runStartAction()).toBe(false);
 
     const taken: string[] = [];
-    setFocusLinks({ useQueue: () => ({ kind: "queue", left: 2, next: { title: "Next one" }, takeNext: () => void taken.push("next") }) });
+    focusLinks.set({ useQueue: () => ({ kind: "queue", left: 2, next: { title: "Next one" }, takeNext: () => void taken.push("next") }) });
     render(<StartView />, { wrapper: wrap });
     runStartAction();
     expect([taken, bed.hub.of("startSession").length]).toEqual([["next"], 1]);

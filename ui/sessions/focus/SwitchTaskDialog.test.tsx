@@ -8,7 +8,7 @@ import type { Board, Task, User } from "../../core/hub/records.ts";
 import { userSettingsDefaults } from "../../core/hub/settings.ts";
 import { flush, running, timerBed } from "../test/bed.ts";
 import { runSession, session, T0 } from "../test/recordingHub.ts";
-import { resetFocusLinks } from "./links.ts";
+
 import { SwitchTaskDialog } from "./SwitchTaskDialog.tsx";
 
 const bed = timerBed();
@@ -26,7 +26,6 @@ const task = (id: string, title: string, column: string): Task =>
 const current = runSession({ id: 4, task_id: "t1", task_title: "Write the report" });
 
 beforeEach(() => {
-  resetFocusLinks();
   bed.qc.setDefaultOptions({ queries: { retry: false, staleTime: Infinity } });
   bed.qc.setQueryData(["me"], me);
   bed.qc.setQueryData(["boards"], [board]);

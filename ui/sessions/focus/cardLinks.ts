@@ -3,6 +3,7 @@
 // running task. The boards fill these as they load, so this folder never imports them; until then a
 // pick starts nothing, Complete is not offered and an arrival starts the session's own task again.
 import type { Board, Task } from "../../core/hub/records.ts";
+import { linkSet } from "../../core/links/index.ts";
 import type { StartInput } from "../../core/hub/sessionTypes.ts";
 import type { StartAsk } from "../start/options.ts";
 
@@ -15,12 +16,5 @@ export interface CardLinks {
   completeActiveTask: ((board: Board) => Promise<unknown>) | null;
 }
 
-const emptyLinks: CardLinks = { startTask: null, startInputFor: null, completeActiveTask: null };
-let links: CardLinks = { ...emptyLinks };
-
-export const cardLinks = (): CardLinks => links;
-
-/** Fills one or more links; null empties a link again. Call at load, before a window first renders. */
-export function setCardLinks(next: Partial<CardLinks>): void {
-  links = { ...links, ...next };
-}
+/** Filled at load, before a window first renders. */
+export const cardLinks = linkSet<CardLinks>({ startTask: null, startInputFor: null, completeActiveTask: null });

@@ -1,6 +1,7 @@
 // The Focus screen and its parts. `TimerRing` is the one ring drawing every timer display uses; other
-// areas fill the screen's slots (queue, requests, up next, calendar, start UI) with `setFocusLinks`,
-// and the boards its card actions (start, complete) with `setCardLinks`.
+// areas fill the screen's slots (the quick box, requests, the receipt, the start UI) with
+// `focusSlots.fill`, its links (queue, up next, calendar) with `focusLinks.set`, and the boards its
+// card actions (start, complete) with `cardLinks.set`.
 export { TimerRing, notchTitle, type TimerRingProps } from "./TimerRing.tsx";
 export { ringGeometry, type RingGeometry, type Notch } from "./model/ring.ts";
 export { focusTexts } from "./texts.ts";
@@ -16,9 +17,9 @@ export { BreakView } from "./BreakView.tsx";
 export { StartView } from "./StartView.tsx";
 export { QueueStrip, QueueButton, ActiveTaskTime, DoneBurst } from "./QueueWidgets.tsx";
 export {
-  setFocusLinks, resetFocusLinks, focusLinks, type FocusLinks, type QueueSummary, type StartPick, type UpNext,
+  focusLinks, focusSlots, type FocusLinks, type FocusSlotProps, type QueueSummary, type StartPick, type UpNext,
   type CalendarEvent, type CalendarToday, type CalendarLine,
 } from "./links.ts";
-export { setCardLinks, type CardLinks } from "./cardLinks.ts";
+export { cardLinks, type CardLinks } from "./cardLinks.ts";
 export { ringFontSize, ringCaptionStyle, longPauseMs } from "./model/rules.ts";
 export { shortListName, shortcutHint, providerAppLink } from "./model/helpers.ts";

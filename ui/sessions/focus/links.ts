@@ -1,9 +1,10 @@
 // What the Focus screen shows of other areas (queues and sprints, task requests, up next, today's
-// calendar, an extra's customer answer, the receipt and why time is not billed, the start UI, shortcuts). Each area fills its slot here when it
-// loads, so this folder never imports it; an empty slot shows nothing.
-import type { ComponentType } from "react";
+// calendar, an extra's customer answer, the receipt and why time is not billed, the start UI,
+// shortcuts). Each area fills its slot or link here when it loads, so this folder never imports it;
+// an empty slot shows nothing, an empty link answers "none".
 import type { Board } from "../../core/hub/records.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
+import { linkSet, slotSet } from "../../core/links/index.ts";
 
 /** The queue or sprint the user is working, as the header button, the strip and the start view show it. */
 export interface QueueSummary {
@@ -82,19 +83,26 @@ export interface CalendarLine {
   lateMinutes: number;
 }
 
-export interface FocusLinks {
+/** Where other areas draw on the Focus screen; an empty slot draws nothing. */
+export interface FocusSlotProps {
   /** The quick box; `quiet` while something else fills the screen. */
-  QuickBox: ComponentType<{ compact?: boolean; quiet?: boolean }> | null;
-  RequestBanners: ComponentType<{ compact?: boolean }> | null;
-  StartPrompts: ComponentType | null;
+  quickBox: { compact?: boolean; quiet?: boolean };
+  requestBanners: { compact?: boolean };
+  startPrompts: Record<never, never>;
   /** The billing mark of the running task's card on a quoted job. */
-  BillingMark: ComponentType<{ session: Session }> | null;
+  billingMark: { session: Session };
   /** The customer's answer control of an extra not agreed yet. */
-  ExtraAnswer: ComponentType<{ session: Session }> | null;
+  extraAnswer: { session: Session };
   /** Why the running session's board does not bill, beside its chips. */
-  NotBilledBadge: ComponentType<{ board: Board; kind?: string | null }> | null;
+  notBilledBadge: { board: Board; kind?: string | null };
   /** The receipt of the session that stopped, with its ring and its paper. */
-  ReceiptStage: ComponentType<{ compact?: boolean }> | null;
+  receiptStage: { compact?: boolean };
+}
+
+export const focusSlots = slotSet<FocusSlotProps>();
+
+/** What the Focus screen reads of other areas: hooks, filled at load before the screen first renders. */
+export interface FocusLinks {
   useQueue: () => QueueSummary | null;
   useSharedPicks: () => StartPick[];
   useUpNext: () => UpNext | null;
@@ -112,14 +120,7 @@ export interface FocusLinks {
 }
 
 const none = () => null;
-const emptyLinks: FocusLinks = {
-  QuickBox: null,
-  RequestBanners: null,
-  StartPrompts: null,
-  ExtraAnswer: null,
-  BillingMark: null,
-  NotBilledBadge: null,
-  ReceiptStage: null,
+export const focusLinks = linkSet<FocusLinks>({
   useQueue: none,
   useSharedPicks: () => [],
   useUpNext: none,
@@ -129,19 +130,4 @@ const emptyLinks: FocusLinks = {
   useCalendarLine: none,
   useUnagreedExtra: () => false,
   shortcutDefaults: {},
-};
-
-let links: FocusLinks = { ...emptyLinks };
-
-export const focusLinks = (): FocusLinks => links;
-
-/** Fills one or more slots; null empties a slot again. Call at load, before the screen first renders. */
-export function setFocusLinks(next: { [K in keyof FocusLinks]?: FocusLinks[K] | null }): void {
-  const merged = { ...links } as Record<string, unknown>;
-  for (const [key, value] of Object.entries(next)) merged[key] = value ?? emptyLinks[key as keyof FocusLinks];
-  links = merged as unknown as FocusLinks;
-}
-
-export function resetFocusLinks(): void {
-  links = { ...emptyLinks };
-}
+});

@@ -4,7 +4,7 @@ import { stopTimer } from "../stop.ts";
 import { flush, running, timerBed, toasts } from "../test/bed.ts";
 import { runSession, session, T0, withEvent } from "../test/recordingHub.ts";
 import { useBackLateHint } from "./hint.ts";
-import { backLateHint, idleSpanOpen, pollSystemIdle, resetIdleWatch, setIdleDeps, startIdleWatch, trackIdleSpan } from "./watch.ts";
+import { backLateHint, idleSpanOpen, pollSystemIdle, idleDeps, startIdleWatch, trackIdleSpan } from "./watch.ts";
 
 const bed = timerBed();
 const M = 60_000;
@@ -26,16 +26,14 @@ const rhythmOf = (changeover: Rhythm["changeover"]): Rhythm => ({
 });
 
 beforeEach(() => {
-  resetIdleWatch();
   reading = null;
-  setIdleDeps({ idleSeconds: async () => reading, inShell: () => true });
+  idleDeps.set({ idleSeconds: async () => reading, inShell: () => true });
   // The hub takes every event and answers the session with it.
   bed.hub.answer("sendEvent", (id: number, type: string, options: { at: number }) => {
     const current = bed.qc.getQueryData<Session>(["session", "active"]);
     return current && current.id === id ? withEvent(current, { type, at: options.at }) : session({ id, status: "tracked" });
   });
 });
-afterEach(() => resetIdleWatch());
 
 /** Polls at each minute mark from `from` to `to`, with input last seen at `lastInput`. */
 async function awayBetween(lastInput: number, to: number) {
@@ -227,7 +225,7 @@ describe("back-late hint", () => {
 
 describe("starting the watch", () => {
   it("does nothing outside the desktop shell", async () => {
-    setIdleDeps({ inShell: () => false, idleSeconds: vi.fn(async () => 600) });
+    idleDeps.set({ inShell: () => false, idleSeconds: vi.fn(async () => 600) });
     startIdleWatch();
     running(session());
     await vi.advanceTimersByTimeAsync(60_000);
@@ -236,7 +234,7 @@ describe("starting the watch", () => {
 
   it("polls every 15 s once, however often it is started", async () => {
     const read = vi.fn(async () => 600);
-    setIdleDeps({ idleSeconds: read });
+    idleDeps.set({ idleSeconds: read });
     startIdleWatch();
     startIdleWatch();
     await vi.advanceTimersByTimeAsync(45_000);

@@ -2,9 +2,10 @@
 // counts meanwhile is reported to the hub as idle time of its block, so the receipt can offer to take
 // it out. Runs in the main window of the desktop shell only, once per window.
 import { inDesktopShell, systemIdleSeconds } from "../../core/bridge/index.ts";
+import { joinResetAll, linkSet } from "../../core/links/index.ts";
 import { cachedActiveSession } from "../chain.ts";
 import { reportIdle } from "../events.ts";
-import { setBeforeTimerAction, timerDeps } from "../links.ts";
+import { timerDeps, timerLinks } from "../links.ts";
 import { blockTimeBetween, sessionStateAt } from "../model/fold.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
 import { useBackLateHint, type BackLateHint } from "./hint.ts";
@@ -34,8 +35,7 @@ export interface IdleDeps {
   inShell: () => boolean;
 }
 
-const defaults: IdleDeps = { idleSeconds: systemIdleSeconds, inShell: () => inDesktopShell };
-let deps: IdleDeps = defaults;
+export const idleDeps = linkSet<IdleDeps>({ idleSeconds: systemIdleSeconds, inShell: () => inDesktopShell });
 let span: Span | null = null;
 /**
  * Time away at the bell: neither focus nor overtime, so not reported when the span closed; if the user
@@ -50,21 +50,15 @@ let timer: ReturnType<typeof setInterval> | null = null;
  */
 let closedAtAction: number | null = null;
 
-export function setIdleDeps(next: Partial<IdleDeps>): void {
-  deps = { ...deps, ...next };
-}
-
-/** Back to a fresh window (tests): no span, no poll, the real bridge. */
-export function resetIdleWatch(): void {
+// A test's reset puts the window back as it started: no span, no poll, the real bridge.
+joinResetAll(() => {
   if (timer !== null) clearInterval(timer);
   timer = null;
   span = null;
   atBell = null;
   closedAtAction = null;
-  deps = defaults;
-  setBeforeTimerAction(null);
   useBackLateHint.getState().set(null);
-}
+});
 
 export const idleSpanOpen = (): boolean => span !== null;
 
@@ -163,7 +157,7 @@ export function trackIdleSpan(now: number, idleSeconds: number): Promise<void>[]
 export async function pollSystemIdle(): Promise<Promise<void>[]> {
   let seconds: number | null;
   try {
-    seconds = await deps.idleSeconds();
+    seconds = await idleDeps().idleSeconds();
   } catch {
     return [];
   }
@@ -190,7 +184,7 @@ async function beforeAction(): Promise<void> {
 
 /** Starts the watch once per window, inside the desktop shell only. */
 export function startIdleWatch(): void {
-  if (timer !== null || !deps.inShell()) return;
+  if (timer !== null || !idleDeps().inShell()) return;
   timer = setInterval(() => void pollSystemIdle(), POLL_MS);
-  setBeforeTimerAction(beforeAction);
+  timerLinks.set({ beforeTimerAction: beforeAction });
 }

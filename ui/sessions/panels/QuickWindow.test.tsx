@@ -10,6 +10,7 @@ type Modules = {
   start: typeof import("../start/commands.ts");
   auth: typeof import("../../core/stores/authStore.ts");
   toast: typeof import("../../core/toast/store.ts");
+  links: typeof import("../../core/links/index.ts");
 };
 
 let host: FakeRuntime;
@@ -27,6 +28,7 @@ beforeAll(async () => {
     start: await import("../start/commands.ts"),
     auth: await import("../../core/stores/authStore.ts"),
     toast: await import("../../core/toast/store.ts"),
+    links: await import("../../core/links/index.ts"),
   };
 });
 
@@ -40,7 +42,7 @@ beforeEach(() => {
   host.invoke.mockClear();
   host.emit.mockClear();
   localStorage.clear();
-  m.panels.registerQuickPanelBox(null);
+  m.links.resetAll();
   m.toast.useToastStore.setState({ confirm: null });
   focused = [];
 });
@@ -82,7 +84,7 @@ function mount() {
 describe("the quick entry panel", () => {
   it("stays empty until shown, then focuses the box after 60, 200 and 400 ms", async () => {
     signedIn();
-    m.panels.registerQuickPanelBox(Box);
+    m.panels.quickPanelSlots.fill("box", Box);
     mount();
     expect(screen.queryByTestId("quick-window")).toBeNull();
     const shownAt = Date.now();
@@ -95,7 +97,7 @@ describe("the quick entry panel", () => {
 
   it("tells the main window when the box acted, and closes on the box's own close", async () => {
     signedIn();
-    m.panels.registerQuickPanelBox(Box);
+    m.panels.quickPanelSlots.fill("box", Box);
     mount();
     await act(async () => host.deliver("quick-shown"));
     fireEvent.click(screen.getByRole("button", { name: "Start" }));

@@ -2,10 +2,11 @@
 // way to sign in. It calls the timer operations itself and tells the main window when it has acted.
 import { useQueryClient } from "@tanstack/react-query";
 import { motion } from "framer-motion";
-import { useEffect, useRef, useState, type ComponentType } from "react";
+import { useEffect, useRef, useState } from "react";
 import { closeQuickPanel, emitAppEvent, inDesktopShell, onAppEvent, onWindowFocus, showMainWindow, windowSeeThrough } from "../../core/bridge/index.ts";
 import { startedShown, takeEarlyEntry } from "../../core/app/panelStart.ts";
 import { Button, classNames, motionEnter } from "../../core/kit/index.ts";
+import { slotSet } from "../../core/links/index.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { reloadAuthFromStorage, reloadUiFromStorage } from "../../core/stores/storageSync.ts";
 import { ConfirmDialog, Toasts, useToastStore } from "../../core/toast/index.ts";
@@ -13,15 +14,11 @@ import { activeSessionKey } from "../keys.ts";
 import { setQuickBoxFocusLink } from "../start/commands.ts";
 import { panelTexts as T } from "./texts.ts";
 
-/** The quick box as the panel hosts it: it says when it has acted, and closes the panel through onClose. */
-export type QuickPanelBox = ComponentType<{ onActed: () => void; onClose: () => void }>;
-
-let quickBox: QuickPanelBox | null = null;
-
-/** Where the start UI puts its quick box; while empty the panel offers only "Open Vantle". */
-export function registerQuickPanelBox(box: QuickPanelBox | null): void {
-  quickBox = box;
-}
+/**
+ * Where the boards put their quick box (`box`): it says when it has acted, and closes the panel
+ * through onClose. While empty the panel offers only "Open Vantle".
+ */
+export const quickPanelSlots = slotSet<{ box: { onActed: () => void; onClose: () => void } }>();
 
 /** The box takes the focus this long after the panel was shown (the window manager may be slow). */
 export const focusBoxAfterMs = [60, 200, 400] as const;
@@ -78,8 +75,8 @@ export function QuickWindow() {
     };
   }, [qc]);
 
-  const Box = quickBox;
-  const boxShown = signedIn && Box !== null;
+  const boxFilled = quickPanelSlots.useFilled("box");
+  const boxShown = signedIn && boxFilled;
   // What was typed before the panel's script arrived goes to the box as it mounts (its effects run
   // before these); without a box it has nowhere to go, and its stand-in field goes away all the same.
   useEffect(() => {
@@ -98,14 +95,14 @@ export function QuickWindow() {
             // window cannot be see-through (no compositor) that surface fills it, square.
             className={classNames(
               windowSeeThrough ? "w-[600px]" : "h-full w-full *:min-h-full *:rounded-none *:border-0",
-              !(signedIn && Box) && (windowSeeThrough ? "rounded-2xl border border-line bg-bg p-4 shadow-xl" : "bg-bg p-4"),
+              !boxShown && (windowSeeThrough ? "rounded-2xl border border-line bg-bg p-4 shadow-xl" : "bg-bg p-4"),
             )}
             initial={{ opacity: 0, y: windowSeeThrough ? -8 : 0, scale: windowSeeThrough ? 0.98 : 1 }}
             animate={{ opacity: 1, y: 0, scale: 1 }}
             transition={motionEnter}
           >
-            {signedIn && Box ? (
-              <Box onActed={acted} onClose={() => closeQuickPanel()} />
+            {boxShown ? (
+              <quickPanelSlots.Slot name="box" onActed={acted} onClose={() => closeQuickPanel()} />
             ) : (
               <div className="flex flex-col items-center gap-3 py-6 text-center" data-testid="quick-signed-out">
                 {!signedIn && <p className="text-[15px] font-semibold text-fg">{T.signInFirst}</p>}

@@ -70,7 +70,7 @@ describe("a panel whose script arrived with its first show", () => {
         const { offerQuickBoxFocus } = await import("../start/commands.ts");
         const { useAuthStore } = await import("../../core/stores/authStore.ts");
         useAuthStore.setState({ token: "t", user: { id: 1, email: "ada@example.com", name: "Ada" } as never, hubUrl: "http://127.0.0.1:9", mustVerify: false });
-        panels.registerQuickPanelBox(() => {
+        panels.quickPanelSlots.fill("box", () => {
           offerQuickBoxFocus(() => focused.push(1));
           return <p>the box</p>;
         });

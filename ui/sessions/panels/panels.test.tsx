@@ -43,7 +43,7 @@ function load() {
   m.chain.setRunning(null);
   m.chain.setBreak(null);
   hub = recordingHub();
-  m.links.setTimerDeps({ hub: () => hub, now: () => Date.now(), qc: m.cache.queryClient });
+  m.links.timerDeps.set({ hub: () => hub, now: () => Date.now(), qc: m.cache.queryClient });
 }
 
 afterEach(() => {

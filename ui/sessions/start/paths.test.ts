@@ -4,7 +4,7 @@
 import { boardActions } from "../../boards/actions.ts";
 import { startTask } from "../../boards/start.ts";
 import { board as boardOf, task as taskOf } from "../../boards/test/fixtures.ts";
-import { setFocusCalendarDeps, startEventTask } from "../../apple/focus.ts";
+import { focusCalendarDeps, startEventTask } from "../../apple/focus.ts";
 import type { AppleEvent } from "../../apple/bridge.ts";
 import { startNextInColumn } from "../../teams/upnext/column.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
@@ -151,7 +151,7 @@ describe("one start rule", () => {
     const starts: StartInput[] = [];
     const hour = 3_600_000;
     const now = Date.now();
-    setFocusCalendarDeps({
+    focusCalendarDeps.set({
       createTask: async (_c, _b, body) => ({ id: `e${starts.length}`, title: String(body.title) }) as Task,
       startTimer: async (input) => (starts.push(input), true),
       now: () => now,
@@ -160,7 +160,6 @@ describe("one start rule", () => {
       ({ id, calendar_id: "c", calendar_title: "Work", colour: "#3366FF", title: "Review", notes: null, location: null, url: null, start_at: now - hour, end_at: now + hour, all_day }) as AppleEvent;
     await startEventTask(event("timed", false), { connection_id: "1", id: "b1", name: "Client work" }, "UTC");
     await startEventTask(event("all day", true), { connection_id: "1", id: "b1", name: "Client work" }, "UTC");
-    setFocusCalendarDeps(null);
     expect(starts[0]).toMatchObject({ mode: "allotted", work_minutes: 60, private: true });
     expect(starts[1]).toMatchObject(lengthsAndPrivate);
   });

@@ -4,7 +4,7 @@
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { Switch } from "../../core/kit/index.ts";
 import { registerSettingsPiece } from "../../core/settings/registry.tsx";
-import { setFocusLinks } from "../focus/links.ts";
+import { focusSlots } from "../focus/links.ts";
 import { ModePicker } from "./ModeChooser.tsx";
 import { setStartPromptsEnabled, usePromptsStore, useStartPrompts } from "./prompts.ts";
 import { StartPrompts } from "./StartPrompts.tsx";
@@ -23,5 +23,5 @@ function StartPromptChecks() {
   return null;
 }
 
-setFocusLinks({ StartPrompts });
+focusSlots.fill("startPrompts", StartPrompts);
 registerAppMount("signedIn", StartPromptChecks);

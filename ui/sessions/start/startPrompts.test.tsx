@@ -7,10 +7,11 @@ import { useAuthStore } from "../../core/stores/authStore.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { resetWriteChain, setRunning } from "../chain.ts";
 import { rhythm, session } from "../test/recordingHub.ts";
-import { resetTimerDeps, setTimerDeps } from "../links.ts";
+import { timerDeps } from "../links.ts";
 import { emptyPromptStore, PROMPTS_KEY } from "./model/prompts.ts";
 import { usePromptsStore, useStartPrompts } from "./prompts.ts";
 import { StartPrompts } from "./StartPrompts.tsx";
+import { resetAll } from "../../core/links/index.ts";
 
 const notices = vi.hoisted(() => [] as [string, string][]);
 vi.mock("../../core/bridge/index.ts", async (importOriginal) => ({
@@ -62,7 +63,7 @@ beforeEach(() => {
   posted.length = 0;
   runningNow = null;
   const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  setTimerDeps({ qc, now: () => Date.now() });
+  timerDeps.set({ qc, now: () => Date.now() });
   resetWriteChain();
   localStorage.clear();
   usePromptsStore.setState({ store: { ...emptyPromptStore(), enabled: true }, due: [] });
@@ -79,7 +80,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   resetHub();
-  resetTimerDeps();
+  resetAll();
   useAuthStore.setState({ token: null });
   vi.useRealTimers();
 });

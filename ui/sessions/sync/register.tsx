@@ -4,10 +4,10 @@ import { registerAppMount } from "../../core/app/screens.tsx";
 import { TimerSync } from "./useTimerSync.ts";
 import { installTimerKeys } from "../shortcuts.ts";
 import { isMac, shortcutList } from "../../core/shortcuts/index.ts";
-import { setFocusLinks } from "../focus/links.ts";
+import { focusLinks } from "../focus/links.ts";
 
 registerAppMount("signedIn", TimerSync);
 
 installTimerKeys();
 // The Focus screen's key hints read the actions' defaults.
-setFocusLinks({ shortcutDefaults: Object.fromEntries(shortcutList(isMac()).map((a) => [a.id, a.default])) });
+focusLinks.set({ shortcutDefaults: Object.fromEntries(shortcutList(isMac()).map((a) => [a.id, a.default])) });

@@ -74,7 +74,7 @@ beforeEach(async () => {
     links: await import("../links.ts"),
     chime: await import("./chime.ts"),
   };
-  m.links.setTimerDeps({ hub: () => recordingHub(), now: () => Date.now(), qc: new QueryClient() });
+  m.links.timerDeps.set({ hub: () => recordingHub(), now: () => Date.now(), qc: new QueryClient() });
 });
 
 afterEach(() => {

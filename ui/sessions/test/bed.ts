@@ -8,10 +8,9 @@ import { useLiveStatusStore } from "../../core/stores/liveStatusStore.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { cachedActiveSession, cachedHeldSession, resetWriteChain, setHeld, setRunning } from "../chain.ts";
-import { resetTimerDeps, resetTimerLinks, setTimerDeps } from "../links.ts";
+import { timerDeps } from "../links.ts";
 import { recordingHub, T0, type RecordingHub } from "./recordingHub.ts";
-
-installCardLinks();
+import { resetAll } from "../../core/links/index.ts";
 
 export interface Bed {
   hub: RecordingHub;
@@ -24,9 +23,10 @@ export function timerBed(): Bed {
     vi.useFakeTimers({ now: T0 });
     bed.hub = recordingHub();
     bed.qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-    setTimerDeps({ hub: () => bed.hub, now: () => Date.now(), qc: bed.qc });
+    resetAll();
+    timerDeps.set({ hub: () => bed.hub, now: () => Date.now(), qc: bed.qc });
+    installCardLinks();
     resetWriteChain();
-    resetTimerLinks();
     resetToasts();
     useWriteKeysStore.setState({ keys: {} });
     useUiStore.setState({ ...uiDefaults() });
@@ -34,7 +34,7 @@ export function timerBed(): Bed {
   });
   afterEach(() => {
     bed.qc.clear();
-    resetTimerDeps();
+    resetAll();
     vi.useRealTimers();
   });
   return bed;

@@ -4,7 +4,7 @@ export * from "./rules.ts";
 export { followTexts } from "./texts.ts";
 export {
   cancelLiningUp, checkReplies, followAfterQueueing, lineUpReplies, followColumn, followDeps, followOfColumn, followOpenColumns, hideLiningUp, markOut,
-  processFollowedList, refollowColumn, resetFollowDeps, setFollowDeps, setInboxOrder, unfollowColumn, watchFollowedLists, type FollowDeps, type LinedUp,
+  processFollowedList, refollowColumn, setInboxOrder, unfollowColumn, watchFollowedLists, type FollowDeps, type LinedUp,
 } from "./operations.ts";
 export { useFollowedTasks } from "./hooks.ts";
 export { ColumnFollowButton, FollowSection, LiningUpDialog, ListFollowButton, ListPathName, useHeldNote } from "./FollowViews.tsx";

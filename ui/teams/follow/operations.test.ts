@@ -4,13 +4,14 @@ import type { Board, Task } from "../../core/hub/records.ts";
 import { HubError } from "../../core/hub/errors.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed } from "../../core/toast/store.ts";
-import { cachedMyQueue, queueColumn, saveQueue, setQueueLinks } from "../queue/index.ts";
+import { cachedMyQueue, queueColumn, saveQueue, queueLinks } from "../queue/index.ts";
 import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts } from "../queue/test/bed.ts";
 import {
   cancelLiningUp, checkReplies, followAfterQueueing, followColumn, followOpenColumns, followsSettled, hideLiningUp, lineUpReplies, markOut, processFollowedList,
-  refollowColumn, resetFollowDeps, setFollowDeps, setInboxOrder, unfollowColumn, watchFollowedLists,
+  refollowColumn, followDeps, setInboxOrder, unfollowColumn, watchFollowedLists,
 } from "./operations.ts";
 import { followKey, type QueueFollow } from "./rules.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 const bed = queueBed();
 keepToastsUntilDismissed();
@@ -29,7 +30,7 @@ beforeEach(() => {
   mostAtOnce = 0;
   notices = [];
   gate = null;
-  setFollowDeps({
+  followDeps.set({
     hub: () => ({
       latestIsOurs: async (_c: string, _b: string, id: string) => {
         asked.push(id);
@@ -49,7 +50,7 @@ beforeEach(() => {
     notify: (title, body) => void notices.push([title, body]),
   });
 });
-afterEach(() => resetFollowDeps());
+afterEach(() => resetAll());
 
 const follows = () => useUiStore.getState().queueFollows;
 const queued = () => cachedMyQueue().map((c) => c.task_id).join(" ");
@@ -155,7 +156,7 @@ describe("lining up", () => {
 
 describe("queueing an inbox column", () => {
   beforeEach(() =>
-    setQueueLinks({ checkReplies: (b, list) => lineUpReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
+    queueLinks.set({ checkReplies: (b, list) => lineUpReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
   );
 
   it("lines up only the conversations waiting on a reply, oldest first, unread before read", async () => {
@@ -196,7 +197,7 @@ describe("queueing an inbox column", () => {
 
 describe("Start when ready", () => {
   beforeEach(() =>
-    setQueueLinks({ checkReplies: (b, list) => lineUpReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
+    queueLinks.set({ checkReplies: (b, list) => lineUpReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
   );
 
   /** Queues the inbox column, presses "Start when ready" while the check runs, then lets the check finish. */

@@ -5,6 +5,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { notify } from "../../core/bridge/index.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
+import { linkSet } from "../../core/links/index.ts";
 import { getHub, type HubClient } from "../../core/hub/index.ts";
 import type { Board, QueueItem, Session, Task } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
@@ -29,7 +30,7 @@ export interface FollowDeps {
   saveQueue: (next: readonly QueueItem[] | ((current: QueueItem[]) => readonly QueueItem[])) => Promise<boolean>;
 }
 
-const defaults: FollowDeps = {
+export const followDeps = linkSet<FollowDeps>({
   hub: () => getHub(),
   qc: queryClient,
   now: () => Date.now(),
@@ -37,21 +38,17 @@ const defaults: FollowDeps = {
   notify,
   cachedQueue: cachedMyQueue,
   saveQueue,
-};
-let deps: FollowDeps = defaults;
-export const followDeps = () => deps;
-export const setFollowDeps = (next: Partial<FollowDeps>) => void (deps = { ...deps, ...next });
-export const resetFollowDeps = () => void (deps = defaults);
+});
 
 const ui = () => useUiStore.getState();
 const follows = (): QueueFollow[] => ui().queueFollows;
 const runningKey = (): string | null => {
-  const s = deps.running();
+  const s = followDeps().running();
   return s && s.task_id != null && s.board_id != null && s.connection_id != null ? `${s.connection_id}:${s.board_id}:${s.task_id}` : null;
 };
 const boardKey = (b: Pick<Board, "connection_id" | "id">) => `${b.connection_id}:${b.id}`;
-const listOf = (b: Pick<Board, "connection_id" | "id">) => deps.qc.getQueryData<Task[]>(queryKeys.tasks(b.connection_id, b.id));
-const boardOf = (key: string) => deps.qc.getQueryData<Board[]>(queryKeys.boards)?.find((b) => boardKey(b) === key) ?? null;
+const listOf = (b: Pick<Board, "connection_id" | "id">) => followDeps().qc.getQueryData<Task[]>(queryKeys.tasks(b.connection_id, b.id));
+const boardOf = (key: string) => followDeps().qc.getQueryData<Board[]>(queryKeys.boards)?.find((b) => boardKey(b) === key) ?? null;
 const columnName = (f: QueueFollow) => f.column_name ?? f.column_id;
 const boardName = (f: QueueFollow) => f.board_name ?? "";
 const isInbox = (b: Pick<Board, "creatable">) => b.creatable === false;
@@ -69,7 +66,7 @@ function putFollow(old: QueueFollow, next: QueueFollow): void {
 export function followAfterQueueing(board: Board, columnId: string | null, firstTaskId: string | null): QueueFollow | null {
   const sort = ui().boardSort[boardKey(board)] ?? null;
   const tasks = sortTasks(listOf(board) ?? [], sort);
-  const follow = makeFollow(board, columnId, tasks, deps.cachedQueue(), runningKey(), firstTaskId);
+  const follow = makeFollow(board, columnId, tasks, followDeps().cachedQueue(), runningKey(), firstTaskId);
   if (!follow) return null;
   ui().setQueueFollows(withFollow(follows(), follow, board));
   return follow;
@@ -81,7 +78,7 @@ export async function followColumn(board: Board, columnId: string, alsoAdd: bool
   if (!column) return false;
   const follow = followAfterQueueing(board, columnId, null);
   if (!follow) return false;
-  const queued = new Set(deps.cachedQueue().filter((c) => followBelongsTo(follow, { connection_id: c.connection_id, id: c.board_id })).map((c) => String(c.task_id)));
+  const queued = new Set(followDeps().cachedQueue().filter((c) => followBelongsTo(follow, { connection_id: c.connection_id, id: c.board_id })).map((c) => String(c.task_id)));
   const { candidates } = followedTasks(board, follow, sortTasks(listOf(board) ?? [], ui().boardSort[boardKey(board)] ?? null));
   let toAdd = candidates.filter((c) => !queued.has(String(c.id)));
   if (!alsoAdd || toAdd.length === 0) {
@@ -102,7 +99,7 @@ export async function followColumn(board: Board, columnId: string, alsoAdd: bool
   let added = 0;
   const saved =
     cards.length > 0 &&
-    (await deps.saveQueue((current) => {
+    (await followDeps().saveQueue((current) => {
       const have = new Set(current.map(cardKey));
       const fresh = cards.filter((c) => !have.has(cardKey(c)));
       added = fresh.length;
@@ -130,7 +127,7 @@ export function followOpenColumns(board: Board): void {
 export function refollowColumn(follow: QueueFollow): void {
   const board = boardOf(`${follow.connection_id}:${follow.board_id}`);
   ui().setQueueFollows(withFollow(follows(), follow, board ?? undefined));
-  void deps.qc.invalidateQueries({ queryKey: queryKeys.tasks(follow.connection_id, follow.board_id) });
+  void followDeps().qc.invalidateQueries({ queryKey: queryKeys.tasks(follow.connection_id, follow.board_id) });
   showToast("info", t.followingAgain(columnName(follow), boardName(follow)));
 }
 
@@ -151,14 +148,14 @@ export async function setInboxOrder(oldestFirst: boolean): Promise<boolean> {
   ui().setInboxOldestFirst(oldestFirst);
   const inboxes = follows().filter((f) => f.inbox);
   if (inboxes.length === 0) return true;
-  return deps.saveQueue((current) => {
+  return followDeps().saveQueue((current) => {
     let queue = current;
     for (const f of inboxes) {
-      const list = deps.qc.getQueryData<Task[]>(queryKeys.tasks(f.connection_id, f.board_id)) ?? [];
+      const list = followDeps().qc.getQueryData<Task[]>(queryKeys.tasks(f.connection_id, f.board_id)) ?? [];
       const byId = new Map(list.map((x) => [String(x.id), x] as const));
       const mine = (c: QueueItem) => followBelongsTo(f, { connection_id: c.connection_id, id: c.board_id });
       queue = sortInboxByTime(queue, mine, (c) => byId.get(String(c.task_id))?.updated_at, oldestFirst);
-      queue = reorderInbox(queue, mine, (c) => comesFirst(byId.get(String(c.task_id)) ?? null, deps.now()), queueMemory.pinned);
+      queue = reorderInbox(queue, mine, (c) => comesFirst(byId.get(String(c.task_id)) ?? null, followDeps().now()), queueMemory.pinned);
     }
     return queue;
   });
@@ -175,7 +172,7 @@ async function askOurs(board: Pick<Board, "connection_id" | "id">, ids: readonly
     const got = await Promise.all(
       batch.map((id) =>
         Promise.resolve()
-          .then(() => deps.hub().latestIsOurs(String(board.connection_id), board.id, id))
+          .then(() => followDeps().hub().latestIsOurs(String(board.connection_id), board.id, id))
           .then((ours) => ours === true, () => false),
       ),
     );
@@ -250,9 +247,9 @@ const sprintKeys = () => new Set(useSprintStore.getState().cards.map(cardKey));
 
 async function processTaskFollow(follow: QueueFollow, board: Board, fetched: readonly Task[]): Promise<void> {
   const input = { follow, board, fetched, running: runningKey(), sprint: sprintKeys() };
-  let outcome = processTaskBoard({ ...input, queue: deps.cachedQueue() });
+  let outcome = processTaskBoard({ ...input, queue: followDeps().cachedQueue() });
   if (outcome.changed) {
-    const saved = await deps.saveQueue((current) => {
+    const saved = await followDeps().saveQueue((current) => {
       outcome = processTaskBoard({ ...input, queue: current });
       return outcome.queue;
     });
@@ -265,17 +262,17 @@ async function processTaskFollow(follow: QueueFollow, board: Board, fetched: rea
 }
 
 async function processInboxFollow(follow: QueueFollow, board: Board, fetched: readonly Task[]): Promise<void> {
-  const look = inboxLook(follow, board, fetched, deps.cachedQueue(), runningKey());
+  const look = inboxLook(follow, board, fetched, followDeps().cachedQueue(), runningKey());
   const answered = new Set<string>();
   if (look.toCheck.length > 0 || look.queuedGone) {
     const answers = (await askOurs(board, look.toCheck)) ?? [];
     look.toCheck.forEach((id, i) => answers[i] && answered.add(id));
   }
   const base = { follow, board, fetched, look, answered, oldestFirst: ui().inboxOldestFirst };
-  let outcome = processInbox({ ...base, queue: deps.cachedQueue(), pinned: queueMemory.pinned, now: deps.now() });
+  let outcome = processInbox({ ...base, queue: followDeps().cachedQueue(), pinned: queueMemory.pinned, now: followDeps().now() });
   if (outcome.changed) {
-    const saved = await deps.saveQueue((current) => {
-      outcome = processInbox({ ...base, queue: current, pinned: queueMemory.pinned, now: deps.now() });
+    const saved = await followDeps().saveQueue((current) => {
+      outcome = processInbox({ ...base, queue: current, pinned: queueMemory.pinned, now: followDeps().now() });
       return outcome.queue;
     });
     if (!saved) return;
@@ -291,8 +288,8 @@ function announce(follow: QueueFollow, cards: readonly QueueItem[]): void {
   if (cards.length === 0) return;
   const column = columnName(follow);
   showToast("info", cards.length === 1 ? t.newFirstOne(column, cards[0].task_title) : t.newFirstMany(cards.length, column));
-  if (deps.running()) return;
-  void Promise.resolve(deps.notify(t.noticeTitle(column), cards.length === 1 ? t.noticeOne(cards[0].task_title) : t.noticeMany(cards.length))).catch(() => undefined);
+  if (followDeps().running()) return;
+  void Promise.resolve(followDeps().notify(t.noticeTitle(column), cards.length === 1 ? t.noticeOne(cards[0].task_title) : t.noticeMany(cards.length))).catch(() => undefined);
 }
 
 /**
@@ -301,7 +298,7 @@ function announce(follow: QueueFollow, cards: readonly QueueItem[]): void {
  */
 export function watchFollowedLists(): () => void {
   const last = new Map<string, unknown>();
-  return deps.qc.getQueryCache().subscribe((event) => {
+  return followDeps().qc.getQueryCache().subscribe((event) => {
     if (event.type !== "updated" || event.action.type !== "success") return;
     const key = event.query.queryKey;
     if (key[0] !== "tasks" || key.length !== 3 || key[1] === "doing") return;

@@ -5,10 +5,10 @@ import type { Board } from "../../core/hub/records.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { setQueueLinks } from "../queue/links.ts";
+import { queueLinks } from "../queue/links.ts";
 import { followAfterQueueing, followOpenColumns, lineUpReplies, markOut } from "./operations.ts";
 
-setQueueLinks({
+queueLinks.set({
   markOut: (card) => markOut([card]),
   unmarkOut: (card) => markOut([card], true),
   following: () => useUiStore.getState().queueFollows.length > 0,

@@ -2,16 +2,17 @@
 // board's follow buttons, and the polling and the lining-up dialog (the queue's other links:
 // ./panel.ts).
 import { registerAppMount } from "../../core/app/screens.tsx";
-import { registerBoardSlot } from "../../boards/index.ts";
-import { setQueueLinks } from "../queue/index.ts";
+import { boardSlots } from "../../boards/index.ts";
+import { queueLinks, queueSlots } from "../queue/index.ts";
 import { useFollowedTasks } from "./hooks.ts";
 import "./panel.ts";
 import { ColumnFollowButton, FollowSection, LiningUpDialog, ListFollowButton, useHeldNote } from "./FollowViews.tsx";
 
-setQueueLinks({ FollowSection, useHeldNote });
+queueSlots.fill("followSection", FollowSection);
+queueLinks.set({ useHeldNote });
 
-registerBoardSlot("columnHeader", ColumnFollowButton);
-registerBoardSlot("listHeader", ListFollowButton);
+boardSlots.fill("columnHeader", ColumnFollowButton);
+boardSlots.fill("listHeader", ListFollowButton);
 
 /** Main window, signed in: the followed boards' polling and the lining-up dialog. */
 function FollowMounts() {

@@ -7,9 +7,10 @@ import { QueryClient } from "@tanstack/react-query";
 import type { Board, Task } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../../core/toast/store.ts";
-import { resetFollowDeps, setFollowDeps } from "./operations.ts";
+import { followDeps } from "./operations.ts";
 import { FollowSection, LiningUpDialog, ListPathName } from "./FollowViews.tsx";
 import type { QueueFollow } from "./rules.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 const board = {
   connection_id: "1", id: "b1", name: "Clients / Acme / Website", provider: "native", creatable: true, parents_as_headings: false,
@@ -21,11 +22,11 @@ let qc: QueryClient;
 
 beforeEach(() => {
   qc = new QueryClient();
-  setFollowDeps({ qc, hub: () => ({ latestIsOurs: async () => false }) });
+  followDeps.set({ qc, hub: () => ({ latestIsOurs: async () => false }) });
   useUiStore.setState({ ...uiDefaults() });
   resetToasts();
 });
-afterEach(() => resetFollowDeps());
+afterEach(() => resetAll());
 
 describe("LiningUpDialog", () => {
   const lining = { board_name: "Support", total: 7, checked: 3, waiting: 2, hidden: false, adding: false };
@@ -71,7 +72,7 @@ describe("FollowSection", () => {
   it("suggests following the one column the queue came from, asking when others wait there", async () => {
     qc.setQueryData(["boards"], [board]);
     qc.setQueryData(["tasks", "1", "b1"], [task("a"), task("b"), task("c"), task("d", "done")]);
-    setFollowDeps({ cachedQueue: () => [item("a"), item("b")] });
+    followDeps.set({ cachedQueue: () => [item("a"), item("b")] });
     render(<FollowSection queue={[item("a"), item("b")]} />);
     expect(screen.getByText("All of these are from To do on Clients / Acme / Website. Follow it to keep adding what arrives there.")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Follow To do" }));

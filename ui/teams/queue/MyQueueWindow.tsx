@@ -4,7 +4,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button, Dialog } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask } from "../../core/toast/store.ts";
-import { queueLinks } from "./links.ts";
+import { queueLinks, queueSlots } from "./links.ts";
 import {
   clearQueue, moveCardToFront, removeFromQueue, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard,
 } from "./operations.ts";
@@ -68,7 +68,7 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
   const [busy, setBusy] = useState(false);
   const busyRef = useRef(false);
   const following = queueLinks().following();
-  const { FollowSection, useHeldNote } = queueLinks();
+  const { useHeldNote } = queueLinks();
   const heldNote = useHeldNote();
   const view = useMemo(() => runView(run, queue, queueTask), [run, queue, queueTask]);
   const rows = useMemo(() => queueRows(queue, cachedParentHeadings()), [queue]);
@@ -120,7 +120,7 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
           ))}
         </section>
       )}
-      {FollowSection ? <FollowSection queue={queue} /> : !following && <p className="text-[12px] text-fg-3">{t.notFollowing}</p>}
+      <queueSlots.Slot name="followSection" queue={queue} fallback={!following && <p className="text-[12px] text-fg-3">{t.notFollowing}</p>} />
       {queue.length >= queueLimit && <p className="text-[12px] text-amber">{t.fullNote + (heldNote ?? t.fullTakeSome)}</p>}
       {queue.length === 0 ? (
         <p className="text-[13px] text-fg-2">{t.empty}</p>

@@ -1,5 +1,5 @@
 import type { ShortcutContext } from "../../core/shortcuts/index.ts";
-import { setQueueLinks } from "./links.ts";
+import { queueLinks } from "./links.ts";
 import { onOpenQueueKey, onQueueNextKey } from "./keys.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { cacheQueue, card, flush, queueBed, sessionOn, toasts } from "./test/bed.ts";
@@ -24,7 +24,7 @@ describe("the next-in-queue key", () => {
 
   it("moves a running sprint on even with an empty queue", async () => {
     const advanced: unknown[] = [];
-    setQueueLinks({ sprintRunning: () => true, advanceSprint: async (o) => void advanced.push(o) });
+    queueLinks.set({ sprintRunning: () => true, advanceSprint: async (o) => void advanced.push(o) });
     bed.timer.running = sessionOn({ task_id: "a" });
     onQueueNextKey(context());
     await flush();
@@ -55,7 +55,7 @@ describe("the open-queue key", () => {
     { name: "closed after the last tab", window: "shared", sprint: { cards: 0, open: false }, mine: true, shared: true, then: null },
   ])("$name", ({ window, sprint, mine, shared: hasShared, running, then }) => {
     const shown: boolean[] = [];
-    setQueueLinks({
+    queueLinks.set({
       sprintCards: () => sprint.cards,
       sprintWindowOpen: () => sprint.open,
       showSprintWindow: (open) => void shown.push(open),

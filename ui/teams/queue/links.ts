@@ -1,9 +1,10 @@
 // What the queue reaches outside itself: the hub, the cache, the clock and the timer (replaceable in
-// tests), the links to parts that own sprints, shared queues and followed columns (answering "none"
-// until they register), and the window's own memory of ignored and pinned cards.
+// tests), the links and slots of parts that own sprints, shared queues and followed columns (answering
+// "none" and drawing nothing until they register), and the window's own memory of ignored and pinned
+// cards.
 import type { QueryClient } from "@tanstack/react-query";
-import type { ComponentType } from "react";
 import { queryClient } from "../../core/cache/queryClient.ts";
+import { linkSet, slotSet } from "../../core/links/index.ts";
 import { getHub, type HubClient } from "../../core/hub/index.ts";
 import type { Board, Session, Task } from "../../core/hub/records.ts";
 import { cachedActiveSession, startTimer, stopAndStart, switchSessionTask, type StartInput } from "../../sessions/index.ts";
@@ -22,7 +23,7 @@ export interface QueueDeps {
   switchTask: (input: StartInput) => Promise<boolean>;
 }
 
-const defaults: QueueDeps = {
+export const queueDeps = linkSet<QueueDeps>({
   hub: () => getHub(),
   qc: queryClient,
   now: () => Date.now(),
@@ -30,18 +31,7 @@ const defaults: QueueDeps = {
   startTimer,
   stopAndStart,
   switchTask: switchSessionTask,
-};
-let deps: QueueDeps = defaults;
-
-export const queueDeps = (): QueueDeps => deps;
-
-export function setQueueDeps(next: Partial<QueueDeps>): void {
-  deps = { ...deps, ...next };
-}
-
-export function resetQueueDeps(): void {
-  deps = defaults;
-}
+});
 
 type CardIds = { connection_id: string | number; board_id: string; task_id: string };
 
@@ -73,8 +63,6 @@ export interface QueueLinks {
   takeSharedNext: () => boolean;
   /** Follows the column just queued (`*open` for every open column), leaving the first task out of its out marks. */
   followAfterQueueing: (board: Board, columnId: string | null, firstTaskId: string | null) => void;
-  /** The queue window's part about followed columns. */
-  FollowSection: ComponentType<{ queue: QueueItem[] }> | null;
   /** The line about arrivals held back by a full queue, or null. */
   useHeldNote: () => string | null;
   /**
@@ -84,7 +72,7 @@ export interface QueueLinks {
   checkReplies: ((board: Board, tasks: readonly Task[]) => Promise<{ waiting: Task[]; startWhenReady: boolean } | null>) | null;
 }
 
-const emptyLinks: QueueLinks = {
+export const queueLinks = linkSet<QueueLinks>({
   sprintCardOn: () => null,
   sprintRunning: () => false,
   advanceSprint: () => undefined,
@@ -98,23 +86,17 @@ const emptyLinks: QueueLinks = {
   showSprintWindow: () => undefined,
   takeSharedNext: () => false,
   followAfterQueueing: () => undefined,
-  FollowSection: null,
   useHeldNote: () => null,
   checkReplies: null,
-};
-let links: QueueLinks = { ...emptyLinks };
+});
 
-export const queueLinks = (): QueueLinks => links;
-
-export function setQueueLinks(next: { [K in keyof QueueLinks]?: QueueLinks[K] | null }): void {
-  const merged = { ...links } as Record<string, unknown>;
-  for (const [key, value] of Object.entries(next)) merged[key] = value ?? emptyLinks[key as keyof QueueLinks];
-  links = merged as unknown as QueueLinks;
+/** Where the parts that own followed columns draw in the queue window. */
+export interface QueueSlotProps {
+  /** The queue window's part about followed columns. */
+  followSection: { queue: QueueItem[] };
 }
 
-export function resetQueueLinks(): void {
-  links = { ...emptyLinks };
-}
+export const queueSlots = slotSet<QueueSlotProps>();
 
 // ---- the window's memory (not stored) --------------------------------------------------------
 

@@ -5,7 +5,7 @@ import type { QueueItem, Session } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useToastStore } from "../../core/toast/store.ts";
 import { askToSaveChanges, setDraftField } from "./drafts.ts";
-import { queueMemory, setQueueLinks } from "./links.ts";
+import { queueMemory, queueLinks } from "./links.ts";
 import {
   addTaskToQueue, autoQueueNext, clearQueue, dropDoneFromQueue, ignoreForQueue, moveOnInQueue, queueSessionStopped,
   removeTaskFromQueue, runQueueCommand, skipQueueCard, startQueueHead, syncQueueRun, unskipQueueCard,
@@ -131,7 +131,7 @@ describe("taking the first card", () => {
   ])("requeue puts back %s only when allowed", async (_name, setup: { sprint?: boolean; ignored?: boolean; finished?: boolean; shared?: boolean }, expected) => {
     bed.timer.running = sessionOn({ task_id: "a" });
     cacheQueue(bed, [card("n"), card("b")]);
-    if (setup.sprint) setQueueLinks({ sprintCardOn: () => card("a") });
+    if (setup.sprint) queueLinks.set({ sprintCardOn: () => card("a") });
     if (setup.ignored) queueMemory.ignored.add("1:b1:a");
     if (setup.finished) useUiStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "a" } });
     if (setup.shared) useUiStore.setState({ sharedWork: { workspace_id: 1, queue_id: 1, queue_name: "Q", item: { id: 1, connection_id: "1", board_id: "b1", task_id: "a" } } });
@@ -142,7 +142,7 @@ describe("taking the first card", () => {
 
   it("without requeue marks the old task out instead of putting it back", async () => {
     const out: string[] = [];
-    setQueueLinks({ markOut: (c) => out.push(c.task_id) });
+    queueLinks.set({ markOut: (c) => out.push(c.task_id) });
     bed.timer.running = sessionOn({ task_id: "a" });
     cacheQueue(bed, [card("n"), card("b")]);
     await startQueueHead({ requeue: false });
@@ -162,7 +162,7 @@ describe("the switch hook", () => {
   it.each([
     ["a queue start is under way", () => void (queueMemory.starting = true)],
     ["the queue is empty", () => cacheQueue(bed, [])],
-    ["A is the sprint's card on", () => setQueueLinks({ sprintCardOn: () => card("a") })],
+    ["A is the sprint's card on", () => queueLinks.set({ sprintCardOn: () => card("a") })],
     ["A is ignored", () => void queueMemory.ignored.add("1:b1:a")],
     ["A is the finished task", () => useUiStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "a" } })],
     ["the queue without A and B holds 500", () => cacheQueue(bed, many(500))],
@@ -186,7 +186,7 @@ describe("the switch hook", () => {
 describe("the stop listener", () => {
   it("puts the stopped queue card back first and offers Take it out, which removes it", async () => {
     const out: string[] = [];
-    setQueueLinks({ markOut: (c) => out.push(c.task_id) });
+    queueLinks.set({ markOut: (c) => out.push(c.task_id) });
     useUiStore.setState({ queueTask: { connection_id: "1", board_id: "b1", task_id: "a" } });
     cacheQueue(bed, [card("x")]);
     await queueSessionStopped(sessionOn({ task_id: "a", task_title: "Draft the report" }));
@@ -284,7 +284,7 @@ describe("moving on", () => {
       "the sprint's card on, in a rhythm",
       () => {
         bed.timer.running = focusing("a");
-        setQueueLinks({ sprintCardOn: () => card("a"), sprintRunning: () => true });
+        queueLinks.set({ sprintCardOn: () => card("a"), sprintRunning: () => true });
         useUiStore.setState({ queueTask: { connection_id: "1", board_id: "b1", task_id: "a" } });
       },
       "Move on to “Next one”?",
@@ -296,7 +296,7 @@ describe("moving on", () => {
       "the sprint's card on, an open timer",
       () => {
         bed.timer.running = sessionOn({ task_id: "a", task_title: "Current" });
-        setQueueLinks({ sprintCardOn: () => card("a") });
+        queueLinks.set({ sprintCardOn: () => card("a") });
       },
       "Move on to “Next one”?",
       "Your time on “Current” is filed, and a new timer starts on the next one. Your sprint waits on “Current”.",
@@ -358,7 +358,7 @@ describe("moving on", () => {
 
   it("No, take it out of the queue starts the next card and marks the old one out", async () => {
     const out: string[] = [];
-    setQueueLinks({ markOut: (c) => out.push(c.task_id) });
+    queueLinks.set({ markOut: (c) => out.push(c.task_id) });
     cacheQueue(bed, [card("n"), card("m")]);
     bed.timer.running = sessionOn({ task_id: "a" });
     await moveOnInQueue();
@@ -388,7 +388,7 @@ describe("moving on", () => {
 
   it("while a sprint runs, asks about unsaved edits before moving the sprint on", async () => {
     const advanced: boolean[] = [];
-    setQueueLinks({ sprintRunning: () => true, advanceSprint: ({ skip }) => void advanced.push(skip) });
+    queueLinks.set({ sprintRunning: () => true, advanceSprint: ({ skip }) => void advanced.push(skip) });
     bed.timer.running = sessionOn({ task_id: "a", task_title: "Current" });
     setDraftField({ connection_id: "1", board_id: "b1", id: "a" }, "title", { field: "title", save: async () => true });
     cacheQueue(bed, [card("n")]);
@@ -434,7 +434,7 @@ describe("adding and removing by hand", () => {
 
   it("clears the queue, undoing the out marks when the save fails", async () => {
     const marks: string[] = [];
-    setQueueLinks({ markOut: (c) => marks.push(`out:${c.task_id}`), unmarkOut: (c) => marks.push(`in:${c.task_id}`) });
+    queueLinks.set({ markOut: (c) => marks.push(`out:${c.task_id}`), unmarkOut: (c) => marks.push(`in:${c.task_id}`) });
     cacheQueue(bed, [card("a")]);
     bed.hub.failNext = [refused()];
     expect(await clearQueue()).toBe(false);

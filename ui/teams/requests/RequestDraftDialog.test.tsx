@@ -9,8 +9,9 @@ import type { Board, Task, TaskRequest, Workspace } from "../../core/hub/records
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
-import { resetRequestDeps, setRequestDeps, type RequestHub } from "./links.ts";
+import { requestDeps, type RequestHub } from "./links.ts";
 import { RequestDraftDialog } from "./RequestDraftDialog.tsx";
+import { resetAll } from "../../core/links/index.ts";
 
 const open: TaskRequest = {
   id: 5, workspace_id: 1, status: "deferred", kind: "next", note: null,
@@ -34,7 +35,7 @@ function show(draft: { task_id?: string } = {}) {
   qc.setQueryData(["boards"], [board]);
   qc.setQueryData(["tasks", "1", "site"], tasks);
   qc.setQueryData(["workspace", 1], workspace);
-  setRequestDeps({
+  requestDeps.set({
     qc,
     hub: () =>
       ({
@@ -62,7 +63,7 @@ beforeEach(() => {
   useUiStore.setState({ ...uiDefaults() });
   useAuthStore.setState({ user: { id: 1, name: "Ada Lovelace", email: "a@x" } as never, token: "t" });
 });
-afterEach(() => resetRequestDeps());
+afterEach(() => resetAll());
 
 it("asks for who and which task before sending, and lists only open tasks", async () => {
   show();

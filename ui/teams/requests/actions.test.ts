@@ -10,7 +10,7 @@ import { session } from "../../sessions/test/recordingHub.ts";
 import { resetDrafts, setDraftField } from "../queue/drafts.ts";
 import { nextInRequest, sendRequest, sendRequestQueue } from "./actions.ts";
 import { announceRequest, onRequestEvent, SEEN_KEY } from "./hooks.ts";
-import { resetRequestDeps, setRequestDeps, type RequestHub } from "./links.ts";
+import { requestDeps, type RequestHub } from "./links.ts";
 
 const bed = timerBed();
 
@@ -55,7 +55,7 @@ beforeEach(() => {
   mainWindow = true;
   resetDrafts();
   useAuthStore.setState({ user: { id: 2, name: "Bo Brown", email: "bo@x.io" } as never, token: "t" });
-  setRequestDeps({
+  requestDeps.set({
     hub: () => hub,
     qc: bed.qc,
     notify: (title, body) => void notices.push({ title, body }),
@@ -63,7 +63,6 @@ beforeEach(() => {
     storage: () => ({ getItem: (k) => store.get(k) ?? null, setItem: (k, v) => void store.set(k, v) }),
   });
 });
-afterEach(() => resetRequestDeps());
 
 describe("announcing", () => {
   it("announces a request once, and not again after a restart that reads the same storage", () => {
@@ -72,8 +71,7 @@ describe("announcing", () => {
     expect(JSON.parse(store.get(SEEN_KEY)!)).toEqual([7]);
     expect(announceRequest(base)).toBe(false);
     // A restart: nothing in memory, the storage as it was.
-    resetRequestDeps();
-    setRequestDeps({ hub: () => hub, qc: bed.qc, notify: (t, b) => void notices.push({ title: t, body: b }), isMainWindow: () => true, storage: () => ({ getItem: (k) => store.get(k) ?? null, setItem: (k, v) => void store.set(k, v) }) });
+    requestDeps.set({ hub: () => hub, qc: bed.qc, notify: (t, b) => void notices.push({ title: t, body: b }), isMainWindow: () => true, storage: () => ({ getItem: (k) => store.get(k) ?? null, setItem: (k, v) => void store.set(k, v) }) });
     onRequestEvent(base);
     expect(notices).toHaveLength(1);
   });
@@ -85,7 +83,7 @@ describe("announcing", () => {
   });
 
   it("still announces when storage refuses the write", () => {
-    setRequestDeps({ storage: () => ({ getItem: () => null, setItem: () => { throw new Error("full"); } }) });
+    requestDeps.set({ storage: () => ({ getItem: () => null, setItem: () => { throw new Error("full"); } }) });
     expect(announceRequest(base)).toBe(true);
     expect(notices).toHaveLength(1);
   });

@@ -10,7 +10,7 @@ export {
   acceptRequest, declineRequest, deferRequest, editRequestQueue, nextInRequest, sendRequest, sendRequestQueue, skipRequestItem,
   withdrawRequest,
 } from "./actions.ts";
-export { setRequestDeps, resetRequestDeps } from "./links.ts";
+export { requestDeps } from "./links.ts";
 export { RequestBanners } from "./RequestBanners.tsx";
 export { RequestDraftDialog } from "./RequestDraftDialog.tsx";
 export { RequestsSection } from "./RequestsSection.tsx";

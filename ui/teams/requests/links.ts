@@ -3,6 +3,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 import { isTeamWindow, isMiniWindow, isQuickWindow, notify } from "../../core/bridge/index.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
+import { linkSet } from "../../core/links/index.ts";
 import { getHub, type HubClient } from "../../core/hub/index.ts";
 
 export type RequestHub = Pick<
@@ -27,21 +28,10 @@ const browserStorage = () => {
   }
 };
 
-const defaults: RequestDeps = {
+export const requestDeps = linkSet<RequestDeps>({
   hub: () => getHub(),
   qc: queryClient,
   notify: (title, body) => void notify(title, body),
   isMainWindow: () => !isTeamWindow && !isQuickWindow && !isMiniWindow,
   storage: browserStorage,
-};
-let deps: RequestDeps = defaults;
-
-export const requestDeps = (): RequestDeps => deps;
-
-export function setRequestDeps(next: Partial<RequestDeps>): void {
-  deps = { ...deps, ...next };
-}
-
-export function resetRequestDeps(): void {
-  deps = defaults;
-}
+});

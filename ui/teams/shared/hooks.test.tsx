@@ -10,11 +10,12 @@ import { useAuthStore } from "../../core/stores/authStore.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { activeSessionKey } from "../../sessions/keys.ts";
-import { resetTimerDeps, setTimerDeps } from "../../sessions/links.ts";
+import { timerDeps } from "../../sessions/links.ts";
 import { session } from "../../sessions/test/recordingHub.ts";
 import { useSharedWorkReceipt } from "./hooks.ts";
 import { SharedQueueWindowHost, SharedWorkPanel } from "./SharedWork.tsx";
-import { resetSharedDeps, resetSharedMemory, setSharedDeps, sharedMemory, type SharedHub } from "./links.ts";
+import { resetSharedMemory, sharedDeps, sharedMemory, type SharedHub } from "./links.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 let qc: QueryClient;
 let putBacks: [number, number][];
@@ -37,7 +38,7 @@ beforeEach(() => {
       return queue;
     },
   } as unknown as SharedHub;
-  setSharedDeps({ hub: () => hub, qc, userId: () => 5 });
+  sharedDeps.set({ hub: () => hub, qc, userId: () => 5 });
   resetSharedMemory();
   resetToasts();
   useUiStore.setState({
@@ -48,7 +49,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  resetSharedDeps();
+  resetAll();
 });
 
 const mount = () => render(<QueryClientProvider client={qc}><Watch /></QueryClientProvider>);
@@ -102,12 +103,12 @@ describe("the queue being worked", () => {
 
   beforeEach(() => {
     useAuthStore.setState({ token: null, user: { id: 5 } as never });
-    setTimerDeps({ qc });
+    timerDeps.set({ qc });
     qc.setQueryData(queryKeys.workspaces, [{ id: 3, name: "Studio", role: "member" } as Workspace]);
     qc.setQueryData(queryKeys.sharedQueues(3), [auto]);
     qc.setQueryData(activeSessionKey, session({ connection_id: "7", board_id: "b", task_id: "t2", task_title: "Reply to Sam" }));
   });
-  afterEach(() => resetTimerDeps());
+  afterEach(() => resetAll());
 
   it("is the auto queue holding the running task: its panel glows and says the task came from it", () => {
     render(<QueryClientProvider client={qc}><SharedWorkPanel /></QueryClientProvider>);

@@ -3,6 +3,7 @@
 // registers it; and the window's memory of put-back items, dismissals and a take under way.
 import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../../core/cache/queryClient.ts";
+import { linkSet } from "../../core/links/index.ts";
 import { getHub, type HubClient } from "../../core/hub/index.ts";
 import type { Board, Session, Task } from "../../core/hub/records.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
@@ -37,7 +38,7 @@ export interface SharedDeps {
   markSprintCardDone: (task: { board_id: string; task_id: string; connection_id: string | number }) => Promise<unknown> | void;
 }
 
-const defaults: SharedDeps = {
+export const sharedDeps = linkSet<SharedDeps>({
   hub: () => getHub(),
   qc: queryClient,
   now: () => Date.now(),
@@ -55,18 +56,7 @@ const defaults: SharedDeps = {
     return waiting && waiting.map((task) => String(task.id));
   },
   markSprintCardDone: () => undefined,
-};
-let deps: SharedDeps = defaults;
-
-export const sharedDeps = (): SharedDeps => deps;
-
-export function setSharedDeps(next: Partial<SharedDeps>): void {
-  deps = { ...deps, ...next };
-}
-
-export function resetSharedDeps(): void {
-  deps = defaults;
-}
+});
 
 /** The window's memory of shared queues (not stored). */
 export const sharedMemory = {

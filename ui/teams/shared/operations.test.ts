@@ -6,10 +6,11 @@ import { HubError } from "../../core/hub/errors.ts";
 import type { Board, SharedQueue, SharedQueueItem } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
-import { putBackOf, resetSharedDeps, resetSharedMemory, setSharedDeps, sharedMemory, type SharedHub } from "./links.ts";
+import { putBackOf, resetSharedMemory, sharedDeps, sharedMemory, type SharedHub } from "./links.ts";
 import {
   defaultSharedQueue, deleteSharedQueue, dismissSharedQueue, dropFromSharedQueues, followForSharedQueue, takeNextShared, takeSharedItem, workSharedQueueFor,
 } from "./operations.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 const ME = 1;
 const NOW = Date.UTC(2026, 2, 4, 12);
@@ -103,7 +104,7 @@ beforeEach(() => {
     if (ok) running = { task_id: String(card.task_id), board_id: String(card.board_id), connection_id: String(card.connection_id), task_title: String(card.task_title), mode: "open", rhythm: null };
     return ok;
   };
-  setSharedDeps({
+  sharedDeps.set({
     hub: () => hub,
     qc,
     now: () => NOW,
@@ -119,7 +120,7 @@ beforeEach(() => {
   keepToastsUntilDismissed();
   useUiStore.setState({ ...uiDefaults() });
 });
-afterEach(() => resetSharedDeps());
+afterEach(() => resetAll());
 
 const toasts = () => useToastStore.getState().toasts.map((x) => [x.kind, x.message]);
 const work = () => useUiStore.getState().sharedWork;
@@ -300,7 +301,7 @@ describe("following a column from the panel", () => {
   beforeEach(() => {
     checked = [];
     replies = [];
-    setSharedDeps({
+    sharedDeps.set({
       checkReplies: async (_board, ids) => {
         checked.push([...ids]);
         return replies.length > 0 ? replies.shift()! : [];

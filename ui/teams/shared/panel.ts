@@ -4,13 +4,13 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Board } from "../../core/hub/records.ts";
 import { currentSpace, switchSpace } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { setBoardLinks } from "../../boards/index.ts";
+import { boardLinks } from "../../boards/index.ts";
 import { cardStartInput, registerQuickCommands, typedTimer } from "../../sessions/start/index.ts";
 import { cachedMyQueue } from "../queue/save.ts";
-import { setQueueLinks } from "../queue/links.ts";
+import { queueLinks } from "../queue/links.ts";
 import { markSprintCardDone } from "../sprint/operations.ts";
 import { typedMinutes } from "../typedMinutes.ts";
-import { putBackOf, setSharedDeps, sharedDeps } from "./links.ts";
+import { putBackOf, sharedDeps } from "./links.ts";
 import { activeSharedQueue, cachedSharedQueues, dropFromSharedQueues, findCachedQueue, takeNextShared, workSharedQueueFor } from "./operations.ts";
 import { sharedQueueCommands, sharedStretchCommands } from "./rules.ts";
 
@@ -75,10 +75,10 @@ const providerOf = (ref: { connection_id: string | number; board_id: string }): 
     .qc.getQueryData<Board[]>(queryKeys.boards)
     ?.find((b) => String(b.connection_id) === String(ref.connection_id) && b.id === ref.board_id)?.provider ?? null;
 
-setSharedDeps({ markSprintCardDone: (task) => markSprintCardDone(task) });
-setBoardLinks({ dropFromSharedQueues: (ref) => dropFromSharedQueues(ref, providerOf(ref)) });
+sharedDeps.set({ markSprintCardDone: (task) => markSprintCardDone(task) });
+boardLinks.set({ dropFromSharedQueues: (ref) => dropFromSharedQueues(ref, providerOf(ref)) });
 
-setQueueLinks({
+queueLinks.set({
   takeSharedNext: () => {
     const active = activeSharedQueue();
     const queue = active ? findCachedQueue(active.id) : null;

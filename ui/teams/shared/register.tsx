@@ -5,12 +5,12 @@
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { currentSpace } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { registerBoardSlot } from "../../boards/index.ts";
-import { setLedgerDeps } from "../../ledger/index.ts";
-import { setFocusLinks, type StartPick } from "../../sessions/focus/index.ts";
+import { boardSlots } from "../../boards/index.ts";
+import { ledgerDeps } from "../../ledger/index.ts";
+import { focusLinks, type StartPick } from "../../sessions/focus/index.ts";
 import { setSharedNewSource } from "../queue/index.ts";
-import { setChooserLinks } from "../upnext/FinishedDialog.tsx";
-import { registerTeamSharedQueues } from "../team/slots.ts";
+import { chooserLinks } from "../upnext/FinishedDialog.tsx";
+import { teamSlots } from "../team/slots.ts";
 import { useSharedQueues, useSharedWorkDefault, useSharedWorkReceipt, useUserId } from "./hooks.ts";
 import { putBackOf, sharedDeps } from "./links.ts";
 import { allCachedSharedQueues, cachedSharedQueues, dropFromSharedQueues, findCachedQueue, setSharedWorkQueue, takeSharedItem } from "./operations.ts";
@@ -25,11 +25,11 @@ const ui = () => useUiStore.getState();
 const now = () => sharedDeps().now();
 const userId = () => sharedDeps().userId();
 
-registerTeamSharedQueues(SharedQueuesSection);
+teamSlots.fill("sharedQueues", SharedQueuesSection);
 registerAppMount("sidebar", SharedWorkPanel);
 registerAppMount("header", SharedWorkBadge);
-registerBoardSlot("columnHeader", ColumnShareButton);
-registerBoardSlot("listHeader", ListShareButton);
+boardSlots.fill("columnHeader", ColumnShareButton);
+boardSlots.fill("listHeader", ListShareButton);
 
 /** Main window, signed in: the default work queue, the watch on it, the window and the dialog. */
 function SharedMounts() {
@@ -68,13 +68,13 @@ function useSharedPicks(): StartPick[] {
           : () => ui().showTask({ connection_id: item.connection_id!, board_id: item.board_id, task_id: item.task_id, title: item.task_title }),
     }));
 }
-setFocusLinks({ useSharedPicks });
+focusLinks.set({ useSharedPicks });
 
 // ---- the receipt's completion, the chooser and the note ------------------------------------------
 
-setLedgerDeps({ taskClosed: (task) => dropFromSharedQueues(task, task.provider) });
+ledgerDeps.set({ taskClosed: (task) => dropFromSharedQueues(task, task.provider) });
 
-setChooserLinks({
+chooserLinks.set({
   shared: (finished, mineHasOthers) => {
     const work = ui().sharedWork;
     const space = currentSpace();

@@ -9,9 +9,10 @@ import type { Board, SharedQueue, SharedQueueFollow, SharedQueueItem, Task } fro
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
-import { resetSharedDeps, resetSharedMemory, setSharedDeps, type SharedHub } from "./links.ts";
+import { resetSharedMemory, sharedDeps, type SharedHub } from "./links.ts";
 import { SharedQueuePanel } from "./SharedQueuePanel.tsx";
 import { ShareToQueueDialog, useShareStore } from "./ShareToQueueDialog.tsx";
+import { resetAll } from "../../core/links/index.ts";
 
 const ME = 5;
 const NOW = Date.now();
@@ -48,7 +49,7 @@ beforeEach(() => {
   qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
   sent = [];
   answers = {};
-  setSharedDeps({ hub, qc, userId: () => ME, now: () => NOW, running: () => null });
+  sharedDeps.set({ hub, qc, userId: () => ME, now: () => NOW, running: () => null });
   resetSharedMemory();
   resetToasts();
   keepToastsUntilDismissed();
@@ -57,7 +58,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  resetSharedDeps();
+  resetAll();
   useAuthStore.setState({ user: null });
 });
 
@@ -266,7 +267,7 @@ describe("the follow suggestion", () => {
     answers.updateSharedQueue = () => q;
     answers.addToSharedQueue = () => q;
     const checked: string[][] = [];
-    setSharedDeps({ checkReplies: async (_b, ids) => (checked.push([...ids]), ["m3"]) });
+    sharedDeps.set({ checkReplies: async (_b, ids) => (checked.push([...ids]), ["m3"]) });
     panel(q, true);
     const suggestion = await screen.findByTestId("shared-follow-suggestion");
     expect(suggestion.textContent).toContain("Not following a column. All of these are from Inbox on Support mail.");

@@ -6,11 +6,12 @@ import { queryClient } from "../../core/cache/queryClient.ts";
 import { activeSessionKey } from "../../sessions/index.ts";
 import { myQueueKey } from "../queue/index.ts";
 import { sessionOn, T0 } from "../queue/test/bed.ts";
-import { resetSprintDeps, setSprintDeps } from "./links.ts";
+import { sprintDeps } from "./links.ts";
 import { useSprintProgress } from "./hooks.ts";
 import { SprintBar } from "./SprintBar.tsx";
 import { freshSprintCards } from "./rules.ts";
 import { resetSprintStore, useSprintStore } from "./store.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 const card = (id: string, allotted: number | null = null) => ({
   connection_id: "1", board_id: "b1", board_name: "Website", task_id: id, task_title: `Task ${id}`, allotted_minutes: allotted,
@@ -18,7 +19,7 @@ const card = (id: string, allotted: number | null = null) => ({
 
 beforeEach(() => {
   resetSprintStore();
-  setSprintDeps({ now: () => T0, hub: () => ({ sessions: async () => [] }) as never });
+  sprintDeps.set({ now: () => T0, hub: () => ({ sessions: async () => [] }) as never });
   const cards = freshSprintCards([card("a"), card("b", 30), card("c")]);
   cards[0] = { ...cards[0], state: "done" };
   cards[1] = { ...cards[1], state: "on" };
@@ -26,7 +27,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   queryClient.clear();
-  resetSprintDeps();
+  resetAll();
   resetSprintStore();
 });
 
@@ -78,7 +79,7 @@ describe("the time spent on the card on, in a window that hides", () => {
 
   it("ticks each second while shown, not at all while hidden, and catches up as the window shows", async () => {
     vi.useFakeTimers({ now: T0 });
-    setSprintDeps({ now: () => Date.now(), hub: () => ({ sessions: async () => [] }) as never });
+    sprintDeps.set({ now: () => Date.now(), hub: () => ({ sessions: async () => [] }) as never });
     queryClient.setQueryData(activeSessionKey, sessionOn({ task_id: "b" }, { started_at: T0 - 5 * 60_000, events: [{ type: "start", at: T0 - 5 * 60_000 }] }));
     let renders = 0;
     const { result } = renderHook(() => {

@@ -5,7 +5,7 @@ export { sprintTexts } from "./texts.ts";
 export {
   applyHubSprint, emptySprintForAccount, fetchSprint, installSprintSync, resetSprintSync, sprintKey, useSprintStore, type SprintStore,
 } from "./store.ts";
-export { resetSprintDeps, setSprintDeps, sprintDeps, type SprintDeps } from "./links.ts";
+export { sprintDeps, type SprintDeps } from "./links.ts";
 export {
   advanceSprint, currentSprintCard, endSprint, markSprintCardDone, sendSprintCardBack, sprintRunning, startCurrentSprintCard, startSprint,
   startSprintCard, startSprintCardTimer, startSprintFromBoard, watchDoneCards, type NewSprintCard,

@@ -2,6 +2,7 @@
 // the user's queue (replaceable in tests).
 import type { QueryClient } from "@tanstack/react-query";
 import { queryClient } from "../../core/cache/queryClient.ts";
+import { linkSet } from "../../core/links/index.ts";
 import { getHub, type HubClient } from "../../core/hub/index.ts";
 import type { Session } from "../../core/hub/records.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
@@ -38,7 +39,7 @@ export interface SprintDeps {
   storage: () => Storage | null;
 }
 
-const defaults: SprintDeps = {
+export const sprintDeps = linkSet<SprintDeps>({
   hub: () => getHub(),
   qc: queryClient,
   now: () => Date.now(),
@@ -54,15 +55,4 @@ const defaults: SprintDeps = {
   isDoneOnBoard,
   accountKey: () => accountKey(useAuthStore.getState()),
   storage: () => (typeof localStorage === "undefined" ? null : localStorage),
-};
-let deps: SprintDeps = defaults;
-
-export const sprintDeps = (): SprintDeps => deps;
-
-export function setSprintDeps(next: Partial<SprintDeps>): void {
-  deps = { ...deps, ...next };
-}
-
-export function resetSprintDeps(): void {
-  deps = defaults;
-}
+});

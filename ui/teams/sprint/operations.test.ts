@@ -8,7 +8,7 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed } from "../../core/toast/store.ts";
 import { cachedMyQueue, saveQueue } from "../queue/index.ts";
 import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts } from "../queue/test/bed.ts";
-import { resetSprintDeps, setSprintDeps } from "./links.ts";
+import { sprintDeps } from "./links.ts";
 import {
   advanceSprint, endSprint, markSprintCardDone, sendSprintCardBack, startSprint, startSprintCard, startSprintFromBoard, watchDoneCards,
   type NewSprintCard,
@@ -17,6 +17,7 @@ import { sprintRecord, type SprintCard } from "./rules.ts";
 import {
   applyHubSprint, emptySprintForAccount, fetchSprint, installSprintSync, resetSprintStore, sprintWritesSettled, stopSprintSync, useSprintStore,
 } from "./store.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 const bed = queueBed();
 keepToastsUntilDismissed();
@@ -98,7 +99,7 @@ beforeEach(() => {
     if (ok) timer.running = sessionOn(input as never, how === "switch" && timer.running ? { mode: timer.running.mode, rhythm: timer.running.rhythm } : {});
     return ok;
   };
-  setSprintDeps({
+  sprintDeps.set({
     hub: () => hub as never,
     qc: bed.qc,
     now: () => T0,
@@ -125,7 +126,7 @@ beforeEach(() => {
 
 afterEach(() => {
   stopSprintSync();
-  resetSprintDeps();
+  resetAll();
 });
 
 const sc = (id: string, allotted: number | null = null, boardId = "b1"): NewSprintCard => ({ ...card(id, boardId), allotted_minutes: allotted });

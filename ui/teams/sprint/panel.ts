@@ -6,7 +6,7 @@ import type { Board } from "../../core/hub/records.ts";
 import { onAccountReset } from "../../core/stores/accountReset.ts";
 import { useBoardSelectionStore } from "../../boards/index.ts";
 import { registerQuickCommands } from "../../sessions/start/index.ts";
-import { setQueueLinks } from "../queue/links.ts";
+import { queueLinks } from "../queue/links.ts";
 import { advanceSprint, currentSprintCard, endSprint, sprintRunning, startCurrentSprintCard, startSprintFromBoard } from "./operations.ts";
 import { cardOn, otherCardOn, sprintCommands } from "./rules.ts";
 import { emptySprintForAccount, fetchSprint, installSprintSync, sprintKey, sprintStaleMs, useSprintStore } from "./store.ts";
@@ -16,7 +16,7 @@ queryClient.setQueryDefaults(sprintKey, { queryFn: fetchSprint, staleTime: sprin
 installSprintSync();
 onAccountReset(emptySprintForAccount);
 
-setQueueLinks({
+queueLinks.set({
   sprintCardOn: () => currentSprintCard(),
   sprintRunning,
   advanceSprint: async ({ skip }) => {

@@ -4,11 +4,11 @@
 import { useEffect } from "react";
 import type { Task } from "../../core/hub/records.ts";
 import { registerAppMount } from "../../core/app/screens.tsx";
-import { setBoardPageLinks } from "../../boards/index.ts";
+import { boardPageLinks } from "../../boards/index.ts";
 import { cachedActiveSession, useActiveSession } from "../../sessions/index.ts";
 import type { QueueSummary } from "../../sessions/focus/index.ts";
 import { moveOnInQueue } from "../queue/index.ts";
-import { setChooserLinks } from "../upnext/index.ts";
+import { chooserLinks } from "../upnext/index.ts";
 import { useSprint } from "./hooks.ts";
 import { currentSprintCard, startCurrentSprintCard, startSprintCard, startSprintFromBoard, watchDoneCards } from "./operations.ts";
 import "./panel.ts";
@@ -36,7 +36,7 @@ export function useSprintSummary(): QueueSummary | null {
   };
 }
 
-setChooserLinks({
+chooserLinks.set({
   sprint: () => {
     const cards = useSprintStore.getState().cards;
     const on = cardOn(cards);
@@ -56,7 +56,7 @@ function useSprintCardClass(task: Pick<Task, "connection_id" | "board_id" | "id"
   return state === null ? null : "sprint-card";
 }
 
-setBoardPageLinks({
+boardPageLinks.set({
   startSprint: (board, tasks) => startSprintFromBoard(board, tasks),
   useCardClass: useSprintCardClass,
   useSprintCards: () => useSprintStore((s) => s.cards),

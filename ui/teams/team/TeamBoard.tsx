@@ -18,7 +18,7 @@ import { RequestsSection } from "../requests/index.ts";
 import { useSpaceTeams } from "../people/hooks.ts";
 import { cardNow, cardState, loneNote, roleLine, teamColour, visibilityHint, withOwnRow } from "../people/rules.ts";
 import { MemberCard } from "./MemberCard.tsx";
-import { teamSharedQueues } from "./slots.ts";
+import { teamSlots } from "./slots.ts";
 import { TeamWeek } from "./TeamWeek.tsx";
 
 /**
@@ -137,7 +137,6 @@ function Header({ workspace, rows, now }: { workspace: Workspace; rows: Presence
 }
 
 export function TeamBoard({ workspace, compact = false }: { workspace: Workspace; compact?: boolean }) {
-  const SharedQueues = teamSharedQueues();
   const presence = usePresence(workspace.id);
   const teams = useSpaceTeams(workspace.id).data ?? [];
   const rows = useRows(workspace, presence.data);
@@ -200,7 +199,7 @@ export function TeamBoard({ workspace, compact = false }: { workspace: Workspace
       {!compact && (
         <>
           {workspace.role !== "member" && <TeamWeek workspaceId={workspace.id} memberCount={workspace.member_count} />}
-          {SharedQueues && <SharedQueues workspaceId={workspace.id} />}
+          <teamSlots.Slot name="sharedQueues" workspaceId={workspace.id} />
           <RequestsSection workspaceId={workspace.id} />
         </>
       )}

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import type { FinishedTask } from "../../boards/model/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { Button, Dialog, SectionLabel } from "../../core/kit/index.ts";
+import { linkSet } from "../../core/links/index.ts";
 import { DoneBurst, holdSession, stopTimer, useActiveSession, useNow } from "../../sessions/index.ts";
 
 import { ignoreForQueue, startQueueHead } from "../queue/operations.ts";
@@ -21,10 +22,7 @@ export interface ChooserLinks {
   sprint: () => { left: number; next: string; start: () => Promise<unknown> } | null;
   shared: (finished: FinishedTask, mineHasOthers: boolean) => { queue: string; waiting: number; title: string; leads: boolean; take: () => Promise<unknown> } | null;
 }
-let chooserLinks: ChooserLinks = { sprint: () => null, shared: () => null };
-export function setChooserLinks(next: Partial<ChooserLinks>): void {
-  chooserLinks = { ...chooserLinks, ...next };
-}
+export const chooserLinks = linkSet<ChooserLinks>({ sprint: () => null, shared: () => null });
 
 export function FinishedDialog() {
   const finished = useUiStore((s) => s.finished) as FinishedTask | null;
@@ -51,8 +49,8 @@ function Chooser({ finished, open }: { finished: FinishedTask; open: boolean }) 
   const ref = refOf(finished);
   const mineCards = queue.filter((c) => !sameQueueCard(c, ref));
   const mine = mineCards[0] ?? null;
-  const sprint = chooserLinks.sprint();
-  const shared = chooserLinks.shared(finished, mineCards.length > 0);
+  const sprint = chooserLinks().sprint();
+  const shared = chooserLinks().shared(finished, mineCards.length > 0);
   const column = (finished.next ?? []).filter((n) => n.id !== mine?.task_id && n.title !== shared?.title);
   const lead: LeadChoice = leadChoice({ sprint: !!sprint, shared: !!shared, sharedLeads: !!shared?.leads, mine: !!mine, column: column.length > 0 });
 

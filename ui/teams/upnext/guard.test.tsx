@@ -6,10 +6,10 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { useUiStore } from "../../core/stores/uiStore.ts";
-import { sendSessionEvent, setFocusGuard } from "../../sessions/index.ts";
+import { sendSessionEvent, timerLinks } from "../../sessions/index.ts";
 import { flush, running, timerBed } from "../../sessions/test/bed.ts";
 import { runSession, session, T0 } from "../../sessions/test/recordingHub.ts";
-import { resetQueueDeps, resetQueueMemory, setQueueDeps } from "../queue/links.ts";
+import { resetQueueMemory, queueDeps } from "../queue/links.ts";
 import { myQueueKey } from "../queue/save.ts";
 import { FinishedDialog } from "./FinishedDialog.tsx";
 import { takeUpNext } from "./upNext.ts";
@@ -24,14 +24,13 @@ const inBreak = () =>
 
 beforeEach(() => {
   resetQueueMemory();
-  setQueueDeps({
+  queueDeps.set({
     qc: bed.qc,
     hub: () => ({ queueWithRun: async () => ({ queue: [], run: null }), setQueue: async (items) => items, setQueueRun: async (run) => run }),
   });
   bed.qc.setQueryData(myQueueKey, [card]);
-  setFocusGuard(takeUpNext);
+  timerLinks.set({ focusGuard: takeUpNext });
 });
-afterEach(() => resetQueueDeps());
 
 describe("the focus guard", () => {
   it("starts the queue's card instead of sending focus when an offer stands", async () => {

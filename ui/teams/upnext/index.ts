@@ -3,4 +3,4 @@
 export * from "./rules.ts";
 export { upNextTexts } from "./texts.ts";
 export { focusQuickBox, registerQuickBoxFocus, takeUpNext, upNextStep, useUpNext, type UpNextOffer } from "./upNext.ts";
-export { FinishedDialog, setChooserLinks, type ChooserLinks } from "./FinishedDialog.tsx";
+export { FinishedDialog, chooserLinks, type ChooserLinks } from "./FinishedDialog.tsx";

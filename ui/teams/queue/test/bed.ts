@@ -5,10 +5,11 @@ import type { Board, QueueItem, QueueRun, Session, Task } from "../../../core/hu
 import { uiDefaults, useUiStore } from "../../../core/stores/uiStore.ts";
 import { resetToasts, useToastStore } from "../../../core/toast/store.ts";
 import type { StartInput } from "../../../sessions/index.ts";
-import { resetQueueDeps, resetQueueLinks, resetQueueMemory, setQueueDeps } from "../links.ts";
+import { resetQueueMemory, queueDeps } from "../links.ts";
 import { resetDrafts } from "../drafts.ts";
 import { myQueueKey } from "../save.ts";
 import { useQueueRunStore } from "../store.ts";
+import { resetAll } from "../../../core/links/index.ts";
 
 export const T0 = Date.UTC(2026, 2, 2, 9, 0);
 
@@ -71,6 +72,7 @@ export interface QueueBed {
 export function queueBed(): QueueBed {
   const bed = {} as QueueBed;
   beforeEach(() => {
+    resetAll();
     bed.hub = fakeQueueHub();
     bed.qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
     const timer: FakeTimer = { running: null, starts: [], answers: [] };
@@ -81,7 +83,7 @@ export function queueBed(): QueueBed {
       if (ok) timer.running = sessionOn(input);
       return ok;
     };
-    setQueueDeps({
+    queueDeps.set({
       hub: () => bed.hub,
       qc: bed.qc,
       now: () => T0,
@@ -90,7 +92,6 @@ export function queueBed(): QueueBed {
       stopAndStart: starter("stopAndStart"),
       switchTask: starter("switch"),
     });
-    resetQueueLinks();
     resetQueueMemory();
     resetDrafts();
     resetToasts();
@@ -99,7 +100,7 @@ export function queueBed(): QueueBed {
   });
   afterEach(() => {
     bed.qc.clear();
-    resetQueueDeps();
+    resetAll();
   });
   return bed;
 }
