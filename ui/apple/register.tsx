@@ -3,8 +3,8 @@
 // calendar on Focus, the calendar mirror, the Reminders sync, the Reminders settings reloaded when
 // another window writes them, and the Notes import on the board's New task panel and the tray. The session log behind the timer: ./panel.ts.
 import { registerAppMount } from "../core/app/screens.tsx";
-import { registerAppleAvailability } from "../core/settings/apple.ts";
-import { registerSettingsPiece } from "../core/settings/registry.tsx";
+import { appleSettingsLinks } from "../core/settings/apple.ts";
+import { settingsPieces } from "../core/settings/registry.tsx";
 import { focusLinks } from "../sessions/focus/index.ts";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
 import { useCalendarLine, useCalendarToday, useFocusCalendarEvents } from "./focus.ts";
@@ -17,8 +17,8 @@ import { REMINDERS_KEY, remindersStore, useRemindersSync } from "./reminders/ind
 import { RemindersCard } from "./reminders/RemindersCard.tsx";
 import { AppleAccessNotice, BoardRemindersMark, OpenInReminders, RemindersSyncProblemBanner } from "./reminders/StatusPieces.tsx";
 
-registerSettingsPiece("appleCalendarCard", AppleCalendarCard);
-registerAppleAvailability(() => useAppleStatus().data?.available === true);
+settingsPieces.fill("appleCalendarCard", AppleCalendarCard);
+appleSettingsLinks.set({ useAppleAvailable: () => useAppleStatus().data?.available === true });
 focusLinks.set({ useCalendarToday, useCalendarEvents: useFocusCalendarEvents, useCalendarLine });
 
 // The mirror runs in the main window only, while someone is signed in.
@@ -34,7 +34,7 @@ function RemindersSync() {
   return null;
 }
 registerAppMount("signedIn", RemindersSync);
-registerSettingsPiece("remindersCard", RemindersCard);
+settingsPieces.fill("remindersCard", RemindersCard);
 registerAppMount("banner", AppleAccessNotice);
 boardSlots.fill("boardHeader", RemindersSyncProblemBanner);
 boardSlots.fill("boardMark", BoardRemindersMark);

@@ -1,6 +1,6 @@
 // The BUSY Bar's pieces, registered with the areas that show them (its quick box row: ./panel.ts).
 import { registerAppMount } from "../core/app/screens.tsx";
-import { registerSettingsPiece } from "../core/settings/registry.tsx";
+import { settingsPieces } from "../core/settings/registry.tsx";
 import { BusyBarPanel } from "./BusyBarPanel.tsx";
 import { BusyBarSettingsCard } from "./BusyBarSettingsCard.tsx";
 import "./panel.ts";
@@ -10,5 +10,5 @@ import { installBarLinks } from "./teamLinks.ts";
 // The drawing loop and the bar's keys run in the signed-in main window only.
 registerAppMount("signedIn", BusyBarSync);
 registerAppMount("header", BusyBarPanel);
-registerSettingsPiece("busyBarCard", BusyBarSettingsCard);
+settingsPieces.fill("busyBarCard", BusyBarSettingsCard);
 installBarLinks();

@@ -3,7 +3,7 @@
 // stage and the badge that says why a running task's time is not billed.
 import { lazy } from "react";
 import { registerScreen } from "../core/app/screens.tsx";
-import { registerSettingsPiece, registerSettingsSection } from "../core/settings/registry.tsx";
+import { settingsPieces, registerSettingsSection } from "../core/settings/registry.tsx";
 import { focusSlots } from "../sessions/focus/index.ts";
 import "./panel.ts";
 import { NotBilledBadge } from "./NotBilledBadge.tsx";
@@ -14,8 +14,8 @@ import { BillingSettings } from "./settings/BillingSettings.tsx";
 // The screen's module loads the first time the route shows, so no other window loads it.
 registerScreen("ledger", lazy(() => import("./screen/LedgerScreen.tsx").then((m) => ({ default: m.LedgerScreen }))));
 registerSettingsSection("billing", BillingSettings);
-registerSettingsPiece("billingLinkEditor", BillingLinkEditor);
-registerSettingsPiece("notBilledBadge", () => <NotBilledBadge reason="time_only" />);
+settingsPieces.fill("billingLinkEditor", BillingLinkEditor);
+settingsPieces.fill("notBilledBadge", () => <NotBilledBadge reason="time_only" />);
 focusSlots.fill("receiptStage", ReceiptStage);
 focusSlots.fill("notBilledBadge", NotBilledBadge);
 import "./jobs/register.tsx";

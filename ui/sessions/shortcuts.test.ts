@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import type { ShortcutContext } from "../core/shortcuts/index.ts";
-import { setStartAction } from "../core/shortcuts/index.ts";
+import { shortcutLinks } from "../core/shortcuts/index.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { setBreak } from "./chain.ts";
 import { onInterruptKey, onMiniTimerKey, onStopKey, onSwitchKey, onTaskTrayKey, onToggleKey } from "./shortcuts.ts";
@@ -23,8 +23,6 @@ function context(place: Place = "nothing open", target: EventTarget = document.b
     claimed: () => claimed,
   };
 }
-
-afterEach(() => setStartAction(null));
 
 describe("timer keys", () => {
   it.each([
@@ -60,7 +58,7 @@ describe("timer keys", () => {
 
   it("without a timer runs the Focus screen's start, or nothing while a receipt shows", () => {
     const starts: string[] = [];
-    setStartAction(() => starts.push("start"));
+    shortcutLinks.set({ startAction: () => starts.push("start") });
     useUiStore.setState({ route: "ledger" });
     onToggleKey(context());
     expect([useUiStore.getState().route, starts]).toEqual(["focus", ["start"]]);

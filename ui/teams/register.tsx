@@ -5,7 +5,7 @@
 import { lazy, useEffect } from "react";
 import { registerWindowRoot } from "../core/app/windowRoots.ts";
 import { registerAppMount, registerScreen } from "../core/app/screens.tsx";
-import { setRequestsWaitingHook } from "../core/app/navRoutes.ts";
+import { navLinks } from "../core/app/navRoutes.ts";
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { accountKey } from "../core/stores/account.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
@@ -30,7 +30,7 @@ import { boardSlots, boardLinks } from "../boards/index.ts";
 import { useCurrentSpace } from "../core/spaces/hooks.ts";
 import { usePresenceGlows } from "./people/presence.ts";
 import type { SpaceSection } from "./settings/index.ts";
-import { registerSettingsPiece, registerSettingsSection, type SectionProps } from "../core/settings/registry.tsx";
+import { settingsPieces, registerSettingsSection, type SectionProps } from "../core/settings/registry.tsx";
 import { registerShortcutHandler } from "../core/shortcuts/index.ts";
 import { onOpenQueueKey, onQueueNextKey } from "./queue/keys.ts";
 import "./panel.ts";
@@ -84,7 +84,7 @@ focusLinks.set({
   useRequestsWaiting: useHasRequests,
 });
 // The navigation's Focus entry is dotted while requests wait, on any route.
-setRequestsWaitingHook(useRequestsWaitingCount);
+navLinks.set({ useRequestsWaiting: useRequestsWaitingCount });
 
 installBoardSlots();
 
@@ -161,7 +161,7 @@ function SpaceSection({ section, workspace }: SectionProps) {
 
 for (const section of ["space.members", "space.look", "space.rules", "space.focus", "space.leave"]) registerSettingsSection(section, SpaceSection);
 registerSettingsSection("space.teams", ({ workspace }: SectionProps) => (workspace ? <TeamsSection workspace={workspace} /> : null));
-registerSettingsPiece("teamPicker", TeamPicker);
+settingsPieces.fill("teamPicker", TeamPicker);
 registerAppMount("underTeam", MembersPanel);
 registerAppMount("teamDots", MemberDots);
 

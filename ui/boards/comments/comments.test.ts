@@ -5,7 +5,8 @@ import { useToastStore } from "../../core/toast/store.ts";
 import { formatAge } from "../../core/cache/time.ts";
 import { commentForEdit, commentParts, insertMention, linkMentions, mentionMatches, mentionQueryAt } from "./model/comments.ts";
 import { messageAge, replyLine, senderOf, sentToName, splitThread } from "./model/thread.ts";
-import { handleTaskNotice, noticeWindowFocused, setNoticeClock, useCommentFocus } from "./notices.ts";
+import { handleTaskNotice, noticeDeps, noticeWindowFocused, useCommentFocus } from "./notices.ts";
+import { resetAll } from "../../core/links/index.ts";
 
 describe("commentParts", () => {
   const ann = { id: 7, name: "Ann Lee" };
@@ -166,12 +167,13 @@ describe("handleTaskNotice", () => {
   beforeEach(() => {
     now = 1_000_000;
     focused = true;
-    setNoticeClock({ now: () => now, hasFocus: () => focused });
+    resetAll();
+    noticeDeps.set({ now: () => now, hasFocus: () => focused });
     useUiStore.setState({ openTask: null });
     useToastStore.setState({ toasts: [] } as never);
     useCommentFocus.getState().set(null);
   });
-  afterAll(() => setNoticeClock(null));
+  afterAll(() => resetAll());
   const notice = { title: "Bo mentioned you", body: "Poster", path: "/task/4/acme%2Fapp/t%2F1" };
   const toasts = () => useToastStore.getState().toasts.map((t) => [t.message, t.action?.label ?? null]);
 

@@ -4,5 +4,5 @@ export * from "./model/thread.ts";
 export { Comments, commentPlaceholder } from "./Comments.tsx";
 export { CommentBox } from "./CommentBox.tsx";
 export { ConversationThread } from "./ConversationThread.tsx";
-export { handleTaskNotice, openTaskFromNotice, installNoticeFocus, setNoticeClock, useCommentFocus } from "./notices.ts";
+export { handleTaskNotice, openTaskFromNotice, installNoticeFocus, noticeDeps, useCommentFocus } from "./notices.ts";
 export { commentsKey, threadKey, mentionableKey } from "./queries.ts";

@@ -4,6 +4,7 @@
 import { create } from "zustand";
 import { notify } from "../../core/bridge/index.ts";
 import { queryClient } from "../../core/cache/queryClient.ts";
+import { joinResetAll, linkSet } from "../../core/links/index.ts";
 import type { Notification, Task } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
@@ -40,22 +41,22 @@ export function openTaskFromNotice(ref: NoticeRef): void {
 /** How long after a system notification a return to the window still opens its task. */
 export const noticeFocusWindowMs = 60_000;
 
-type Clock = { now: () => number; hasFocus: () => boolean };
-const realClock: Clock = { now: () => Date.now(), hasFocus: () => typeof document !== "undefined" && document.hasFocus() };
-let pending: { ref: NoticeRef; until: number } | null = null;
-let clock: Clock = realClock;
+/** The clock and the focus the notices see (tests put their own). */
+export const noticeDeps = linkSet<{ now: () => number; hasFocus: () => boolean }>({
+  now: () => Date.now(),
+  hasFocus: () => typeof document !== "undefined" && document.hasFocus(),
+});
 
-/** For tests: the clock and the focus the notices see. */
-export function setNoticeClock(next: Clock | null): void {
-  clock = next ?? realClock;
+let pending: { ref: NoticeRef; until: number } | null = null;
+joinResetAll(() => {
   pending = null;
-}
+});
 
 /** The window came into focus: a task named by a recent system notification opens. */
 export function noticeWindowFocused(): void {
   const waiting = pending;
   pending = null;
-  if (waiting && clock.now() <= waiting.until) openTaskFromNotice(waiting.ref);
+  if (waiting && noticeDeps().now() <= waiting.until) openTaskFromNotice(waiting.ref);
 }
 
 export function handleTaskNotice(notification: Pick<Notification, "title" | "body" | "path">): void {
@@ -65,13 +66,13 @@ export function handleTaskNotice(notification: Pick<Notification, "title" | "bod
     return;
   }
   void queryClient.invalidateQueries({ queryKey: commentsKey(ref.connection_id, ref.board_id, ref.task_id) });
-  if (clock.hasFocus()) {
+  if (noticeDeps().hasFocus()) {
     const open = useUiStore.getState().openTask;
     if (open && same(ref, open)) return;
     showToast("info", notification.title, { label: commentTexts.open, run: () => openTaskFromNotice(ref) });
     return;
   }
-  pending = { ref, until: clock.now() + noticeFocusWindowMs };
+  pending = { ref, until: noticeDeps().now() + noticeFocusWindowMs };
   void notify(notification.title, notification.body ?? "");
 }
 

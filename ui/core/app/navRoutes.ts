@@ -1,5 +1,6 @@
 // The navigation entries of the main window, in order.
 import { BarChart3, Focus, KanbanSquare, Receipt, Settings, Users, type LucideIcon } from "lucide-react";
+import { linkSet } from "../links/index.ts";
 import type { Route } from "../stores/uiStore.ts";
 
 export type NavRoute = { route: Exclude<Route, "connections">; label: string; icon: LucideIcon; subtitle: string | null };
@@ -18,17 +19,16 @@ export function visibleRoutes(showTeam: boolean): NavRoute[] {
   return navRoutes.filter((r) => r.route !== "team" || showTeam);
 }
 
-/**
- * How many task requests wait for the user's answer: the Focus entry's dot. The teams fill it as they
- * register; unfilled, none wait.
- */
-let requestsWaiting: () => number = () => 0;
-
-export function setRequestsWaitingHook(hook: (() => number) | null): void {
-  requestsWaiting = hook ?? (() => 0);
+export interface NavLinks {
+  /**
+   * How many task requests wait for the user's answer, as a hook (the filled one reads the requests
+   * it counts): the Focus entry's dot. The teams fill it as they register; unfilled, none wait.
+   */
+  useRequestsWaiting: () => number;
 }
 
-/** The count, as a hook: the filled one reads the requests it counts. */
+export const navLinks = linkSet<NavLinks>({ useRequestsWaiting: () => 0 });
+
 export function useRequestsWaiting(): number {
-  return requestsWaiting();
+  return navLinks().useRequestsWaiting();
 }

@@ -1,6 +1,7 @@
 // Which writes are under way in this window, by write key, so screens can dim the card or session
 // being written and a second write of the same thing can be skipped.
 import { create } from "zustand";
+import { linkSet } from "../links/index.ts";
 
 export interface WriteKeyEntry {
   label: string | null;
@@ -11,19 +12,15 @@ export interface WriteKeyEntry {
 
 export const useWriteKeysStore = create<{ keys: Record<string, WriteKeyEntry> }>()(() => ({ keys: {} }));
 
-let clock: () => number = () => Date.now();
-
-/** Replaces the clock that stamps `since` (tests). */
-export function setWriteKeysClock(next: () => number): void {
-  clock = next;
-}
+/** The clock that stamps `since` (tests put their own). */
+export const writeKeysDeps = linkSet({ now: (): number => Date.now() });
 
 export function markWriteKey(key: string, label: string | null = null): void {
   useWriteKeysStore.setState((s) => {
     const old = s.keys[key];
     const entry: WriteKeyEntry = old
       ? { label: label ?? old.label ?? null, since: old.since, count: old.count + 1 }
-      : { label, since: clock(), count: 1 };
+      : { label, since: writeKeysDeps().now(), count: 1 };
     return { keys: { ...s.keys, [key]: entry } };
   });
 }

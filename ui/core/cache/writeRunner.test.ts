@@ -5,7 +5,7 @@ import { optimisticWrite, type WriteSpec } from "./optimisticWrite";
 import { cachePatch, holdCachePatches } from "./patches";
 import { createQueryClient } from "./queryClient";
 import { isRetryable, withRetry } from "./retry";
-import { isWriteInFlight, runIfFree, useWriteKeysStore, withWriteKeys, setWriteKeysClock } from "./writeKeys";
+import { isWriteInFlight, runIfFree, useWriteKeysStore, withWriteKeys, writeKeysDeps } from "./writeKeys";
 
 type Card = { id: string; column_id: string };
 const LIST = ["tasks", 1, "b"] as const;
@@ -235,7 +235,7 @@ describe("optimisticWrite", () => {
 describe("write keys", () => {
   it("counts holders, keeps the first holder's time and drops the key at zero", async () => {
     let now = 1000;
-    setWriteKeysClock(() => now);
+    writeKeysDeps.set({ now: () => now });
     const gate = deferred();
     const outer = withWriteKeys(["a", "b"], () => gate.promise, "Moving");
     now = 2000;
@@ -248,7 +248,7 @@ describe("write keys", () => {
     await outer;
     expect(useWriteKeysStore.getState().keys).toEqual({});
     expect(await runIfFree("b", () => "ran")).toBe("ran");
-    setWriteKeysClock(() => Date.now());
+    writeKeysDeps.set({ now: null });
   });
 });
 

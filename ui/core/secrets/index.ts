@@ -1,2 +1,2 @@
 export { readSecret, writeSecret, afterSecretWrites, hubToken, busyBarToken, type SecretName } from "./secrets";
-export { setSecretHost, secretHost, type HostInvoke } from "./hostInvoke";
+export { secretHost, secretHostDeps, type HostInvoke } from "./hostInvoke";

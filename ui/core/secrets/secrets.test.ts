@@ -1,17 +1,19 @@
 import { afterSecretWrites, busyBarToken, forgetMemorySecrets, hubToken, readSecret, writeSecret } from "./secrets";
-import { setSecretHost } from "./hostInvoke";
+import { secretHostDeps } from "./hostInvoke";
 
 afterEach(() => {
-  setSecretHost(null);
+  secretHostDeps.set({ invoke: null });
   forgetMemorySecrets();
 });
 
 describe("credential store, page side", () => {
   it("names only a hub's token (by its URL without trailing slashes) and the BUSY Bar token", async () => {
     const calls: Array<[string, unknown]> = [];
-    setSecretHost(async (command, args) => {
-      calls.push([command, args]);
-      return command === "secret_read" ? "tok" : null;
+    secretHostDeps.set({
+      invoke: async (command, args) => {
+        calls.push([command, args]);
+        return command === "secret_read" ? "tok" : null;
+      },
     });
     await writeSecret(hubToken("https://hub.example//"), "t1");
     await writeSecret(busyBarToken, "");
@@ -26,10 +28,12 @@ describe("credential store, page side", () => {
   it("reads after the writes queued before it, in order", async () => {
     const order: string[] = [];
     let release!: () => void;
-    setSecretHost(async (command, args) => {
-      if (command === "secret_write" && args?.value === "slow") await new Promise<void>((r) => (release = r));
-      order.push(`${command}:${String(args?.value ?? "")}`);
-      return "v";
+    secretHostDeps.set({
+      invoke: async (command, args) => {
+        if (command === "secret_write" && args?.value === "slow") await new Promise<void>((r) => (release = r));
+        order.push(`${command}:${String(args?.value ?? "")}`);
+        return "v";
+      },
     });
     const first = writeSecret(busyBarToken, "slow");
     const second = writeSecret(busyBarToken, "fast");
@@ -42,7 +46,7 @@ describe("credential store, page side", () => {
   });
 
   it("answers null and false when the host fails, without throwing", async () => {
-    setSecretHost(() => Promise.reject("The system keyring could not be read."));
+    secretHostDeps.set({ invoke: () => Promise.reject("The system keyring could not be read.") });
     expect(await readSecret(busyBarToken)).toBeNull();
     expect(await writeSecret(busyBarToken, "x")).toBe(false);
     expect(await writeSecret(busyBarToken, "y")).toBe(false);

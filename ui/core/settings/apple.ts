@@ -1,11 +1,9 @@
 // Whether the Apple helper answers available: the calendar section shows only then. The Apple area
-// registers its status hook; until it does, the section is not offered.
-let useAvailable: () => boolean = () => false;
+// fills the hook as it registers; until it does, the section is not offered.
+import { linkSet } from "../links/index.ts";
 
-export function registerAppleAvailability(hook: () => boolean): void {
-  useAvailable = hook;
-}
+export const appleSettingsLinks = linkSet({ useAppleAvailable: (): boolean => false });
 
 export function useAppleAvailable(): boolean {
-  return useAvailable();
+  return appleSettingsLinks().useAppleAvailable();
 }

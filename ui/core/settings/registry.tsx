@@ -4,6 +4,7 @@
 // registered it renders nothing.
 import type { ComponentType } from "react";
 import type { Board, TimerMode, Workspace } from "../hub/records.ts";
+import { slotSet } from "../links/index.ts";
 
 export type SectionProps = {
   /** The shown section id. */
@@ -34,7 +35,6 @@ export type SettingsPieces = {
 };
 
 const sections = new Map<string, ComponentType<SectionProps>>();
-const pieces = new Map<keyof SettingsPieces, ComponentType<never>>();
 
 /** An area's content for a settings section id. */
 export function registerSettingsSection(id: string, component: ComponentType<SectionProps>): void {
@@ -45,12 +45,5 @@ export function sectionContent(id: string): ComponentType<SectionProps> | null {
   return sections.get(id) ?? null;
 }
 
-export function registerSettingsPiece<K extends keyof SettingsPieces>(name: K, component: ComponentType<SettingsPieces[K]>): void {
-  pieces.set(name, component as ComponentType<never>);
-}
-
-/** Mounts a registered piece, or nothing while its owner has not registered one. */
-export function SettingsPiece<K extends keyof SettingsPieces>({ name, ...props }: { name: K } & SettingsPieces[K]) {
-  const Piece = pieces.get(name) as ComponentType<SettingsPieces[K]> | undefined;
-  return Piece ? <Piece {...(props as unknown as SettingsPieces[K])} /> : null;
-}
+/** The pieces sections draw, each filled by the area that owns it; an empty one draws nothing. */
+export const settingsPieces = slotSet<SettingsPieces>();

@@ -4,7 +4,7 @@ export * from "./model/combos.ts";
 export { shortcutTexts } from "./texts.ts";
 export { useShortcutRecordingStore, type GlobalShortcutStatus } from "./store.ts";
 export {
-  actionFor, handleGlobalKey, isTypingTarget, registerShortcutHandler, runStartAction, setStartAction, useGlobalKeys,
+  actionFor, handleGlobalKey, isTypingTarget, registerShortcutHandler, runStartAction, shortcutLinks, useGlobalKeys,
   type ShortcutContext, type ShortcutHandler,
 } from "./keys.ts";
 export { useQuickPanelShortcut, quickPanelDeps, type GlobalShortcutPlugin } from "./globalShortcut.ts";

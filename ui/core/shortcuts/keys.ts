@@ -2,6 +2,7 @@
 // key typed in a field, which belongs to the field. The areas register what each action does; an
 // action nobody registered does nothing.
 import { useEffect } from "react";
+import { linkSet } from "../links/index.ts";
 import { useUiStore, type Route } from "../stores/uiStore.ts";
 import { comboFromEvent, isBareCombo, isMac, shortcutCombo, shortcutList, type KeyLike } from "./model/combos.ts";
 
@@ -126,14 +127,13 @@ export function useGlobalKeys(): void {
 
 // ---- the Focus screen's bare start -------------------------------------------------------------
 
-let startAction: (() => void) | null = null;
-
-/** What a bare start means when no timer runs (the Focus screen sets it; null when it goes away). */
-export function setStartAction(action: (() => void) | null): void {
-  startAction = action;
-}
+export const shortcutLinks = linkSet<{
+  /** What a bare start means when no timer runs (the Focus screen sets it; null when it goes away). */
+  startAction: (() => void) | null;
+}>({ startAction: null });
 
 export function runStartAction(): boolean {
+  const { startAction } = shortcutLinks();
   if (!startAction) return false;
   startAction();
   return true;

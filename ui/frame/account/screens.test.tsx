@@ -9,7 +9,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { configureHub, resetHub } from "../../core/hub/session.ts";
 import type { FetchLike } from "../../core/hub/transport.ts";
-import { setSecretHost } from "../../core/secrets/hostInvoke.ts";
+import { secretHostDeps } from "../../core/secrets/hostInvoke.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { CodeInput } from "./CodeInput.tsx";
@@ -42,7 +42,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   resetHub();
-  setSecretHost(null);
+  secretHostDeps.set({ invoke: null });
 });
 
 function renderSignIn() {
@@ -330,9 +330,11 @@ describe("CodeInput", () => {
 describe("switching the hub", () => {
   it("signs out of the old hub, revokes and deletes its token, then changes the hub", async () => {
     const secrets: Array<{ command: string; hubUrl: unknown }> = [];
-    setSecretHost(async (command, args = {}) => {
-      secrets.push({ command, hubUrl: args.hubUrl });
-      return null;
+    secretHostDeps.set({
+      invoke: async (command, args = {}) => {
+        secrets.push({ command, hubUrl: args.hubUrl });
+        return null;
+      },
     });
     answer = () => new Response(null, { status: 204 });
     configureHub({

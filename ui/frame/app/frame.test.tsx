@@ -16,7 +16,7 @@ import { installExternalLinks } from "./links.ts";
 import { LoadingGate } from "./LoadingGate.tsx";
 import { MainLayout } from "./MainLayout.tsx";
 import { registerAppMount } from "../../core/app/screens.tsx";
-import { setRequestsWaitingHook } from "../../core/app/navRoutes.ts";
+import { navLinks } from "../../core/app/navRoutes.ts";
 import { BottomNav, Sidebar } from "./Sidebar.tsx";
 import { TimerPill } from "./TimerPill.tsx";
 
@@ -203,10 +203,10 @@ describe("the Focus entry's dot", () => {
     id: 1, mode: "open", work_minutes: null, rhythm: null, events: [{ type: "start", at: started }], status: "running",
     task_title: "Write the brief", connection_id: "1", board_id: "b1", private: false, started_at: started,
   };
-  afterEach(() => setRequestsWaitingHook(null));
+  afterEach(() => navLinks.set({ useRequestsWaiting: null }));
 
   async function show(nav: "sidebar" | "bottom", route: "focus" | "ledger", waiting: number, timer: boolean) {
-    setRequestsWaitingHook(() => waiting);
+    navLinks.set({ useRequestsWaiting: () => waiting });
     table = { "GET /me": { user }, "GET /workspaces": { data: [] } };
     useUiStore.setState({ route });
     queryClient.setQueryData(["session", "active"], timer ? running : null);

@@ -11,7 +11,7 @@ import { connectionTexts as C } from "./connectionTexts.ts";
 import { Tag } from "../../core/settings/Section.tsx";
 import { useSettingsActions } from "./dialogs.ts";
 import { billingLine, boardNoun, offersBilling, rowMenu, type MenuItem, type RowContext } from "./model/connections.ts";
-import { SettingsPiece } from "../../core/settings/registry.tsx";
+import { settingsPieces } from "../../core/settings/registry.tsx";
 
 const ownLengthsText = (board: Board, settings: BoardRowContext["settings"]) => {
   const lengths = rhythmOf(board.rhythm, settings);
@@ -199,7 +199,7 @@ export const BoardRow = memo(function BoardRow({
       <div className="min-w-0 flex-1">
         <div className="flex items-center gap-2 text-[13px] text-fg">
           <span className="truncate">{board.name}</span>
-          {board.time_only && <SettingsPiece name="notBilledBadge" />}
+          {board.time_only && <settingsPieces.Slot name="notBilledBadge" />}
           {board.job && (
             <Tag title={jobPreset ? C.jobFrom(jobPreset) : C.jobFromPreset}>
               {C.job}
@@ -211,7 +211,7 @@ export const BoardRow = memo(function BoardRow({
           {ownLengths && ownLengthsText(board, context.settings)}
         </div>
       </div>
-      {space && <SettingsPiece name="teamPicker" board={board} workspace={space} />}
+      {space && <settingsPieces.Slot name="teamPicker" board={board} workspace={space} />}
       {offersBilling(board, ctx.manageable) && (
         <Button size="sm" onClick={() => actions.editBillingLink(board)}>
           {board.link ? C.editBilling : C.billingButton}

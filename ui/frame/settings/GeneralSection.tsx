@@ -3,7 +3,7 @@ import { allowedModes, focusBlocksOn } from "../../sessions/model/modes.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
 import { classNames, Switch } from "../../core/kit/index.ts";
 import { InterruptionReasonsEditor } from "./InterruptionReasonsEditor.tsx";
-import { SettingsPiece } from "../../core/settings/registry.tsx";
+import { settingsPieces } from "../../core/settings/registry.tsx";
 import { useUpdateSettings } from "../../core/settings/save.ts";
 import { SettingRow, SettingsBlock } from "../../core/settings/Section.tsx";
 import { settingsTexts as T } from "./texts.ts";
@@ -17,7 +17,7 @@ export function GeneralSection() {
     <div className="flex flex-col gap-8">
       <SettingsBlock title={T.timer}>
         <SettingRow title={T.defaultMode} hint={T.defaultModeHint + (blocksOn ? "" : T.blocksOffHint)} />
-        <SettingsPiece name="modePicker" value={settings.default_mode} modes={modes} onChange={(mode) => void save({ default_mode: mode })} />
+        <settingsPieces.Slot name="modePicker" value={settings.default_mode} modes={modes} onChange={(mode) => void save({ default_mode: mode })} />
         <ul className="grid gap-2 sm:grid-cols-3">
           {modes.map((mode) => (
             <li

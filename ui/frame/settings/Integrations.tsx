@@ -14,7 +14,7 @@ import { useAuthStore } from "../../core/stores/authStore.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { integrationTexts as T } from "./integrationTexts.ts";
 import { connectorAddress, lastUsedText, scopeText, webhookState } from "../../core/settings/model/timeTexts.ts";
-import { SettingsPiece } from "../../core/settings/registry.tsx";
+import { settingsPieces } from "../../core/settings/registry.tsx";
 import { SettingsBlock } from "../../core/settings/Section.tsx";
 
 function CopyButton({ value }: { value: string }) {
@@ -414,7 +414,7 @@ export function IntegrationsSection() {
       <AssistantConnector />
       <PersonalKeys />
       <BoardTokens />
-      {inDesktopShell && <SettingsPiece name="busyBarCard" />}
+      {inDesktopShell && <settingsPieces.Slot name="busyBarCard" />}
     </div>
   );
 }

@@ -11,7 +11,7 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { integrationTexts as T, notificationKinds, quietChoice, quietOptions, testToast } from "./integrationTexts.ts";
 import { agoText } from "../../core/settings/model/timeTexts.ts";
-import { SettingsPiece } from "../../core/settings/registry.tsx";
+import { settingsPieces } from "../../core/settings/registry.tsx";
 import { SettingRow, SettingsBlock } from "../../core/settings/Section.tsx";
 import { useTicker } from "../../core/settings/useTicker.ts";
 
@@ -92,7 +92,7 @@ export function NotificationsSection() {
       </SettingsBlock>
       <SettingsBlock title={T.startTimes}>
         <SettingRow title={T.startPrompts} hint={T.startPromptsHint}>
-          <SettingsPiece name="startPromptsSwitch" label={T.startPrompts} />
+          <settingsPieces.Slot name="startPromptsSwitch" label={T.startPrompts} />
         </SettingRow>
       </SettingsBlock>
       <SettingsBlock title={T.quietHours}>

@@ -14,7 +14,7 @@ import { AddConnection } from "./AddConnection.tsx";
 import { BoardTimerLengths } from "./BoardTimerLengths.tsx";
 import { connectionTexts as C } from "./connectionTexts.ts";
 import { SettingsActionsContext, type SettingsActions } from "./dialogs.ts";
-import { SettingsPiece } from "../../core/settings/registry.tsx";
+import { settingsPieces } from "../../core/settings/registry.tsx";
 import { setTimeOnly } from "./timeOnly.ts";
 
 type NewBoardRequest = { start: "blank" | "preset"; connectionId: string | null };
@@ -66,7 +66,7 @@ export function SettingsDialogs({ children }: { children: ReactNode }) {
   return (
     <SettingsActionsContext.Provider value={actions}>
       {children}
-      <SettingsPiece
+      <settingsPieces.Slot
         name="newBoardDialog"
         open={newBoard !== null}
         start={newBoard?.start ?? "blank"}
@@ -75,7 +75,7 @@ export function SettingsDialogs({ children }: { children: ReactNode }) {
       />
       <AddConnection open={adding} close={() => setAdding(false)} />
       {billingBoard && (
-        <SettingsPiece
+        <settingsPieces.Slot
           name="billingLinkEditor"
           board={billingBoard}
           onClose={() => setBillingBoard(null)}

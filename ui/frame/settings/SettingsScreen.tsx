@@ -17,7 +17,7 @@ import { IntegrationsSection, SpaceIntegrationsSection } from "./Integrations.ts
 import { NotificationsSection } from "./NotificationsSection.tsx";
 import { SpaceMissiveSection } from "./SpaceMissiveSection.tsx";
 import { personalSections, shownSection, spaceSections, type SectionEntry } from "./model/sections.ts";
-import { sectionContent, SettingsPiece } from "../../core/settings/registry.tsx";
+import { sectionContent, settingsPieces } from "../../core/settings/registry.tsx";
 import { SettingsBlock } from "../../core/settings/Section.tsx";
 import { SettingsDialogs } from "./SettingsDialogs.tsx";
 import { settingsTexts as T } from "./texts.ts";
@@ -59,9 +59,9 @@ function SectionBody({ id, workspace, connection }: { id: string; workspace: Wor
   if (id === "calendar") {
     return (
       <div className="flex flex-col gap-8">
-        <SettingsPiece name="appleCalendarCard" />
+        <settingsPieces.Slot name="appleCalendarCard" />
         <SettingsBlock title={T.reminders}>
-          <SettingsPiece name="remindersCard" />
+          <settingsPieces.Slot name="remindersCard" />
         </SettingsBlock>
       </div>
     );

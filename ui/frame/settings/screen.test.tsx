@@ -11,7 +11,7 @@ import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import "../../sessions/start/register.tsx";
-import { registerSettingsPiece } from "../../core/settings/registry.tsx";
+import { settingsPieces } from "../../core/settings/registry.tsx";
 import { SettingsScreen } from "./SettingsScreen.tsx";
 import { registerUser, startStandInHub, type StandInHub } from "./test/standInHub.ts";
 
@@ -304,7 +304,7 @@ describe("a connection's page", () => {
 
 describe("a billing-link request from another screen", () => {
   it("opens the board's billing link on its settings page and clears the request", async () => {
-    registerSettingsPiece("billingLinkEditor", ({ board, onClose }) => (
+    settingsPieces.fill("billingLinkEditor", ({ board, onClose }) => (
       <div role="dialog" aria-label="Billing link">
         Billing link of {board.name}
         <button type="button" onClick={onClose}>

@@ -3,7 +3,7 @@
 import { create } from "zustand";
 import { registerAppMount } from "../../core/app/screens.tsx";
 import type { Board } from "../../core/hub/records.ts";
-import { registerSettingsPiece } from "../../core/settings/registry.tsx";
+import { settingsPieces } from "../../core/settings/registry.tsx";
 import { boardSlots, boardPageLinks } from "../../boards/index.ts";
 import { NewBoardDialog, NewBoardMount, SaveAsPresetDialog, useNewBoard } from "./NewBoardDialog.tsx";
 
@@ -22,7 +22,7 @@ boardPageLinks.set({
 });
 boardSlots.fill("pageDialogs", SaveAsPresetMount);
 registerAppMount("signedIn", NewBoardMount);
-registerSettingsPiece("newBoardDialog", ({ open, start, connectionId, onClose }) => {
+settingsPieces.fill("newBoardDialog", ({ open, start, connectionId, onClose }) => {
   if (!open) return null;
   return <NewBoardDialogFor start={start} connectionId={connectionId} onClose={onClose} />;
 });

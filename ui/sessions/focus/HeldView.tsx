@@ -1,7 +1,7 @@
 // The held run: no time counts until the user picks the next card; the block carries on with it.
 import { useEffect } from "react";
 import { useBoards } from "../../core/cache/hooks.ts";
-import { setStartAction } from "../../core/shortcuts/index.ts";
+import { shortcutLinks } from "../../core/shortcuts/index.ts";
 import { Button } from "../../core/kit/index.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
 import { stopTimer } from "../stop.ts";
@@ -17,8 +17,8 @@ export function HeldView({ session }: { session: Session }) {
   const queue = focusLinks().useQueue();
   // The start key carries the run on with the queue's first task while one waits; else it does nothing.
   useEffect(() => {
-    setStartAction(queue?.next ? () => void queue.takeNext() : null);
-    return () => setStartAction(null);
+    shortcutLinks.set({ startAction: queue?.next ? () => void queue.takeNext() : null });
+    return () => shortcutLinks.set({ startAction: null });
   });
   return (
     <div className="mx-auto flex h-full w-full max-w-[560px] flex-col gap-3 overflow-y-auto px-4 py-6" data-testid="held-view">

@@ -14,7 +14,7 @@ import { focusLinks, type StartPick } from "./links.ts";
 import { filterPicks, type TaskPick } from "./model/picks.ts";
 import { ringCaptionStyle, ringFontSize } from "./model/rules.ts";
 import { startPick, useStartPicks } from "./picks.ts";
-import { setStartAction } from "../../core/shortcuts/index.ts";
+import { shortcutLinks } from "../../core/shortcuts/index.ts";
 import { QueueOrSprintButton } from "./QueueWidgets.tsx";
 import { RingBox } from "./RingBox.tsx";
 import { TimerRing } from "./TimerRing.tsx";
@@ -118,11 +118,13 @@ export function StartView({ compact = false }: { compact?: boolean }) {
 
   // The start key with no timer: the queue's next (or the sprint), else the first pick.
   useEffect(() => {
-    setStartAction(() => {
-      if (queue?.next) void queue.takeNext();
-      else (picks.shared.map(sharedRow)[0] ?? picks.doing.map(taskRow)[0] ?? picks.recent.map(taskRow)[0])?.start();
+    shortcutLinks.set({
+      startAction: () => {
+        if (queue?.next) void queue.takeNext();
+        else (picks.shared.map(sharedRow)[0] ?? picks.doing.map(taskRow)[0] ?? picks.recent.map(taskRow)[0])?.start();
+      },
     });
-    return () => setStartAction(null);
+    return () => shortcutLinks.set({ startAction: null });
   });
 
   return (

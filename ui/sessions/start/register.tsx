@@ -3,17 +3,17 @@
 // box above them is the boards' (ui/boards/quick), as is taking the start options into a card start.
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { Switch } from "../../core/kit/index.ts";
-import { registerSettingsPiece } from "../../core/settings/registry.tsx";
+import { settingsPieces } from "../../core/settings/registry.tsx";
 import { focusSlots } from "../focus/links.ts";
 import { ModePicker } from "./ModeChooser.tsx";
 import { setStartPromptsEnabled, usePromptsStore, useStartPrompts } from "./prompts.ts";
 import { StartPrompts } from "./StartPrompts.tsx";
 
-registerSettingsPiece("modePicker", ({ value, modes, onChange }) => (
+settingsPieces.fill("modePicker", ({ value, modes, onChange }) => (
   <ModePicker value={value} allowed={modes} onChange={onChange} layoutId="settings-default-mode" />
 ));
 
-registerSettingsPiece("startPromptsSwitch", ({ label }) => {
+settingsPieces.fill("startPromptsSwitch", ({ label }) => {
   const enabled = usePromptsStore((s) => s.store.enabled);
   return <Switch label={label} checked={enabled} onChange={setStartPromptsEnabled} />;
 });

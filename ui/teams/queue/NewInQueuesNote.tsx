@@ -1,15 +1,8 @@
 // "<n> new in your queue": the queues with new items, the largest count showing, a click opening it.
 import { Button } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { queueLinks, type NewInQueue } from "./links.ts";
 import { queueTexts as t } from "./texts.ts";
-
-export type NewInQueue = { name: string; count: number; open: () => void };
-
-/** Shared queues with new items, filled by the shared queues when they register. */
-let sharedNew: () => NewInQueue[] = () => [];
-export function setSharedNewSource(source: (() => NewInQueue[]) | null): void {
-  sharedNew = source ?? (() => []);
-}
 
 export function newInQueues(mineCount: number, shared: readonly NewInQueue[], openMine: () => void): { label: string; title: string; open: () => void } | null {
   const all: (NewInQueue & { mine: boolean })[] = [
@@ -26,7 +19,7 @@ export function newInQueues(mineCount: number, shared: readonly NewInQueue[], op
 
 export function NewInQueuesNote() {
   const mine = useUiStore((s) => s.myQueueNew.length);
-  const note = newInQueues(mine, sharedNew(), () => useUiStore.getState().setQueueWindow("mine"));
+  const note = newInQueues(mine, queueLinks().sharedNew(), () => useUiStore.getState().setQueueWindow("mine"));
   if (!note) return null;
   return (
     <Button size="sm" variant="ghost" title={note.title} onClick={note.open}>

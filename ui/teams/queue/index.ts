@@ -10,8 +10,8 @@ export {
   runQueueCommand, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard, workQueueFor,
 } from "./operations.ts";
 export { askToSaveChanges, setDraftField, type DraftField } from "./drafts.ts";
-export { queueDeps, queueLinks, queueMemory, queueSlots, resetQueueMemory, type QueueSlotProps } from "./links.ts";
+export { queueDeps, queueLinks, queueMemory, queueSlots, resetQueueMemory, type NewInQueue, type QueueSlotProps } from "./links.ts";
 export { installQueue } from "./install.ts";
 export { MyQueueWindow } from "./MyQueueWindow.tsx";
 export { mineMark, queueMarks, useCardQueueMarks, useQueueMarks, useQueueMarksFeed, useRunningQueuedTask, type CardMarks, type QueueMarkInfo, type SharedMarkSource } from "./marks.ts";
-export { NewInQueuesNote, newInQueues, setSharedNewSource, type NewInQueue } from "./NewInQueuesNote.tsx";
+export { NewInQueuesNote, newInQueues } from "./NewInQueuesNote.tsx";

@@ -70,7 +70,12 @@ export interface QueueLinks {
    * "Start when ready" (the queue then starts by itself); null when cancelled.
    */
   checkReplies: ((board: Board, tasks: readonly Task[]) => Promise<{ waiting: Task[]; startWhenReady: boolean } | null>) | null;
+  /** The shared queues with new items ("<n> new in your queue"). */
+  sharedNew: () => NewInQueue[];
 }
+
+/** A queue with new items, as the header's note offers it. */
+export type NewInQueue = { name: string; count: number; open: () => void };
 
 export const queueLinks = linkSet<QueueLinks>({
   sprintCardOn: () => null,
@@ -88,6 +93,7 @@ export const queueLinks = linkSet<QueueLinks>({
   followAfterQueueing: () => undefined,
   useHeldNote: () => null,
   checkReplies: null,
+  sharedNew: () => [],
 });
 
 /** Where the parts that own followed columns draw in the queue window. */

@@ -8,7 +8,7 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { boardSlots } from "../../boards/index.ts";
 import { ledgerDeps } from "../../ledger/index.ts";
 import { focusLinks, type StartPick } from "../../sessions/focus/index.ts";
-import { setSharedNewSource } from "../queue/index.ts";
+import { queueLinks } from "../queue/index.ts";
 import { chooserLinks } from "../upnext/FinishedDialog.tsx";
 import { teamSlots } from "../team/slots.ts";
 import { useSharedQueues, useSharedWorkDefault, useSharedWorkReceipt, useUserId } from "./hooks.ts";
@@ -99,19 +99,20 @@ chooserLinks.set({
 });
 
 // New items per queue since the user last looked, for the header's note.
-setSharedNewSource(() =>
-  allCachedSharedQueues()
-    .filter((q) => q.can_take)
-    .map((q) => {
-      const seen = ui().sharedQueueSeen[String(q.id)];
-      const count = seen === undefined ? 0 : q.items.filter((i) => !i.taken_by && Date.parse(i.added_at) > seen).length;
-      return {
-        name: q.name,
-        count,
-        open: () => {
-          if (!ui().sharedWork?.item) setSharedWorkQueue(q);
-          ui().setQueueWindow("shared");
-        },
-      };
-    }),
-);
+queueLinks.set({
+  sharedNew: () =>
+    allCachedSharedQueues()
+      .filter((q) => q.can_take)
+      .map((q) => {
+        const seen = ui().sharedQueueSeen[String(q.id)];
+        const count = seen === undefined ? 0 : q.items.filter((i) => !i.taken_by && Date.parse(i.added_at) > seen).length;
+        return {
+          name: q.name,
+          count,
+          open: () => {
+            if (!ui().sharedWork?.item) setSharedWorkQueue(q);
+            ui().setQueueWindow("shared");
+          },
+        };
+      }),
+});
