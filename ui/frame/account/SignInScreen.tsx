@@ -86,15 +86,16 @@ export function SignInScreen() {
     if (busy) return;
     setFormError(null);
     // What is in the fields at this moment, and the sign-up rules of the hub typed there: the rules
-    // looked up while typing may still be those of the hub typed a moment before.
+    // looked up while typing may still be those of the hub typed a moment before, or still on their way.
     const typed = Object.fromEntries(signInFieldOrder.map((f) => [f, textNow(inputs.current[f], values[f])])) as typeof values;
     let now = { mode, inviteMode, hubUrl };
-    if (hubShown && normalizeHubUrl(typed.hub) !== modeHub) {
+    const rulesHub = hubShown ? normalizeHubUrl(typed.hub) : modeHub;
+    if (rulesHub !== modeHub || (rulesHub !== "" && registration === undefined)) {
       settleHub();
       setBusy(true);
-      const registration = normalizeHubUrl(typed.hub) === "" ? undefined : await qc.fetchQuery(registrationModeQuery(normalizeHubUrl(typed.hub)));
+      const rules = rulesHub === "" ? undefined : await qc.ensureQueryData(registrationModeQuery(rulesHub));
       setBusy(false);
-      now = { mode: effectiveMode(asked, registration), inviteMode: registration === "invite", hubUrl: normalizeHubUrl(typed.hub) };
+      now = { mode: effectiveMode(asked, rules), inviteMode: rules === "invite", hubUrl: rulesHub };
     }
     const found = signInChecks(typed, { mode: now.mode, hubShown, inviteMode: now.inviteMode });
     if (firstFailing(found)) {

@@ -110,6 +110,31 @@ describe("SignInScreen", () => {
     expect(calls.some((c) => c.url === "http://invites.test/api/auth/registration")).toBe(true);
   });
 
+  it("waits for the typed hub's rules when they are still on their way at Create account", async () => {
+    useAuthStore.setState({ revealHub: true });
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    answer = async (call) => {
+      if (!call.url.startsWith("http://invites.test")) return modeAnswer("open")(call);
+      await held;
+      return modeAnswer("invite")(call);
+    };
+    renderSignIn();
+    await userEvent.click(screen.getByRole("radio", { name: "Create account" }));
+    await userEvent.type(screen.getByLabelText("Name"), "Ada");
+    await userEvent.type(screen.getByLabelText("Email"), "ada@example.com");
+    await userEvent.type(screen.getByLabelText("Password"), "analytical-1843");
+    const hub = screen.getByLabelText("Hub URL");
+    await userEvent.clear(hub);
+    await userEvent.type(hub, "http://invites.test");
+    // The typed hub has settled and its rules are asked for, but not yet answered.
+    await waitFor(() => expect(calls.some((c) => c.url === "http://invites.test/api/auth/registration")).toBe(true));
+    await userEvent.click(screen.getByRole("button", { name: "Create account" }));
+    await act(async () => release());
+    expect(await screen.findByText("Enter your invite code.")).toBeInTheDocument();
+    expect(calls.filter((c) => c.method === "POST")).toEqual([]);
+  });
+
   it("formats the invite code as it is typed", async () => {
     answer = modeAnswer("invite");
     renderSignIn();
