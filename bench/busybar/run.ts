@@ -39,7 +39,7 @@ function measure(name: string, session: BarSession, aim: (perStepMs: number) => 
   for (let r = 0; r < 7; r++) {
     let n = 0;
     const began = performance.now();
-    let elapsed = 0;
+    let elapsed: number;
     do {
       sink += step(session, now0 + (steps + n) * 1000);
       n += 1;

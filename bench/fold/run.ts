@@ -60,7 +60,7 @@ function time(events: SessionEvent[], now: number): { folds: number; best: numbe
   for (let r = 0; r < rounds; r++) {
     let n = 0;
     const began = performance.now();
-    let elapsed = 0;
+    let elapsed: number;
     do {
       sink += SessionFold(events, 25, now, "pomodoro", rhythm).activeMs;
       n += 1;

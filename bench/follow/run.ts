@@ -46,7 +46,7 @@ function time(label: string, aimMs: number, run: () => number): void {
   for (let r = 0; r < rounds; r++) {
     let n = 0;
     const began = performance.now();
-    let elapsed = 0;
+    let elapsed: number;
     do {
       sink += run();
       n += 1;

@@ -36,7 +36,7 @@ function children(): Map<number, number[]> {
       const list = map.get(ppid) ?? [];
       list.push(Number(entry));
       map.set(ppid, list);
-    } catch {}
+    } catch { /* the process ended while it was read */ }
   }
   return map;
 }
@@ -60,7 +60,7 @@ function memoryKb(pid: number): { rss: number; pss: number; name: string } {
   let pss = 0;
   try {
     pss = Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "latin1"))?.[1] ?? 0);
-  } catch {}
+  } catch { /* no smaps_rollup (ended, or an older kernel): no PSS */ }
   return { rss, pss, name };
 }
 
@@ -156,7 +156,7 @@ async function memory(): Promise<void> {
       rss += m.rss;
       pss += m.pss;
       parts.push(`${m.name} ${(m.rss / 1024).toFixed(0)}/${(m.pss / 1024).toFixed(0)}`);
-    } catch {}
+    } catch { /* the process ended while it was read */ }
   }
   console.log(
     `memory, host and web processes with three windows loaded: RSS ${(rss / 1024).toFixed(0)} MB, ` +

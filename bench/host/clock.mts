@@ -48,7 +48,7 @@ export function childrenOf(pid: number): { pid: number; name: string }[] {
     try {
       if (Number(statFields(Number(entry))[1]) !== pid) continue;
       out.push({ pid: Number(entry), name: readFileSync(`/proc/${entry}/comm`, "latin1").trim() });
-    } catch {}
+    } catch { /* the process ended while it was read */ }
   }
   return out;
 }

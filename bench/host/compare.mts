@@ -99,16 +99,16 @@ try {
     body: JSON.stringify({ users: [{ email, password, name: "Bench" }] }),
   }).then((r) => r.json() as Promise<{ users: { token: string }[] }>);
   const token = seeded.users[0].token;
-  const api = (method: string, path: string, body?: unknown) =>
+  const api = <T,>(method: string, path: string, body?: unknown) =>
     fetch(`${hub.url}/api${path}`, {
       method,
       headers: { "content-type": "application/json", accept: "application/json", authorization: `Bearer ${token}` },
       body: body === undefined ? undefined : JSON.stringify(body),
-    }).then((r) => r.json() as Promise<{ data: any }>);
+    }).then((r) => r.json() as Promise<{ data: T }>);
   // The task every sample times: each sample starts its own running pomodoro on it (sample.mts).
-  const connection = (await api("GET", "/connections")).data.find((c: { provider: string }) => c.provider === "native");
-  const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).data;
-  const task = (await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report" })).data;
+  const connection = (await api<{ id: string; provider: string }[]>("GET", "/connections")).data.find((c) => c.provider === "native")!;
+  const board = (await api<{ id: string; name: string }>("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).data;
+  const task = (await api<{ id: string; title: string }>("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report" })).data;
   const timed = { connection_id: connection.id, board_id: board.id, board_name: board.name, task_id: task.id, task_title: task.title };
 
   const config = { hubUrl: hub.url, pageUrl: page.url, email, password, cpuSeconds, token, task: timed };

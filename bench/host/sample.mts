@@ -57,7 +57,7 @@ function treeOf(root: number): number[] {
     try {
       const ppid = Number(statFields(Number(entry))[1]);
       kids.set(ppid, [...(kids.get(ppid) ?? []), Number(entry)]);
-    } catch {}
+    } catch { /* the process ended while it was read */ }
   }
   const out: number[] = [];
   const stack = [root];
@@ -86,7 +86,7 @@ function memory(root: number): { rssMb: number; pssMb: number; anonMb: number } 
       const kind = processKind(pid);
       const was = byKind.get(kind) ?? { pss: 0, anon: 0 };
       byKind.set(kind, { pss: was.pss + own, anon: was.anon + anon });
-    } catch {}
+    } catch { /* the process ended while it was read */ }
   }
   const mb = (kb: number) => Math.round(kb / 1024);
   const shares = [...byKind].sort((a, b) => b[1].pss - a[1].pss).map(([kind, m]) => `${kind} ${mb(m.pss)} (anonymous ${mb(m.anon)})`);
@@ -111,7 +111,7 @@ function cpuTicks(root: number): number {
     try {
       const f = statFields(pid);
       ticks += Number(f[11]) + Number(f[12]);
-    } catch {}
+    } catch { /* the process ended while it was read */ }
   }
   return ticks;
 }
@@ -134,7 +134,7 @@ function threadTicks(root: number): Map<string, { name: string; ticks: number }>
         const name = f.slice(f.indexOf("(") + 1, f.lastIndexOf(")"));
         const rest = f.slice(f.lastIndexOf(")") + 2).split(" ");
         out.set(`${pid}/${tid}`, { name: `${kind}: ${name}`, ticks: Number(rest[11]) + Number(rest[12]) });
-      } catch {}
+      } catch { /* the thread ended while it was read */ }
     }
   }
   return out;

@@ -44,7 +44,7 @@ let frames = 0;
 for (let r = 0; r < rounds; r++) {
   let n = 0;
   const began = performance.now();
-  let elapsed = 0;
+  let elapsed: number;
   do {
     sink += frame(now0 + (frames + n) * 16);
     n += 1;
