@@ -8,7 +8,13 @@ export type Call = (
   method: string,
   path: string,
   options?: { token?: string | null; body?: unknown; headers?: Record<string, string> },
-) => Promise<{ status: number; body: any; headers: Headers }>;
+) => Promise<{
+  status: number;
+  // A reply's body is whatever JSON the route sent; each test reads into it the way that route answers.
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any
+  body: any;
+  headers: Headers;
+}>;
 
 export async function testHub(overrides: Partial<HubSettings> = {}, extra: Array<(router: Router) => void> = []) {
   const running: RunningHub = await startHub(testSettings(overrides), extra);

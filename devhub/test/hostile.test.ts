@@ -101,8 +101,9 @@ describe("hostile keys reach no prototype", { timeout: 30_000 }, () => {
 
   it("reads a query's and a body's records inheriting nothing but their text form", async () => {
     const { parseQuery, parseJsonBody } = await import("../src/core/http.ts");
-    const query = parseQuery(new URLSearchParams("boards[0][board_id]=x&a[b]=1&toString=own")) as Record<string, any>;
-    const body = parseJsonBody('{"a":{"b":[{"c":1}]},"constructor":"own"}') as Record<string, any>;
+    type Tree = { [key: string]: Tree };
+    const query = parseQuery(new URLSearchParams("boards[0][board_id]=x&a[b]=1&toString=own")) as Tree;
+    const body = parseJsonBody('{"a":{"b":[{"c":1}]},"constructor":"own"}') as Tree;
     for (const record of [query, query.boards[0], query.a, body, body.a, body.a.b[0]] as Record<string, unknown>[]) {
       const inherited = Object.getPrototypeOf(record);
       expect(Object.getOwnPropertyNames(inherited)).toEqual(["toString"]);
@@ -114,7 +115,7 @@ describe("hostile keys reach no prototype", { timeout: 30_000 }, () => {
     expect(query.toString).toBe("own");
     expect(body.constructor).toBe("own");
     // A record's own keys shadow the inherited text form; nothing reaches the shared prototype.
-    body.a.toString = "mine";
+    (body.a as { toString: unknown }).toString = "mine";
     expect(String(body.a.b[0])).toBe("[object Object]");
     expect(Object.isExtensible(Object.getPrototypeOf(body))).toBe(false);
   });

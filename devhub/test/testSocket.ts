@@ -2,6 +2,8 @@
 // waits for the next one that matches.
 import { WebSocket } from "ws";
 
+// A frame's data is whatever the hub sent on that event; each test reads into it the way the event carries it.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
 export type Frame = { event: string; channel?: string; data?: any };
 
 export class TestSocket {

@@ -5,7 +5,7 @@
 import { createHash, randomBytes } from "node:crypto";
 import type { Connection, Provider, ProviderField } from "../../../ui/core/hub/records.ts";
 import { addBillingConnection } from "../sessions/billing.ts";
-import { parseJson, tablesOnFirstUse, type Db } from "../core/db.ts";
+import { tablesOnFirstUse, type Db } from "../core/db.ts";
 import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";
 import { createBoardRow, defaultColumns, insertTask, type TaskRecord } from "../boards/boardsStore.ts";
@@ -122,7 +122,7 @@ function checkCredentials(provider: Provider, credentials: unknown): Record<stri
       continue;
     }
     if (field.type === "url") {
-      let ok = false;
+      let ok: boolean;
       try {
         const u = new URL(text);
         ok = (u.protocol === "https:" || u.protocol === "http:") && u.username === "" && u.password === "";

@@ -260,7 +260,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     const stored = storedBilling(record);
     const extra = isExtraTask(r, t.id);
     const billing = answeredBilling(stored, actual, jobAsks, done);
-    let value: number | null = null;
+    let value: number | null;
     if (billing?.kind === "fixed") value = billing.declined_at ? 0 : billing.amount ?? null;
     else {
       const rate = billing?.kind === "hourly" ? billing.rate ?? boardRate : boardRate;
