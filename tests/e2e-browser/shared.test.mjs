@@ -19,7 +19,6 @@ let adaPage;
 let boPage;
 let space;
 let connection;
-let boardId;
 
 const api = (token, method, path, body) => hubApi(run.hub, token)(method, path, body);
 
@@ -34,7 +33,6 @@ before(async () => {
   assert.equal((await api(bo.token, "POST", "/workspaces/join", { code: made.join_code })).status, 200);
   connection = (await api(ada.token, "GET", "/connections")).body.data.find((c) => c.provider === "native").id;
   const board = (await api(ada.token, "POST", `/connections/${connection}/boards`, { name: "Support" })).body.data;
-  boardId = board.id;
   for (const title of ["Refund for Jo", "Password reset for Sam", "Invoice copy for Lee"]) {
     assert.equal((await api(ada.token, "POST", `/connections/${connection}/boards/${board.id}/tasks`, { title })).status, 201);
   }

@@ -16,7 +16,7 @@ let taskId: string;
 const description = "Steps\n\n- [ ] call\n- [ ] call\n\nSee [the docs](https://example.com/docs?x=1).";
 
 const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
-const api = async (method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, `/api${path}`, body)).body as { data: any };
+const api = async (method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, `/api${path}`, body)).body;
 
 /** A home whose desktop sends https links to a script that writes them down, standing in for the browser. */
 function homeWithOpener(): string {

@@ -245,16 +245,16 @@ export class VantleApp {
       let program = options.program ?? appPath();
       try {
         program = realpathSync(program);
-      } catch {}
+      } catch { /* not there: compare the path as given */ }
       const running = processesTagged(tag).some((pid) => isProgram(pid, program));
       driverProcess.kill("SIGKILL");
       for (const pid of processesTagged(tag)) {
         try {
           process.kill(pid, "SIGKILL");
-        } catch {}
+        } catch { /* ended already */ }
       }
       const state = running ? "the app was still running" : "the app had ended";
-      throw new Error(`the app did not start (${state}): ${String(e)}\n${output.join("")}`);
+      throw new Error(`the app did not start (${state}): ${String(e)}\n${output.join("")}`, { cause: e });
     }
   }
 
@@ -358,7 +358,7 @@ export class VantleApp {
     for (const pid of processesTagged(this.tag)) {
       try {
         process.kill(pid, "SIGKILL");
-      } catch {}
+      } catch { /* ended already */ }
     }
     if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
   }
@@ -374,8 +374,12 @@ export interface Account {
   [more: string]: unknown;
 }
 
+/** A reply's body as a test reads it: whatever JSON the route sent, read the way that route answers. */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export type HubBody = any;
+
 /** Calls the stand-in hub at `path` (e.g. "/api/boards"), as `token` when one is given: the status and the parsed answer. */
-export async function hubCall(hubUrl: string, token: string | undefined, method: string, path: string, body?: unknown): Promise<{ status: number; body: any }> {
+export async function hubCall(hubUrl: string, token: string | undefined, method: string, path: string, body?: unknown): Promise<{ status: number; body: HubBody }> {
   const answer = await fetch(`${hubUrl}${path}`, {
     method,
     headers: { "content-type": "application/json", accept: "application/json", ...(token ? { authorization: `Bearer ${token}` } : {}) },

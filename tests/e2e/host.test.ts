@@ -50,7 +50,7 @@ function enginesOf(): Map<string, string> {
       if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
       const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
       if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.set(pid, kind);
-    } catch {}
+    } catch { /* the process ended while it was read */ }
   }
   return engines;
 }
@@ -380,7 +380,7 @@ describe("start-up", () => {
         if (!environ.includes(tag)) continue;
         const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
         if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.push([kind, environ.split("\0")]);
-      } catch {}
+      } catch { /* the process ended while it was read */ }
     }
     expect(new Set(engines.map(([kind]) => kind))).toEqual(new Set(["WebKitNetworkPr", "WebKitWebProces"]));
     for (const [kind, environ] of engines) {

@@ -166,7 +166,7 @@ async function expectStartedAgain(of: VantleApp, command: string): Promise<numbe
     } catch (e) {
       // A copy that refused to start again is still there to say why.
       const reply = await of.run("return window.startAgainReply ?? null").catch(() => "(the old copy is gone)");
-      throw new Error(`${String(e)}; ${command} answered ${JSON.stringify(reply)}`);
+      throw new Error(`${String(e)}; ${command} answered ${JSON.stringify(reply)}`, { cause: e });
     }
   } finally {
     watch.stop();

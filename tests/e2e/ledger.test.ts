@@ -13,7 +13,7 @@ let home: string | undefined;
 let entry: number;
 
 const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
-const api = async (token: string, method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, path, body)).body as { data: any };
+const api = async (token: string, method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, path, body)).body;
 
 beforeAll(async () => {
   hub = await startHub();

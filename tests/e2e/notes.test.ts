@@ -18,7 +18,7 @@ let B: string;
 let taskId: string;
 
 const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
-const api = async (method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, `/api${path}`, body)).body as { data: any };
+const api = async (method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, `/api${path}`, body)).body;
 
 const seen = (what: string, script: string, ms?: number) => app!.until(what, script, ms);
 const search = (text: string) =>

@@ -409,5 +409,5 @@ it("Ctrl+Q, shown beside Quit Vantle, quits the app from the main window", async
   sh("xdotool", "windowactivate", "--sync", main, "key", "--clearmodifiers", "ctrl+q");
   await until("the app gone", () => copiesOf(app).length === 0);
   const log = readFileSync(join(app.home, "state", "com.vantle.desktop", "vantle.log"), "utf8");
-  expect(log.trimEnd().split("\n").at(-1)).toMatch(/ INFO  Vantle quit \(exit code 0\)$/);
+  expect(log.trimEnd().split("\n").at(-1)).toMatch(/ INFO {2}Vantle quit \(exit code 0\)$/);
 });

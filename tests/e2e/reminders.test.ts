@@ -22,7 +22,7 @@ let token: string;
 const realHelper = resolve(dirname(appPath()), "vantle-apple");
 
 const ada = { email: "ada@example.com", password: "analytical-engine", name: "Ada Lovelace" };
-const api = async (method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, `/api${path}`, body)).body as { data: any };
+const api = async (method: string, path: string, body?: unknown) => (await hubCall(hub.url, token, method, `/api${path}`, body)).body;
 
 type Todo = { uid: string; summary: string; status: string };
 /** The list's reminders as another calendar program reads them. */
@@ -35,7 +35,7 @@ print(json.dumps([{"uid": str(t.get("UID")), "summary": str(t.get("SUMMARY", "")
 }
 
 /** The real helper, as another program on this machine changing a reminder. */
-function helper(command: string, input: unknown): any {
+function helper(command: string, input: unknown) {
   const out = execFileSync(realHelper, [command], { input: JSON.stringify(input), env: { ...process.env, VANTLE_EVENT_STORE: store, TZ: "UTC" } }).toString();
   return JSON.parse(out).data;
 }

@@ -137,7 +137,7 @@ it("hands a second launch over to the running copy, which keeps running, and bot
     expect(lines[0]).toMatch(started(first.pid));
     expect(lines.filter((line) => started(second.pid).test(line))).toHaveLength(1);
     expect(lines).toContain("INFO  Vantle runs already: its main window was shown instead");
-    expect(lines.some((line) => /^INFO  (\S+: )?drawing: /.test(line))).toBe(true);
+    expect(lines.some((line) => /^INFO {2}(\S+: )?drawing: /.test(line))).toBe(true);
     expect(lines.at(-1)).toBe("INFO  Vantle quit (exit code 0)");
     expect(log).toMatch(/^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}Z (INFO |WARN |DEBUG) .*\n)+$/);
   } finally {

@@ -20,7 +20,7 @@ export class WebDriver {
       signal: AbortSignal.timeout(timeoutMs),
     });
     const text = await res.text();
-    let parsed: { value?: unknown } = {};
+    let parsed: { value?: unknown };
     try {
       parsed = text ? JSON.parse(text) : {};
     } catch {
