@@ -30,7 +30,7 @@ function asciiScripts(): Plugin {
     generateBundle(_, bundle) {
       for (const chunk of Object.values(bundle)) {
         if (chunk.type !== "chunk") continue;
-        const at = chunk.code.search(/[^\x00-\x7f]/);
+        const at = chunk.code.search(/[^\p{ASCII}]/u);
         if (at >= 0) this.error(`${chunk.fileName} holds a character beyond ASCII: …${chunk.code.slice(Math.max(0, at - 60), at + 20)}…`);
       }
     },

@@ -131,7 +131,7 @@ export async function completeActiveTask(board: Board): Promise<boolean> {
     return false;
   }
   const { qc, hub } = boardDeps();
-  let list: Task[] = [];
+  let list: Task[];
   try {
     list = await readBoardList(board);
   } catch {

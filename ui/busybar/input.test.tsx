@@ -44,7 +44,7 @@ beforeEach(async () => {
   qc = new QueryClient();
   calls = [];
   running = session();
-  const rec = (name: string, answer: unknown = undefined) => async (...args: unknown[]): Promise<any> => (calls.push([name, ...args]), answer);
+  const rec = (name: string, answer: unknown = undefined) => async (...args: unknown[]): Promise<never> => (calls.push([name, ...args]), answer as never);
   m.deps.barDeps.set({
     qc,
     cachedActiveSession: () => running,

@@ -49,8 +49,9 @@ afterEach(() => {
 // The drawing loop's own commands (the address told before them is the request layer's: request.shell.test.ts).
 const commands = () =>
   host.sent().map(([c]) => c).filter((c) => c.startsWith("busy_bar_") && c !== "busy_bar_listen" && c !== "busy_bar_address");
-const requests = () => host.sent().filter(([c]) => c === "busy_bar_request").map(([, a]) => a as { method: string; url: string; body: any });
-const labelOf = (body: any) => body.elements.find((e: { id: string }) => e.id === "label")?.text;
+type Drawing = { elements: { id: string; text?: string }[] };
+const requests = () => host.sent().filter(([c]) => c === "busy_bar_request").map(([, a]) => a as { method: string; url: string; body: Drawing });
+const labelOf = (body: Drawing) => body.elements.find((e) => e.id === "label")?.text;
 const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
 
 async function mount(running: Session | null) {

@@ -67,7 +67,7 @@ export async function optimisticWrite<T>(write: WriteSpec<T>): Promise<WriteResu
   markWriteKey(write.key, write.label ?? null);
   const patches = write.patches ?? [];
   const qc = write.qc;
-  let result: WriteResult<T> = { status: "failed", error: new Error("The write did not run.") };
+  let result: WriteResult<T>;
   try {
     let release: () => void = () => {};
     let snapshots: Snapshot[] = [];

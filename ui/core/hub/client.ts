@@ -27,8 +27,11 @@ type Operations = ReturnType<(typeof operationFamilies)[number]>;
 type UnionToIntersection<U> = (U extends unknown ? (x: U) => void : never) extends (x: infer I) => void ? I : never;
 export type HubOperations = UnionToIntersection<Operations>;
 
+// The constructor mixes in each family's operations; this declaration gives the class their types.
+// eslint-disable-next-line @typescript-eslint/no-empty-object-type, @typescript-eslint/no-unsafe-declaration-merging
 export interface HubClient extends HubOperations {}
 
+// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging
 export class HubClient {
   readonly baseUrl: string;
   /** The two cores every operation runs on, for callers that send a request of their own. */

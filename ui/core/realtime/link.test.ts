@@ -82,7 +82,7 @@ describe("the realtime client", () => {
   async function authorise(answer: () => Promise<unknown>) {
     broadcastAuth.mockImplementation(answer);
     const { channelAuthorization } = clientOptions(config, { broadcastAuth });
-    const handler = (channelAuthorization as { customHandler: Function }).customHandler;
+    const handler = (channelAuthorization as { customHandler: (params: { socketId: string; channelName: string }, callback: unknown) => void }).customHandler;
     const callback = vi.fn();
     handler({ socketId: "1.2", channelName: "private-user.7" }, callback);
     await vi.advanceTimersByTimeAsync(0);

@@ -104,10 +104,16 @@ export function checkPreset(form: PresetForm, rows: readonly Row[]): PresetError
     if (bad.length > 0) errors.rows[r.id] = bad;
   }
   const all = Object.values(errors.rows).flat();
-  if (form.name.trim() === "") (errors.form = presetTexts.name), (errors.fields.name = true);
-  else if (!priceText(form.quote)) (errors.form = presetTexts.quote), (errors.fields.quote = true);
-  else if (countedSteps(rows).length === 0) (errors.form = presetTexts.noSteps), (errors.fields.steps = true);
-  else if (all.includes("title")) errors.form = presetTexts.stepName;
+  if (form.name.trim() === "") {
+    errors.form = presetTexts.name;
+    errors.fields.name = true;
+  } else if (!priceText(form.quote)) {
+    errors.form = presetTexts.quote;
+    errors.fields.quote = true;
+  } else if (countedSteps(rows).length === 0) {
+    errors.form = presetTexts.noSteps;
+    errors.fields.steps = true;
+  } else if (all.includes("title")) errors.form = presetTexts.stepName;
   else if (all.includes("minutes")) errors.form = presetTexts.minutes;
   else if (all.includes("money")) errors.form = presetTexts.money;
   return errors;

@@ -37,9 +37,9 @@ beforeEach(() => {
   calls = [];
   billingAnswers = [];
   qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  const record = <T,>(method: string, answer: (...args: any[]) => T) => async (...args: unknown[]) => {
+  const record = <A extends unknown[], T>(method: string, answer: (...args: A) => T) => async (...args: unknown[]) => {
     calls.push({ method, args });
-    return answer(...args);
+    return answer(...(args as A));
   };
   hub = {
     updateSession: record("updateSession", (id: number, body: Record<string, unknown>) => {
@@ -317,8 +317,8 @@ describe("ReceiptCard", () => {
     useUiStore.getState().setReceipt(receipt);
     render(<ReceiptStage />);
     fireEvent.click(screen.getAllByRole("button", { name: "Convert to money" })[0]);
-    await waitFor(() => expect((useUiStore.getState().receipt as any).session.status).toBe("unbilled"));
-    expect((useUiStore.getState().receipt as any).run.map((s: Session) => s.status)).toEqual(["unbilled", "tracked"]);
+    await waitFor(() => expect((useUiStore.getState().receipt as { session: Session }).session.status).toBe("unbilled"));
+    expect((useUiStore.getState().receipt as { run: Session[] }).run.map((s) => s.status)).toEqual(["unbilled", "tracked"]);
     fireEvent.click(screen.getByRole("button", { name: "Keep for later" }));
     await waitFor(() => expect(toasts()).toContainEqual(["info", "Kept for later — it’s waiting in the Ledger."]));
     expect(useUiStore.getState().receipt).not.toBeNull();

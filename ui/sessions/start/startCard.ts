@@ -77,7 +77,7 @@ export async function stopOrStart(input: Parameters<typeof startTimer>[0], runni
 
 /** Travel to a board: an open timer of kind travel on its job's next step, else its first task outside done columns. */
 export async function startTravelTo(board: Board, running: Session | null, tellFiled: boolean): Promise<string | null> {
-  let target: Task | null = null;
+  let target: Task | null;
   try {
     const tasks = tasksCached({ connection_id: board.connection_id, board_id: board.id }) ?? (await getHub().tasks(String(board.connection_id), board.id)) ?? [];
     let nextId: string | null = null;

@@ -12,12 +12,16 @@ export interface HubCall<Op extends string = string> {
   settled: boolean;
 }
 
+/** An operation's stand-in answer: it takes the operation's own arguments, which each test reads as it needs. */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+type Handler = (...args: any[]) => unknown;
+
 export interface Recorder<Op extends string> {
   calls: HubCall<Op>[];
   /** A stand-in for `op`: each call is recorded and answered by a handler or later by the test. */
   record: (op: Op) => (...args: unknown[]) => Promise<unknown>;
   /** Answers every later call of `op` at once through the handler. */
-  answer: (op: Op, handler: (...args: any[]) => unknown) => void;
+  answer: (op: Op, handler: Handler) => void;
   /** The calls of one operation, in order. */
   of: (op: Op) => HubCall<Op>[];
   /** The oldest unsettled call of `op`. */
@@ -27,7 +31,7 @@ export interface Recorder<Op extends string> {
 /** The recording core of a hub stand-in, for any set of operation names. */
 export function recorder<Op extends string>(): Recorder<Op> {
   const calls: HubCall<Op>[] = [];
-  const handlers = new Map<Op, (...args: any[]) => unknown>();
+  const handlers = new Map<Op, Handler>();
   const record = (op: Op) => (...args: unknown[]) =>
     new Promise((resolve, reject) => {
       const call: HubCall<Op> = {

@@ -407,7 +407,10 @@ export function withOutMarks(follows: readonly QueueFollow[], cards: readonly { 
     const mineSeen = cards.filter((c) => followBelongsTo(f, { connection_id: c.connection_id, id: c.board_id }) && !!f.seen && String(c.task_id) in f.seen);
     if (mineSeen.length === 0) return f;
     const out = new Set((f.out ?? []).map(String));
-    for (const c of mineSeen) (undo ? out.delete(String(c.task_id)) : out.add(String(c.task_id)));
+    for (const c of mineSeen) {
+      if (undo) out.delete(String(c.task_id));
+      else out.add(String(c.task_id));
+    }
     const list = [...out];
     if (list.length === (f.out ?? []).length && list.every((id, i) => id === String((f.out ?? [])[i]))) return f;
     changed = true;

@@ -318,7 +318,7 @@ export function isSingleGrapheme(text: string): boolean {
   const Segmenter = (Intl as unknown as { Segmenter?: new (l?: string, o?: { granularity: string }) => { segment(t: string): Iterable<unknown> } }).Segmenter;
   if (Segmenter) return [...new Segmenter(undefined, { granularity: "grapheme" }).segment(text)].length <= 1;
   // Without a segmenter: code points joined by zero-width joiners, variation selectors and skin tones.
-  const parts = text.replace(/\u200D\p{Extended_Pictographic}/gu, "").replace(/[\uFE0E\uFE0F\u{1F3FB}-\u{1F3FF}\u20E3]/gu, "");
+  const parts = text.replace(/\u200D\p{Extended_Pictographic}/gu, "").replace(/\uFE0E|\uFE0F|\u20E3|[\u{1F3FB}-\u{1F3FF}]/gu, "");
   const flags = parts.replace(/\p{Regional_Indicator}{2}/gu, "F");
   return [...flags].length <= 1;
 }

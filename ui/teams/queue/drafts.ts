@@ -53,7 +53,7 @@ export async function askToSaveChanges<T = boolean>(
   if (answer === "cancel") return false;
   if (answer === "save") {
     for (const entry of entries) {
-      let ok = false;
+      let ok: boolean;
       try {
         ok = await entry.save();
       } catch {

@@ -102,7 +102,7 @@ export async function startQueueHead({ requeue = true, input }: StartHeadOptions
   const card = cachedMyQueue()[0];
   if (!card) return false;
   const before = deps.running();
-  let started = false;
+  let started: boolean;
   queueMemory.starting = true;
   try {
     if (input) started = before ? await deps.stopAndStart(input(card)) : await deps.startTimer(input(card));
@@ -418,7 +418,7 @@ async function startLinedUp(cards: QueueItem[], board: Board, column: string | n
   const running = cardOfSession(queueDeps().running());
   if (!same(running, first)) {
     queueMemory.starting = true;
-    let started = false;
+    let started: boolean;
     try {
       started = await startCardOf(first);
     } catch {

@@ -325,7 +325,7 @@ export async function backToMine(queue: SharedQueue, item: SharedQueueItem): Pro
     if (!yes) return false;
   }
   const card = { connection_id: connection, board_id: item.board_id, board_name: item.board_name, task_id: item.task_id, task_title: item.task_title };
-  let started = false;
+  let started: boolean;
   try {
     started = await deps.startCard(card);
   } catch {

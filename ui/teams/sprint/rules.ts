@@ -400,7 +400,7 @@ export function receiptSummary(r: SprintReceiptRecord): { title: string; descrip
   const seconds = r.cards.reduce((sum, c) => sum + c.seconds, 0);
   const budget = r.budgetMinutes !== null ? formatDuration(r.budgetMinutes * 60) : null;
   const description = t.receiptDescription(done, r.cards.length, formatDuration(Math.max(0, (r.endedAt - r.startedAt) / 1000)), budget);
-  let totalNote: string | null = null;
+  let totalNote: string | null;
   if (r.budgetMinutes !== null) {
     const diff = seconds - r.budgetMinutes * 60;
     totalNote = diff > 0 ? t.overBy(formatDuration(diff)) : t.underBy(formatDuration(-diff));

@@ -173,6 +173,8 @@ function writeRange(runs: readonly Run[], from: number, to: number, level: numbe
       const url = value as string;
       const text = joined(runs, start, end).trim();
       if (text === "") continue;
+      // A bare address: NUL marks where the wrapped text begins and ends, so the address replaces just that.
+      // eslint-disable-next-line no-control-regex
       if (/^https?:\/\//i.test(url) && text === url) out += wrap(inner, "\u0000", "\u0000").replace(/\u0000[\s\S]*\u0000/, () => url);
       else out += wrap(inner, "[", `](${linkUrl(url)})`);
       continue;

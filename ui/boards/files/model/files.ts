@@ -99,7 +99,7 @@ export function shrunkName(name: string, type: string): string {
   return `${dot < 0 ? name : name.slice(0, dot)}.jpg`;
 }
 
-const bidiAndControl = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+const bidiAndControl = /[\p{Cc}\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/gu;
 
 /** A file name as a hub keeps it: no folder parts, no control or direction marks, at most 255 bytes, never empty. */
 export function cleanFileTitle(raw: string): string {
@@ -110,7 +110,7 @@ export function cleanFileTitle(raw: string): string {
   if (bytes(title) <= 255) return title;
   const dot = title.lastIndexOf(".");
   const ext = dot > 0 && bytes(title.slice(dot)) <= 16 ? title.slice(dot) : "";
-  let stem = [...(ext ? title.slice(0, dot) : title)];
+  const stem = [...(ext ? title.slice(0, dot) : title)];
   while (stem.length > 0 && bytes(stem.join("") + ext) > 255) stem.pop();
   title = stem.join("") + ext;
   return title === "" ? "file" : title;
