@@ -43,7 +43,8 @@ export const CommentBox = forwardRef<CommentBoxHandle, CommentBoxProps>(function
   useImperativeHandle(ref, () => ({ focus: () => area.current?.focus() }));
 
   const query = mentionQueryAt(text, caret);
-  const matches = useMemo(() => (query && people.length > 0 ? mentionMatches(people, query.query) : []), [people, query?.query, query?.start]);
+  const typed = query?.query;
+  const matches = useMemo(() => (typed !== undefined && people.length > 0 ? mentionMatches(people, typed) : []), [people, typed]);
   const listOpen = !!query && matches.length > 0 && dismissedAt !== query.start;
 
   const pick = (person: Person) => {

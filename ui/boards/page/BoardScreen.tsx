@@ -160,10 +160,13 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   const sort: BoardSort = ui.boardSort[key] ?? defaultBoardSort;
   const hidden = hiddenColumnsOf(board, ui.columnFilter);
   const view = boardViewOf(board, ui.boardViews, ui.boardView);
+  const hideSubtasks = !!ui.hideSubtasks[key];
+  // The hidden columns are a new list each render: the memo follows their names.
+  const hiddenNames = hidden.join("\n");
   const columns = useMemo(
-    () => columnsInView(board, tasks, { search, hideSubtasks: !!ui.hideSubtasks[key], sort, hidden }),
+    () => columnsInView(board, tasks, { search, hideSubtasks, sort, hidden }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [board, tasks, search, ui.hideSubtasks[key], sort, hidden.join("\n")],
+    [board, tasks, search, hideSubtasks, sort, hiddenNames],
   );
   const counts = useMemo(() => cardsPerColumn(tasks), [tasks]);
 

@@ -373,6 +373,8 @@ function useFlight(node: React.RefObject<HTMLDivElement | null>, id: string, col
     }
     return () => {
       const r = el.getBoundingClientRect();
+      // The column the card is in as it leaves, not the one it came into.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
       if (r.width > 0) places.remember(id, { x: r.left, y: r.top, column: column.current, at: Date.now() });
     };
   }, [node, id, column]);

@@ -52,6 +52,12 @@ interface Pending {
   value: TaskEntryValue;
 }
 
+/** A task's own timer: what was kept for the card, else what the search hit carries. */
+function cardOf(hit: Hit): CardTimer {
+  const cached = taskTimerPrefs({ connection_id: hit.connection_id, board_id: hit.board_id, task_id: hit.id });
+  return { mode: cached.mode ?? hit.mode ?? null, allotted_minutes: cached.allotted_minutes ?? hit.allotted_minutes ?? null };
+}
+
 export function QuickBox({ quiet = false, panel = false, onActed, onClose, shortcutHint }: QuickBoxProps) {
   const entry = useRef<TaskEntryHandle>(null);
   const qc = useQueryClient();
@@ -202,11 +208,6 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
     if (panel) onClose?.();
     else (document.activeElement as HTMLElement | null)?.blur?.();
   }, [onActed, onClose, panel]);
-
-  function cardOf(hit: Hit): CardTimer {
-    const cached = taskTimerPrefs({ connection_id: hit.connection_id, board_id: hit.board_id, task_id: hit.id });
-    return { mode: cached.mode ?? hit.mode ?? null, allotted_minutes: cached.allotted_minutes ?? hit.allotted_minutes ?? null };
-  }
 
   function resolveFor(ref: TaskRef, card: CardTimer | null, typed: TaskEntryValue | null) {
     return cardStartInput(ref, card, { choice, picked: pickedFor(ref, card), typed: typed?.parsed });

@@ -3,7 +3,7 @@
 import { ArrowDown, ArrowUp, ChevronDown, Trash2 } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useBoards, useBoardTasks, useSettings } from "../../core/cache/hooks.ts";
-import type { Board, Column } from "../../core/hub/records.ts";
+import type { Board, Column, Task } from "../../core/hub/records.ts";
 import { Button, classNames, Dialog } from "../../core/kit/index.ts";
 import {
   addStatusIndex, canEditStatuses, cardsPerColumn, columnColors, columnDrafts, draftKinds, draftsDiffer, insertColumn, kindColours,
@@ -51,9 +51,11 @@ function StartColumnChoice({ board }: { board: Board }) {
   );
 }
 
+const noTasks: Task[] = [];
+
 function StatusesForm({ board, prepared, focus }: { board: Board; prepared?: StatusDraft[]; focus?: number }) {
   const editable = canEditStatuses(board);
-  const tasks = useBoardTasks(board).data ?? [];
+  const tasks = useBoardTasks(board).data ?? noTasks;
   const boards = useBoards().data ?? [];
   const [drafts, setDrafts] = useState<StatusDraft[]>(() => prepared ?? columnDrafts(board.columns));
   const [tried, setTried] = useState(false);

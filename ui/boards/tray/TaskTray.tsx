@@ -21,7 +21,7 @@ import { formatMoney, moneyValue } from "../../core/model/money.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {
-  boardKeyOf, canEditStatuses, chooseWalk, completionArchives, firstDoneColumn, firstTodoColumn, isSharedMissiveInbox, isTempTask,
+  boardKeyOf, canEditStatuses, chooseWalk, completionArchives, defaultBoardSort, firstDoneColumn, firstTodoColumn, isSharedMissiveInbox, isTempTask,
   providerName, queueRefs, refOf, runningTray, sortTasks, sprintCardState, sprintWalkPlace, timeRow, walkChoices, walkPlace,
   type QueueWalk, type StoredWalk, type TaskTree, type WalkKind,
 } from "../model/index.ts";
@@ -107,6 +107,8 @@ export function TaskTray() {
     </AnimatePresence>
   );
 }
+
+const noTasks: Task[] = [];
 
 function useZone(): string {
   const settings = useSettings();
@@ -244,10 +246,10 @@ function TrayLoaded({ board, task, onClose, fieldsLoading }: { board: Board; tas
   const actions = useBoardActions(board);
   const zone = useZone();
   const now = useMinuteNow();
-  const list = useBoardTasks(board).data ?? [];
+  const list = useBoardTasks(board).data ?? noTasks;
   const colours = useBoardLabels(board).data ?? {};
   const ui = useUiStore();
-  const sort = ui.boardSort[boardKeyOf(board)] ?? { by: "manual" as const, reverse: false };
+  const sort = ui.boardSort[boardKeyOf(board)] ?? defaultBoardSort;
   const columnList = useMemo(() => sortTasks(list.filter((t) => t.column_id === task.column_id && !isTempTask(t)), sort), [list, task.column_id, sort]);
   const tree = useTaskTree(board);
   const parentTitle = task.parent_id ? tree.titleOf.get(task.parent_id) : undefined;

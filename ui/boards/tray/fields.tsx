@@ -356,8 +356,12 @@ export function DateValueField({
   );
 }
 
+// How long a label may be and how many a card may carry, where the service says.
+const nativeLabelLimits = { maxLength: 24, max: 10 };
+const githubLabelLimits = { maxLength: 50, max: 100 };
+
 export function LabelEditor({ board, task, actions, colours, canColour }: { board: Board; task: Task; actions: BoardActions; colours: Record<string, string>; canColour: boolean }) {
-  const limits = board.provider === "native" ? { maxLength: 24, max: 10 } : board.provider === "github" ? { maxLength: 50, max: 100 } : null;
+  const limits = board.provider === "native" ? nativeLabelLimits : board.provider === "github" ? githubLabelLimits : null;
   const [adding, setAdding] = useState(false);
   const [text, setText] = useState("");
   const [problem, setProblem] = useState<string | null>(null);

@@ -17,6 +17,7 @@ export function RouteScreen({ route }: { route: ScreenRoute }) {
   const Screen = screens.get(route);
   return Screen ? (
     <Suspense fallback={null}>
+      {/* eslint-disable-next-line react-hooks/static-components -- a registered component, the same one on every drawing */}
       <Screen />
     </Suspense>
   ) : null;

@@ -2,13 +2,18 @@
 // that re-applies them to any fetch landing while the write is under way.
 import { hashKey, type Query, type QueryClient, type QueryKey } from "@tanstack/react-query";
 
-export interface CachePatch<T = any> {
+// One write's patches change data of different shapes (a list, a record): a list of them holds each
+// with its own type, so an unnamed patch's data is left loose.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+type AnyData = any;
+
+export interface CachePatch<T = AnyData> {
   queryKey: QueryKey;
   exact?: boolean;
   update: (old: T, key: QueryKey) => T;
 }
 
-export function cachePatch<T = any>(queryKey: QueryKey, update: (old: T, key: QueryKey) => T, exact = false): CachePatch<T> {
+export function cachePatch<T = AnyData>(queryKey: QueryKey, update: (old: T, key: QueryKey) => T, exact = false): CachePatch<T> {
   return { queryKey, update, exact };
 }
 

@@ -66,7 +66,7 @@ export function Dialog({
       (first ?? node).focus();
     }
     return () => removeOpenDialog(self);
-  }, [open]);
+  }, [open, initialFocus]);
 
   if (typeof document === "undefined") return null;
   return createPortal(

@@ -70,6 +70,7 @@ function SectionBody({ id, workspace, connection }: { id: string; workspace: Wor
   // A section may be a module of its own, loaded when first opened: the rest of the screen stays.
   return Owned ? (
     <Suspense fallback={<Spinner />}>
+      {/* eslint-disable-next-line react-hooks/static-components -- a registered component, the same one on every drawing */}
       <Owned section={id} workspace={workspace} />
     </Suspense>
   ) : null;

@@ -95,6 +95,8 @@ export function NewBoardDialog({ close, preset: given, start, connectionId }: { 
       setAreasText(preset.usual_areas.map((a) => a.name).join("\n"));
       setPicks({});
     }
+    // Another preset chosen starts the draft again; the same one read afresh keeps what was typed.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [preset?.id]);
 
   const title = given ? "New job" : kind === "blank" ? (connection && connection.provider !== "native" ? `New ${providerName(connection.provider)} ${word}` : "New board") : "New job";

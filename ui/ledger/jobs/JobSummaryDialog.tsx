@@ -57,6 +57,8 @@ export function JobSummaryDialog() {
   const [busy, setBusy] = useState<string | null>(null);
   useEffect(() => {
     if (held) setTab(held.tab === "settings" ? "settings" : "summary");
+    // The tab follows the job and tab asked for, not each new copy of the same request.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [held?.connection_id, held?.board_id, held?.tab]);
   if (!held) return null;
   const close = () => showJob(null);

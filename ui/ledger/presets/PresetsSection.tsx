@@ -54,7 +54,7 @@ export function PresetList({ space }: { space: Workspace | null }) {
       box.current?.scrollIntoView?.({ block: "start" });
       setTarget(false);
     }
-  }, [target]);
+  }, [target, setTarget]);
   const may = mayAddTo(space);
   const all = query.data ?? [];
   const own = all.filter((p) => !p.builtin && (space ? p.workspace_id === space.id : p.workspace_id === null));
@@ -306,11 +306,18 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
     }
   };
 
+  // Each row's step number, and the heading it sits under.
+  const placed: { number: number; heading: Extract<Row, { type: "heading" }> | null }[] = [];
   let number = 0;
-  let inHeading: Extract<Row, { type: "heading" }> | null = null;
   // A name or quote error shows under its field; any other under the form.
   const quoteShown = !preset?.prices_hidden;
   const atField = !!errors && (!!errors.fields.name || (!!errors.fields.quote && quoteShown));
+  let heading: Extract<Row, { type: "heading" }> | null = null;
+  for (const row of rows) {
+    if (row.type === "heading") heading = row;
+    else number += 1;
+    placed.push({ number, heading });
+  }
   return (
     <form noValidate className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void save())}>
       <Field label="Name" error={errors?.fields.name ? errors.form : null}>
@@ -338,7 +345,6 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
           <div className="max-h-[320px] space-y-1 overflow-auto">
             {rows.map((row, i) => {
               if (row.type === "heading") {
-                inHeading = row;
                 const chip = headingBilling(row.id);
                 return (
                   <SortableRow key={row.id} id={row.id}>
@@ -360,8 +366,7 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
                   </SortableRow>
                 );
               }
-              number += 1;
-              const n = number;
+              const { number: n, heading: inHeading } = placed[i]!;
               const bad = errors?.rows[row.id] ?? [];
               const perArea = !!inHeading && (inHeading as Extract<Row, { type: "heading" }>).perArea;
               const lastOfPerArea = perArea && (rows[i + 1] === undefined || rows[i + 1]!.type === "heading");

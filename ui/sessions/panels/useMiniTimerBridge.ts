@@ -59,6 +59,12 @@ export function useMiniTimerBridge(): void {
   const chained = chainsNext(board, session);
   const job = useJob(chained ? board : null).data;
   const chain = session && chained ? chainInfo(board, session, job) : null;
+  // Published again whenever any of its parts changes: the lists by what they hold.
+  const provider = board?.provider;
+  const reasonsKey = reasons.join("\u0000");
+  const chainNext = chain?.next;
+  const chainLast = chain?.last;
+  const hasChain = chain !== null;
   const state: MiniState = useMemo(
     () => ({
       session,
@@ -67,9 +73,8 @@ export function useMiniTimerBridge(): void {
       reasons,
       chain: chain ? { title: chain.next, last: chain.last } : null,
     }),
-    // Published again whenever any of its parts changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [session, brk, board?.provider, reasons.join("\u0000"), chain?.next, chain?.last, chain !== null],
+    [session, brk, provider, reasonsKey, chainNext, chainLast, hasChain],
   );
   const latest = useRef(state);
   latest.current = state;

@@ -7,7 +7,7 @@ import { useCardQueueMarks, useQueueMarksFeed } from "./marks.ts";
 import { card, queueBed } from "./test/bed.ts";
 
 const bed = queueBed();
-const renders: Record<string, number> = {};
+const renders = new Map<string, number>();
 
 function Feed() {
   useQueueMarksFeed();
@@ -15,14 +15,14 @@ function Feed() {
 }
 
 function Marked({ id }: { id: string }) {
-  renders[id] = (renders[id] ?? 0) + 1;
+  renders.set(id, (renders.get(id) ?? 0) + 1);
   const marks = useCardQueueMarks({ connection_id: "1", board_id: "b1", task_id: id });
   return <span data-testid={id}>{marks ? marks.marks.map((m) => m.name).join(",") : "none"}</span>;
 }
 
 describe("queue marks worked out once for the board", () => {
   it("marks the queued cards, and redraws only the card whose marks changed", async () => {
-    for (const k of Object.keys(renders)) delete renders[k];
+    renders.clear();
     useUiStore.setState({ queueColours: true });
     bed.qc.setQueryData(myQueueKey, [card("a")]);
     render(
@@ -35,14 +35,14 @@ describe("queue marks worked out once for the board", () => {
     );
     await act(() => new Promise((r) => setTimeout(r, 0)));
     expect(["a", "b", "c"].map((id) => screen.getByTestId(id).textContent)).toEqual(["Your queue", "none", "none"]);
-    const before = { ...renders };
+    const before = new Map(renders);
 
     await act(async () => {
       bed.qc.setQueryData(myQueueKey, [card("a"), card("b")]);
       await new Promise((r) => setTimeout(r, 0));
     });
     expect(screen.getByTestId("b").textContent).toBe("Your queue");
-    expect([renders.a! - before.a!, renders.b! - before.b!, renders.c! - before.c!]).toEqual([0, 1, 0]);
+    expect(["a", "b", "c"].map((k) => renders.get(k)! - before.get(k)!)).toEqual([0, 1, 0]);
 
     await act(async () => {
       useUiStore.setState({ queueColours: false });

@@ -1,7 +1,7 @@
 // "Ask someone to pick this up": who, which task on a board shared with the team, when, and a note.
 // Opened through the UI store's `requestDraft`; a second request to the same person offers to
 // withdraw the open one or add to it.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import { useBoards, useBoardTasks } from "../../core/cache/hooks.ts";
 import type { Board, Member, Task } from "../../core/hub/records.ts";
 import { Button, Chip, Dialog, Field, Segmented, TextInput } from "../../core/kit/index.ts";
@@ -45,7 +45,7 @@ function DraftForm({ draft, onDone }: { draft: Draft; onDone: () => void }) {
   const [existing, setExisting] = useState<TaskRequest | null>(null);
   const [busy, setBusy] = useState(false);
   const tasks = useBoardTasks(board).data ?? [];
-  const open = useMemo(() => (board ? tasks.filter((x) => !isDoneColumn(board, x.column_id)) : []), [board, tasks]);
+  const open = board ? tasks.filter((x) => !isDoneColumn(board, x.column_id)) : [];
   const matching = open.filter((x) => x.title.toLowerCase().includes(search.trim().toLowerCase()));
   const chosen: Task | undefined = tasks.find((x) => x.id === taskId);
   useEffect(() => setExisting(null), [to]);

@@ -384,7 +384,9 @@ const ItemRows = memo(function ItemRows(p: {
       window.removeEventListener("resize", look);
     };
   }, [look]);
-  // After each drawing: the drawn rows' real heights, then where the view now falls.
+  // After each drawing: the drawn rows' real heights, then where the view now falls. It runs after every
+  // drawing on purpose and draws again only when a height changed, so it settles.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     const node = list.current;
     if (!node) return;

@@ -66,9 +66,10 @@ export function TeamWindow({ workspaceId = teamWindowSpace }: { workspaceId?: nu
     }
   }, [onTop]);
 
+  const spaceName = workspace?.name;
   useEffect(() => {
-    if (workspace) document.title = `${workspace.name} · Team`;
-  }, [workspace?.name]);
+    if (spaceName !== undefined) document.title = `${spaceName} · Team`;
+  }, [spaceName]);
 
   useSizeOnce(workspace !== null && presence.data !== undefined, presence.data?.length ?? 0, content);
 
