@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test suite: native (ctest), the import floors (`npm run layout`), the paths the docs name
-# (scripts/check-doc-paths.mjs), the web UI's and the stand-in hub's units, then the end-to-end suites
+# (scripts/check-doc-paths.mjs), the linter and the formatter (`npm run lint`, `npm run format:check`),
+# the web UI's and the stand-in hub's units, then the end-to-end suites
 # under a virtual X display and a private session bus.
 # Exits non-zero when any failed.
 set -uo pipefail
@@ -19,6 +20,8 @@ run() {
 run "native" ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
 run "layout" npm run layout --silent
 run "doc paths" node scripts/check-doc-paths.mjs
+run "lint" npm run lint --silent
+run "format" npm run format:check --silent
 run "ui types" npm run typecheck -w ui --silent
 run "ui" env VANTLE_BUILD="$(realpath "$BUILD")" npm test -w ui --silent
 run "devhub types" npm run typecheck -w devhub --silent
