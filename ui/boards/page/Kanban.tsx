@@ -474,21 +474,21 @@ export const KanbanColumn = memo(function KanbanColumn(
     if (!made) setText(title);
   };
 
+  const { onOpen, onSwitchToManual, onReordered } = props;
   const onKey = useCallback((task: Task, e: React.KeyboardEvent) => {
     if (e.altKey && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
       e.preventDefault();
       if (sort.by !== "manual") {
-        showToast("info", pageTexts.sortedNoReorder(boardSortLabels[sort.by]), { label: pageTexts.switchToManual, run: props.onSwitchToManual });
+        showToast("info", pageTexts.sortedNoReorder(boardSortLabels[sort.by]), { label: pageTexts.switchToManual, run: onSwitchToManual });
         return;
       }
       const after = keyboardMoveAfter(cards, task.id, e.key === "ArrowUp" ? "up" : "down");
-      if (after !== undefined) void actions.place(task, column.id, after).then((ok) => ok && props.onReordered());
+      if (after !== undefined) void actions.place(task, column.id, after).then((ok) => ok && onReordered());
     } else if (e.key === "Enter" && !e.metaKey && !e.ctrlKey && !e.shiftKey && !e.altKey) {
       e.preventDefault();
-      props.onOpen(task, e as unknown as React.MouseEvent, order);
+      onOpen(task, e as unknown as React.MouseEvent, order);
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [cards, sort, column.id, order, actions, props.onOpen, props.onSwitchToManual, props.onReordered]);
+  }, [cards, sort, column.id, order, actions, onOpen, onSwitchToManual, onReordered]);
 
   let cardIndex = 0;
   const rendered: ReactNode[] = [];
