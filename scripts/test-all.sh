@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test suite: native (ctest), the import floors (`npm run layout`), the paths the docs name
 # (scripts/check-doc-paths.mjs), the linter and the formatter (`npm run lint`, `npm run format:check`),
-# the web UI's and the stand-in hub's units, then the end-to-end suites
-# under a virtual X display and a private session bus.
+# the web UI's, the stand-in hub's and the benches' units, then the end-to-end suites under a virtual
+# X display and a private session bus.
 # Exits non-zero when any failed.
 set -uo pipefail
 BUILD=${1:-build}
@@ -26,6 +26,7 @@ run "ui types" npm run typecheck -w ui --silent
 run "ui" env VANTLE_BUILD="$(realpath "$BUILD")" npm test -w ui --silent
 run "devhub types" npm run typecheck -w devhub --silent
 run "devhub" npm test -w devhub --silent
+run "bench units" node --test bench/
 run "browser" env VANTLE_BUILD="$(realpath "$BUILD")" bash tests/e2e-browser/run.sh
 if [ -x tests/run-e2e.sh ]; then
   run "e2e" bash tests/run-e2e.sh "$BUILD"

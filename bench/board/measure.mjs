@@ -13,28 +13,34 @@ export function cardsPainted(t0) {
   });
 }
 
-/** Starts writing down each frame's interval (and long tasks, where the engine reports them) until stopFrames. */
+/**
+ * Starts writing down each frame's interval (and long tasks, where the engine reports them) until
+ * stopFrames. Each recording keeps its own loop and list: a frame callback of a recording already
+ * stopped, still due when the next one starts, ends there rather than writing into the new list.
+ */
 export function recordFrames() {
-  window.__frames = [];
-  window.__long = [];
-  window.__stop = false;
-  window.__longKnown = typeof PerformanceObserver !== "undefined" && (PerformanceObserver.supportedEntryTypes ?? []).includes("longtask");
-  if (window.__longKnown) {
-    new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__long.push(e.duration))).observe({ type: "longtask", buffered: false });
+  const run = { frames: [], long: [], stopped: false, observer: null };
+  window.__frameRun = run;
+  if (typeof PerformanceObserver !== "undefined" && (PerformanceObserver.supportedEntryTypes ?? []).includes("longtask")) {
+    run.observer = new PerformanceObserver((list) => list.getEntries().forEach((e) => run.long.push(e.duration)));
+    run.observer.observe({ type: "longtask", buffered: false });
   }
   let last = performance.now();
   const tick = (t) => {
-    window.__frames.push(t - last);
+    if (run.stopped) return;
+    run.frames.push(t - last);
     last = t;
-    if (!window.__stop) requestAnimationFrame(tick);
+    requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
 }
 
 /** The frame intervals since recordFrames (the first two, before the drag began, left out) and the long tasks (null where unknown). */
 export function stopFrames() {
-  window.__stop = true;
-  return { frames: window.__frames.slice(2), long: window.__longKnown ? window.__long : null };
+  const run = window.__frameRun;
+  run.stopped = true;
+  run.observer?.disconnect();
+  return { frames: run.frames.slice(2), long: run.observer ? run.long : null };
 }
 
 export const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
