@@ -26,8 +26,20 @@ try {
     body: JSON.stringify({ users: [{ name: "Bench", email: "bench@example.com", password: "bench-queue-500" }] }),
   }).then((r) => r.json());
   const token = seeded.users[0].token;
-  const items = Array.from({ length: 500 }, (_, i) => ({ connection_id: "1", board_id: "b", board_name: "Board", task_id: `t${i + 1}`, task_title: `Card ${i + 1}` }));
-  await api(token, "PUT", "/me/queue", { items });
+  // The 500 cards on a board of the user's own: the hub keeps in a queue only cards that exist.
+  const board = await fetch(`${hub.url}/__test/boards`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({
+      user_id: seeded.users[0].id,
+      provider: "native",
+      boards: [{ id: "b", name: "Board", tasks: Array.from({ length: 500 }, (_, i) => ({ id: `t${i + 1}`, title: `Card ${i + 1}` })) }],
+    }),
+  }).then((r) => r.json());
+  const connection = board.data.connection_id;
+  const items = Array.from({ length: 500 }, (_, i) => ({ connection_id: connection, board_id: "b", board_name: "Board", task_id: `t${i + 1}`, task_title: `Card ${i + 1}` }));
+  const saved = await api(token, "PUT", "/me/queue", { items });
+  if (saved.data?.length !== 500) throw new Error(`the hub did not keep the queue of 500: ${JSON.stringify(saved).slice(0, 300)}`);
 
   const page = await browser.context.newPage();
   await page.addInitScript((hubUrl) => localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 })), hub.url);
