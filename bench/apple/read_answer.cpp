@@ -29,7 +29,9 @@ int main() {
     }
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("apple: 20 MB answer read whole and parsed: median %.1f ms, worst %.1f ms (aim: 150 ms)\n", ms[ms.size() / 2], ms.back());
+  const double median = ms[ms.size() / 2];
+  std::printf("apple: 20 MB answer read whole and parsed: median %.1f ms, worst %.1f ms (aim: median under 150 ms: %s)\n", median, ms.back(),
+              median < 150 ? "met" : "NOT met");
   fs::remove_all(dir);
   return 0;
 }

@@ -3,6 +3,7 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { VantleApp } from "../../tests/e2e/harness";
+import { verdict } from "../aims.mjs";
 
 const store = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? "/tmp", "bench-apple-"));
 mkdirSync(join(store, "calendars"));
@@ -20,7 +21,7 @@ try {
     return out;`);
   times.sort((a, b) => a - b);
   const q = (p: number) => times[Math.min(times.length - 1, Math.floor(p * times.length))];
-  console.log(`apple: apple_status page → host → helper, 200 calls: median ${q(0.5).toFixed(1)} ms, p99 ${q(0.99).toFixed(1)} ms (aim: median under 15 ms)`);
+  console.log(`apple: apple_status page → host → helper, 200 calls: median ${q(0.5).toFixed(1)} ms, p99 ${q(0.99).toFixed(1)} ms (aim: median under 15 ms: ${verdict(q(0.5) < 15)})`);
 } finally {
   await app.stop();
   rmSync(store, { recursive: true, force: true });

@@ -1,6 +1,7 @@
 // The board bench's measuring code, run inside the page: the same functions in Debian's Chromium
 // (Playwright's evaluate) and in the real host (WebDriver's execute, from their source text), so both
 // columns of figures are read the same way.
+import { verdict } from "../aims.mjs";
 
 /** Milliseconds from `t0` (the page's own clock) to the first frame painted after a card is in the DOM. */
 export function cardsPainted(t0) {
@@ -45,7 +46,6 @@ export function stopFrames() {
 
 export const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
 export const pct = (v, p) => [...v].sort((a, b) => a - b)[Math.min(v.length - 1, Math.floor((v.length * p) / 100))];
-export const verdict = (ok) => (ok ? "met" : "NOT met");
 
 /** The printed lines for entering the route and for the drag, the same words for either engine. */
 export function routeLine(shown, cold, cached) {

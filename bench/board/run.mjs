@@ -11,7 +11,8 @@ import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
-import { cardsPainted, dragLine, idleLine, median, recordFrames, routeLine, stopFrames, verdict } from "./measure.mjs";
+import { verdict } from "../aims.mjs";
+import { cardsPainted, dragLine, idleLine, median, recordFrames, routeLine, stopFrames } from "./measure.mjs";
 
 const CARDS = 2000;
 const hub = await startHub();

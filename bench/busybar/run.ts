@@ -5,6 +5,7 @@
 // Run: npx tsx bench/busybar/run.ts
 import { composeTimerScreen, freshCount, nextStepDelay, type BarSession } from "../../ui/busybar/model/index.ts";
 import type { SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
+import { verdict } from "../aims.mjs";
 
 const M = 60_000;
 const t0 = Date.UTC(2026, 0, 5, 8, 0, 0);
@@ -62,8 +63,8 @@ function measure(name: string, session: BarSession, aim: (perStepMs: number) => 
   );
 }
 
-measure("50 events, 50-item queue", openSession(50), (ms) => `aim 10000 screens/s: ${1000 / ms >= 10_000 ? "met" : "MISSED"}`);
-measure("2,000 events", openSession(2000), (ms) => `aim under 2 ms a step: ${ms < 2 ? "met" : "MISSED"}`);
+measure("50 events, 50-item queue", openSession(50), (ms) => `aim 10000 screens/s: ${verdict(1000 / ms >= 10_000)}`);
+measure("2,000 events", openSession(2000), (ms) => `aim under 2 ms a step: ${verdict(ms < 2)}`);
 
 /**
  * An hour of a pomodoro focus block left alone, stepped as the drawing loop steps (at the next change
@@ -93,7 +94,7 @@ function idleHour(): void {
   const aim = steps <= 6 * 60 + 2 && draws <= 2;
   console.log(
     `busybar unchanged focus screen for an hour: ${steps} steps, ${draws} drawings sent ` +
-      `(aim one step per 10 s and no request but the first and the hour change: ${aim ? "met" : "MISSED"})`,
+      `(aim one step per 10 s and no request but the first and the hour change: ${verdict(aim)})`,
   );
 }
 

@@ -3,6 +3,7 @@
 // at building DOM nodes, so the figure errs on the slow side.
 // Run: npx tsx --tsconfig ui/tsconfig.json bench/entry/keystroke.mts
 import { JSDOM } from "jsdom";
+import { verdict } from "../aims.mjs";
 
 const dom = new JSDOM("<!doctype html><html><body></body></html>", { pretendToBeVisual: true, url: "http://127.0.0.1/" });
 const g = globalThis as Record<string, unknown>;
@@ -53,5 +54,5 @@ const chips = container.querySelectorAll("[data-token]").length;
 if (chips !== 5) throw new Error(`the box shows ${chips} chips`);
 const sorted = [...times].sort((a, b) => a - b);
 const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))]!;
-console.log(`entry: a keystroke in the entry box (two readings, render, jsdom): median ${at(0.5).toFixed(2)} ms, 95th ${at(0.95).toFixed(2)} ms (aim < 16 ms)`);
+console.log(`entry: a keystroke in the entry box (two readings, render, jsdom): median ${at(0.5).toFixed(2)} ms, 95th ${at(0.95).toFixed(2)} ms (aim: median under one 16 ms frame: ${verdict(at(0.5) < 16)})`);
 root.unmount();

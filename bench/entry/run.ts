@@ -2,6 +2,7 @@
 // 50 µs), and long lines of repeated tokens (aim: 2,000 characters under 10 ms, growing linearly).
 // Run: npx tsx bench/entry/run.ts
 import { parseQuickAdd } from "../../ui/boards/entry/model/parse.ts";
+import { verdict } from "../aims.mjs";
 
 const now = Date.UTC(2026, 11, 16, 10, 0);
 const boards = Array.from({ length: 20 }, (_, i) => ({ ref: `1:b${i}`, name: i === 7 ? "Home" : `Client board ${i + 1}` }));
@@ -31,7 +32,7 @@ function perParse(text: string, batch: number, rounds: number): number {
 const line = (unit: string, length: number) => unit.repeat(Math.ceil(length / unit.length)).slice(0, length);
 
 const head = perParse(headline, 200, 25);
-console.log(`entry: headline with 20 boards and 8 columns: median ${head.toFixed(1)} µs per parse (aim < 50 µs)`);
+console.log(`entry: headline with 20 boards and 8 columns: median ${head.toFixed(1)} µs per parse (aim < 50 µs: ${verdict(head < 50)})`);
 
 for (const unit of ["@Home ", "at 3 "]) {
   const ms: Record<number, number> = {};
@@ -39,6 +40,6 @@ for (const unit of ["@Home ", "at 3 "]) {
   const growth = ms[4000]! / ms[2000]!;
   console.log(
     `entry: ${JSON.stringify(unit)} repeated: ${[500, 1000, 2000, 4000].map((n) => `${n} chars ${ms[n]!.toFixed(2)} ms`).join(", ")}` +
-      ` (aim: 2,000 chars < 10 ms; 4,000 / 2,000 = ${growth.toFixed(2)}, linear ≈ 2)`,
+      ` (aim: 2,000 chars < 10 ms: ${verdict(ms[2000]! < 10)}; 4,000 / 2,000 = ${growth.toFixed(2)}, linear ≈ 2, quadratic ≈ 4; under 3: ${verdict(growth < 3)})`,
   );
 }

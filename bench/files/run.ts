@@ -12,18 +12,13 @@ import { dirname, join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
 import { Worker } from "node:worker_threads";
+import { percentile, verdict } from "../aims.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const downloads = 60;
 const fileBytes = 19 * 1024 * 1024;
 const aimP95Ms = 100;
 const aimMemoryMb = 100;
-
-const percentile = (samples: number[], p: number): number => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]!;
-};
-const verdict = (ok: boolean) => (ok ? "met" : "NOT met");
 
 /** The downloading thread (plain script): every download read to its end, answering how many bytes each brought. */
 const downloader = `

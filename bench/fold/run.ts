@@ -1,8 +1,9 @@
 // Folds synthetic sessions of growing length at one fixed instant and prints the time per fold
-// and per event. Run: npx tsx bench/fold/run.ts
+// and per event (aim: linear in the run's length). Run: npx tsx bench/fold/run.ts
 import { SessionFold } from "../../ui/sessions/model/fold.ts";
 import type { Rhythm, SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
 import { validateSessionEvent } from "../../ui/sessions/model/validate.ts";
+import { verdict } from "../aims.mjs";
 
 const M = 60_000;
 const t0 = Date.UTC(2026, 0, 5, 8, 0, 0);
@@ -82,12 +83,17 @@ const sizes = [10, 1_000, 100_000];
 checkValid(syntheticEvents(1_000));
 console.log("Folding a tap-changeover pomodoro run at one fixed instant (best and median of 7 rounds)");
 console.log("   events    folds   per fold (best)  per fold (median)   per event (best)  per event (median)");
+const perEvent = new Map<number, number>();
 for (const size of sizes) {
   const events = syntheticEvents(size);
   const now = events[events.length - 1].at + 10 * M;
   const { folds, best, median } = time(events, now);
   const ns = (v: number) => `${((v * 1e6) / size).toFixed(1)} ns`;
+  perEvent.set(size, best / size);
   console.log(
     `${String(size).padStart(9)} ${String(folds).padStart(8)} ${ms(best).padStart(18)} ${ms(median).padStart(18)} ${ns(best).padStart(18)} ${ns(median).padStart(19)}`,
   );
 }
+// One pass over the events: a fold's cost grows with the run's length, no faster.
+const growth = perEvent.get(100_000)! / perEvent.get(1_000)!;
+console.log(`per event at 100,000 events ÷ at 1,000 (best): ${growth.toFixed(2)} (aim: linear, under 3: ${verdict(growth < 3)})`);

@@ -3,6 +3,7 @@
 // Run: npx tsx bench/follow/run.ts
 import type { QueueItem } from "../../ui/core/hub/records.ts";
 import { inboxLook, processInbox, processTaskBoard, type QueueFollow } from "../../ui/teams/follow/rules.ts";
+import { verdict } from "../aims.mjs";
 
 const at = (i: number) => new Date(Date.UTC(2026, 2, 1) + i * 60_000).toISOString();
 const board = {
@@ -58,7 +59,7 @@ function time(label: string, aimMs: number, run: () => number): void {
   const median = per[rounds >> 1];
   const ms = (v: number) => (v >= 1 ? `${v.toFixed(3)} ms` : `${(v * 1000).toFixed(1)} µs`);
   console.log(label);
-  console.log(`  best ${ms(per[0])}, median ${ms(median)}; aim under ${aimMs} ms: ${median < aimMs ? "met" : "NOT met"} (${sink > 0 ? "ok" : "empty"})`);
+  console.log(`  best ${ms(per[0])}, median ${ms(median)}; aim under ${aimMs} ms: ${verdict(median < aimMs)} (${sink > 0 ? "ok" : "empty"})`);
 }
 
 time("follow processing, task board: 2,000 tasks against a 2,000-entry seen and a 500-card queue", 5, () => {

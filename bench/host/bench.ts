@@ -12,45 +12,20 @@
 //    so it is the figure to compare against a memory budget.
 
 import { spawn } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { VantleApp, appPath } from "../../tests/e2e/harness";
 import type { Session } from "../../ui/core/hub/records.ts";
 import type { Rhythm, SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
 import { freshMemory, syncTick, type SyncOutlets } from "../../ui/sessions/sync/sync.ts";
+import { verdict } from "../aims.mjs";
+import { treeOf } from "./clock.mts";
 
 const work = process.env.VANTLE_E2E_WORK ?? "/tmp";
 
 function quantile(sorted: number[], q: number): number {
   if (sorted.length === 0) return NaN;
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-}
-
-function children(): Map<number, number[]> {
-  const map = new Map<number, number[]>();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      const list = map.get(ppid) ?? [];
-      list.push(Number(entry));
-      map.set(ppid, list);
-    } catch { /* the process ended while it was read */ }
-  }
-  return map;
-}
-
-function treeOf(pid: number): number[] {
-  const kids = children();
-  const out: number[] = [];
-  const stack = [pid];
-  while (stack.length) {
-    const p = stack.pop()!;
-    out.push(p);
-    stack.push(...(kids.get(p) ?? []));
-  }
-  return out;
 }
 
 function memoryKb(pid: number): { rss: number; pss: number; name: string } {
@@ -226,19 +201,23 @@ async function roundTrip(): Promise<void> {
       }
       // One call is timed on its own when the clock steps at most a tenth of a mean call.
       const fine = out.resolution <= out.mean / 10;
+      // The page waits on a sync command's answer as it draws: within one 16 ms frame.
+      const p99 = quantile(fine ? out.perCall : out.perBatch, 0.99);
+      const aim = `aim: p99 within one 16 ms frame: ${verdict(p99 < 16)}`;
       const figures = (xs: number[]) =>
         `median ${quantile(xs, 0.5).toFixed(3)} ms, p99 ${quantile(xs, 0.99).toFixed(3)} ms, ` +
         `max ${xs[xs.length - 1].toFixed(3)} ms, mean ${out.mean.toFixed(3)} ms`;
       console.log(
         fine
           ? `sync round trip ${command} (2,000 calls, each timed on its own; page clock resolution ${res}): ` +
-              figures(out.perCall)
+              figures(out.perCall) +
+              `; ${aim}`
           : `sync round trip ${command} (2,000 calls): page clock resolution ${res}, too coarse for one call of ` +
               `${out.mean.toFixed(3)} ms on average, so these are over 10-call batches and hide the tail: ` +
               figures(out.perBatch) +
               `; single calls read on that clock (each reading within one step): longest ` +
               `${out.perCall[out.perCall.length - 1].toFixed(3)} ms, ` +
-              `${out.perCall.filter((t) => t >= 3 * out.resolution).length} of 2,000 read three steps or more`,
+              `${out.perCall.filter((t) => t >= 3 * out.resolution).length} of 2,000 read three steps or more; ${aim}`,
       );
     }
   } finally {
@@ -281,9 +260,10 @@ function syncTickCost(): void {
     times.push(performance.now() - began);
   }
   times.sort((a, b) => a - b);
+  // As a timer face's work in one frame (bench/ring/run.ts): under 2 ms.
   console.log(
     `sync tick, 300-event run (2,000 ticks a second apart): median ${quantile(times, 0.5).toFixed(4)} ms, ` +
-      `p99 ${quantile(times, 0.99).toFixed(4)} ms, max ${times[times.length - 1].toFixed(4)} ms`,
+      `p99 ${quantile(times, 0.99).toFixed(4)} ms, max ${times[times.length - 1].toFixed(4)} ms (aim: p99 under 2 ms: ${verdict(quantile(times, 0.99) < 2)})`,
   );
 }
 

@@ -1,4 +1,5 @@
-// When a process was started, in ms since 1970, for figures "from exec".
+// When a process was started, in ms since 1970, for figures "from exec"; and which processes a program
+// started.
 //
 // The kernel keeps each process's start in clock ticks (10 ms) on the boot-time clock. The boot instant
 // that /proc/stat's "btime" gives is cut to the whole second and drifts from the wall clock as the
@@ -49,6 +50,26 @@ export function childrenOf(pid: number): { pid: number; name: string }[] {
       if (Number(statFields(Number(entry))[1]) !== pid) continue;
       out.push({ pid: Number(entry), name: readFileSync(`/proc/${entry}/comm`, "latin1").trim() });
     } catch { /* the process ended while it was read */ }
+  }
+  return out;
+}
+
+/** `root` and every process under it, children before grandchildren. */
+export function treeOf(root: number): number[] {
+  const kids = new Map<number, number[]>();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const ppid = Number(statFields(Number(entry))[1]);
+      kids.set(ppid, [...(kids.get(ppid) ?? []), Number(entry)]);
+    } catch {}
+  }
+  const out: number[] = [];
+  const stack = [root];
+  while (stack.length) {
+    const pid = stack.pop()!;
+    out.push(pid);
+    stack.push(...(kids.get(pid) ?? []));
   }
   return out;
 }

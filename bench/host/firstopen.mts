@@ -9,6 +9,7 @@
 import { spawn, spawnSync } from "node:child_process";
 import { startHub } from "../../tests/e2e-browser/harness.mjs";
 import { hubCall, signIn, VantleApp, waitFor } from "../../tests/e2e/harness";
+import { verdict } from "../aims.mjs";
 
 const user = { email: "bench@example.com", password: "first-open-bench", name: "Bench" };
 
@@ -54,7 +55,10 @@ try {
     await new Promise((r) => setTimeout(r, 3000));
     const first = await openOnce(app);
     const second = await openOnce(app);
-    console.log(`quick panel from toggle_quick: first open, a field taking keys ${first.field} ms, the quick box ${first.box} ms; second open ${second.field} ms, ${second.box} ms`);
+    console.log(
+      `quick panel from toggle_quick: first open, a field taking keys ${first.field} ms, the quick box ${first.box} ms; second open ${second.field} ms, ${second.box} ms ` +
+        `(aim: a field taking keys within 100 ms, each open: ${verdict(Math.max(first.field, second.field) <= 100)})`,
+    );
   } finally {
     await app.stop();
   }

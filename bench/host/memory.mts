@@ -9,33 +9,15 @@
 //   VANTLE_APP=build/app/vantle-desktop bash tests/with-display.sh node_modules/.bin/tsx bench/host/memory.mts [starts]
 //
 // Starts 3 times unless told, medians.
-import { readdirSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { VantleApp, copiesOf, waitFor } from "../../tests/e2e/harness";
-import { statFields } from "./clock.mts";
+import { treeOf } from "./clock.mts";
+import { verdict } from "../aims.mjs";
 
 const program = process.env.VANTLE_APP;
 if (!program) throw new Error("VANTLE_APP must name the built host");
 const starts = Number(process.argv[2] ?? 3);
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-function treeOf(root: number): number[] {
-  const kids = new Map<number, number[]>();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const ppid = Number(statFields(Number(entry))[1]);
-      kids.set(ppid, [...(kids.get(ppid) ?? []), Number(entry)]);
-    } catch { /* the process ended while it was read */ }
-  }
-  const out: number[] = [];
-  const stack = [root];
-  while (stack.length) {
-    const pid = stack.pop()!;
-    out.push(pid);
-    stack.push(...(kids.get(pid) ?? []));
-  }
-  return out;
-}
 
 type Split = { heap: number; unnamed: number; files: number };
 type Look = { split: Map<string, Split>; files: Map<string, Map<string, number>> };
@@ -120,6 +102,7 @@ const part = (runs: Look[], kind: string, of: keyof Split | "all") =>
   }));
 const total = (runs: Look[]) => median(runs.map((l) => [...l.split.values()].reduce((a, s) => a + s.heap + s.unnamed + s.files, 0)));
 console.log(`host: anonymous memory, three windows, signed out (${starts} starts, medians, MB):`);
+let fliteElsewhere = 0;
 for (const kind of kinds) {
   const row = (runs: Look[]) =>
     `${mb(part(runs, kind, "all"))} ([heap] ${mb(part(runs, kind, "heap"))}, unnamed ${mb(part(runs, kind, "unnamed"))}, libraries' relocated data ${mb(part(runs, kind, "files"))})`;
@@ -128,6 +111,9 @@ for (const kind of kinds) {
   const top = [...files].sort((a, b) => b[1] - a[1]).slice(0, 4).map(([f, kb]) => `${f.split("/").pop()} ${mb(kb)}`);
   const flite = [...files].filter(([f]) => /libflite/.test(f)).reduce((a, [, kb]) => a + kb, 0);
   console.log(`    most relocated data: ${top.join(", ")}; the speech libraries (flite) together ${mb(flite)}`);
+  if (kind !== "vantle-desktop") fliteElsewhere += flite;
 }
+// WebKit's web and network processes load the speech stand-ins in place of flite's libraries.
+console.log(`  flite's relocated data in WebKit's web and network processes: ${mb(fliteElsewhere)} (aim: none, the stand-ins in their place: ${verdict(fliteElsewhere === 0)})`);
 console.log(`  all: with the page ${mb(total(loaded))}, empty pages ${mb(total(blank))}; the page's own ≈ ${mb(total(loaded) - total(blank))}`);
 process.exit(0);

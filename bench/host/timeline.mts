@@ -12,6 +12,7 @@
 import { resolve } from "node:path";
 import { VantleApp, copiesOf, waitFor } from "../../tests/e2e/harness";
 import { bootEpochMs, childrenOf, startBootMs } from "./clock.mts";
+import { verdict } from "../aims.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -82,6 +83,12 @@ for (const [variant, list] of samples) {
   rows.sort((a, b) => a.m - b.m);
   console.log(`start-up timeline${variant ? ` with ${variant}` : ""}, ms after exec (medians of ${list.length} starts):`);
   for (const { k, m } of rows) console.log(`  ${String(Math.round(m)).padStart(6)}  ${k}`);
+}
+// The start order's rule: the hidden panels' pages load only once the main page has drawn its own
+// first frame (not index.html's placeholder), so they do not load amid its first render.
+for (const [variant, list] of samples) {
+  const held = list.filter((s) => (s.get("host hidden pages load") ?? -1) >= (s.get("host first paint main") ?? Infinity)).length;
+  console.log(`${variant || "as is"}: the panels' pages held until the main page's own first frame in ${held} of ${list.length} starts (aim: every start: ${verdict(held === list.length)})`);
 }
 if (variants.length > 1) {
   console.log("exec → first contentful paint, each start:");

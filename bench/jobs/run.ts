@@ -4,16 +4,7 @@
 import { performance } from "node:perf_hooks";
 import { startHub } from "../../devhub/src/server.ts";
 import { testSettings } from "../../devhub/src/core/settings.ts";
-
-function percentile(samples: number[], p: number): number {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]!;
-}
-
-const line = (name: string, samples: number[], aim: number) =>
-  console.log(
-    `${name.padEnd(44)} median ${percentile(samples, 50).toFixed(2).padStart(7)} ms   p95 ${percentile(samples, 95).toFixed(2).padStart(7)} ms   aim ${aim} ms`,
-  );
+import { timingLine } from "../aims.mjs";
 
 async function main(): Promise<void> {
   const hub = await startHub(testSettings());
@@ -57,7 +48,7 @@ async function main(): Promise<void> {
       jobSamples.push(performance.now() - t);
       if (i === 0 && answer.data.totals.actual_seconds < 5000 * 1000) throw new Error("the job did not see its sessions");
     }
-    line("GET B/job, 50 steps and 5,000 sessions", jobSamples, 30);
+    timingLine("GET B/job, 50 steps and 5,000 sessions", jobSamples, 30);
 
     // 99 more job boards: the boards list carries each one's job summary.
     for (let i = 0; i < 99; i++) {
@@ -72,7 +63,7 @@ async function main(): Promise<void> {
       listSamples.push(performance.now() - t);
       if (i === 0 && answer.data.filter((b: { job: unknown }) => b.job).length !== 100) throw new Error("the list did not carry 100 jobs");
     }
-    line("GET /boards, 100 job boards", listSamples, 50);
+    timingLine("GET /boards, 100 job boards", listSamples, 50);
   } finally {
     await hub.close();
   }

@@ -7,14 +7,10 @@ import { testSettings } from "../../devhub/src/core/settings.ts";
 import type { Session } from "../../ui/core/hub/records.ts";
 import { clientGroups } from "../../ui/ledger/model/ledger.ts";
 import { buildTrackedTree, type DayFigures } from "../../ui/ledger/model/tracked.ts";
+import { timingLine } from "../aims.mjs";
 
 const DAY = 86_400_000;
 const yearStart = Date.UTC(2025, 0, 1);
-
-function percentile(samples: number[], p: number): number {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]!;
-}
 
 function time(runs: number, fn: () => void): number[] {
   for (let i = 0; i < 5; i++) fn();
@@ -26,11 +22,6 @@ function time(runs: number, fn: () => void): number[] {
   }
   return out;
 }
-
-const line = (name: string, samples: number[], aim: number) =>
-  console.log(
-    `${name.padEnd(44)} median ${percentile(samples, 50).toFixed(2).padStart(7)} ms   p95 ${percentile(samples, 95).toFixed(2).padStart(7)} ms   aim ${aim} ms`,
-  );
 
 async function rollups(): Promise<void> {
   const hub = await startHub(testSettings());
@@ -64,7 +55,7 @@ async function rollups(): Promise<void> {
       samples.push(performance.now() - t);
       if (i === 0 && answer.data.buckets.length < 300) throw new Error("the rollup did not see the seeded year");
     }
-    line("GET /me/time, a year of 20,000 sessions", samples, 100);
+    timingLine("GET /me/time, a year of 20,000 sessions", samples, 100);
   } finally {
     await hub.close();
   }
@@ -77,7 +68,7 @@ function tree(): void {
     days.push({ date, worked: 3600 + d, entries: 3, unbilled: d % 5 === 0 ? 1800 : 0, boards: ["1:a", `1:b${d % 4}`] });
   }
   days.reverse();
-  line("buildTrackedTree, three years of days", time(100, () => buildTrackedTree(days, "en-GB")), 3);
+  timingLine("buildTrackedTree, three years of days", time(100, () => buildTrackedTree(days, "en-GB")), 3);
 }
 
 function groups(): void {
@@ -85,7 +76,7 @@ function groups(): void {
     id: i, started_at: yearStart + i * 60_000, amount: 30, currency: i % 3 === 0 ? "EUR" : "GBP",
     billing: i % 7 === 0 ? null : { connection_id: "9", client_id: i % 40, client_name: `Client ${i % 40}` },
   })) as unknown as Session[];
-  line("clientGroups, 2,000 unbilled sessions", time(200, () => clientGroups(sessions, "en-GB")), 2);
+  timingLine("clientGroups, 2,000 unbilled sessions", time(200, () => clientGroups(sessions, "en-GB")), 2);
 }
 
 tree();

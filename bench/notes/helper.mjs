@@ -5,6 +5,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { verdict } from "../aims.mjs";
 
 const helper = process.env.VANTLE_APPLE;
 if (!helper) throw new Error("VANTLE_APPLE is not set");
@@ -25,7 +26,7 @@ try {
     count = answer.data.length;
   }
   samples.sort((a, b) => a - b);
-  console.log(`notes: the helper lists ${count} of 5,000 notes (Recently Deleted left out): ${samples[7].toFixed(1)} ms (aim 300 ms)`);
+  console.log(`notes: the helper lists ${count} of 5,000 notes (Recently Deleted left out): ${samples[7].toFixed(1)} ms (aim 300 ms: ${verdict(samples[7] < 300)})`);
 } finally {
   rmSync(store, { recursive: true, force: true });
 }

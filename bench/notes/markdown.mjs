@@ -10,6 +10,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { verdict } from "../aims.mjs";
 
 const piece = (i) =>
   `<div>Line ${i} with <b>bold</b>, <i>italic</i> and a <a href="https://example.com/${i}">link</a> &amp; an entity</div>` +
@@ -72,10 +73,10 @@ for (let i = 0; i < 5; i++) {
 }
 rmSync(dir, { recursive: true, force: true });
 
-console.log(`notes: noteHtmlToMarkdown of a ${(note.length / 1024 / 1024).toFixed(1)} MB note: ${ordinary.toFixed(1)} ms (aim 100 ms)`);
+console.log(`notes: noteHtmlToMarkdown of a ${(note.length / 1024 / 1024).toFixed(1)} MB note: ${ordinary.toFixed(1)} ms (aim 100 ms: ${verdict(ordinary < 100)})`);
 console.log(
   firstCalls.length > 0
     ? `notes: noteHtmlToMarkdown of a 1.0 MB note, first call in a fresh process: ${middle(firstCalls).toFixed(1)} ms`
     : "notes: noteHtmlToMarkdown first call in a fresh process: not measured (the child runs failed)",
 );
-console.log(`notes: noteHtmlToMarkdown of 1 MB of "<a" without ">": ${unclosed.toFixed(1)} ms (aim 200 ms)`);
+console.log(`notes: noteHtmlToMarkdown of 1 MB of "<a" without ">": ${unclosed.toFixed(1)} ms (aim 200 ms: ${verdict(unclosed < 200)})`);

@@ -4,6 +4,7 @@
 import { build } from "esbuild";
 import { join } from "node:path";
 import { launchBrowser, repo } from "../../tests/e2e-browser/harness.mjs";
+import { verdict } from "../aims.mjs";
 
 const bundled = await build({
   stdin: { contents: `export { shrinkImage } from "./shrink.ts";`, resolveDir: join(repo, "ui/boards/files"), loader: "ts" },
@@ -41,7 +42,7 @@ try {
     const bitmap = await createImageBitmap(out.blob);
     return { ms: samples[2], size: photo.size, width: bitmap.width, height: bitmap.height };
   });
-  console.log(`files: shrinkImage of a 4000 × 3000 JPEG (${(result.size / 1024 / 1024).toFixed(1)} MB) to ${result.width} × ${result.height}: ${result.ms.toFixed(0)} ms (aim 1.5 s)`);
+  console.log(`files: shrinkImage of a 4000 × 3000 JPEG (${(result.size / 1024 / 1024).toFixed(1)} MB) to ${result.width} × ${result.height}: ${result.ms.toFixed(0)} ms (aim 1.5 s: ${verdict(result.ms < 1500)})`);
 } finally {
   await browser.close();
 }

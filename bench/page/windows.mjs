@@ -9,6 +9,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 import { launchBrowser, repo, serveFolder } from "../../tests/e2e-browser/harness.mjs";
+import { verdict } from "../aims.mjs";
 
 const dist = process.env.BENCH_DIST ?? join(repo, "ui/dist");
 const panels = existsSync(join(dist, "panel.html")) ? "panel.html" : "index.html";
@@ -55,7 +56,7 @@ try {
   }
   const scripts = readdirSync(join(dist, "assets")).filter((f) => f.endsWith(".js"));
   const largest = scripts.map((f) => [f, statSync(join(dist, "assets", f)).size]).sort((a, b) => b[1] - a[1])[0];
-  console.log(`largest script: ${largest[0]} ${kB(largest[1])} (Vite warns above 500 kB)`);
+  console.log(`largest script: ${largest[0]} ${kB(largest[1])} (aim: at most 500 kB, where Vite warns: ${verdict(largest[1] <= 500 * 1024)})`);
 } finally {
   await browser.close();
   await site.close();

@@ -5,6 +5,7 @@ import type { QueueItem, Task } from "../../ui/core/hub/records.ts";
 import { cachedParents } from "../../ui/teams/queue/save.ts";
 import { queueMarks } from "../../ui/teams/queue/marks.ts";
 import { mergeQueue } from "../../ui/teams/queue/rules.ts";
+import { verdict } from "../aims.mjs";
 
 const boards = 10;
 const perBoard = 1000;
@@ -43,7 +44,7 @@ function time(label: string, aimMs: number, run: () => number): void {
   const median = per[rounds >> 1];
   const ms = (v: number) => (v >= 1 ? `${v.toFixed(3)} ms` : `${(v * 1000).toFixed(1)} µs`);
   console.log(label);
-  console.log(`  best ${ms(per[0])}, median ${ms(median)}; aim under ${aimMs} ms: ${median < aimMs ? "met" : "NOT met"} (${sink > 0 ? "ok" : "empty"})`);
+  console.log(`  best ${ms(per[0])}, median ${ms(median)}; aim under ${aimMs} ms: ${verdict(median < aimMs)} (${sink > 0 ? "ok" : "empty"})`);
 }
 
 // The cache hands out the same list until it changes, so a board's parent table is built once per list.

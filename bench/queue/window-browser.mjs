@@ -6,6 +6,7 @@
 // Run: node bench/queue/window-browser.mjs (the page must be built: npm run build -w ui)
 import { join } from "node:path";
 import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
+import { verdict } from "../aims.mjs";
 
 const hub = await startHub();
 const site = await serveFolder(join(repo, "ui/dist"));
@@ -160,7 +161,7 @@ try {
   }
   const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
   console.log("queue window with 500 cards (Chromium, from the click to the frame that shows it)");
-  console.log(`  open: median ${median(opens).toFixed(1)} ms over ${opens.length}; aim under 100 ms: ${median(opens) < 100 ? "met" : "NOT met"}`);
+  console.log(`  open: median ${median(opens).toFixed(1)} ms over ${opens.length}; aim under 100 ms: ${verdict(median(opens) < 100)}`);
   const sorted = [...frameTimes].sort((a, b) => a - b);
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
   console.log(`  the open window standing still: median frame ${median(idleTimes).toFixed(1)} ms`);
@@ -168,14 +169,14 @@ try {
   // 16.7 ms; a frame that missed its turn shows as about 33 ms. Late: over 20 ms.
   const late = frameTimes.filter((ms) => ms > 20).length;
   console.log(
-    `  scrolling 500 rows: median frame ${median(frameTimes).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms, ${late} of ${frameTimes.length} frames late; aim 60 fps (95% of frames on time): ${p95 <= 20 ? "met" : "NOT met"}`,
+    `  scrolling 500 rows: median frame ${median(frameTimes).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms, ${late} of ${frameTimes.length} frames late; aim 60 fps (95% of frames on time): ${verdict(p95 <= 20)}`,
   );
   // The time to the frame includes the wait for that frame to come round (up to one frame, wherever
   // the click falls in it); the work is the page's own, from the click to the list changed. The aim
   // is met when the first frame after the click already shows the move, every time.
   const firstFrame = moves.filter((m) => m.frames === 1).length;
   console.log(
-    `  "Do this next" on card 400: the list changed after a median ${median(moves.map((m) => m.work)).toFixed(1)} ms of work, on screen at the next frame after a median ${median(moves.map((m) => m.ms)).toFixed(1)} ms; shown by the first frame after the click in ${firstFrame} of ${moves.length}; aim within one 16 ms frame: ${firstFrame === moves.length ? "met" : "NOT met"}`,
+    `  "Do this next" on card 400: the list changed after a median ${median(moves.map((m) => m.work)).toFixed(1)} ms of work, on screen at the next frame after a median ${median(moves.map((m) => m.ms)).toFixed(1)} ms; shown by the first frame after the click in ${firstFrame} of ${moves.length}; aim within one 16 ms frame: ${verdict(firstFrame === moves.length)}`,
   );
 } finally {
   await browser.close();

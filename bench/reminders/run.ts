@@ -2,6 +2,7 @@
 // the median time of each. Run: npx tsx bench/reminders/run.ts
 import type { Task } from "../../ui/core/hub/records.ts";
 import { planRemindersSync, tasksFingerprint, type SyncFields, type SyncItem, type SyncPair } from "../../ui/apple/reminders/model/sync.ts";
+import { verdict } from "../aims.mjs";
 
 const fields = (i: number, side: string): SyncFields => ({
   title: `Item ${i}${i % 10 === 0 ? ` ${side}` : ""}`,
@@ -40,5 +41,7 @@ function median(run: () => unknown, times: number): number {
 
 const link = { pairs, ignored_reminders: [], ignored_tasks: [] };
 const actions = planRemindersSync(reminders, tasks, link).actions.length;
-console.log(`reminders plan: ${reminders.length} reminders, ${tasks.length} tasks, ${pairs.length} pairs, ${actions} actions: median ${median(() => planRemindersSync(reminders, tasks, link), 21).toFixed(1)} ms (aim 50 ms)`);
-console.log(`reminders fingerprint: ${boardTasks.length} tasks: median ${median(() => tasksFingerprint(boardTasks), 51).toFixed(2)} ms (aim 5 ms)`);
+const plan = median(() => planRemindersSync(reminders, tasks, link), 21);
+console.log(`reminders plan: ${reminders.length} reminders, ${tasks.length} tasks, ${pairs.length} pairs, ${actions} actions: median ${plan.toFixed(1)} ms (aim 50 ms: ${verdict(plan < 50)})`);
+const fingerprint = median(() => tasksFingerprint(boardTasks), 51);
+console.log(`reminders fingerprint: ${boardTasks.length} tasks: median ${fingerprint.toFixed(2)} ms (aim 5 ms: ${verdict(fingerprint < 5)})`);

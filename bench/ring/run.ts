@@ -5,6 +5,7 @@ import { ringGeometry } from "../../ui/sessions/focus/model/ring.ts";
 import { ringView } from "../../ui/sessions/focus/model/rules.ts";
 import { sessionStateAt } from "../../ui/sessions/model/fold.ts";
 import type { Session, SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
+import { verdict } from "../aims.mjs";
 
 const M = 60_000;
 const t0 = Date.UTC(2026, 0, 5, 8, 0, 0);
@@ -57,5 +58,5 @@ perFrame.sort((a, b) => a - b);
 const ms = (v: number) => (v >= 1 ? `${v.toFixed(3)} ms` : `${(v * 1000).toFixed(1)} µs`);
 const median = perFrame[rounds >> 1];
 console.log(`ring frame, ${hours} h open session with ${interruptions} interruptions (${session.events.length} events)`);
-console.log(`  best ${ms(perFrame[0])}, median ${ms(median)} per frame over ${frames} frames; aim under ${aimMs} ms: ${median < aimMs ? "met" : "NOT met"}`);
+console.log(`  best ${ms(perFrame[0])}, median ${ms(median)} per frame over ${frames} frames; aim under ${aimMs} ms: ${verdict(median < aimMs)}`);
 if (sink < 0) console.log(sink);

@@ -4,6 +4,7 @@
 // Needs the built page (npm run build -w ui). Run: node bench/settings/browser.mjs
 import { join } from "node:path";
 import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
+import { verdict } from "../aims.mjs";
 
 const hub = await startHub();
 const site = await serveFolder(join(repo, "ui/dist"));
@@ -58,7 +59,7 @@ try {
   const first = median(times.map((t) => t[0]));
   const all = median(times.map((t) => t[1]));
   console.log("connection page with 500 boards (Chromium)");
-  console.log(`  open to its first rows drawn: median ${first.toFixed(1)} ms; aim under 100 ms: ${first < 100 ? "met" : "NOT met"}`);
+  console.log(`  open to its first rows drawn: median ${first.toFixed(1)} ms; aim under 100 ms: ${verdict(first < 100)}`);
   console.log(`  open to all 500 rows drawn: median ${all.toFixed(1)} ms`);
 } finally {
   await browser.close();

@@ -3,6 +3,7 @@
 // bench/settings/browser.mjs; jsdom builds DOM nodes far slower than a browser.
 // Run: npx tsx --tsconfig ui/tsconfig.json bench/settings/connection.mts
 import { JSDOM } from "jsdom";
+import { verdict } from "../aims.mjs";
 
 const dom = new JSDOM("<!doctype html><html><body></body></html>", { pretendToBeVisual: true, url: "http://127.0.0.1/" });
 const g = globalThis as Record<string, unknown>;
@@ -71,5 +72,5 @@ for (let round = 0; round < 7; round++) {
 }
 
 console.log("connection page with 500 boards, 450 shown (jsdom)");
-console.log(`  a time-only flip redraws ${Math.max(...redrawn)} row(s); aim one: ${Math.max(...redrawn) === 1 ? "met" : "NOT met"}`);
+console.log(`  a time-only flip redraws ${Math.max(...redrawn)} row(s); aim one: ${verdict(Math.max(...redrawn) === 1)}`);
 process.exit(0);

@@ -4,6 +4,7 @@
 // Run: node bench/shared/panel-browser.mjs (the page must be built: npm run build -w ui)
 import { join } from "node:path";
 import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
+import { verdict } from "../aims.mjs";
 
 const count = 1000;
 const hub = await startHub();
@@ -100,12 +101,12 @@ try {
   const sorted = [...frames].sort((a, b) => a - b);
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
   console.log(`shared queue window with ${count} items (Chromium, from the click to the frame that shows it)`);
-  console.log(`  open: median ${median(opens).toFixed(1)} ms over ${opens.length}; aim under 50 ms: ${median(opens) < 50 ? "met" : "NOT met"}`);
+  console.log(`  open: median ${median(opens).toFixed(1)} ms over ${opens.length}; aim under 50 ms: ${verdict(median(opens) < 50)}`);
   // Frame start times come from a clock that wanders a few tenths of a millisecond either side of
   // 16.7 ms; a frame that missed its turn shows as about 33 ms. Late: over 20 ms.
   const late = frames.filter((ms) => ms > 20).length;
   console.log(
-    `  scrolling ${count} items: median frame ${median(frames).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms, ${late} of ${frames.length} frames late; aim 60 fps (95% of frames on time): ${p95 <= 20 ? "met" : "NOT met"}`,
+    `  scrolling ${count} items: median frame ${median(frames).toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms, ${late} of ${frames.length} frames late; aim 60 fps (95% of frames on time): ${verdict(p95 <= 20)}`,
   );
 } finally {
   await browser.close();

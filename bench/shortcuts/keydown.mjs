@@ -6,6 +6,7 @@
 // Needs the built page (npm run build -w ui). Run: node bench/shortcuts/keydown.mjs
 import { join } from "node:path";
 import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
+import { verdict } from "../aims.mjs";
 
 const hub = await startHub();
 const site = await serveFolder(join(repo, "ui/dist"));
@@ -60,7 +61,7 @@ try {
       },
       [init, where],
     );
-    console.log(`  ${name}: median ${(median * 1000).toFixed(1)} µs, 98th ${(p99 * 1000).toFixed(1)} µs a key-down (aim < 100 µs)`);
+    console.log(`  ${name}: median ${(median * 1000).toFixed(1)} µs, 98th ${(p99 * 1000).toFixed(1)} µs a key-down (aim < 100 µs: ${verdict(median * 1000 < 100)})`);
   }
 } finally {
   await browser.close();

@@ -4,6 +4,7 @@
 import type { Session } from "../../ui/core/hub/sessionTypes.ts";
 import { sessionStateAt } from "../../ui/sessions/model/index.ts";
 import { slackLabel, sprintSlackSeconds, sprintSpent, type SprintCard } from "../../ui/teams/sprint/rules.ts";
+import { verdict } from "../aims.mjs";
 
 const start = Date.UTC(2026, 2, 2, 9, 0);
 const cards: SprintCard[] = Array.from({ length: 200 }, (_, i) => ({
@@ -71,7 +72,7 @@ function time(label: string, aimMs: number, run: (tick: number) => number): void
   const median = per[rounds >> 1];
   const ms = (v: number) => (v >= 1 ? `${v.toFixed(3)} ms` : `${(v * 1000).toFixed(1)} µs`);
   console.log(label);
-  console.log(`  best ${ms(per[0])}, median ${ms(median)}; aim under ${aimMs} ms: ${median < aimMs ? "met" : "NOT met"} (${sink > 0 ? "ok" : "empty"})`);
+  console.log(`  best ${ms(per[0])}, median ${ms(median)}; aim under ${aimMs} ms: ${verdict(median < aimMs)} (${sink > 0 ? "ok" : "empty"})`);
 }
 
 time("sprint progress tick: 200 cards, 500 sessions, the running one folded, and the slack", 2, (tick) => {

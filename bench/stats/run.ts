@@ -6,19 +6,10 @@ import { performance } from "node:perf_hooks";
 import { startHub } from "../../devhub/src/server.ts";
 import { testSettings } from "../../devhub/src/core/settings.ts";
 import { heatCells, hotspotCells } from "../../ui/stats/model/stats.ts";
+import { timingLine } from "../aims.mjs";
 
 const DAY = 86_400_000;
 const yearStart = Date.UTC(2025, 0, 1);
-
-function percentile(samples: number[], p: number): number {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]!;
-}
-
-const line = (name: string, samples: number[], aim: number) =>
-  console.log(
-    `${name.padEnd(44)} median ${percentile(samples, 50).toFixed(2).padStart(7)} ms   p95 ${percentile(samples, 95).toFixed(2).padStart(7)} ms   aim ${aim} ms`,
-  );
 
 async function hubReads(): Promise<void> {
   const hub = await startHub(testSettings());
@@ -55,7 +46,7 @@ async function hubReads(): Promise<void> {
         samples.push(performance.now() - t);
         if (i === 0 && !check(answer)) throw new Error(`${name}: the answer did not see the seeded year`);
       }
-      line(name, samples, aim);
+      timingLine(name, samples, aim);
     };
     // The first read after the hub starts: statements compiled and the zone's offsets worked out.
     const cold = performance.now();
@@ -91,7 +82,7 @@ function geometry(): void {
     run();
     samples.push(performance.now() - t);
   }
-  line("heat map and hotspots of a year", samples, 2);
+  timingLine("heat map and hotspots of a year", samples, 2);
 }
 
 geometry();

@@ -9,6 +9,7 @@ import { JSDOM } from "jsdom";
 import { startHub } from "../../devhub/src/server.ts";
 import { testSettings } from "../../devhub/src/core/settings.ts";
 import type { PresenceRow, Session } from "../../ui/core/hub/records.ts";
+import { timingLine } from "../aims.mjs";
 
 process.env.NODE_ENV = "production";
 const { createElement } = await import("react");
@@ -17,16 +18,6 @@ const { MemberCard } = await import("../../ui/teams/team/MemberCard.tsx");
 const { cardNow } = await import("../../ui/teams/people/rules.ts");
 
 const DAY = 86_400_000;
-
-function percentile(samples: number[], p: number): number {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]!;
-}
-
-const line = (name: string, samples: number[], aim: number) =>
-  console.log(
-    `${name.padEnd(44)} median ${percentile(samples, 50).toFixed(2).padStart(7)} ms   p95 ${percentile(samples, 95).toFixed(2).padStart(7)} ms   aim ${aim} ms`,
-  );
 
 async function hubFigures(): Promise<void> {
   const hub = await startHub(testSettings());
@@ -71,8 +62,8 @@ async function hubFigures(): Promise<void> {
       }
       return samples;
     };
-    line("stand-in week, 50 people, 20,000 sessions", await measure(`/api/workspaces/${space.id}/week?start=2026-03-02&tz=Europe%2FLondon`), 50);
-    line("stand-in presence, 60 members", await measure(`/api/workspaces/${space.id}/presence`), 20);
+    timingLine("stand-in week, 50 people, 20,000 sessions", await measure(`/api/workspaces/${space.id}/week?start=2026-03-02&tz=Europe%2FLondon`), 50);
+    timingLine("stand-in presence, 60 members", await measure(`/api/workspaces/${space.id}/presence`), 20);
   } finally {
     await hub.close();
   }
@@ -106,8 +97,8 @@ async function cardTick(): Promise<void> {
     }
     return samples;
   };
-  line("Team screen tick, 60 member cards", await domTick(cards, measure), 4);
-  line("  (full markup render of the same cards)", measure((at) => renderToStaticMarkup(cards(at))), 4);
+  timingLine("Team screen tick, 60 member cards", await domTick(cards, measure), 4);
+  timingLine("  (full markup render of the same cards)", measure((at) => renderToStaticMarkup(cards(at))), 4);
 }
 
 /** Mounts the cards in a jsdom document and re-renders them at each tick, committed synchronously. */

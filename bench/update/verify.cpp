@@ -86,7 +86,9 @@ int main() {
     std::fprintf(stderr, "update: the signature did not verify: %s\n", outcome->c_str());
     return 1;
   }
-  std::printf("update: a 200 MB update's signature checked at %.0f MB/s (aim >= 300 MB/s); longest main-loop turn meanwhile %.1f ms (aim < 16 ms)\n",
-              (kSize / 1048576.0) / seconds, worst_us.load() / 1000.0);
+  const double rate = (kSize / 1048576.0) / seconds;
+  const double worst_ms = worst_us.load() / 1000.0;
+  std::printf("update: a 200 MB update's signature checked at %.0f MB/s (aim >= 300 MB/s: %s); longest main-loop turn meanwhile %.1f ms (aim < 16 ms: %s)\n",
+              rate, rate >= 300 ? "met" : "NOT met", worst_ms, worst_ms < 16 ? "met" : "NOT met");
   return 0;
 }
