@@ -5,10 +5,22 @@
 //
 //   tsx bench/host/sample.mts <host|chromium> '<json config>'
 //
-// Figures, each from this sample's own start:
-//   loadMs   exec of the program to the main page's load event
-//   paintMs  exec to the main page's first contentful paint (null where the engine has no paint timing)
-//   rssMb, pssMb   the program's processes summed, three windows loaded (main shown, quick and mini not)
+// Each program is started plainly, as a user starts it, and measured with nothing attached to it: the
+// host without --automation and with no WebKitWebDriver running, chromium with its own defaults and no
+// DevTools client connected. A driver is used only between measurements, to set up what a user would
+// have done already: the host's is a run of its own that signs in (the token stays in the keyring, the
+// account in local storage) and then ends; chromium's connects over its DevTools port to sign in, open
+// the panels' windows or change the screen, and disconnects before anything is measured. Whether a
+// driver was attached while sampling is checked, not assumed, and printed with the figures.
+//
+// Figures, each from this sample's own starts:
+//   signedOut, signedIn   a start with no account and one signed in with a running timer: ms from exec
+//            of the program to its first window mapped (shownMs), to that window's first frame showing
+//            the page's own content rather than a blank fill or index.html's placeholder bar
+//            (contentMs), and to the first frame of the screen it settled on, the sign-in form or the
+//            Focus screen (drawnMs); all read off the screen (screen.mts), alike for every program
+//   rssMb, pssMb   the program's processes summed, three windows loaded (main shown, quick and mini not),
+//            signed out
 //   anonMb   their anonymous memory summed: unlike PSS, not moved by other programs mapping the same
 //            libraries (a busy machine's other WebKit or Chromium copies lower PSS on that side)
 //   cpu      CPU of those processes in % of one core, signed in, each over cpuSeconds:
@@ -18,29 +30,33 @@
 //              break   a standalone break on the Focus screen, the main window shown
 //   damage   what the display drew meanwhile, from the X server's damage (tests/e2e/damage.ts): the
 //            median second's pixels, and the mean, for focus, mini and break
-// Exec is the start time the kernel keeps for the program's first process, so a driver's own start-up
-// is not counted on either side. The sample makes its own running session on the hub before the
-// program starts (the account's earlier one stopped), so every sample starts alike.
+//   driver   whether a driver was attached while sampling, and how that was checked
+// Exec is the start time the kernel keeps for the program's first process. The sample makes its own
+// running session on the hub before the signed-in start (the account's earlier one stopped), so every
+// sample starts alike.
 import { spawn, spawnSync, type ChildProcess } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { chromium, type Browser, type Page } from "playwright-core";
 import { watchDamage, type DamageWatch } from "../../tests/e2e/damage";
-import { VantleApp, copiesOf, hubCall, waitFor } from "../../tests/e2e/harness";
-import { startEpochMs, statFields } from "./clock.mts";
+import { VantleApp, copiesOf, hubCall, signIn, waitFor, windowNamed } from "../../tests/e2e/harness";
+import { startEpochMs, statFields, treeOf } from "./clock.mts";
+import { watchScreen } from "./screen.mts";
 
 type Task = { connection_id: string; board_id: string; board_name: string; task_id: string; task_title: string };
 type Config = { hubUrl: string; pageUrl: string; email: string; password: string; cpuSeconds: number; token: string; task: Task; program?: string };
 type Scenario = "focus" | "mini" | "hidden" | "break";
 type Drawn = { median: number; mean: number };
+type Start = { shownMs: number | null; contentMs: number | null; drawnMs: number | null };
 type Figures = {
-  loadMs: number | null;
-  paintMs: number | null;
+  signedOut: Start | null;
+  signedIn: Start | null;
   rssMb: number;
   pssMb: number;
   anonMb: number;
   cpu: Partial<Record<Scenario, number>>;
   damage: Partial<Record<Scenario, Drawn>>;
+  driver: { attached: boolean; how: string };
 };
 
 const side = process.argv[2];
@@ -48,26 +64,27 @@ const config = JSON.parse(process.argv[3] ?? "{}") as Config;
 const work = process.env.VANTLE_E2E_WORK ?? "/tmp";
 const ticksPerSecond = Number(spawnSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).stdout.trim()) || 100;
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+// The main window's size, the host's own: chromium's window is given the same.
+const width = 1180;
+const height = 760;
+// After the page's own content first shows, how long the start is watched before the screen it
+// settled on is taken: the Focus screen waits for the running session from the hub.
+const settleMs = 5000;
 
-
-function treeOf(root: number): number[] {
-  const kids = new Map<number, number[]>();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const ppid = Number(statFields(Number(entry))[1]);
-      kids.set(ppid, [...(kids.get(ppid) ?? []), Number(entry)]);
-    } catch { /* the process ended while it was read */ }
+const comm = (pid: number) => {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "latin1").trim();
+  } catch {
+    return "";
   }
-  const out: number[] = [];
-  const stack = [root];
-  while (stack.length) {
-    const pid = stack.pop()!;
-    out.push(pid);
-    stack.push(...(kids.get(pid) ?? []));
+};
+const cmdline = (pid: number) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0");
+  } catch {
+    return [];
   }
-  return out;
-}
+};
 
 function memory(root: number): { rssMb: number; pssMb: number; anonMb: number } {
   let rss = 0;
@@ -97,12 +114,11 @@ function memory(root: number): { rssMb: number; pssMb: number; anonMb: number } 
 
 /** The program's own name, or Chromium's process type (--type=renderer, gpu-process, utility …). */
 function processKind(pid: number): string {
-  const comm = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
   // Chromium rewrites its command line into one text: its switches are split at blanks too.
-  const args = readFileSync(`/proc/${pid}/cmdline`, "latin1").split(/[\0 ]/);
+  const args = cmdline(pid).flatMap((a) => a.split(" "));
   const type = args.find((a) => a.startsWith("--type="))?.slice(7);
   const sub = args.find((a) => a.startsWith("--utility-sub-type="))?.slice(19).split(".").pop();
-  return type ? `chromium ${sub ?? type}` : comm;
+  return type ? `chromium ${sub ?? type}` : comm(pid);
 }
 
 function cpuTicks(root: number): number {
@@ -183,15 +199,37 @@ async function breakInstead(): Promise<void> {
   if (begun.status !== 201) throw new Error(`the hub did not begin the break: ${begun.status} ${JSON.stringify(begun.body)}`);
 }
 
-/** CPU of the tree and what the display drew, over the same `seconds`. */
-async function measure(root: number, meter: DamageWatch, seconds: number, scenario: Scenario): Promise<{ cpu: number; damage?: Drawn }> {
+/**
+ * Whether anything drives the program now. `check` answers what it found; each call is kept, and the
+ * sample counts as driven when any call found a driver.
+ */
+class DriverWatch {
+  private found: string[] = [];
+  private how = "";
+  constructor(private readonly check: () => { attached: string[]; how: string }) {}
+  look(): void {
+    const seen = this.check();
+    this.how = seen.how;
+    this.found.push(...seen.attached);
+  }
+  result(): { attached: boolean; how: string } {
+    return this.found.length
+      ? { attached: true, how: `attached: ${[...new Set(this.found)].join("; ")}` }
+      : { attached: false, how: `none attached (${this.how})` };
+  }
+}
+
+/** CPU of the tree and what the display drew, over the same `seconds`, with the driver checked before and after. */
+async function measure(root: number, meter: DamageWatch, drivers: DriverWatch, seconds: number, scenario: Scenario): Promise<{ cpu: number; damage?: Drawn }> {
   const drawn = scenario !== "hidden";
+  drivers.look();
   const [cpu, reading] = await Promise.all([cpuOver(root, seconds, scenario), meter.over(seconds)]);
+  drivers.look();
   return { cpu, damage: drawn ? { median: Math.round(reading.medianSecond), mean: reading.areaPerSecond } : undefined };
 }
 
 /** Runs the four scenarios in order, each set up by `enter`, settling 3 s before it is measured. */
-async function scenarios(root: number, enter: Record<Scenario, () => Promise<void>>): Promise<Pick<Figures, "cpu" | "damage">> {
+async function scenarios(root: number, drivers: DriverWatch, enter: Record<Scenario, () => Promise<void>>): Promise<Pick<Figures, "cpu" | "damage">> {
   const meter = await watchDamage();
   const out: Pick<Figures, "cpu" | "damage"> = { cpu: {}, damage: {} };
   try {
@@ -203,7 +241,7 @@ async function scenarios(root: number, enter: Record<Scenario, () => Promise<voi
         continue;
       }
       await sleep(3000);
-      const got = await measure(root, meter, config.cpuSeconds, scenario);
+      const got = await measure(root, meter, drivers, config.cpuSeconds, scenario);
       out.cpu[scenario] = got.cpu;
       if (got.damage) out.damage[scenario] = got.damage;
     }
@@ -213,29 +251,41 @@ async function scenarios(root: number, enter: Record<Scenario, () => Promise<voi
   return out;
 }
 
-/** The page's own load and first-paint instants, in ms since 1970. */
-const pageTimes = `
-  const nav = performance.getEntriesByType("navigation")[0];
-  const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
-  return { load: nav && nav.loadEventEnd > 0 ? performance.timeOrigin + nav.loadEventEnd : null,
-           paint: paint ? performance.timeOrigin + paint.startTime : null };`;
-
 /**
- * The load and first contentful paint instants once both are known. The first contentful paint can
- * come after the load event (text waits for its font), so it is waited for up to 10 s more.
+ * A start read off the screen: `launch` starts the program and answers its first process; the watch
+ * runs until the page's own content has shown and `settleMs` more have passed.
  */
-async function settledTimes(read: () => Promise<{ load: number | null; paint: number | null }>): Promise<{ load: number; paint: number | null }> {
-  const loaded = await waitFor("the load event", async () => {
-    const t = await read();
-    return t.load ? t : undefined;
-  });
-  const until = performance.now() + 10_000;
-  let t = loaded;
-  while (t.paint === null && performance.now() < until) {
-    await sleep(100);
-    t = await read();
+async function watchStart(label: string, launch: () => number): Promise<{ pid: number; start: Start | null }> {
+  const watch = await watchScreen("0e0e12", process.env.BENCH_FRAMES ? join(process.env.BENCH_FRAMES, `${side}-${label}-${Date.now()}`) : undefined);
+  let pid = 0;
+  try {
+    pid = launch();
+    const exec = startEpochMs(pid);
+    await watch.content(60_000);
+    await sleep(settleMs);
+    const seen = await watch.stop();
+    const after = (t: number | null) => (t === null ? null : Math.round(t - exec));
+    if (seen.drawn === null) console.log(`NOTE ${label} start: the screen it settled on was not found (${seen.frames} frames, ${seen.tiles} tiles)`);
+    return { pid, start: { shownMs: after(seen.mapped), contentMs: after(seen.content), drawnMs: after(seen.drawn) } };
+  } catch (error) {
+    watch.kill();
+    console.log(`NOTE ${label} start: not read: ${String(error).split("\n")[0]}`);
+    return { pid, start: null };
   }
-  return { load: t.load ?? loaded.load!, paint: t.paint };
+}
+
+/** Ends a program started plainly as its own quit does (SIGTERM), then whatever it left. */
+async function end(child: ChildProcess): Promise<void> {
+  const tree = treeOf(child.pid!);
+  if (child.exitCode === null && child.signalCode === null) {
+    child.kill("SIGTERM");
+    await waitFor("the program to end", async () => (child.exitCode !== null || child.signalCode !== null ? true : undefined), 15_000).catch(() => child.kill("SIGKILL"));
+  }
+  for (const pid of tree) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {}
+  }
 }
 
 /** A window manager, on both sides, so that a minimised window is really minimised; none is fine. */
@@ -250,147 +300,271 @@ function trayItem(): string | undefined {
   return /org\.kde\.StatusNotifierItem-[\d-]+/.exec(out)?.[0];
 }
 
+const shown = (name: string) => waitFor(`the window ${name} shown`, async () => windowNamed(name) || undefined, 30_000);
+const gone = (name: string) => waitFor(`the window ${name} hidden`, async () => (windowNamed(name) ? undefined : true), 30_000);
+
 async function hostSample(): Promise<Figures> {
   // The same window manager as the chromium side, so both map their windows alike.
   const wm = windowManager();
-  await freshSession();
-  const app = await VantleApp.start({ env: { VANTLE_HUB_URL: config.hubUrl }, program: config.program });
+  const program = realpathSync(config.program ?? process.env.VANTLE_APP!);
+  const home = mkdtempSync(join(work, "app-"));
+  const env: Record<string, string> = {
+    ...(process.env as Record<string, string>),
+    HOME: home,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_STATE_HOME: join(home, "state"),
+    VANTLE_E2E_TAG: home,
+    NO_AT_BRIDGE: "1",
+    VANTLE_HUB_URL: config.hubUrl,
+  };
+  let child: ChildProcess | null = null;
+  // What the host says as it starts: with --report-load, each window's page as it loads.
+  const loaded = new Set<string>();
+  const launch = (args: string[] = []) => {
+    const started = spawn(program, args, { env, stdio: ["ignore", "ignore", "pipe"] });
+    let partial = "";
+    started.stderr!.on("data", (b: Buffer) => {
+      const lines = (partial + b.toString()).split("\n");
+      partial = lines.pop() ?? "";
+      for (const l of lines) {
+        const m = /^vantle: page loaded (\S+)/.exec(l);
+        if (m) loaded.add(m[1]!);
+      }
+    });
+    child = started;
+    return started.pid!;
+  };
+  // The host started plainly: no --automation, and no WebKitWebDriver left running.
+  const drivers = new DriverWatch(() => {
+    const attached: string[] = [];
+    for (const pid of treeOf(process.pid)) {
+      if (comm(pid) === "WebKitWebDriver") attached.push(`WebKitWebDriver (pid ${pid}) running`);
+      if (comm(pid) === "vantle-desktop" && cmdline(pid).includes("--automation")) attached.push(`the host (pid ${pid}) started with --automation`);
+    }
+    return { attached, how: "no WebKitWebDriver running, the host started without --automation" };
+  });
   try {
-    await app.window("main");
-    // The program as the kernel names it: a path given relative or through a link names it otherwise.
-    const exe = realpathSync(config.program ?? process.env.VANTLE_APP!);
-    const pid = await waitFor("the app's process", async () => copiesOf(app, exe)[0]);
-    const exec = startEpochMs(pid);
-    const times = await settledTimes(() => app.run<{ load: number | null; paint: number | null }>(pageTimes));
-    await app.window("quick");
-    await app.window("mini");
-    await app.window("main");
+    // 1. Signed out: the start, then memory with the three windows loaded (the host says when).
+    const out = await watchStart("signed-out", () => launch(["--report-load"]));
+    await waitFor("the three windows loaded", async () => (["main", "quick", "mini"].every((l) => loaded.has(l)) ? true : undefined), 60_000);
     await sleep(2000);
-    const mem = memory(pid);
+    drivers.look();
+    const mem = memory(out.pid);
+    await end(child!);
 
-    await app.run(`
-      const typeInto = (selector, value) => {
-        const input = document.querySelector(selector);
-        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
-        input.dispatchEvent(new Event("input", { bubbles: true }));
-      };
-      typeInto("input[type=email]", arguments[0]);
-      typeInto("input[type=password]", arguments[1]);
-      [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`,
-      config.email,
-      config.password,
-    );
-    await waitFor("the main layout", async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined), 30_000);
-    const shows = (what: string, selector: string) => app.until(what, `return !!document.querySelector(${JSON.stringify(selector)})`, 30_000);
-    const figures = await scenarios(pid, {
+    // 2. Signed in by a driven run of its own, which then ends: the token stays in the keyring.
+    const driven = await VantleApp.start({ env: { VANTLE_HUB_URL: config.hubUrl }, program, home, keepHome: true });
+    try {
+      await signIn(driven, config.hubUrl, { email: config.email, password: config.password }, { startsOnHub: true });
+      // Quit as the user quits, so the page's storage is written out before the driver goes.
+      for (const pid of copiesOf(driven, program)) process.kill(pid, "SIGTERM");
+      await waitFor("the driven run to end", async () => (copiesOf(driven, program).length === 0 ? true : undefined), 15_000).catch(() => undefined);
+    } finally {
+      await driven.stop();
+    }
+
+    // 3. Signed in with a running timer, started plainly; then the timer's CPU with nothing attached.
+    await freshSession();
+    const inStart = await watchStart("signed-in", () => launch());
+    const pid = inStart.pid;
+    const item = await waitFor("the menu-bar item", async () => trayItem());
+    const figures = await scenarios(pid, drivers, {
       focus: async () => {
-        await shows("the running session", "[data-testid=session-view] [data-testid=timer-ring]");
+        await shown("^Vantle$");
       },
       mini: async () => {
         // Hidden as the user's own close hides it; the mini timer opens as a click on the menu-bar icon opens it.
-        await app.run("window.close(); return true;");
-        const item = await waitFor("the menu-bar item", async () => trayItem());
+        spawnSync("xdotool", ["windowactivate", "--sync", await shown("^Vantle$"), "key", "alt+F4"]);
+        await gone("^Vantle$");
         spawnSync("xdotool", ["mousemove", "--sync", "900", "12"]);
         spawnSync("gdbus", ["call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate", "900", "12"]);
-        await app.window("mini");
-        await shows("the mini timer's ring", "[data-testid=mini-card] [data-testid=timer-ring]");
+        await shown("^Vantle mini timer$");
       },
       hidden: async () => {
-        await app.window("mini");
-        await app.invoke("close_mini");
-        await app.window("main");
+        // A second click on the icon closes the mini timer.
+        spawnSync("gdbus", ["call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate", "900", "12"]);
+        await gone("^Vantle mini timer$");
       },
       break: async () => {
         await breakInstead();
-        await app.window("main");
-        await app.invoke("show_main_window");
-        await shows("the break", "[data-testid=break-view] [data-testid=timer-ring]");
+        // Opening the app again while it runs shows its main window.
+        spawnSync(program, [], { env, stdio: "ignore", timeout: 30_000 });
+        await shown("^Vantle$");
       },
     });
-    return {
-      loadMs: times.load - exec,
-      paintMs: times.paint === null ? null : times.paint - exec,
-      ...mem,
-      ...figures,
-    };
+    return { signedOut: out.start, signedIn: inStart.start, ...mem, ...figures, driver: drivers.result() };
   } finally {
-    await app.stop();
+    if (child) await end(child);
     wm?.kill();
+    rmSync(home, { recursive: true, force: true });
   }
+}
+
+/** The DevTools port chromium chose, from the file it writes into its profile. */
+async function devtoolsPort(profile: string): Promise<number> {
+  return waitFor("chromium's DevTools port", async () => {
+    const port = Number(readFileSync(join(profile, "DevToolsActivePort"), "latin1").split("\n")[0]);
+    return port > 0 ? port : undefined;
+  }, 60_000);
+}
+
+/** Established TCP connections to `port` on this machine (a DevTools client connected). */
+function connectionsTo(port: number): number {
+  let n = 0;
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    let text = "";
+    try {
+      text = readFileSync(table, "latin1");
+    } catch {
+      continue;
+    }
+    for (const row of text.split("\n").slice(1)) {
+      const cols = row.trim().split(/\s+/);
+      if (cols.length < 4) continue;
+      const local = Number.parseInt(cols[1]!.split(":")[1] ?? "", 16);
+      if (local === port && cols[3] === "01") n++;
+    }
+  }
+  return n;
 }
 
 async function chromiumSample(): Promise<Figures> {
   const wm = windowManager();
-  await freshSession();
   const profile = mkdtempSync(join(work, "chromium-"));
-  let context: BrowserContext | null = null;
-  try {
-    const main = `${config.pageUrl}`;
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: "/usr/bin/chromium",
-      headless: false,
-      viewport: null,
-      args: [
-        `--app=${main}`,
+  // The app window with the window manager's own frame, as the host's has (chromium would draw its own
+  // title bar inside the window otherwise).
+  mkdirSync(join(profile, "Default"));
+  writeFileSync(join(profile, "Default/Preferences"), JSON.stringify({ browser: { custom_chrome_frame: false }, credentials_enable_service: false }));
+  let child: ChildProcess | null = null;
+  const launch = () => {
+    child = spawn(
+      "/usr/bin/chromium",
+      [
+        `--app=${config.pageUrl}`,
+        `--user-data-dir=${profile}`,
+        `--window-size=${width},${height}`,
+        // Its DevTools port listens for the set-up between measurements; nothing is connected while measuring.
+        "--remote-debugging-port=0",
+        // Root needs --no-sandbox; --test-type keeps chromium's warning about it out of the window.
         "--no-sandbox",
-        "--disable-quic",
+        "--test-type",
         "--no-first-run",
+        "--no-default-browser-check",
+        "--password-store=basic",
+        "--disable-quic",
         "--disable-background-networking",
         "--disable-component-update",
         "--disable-sync",
-        "--window-size=1100,720",
       ],
-    });
-    // The browser's first process: the one whose parent is this sample.
-    const browserPid = treeOf(process.pid).find((p) => p !== process.pid && readFileSync(`/proc/${p}/comm`, "latin1").trim().startsWith("chrom"))!;
-    const exec = startEpochMs(browserPid);
-    const page: Page = await waitFor("the app window", async () => context!.pages().find((p) => p.url().startsWith(config.pageUrl)));
-    await page.waitForLoadState("load");
-    const times = await settledTimes(async () => (await page.evaluate(`(() => { ${pageTimes} })()`)) as { load: number | null; paint: number | null });
-    // The quick and mini windows: popups of the panels' page, as the host loads it, minimised as the
-    // host keeps them hidden.
-    const popups: Record<string, Page> = {};
-    for (const hash of ["#quick", "#mini"]) {
-      const [popup] = await Promise.all([
-        context.waitForEvent("page"),
-        page.evaluate(`window.open(${JSON.stringify(`${config.pageUrl}panel.html${hash}`)}, "_blank", "popup,width=330,height=420")`),
-      ]);
-      await popup.waitForLoadState("load");
-      await minimise(popup);
-      popups[hash] = popup;
+      { stdio: "ignore" },
+    );
+    return child.pid!;
+  };
+  let port = 0;
+  const drivers = new DriverWatch(() => {
+    const attached: string[] = [];
+    const connected = port ? connectionsTo(port) : 0;
+    if (connected) attached.push(`${connected} DevTools connection(s)`);
+    for (const pid of treeOf(process.pid)) {
+      const args = cmdline(pid);
+      if (comm(pid).startsWith("chrom") && args.some((a) => a.includes("--remote-debugging-pipe") || a.includes("--enable-automation")))
+        attached.push(`chromium (pid ${pid}) started by a driver`);
     }
+    return { attached, how: "no DevTools connection, chromium started without a driver's switches" };
+  });
+  /** Connects over DevTools for `act`, then disconnects and waits until the connection is gone. */
+  const driven = async <T,>(act: (browser: Browser) => Promise<T>): Promise<T> => {
+    const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+    try {
+      return await act(browser);
+    } finally {
+      await browser.close();
+      await waitFor("the DevTools connection to close", async () => (connectionsTo(port) === 0 ? true : undefined), 15_000);
+    }
+  };
+  const pages = (browser: Browser) => browser.contexts().flatMap((c) => c.pages());
+  const mainPage = (browser: Browser) => waitFor("the app window", async () => pages(browser).find((p) => p.url().startsWith(config.pageUrl) && !p.url().includes("panel.html")));
+  const panel = (browser: Browser, hash: string) => waitFor(`the ${hash} window`, async () => pages(browser).find((p) => p.url().endsWith(`panel.html${hash}`)));
+  /** The quick and mini windows: popups of the panels' page at the host's sizes, minimised as the host keeps them hidden. */
+  const openPanels = (browser: Browser) =>
+    mainPage(browser).then(async (page) => {
+      for (const [hash, w, h] of [["#quick", 640, 476], ["#mini", 324, 520]] as const) {
+        const [popup] = await Promise.all([
+          page.context().waitForEvent("page"),
+          page.evaluate(`window.open(${JSON.stringify(`${config.pageUrl}panel.html${hash}`)}, "_blank", "popup,width=${w},height=${h}")`),
+        ]);
+        await popup.waitForLoadState("load");
+        await minimise(popup);
+      }
+    });
+  const quit = async () => {
+    // Chromium asked to close as its own menu does, so its profile is written out.
+    await driven(async (browser) => {
+      const session = await browser.newBrowserCDPSession();
+      await session.send("Browser.close").catch(() => undefined);
+    }).catch(() => undefined);
+    if (child) await end(child);
+    child = null;
+  };
+  try {
+    // 1. Signed out: the start, then memory with the three windows loaded.
+    const out = await watchStart("signed-out", launch);
+    port = await devtoolsPort(profile);
+    await driven(openPanels);
     await sleep(2000);
-    const mem = memory(browserPid);
+    drivers.look();
+    const mem = memory(out.pid);
 
-    // The page outside the host offers its built-in hub: point it at this run's, as a user would.
-    await page.evaluate(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: ${JSON.stringify(config.hubUrl)}, user: null }, version: 0 }))`);
-    await page.reload();
-    await page.getByLabel("Email").fill(config.email);
-    await page.getByLabel("Password").fill(config.password);
-    await page.getByRole("button", { name: "Sign in" }).last().click();
-    await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 30_000 });
-    const mini = popups["#mini"]!;
-    const figures = await scenarios(browserPid, {
-      focus: async () => {
-        await page.locator("[data-testid=session-view] [data-testid=timer-ring]").waitFor({ timeout: 30_000 });
-      },
-      mini: async () => {
-        await minimise(page);
-        await restore(mini);
-        await mini.locator("[data-testid=mini-card] [data-testid=timer-ring]").waitFor({ timeout: 30_000 });
-      },
-      hidden: async () => {
-        await minimise(mini);
-      },
+    // 2. Signed in through the form, the token then left in the page's storage (where a page outside the
+    //    desktop shell takes it from at its next start), and chromium closed.
+    await driven(async (browser) => {
+      const page = await mainPage(browser);
+      await page.evaluate(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: ${JSON.stringify(config.hubUrl)}, user: null }, version: 0 }))`);
+      await page.reload();
+      await page.getByLabel("Email").fill(config.email);
+      await page.getByLabel("Password").fill(config.password);
+      await page.getByRole("button", { name: "Sign in" }).last().click();
+      await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: 30_000 });
+      await page.evaluate(`(() => {
+        const record = JSON.parse(localStorage.getItem("vantle.auth"));
+        record.state.token = ${JSON.stringify(config.token)};
+        localStorage.setItem("vantle.auth", JSON.stringify(record));
+      })()`);
+    });
+    await quit();
+
+    // 3. Signed in with a running timer, started plainly; then the timer's CPU with nothing attached.
+    await freshSession();
+    const inStart = await watchStart("signed-in", launch);
+    port = await devtoolsPort(profile);
+    await driven(openPanels);
+    const figures = await scenarios(inStart.pid, drivers, {
+      focus: () =>
+        driven(async (browser) => {
+          await (await mainPage(browser)).locator("[data-testid=session-view] [data-testid=timer-ring]").waitFor({ timeout: 30_000 });
+        }),
+      mini: () =>
+        driven(async (browser) => {
+          await minimise(await mainPage(browser));
+          const mini = await panel(browser, "#mini");
+          await restore(mini);
+          await mini.locator("[data-testid=mini-card] [data-testid=timer-ring]").waitFor({ timeout: 30_000 });
+        }),
+      hidden: () => driven(async (browser) => minimise(await panel(browser, "#mini"))),
       break: async () => {
         await breakInstead();
-        await restore(page);
-        await page.locator("[data-testid=break-view] [data-testid=timer-ring]").waitFor({ timeout: 30_000 });
+        await driven(async (browser) => {
+          const page = await mainPage(browser);
+          await restore(page);
+          await page.locator("[data-testid=break-view] [data-testid=timer-ring]").waitFor({ timeout: 30_000 });
+        });
       },
     });
-    return { loadMs: times.load! - exec, paintMs: times.paint === null ? null : times.paint - exec, ...mem, ...figures };
+    return { signedOut: out.start, signedIn: inStart.start, ...mem, ...figures, driver: drivers.result() };
   } finally {
-    await context?.close().catch(() => {});
+    if (child) await end(child);
     wm?.kill();
     rmSync(profile, { recursive: true, force: true });
   }
@@ -400,6 +574,7 @@ async function windowState(page: Page, state: "minimized" | "normal"): Promise<v
   const cdp = await page.context().newCDPSession(page);
   const { windowId } = (await cdp.send("Browser.getWindowForTarget")) as { windowId: number };
   await cdp.send("Browser.setWindowBounds", { windowId, bounds: { windowState: state } });
+  await cdp.detach();
 }
 const minimise = (page: Page) => windowState(page, "minimized");
 const restore = (page: Page) => windowState(page, "normal");
