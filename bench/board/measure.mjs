@@ -52,6 +52,11 @@ export function routeLine(shown, cold, cached) {
   return `route to painted cards (${shown} cards drawn): first ${cold.toFixed(0)} ms (aim 500: ${verdict(cold < 500)}); list cached: median ${median(cached).toFixed(0)} ms (aim 200: ${verdict(median(cached) < 200)})`;
 }
 
+/** The list view's first render, held to the route's aim. */
+export function listLine(ms, rows) {
+  return `the list view's first render: ${ms.toFixed(0)} ms (${rows} rows; aim 500, as entering the route: ${verdict(ms < 500)})`;
+}
+
 /**
  * One 60 Hz frame, and the slack a frame interval is read with: the page's clock is coarsened (to
  * 0.1 ms in Chromium) and each interval is the difference of two readings, and the engine's frame

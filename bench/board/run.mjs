@@ -2,9 +2,10 @@
 // dates), driven in Debian's Chromium against the stand-in hub. Prints: entering the Board route to
 // painted cards (aim 500 ms; 200 ms with the list cached), frame times while dragging a card over
 // three columns with the column auto-scrolling (aim p95 within one frame, no task over 50 ms), one
-// search keystroke (aim under 50 ms) and the list view's first render. Then the same board through the
-// real host (bench/board/host.mts, the built vantle-desktop under WebKitWebDriver on a virtual display):
-// the route to painted cards, first and cached, and the drag, against the same aims.
+// search keystroke (aim under 50 ms) and the list view's first render (aim 500 ms, as entering the
+// route). Then the same board through the real host (bench/host/screens.mts, the built vantle-desktop
+// under WebKitWebDriver on a virtual display): the route to painted cards, first and cached, the drag
+// and the list view, against the same aims.
 // Run: node bench/board/run.mjs   (builds nothing: build the page first with npm run build -w ui, and
 // the host for its half; VANTLE_APP names the host, build/app/vantle-desktop by default)
 import { spawn } from "node:child_process";
@@ -12,7 +13,8 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { launchBrowser, repo, serveFolder, startHub } from "../../tests/e2e-browser/harness.mjs";
 import { verdict } from "../aims.mjs";
-import { cardsPainted, dragLine, idleLine, median, recordFrames, routeLine, stopFrames } from "./measure.mjs";
+import { seedBigBoard } from "./seed.mjs";
+import { cardsPainted, dragLine, idleLine, listLine, median, recordFrames, routeLine, stopFrames } from "./measure.mjs";
 
 const CARDS = 2000;
 const hub = await startHub();
@@ -32,7 +34,7 @@ async function api(token, method, path, body) {
 /** The real-host half under a display of its own: its figures, or why there are none. */
 function hostHalf(app, config) {
   return new Promise((resolve) => {
-    const child = spawn("bash", [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/board/host.mts"), JSON.stringify(config)], {
+    const child = spawn("bash", [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/host/screens.mts"), JSON.stringify(config)], {
       stdio: ["ignore", "pipe", "pipe"],
       env: { ...process.env, VANTLE_APP: app, VANTLE_TIME_LIMIT: "300" },
     });
@@ -56,36 +58,8 @@ try {
   const me = seeded.users[0].id;
   // Answered already, so the first-run question does not cover the board.
   await api(token, "PUT", "/me/settings", { blocks: false, default_mode: "open" });
-  const columns = [
-    { id: "todo", name: "To do", kind: "todo", color: null },
-    { id: "ready", name: "Ready", kind: "todo", color: null },
-    { id: "doing", name: "Doing", kind: "doing", color: null },
-    { id: "review", name: "Review", kind: "doing", color: null },
-    { id: "done", name: "Done", kind: "done", color: null },
-  ];
   const started = performance.now();
-  const tasks = [];
-  let parent = null;
-  for (let i = 0; i < CARDS; i++) {
-    const column = columns[i % columns.length].id;
-    const sub = i % 5 === 4 && parent;
-    tasks.push({
-      id: `t${i + 1}`,
-      title: `Card ${i + 1}: ${["Call", "Write", "Check", "Send", "Plan"][i % 5]} the ${["quote", "brief", "invoice", "samples", "plan"][i % 5]}`,
-      column_id: sub ? parent.column : column,
-      parent_id: sub ? parent.id : null,
-      labels: i % 3 === 0 ? ["ops"] : i % 3 === 1 ? ["client", "urgent"] : [],
-      assignees: i % 4 === 0 ? [{ id: me, name: "Ada Lovelace" }] : [],
-      due_at: i % 2 === 0 ? new Date(Date.UTC(2026, 2, 1 + (i % 28))).toISOString() : null,
-    });
-    if (!sub) parent = { id: `t${i + 1}`, column };
-  }
-  const seededBoard = await fetch(`${hub.url}/__test/boards`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ user_id: me, provider: "native", boards: [{ id: "big", name: "Big board", columns, tasks }] }),
-  });
-  if (!seededBoard.ok) throw new Error(`seeding the board: ${seededBoard.status} ${await seededBoard.text()}`);
+  await seedBigBoard(hub.url, me, "Ada Lovelace", CARDS);
   console.log(`board bench: seeded ${CARDS} cards in ${((performance.now() - started) / 1000).toFixed(1)} s`);
 
   const page = await browser.context.newPage();
@@ -178,7 +152,7 @@ try {
     process.exitCode = 1;
     return null;
   });
-  if (listTime !== null) console.log(`  the list view's first render: ${listTime.toFixed(0)} ms (${await page.locator("[data-row]").count()} rows)`);
+  if (listTime !== null) console.log(`  ${listLine(listTime, await page.locator("[data-row]").count())}`);
   await browser.close().catch(() => undefined);
 
   // The same board through the real host, once the browser is gone so the two do not share the CPU.
@@ -186,16 +160,17 @@ try {
   if (!existsSync(app)) {
     console.log(`  through the real host: not measured (no built host at ${app}; build it first)`);
   } else {
-    const host = await hostHalf(app, { hubUrl: hub.url, email: "ada@example.com", password: "analytical-engine" });
+    const host = await hostHalf(app, { hubUrl: hub.url, email: "ada@example.com", password: "analytical-engine", token, screens: ["board", "list"] });
     if (host.failed) {
       // Printed, not fatal: the rest of make bench still runs.
       console.log(`  through the real host: the run failed:\n${host.failed}`);
     } else {
-      const { shown: hostShown, cold: hostCold, cached: hostCached, drag, idle } = host.figures;
+      const { shown: hostShown, cold: hostCold, cached: hostCached, drag, idle } = host.figures.board;
       console.log("  through the real host (WebKitGTK, driven through WebKitWebDriver):");
       console.log(`    ${routeLine(hostShown, hostCold, hostCached)}`);
       console.log(`    ${drag ? dragLine(drag.frames, drag.long) : "dragging over three columns: not measured (no To do card or fourth column on screen)"}`);
       if (idle) console.log(`      ${idleLine(idle.frames)}`);
+      console.log(`    ${listLine(host.figures.list, host.figures.rows)}`);
     }
   }
 } catch (error) {

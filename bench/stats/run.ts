@@ -7,6 +7,7 @@ import { startHub } from "../../devhub/src/server.ts";
 import { testSettings } from "../../devhub/src/core/settings.ts";
 import { heatCells, hotspotCells } from "../../ui/stats/model/stats.ts";
 import { timingLine } from "../aims.mjs";
+import { seedSessions } from "./seed.mjs";
 
 const DAY = 86_400_000;
 const yearStart = Date.UTC(2025, 0, 1);
@@ -23,19 +24,7 @@ async function hubReads(): Promise<void> {
       return res.json();
     };
     const { token } = await call("POST", "/api/auth/register", null, { name: "Bench", email: "bench@example.com", password: "bench-password", device_name: "bench" });
-    const statuses = ["tracked", "tracked", "unbilled", "billed"];
-    for (let chunk = 0; chunk < 25; chunk++) {
-      const sessions = Array.from({ length: 2000 }, (_, i) => {
-        const n = chunk * 2000 + i;
-        const start = yearStart + Math.floor((n / 50_000) * 365 * DAY) + (n % 11) * 3_600_000;
-        return {
-          status: statuses[n % statuses.length], started_at: start, ended_at: start + 1_500_000, mode: n % 3 === 0 ? "allotted" : "open", work_minutes: 20,
-          connection_id: 1, board_id: `b${n % 40}`, board_name: `Board ${n % 40}`, task_id: `t${n % 900}`, task_title: `Task ${n % 900}`,
-          interruptions: n % 5 === 0 ? [{ start_at: start + 600_000, end_at: start + 900_000, duration_seconds: 300, reason: n % 2 ? "Call" : "Chat" }] : [],
-        };
-      });
-      await call("POST", "/__test/sessions", token, { sessions });
-    }
+    await seedSessions(hub.url, token, yearStart, yearStart + 365 * DAY);
     // Timed from the request to the parsed answer, as the page waits for it; the seeding above is not.
     const measure = async (name: string, path: string, aim: number, check: (answer: { data: unknown }) => boolean) => {
       for (let i = 0; i < 3; i++) await call("GET", path, token);
