@@ -63,7 +63,7 @@ bench: build
 	bash bench/update/run.sh $(BUILD)
 	node bench/shortcuts/keydown.mjs
 	node bench/page/windows.mjs
-	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
+	JOBS=$(JOBS) VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/compare.mts
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop node_modules/.bin/tsx bench/host/jit.mts
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop bash tests/with-display.sh node_modules/.bin/tsx bench/host/firstopen.mts
 	VANTLE_APP=$(abspath $(BUILD))/app/vantle-desktop bash tests/with-display.sh node_modules/.bin/tsx bench/host/memory.mts

@@ -4,6 +4,7 @@
 # (one folder per commit); prints the built program's path as its last line.
 #
 #   bash bench/host/baseline.sh BUILD [commit]      (commit: 13895cf unless told)
+#   JOBS=3 limits the compile jobs, as `make build JOBS=3` does (default: ninja's own).
 #
 # The commit's sources come from `git archive` of this clone; its page is built with this tree's
 # node_modules when its package-lock.json is the same, else with an `npm ci` of its own. With ccache the
@@ -39,6 +40,6 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 export CCACHE_BASEDIR="$BASE/src" CCACHE_NOHASHDIR=1
 cmake -S "$BASE/src" -B "$BASE/build" "${settings[@]}" >&2
-cmake --build "$BASE/build" --target vantle-desktop vantle_app_resources >&2
+cmake --build "$BASE/build" --target vantle-desktop vantle_app_resources ${JOBS:+--parallel "$JOBS"} >&2
 touch "$BASE/built"
 echo "$PROGRAM"
