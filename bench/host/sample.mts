@@ -39,7 +39,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync
 import { join } from "node:path";
 import { chromium, type Browser, type Page } from "playwright-core";
 import { watchDamage, type DamageWatch } from "../../tests/e2e/damage";
-import { VantleApp, copiesOf, hubCall, signIn, waitFor, windowNamed } from "../../tests/e2e/harness";
+import { VantleApp, appEnv, copiesOf, hubCall, signIn, waitFor, windowNamed } from "../../tests/e2e/harness";
 import { startEpochMs, statFields, treeOf } from "./clock.mts";
 import { watchScreen } from "./screen.mts";
 
@@ -308,17 +308,8 @@ async function hostSample(): Promise<Figures> {
   const wm = windowManager();
   const program = realpathSync(config.program ?? process.env.VANTLE_APP!);
   const home = mkdtempSync(join(work, "app-"));
-  const env: Record<string, string> = {
-    ...(process.env as Record<string, string>),
-    HOME: home,
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CACHE_HOME: join(home, "cache"),
-    XDG_CONFIG_HOME: join(home, "config"),
-    XDG_STATE_HOME: join(home, "state"),
-    VANTLE_E2E_TAG: home,
-    NO_AT_BRIDGE: "1",
-    VANTLE_HUB_URL: config.hubUrl,
-  };
+  // The storage of the driven run that signs in, so the plain starts find its account.
+  const env = appEnv(home, { VANTLE_HUB_URL: config.hubUrl });
   let child: ChildProcess | null = null;
   // What the host says as it starts: with --report-load, each window's page as it loads.
   const loaded = new Set<string>();

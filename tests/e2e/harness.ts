@@ -183,6 +183,25 @@ export function watchHandOver(of: VantleApp, exe: string, old: number) {
   return { overlaps, fresh: () => fresh, stop: () => clearInterval(timer) };
 }
 
+/**
+ * The environment an app with the home folder `home` runs in (its XDG folders inside it, and the tag
+ * that finds its processes), with `extra` on top. A program started by other means with it finds the
+ * same storage as an app started here.
+ */
+export function appEnv(home: string, extra: Record<string, string> = {}): Record<string, string> {
+  return {
+    ...(process.env as Record<string, string>),
+    HOME: home,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_STATE_HOME: join(home, "state"),
+    VANTLE_E2E_TAG: home,
+    NO_AT_BRIDGE: "1",
+    ...extra,
+  };
+}
+
 export class VantleApp {
   private handles = new Map<string, string>();
   private output: string[] = [];
@@ -205,17 +224,7 @@ export class VantleApp {
     const home = options.home ?? mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "app-"));
     const tag = `VANTLE_E2E_TAG=${home}`;
     const port = await freePort();
-    const env: Record<string, string> = {
-      ...(process.env as Record<string, string>),
-      HOME: home,
-      XDG_DATA_HOME: join(home, "data"),
-      XDG_CACHE_HOME: join(home, "cache"),
-      XDG_CONFIG_HOME: join(home, "config"),
-      XDG_STATE_HOME: join(home, "state"),
-      VANTLE_E2E_TAG: home,
-      NO_AT_BRIDGE: "1",
-      ...options.env,
-    };
+    const env = appEnv(home, options.env);
     const output: string[] = [];
     const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
       env,
