@@ -9,13 +9,14 @@
 //
 // A setting is a list of the engine's variables ("JSC_useJIT=true JSC_useDFGJIT=false"; "" for the app
 // as built, which sets its own). Without settings: interpreted only, the baseline tier, every tier, and
-// the app as built. Rounds: 3 unless told. The machine's load over the run is printed beside the figures.
+// the app as built. Rounds: 3 unless told. BENCH_SCREENS=board,list,stats,queue (any of them) measures
+// only those. The machine's load over the run is printed beside the figures.
 import { spawn, spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { repo, startHub } from "../../tests/e2e-browser/harness.mjs";
 import { verdict } from "../aims.mjs";
-import { dragLine, listLine, median, routeLine } from "../board/measure.mjs";
+import { dragLine, idleLine, listLine, median, routeLine } from "../board/measure.mjs";
 import { seedBigBoard } from "../board/seed.mjs";
 import { queueLines } from "../queue/measure.mjs";
 import { seedQueue } from "../queue/seed.mjs";
@@ -76,7 +77,7 @@ try {
   const queue = await seedQueue(hub.url, { id, token });
   const yearStart = Date.UTC(new Date().getUTCFullYear(), 0, 1);
   await seedSessions(hub.url, token, yearStart, Date.now());
-  const config = { hubUrl: hub.url, email: user.email, password: user.password, token, screens: ["board", "list", "stats", "queue"], queue };
+  const config = { hubUrl: hub.url, email: user.email, password: user.password, token, screens: process.env.BENCH_SCREENS?.split(",") ?? ["board", "list", "stats", "queue"], queue };
 
   const got = new Map<string, Figures[]>(settings.map((s) => [s, []]));
   const began = new Date();
@@ -105,6 +106,8 @@ try {
       lines.push(routeLine(median(boards.map((b) => b.shown)), median(boards.map((b) => b.cold)), boards.flatMap((b) => b.cached)));
       const drags = boards.flatMap((b) => (b.drag ? [b.drag] : []));
       lines.push(drags.length ? dragLine(drags.flatMap((d) => d.frames), null) : "dragging over three columns: not measured");
+      const idle = boards.flatMap((b) => b.idle?.frames ?? []);
+      if (idle.length) lines.push(`  ${idleLine(idle)}`);
     }
     const lists = samples.flatMap((s) => (typeof s.list === "number" ? [s.list] : []));
     if (lists.length) lines.push(listLine(median(lists), median(samples.map((s) => s.rows ?? 0))));
