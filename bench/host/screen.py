@@ -102,6 +102,12 @@ root = x.XDefaultRootWindow(dpy)
 base, err = ctypes.c_int(), ctypes.c_int()
 if not d.XDamageQueryExtension(dpy, ctypes.byref(base), ctypes.byref(err)):
     sys.exit("no DAMAGE extension")
+x.XSetWindowBackground.argtypes = [Display, Window, ctypes.c_ulong]
+x.XClearWindow.argtypes = [Display, Window]
+# What a program drew before stays on the screen where no window covers it, and a new window shows
+# what lies under it until it draws: the screen is cleared to black first, so that reads as blank.
+x.XSetWindowBackground(dpy, root, 0)
+x.XClearWindow(dpy, root)
 x.XSelectInput(dpy, root, SUBSTRUCTURE_NOTIFY)
 d.XDamageCreate(dpy, root, 0)
 wm_state = x.XInternAtom(dpy, b"WM_STATE", 0)
