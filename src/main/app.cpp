@@ -261,14 +261,16 @@ void run_event_handler(framework::App& app, const framework::RunEvent& event) {
 // How the page's engine keeps its memory, read by WebKit's processes as they start (the web process every
 // window shares, the network process, this one), so set before anything of WebKit's runs. WebKit keeps
 // its own allocator (its isolated heaps are worth their few MB in a page that shows teammates'
-// content); JavaScript interpreted rather than compiled, which saves the
-// compiled code and the compiler's threads (≈ 6 MB) and costs nothing measurable on a page that renders
-// once a second (with the compilers on, the top tier's compiles alone took about a sixth of a shown
-// timer's CPU for minutes after a screen showed). One thread marks the page's small heap rather than one a core (six threads fewer, ≈ 0.5 MB
-// less). A value the user set stays.
+// content). JavaScript runs on the interpreter and the baseline compiler only. The heavy screens (a
+// board of 2,000 cards, the queue window of 500) need compiled script: interpreted, the board's list
+// view missed its aim and the queue's own work took nearly twice as long, and the baseline tier does
+// that work nearly as fast as every tier for ≈ 5 MB and no more timer CPU, while the optimizing
+// compilers' compiles took about a sixth of a shown timer's CPU for minutes after a screen showed and on
+// a busy machine made frames later (figures in bench/README.md). One thread marks the page's small heap
+// rather than one a core (six threads fewer, ≈ 0.5 MB less). A value the user set stays.
 namespace {
 void choose_engine_memory() {
-  framework::set_own_env("JSC_useJIT", "false", false);
+  framework::set_own_env("JSC_useDFGJIT", "false", false);
   framework::set_own_env("JSC_numberOfGCMarkers", "1", false);
 }
 }  // namespace

@@ -371,7 +371,7 @@ describe("start-up", () => {
     expect(existsSync(join(app.home, "state", "com.vantle.desktop"))).toBe(true);
   });
 
-  it("starts WebKit's web and network processes on WebKit's own allocator, JavaScript interpreted and one heap marker", async () => {
+  it("starts WebKit's web and network processes on WebKit's own allocator, JavaScript's optimizing compilers off and one heap marker", async () => {
     const tag = `VANTLE_E2E_TAG=${app.home}\0`;
     const engines: [string, string[]][] = [];
     for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
@@ -385,7 +385,9 @@ describe("start-up", () => {
     expect(new Set(engines.map(([kind]) => kind))).toEqual(new Set(["WebKitNetworkPr", "WebKitWebProces"]));
     for (const [kind, environ] of engines) {
       expect(environ.filter((v) => v.startsWith("Malloc=")), kind).toEqual([]);
-      expect(environ, kind).toContain("JSC_useJIT=false");
+      expect(environ, kind).toContain("JSC_useDFGJIT=false");
+      // The baseline compiler stays on: the heavy screens' script needs it.
+      expect(environ.filter((v) => v.startsWith("JSC_useJIT=")), kind).toEqual([]);
       expect(environ, kind).toContain("JSC_numberOfGCMarkers=1");
     }
     // The pages still run their script.
