@@ -14,6 +14,7 @@ import { dirname, join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { Readable } from "node:stream";
 import { fileURLToPath } from "node:url";
+import { verdict } from "../aims.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const bodies = 60;
@@ -21,8 +22,6 @@ const atOnce = 30;
 const bodyBytes = 20 * 1024 * 1024;
 const aimPeakMb = 32;
 const aimAfterMb = 16;
-
-const verdict = (ok: boolean) => (ok ? "met" : "NOT met");
 
 /** The hub's resident memory in MB, from the kernel's view of its process. */
 function residentMb(pid: number): number {
