@@ -14,7 +14,7 @@
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { VantleApp, appPath } from "../../tests/e2e/harness";
+import { VantleApp, appEnv, appPath, processesTagged, waitFor } from "../../tests/e2e/harness";
 import type { Session } from "../../ui/core/hub/records.ts";
 import type { Rhythm, SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
 import { freshMemory, syncTick, type SyncOutlets } from "../../ui/sessions/sync/sync.ts";
@@ -51,14 +51,7 @@ function launch(): Launch {
   const home = mkdtempSync(join(work, "bench-"));
   const t0 = performance.now();
   const child = spawn(appPath(), ["--report-load"], {
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: join(home, "data"),
-      XDG_CACHE_HOME: join(home, "cache"),
-      XDG_STATE_HOME: join(home, "state"),
-      XDG_CONFIG_HOME: join(home, "config"),
-    },
+    env: appEnv(home),
     stdio: ["ignore", "ignore", "pipe"],
   });
   const loaded = new Map<string, number>();
@@ -98,6 +91,17 @@ function launch(): Launch {
       const killer = setTimeout(() => child.kill("SIGKILL"), 5_000);
       await exited;
       clearTimeout(killer);
+      // WebKit's processes end after the app's and may still be writing into its home folder.
+      const tag = `VANTLE_E2E_TAG=${home}`;
+      await waitFor("WebKit's processes to end", async () => (processesTagged(tag).length === 0 ? true : undefined), 10_000).catch(() => {
+        for (const pid of processesTagged(tag)) {
+          try {
+            process.kill(pid, "SIGKILL");
+          } catch {
+            // ended meanwhile
+          }
+        }
+      });
       rmSync(home, { recursive: true, force: true });
     },
   };

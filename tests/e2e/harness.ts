@@ -114,7 +114,8 @@ export const shownWindow = (name: string, timeoutMs?: number): Promise<string> =
   waitFor(`a shown window named ${name}`, async () => windowNamed(name) || undefined, timeoutMs);
 
 /** Processes whose environment carries `tag` (the app and anything it started). */
-function processesTagged(tag: string): number[] {
+/** The processes whose environment carries `tag` (an app's home folder, its WebKit processes with it). */
+export function processesTagged(tag: string): number[] {
   const found: number[] = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
