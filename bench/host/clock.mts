@@ -62,7 +62,9 @@ export function treeOf(root: number): number[] {
     try {
       const ppid = Number(statFields(Number(entry))[1]);
       kids.set(ppid, [...(kids.get(ppid) ?? []), Number(entry)]);
-    } catch {}
+    } catch {
+      // the process ended while it was read
+    }
   }
   const out: number[] = [];
   const stack = [root];

@@ -284,7 +284,9 @@ async function end(child: ChildProcess): Promise<void> {
   for (const pid of tree) {
     try {
       process.kill(pid, "SIGKILL");
-    } catch {}
+    } catch {
+      // it ended already
+    }
   }
 }
 
@@ -405,7 +407,7 @@ async function devtoolsPort(profile: string): Promise<number> {
 function connectionsTo(port: number): number {
   let n = 0;
   for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
-    let text = "";
+    let text: string;
     try {
       text = readFileSync(table, "latin1");
     } catch {
