@@ -2,7 +2,8 @@
 // The framework's plug-ins. Commands and their arguments (the page calls "plugin:<name>|<command>"):
 //
 //   event           listen {event} -> id · unlisten {event, id} · emit {event, payload}
-//                   emit_to {target: label, event, payload}
+//                   emit_to {target: label, event, payload}; an event the calling window's rows of
+//                   the permission table do not name is refused and sent nowhere
 //   window          acts on the calling window. show · set_focus · set_size {width, height} (logical)
 //                   set_position {x, y} (logical) · start_dragging · toggle_maximize · is_visible ·
 //                   is_focused · is_maximized · is_minimized · is_decorated · is_resizable ·

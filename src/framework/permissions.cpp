@@ -81,6 +81,19 @@ std::string command_not_allowed(std::string_view name, std::string_view label) {
   return "Command " + std::string(name) + " is not allowed for the window " + std::string(label);
 }
 
+bool event_allowed(const PermissionTable& table, std::string_view label, std::string_view event) {
+  for (const auto& rule : table) {
+    if (!row_speaks_for(rule, label)) continue;
+    for (const auto& pattern : rule.events)
+      if (glob_match(pattern, event)) return true;
+  }
+  return false;
+}
+
+std::string event_not_allowed(std::string_view event, std::string_view label) {
+  return "Event " + std::string(event) + " is not allowed for the window " + std::string(label);
+}
+
 bool url_allowed(const PermissionTable& table, std::string_view label, std::string_view url) {
   const std::string normal = normalise_url(url);
   if (normal.empty()) return false;

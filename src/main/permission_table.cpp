@@ -1,5 +1,6 @@
 // Which window may call which command: the framework's plug-in commands, the URLs the opener accepts
-// from each window, and the app's own commands, least first.
+// from each window, the app's own commands, and the events each window's page sends the others, least
+// first.
 #include "main/config.h"
 
 namespace vantle::app {
@@ -73,6 +74,16 @@ const framework::PermissionTable& permission_table() {
       {{"mini"}, {"close_mini", "mini_to_quick"}, {}},
       // A team window keeps itself above other windows.
       {{"team-*"}, {"team_window_on_top"}, {}},
+
+      // The events a page sends the other pages. The host's own (the menu-bar item's "tray-action",
+      // the bar's "busy-bar-input", "global-shortcut", "updater-progress", "quick-shown" and
+      // "mini-shown", the window events under "vantle://") are acted on for the user, so only the
+      // main window's page, the user's own, may send them too. The quick entry panel tells the main
+      // window it started or logged something; the mini timer asks for the main window's state and
+      // hands it the user's button presses. A team window, which shows teammates' writing, sends none.
+      {{"main"}, {}, {}, {"*"}},
+      {{"quick"}, {}, {}, {"quick-acted"}},
+      {{"mini"}, {}, {}, {"mini-action", "mini-hello"}},
   };
   return table;
 }

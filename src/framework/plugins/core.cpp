@@ -7,6 +7,7 @@
 #include "framework/app.h"
 #include "framework/core_plugins.h"
 #include "framework/inspector_toggle.h"
+#include "framework/permissions.h"
 #include "framework/plugins/args.h"
 #include "framework/version.h"
 
@@ -43,14 +44,17 @@ class EventPlugin final : public Plugin {
       if (id >= 0 && id <= 9007199254740992.0)
         caller(app, request).remove_listener(event, static_cast<std::uint64_t>(id));
       request.respond(Reply::success());
-    } else if (command == "emit") {
+    } else if (command == "emit" || command == "emit_to") {
+      // A page sends only the events its window's rows name: the others are the host's own (a menu's
+      // choice, a key, an update), which the pages that hear them act on for the user.
+      const auto target = command == "emit_to" ? pa::string(args, cmd, "target") : std::string();
       const auto event = pa::string(args, cmd, "event");
-      app.emit(event, args.value("payload", json()));
-      request.respond(Reply::success());
-    } else if (command == "emit_to") {
-      const auto target = pa::string(args, cmd, "target");
-      const auto event = pa::string(args, cmd, "event");
-      app.emit_to(target, event, args.value("payload", json()));
+      if (!event_allowed(app.config().permissions, request.window, event)) {
+        request.respond(Reply::failure(event_not_allowed(event, request.window)));
+        return true;
+      }
+      if (command == "emit") app.emit(event, args.value("payload", json()));
+      else app.emit_to(target, event, args.value("payload", json()));
       request.respond(Reply::success());
     } else {
       return false;

@@ -71,6 +71,50 @@ TEST(AppCommandAllowed, IsGrantedOnlyByAppEntriesExactlyAsWritten) {
   EXPECT_FALSE(app_command_allowed(table, "", "set_timing"));
 }
 
+// The events a window's page may send: named by the rows that speak for the window, as names or
+// patterns; a row's command or URL patterns never grant an event, and a window no row names sends none.
+struct EventCase {
+  const char* window;
+  const char* event;
+  bool allowed;
+};
+
+class EventAllowed : public ::testing::TestWithParam<EventCase> {
+ protected:
+  const PermissionTable table_{{{"*"}, {"*", "event|*"}, {"*"}},
+                               {{"main"}, {}, {}, {"*"}},
+                               {{"mini"}, {}, {}, {"mini-action", "mini-hello"}},
+                               {{"panel-*"}, {}, {}, {"panel-*"}},
+                               {{"panel-2"}, {}, {}, {"extra"}}};
+};
+
+TEST_P(EventAllowed, FollowsTheRowsOfTheWindow) {
+  const auto& c = GetParam();
+  EXPECT_EQ(event_allowed(table_, c.window, c.event), c.allowed) << c.window << " -> " << c.event;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventAllowed,
+    ::testing::Values(
+        // "*" sends anything, the empty name too.
+        EventCase{"main", "tray-action", true}, EventCase{"main", "vantle://focus", true}, EventCase{"main", "", true},
+        // Names match whole: no prefix, no longer name, no other case.
+        EventCase{"mini", "mini-action", true}, EventCase{"mini", "mini-hello", true},
+        EventCase{"mini", "mini-state", false}, EventCase{"mini", "mini-action2", false},
+        EventCase{"mini", "mini-", false}, EventCase{"mini", "Mini-action", false},
+        EventCase{"mini", "tray-action", false}, EventCase{"mini", "", false},
+        // Patterns of windows and of events; each window gets the rows that speak for it.
+        EventCase{"panel-1", "panel-moved", true}, EventCase{"panel-1", "extra", false},
+        EventCase{"panel-2", "extra", true}, EventCase{"panel-2", "panel-", true},
+        EventCase{"panel-2", "xpanel-moved", false},
+        // Rows that name commands and URLs only grant no events; nor does a label no row speaks for.
+        EventCase{"team-7", "anything", false}, EventCase{"quick", "mini-action", false},
+        EventCase{"", "tray-action", false}, EventCase{"mainx", "tray-action", false}));
+
+TEST(EventNotAllowed, NamesTheEventAndTheWindow) {
+  EXPECT_EQ(event_not_allowed("tray-action", "team-7"), "Event tray-action is not allowed for the window team-7");
+}
+
 TEST(CommandNotAllowed, NamesTheCommandAndTheWindow) {
   EXPECT_EQ(command_not_allowed("secret_read", "team-7"), "Command secret_read is not allowed for the window team-7");
 }

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "busy/listener.h"
+#include "framework/app.h"
 #include "framework/assets.h"
 #include "framework/permissions.h"
+#include "framework/plugins/updater.h"
 #include "main/app.h"
 #include "main/build_settings.h"
 #include "main/command_table.h"
 #include "main/config.h"
+#include "main/main_window.h"
 #include "main/page_settings.h"
 
 namespace vantle::app {
@@ -149,6 +153,51 @@ TEST(PermissionTable, GrantsEveryCommandSomewhereAndNamesOnlyCommandsOfTheTable)
       EXPECT_EQ(colon != std::string::npos, !spec->scope.empty()) << entry;
       EXPECT_EQ(entry.find('*'), std::string::npos) << entry << ": the app's grants are written out";
     }
+}
+
+// The events a page sends the others: the main window's page any; the quick panel that it acted; the
+// mini timer its hello and the user's button presses; a team window none.
+struct EventCase {
+  const char* window;
+  const char* event;
+  bool allowed;
+};
+
+class PageEvents : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(PageEvents, AreSentOnlyWhereAPageSendsThem) {
+  const auto& c = GetParam();
+  EXPECT_EQ(framework::event_allowed(permission_table(), c.window, c.event), c.allowed) << c.window << " -> " << c.event;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageEvents,
+    ::testing::Values(
+        EventCase{"main", "mini-state", true}, EventCase{"main", "tray-action", true}, EventCase{"main", "echo", true},
+        EventCase{"quick", "quick-acted", true}, EventCase{"quick", "mini-action", false},
+        EventCase{"quick", "mini-state", false},
+        EventCase{"mini", "mini-action", true}, EventCase{"mini", "mini-hello", true},
+        EventCase{"mini", "mini-state", false}, EventCase{"mini", "quick-acted", false},
+        EventCase{"team-7", "quick-acted", false}, EventCase{"team-7", "mini-action", false},
+        EventCase{"team-7", "mini-state", false}, EventCase{"team-7", "echo", false},
+        EventCase{"team", "quick-acted", false}, EventCase{"", "mini-hello", false}));
+
+// What the host sends, the pages act on for the user (the menu-bar item's choices, the bar's keys, the
+// shortcut, an update, a panel shown, a window's own events): no page but the main window's sends them.
+TEST(PageEvents, TheHostsOwnComeFromNoOtherPage) {
+  std::vector<std::string> host_events{"tray-action", "global-shortcut", "quick-shown", "mini-shown",
+                                       "vantle://move", "vantle://resize",
+                                       std::string(framework::kReopenEvent),
+                                       std::string(framework::kUpdaterProgressEvent),
+                                       std::string(busy::kInputEvent)};
+  for (const auto kind : {framework::WindowEventKind::CloseRequested, framework::WindowEventKind::Focused,
+                          framework::WindowEventKind::Blurred})
+    host_events.emplace_back(*page_window_event(kind));
+  for (const std::string& event : host_events) {
+    EXPECT_TRUE(framework::event_allowed(permission_table(), "main", event)) << event;
+    for (const char* window : {"quick", "mini", "team-1", "team-42"})
+      EXPECT_FALSE(framework::event_allowed(permission_table(), window, event)) << window << " -> " << event;
+  }
 }
 
 struct UrlCase {
