@@ -620,4 +620,49 @@ describe("the app's own commands by window", () => {
     expect(served).toEqual(["/api/version"]);
     expect(await app.invoke("busy_bar_address", { address: null })).toEqual({ ok: true, value: null });
   });
+
+  it("sends a page's events only where its window may send them, and a refused one reaches no page", async () => {
+    type Sent = [window: string, command: "emit" | "emit_to", event: string, refused: string | null];
+    const eventNotAllowed = (event: string, window: string) => `Event ${event} is not allowed for the window ${window}`;
+    // The host's own events, which the main window's page acts on, from the windows that may not send
+    // them; beside them each panel's own, which the main window hears.
+    const sent: Sent[] = [
+      ["team-7", "emit", "tray-action", eventNotAllowed("tray-action", "team-7")],
+      ["team-7", "emit_to", "tray-action", eventNotAllowed("tray-action", "team-7")],
+      ["team-7", "emit", "busy-bar-input", eventNotAllowed("busy-bar-input", "team-7")],
+      ["team-7", "emit", "quick-acted", eventNotAllowed("quick-acted", "team-7")],
+      ["quick", "emit", "tray-action", eventNotAllowed("tray-action", "quick")],
+      ["quick", "emit", "quick-acted", null],
+      ["mini", "emit", "global-shortcut", eventNotAllowed("global-shortcut", "mini")],
+      ["mini", "emit", "updater-progress", eventNotAllowed("updater-progress", "mini")],
+      ["mini", "emit", "mini-action", null],
+      ["mini", "emit", "mini-hello", null],
+    ];
+    const heardEvents = ["tray-action", "busy-bar-input", "quick-acted", "global-shortcut", "updater-progress", "mini-action", "mini-hello", "e2e-sent"];
+    await app.window("main");
+    expect(await app.invoke("open_team_window", { workspaceId: 7, title: "E2E · Team" })).toEqual({ ok: true, value: null });
+    // The main window notes each one marked as this test's. Its own page finds no action it knows in
+    // the mini timer's, and only reads its data again on "quick-acted".
+    await app.runAsync(
+      `window.__sentHere = [];
+       for (const name of args[0])
+         await window.__VANTLE__.listen(name, (e) => e.payload && e.payload.e2e !== undefined && window.__sentHere.push([name, e.payload.e2e]));`,
+      heardEvents,
+    );
+    const got: Sent[] = [];
+    for (const [index, [window, command, event]] of sent.entries()) {
+      await app.window(window);
+      const payload = { e2e: index, do: "e2e" };
+      const args = command === "emit" ? { event, payload } : { target: "main", event, payload };
+      const answer = await app.invoke(`plugin:event|${command}`, args);
+      got.push([window, command, event, answer.ok ? null : String(answer.value)]);
+    }
+    expect(got).toEqual(sent);
+    // The main window's own last event comes after every one sent before it, through the same queue.
+    await app.window("main");
+    expect(await app.invoke("plugin:event|emit", { event: "e2e-sent", payload: { e2e: "last" } })).toEqual({ ok: true, value: null });
+    await app.until("the main window's own event", "return window.__sentHere.some(([name]) => name === 'e2e-sent')");
+    const delivered = sent.flatMap(([, , event, refused], index) => (refused === null ? [[event, index]] : []));
+    expect(await app.run("return window.__sentHere")).toEqual([...delivered, ["e2e-sent", "last"]]);
+  });
 });

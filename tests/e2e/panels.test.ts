@@ -4,7 +4,8 @@
 // bring back the application that was in front on the user's own close. Another application (a GTK
 // window that also serves notifications on the suite's bus) plays the app in front. Openbox is no
 // compositor: the panels are painted edge to edge, the mini timer also opens from the main window,
-// its ring empties as the run's break runs, and Ctrl+Q there quits the app (last, as it ends it).
+// its ring empties as the run's break runs and its button starts the next block, and Ctrl+Q there
+// quits the app (last, as it ends it).
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -358,7 +359,7 @@ it("without a compositor paints the mini timer and the quick panel edge to edge,
   await until("the quick panel hidden", () => !windowNamed("^Vantle quick entry$"));
 });
 
-it("the mini timer's ring shows what is left of the run's break, emptying as it runs", async () => {
+it("the mini timer's ring shows what is left of the run's break, emptying as it runs, and its button starts the next", async () => {
   // The block, paused since an earlier case, is resumed and its break taken from another device.
   const session = (await api("/api/sessions/active", { token })).body.data;
   for (const type of ["resume", "break"]) {
@@ -385,6 +386,15 @@ it("the mini timer's ring shows what is left of the run's break, emptying as it 
   // A five-minute break: 3 s are 3.6° of the ring.
   expect(first - second).toBeGreaterThan(1.5);
   expect(first - second).toBeLessThan(10);
+
+  // Its button starts the next block: the mini timer hands the press to the main window, which tells
+  // the hub.
+  await waitFor("Start block 2", async () =>
+    (await app.run<boolean>(`const b = [...document.querySelectorAll("[data-testid=mini-controls] button")].find((x) => x.textContent === "Start block 2"); if (b) b.click(); return !!b;`)) || undefined,
+  );
+  await waitFor("the next block in the hub", async () =>
+    (await api("/api/sessions/active", { token })).body.data?.events.at(-1)?.type === "focus" ? true : undefined,
+  );
   await app.window("main");
   await app.invoke("close_mini");
   await until("the mini timer hidden", () => !windowNamed("^Vantle mini timer$"));
