@@ -1,6 +1,7 @@
 #pragma once
-// Which window may call which of the framework's plug-in commands, and which URLs the URL opener may
-// hand to the system for it. The table is data (the app's configuration); these functions only read it.
+// Which window may call which of the framework's plug-in commands, which URLs the URL opener may hand
+// to the system for it, and which events its page may send the others. The table is data (the app's
+// configuration); these functions only read it.
 
 #include <string>
 #include <string_view>
