@@ -68,8 +68,8 @@ export function endSkip(): void {
 }
 
 /** Read by the live link, which ignores "session.changed" while local writes run. */
-export function sessionWritesPending(): { events: boolean; skipping: boolean } {
-  return { events: inFlight > 0, skipping: skipping > 0 };
+export function sessionWritesPending(): { inFlight: boolean; skipping: boolean } {
+  return { inFlight: inFlight > 0, skipping: skipping > 0 };
 }
 
 /** Back to a fresh window (tests). */
@@ -159,7 +159,7 @@ export function expectLiveEvent(): void {
 export function receiveActiveState(state: Partial<ActiveState>): void {
   const pending = sessionWritesPending();
   if (!pending.skipping) setBreak(state.break ?? null);
-  if (!pending.events) {
+  if (!pending.inFlight) {
     setRunning(state.session ?? null);
     setHeld(state.held ?? null);
     setAside = false;
