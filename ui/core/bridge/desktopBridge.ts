@@ -116,7 +116,8 @@ export function setTiming(active: boolean): void {
   });
 }
 
-export interface TrayState {
+/** What the menu bar shows: its title and the toggle and stop entries. */
+export interface TrayPayload {
   title: string;
   toggle_label: string;
   toggle_enabled: boolean;
@@ -124,11 +125,11 @@ export interface TrayState {
 }
 
 /** A later menu-bar state: shown `after` ms after the call that hands it over. */
-export interface TrayStep extends TrayState {
+export interface TrayStep extends TrayPayload {
   after: number;
 }
 
-const trayArgs = (state: TrayState) => ({
+const trayArgs = (state: TrayPayload) => ({
   title: state.title,
   toggleLabel: state.toggle_label,
   toggleEnabled: state.toggle_enabled,
@@ -140,7 +141,7 @@ const trayArgs = (state: TrayState) => ({
  * each in turn until the next call). Sent only when it differs from what this window last sent.
  * Answers false when the send failed (it is then sent again even unchanged), else true.
  */
-export async function setTrayState(state: TrayState, next: readonly TrayStep[] = []): Promise<boolean> {
+export async function setTrayState(state: TrayPayload, next: readonly TrayStep[] = []): Promise<boolean> {
   if (!runtime) return true;
   let text: string;
   try {

@@ -1,7 +1,10 @@
 // The menu-bar title and menu for a timer state, and the bell list's rules. Pure: `now` is passed in.
 import { formatClock } from "../../model/format.ts";
 import type { TimerState } from "../../../core/hub/sessionTypes.ts";
+import type { TrayPayload } from "../../../core/bridge/index.ts";
 import { syncTexts } from "../texts.ts";
+
+export type { TrayPayload };
 
 /** A bell or break end found later than this is recorded without sound or notice. */
 export const lateMs = 15_000;
@@ -28,13 +31,6 @@ export function trayTitle(state: TimerState | null, breakEnd: number | null, now
   }
   if (breakEnd !== null) return breakEnd > now ? `☕ ${formatClock(breakEnd - now)}` : syncTexts.breakOverTitle;
   return "";
-}
-
-export interface TrayPayload {
-  title: string;
-  toggle_label: string;
-  toggle_enabled: boolean;
-  stop_enabled: boolean;
 }
 
 /** What the menu bar shows: a running state (not stopped or idle) drives it; else the standalone break. */
