@@ -8,7 +8,7 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { minuteMs, SessionFold } from "../model/fold.ts";
 import { formatClock } from "../model/format.ts";
 import { useNow } from "../ticking.ts";
-import { ModeChooser, useStartOptions, type StartChoice } from "../start/index.ts";
+import { ModeChooser, useStartOptions, type StartOptions } from "../start/index.ts";
 import { CalendarRows } from "./CalendarRows.tsx";
 import { focusLinks, type StartPick } from "./links.ts";
 import { filterPicks, type TaskPick } from "./model/picks.ts";
@@ -21,7 +21,7 @@ import { TimerRing } from "./TimerRing.tsx";
 import { focusTexts as T } from "./texts.ts";
 
 /** The preview's clock: "00:00" for open and travel, else the allotment or the block length. */
-export function previewClock(choice: Pick<StartChoice, "mode" | "minutes" | "lengths" | "kind">, blockMinutes: number): string {
+export function previewClock(choice: Pick<StartOptions, "mode" | "minutes" | "lengths" | "kind">, blockMinutes: number): string {
   if (choice.kind === "travel" || choice.mode === "open") return "00:00";
   const minutes = choice.mode === "allotted" && choice.minutes > 0 ? choice.minutes : (choice.lengths?.work_minutes ?? blockMinutes);
   return formatClock(minutes * minuteMs);

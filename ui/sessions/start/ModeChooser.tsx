@@ -8,7 +8,7 @@ import type { Board } from "../../core/hub/records.ts";
 import { Button, Chip, classNames, Dialog, FieldError, Segmented, Switch } from "../../core/kit/index.ts";
 import type { TimerMode } from "../../core/hub/sessionTypes.ts";
 import { formatMinutes } from "./model/format.ts";
-import type { Lengths, StartChoice } from "./model/choice.ts";
+import type { Lengths, StartOptions } from "./model/choice.ts";
 import { ALLOTMENT_PRESETS, lengthField, readAllotment, readLength, stepLength, withOverride } from "./model/lengths.ts";
 import { useCardChoice, useStartOptions } from "./options.ts";
 import { modeDescriptions, modeLabels, startTexts as T } from "./texts.ts";
@@ -217,10 +217,10 @@ export function ModeChooser({ board = null, className }: ModeChooserProps) {
   const touch = useCardChoice((s) => s.touch);
   const travel = choice.kind === "travel";
   const showsCard = !!card && touchedFor !== card.key && !travel;
-  const shown: StartChoice = showsCard
+  const shown: StartOptions = showsCard
     ? { ...choice, mode: card!.mode ?? "allotted", minutes: card!.allotted_minutes ?? choice.minutes, lengths: undefined }
     : choice;
-  const update = (next: Partial<StartChoice>) => {
+  const update = (next: Partial<StartOptions>) => {
     if (card) touch();
     const base = showsCard ? { mode: shown.mode, minutes: shown.minutes } : {};
     setChoice({ ...base, ...next });

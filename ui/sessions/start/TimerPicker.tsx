@@ -7,7 +7,7 @@ import { useSettings } from "../../core/cache/hooks.ts";
 import type { Board } from "../../core/hub/records.ts";
 import { Button, Switch, useDismiss } from "../../core/kit/index.ts";
 import type { TimerMode } from "../../core/hub/sessionTypes.ts";
-import { hasOwnTimer, type CardTimer, type StartChoice } from "./model/choice.ts";
+import { hasOwnTimer, type CardTimer, type StartOptions } from "./model/choice.ts";
 import { formatMinutes } from "./model/format.ts";
 import { ALLOTMENT_PRESETS } from "./model/lengths.ts";
 import { LengthField, ModePicker } from "./ModeChooser.tsx";
@@ -23,7 +23,7 @@ export function pickerAbove(rect: { top: number; bottom: number }, viewportHeigh
 }
 
 /** The start button's words for a choice. */
-export function pickerStartText(choice: StartChoice, onBoard: boolean): string {
+export function pickerStartText(choice: StartOptions, onBoard: boolean): string {
   if (choice.kind === "travel") return T.startTravel;
   const head = T.startMode(modeLabels[choice.mode].toLowerCase());
   if (choice.mode === "allotted") return `${head} · ${formatMinutes(choice.minutes)}`;
@@ -35,7 +35,7 @@ export interface TimerPickerProps {
   board?: Pick<Board, "rhythm"> | null;
   /** The task's own timer, when it has one. */
   task?: CardTimer | null;
-  onStart: (choice: StartChoice) => void;
+  onStart: (choice: StartOptions) => void;
   /** An icon button whose panel floats over the window (on a card, inside a scrolling column). */
   compact?: boolean;
   /** Opens at once, with the focus on its button (it replaced a stand-in that was pressed). */
@@ -47,7 +47,7 @@ export function TimerPicker({ board = null, task = null, onStart, compact = fals
   const settings = useSettings();
   const [open, setOpen] = useState(false);
   const [above, setAbove] = useState(false);
-  const [choice, setChoice] = useState<StartChoice>(options);
+  const [choice, setChoice] = useState<StartOptions>(options);
   const button = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
 

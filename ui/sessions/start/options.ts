@@ -14,7 +14,7 @@ import { allowedModes, focusBlocksOn } from "../model/modes.ts";
 import type { TimerMode } from "../../core/hub/sessionTypes.ts";
 import type { StartInput } from "../start.ts";
 import {
-  applyStartChoice, hasOwnTimer, NOTHING_TYPED, startInputFromParse, type CardTimer, type Lengths, type ParsedStart, type Resolved, type StartChoice, type TaskRef,
+  applyStartChoice, hasOwnTimer, NOTHING_TYPED, startInputFromParse, type CardTimer, type Lengths, type ParsedStart, type Resolved, type StartOptions, type TaskRef,
 } from "./model/choice.ts";
 import { choiceOf, defaultMode } from "./model/lengths.ts";
 
@@ -43,7 +43,7 @@ function modesFor(settings: UserSettings, space: Space): TimerMode[] {
   return allowedModes(focusBlocksOn(settings, space.kind === "team" ? space.workspace : null));
 }
 
-function choiceFrom(settings: UserSettings, space: Space): { choice: StartChoice; fallback: TimerMode; allowed: TimerMode[] } {
+function choiceFrom(settings: UserSettings, space: Space): { choice: StartOptions; fallback: TimerMode; allowed: TimerMode[] } {
   const allowed = modesFor(settings, space);
   const fallback = defaultMode(settings.default_mode, allowed);
   const ui = useUiStore.getState();
@@ -52,7 +52,7 @@ function choiceFrom(settings: UserSettings, space: Space): { choice: StartChoice
 }
 
 /** The choice now, outside components. */
-export function currentStartOptions(): StartChoice {
+export function currentStartOptions(): StartOptions {
   const me = queryClient.getQueryData<User>(queryKeys.me);
   return choiceFrom(withSettingsDefaults(me?.settings ?? null), currentSpace()).choice;
 }
@@ -63,7 +63,7 @@ export function hasStartMode(): boolean {
 }
 
 /** Stores a choice: a mode equal to the default is kept as none. */
-export function setStartChoice(next: Partial<StartChoice>, fallback: TimerMode): void {
+export function setStartChoice(next: Partial<StartOptions>, fallback: TimerMode): void {
   const ui = useUiStore.getState();
   if (next.mode !== undefined) ui.setStartMode(next.mode === fallback ? null : next.mode);
   if (next.minutes !== undefined) ui.setAllotment(next.minutes);
@@ -73,14 +73,14 @@ export function setStartChoice(next: Partial<StartChoice>, fallback: TimerMode):
 }
 
 export interface StartOptionsView {
-  choice: StartChoice;
+  choice: StartOptions;
   fallback: TimerMode;
   allowed: TimerMode[];
   teamSpace: boolean;
 }
 
 /** [the choice with what it is made of, set the choice]. */
-export function useStartOptions(): [StartOptionsView, (next: Partial<StartChoice>) => void] {
+export function useStartOptions(): [StartOptionsView, (next: Partial<StartOptions>) => void] {
   const settings = useSettings();
   const space = useCurrentSpace();
   const startMode = useUiStore((s) => s.startMode);
@@ -94,7 +94,7 @@ export function useStartOptions(): [StartOptionsView, (next: Partial<StartChoice
     const choice = choiceOf({ startMode, allotment, startPrivate, startTravel, lengths }, fallback, allowed, space.kind === "team");
     return { choice, fallback, allowed, teamSpace: space.kind === "team" };
   }, [settings, space, startMode, allotment, startPrivate, startTravel, lengths]);
-  const set = useCallback((next: Partial<StartChoice>) => setStartChoice(next, view.fallback), [view.fallback]);
+  const set = useCallback((next: Partial<StartOptions>) => setStartChoice(next, view.fallback), [view.fallback]);
   return [view, set];
 }
 
@@ -110,7 +110,7 @@ export function pickedFor(ref: Pick<TaskRef, "connection_id" | "board_id" | "tas
 /** How one start takes the start options. */
 export interface StartAsk {
   /** A timer chosen for this start alone (the timer picker, travel from a card's menu); else the start options. */
-  choice?: StartChoice;
+  choice?: StartOptions;
   /** The user picked the timer for this start, so a card's own timer gives way to the choice. */
   picked?: boolean;
   /** What was typed beside the task: a timer word, a length, an end time. */

@@ -4,8 +4,8 @@ import type { StartInput, TimerMode } from "../../../core/hub/sessionTypes.ts";
 
 export type Lengths = Partial<Record<RhythmKey, number>>;
 
-/** What the user chose to start with. */
-export interface StartChoice {
+/** The start options: what the user chose to start with (mode, allotment, lengths, travel, private). */
+export interface StartOptions {
   mode: TimerMode;
   /** The allotment, in minutes. */
   minutes: number;
@@ -50,14 +50,14 @@ export function leavesTimerToCard(input: { mode?: unknown; work_minutes?: unknow
   return (input.mode === undefined || input.mode === null) && (input.work_minutes === undefined || input.work_minutes === null) && input.kind !== "travel";
 }
 
-const hasLengths = (choice: StartChoice) => !!choice.lengths && Object.keys(choice.lengths).length > 0;
-const privateOf = (choice: StartChoice) => (choice.private ? { private: true } : {});
+const hasLengths = (choice: StartOptions) => !!choice.lengths && Object.keys(choice.lengths).length > 0;
+const privateOf = (choice: StartOptions) => (choice.private ? { private: true } : {});
 
-function travel(ref: TaskRef, choice: StartChoice): StartInput {
+function travel(ref: TaskRef, choice: StartOptions): StartInput {
   return { ...ref, mode: "open", kind: "travel", ...privateOf(choice) };
 }
 
-export function applyStartChoice(ref: TaskRef, choice: StartChoice): StartInput {
+export function applyStartChoice(ref: TaskRef, choice: StartOptions): StartInput {
   if (choice.kind === "travel") return travel(ref, choice);
   const input: StartInput = { ...ref, mode: choice.mode };
   if (choice.mode === "allotted") input.work_minutes = choice.minutes;
@@ -66,7 +66,7 @@ export function applyStartChoice(ref: TaskRef, choice: StartChoice): StartInput 
 }
 
 /** Travel as chosen; otherwise only privacy, so the card's own timer applies. */
-export function applyStartFlags(ref: TaskRef, choice: StartChoice): StartInput {
+export function applyStartFlags(ref: TaskRef, choice: StartOptions): StartInput {
   if (choice.kind === "travel") return travel(ref, choice);
   return { ...ref, ...privateOf(choice) };
 }
@@ -80,7 +80,7 @@ export interface StartTyped {
   /** The typed length runs until a time. */
   until?: boolean;
   card?: CardTimer | null;
-  choice: StartChoice;
+  choice: StartOptions;
   /** The user picked the timer for this start. */
   picked: boolean;
 }
@@ -136,7 +136,7 @@ export const NOTHING_TYPED: ParsedStart = { timer_mode: null, timer_minutes: nul
 export const typedTimer = (mode: TimerMode, minutes: number | null): ParsedStart => ({ ...NOTHING_TYPED, timer_mode: mode, timer_minutes: minutes });
 
 /** The choice as an arrival takes it: the same, but never travel again. */
-export function withoutTravel(choice: StartChoice): StartChoice {
+export function withoutTravel(choice: StartOptions): StartOptions {
   const { kind: _travel, ...rest } = choice;
   return rest;
 }
@@ -145,7 +145,7 @@ export function withoutTravel(choice: StartChoice): StartChoice {
 export function startInputFromParse(
   ref: TaskRef,
   parsed: ParsedStart,
-  choice: StartChoice,
+  choice: StartOptions,
   picked: boolean,
   card: CardTimer | null = null,
 ): Resolved {
@@ -179,7 +179,7 @@ export function startCardPlan(
   ref: TaskRef,
   prefs: CardTimer | null,
   running: RunningLike | null,
-  choice: StartChoice,
+  choice: StartOptions,
   startModeSet: boolean,
 ): StartPlan {
   const { input, canSwitch } = resolveStartInput(ref, { card: prefs, choice, picked: startModeSet });

@@ -3,7 +3,7 @@ import { rhythmFields, type RhythmField, type RhythmKey } from "../../../core/ca
 import type { TimerMode } from "../../../core/hub/sessionTypes.ts";
 import { startTexts as T } from "../texts.ts";
 import { formatMinutes } from "./format.ts";
-import type { Lengths, StartChoice } from "./choice.ts";
+import type { Lengths, StartOptions } from "./choice.ts";
 
 export const ALLOTMENT_PRESETS = [30, 60, 120, 240] as const;
 export const ALLOTMENT_MIN = 5;
@@ -50,7 +50,8 @@ export function defaultMode(settingsMode: TimerMode | null | undefined, allowed:
   return allowed.includes(mode) ? mode : (allowed[0] ?? "open");
 }
 
-export interface StartOptionsState {
+/** The start options as the page's store keeps them. */
+export interface StoredStartOptions {
   startMode: string | null;
   allotment: number;
   startPrivate: boolean;
@@ -59,10 +60,10 @@ export interface StartOptionsState {
 }
 
 /** The choice from the stored start options. */
-export function choiceOf(state: StartOptionsState, fallback: TimerMode, allowed: readonly TimerMode[], teamSpace: boolean): StartChoice {
+export function choiceOf(state: StoredStartOptions, fallback: TimerMode, allowed: readonly TimerMode[], teamSpace: boolean): StartOptions {
   const stored = state.startMode as TimerMode | null;
   const mode = stored && allowed.includes(stored) ? stored : fallback;
-  const choice: StartChoice = { mode, minutes: state.allotment };
+  const choice: StartOptions = { mode, minutes: state.allotment };
   if (mode === "pomodoro" && Object.keys(state.lengths).length > 0) choice.lengths = { ...state.lengths };
   if (state.startPrivate && teamSpace) choice.private = true;
   if (state.startTravel) choice.kind = "travel";

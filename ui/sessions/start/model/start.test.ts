@@ -1,18 +1,18 @@
 import { describe, expect, it } from "vitest";
 import {
   applyStartChoice, choiceOf, leavesTimerToCard, ownTimerInput, defaultMode, formatMinutes, quickKeyAction, readAllotment, readLength, resolveStartInput,
-  startCardPlan, startInputFromParse, stepLength, withOverride, type Resolved, type StartChoice, type StartTyped,
+  startCardPlan, startInputFromParse, stepLength, withOverride, type Resolved, type StartOptions, type StartTyped,
 } from "./index.ts";
 import { lengthField } from "./lengths.ts";
 
 const ref = { connection_id: "1", board_id: "b", task_id: "t", task_title: "Write" };
-const pomo: StartChoice = { mode: "pomodoro", minutes: 60 };
-const allot: StartChoice = { mode: "allotted", minutes: 120 };
-const travel: StartChoice = { mode: "pomodoro", minutes: 60, kind: "travel", private: true };
-const withLengths: StartChoice = { mode: "pomodoro", minutes: 60, lengths: { work_minutes: 50 } };
+const pomo: StartOptions = { mode: "pomodoro", minutes: 60 };
+const allot: StartOptions = { mode: "allotted", minutes: 120 };
+const travel: StartOptions = { mode: "pomodoro", minutes: 60, kind: "travel", private: true };
+const withLengths: StartOptions = { mode: "pomodoro", minutes: 60, lengths: { work_minutes: 50 } };
 
 describe("resolveStartInput", () => {
-  it.each<[string, Omit<StartTyped, "choice" | "picked"> & { choice?: StartChoice; picked?: boolean }, Resolved]>([
+  it.each<[string, Omit<StartTyped, "choice" | "picked"> & { choice?: StartOptions; picked?: boolean }, Resolved]>([
     ["1. travel wins over everything", { choice: travel, timer: "pomodoro", timerMinutes: 50 }, { input: { ...ref, mode: "open", kind: "travel", private: true }, canSwitch: false }],
     ["2. /pomo 50 never switches", { timer: "pomodoro", timerMinutes: 50 }, { input: { ...ref, mode: "pomodoro", work_minutes: 50 }, canSwitch: false }],
     ["2. /pomo alone can switch", { timer: "pomodoro" }, { input: { ...ref, mode: "pomodoro" }, canSwitch: true }],
