@@ -2,7 +2,7 @@
 // provider, through the board's own move (write-back, subtasks and parents as any move); a refused
 // move is told by the move's own toast, and the timer carries on. The window's next timer action
 // waits for the move, so a stop or a next step that finishes the card is never undone by it.
-import { currentSettings } from "../core/cache/helpers.ts";
+import { currentSettings } from "../core/cache/reads.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
 import type { Board, Session, Task } from "../core/hub/records.ts";
 import { cachedActiveSession, onSessionStarted } from "../sessions/index.ts";

@@ -3,7 +3,7 @@
 import { useEffect, useRef } from "react";
 import { hostInvoke, inDesktopShell, onBus } from "../core/bridge/index.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
-import { currentSettings } from "../core/cache/helpers.ts";
+import { currentSettings } from "../core/cache/reads.ts";
 import type { Board } from "../core/hub/records.ts";
 import type { BusyBarSettings } from "../core/stores/index.ts";
 import { sessionStateAt, type Session } from "../sessions/model/index.ts";

@@ -9,7 +9,7 @@ export { SessionReceipt } from "./receipt/SessionReceipt.tsx";
 export { RunReceipt } from "./receipt/RunReceipt.tsx";
 export { IdleDecision } from "./receipt/IdleDecision.tsx";
 export { sessionWillBill } from "./sessionWillBill.ts";
-export { refreshJobs } from "../core/cache/helpers.ts";
+export { refreshJobs } from "../core/cache/reads.ts";
 export { BillingSettings } from "./settings/BillingSettings.tsx";
 export { BillingLinkEditor, type BillingLinkEditorProps } from "./settings/BillingLinkEditor.tsx";
 export { saveSettings } from "./settings/save.ts";

@@ -1,5 +1,5 @@
 // The receipt a stop hands on: worked out on the device at once, replaced by the hub's record.
-import { currentSettings } from "../core/cache/helpers.ts";
+import { currentSettings } from "../core/cache/reads.ts";
 import type { Board, Session, UserSettings } from "../core/hub/records.ts";
 import { billingLinkOf, boardOfSession, sessionBillsOn, stopFigures } from "../core/model/money.ts";
 import { workedSeconds } from "../core/model/worked.ts";

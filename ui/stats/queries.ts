@@ -2,7 +2,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useState } from "react";
 import { queryKeys } from "../core/cache/queryKeys.ts";
-import { currentSettings } from "../core/cache/helpers.ts";
+import { currentSettings } from "../core/cache/reads.ts";
 import { errorText } from "../core/hub/index.ts";
 import type { Session, User } from "../core/hub/records.ts";
 import { showToast } from "../core/toast/store.ts";

@@ -9,7 +9,7 @@ import { useAuthStore } from "../stores/authStore";
 import { useLiveUpdatesWorking } from "../stores/liveStatusStore";
 import { placeholderKey, queryKeys } from "./queryKeys";
 import { queryClient } from "./queryClient";
-import type { TaskReference } from "./helpers";
+import type { TaskReference } from "./reads";
 import { deviceTimeZone } from "./time";
 
 const MINUTE = 60_000;

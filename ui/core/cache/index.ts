@@ -14,6 +14,8 @@ export {
   type WriteKeyEntry,
 } from "./writeKeys";
 export * from "./hooks";
-export * from "./helpers";
+export * from "./reads";
+export * from "./rhythm";
+export * from "./records";
 export * from "./time";
 export { userSettingsDefaults, withSettingsDefaults } from "../hub/settings";

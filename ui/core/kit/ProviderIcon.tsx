@@ -1,6 +1,6 @@
 // A provider's mark: our own drawings of the services' logos, the native ring, and for any other
 // provider a rounded square in its colour with its first letter.
-import { providerColor } from "../cache/helpers.ts";
+import { providerColor } from "../cache/records.ts";
 
 export interface ProviderIconProps {
   provider: string;

@@ -1,7 +1,7 @@
 // "Choose boards": which boards of a connection show in the board picker and the Doing list.
 import { Users } from "lucide-react";
 import { useMemo, useState } from "react";
-import { containerWord, providerColor } from "../cache/helpers.ts";
+import { containerWord, providerColor } from "../cache/records.ts";
 import { useAllBoards, useConnections } from "../cache/hooks.ts";
 import { errorText } from "../hub/errorText.ts";
 import type { Board } from "../hub/records.ts";

@@ -1,7 +1,7 @@
 // One board in the connection and space lists: its flags, billing line, billing button and menu.
 import { Check, Clock, MoreHorizontal } from "lucide-react";
 import { memo, useRef, useState } from "react";
-import { hasAnyValue, rhythmOf } from "../../core/cache/helpers.ts";
+import { hasAnyValue, rhythmOf } from "../../core/cache/rhythm.ts";
 import type { Board, UserSettings, Workspace } from "../../core/hub/records.ts";
 import { Button, IconButton, classNames, useDismiss } from "../../core/kit/index.ts";
 import { moveBoardToSpace, putBoardInSpace, toggleBoardShare } from "../../core/spaces/boards.ts";

@@ -3,7 +3,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { useSettings } from "../../core/cache/hooks.ts";
-import { hasAnyValue, rhythmFields, type RhythmKey } from "../../core/cache/helpers.ts";
+import { hasAnyValue, rhythmFields, type RhythmKey } from "../../core/cache/rhythm.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, Rhythm } from "../../core/hub/records.ts";

@@ -1,5 +1,5 @@
 // A provider's badge: its initial on its colour.
-import { providerColor } from "../../core/cache/helpers.ts";
+import { providerColor } from "../../core/cache/records.ts";
 
 export function ConnectionBadge({ provider, size = 28 }: { provider: string; size?: number }) {
   return (

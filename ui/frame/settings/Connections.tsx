@@ -5,7 +5,7 @@ import { AlertTriangle, ChevronLeft } from "lucide-react";
 import { motion } from "framer-motion";
 import { startTransition, useEffect, useMemo, useState } from "react";
 import { useAllBoards, useBoards, useConnections, useProviders, useSettings } from "../../core/cache/hooks.ts";
-import { boardCreation, providerColor } from "../../core/cache/helpers.ts";
+import { boardCreation, providerColor } from "../../core/cache/records.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { useMe } from "../../core/cache/hooks.ts";
 import { errorText } from "../../core/hub/errorText.ts";

@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState } from "react";
 import { create } from "zustand";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
-import { boardCreation, containerWord } from "../../core/cache/helpers.ts";
+import { boardCreation, containerWord } from "../../core/cache/records.ts";
 import { useBoardLocations, useConnections, usePresets, useProviders, useSettings } from "../../core/cache/hooks.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import { HubError } from "../../core/hub/errors.ts";

@@ -2,7 +2,7 @@
 // the not-billed reason, the note, closing the task, and bill, keep or discard.
 import { Check, Hourglass, Infinity as InfinityIcon } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { refreshDoing } from "../../core/cache/helpers.ts";
+import { refreshDoing } from "../../core/cache/reads.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Session } from "../../core/hub/records.ts";

@@ -1,7 +1,7 @@
 // Small pieces the receipts share: a figure row with its dotted leader, the info box, and the
 // cached records the receipt reads (boards, workspaces, settings).
 import type { ReactNode } from "react";
-import { currentSettings } from "../../core/cache/helpers.ts";
+import { currentSettings } from "../../core/cache/reads.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Board, Session, UserSettings, Workspace } from "../../core/hub/records.ts";
 import { classNames } from "../../core/kit/index.ts";

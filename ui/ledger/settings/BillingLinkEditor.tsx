@@ -2,7 +2,7 @@
 // and currency that override the user's, and how invoices are made.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef, useState } from "react";
-import { providerColor } from "../../core/cache/helpers.ts";
+import { providerColor } from "../../core/cache/records.ts";
 import { useConnections, useSettings } from "../../core/cache/hooks.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { errorText } from "../../core/hub/errorText.ts";

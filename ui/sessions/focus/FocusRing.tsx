@@ -5,7 +5,7 @@
 import { motion, useReducedMotion } from "framer-motion";
 import { memo, useCallback, useMemo } from "react";
 import { FaceText } from "../FaceText.tsx";
-import { currentSettings } from "../../core/cache/helpers.ts";
+import { currentSettings } from "../../core/cache/reads.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
 import { sessionStateAt } from "../model/fold.ts";

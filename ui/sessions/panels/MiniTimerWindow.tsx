@@ -6,7 +6,7 @@ import {
   closeMiniTimer, emitBus, inDesktopShell, miniToQuick, onAppEvent, onBus, onWindowFocus, showMainWindow, windowSeeThrough,
 } from "../../core/bridge/index.ts";
 import { startedShown } from "../../core/app/panelStart.ts";
-import { providerColor } from "../../core/cache/helpers.ts";
+import { providerColor } from "../../core/cache/records.ts";
 import { Button, Chip, classNames, ColorDot, motionEnter } from "../../core/kit/index.ts";
 import { BreakRing, breakLeft } from "../focus/BreakRing.tsx";
 import { FocusRing } from "../focus/FocusRing.tsx";

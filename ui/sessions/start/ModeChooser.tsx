@@ -2,7 +2,7 @@
 // privacy in team spaces.
 import { Car, Hourglass, Infinity as OpenIcon, Minus, Plus, Timer } from "lucide-react";
 import { useEffect, useState, type KeyboardEvent } from "react";
-import { rhythmOf, type RhythmKey } from "../../core/cache/helpers.ts";
+import { rhythmOf, type RhythmKey } from "../../core/cache/rhythm.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
 import type { Board } from "../../core/hub/records.ts";
 import { Button, Chip, classNames, Dialog, FieldError, Segmented, Switch } from "../../core/kit/index.ts";

@@ -2,7 +2,7 @@
 // changing the start options.
 import { SlidersHorizontal } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { rhythmOf } from "../../core/cache/helpers.ts";
+import { rhythmOf } from "../../core/cache/rhythm.ts";
 import { useSettings } from "../../core/cache/hooks.ts";
 import type { Board } from "../../core/hub/records.ts";
 import { Button, Switch, useDismiss } from "../../core/kit/index.ts";

@@ -1,6 +1,6 @@
 // The rules of the connections screen: board counts and nouns, the 422 mapping of a token connect,
 // a board's timer lengths, and what a board row says and offers.
-import { rhythmFields, type RhythmKey } from "../../../core/cache/helpers.ts";
+import { rhythmFields, type RhythmKey } from "../../../core/cache/rhythm.ts";
 import type { Board, Connection, ProviderField, Workspace } from "../../../core/hub/records.ts";
 import { boardSharingRules } from "../../../core/spaces/model.ts";
 import { connectionTexts as C } from "../connectionTexts.ts";

@@ -1,5 +1,5 @@
 // The start choice and the rule that turns a task and what was typed into a start input.
-import type { RhythmKey } from "../../../core/cache/helpers.ts";
+import type { RhythmKey } from "../../../core/cache/rhythm.ts";
 import type { StartInput, TimerMode } from "../../../core/hub/sessionTypes.ts";
 
 export type Lengths = Partial<Record<RhythmKey, number>>;

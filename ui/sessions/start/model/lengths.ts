@@ -1,5 +1,5 @@
 // Length fields of the mode chooser: whole numbers in a range, stepping by multiples of a step.
-import { rhythmFields, type RhythmField, type RhythmKey } from "../../../core/cache/helpers.ts";
+import { rhythmFields, type RhythmField, type RhythmKey } from "../../../core/cache/rhythm.ts";
 import type { TimerMode } from "../../../core/hub/sessionTypes.ts";
 import { startTexts as T } from "../texts.ts";
 import { formatMinutes } from "./format.ts";
