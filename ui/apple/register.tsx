@@ -1,14 +1,14 @@
 // What the Apple area puts into other screens when the main page starts: the calendar card of
 // Settings, whether the Apple helper is there at all (the calendar section shows only then), today's
 // calendar on Focus, the calendar mirror, the Reminders sync, the Reminders settings reloaded when
-// another window writes them, and the Notes import on the board's New task panel and the tray. The session log behind the timer: ./panel.ts.
+// another window writes them, and the Notes import on the board's New task panel and the tray. The session log behind the timer: ./timerWindows.ts.
 import { registerAppMount } from "../core/app/screens.tsx";
 import { appleSettingsLinks } from "../core/settings/apple.ts";
 import { settingsPieces } from "../core/settings/registry.tsx";
 import { focusLinks } from "../sessions/focus/index.ts";
 import { AppleCalendarCard } from "./AppleCalendarCard.tsx";
 import { useCalendarLine, useCalendarToday, useFocusCalendarEvents } from "./focus.ts";
-import "./panel.ts";
+import "./timerWindows.ts";
 import { useAppleStatus } from "./hooks.ts";
 import { useCalendarMirror } from "./mirror.ts";
 import { FromNoteButton, ImportFromNotesButton } from "./notes/index.ts";

@@ -1,9 +1,9 @@
-// The BUSY Bar's pieces, registered with the areas that show them (its quick box row: ./panel.ts).
+// The BUSY Bar's pieces, registered with the areas that show them (its quick box row: ./timerWindows.ts).
 import { registerAppMount } from "../core/app/screens.tsx";
 import { settingsPieces } from "../core/settings/registry.tsx";
 import { BusyBarPanel } from "./BusyBarPanel.tsx";
 import { BusyBarSettingsCard } from "./BusyBarSettingsCard.tsx";
-import "./panel.ts";
+import "./timerWindows.ts";
 import { BusyBarSync } from "./sync.ts";
 import { installBarLinks } from "./teamLinks.ts";
 

@@ -1,11 +1,11 @@
-// What billing hooks into when the main page starts: the timer's hooks (./panel.ts), the Ledger
+// What billing hooks into when the main page starts: the timer's hooks (./timerWindows.ts), the Ledger
 // screen, the Billing section and board billing-link editor of Settings, and the Focus screen's receipt
 // stage and the badge that says why a running task's time is not billed.
 import { lazy } from "react";
 import { registerScreen } from "../core/app/screens.tsx";
 import { settingsPieces, registerSettingsSection } from "../core/settings/registry.tsx";
 import { focusSlots } from "../sessions/focus/index.ts";
-import "./panel.ts";
+import "./timerWindows.ts";
 import { NotBilledBadge } from "./NotBilledBadge.tsx";
 import { ReceiptStage } from "./receipt/ReceiptCard.tsx";
 import { BillingLinkEditor } from "./settings/BillingLinkEditor.tsx";

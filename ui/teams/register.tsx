@@ -1,7 +1,7 @@
 // What queues, requests and up next plug into when the main page starts: the Focus screen's slots,
 // the quick box's focus link, the timer's hooks that belong to the main window, the app's dialogs, and
 // the Team screen (which places the Requests section). What every window that runs the timer needs,
-// the quick entry panel included (the quick box's rows, how a queue card starts): ./panel.ts.
+// the quick entry panel included (the quick box's rows, how a queue card starts): ./timerWindows.ts.
 import { lazy, useEffect } from "react";
 import { registerWindowRoot } from "../core/app/windowRoots.ts";
 import { registerAppMount, registerScreen } from "../core/app/screens.tsx";
@@ -33,7 +33,7 @@ import type { SpaceSection } from "./settings/index.ts";
 import { settingsPieces, registerSettingsSection, type SectionProps } from "../core/settings/registry.tsx";
 import { registerShortcutHandler } from "../core/shortcuts/index.ts";
 import { onOpenQueueKey, onQueueNextKey } from "./queue/keys.ts";
-import "./panel.ts";
+import "./timerWindows.ts";
 import "./shared/register.tsx";
 import {
   closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer,

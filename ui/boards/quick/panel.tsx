@@ -1,4 +1,4 @@
-// The quick box alone in the quick entry panel (loaded with the panels' set, ../panel.ts).
+// The quick box alone in the quick entry panel (loaded with the panels' set, ../timerWindows.ts).
 import { quickPanelSlots } from "../../sessions/panels/index.ts";
 import { QuickBox } from "./QuickBox.tsx";
 

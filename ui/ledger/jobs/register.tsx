@@ -1,6 +1,6 @@
 // Where jobs show: the strip over a job board, card badges, billing and the customer's answer in
 // the task tray, "Make this a job" from the board menu, and the summary dialog mounted once. (The
-// jobs read again after every stop: ../panel.ts, in every window that runs the timer.)
+// jobs read again after every stop: ../timerWindows.ts, in every window that runs the timer.)
 import { create } from "zustand";
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { useBoards, useJob, useTask } from "../../core/cache/hooks.ts";

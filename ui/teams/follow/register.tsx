@@ -1,11 +1,11 @@
 // What followed columns plug into in the main page: the queue window's follow rows and held note, the
 // board's follow buttons, and the polling and the lining-up dialog (the queue's other links:
-// ./panel.ts).
+// ./timerWindows.ts).
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { boardSlots } from "../../boards/index.ts";
 import { queueLinks, queueSlots } from "../queue/index.ts";
 import { useFollowedTasks } from "./hooks.ts";
-import "./panel.ts";
+import "./timerWindows.ts";
 import { ColumnFollowButton, FollowSection, LiningUpDialog, ListFollowButton, useHeldNote } from "./FollowViews.tsx";
 
 queueSlots.fill("followSection", FollowSection);

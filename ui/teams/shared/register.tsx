@@ -1,7 +1,7 @@
 // What shared queues plug into in the main page: the Team screen's section, the sidebar panel and
 // header badge, the window and the sharing dialog, the start view's picks, the board's column and list
 // buttons, the receipt's task completion, the finished-task chooser and the "new in" note. The quick
-// box's rows, the board's completion and the next-in-queue key: ./panel.ts.
+// box's rows, the board's completion and the next-in-queue key: ./timerWindows.ts.
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { currentSpace } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
@@ -14,7 +14,7 @@ import { teamSlots } from "../team/slots.ts";
 import { useSharedQueues, useSharedWorkDefault, useSharedWorkReceipt, useUserId } from "./hooks.ts";
 import { putBackOf, sharedDeps } from "./links.ts";
 import { allCachedSharedQueues, cachedSharedQueues, dropFromSharedQueues, findCachedQueue, setSharedWorkQueue, takeSharedItem } from "./operations.ts";
-import "./panel.ts";
+import "./timerWindows.ts";
 import { waitingInUserOrder } from "./rules.ts";
 import { ColumnShareButton, ListShareButton, ShareToQueueDialog } from "./ShareToQueueDialog.tsx";
 import { SharedQueuesSection } from "./SharedQueuesSection.tsx";

@@ -1,6 +1,6 @@
 // What the sprint plugs into when the main page starts: the sidebar bar, the window and receipt, the
 // board's Sprint button and card glow, and the finished-task chooser's link. Its read and sync, the
-// account change, the queue's links and the quick box's rows: ./panel.ts.
+// account change, the queue's links and the quick box's rows: ./timerWindows.ts.
 import { useEffect } from "react";
 import type { Task } from "../../core/hub/records.ts";
 import { registerAppMount } from "../../core/app/screens.tsx";
@@ -11,7 +11,7 @@ import { moveOnInQueue } from "../queue/index.ts";
 import { chooserLinks } from "../upnext/index.ts";
 import { useSprint } from "./hooks.ts";
 import { currentSprintCard, startCurrentSprintCard, startSprintCard, startSprintFromBoard, watchDoneCards } from "./operations.ts";
-import "./panel.ts";
+import "./timerWindows.ts";
 import { cardOn, cardState, otherCardOn, sameCard } from "./rules.ts";
 import { SprintBar } from "./SprintBar.tsx";
 import { SprintReceipt } from "./SprintReceipt.tsx";

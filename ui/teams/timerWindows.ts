@@ -1,7 +1,7 @@
 // What queues, sprints, shared queues and follows install in every window that runs the timer, the
 // quick entry panel included (it starts and stops timers itself): the queue's timer hooks (a card
 // switched or stopped away from goes back first), the quick box's queue rows, how a queue card
-// starts, and the sprint's, shared queues' and follows' own (their panel.ts files).
+// starts, and the sprint's, shared queues' and follows' own (their timerWindows.ts files).
 import { cachedActiveSession } from "../sessions/index.ts";
 import { cardStartInput, registerQuickCommands, startCard, typedTimer } from "../sessions/start/index.ts";
 import { installQueue } from "./queue/install.ts";
@@ -10,9 +10,9 @@ import { runQueueCommand, workQueueFor } from "./queue/operations.ts";
 import { queueCommands, queueRunCommands } from "./queue/rules.ts";
 import { cachedMyQueue } from "./queue/save.ts";
 import { typedMinutes } from "./typedMinutes.ts";
-import "./sprint/panel.ts";
-import "./shared/panel.ts";
-import "./follow/panel.ts";
+import "./sprint/timerWindows.ts";
+import "./shared/timerWindows.ts";
+import "./follow/timerWindows.ts";
 
 installQueue();
 

@@ -10,7 +10,7 @@ const bed = timerBed();
 
 it("reads the jobs again once after a stop", async () => {
   // The timer's stop listeners are emptied before each test: the set is loaded as a window loads it.
-  await import("./panel.ts");
+  await import("./timerWindows.ts");
   timerDeps.set({ qc: queryClient });
   queryClient.setQueryData(["job", "1", "b1"], { steps: [] });
   const reads = vi.spyOn(queryClient, "invalidateQueries");
