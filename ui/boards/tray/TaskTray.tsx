@@ -1,28 +1,23 @@
 // The task tray: a 440-pixel drawer from the right where one task is read and edited in full,
 // walked through its column or queue, started and completed.
 import { AnimatePresence, motion } from "framer-motion";
-import { Car, ChevronDown, ChevronUp, Copy, ExternalLink, Hourglass, Infinity as InfinityIcon, ListTree, Play, Timer, X } from "lucide-react";
+import { ChevronDown, ChevronUp, Copy, ExternalLink, ListTree, Play, X } from "lucide-react";
 import { Component, useEffect, useMemo, useState, type ReactNode } from "react";
 import { openInProvider } from "../../core/bridge/index.ts";
-import { useAllBoards, useBoardLabels, useBoards, useBoardTasks, useSettings, useTask, useTaskTime } from "../../core/cache/hooks.ts";
+import { useAllBoards, useBoardLabels, useBoards, useBoardTasks, useSettings, useTask } from "../../core/cache/hooks.ts";
 import { deviceTimeZone, formatDay } from "../../core/cache/time.ts";
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, Task, Session } from "../../core/hub/records.ts";
 import { Button, classNames } from "../../core/kit/index.ts";
 import { useUiStore, type OpenTask, type TrayWalk } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
-import {
-  cachedActiveSession, sendSessionEvent, stopTimer, useActiveSession, useRhythmTick, useNow,
-} from "../../sessions/index.ts";
+import { cachedActiveSession, useActiveSession } from "../../sessions/index.ts";
 import { useMinuteNow } from "../page/family.ts";
-import { formatClock, formatDuration, sessionStateAt, taskTimeMs } from "../../sessions/model/index.ts";
-import { modeLabels } from "../../sessions/start/index.ts";
-import { formatMoney, moneyValue } from "../../core/model/money.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {
   boardKeyOf, canEditStatuses, chooseWalk, completionArchives, defaultBoardSort, firstDoneColumn, firstTodoColumn, isSharedMissiveInbox, isTempTask,
-  providerName, queueRefs, refOf, runningTray, sortTasks, sprintCardState, sprintWalkPlace, timeRow, walkChoices, walkPlace,
+  providerName, queueRefs, refOf, sortTasks, sprintCardState, sprintWalkPlace, walkChoices, walkPlace,
   type QueueWalk, type StoredWalk, type TaskTree, type WalkKind,
 } from "../model/index.ts";
 import { boardPageLinks } from "../page/links.ts";
@@ -41,12 +36,9 @@ import { addTask } from "../create.ts";
 import { useTaskTree } from "../hooks.ts";
 import { chainsNext, finishJobStep } from "../jobs.ts";
 import { MenuButton } from "../page/Menu.tsx";
-
-const modalOpen = () => !!document.querySelector('[role="dialog"][aria-modal="true"],[role="alertdialog"],[role="menu"],[role="listbox"]');
-const isTyping = (t: EventTarget | null) => {
-  const el = t as HTMLElement | null;
-  return !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT" || el.isContentEditable);
-};
+import { isTyping, modalOpen } from "./keys.ts";
+import { TaskTime } from "./TaskTime.tsx";
+import { RunningControls, StartControls } from "./TimerControls.tsx";
 
 class TrayBoundary extends Component<{ children: ReactNode }, { error: Error | null }> {
   state = { error: null as Error | null };
@@ -420,184 +412,6 @@ function SubtaskList({ board, task, tree, actions }: { board: Board; task: Task;
   );
 }
 
-type TimeSession = {
-  id: number;
-  kind?: string | null;
-  interruptions?: unknown[];
-  idle_seconds?: number;
-  idle_decision?: "removed" | "kept" | null;
-  billing?: { invoice_id?: string | null } | null;
-  events?: Session["events"];
-  work_minutes?: number;
-  rhythm?: Session["rhythm"];
-  started_at: number;
-  ended_at: number | null;
-  status: string;
-  focus_seconds?: number;
-  overtime_seconds?: number;
-  user_name?: string;
-  mode?: string;
-  billable_minutes?: number | null;
-  amount?: number | string | null;
-  currency?: string | null;
-};
-
-/** The tiles over a task's sessions: money ones when the board bills or some entry is billed or unbilled. */
-export function timeTiles(board: Pick<Board, "link" | "job" | "time_only">, sessions: readonly TimeSession[], total: number) {
-  const money = (status: string) => sessions.filter((x) => x.status === status).reduce((sum, x) => sum + moneyValue(x.amount), 0);
-  const currency = sessions.find((x) => x.currency)?.currency ?? null;
-  const bills = (!!board.link || !!board.job) && !board.time_only;
-  const tiles: { label: string; value: string; accent?: boolean }[] = [{ label: trayTexts.total, value: formatDuration(total) }];
-  if (bills || sessions.some((x) => x.status === "billed" || x.status === "unbilled")) {
-    const minutes = sessions.reduce((sum, x) => sum + (x.billable_minutes ?? 0), 0);
-    const unbilled = money("unbilled");
-    tiles.push(
-      { label: trayTexts.billable, value: `${(minutes / 60).toFixed(1)} h` },
-      { label: trayTexts.billed, value: formatMoney(money("billed"), currency) },
-      { label: trayTexts.unbilled, value: formatMoney(unbilled, currency), accent: unbilled > 0 },
-    );
-  } else tiles.push({ label: trayTexts.sessions, value: String(sessions.length) });
-  return tiles;
-}
-
-function TaskTime({ board, task, tree, zone, now }: { board: Board; task: Task; tree: TaskTree; zone: string; now: number }) {
-  const subs = tree.childrenOf.get(task.id) ?? [];
-  const time = useTaskTime(refOf(task), subs.map((s) => s.id));
-  const data = time.data as { total_seconds: number; last_worked_at?: string | null; sessions?: TimeSession[] } | undefined;
-  const title = subs.length === 0 ? trayTexts.timeTitle : board.parents_as_headings ? trayTexts.timeHeading(subs.length) : trayTexts.timeParent(subs.length);
-  const sessions = data?.sessions ?? [];
-  const names = new Set(sessions.map((s) => s.user_name)).size > 1;
-  // While a session of this task runs, the total counts it up live.
-  const active = (useActiveSession().data ?? null) as Session | null;
-  const runs = sessions.some((s) => s.status === "running");
-
-  return (
-    <section aria-label={title} className="flex flex-col gap-1.5">
-      <h3 className="text-[12px] font-medium uppercase tracking-wide text-fg-3">
-        {title}
-        {data?.last_worked_at ? <span className="ml-2 normal-case">{trayTexts.last(formatDay(data.last_worked_at, false, zone, now))}</span> : null}
-      </h3>
-      {time.isError && !data ? (
-        <p className="text-[12.5px] text-danger">{trayTexts.couldNotLoadTime(errorText(time.error))}</p>
-      ) : !data ? (
-        <div className="h-10 animate-pulse rounded bg-raised" />
-      ) : sessions.length === 0 ? (
-        <p className="text-[13px] text-fg-3">{trayTexts.noTime}</p>
-      ) : (
-        <>
-          <TimeTiles board={board} sessions={sessions} total={data.total_seconds} live={runs ? active : null} />
-          <ul className="flex flex-col text-[12.5px] text-fg-2">
-            {sessions.map((s) => (
-              <TimeRowView key={s.id} session={s} live={active && active.id === s.id ? active : null} names={names} zone={zone} now={now} />
-            ))}
-          </ul>
-        </>
-      )}
-    </section>
-  );
-}
-
-/** The tiles; while a session of the task runs, the total counts it up every second. */
-function TimeTiles({ board, sessions, total, live }: { board: Board; sessions: TimeSession[]; total: number; live: Session | null }) {
-  const now = useNow();
-  const running = sessions.some((s) => s.status === "running");
-  const seconds = running ? Math.floor(taskTimeMs({ total_seconds: total, sessions: sessions as unknown as Session[] }, now, live) / 1000) : total;
-  return (
-    <div className="flex flex-wrap gap-2">
-      {timeTiles(board, sessions, seconds).map((tile) => (
-        <div key={tile.label} className="rounded-lg bg-raised px-3 py-2">
-          <div className="text-[11px] text-fg-3">{tile.label}</div>
-          <div className={classNames("text-[15px] font-medium", tile.accent ? "text-amber" : "text-fg")}>{tile.value}</div>
-        </div>
-      ))}
-    </div>
-  );
-}
-
-const rowIcons = { pomodoro: Timer, open: InfinityIcon, allotted: Hourglass, travel: Car } as const;
-
-/** One session: date, who, mode, time, interruptions, idle, badge, money, and the running one's line. */
-function TimeRowView({ session, live, names, zone, now }: { session: TimeSession; live: Session | null; names: boolean; zone: string; now: number }) {
-  const running = session.status === "running";
-  const tick = useNow();
-  const at = running ? tick : now;
-  const row = timeRow(live ? { ...session, ...live, status: session.status } : session, at, formatDuration, formatClock);
-  const Icon = rowIcons[row.icon];
-  return (
-    <li className="flex flex-col py-0.5" data-session={session.id}>
-      <div className="flex items-center gap-2">
-        <span className="w-28 shrink-0">{formatDay(new Date(session.started_at).toISOString(), false, zone, now)}</span>
-        {names ? <span className="truncate">{(session.user_name ?? "").split(" ")[0]}</span> : null}
-        <Icon size={12} aria-label={row.icon === "travel" ? trayTexts.travel : modeLabels[row.icon]} className="shrink-0 text-fg-3" />
-        <span className={classNames("flex-1", running && "tnum")}>{running ? formatClock(row.workMs) : formatDuration(row.workMs / 1000)}</span>
-        {row.interruptions > 0 ? <span className="text-fg-3" title={trayTexts.interruptions(row.interruptions)}>{row.interruptions}×</span> : null}
-        <span className="text-fg-3">{row.badge}</span>
-        {row.money && session.amount != null ? <span className="tnum">{formatMoney(moneyValue(session.amount), session.currency ?? null)}</span> : null}
-      </div>
-      {row.idle ? <div className="pl-[7.5rem] text-[11.5px] text-fg-3">{row.idle}</div> : null}
-      {row.line ? <div className="pl-[7.5rem] text-[11.5px] text-focus">{row.line}</div> : null}
-    </li>
-  );
-}
-
-/** Enter presses a footer's main button: not while typing, on a button or link, or under a dialog or menu. */
-function useEnterPresses(press: () => void) {
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Enter" || e.metaKey || e.ctrlKey || e.altKey || e.shiftKey || e.defaultPrevented) return;
-      const t = e.target as HTMLElement | null;
-      if (t && (isTyping(t) || t.closest("button,a"))) return;
-      if (modalOpen() || useUiStore.getState().confirm) return;
-      e.preventDefault();
-      press();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  });
-}
-
-const goToTimer = (onClose: () => void) => {
-  useUiStore.getState().go("focus");
-  onClose();
-};
-
-/** The running task's controls: Interruption or Resume, Stop and the timer with its clock; else one way to the timer. */
-function RunningControls({ session, onClose }: { session: Session; onClose: () => void }) {
-  const now = useRhythmTick(session);
-  const view = runningTray(sessionStateAt(session, now), formatClock);
-  const main = () => {
-    if (!view.live) goToTimer(onClose);
-    else void sendSessionEvent(view.main === "interruption" ? "pause" : "resume");
-  };
-  useEnterPresses(main);
-  if (!view.live) {
-    return (
-      <Button variant="ghost" onClick={() => goToTimer(onClose)}>
-        {trayTexts.runningGoToTimer}
-      </Button>
-    );
-  }
-  return (
-    <>
-      {view.main === "interruption" ? (
-        <Button variant="primary" onClick={main}>
-          {trayTexts.interruption}
-        </Button>
-      ) : (
-        <Button variant="coral" onClick={main}>
-          {trayTexts.resume}
-        </Button>
-      )}
-      <Button variant="secondary" onClick={() => { void stopTimer(); onClose(); }} title={trayTexts.stopTitle}>
-        {trayTexts.stop}
-      </Button>
-      <Button variant="ghost" className="tnum" title={view.clockTitle} onClick={() => goToTimer(onClose)}>
-        {view.clock}
-      </Button>
-    </>
-  );
-}
-
 function TaskActions({ board, task, actions, onClose, zone, now }: { board: Board; task: Task; actions: BoardActions; onClose: () => void; zone: string; now: number }) {
   const active = (useActiveSession().data ?? null) as Session | null;
   const ask = useUiStore((s) => s.ask);
@@ -655,40 +469,5 @@ function TaskActions({ board, task, actions, onClose, zone, now }: { board: Boar
       </div>
       {task.updated_at ? <p className="text-[11.5px] text-fg-3">{trayTexts.updated(formatDay(task.updated_at, true, zone, now))}</p> : null}
     </footer>
-  );
-}
-
-/** The start button of a task that is not running: back to or skip to the sprint card, else Start timer. */
-function StartControls({ sprintMain, sprintState, otherRunning, starting, start }: {
-  sprintMain: "skipTo" | "backTo" | "backToCurrent" | null;
-  sprintState: ReturnType<typeof sprintCardState>;
-  otherRunning: string | null;
-  starting: boolean;
-  start: () => Promise<void>;
-}) {
-  useEnterPresses(() => void start());
-  if (sprintMain) {
-    return (
-      <Button
-        variant="primary"
-        loading={starting}
-        icon={<Play size={14} />}
-        title={sprintMain === "skipTo" ? trayTexts.skipToThisTitle : trayTexts.backToSprintHereTitle}
-        onClick={() => void start()}
-      >
-        {sprintMain === "skipTo" ? trayTexts.skipToThis : trayTexts.backToSprintHere}
-      </Button>
-    );
-  }
-  return (
-    <Button
-      variant={otherRunning !== null || sprintState === "startPauses" ? "secondary" : "primary"}
-      loading={starting}
-      icon={<Play size={14} />}
-      title={sprintState === "startPauses" ? trayTexts.startPausesTitle : otherRunning !== null ? trayTexts.alreadyRunning(otherRunning) : undefined}
-      onClick={() => void start()}
-    >
-      {trayTexts.startTimer}
-    </Button>
   );
 }

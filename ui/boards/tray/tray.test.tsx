@@ -14,7 +14,8 @@ import { formatDuration as formatDurationOf } from "../../sessions/model/format.
 import { DateField, TitleEditor } from "./fields.tsx";
 import { DescriptionEditor } from "./DescriptionEditor.tsx";
 import { safeLink } from "../model/index.ts";
-import { TaskTray, timeTiles } from "./TaskTray.tsx";
+import { TaskTray } from "./TaskTray.tsx";
+import { timeTiles } from "./TaskTime.tsx";
 import { ProviderFields } from "./ProviderFields.tsx";
 import { toasts } from "../test/bed.ts";
 import { installExternalLinks } from "../../frame/app/links.ts";
