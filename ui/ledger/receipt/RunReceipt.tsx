@@ -18,7 +18,7 @@ import {
   capMinutesText, isTimeOnly, lineMinutes, lineState, otherSide, rateOf, runBilledText, runGroups, runInfo, runTotal,
   type LineOutcome,
 } from "./model.ts";
-import { FigureRow, InfoBox, boardOf, refetchSessions, settingsNow } from "./parts.tsx";
+import { FigureRow, InfoBox, boardOf, refetchSessions, settingsNow, timeOfDay } from "./parts.tsx";
 import type { LeaveKind } from "./SessionReceipt.tsx";
 
 export type RunReceiptProps = {
@@ -32,8 +32,6 @@ export type RunReceiptProps = {
 
 /** Lines shown before "Show all". */
 export const linesShownAtFirst = 6;
-
-const timeOfDay = (ms: number) => new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute: "2-digit" }).format(new Date(ms));
 
 export function RunReceipt({ lines, pending, compact = false, leave, changed, now }: RunReceiptProps) {
   const [notes, setNotes] = useState<Record<number, string>>({});

@@ -12,6 +12,9 @@ import { receiptTexts } from "../texts.ts";
  * The minutes of a minutes field: the number rounded, 0 when blank or not a number, never below 0
  * and never above a day (the hub refuses more).
  */
+
+/** How a receipt is left: its sessions kept (billed or for later), or all discarded. */
+export type LeaveKind = "kept" | "discarded";
 export function parseMinutes(text: string | number | null | undefined): number {
   const n = typeof text === "number" ? text : typeof text === "string" && text.trim() !== "" ? Number(text) : NaN;
   if (!Number.isFinite(n)) return 0;

@@ -1,5 +1,5 @@
-// Small pieces the receipts share: a figure row with its dotted leader, the info box, and the
-// cached records the receipt reads (boards, workspaces, settings).
+// Small pieces the receipts share: a figure row with its dotted leader, the info box, the time of day,
+// and the cached records the receipt reads (boards, workspaces, settings).
 import type { ReactNode } from "react";
 import { currentSettings } from "../../core/cache/reads.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
@@ -18,6 +18,8 @@ export function FigureRow({ label, tag, value, className }: { label: ReactNode; 
     </div>
   );
 }
+
+export const timeOfDay = (ms: number) => new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute: "2-digit" }).format(new Date(ms));
 
 export function InfoBox({ children }: { children: ReactNode }) {
   return (
