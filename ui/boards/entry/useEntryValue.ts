@@ -95,7 +95,7 @@ export function useEntryValue(input: RefObject<HTMLInputElement | null>, { board
     const drawn = valueRef.current;
     const typed = textNow(input.current, drawn.text);
     return typed === drawn.text ? drawn : valueOf.current({ ...held.current, text: typed });
-  }, []);
+  }, [input]);
 
   // A change is told in the event that makes it, so the owner's own state changes in the same render:
   // told from an effect, every keystroke would leave a second render for later, and keys coming

@@ -25,5 +25,5 @@ export function useEarlyEntry(entry: RefObject<TaskEntryHandle | null>, panel: b
     if (early.text !== "") field?.setText(early.text);
     field?.focus();
     if (early.enter && early.text !== "") setEnterFor(early.text);
-  }, [panel]);
+  }, [panel, entry]);
 }

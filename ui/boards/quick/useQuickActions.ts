@@ -52,7 +52,7 @@ export function useQuickActions({ entry, value, running, choice, panel, onActed,
     onActed?.();
     if (panel) onClose?.();
     else (document.activeElement as HTMLElement | null)?.blur?.();
-  }, [onActed, onClose, panel]);
+  }, [onActed, onClose, panel, entry]);
 
   function resolveFor(ref: TaskRef, card: CardTimer | null, typed: TaskEntryValue | null) {
     return cardStartInput(ref, card, { choice, picked: pickedFor(ref, card), typed: typed?.parsed });
