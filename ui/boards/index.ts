@@ -17,4 +17,5 @@ export { startTask, startInputFor } from "./start.ts";
 export { boardSlots, type BoardSlotProps } from "./slots.tsx";
 export { boardPageLinks } from "./page/links.ts";
 export { useBoardSelectionStore } from "./page/selection.ts";
+export { useBoardsStore } from "./store.ts";
 export { pageTexts } from "./page/texts.ts";

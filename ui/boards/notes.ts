@@ -8,6 +8,7 @@ import { sameTask } from "../sessions/model/index.ts";
 import { cachedList } from "./cache.ts";
 import { boardLinks } from "./links.ts";
 import { columnById, nextCards, refOf, boardKeyOf, defaultBoardSort, type FinishedTask } from "./model/index.ts";
+import { useBoardsStore } from "./store.ts";
 import { boardTexts } from "./texts.ts";
 
 export function isRunningTask(task: Pick<Task, "connection_id" | "board_id" | "id">): boolean {
@@ -44,7 +45,7 @@ export async function completionNotes(board: Board, task: Task, before?: readonl
     from_shared: fromShared,
     next: nextCards(list, { id: task.id, column_id: column }, sort),
   };
-  useUiStore.getState().setFinished(finished as unknown as Record<string, unknown>);
+  useBoardsStore.getState().setFinished(finished);
 }
 
 /** The running card went to another column: the queue leaves it, and the user may move on. */

@@ -1,6 +1,7 @@
 import { HubError, HubUnreachableError } from "../core/hub/errors.ts";
 import type { Board, Session, Task, Workspace } from "../core/hub/records.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
+import { useBoardsStore } from "./store.ts";
 import { emitSessionStarted, runBeforeTimerAction, timerDeps } from "../sessions/links.ts";
 import { cachedActiveSession, setRunning } from "../sessions/chain.ts";
 import { session } from "../sessions/test/recordingHub.ts";
@@ -264,7 +265,7 @@ describe("completing", () => {
     expect(await completing).toBe(true);
     expect(toasts()).toContainEqual({ kind: "success", message: "Completed “Task b”.", action: undefined });
     expect(dropped).toEqual([{ connection_id: "1", board_id: "b1", task_id: "b" }]);
-    expect(useUiStore.getState().finished).toEqual({
+    expect(useBoardsStore.getState().finished).toEqual({
       connection_id: "1",
       board_id: "b1",
       board_name: "Client work",
@@ -289,7 +290,7 @@ describe("completing", () => {
     bed.hub.next("completeTask").resolve(task("b", { column_id: "done" }));
     expect(await first).toBe(true);
     expect(bed.hub.of("completeTask")).toHaveLength(1);
-    expect(useUiStore.getState().finished).toBeNull();
+    expect(useBoardsStore.getState().finished).toBeNull();
   });
 
   it("counts a completion whose answer never came as done when the hub shows the task done", async () => {
@@ -347,7 +348,7 @@ describe("completing", () => {
     expect(lastToast()!.message).toBe("Down.");
     bed.hub.answer("completeTask", (_c, _b, id) => task(id, { column_id: "done" }));
     expect(await completeActiveTask(board())).toBe(true);
-    expect(useUiStore.getState().finished).toMatchObject({ task_id: "c", next: [{ id: "d" }, { id: "a" }, { id: "b" }] });
+    expect(useBoardsStore.getState().finished).toMatchObject({ task_id: "c", next: [{ id: "d" }, { id: "a" }, { id: "b" }] });
   });
 
   it("finishes a heading whose subtasks are all done, once", async () => {
@@ -649,6 +650,6 @@ describe("starting and closing conversations", () => {
     runningOn(task("a"));
     bed.hub.answer("updateTask", (_c, _b, id) => task(id, { column_id: "done" }));
     expect(await boardActions(() => board()).update(task("a"), { column_id: "done" })).toBe(true);
-    expect(useUiStore.getState().finished).toMatchObject({ task_id: "a", next: [{ id: "b" }, { id: "c" }] });
+    expect(useBoardsStore.getState().finished).toMatchObject({ task_id: "a", next: [{ id: "b" }, { id: "c" }] });
   });
 });

@@ -36,7 +36,7 @@ export function queueBadge(session: TaskOf, now: number = barLinks().now(), qc: 
       fresh: freshCount(`shared:${queue.id}`, items.map((i) => String(i.id)), now),
     };
   }
-  if (sameTask(ui.queueTask as TaskOf | null, session)) {
+  if (sameTask(ui.queueTask, session)) {
     const items = cachedMyQueue();
     return { count: items.length + 1, colour: barColours.focus, fresh: freshCount("mine", items.map(barTaskKey), now) };
   }

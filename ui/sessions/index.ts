@@ -14,6 +14,7 @@ export { stopTimer, type StopOptions } from "./stop.ts";
 export { acceptTaskRequest, goToNextStep, nextInQueueSession } from "./steps.ts";
 export { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";
 export { fileOpenReceipt, routeToSession, showSessionReceipt, type ReceiptState } from "./receipt.ts";
+export { useSessionsStore } from "./store.ts";
 export { useFaceTime, useNow, useRhythmTick, useSessionPhase, useTodayBellCount } from "./ticking.ts";
 export {
   emitSessionStopped, onSessionStarted, onSessionStopped, timerLinks,

@@ -1,6 +1,7 @@
 import { HubError } from "../core/hub/errors.ts";
 import { useLiveStatusStore } from "../core/stores/liveStatusStore.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
+import { useSessionsStore } from "./store.ts";
 import { QueryObserver } from "@tanstack/react-query";
 import { activePollInterval, fetchActiveState, readActiveState, receiveActiveState } from "./activeSession.ts";
 import { setSessionPrivate, skipStandaloneBreak, startStandaloneBreak } from "./breaks.ts";
@@ -202,7 +203,7 @@ describe("steps and requests", () => {
   it("moves to the job's next step, files the old one and opens the job when it is done", async () => {
     const old = session({ id: 1 });
     running(old);
-    useUiStore.getState().setReceipt({ session: session({ id: 9 }), pending: false });
+    useSessionsStore.getState().setReceipt({ session: session({ id: 9 }), pending: false });
     const next = session({ id: 2, task_id: "t2" });
     const logged = vi.fn();
     timerLinks.set({ logSessionsToCalendar: logged });

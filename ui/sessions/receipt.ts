@@ -8,18 +8,14 @@ import { showToast } from "../core/toast/store.ts";
 import { refreshKeys } from "./keys.ts";
 import { timerDeps, timerLinks } from "./links.ts";
 import { SessionFold, type TimerState } from "./model/index.ts";
+import { useSessionsStore, type ReceiptState } from "./store.ts";
 import { timerTexts, workedText } from "./texts.ts";
 
-/** The receipt record of the UI store. */
-export interface ReceiptState {
-  session: Session;
-  run?: Session[];
-  pending: boolean;
-}
+export type { ReceiptState };
 
-export const currentReceipt = (): ReceiptState | null => useUiStore.getState().receipt as ReceiptState | null;
+export const currentReceipt = (): ReceiptState | null => useSessionsStore.getState().receipt;
 
-const setReceipt = (receipt: ReceiptState | null) => useUiStore.getState().setReceipt(receipt as Record<string, unknown> | null);
+const setReceipt = (receipt: ReceiptState | null) => useSessionsStore.getState().setReceipt(receipt);
 
 export function clearReceipt(): void {
   setReceipt(null);

@@ -2,6 +2,7 @@
 import type { ShortcutContext } from "../core/shortcuts/index.ts";
 import { shortcutLinks } from "../core/shortcuts/index.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
+import { useSessionsStore } from "./store.ts";
 import { setBreak } from "./chain.ts";
 import { onInterruptKey, onMiniTimerKey, onStopKey, onSwitchKey, onTaskTrayKey, onToggleKey } from "./shortcuts.ts";
 import { flush, running, timerBed, toasts } from "./test/bed.ts";
@@ -62,7 +63,8 @@ describe("timer keys", () => {
     useUiStore.setState({ route: "ledger" });
     onToggleKey(context());
     expect([useUiStore.getState().route, starts]).toEqual(["focus", ["start"]]);
-    useUiStore.setState({ route: "ledger", receipt: { session: session(), pending: false } as never });
+    useUiStore.setState({ route: "ledger" });
+    useSessionsStore.setState({ receipt: { session: session(), pending: false } });
     onToggleKey(context());
     expect([useUiStore.getState().route, starts]).toEqual(["ledger", ["start"]]);
   });

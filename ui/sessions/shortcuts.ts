@@ -8,6 +8,7 @@ import { cachedActiveSession, cachedBreak } from "./activeSession.ts";
 import { sendSessionEvent, toggleTimer } from "./events.ts";
 import { timerDeps, timerLinks } from "./links.ts";
 import { foldAt } from "./receipt.ts";
+import { useSessionsStore } from "./store.ts";
 import { startTimer } from "./start.ts";
 import { stopTimer } from "./stop.ts";
 
@@ -32,8 +33,7 @@ export function onToggleKey(context: ShortcutContext): void {
     else void toggleTimer();
     return;
   }
-  const ui = useUiStore.getState();
-  if (ui.receipt) return;
+  if (useSessionsStore.getState().receipt) return;
   const pause = cachedBreak();
   if (pause?.task_id && pause.board_id && pause.connection_id) {
     void startTimer({
@@ -46,7 +46,7 @@ export function onToggleKey(context: ShortcutContext): void {
     });
     return;
   }
-  ui.go("focus");
+  useUiStore.getState().go("focus");
   runStartAction();
 }
 

@@ -42,7 +42,8 @@ export async function goToNextStep({ complete = true }: { complete?: boolean } =
     setBreak(null);
     const worked = finished.reduce((sum, s) => sum + workedSeconds(s), 0);
     showToast("success", timerTexts.filed(old.task_title, workedText(worked)));
-    if ((answer as { job_done?: unknown }).job_done) ui.showJob({ connection_id: old.connection_id, board_id: old.board_id });
+    if ((answer as { job_done?: unknown }).job_done && old.connection_id !== null && old.board_id !== null)
+      ui.showJob({ connection_id: old.connection_id, board_id: old.board_id });
     emitSessionStarted(answer.data);
     return true;
   } catch (error) {

@@ -1,5 +1,6 @@
 import { HubError, HubUnreachableError } from "../core/hub/errors.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
+import { useSessionsStore } from "./store.ts";
 import { onSessionStopped, timerLinks } from "./links.ts";
 import { fileOpenReceipt, showSessionReceipt } from "./receipt.ts";
 import { stopTimer } from "./stop.ts";
@@ -164,7 +165,7 @@ describe("receipts", () => {
   });
 
   it("files an open receipt with a toast that leads to the Ledger", () => {
-    useUiStore.getState().setReceipt({ session: session({ focus_seconds: 1500, overtime_seconds: 130 }), pending: false });
+    useSessionsStore.getState().setReceipt({ session: session({ focus_seconds: 1500, overtime_seconds: 130 }), pending: false });
     fileOpenReceipt();
     expect(receipt()).toBeNull();
     expect(toasts()).toEqual([{ kind: "success", message: "Filed: Write the report · 27 min. It’s in the Ledger." }]);

@@ -15,6 +15,7 @@ import { refreshKeys } from "./keys.ts";
 import { callLink, emitSessionStopped, runBeforeTimerAction, timerDeps, timerLinks } from "./links.ts";
 import { SessionEventError, validateSessionEvent } from "./model/index.ts";
 import { clearReceipt, localReceipt, receiptIsFor, showSessionReceipt } from "./receipt.ts";
+import { useSessionsStore } from "./store.ts";
 import { timerTexts, workedText } from "./texts.ts";
 
 export const STOP_LOCK = "timer:stop";
@@ -57,7 +58,7 @@ async function stopSteps({ stay = false, quiet = false }: StopOptions): Promise<
   if (quiet) {
     showToast("success", timerTexts.filed(session.task_title, worked));
   } else {
-    ui.setReceipt({ session: receipt, pending: true });
+    useSessionsStore.getState().setReceipt({ session: receipt, pending: true });
     if (!stay) ui.go("focus");
     else if (ui.route !== "focus") {
       showToast("success", timerTexts.stopped(session.task_title, worked), {

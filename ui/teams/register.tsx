@@ -9,6 +9,7 @@ import { navLinks } from "../core/app/navRoutes.ts";
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { accountKey } from "../core/stores/account.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
+import { useTeamsStore } from "./store.ts";
 import { timerLinks } from "../sessions/index.ts";
 import { focusLinks, focusSlots, type QueueSummary, type UpNext } from "../sessions/focus/index.ts";
 import { setQuickBoxFocusLink } from "../sessions/start/index.ts";
@@ -36,7 +37,7 @@ import { onOpenQueueKey, onQueueNextKey } from "./queue/keys.ts";
 import "./timerWindows.ts";
 import "./shared/register.tsx";
 import {
-  closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext, type UpNextOffer,
+  closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext,
 } from "./upnext/index.ts";
 import { useSprintSummary } from "./sprint/register.tsx";
 import "./follow/register.tsx";
@@ -66,8 +67,8 @@ function useQueueSummary(): QueueSummary | null {
 }
 
 function useUpNextLine(): UpNext | null {
-  const offer = useUiStore((s) => s.upNext) as UpNextOffer | null;
-  return offer ? { title: offer.title, clear: () => useUiStore.getState().setUpNext(null) } : null;
+  const offer = useTeamsStore((s) => s.upNext);
+  return offer ? { title: offer.title, clear: () => useTeamsStore.getState().setUpNext(null) } : null;
 }
 
 /** The running sprint, else the queue. */

@@ -4,7 +4,7 @@ export type { Board, Column, ColumnKind, FailedWrite, SyncState, Task } from "..
 export type { BoardSort, BoardSortBy } from "../../core/stores/uiStore.ts";
 export type { CardRef } from "../../core/model/boards/keys.ts";
 
-/** What `finished` in the UI store holds after the running session's task was completed. */
+/** What `finished` in the boards' store holds after the running session's task was completed. */
 export interface FinishedTask {
   connection_id: string;
   board_id: string;

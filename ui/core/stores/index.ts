@@ -18,7 +18,10 @@ export {
   type TrayWalk,
   type SharedWork,
   type BoardSort,
+  type JobOpening,
+  type TaskRef,
 } from "./uiStore";
+export { clearsWithAccount } from "./areaStore";
 export { sameFollow, followColumns, type QueueFollow } from "./follows";
 export {
   useLiveStatusStore,

@@ -215,6 +215,27 @@ describe("account switch", () => {
     expect(w.ui.useUiStore.getState().route).toBe("focus");
   });
 
+  it("clears an area's store on the switch and on the tests' resetAll, to its first state", async () => {
+    localStorage.setItem("vantle.auth", rec({ hubUrl: HUB, user: A }));
+    keyring.set(`hub:${HUB}`, "tok-a");
+    const w = await openWindow();
+    const { create } = await import("zustand");
+    const { clearsWithAccount } = await import("./areaStore");
+    const { resetAll } = await import("../links/index.ts");
+    const initial = () => ({ open: null as string | null, seen: [] as string[] });
+    const area = create<ReturnType<typeof initial> & { bump: () => void }>()((set) => ({ ...initial(), bump: () => set((s) => ({ seen: [...s.seen, "x"] })) }));
+    clearsWithAccount(area, initial);
+
+    area.setState({ open: "receipt", seen: ["a"] });
+    w.auth.useAuthStore.getState().signIn(HUB, "tok-b", B);
+    expect([area.getState().open, area.getState().seen]).toEqual([null, []]);
+    area.getState().bump();
+    expect(area.getState().seen).toEqual(["x"]);
+    area.setState({ open: "entry" });
+    resetAll();
+    expect([area.getState().open, area.getState().seen]).toEqual([null, []]);
+  });
+
   it("does not re-pick the space in the quick panel", async () => {
     localStorage.setItem(keyB, rec({ spaceId: 9, spaceUser: 2 }));
     const w = await openWindow();

@@ -61,27 +61,29 @@ export interface BusyBarSettings {
   pause: BusyBarPause;
 }
 
-/** A record owned by another screen; the store only keeps it. */
-type Held = Record<string, unknown> | null;
+/** The job whose summary is open: any area may open it, the ledger draws it. */
+export interface JobOpening {
+  connection_id: number | string;
+  board_id: string;
+  board_name?: string;
+  tab?: "summary" | "settings";
+}
 
 export interface UiFields {
   route: Route;
   /** Kept by the toast store; mirrored here for readers of the UI store. */
   toasts: Toast[];
   confirm: ConfirmRequest | null;
-  receipt: Held;
-  finished: Held;
   switching: boolean;
   openTask: OpenTask | null;
   trayWalk: TrayWalk | null;
   trayQueue: TrayWalk | null;
-  job: Held;
+  job: JobOpening | null;
   steppedTo: number | string | null;
   presetsTarget: unknown;
   /** A task to show on the board, ringed in `colour` (the focus colour when absent). */
   flashTask: { board_id: string; task_id: string; colour?: string } | null;
   weekMember: number | null;
-  editingEntry: Held;
   requestDraft: { workspace_id: number; board_id: string; task_id: string; [field: string]: unknown } | null;
   boardChooser: number | string | null;
   settingsSection: string;
@@ -91,11 +93,10 @@ export interface UiFields {
   boardViews: Record<string, BoardViewKind>;
   queueFollows: QueueFollow[];
   lastQueueFollows: QueueFollow[];
-  queueTask: Held;
+  /** The queue's card the timer runs, kept across restarts. */
+  queueTask: TaskRef | null;
   inboxOldestFirst: boolean;
   sharedWork: SharedWork | null;
-  liningUp: Held;
-  upNext: Held;
   queueWindow: "mine" | "shared" | null;
   queueColours: boolean;
   myQueueNew: string[];
@@ -130,8 +131,6 @@ export interface UiActions {
   dismissToast: (id: number) => void;
   ask: (request: ConfirmRequest | null) => void;
   openSettings: (section: string, connection?: number | string | null) => void;
-  setReceipt: (receipt: Held) => void;
-  setFinished: (finished: Held) => void;
   setSwitching: (switching: boolean) => void;
   setBoard: (boardKey: string | null) => void;
   setBoardView: (view: BoardViewKind) => void;
@@ -139,8 +138,6 @@ export interface UiActions {
   setQueueFollows: (follows: QueueFollow[]) => void;
   setInboxOldestFirst: (value: boolean) => void;
   setSharedWork: (work: SharedWork | null) => void;
-  setLiningUp: (value: Held) => void;
-  setUpNext: (value: Held) => void;
   setQueueWindow: (value: "mine" | "shared" | null) => void;
   setQueueColours: (value: boolean) => void;
   addMyQueueNew: (ids: string[]) => void;
@@ -148,7 +145,7 @@ export interface UiActions {
   setMyQueueHeld: (columnKey: string, ids: string[]) => void;
   setSharedQueueSeen: (queueId: number | string, time: number) => void;
   setReplyAsDraft: (value: boolean) => void;
-  setQueueTask: (value: Held) => void;
+  setQueueTask: (value: TaskRef | null) => void;
   setHideSubtasks: (boardKey: string, value: boolean) => void;
   setAutoFinished: (cardKey: string, value: boolean) => void;
   setColumnFilter: (boardKey: string, value: unknown) => void;
@@ -166,7 +163,7 @@ export interface UiActions {
   showTask: (task: OpenTask | null, walk?: TrayWalk | null) => void;
   walkTray: (task: OpenTask, walk: TrayWalk | null) => void;
   setTrayWalk: (walk: TrayWalk | null) => void;
-  showJob: (job: Held) => void;
+  showJob: (job: JobOpening | null) => void;
   setSteppedTo: (id: number | string | null) => void;
   setPresetsTarget: (value: unknown) => void;
   setFlashTask: (value: { board_id: string; task_id: string; colour?: string } | null) => void;
@@ -179,7 +176,6 @@ export interface UiActions {
   setBusyBar: (patch: Partial<BusyBarSettings>) => void;
   setAppSize: (size: AppSize) => void;
   setWeekMember: (userId: number | null) => void;
-  setEditingEntry: (entry: Held) => void;
   setSettingsConnection: (connection: number | string | null) => void;
 }
 
@@ -235,8 +231,6 @@ export function uiDefaults(): UiFields {
     route: "focus",
     toasts: useToastStore.getState().toasts,
     confirm: useToastStore.getState().confirm,
-    receipt: null,
-    finished: null,
     switching: false,
     openTask: null,
     trayWalk: null,
@@ -246,7 +240,6 @@ export function uiDefaults(): UiFields {
     presetsTarget: false,
     flashTask: null,
     weekMember: null,
-    editingEntry: null,
     requestDraft: null,
     boardChooser: null,
     settingsSection: "general",
@@ -259,8 +252,6 @@ export function uiDefaults(): UiFields {
     queueTask: null,
     inboxOldestFirst: true,
     sharedWork: null,
-    liningUp: null,
-    upNext: null,
     queueWindow: null,
     queueColours: true,
     myQueueNew: [],
@@ -382,8 +373,6 @@ export const useUiStore = create<UiState>()(
       },
       openSettings: (section, connection = null) =>
         set({ route: "settings", settingsSection: section, settingsConnection: connection }),
-      setReceipt: (receipt) => set({ receipt }),
-      setFinished: (finished) => set({ finished }),
       setSwitching: (switching) => set({ switching }),
       setBoard: (boardKey) => set({ boardKey }),
       setBoardView: (boardView) => set({ boardView }),
@@ -396,8 +385,6 @@ export const useUiStore = create<UiState>()(
         })),
       setInboxOldestFirst: (inboxOldestFirst) => set({ inboxOldestFirst }),
       setSharedWork: (sharedWork) => set({ sharedWork }),
-      setLiningUp: (liningUp) => set({ liningUp }),
-      setUpNext: (upNext) => set({ upNext }),
       setQueueWindow: (queueWindow) => set({ queueWindow }),
       setQueueColours: (queueColours) => set({ queueColours }),
       addMyQueueNew: (ids) =>
@@ -465,7 +452,6 @@ export const useUiStore = create<UiState>()(
       },
       setAppSize: (appSize) => set({ appSize }),
       setWeekMember: (weekMember) => set({ weekMember }),
-      setEditingEntry: (editingEntry) => set({ editingEntry }),
       setSettingsConnection: (settingsConnection) => set({ settingsConnection }),
     }),
     {

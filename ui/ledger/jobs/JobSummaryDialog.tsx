@@ -45,7 +45,7 @@ function reportInvoice(outcome: unknown): void {
 }
 
 export function JobSummaryDialog() {
-  const held = useUiStore((s) => s.job) as { connection_id: string | number; board_id: string; tab?: string } | null;
+  const held = useUiStore((s) => s.job);
   const showJob = useUiStore((s) => s.showJob);
   const boards = useBoards().data ?? [];
   const board = held ? boards.find((b) => String(b.connection_id) === String(held.connection_id) && b.id === held.board_id) ?? null : null;

@@ -4,8 +4,7 @@ import { motion } from "framer-motion";
 import { useEffect, useRef, useState } from "react";
 import type { Session } from "../../core/hub/records.ts";
 import { workedSeconds } from "../../core/model/worked.ts";
-import { useUiStore } from "../../core/stores/uiStore.ts";
-import { TimerRing, type ReceiptState } from "../../sessions/index.ts";
+import { TimerRing, useSessionsStore, type ReceiptState } from "../../sessions/index.ts";
 import { SessionFold, formatClock } from "../../sessions/model/index.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { RunReceipt } from "./RunReceipt.tsx";
@@ -61,14 +60,14 @@ export function ReceiptCard({ receipt, compact = false, now }: ReceiptCardProps)
     clear.current = () => {
       clear.current = null;
       timer.current = null;
-      const current = useUiStore.getState().receipt as ReceiptState | null;
-      if (current?.session?.id === session.id) useUiStore.getState().setReceipt(null);
+      const current = useSessionsStore.getState().receipt;
+      if (current?.session?.id === session.id) useSessionsStore.getState().setReceipt(null);
     };
     timer.current = setTimeout(() => clear.current?.(), receiptLeaveMs);
   };
   const changed = (next: Session) => {
-    const current = useUiStore.getState().receipt as ReceiptState | null;
-    if (current?.session) useUiStore.getState().setReceipt(withChangedSession(current, next) as unknown as Record<string, unknown>);
+    const current = useSessionsStore.getState().receipt;
+    if (current?.session) useSessionsStore.getState().setReceipt(withChangedSession(current, next));
   };
 
   return (
@@ -101,9 +100,9 @@ export function ReceiptCard({ receipt, compact = false, now }: ReceiptCardProps)
   );
 }
 
-/** The receipt of the UI store, for the Focus screen to show when no session runs or is held. */
+/** The timer's receipt, for the Focus screen to show when no session runs or is held. */
 export function ReceiptStage({ compact = false }: { compact?: boolean }) {
-  const receipt = useUiStore((s) => s.receipt) as ReceiptState | null;
+  const receipt = useSessionsStore((s) => s.receipt);
   if (!receipt?.session) return null;
   return <ReceiptCard key={receipt.session.id} receipt={receipt} compact={compact} />;
 }

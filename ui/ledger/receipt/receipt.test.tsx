@@ -5,6 +5,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { BillingResult, Board, Session } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { useSessionsStore } from "../../sessions/index.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { ledgerDeps, type LedgerHub } from "../deps.ts";
 import { editBody, parseMinutes } from "./model.ts";
@@ -300,12 +301,12 @@ describe("ReceiptCard", () => {
   it("shows one session's receipt, then its run's once read, and takes the hub's changed records in", () => {
     const one = session(1, { run_id: 1 });
     const receipt = { session: one, pending: true };
-    useUiStore.getState().setReceipt(receipt);
+    useSessionsStore.getState().setReceipt(receipt);
     const { rerender } = render(<ReceiptCard receipt={receipt} />);
     expect(screen.getByTestId("session-receipt")).toBeInTheDocument();
     expect(screen.getByText("Saving to the hub…")).toBeInTheDocument();
     const withRun = { session: one, run: [one, session(2, { run_id: 1 })], pending: false };
-    useUiStore.getState().setReceipt(withRun);
+    useSessionsStore.getState().setReceipt(withRun);
     rerender(<ReceiptCard receipt={withRun} />);
     expect(screen.getByTestId("run-receipt")).toBeInTheDocument();
   });
@@ -314,26 +315,26 @@ describe("ReceiptCard", () => {
     const one = session(1, { run_id: 1, status: "tracked", billing: null });
     const two = session(2, { run_id: 1, status: "tracked", billing: null });
     const receipt = { session: one, run: [one, two], pending: false };
-    useUiStore.getState().setReceipt(receipt);
+    useSessionsStore.getState().setReceipt(receipt);
     render(<ReceiptStage />);
     fireEvent.click(screen.getAllByRole("button", { name: "Convert to money" })[0]);
-    await waitFor(() => expect((useUiStore.getState().receipt as { session: Session }).session.status).toBe("unbilled"));
-    expect((useUiStore.getState().receipt as { run: Session[] }).run.map((s) => s.status)).toEqual(["unbilled", "tracked"]);
+    await waitFor(() => expect((useSessionsStore.getState().receipt as { session: Session }).session.status).toBe("unbilled"));
+    expect((useSessionsStore.getState().receipt as { run: Session[] }).run.map((s) => s.status)).toEqual(["unbilled", "tracked"]);
     fireEvent.click(screen.getByRole("button", { name: "Keep for later" }));
     await waitFor(() => expect(toasts()).toContainEqual(["info", "Kept for later — it’s waiting in the Ledger."]));
-    expect(useUiStore.getState().receipt).not.toBeNull();
-    await waitFor(() => expect(useUiStore.getState().receipt).toBeNull(), { timeout: 2000 });
+    expect(useSessionsStore.getState().receipt).not.toBeNull();
+    await waitFor(() => expect(useSessionsStore.getState().receipt).toBeNull(), { timeout: 2000 });
   });
 
   it("is cleared, not kept for the next visit, when its screen goes while the paper is still leaving", async () => {
     const one = session(1, { status: "tracked", billing: null });
-    useUiStore.getState().setReceipt({ session: one, pending: false });
+    useSessionsStore.getState().setReceipt({ session: one, pending: false });
     const { unmount } = render(<ReceiptStage />);
     fireEvent.click(screen.getByRole("button", { name: "Done" }));
     // Kept: the paper starts to leave; the user goes to another screen before it is gone.
     await waitFor(() => expect(toasts()).toContainEqual(["info", "Kept as time only. Find it in the Ledger under Tracked."]));
-    expect(useUiStore.getState().receipt).not.toBeNull();
+    expect(useSessionsStore.getState().receipt).not.toBeNull();
     unmount();
-    expect(useUiStore.getState().receipt).toBeNull();
+    expect(useSessionsStore.getState().receipt).toBeNull();
   });
 });

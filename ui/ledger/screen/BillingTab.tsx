@@ -10,6 +10,7 @@ import type { BillingResult, Session } from "../../core/hub/records.ts";
 import { workedSeconds } from "../../core/model/worked.ts";
 import { Button, SectionLabel, Spinner, Surface, classNames } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useLedgerStore } from "../store.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { formatDuration, formatHours } from "../../sessions/model/index.ts";
 import { discardEntry, dontBill } from "../actions.ts";
@@ -301,7 +302,7 @@ function UnbilledRow({ session: s, selection, toggle, results, writes, deciding,
   const result = results[s.id];
   const interruptions = s.interruptions?.length ?? 0;
   const note = idleNote(s);
-  const setEditingEntry = useUiStore((st) => st.setEditingEntry);
+  const setEditingEntry = useLedgerStore((st) => st.setEditingEntry);
   return (
     <li className={classNames("group flex items-start gap-3 px-4 py-3", write && "opacity-60")} aria-busy={write ? true : undefined} data-testid={`row-${s.id}`}>
       <div className="pt-0.5">

@@ -3,14 +3,14 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { useTimeZone } from "../../core/cache/hooks.ts";
-import type { BillingResult, Session } from "../../core/hub/records.ts";
+import type { BillingResult } from "../../core/hub/records.ts";
 import { Segmented } from "../../core/kit/index.ts";
-import { useUiStore } from "../../core/stores/uiStore.ts";
 import { convertOne, discardEntry } from "../actions.ts";
 import { EditEntryDialog } from "../entry/EditEntryDialog.tsx";
 import { sendableSelection } from "../model/ledger.ts";
 import { mergeRollups } from "../model/tracked.ts";
 import { useLedgerSessions, useTrackedRollup } from "../queries.ts";
+import { useLedgerStore } from "../store.ts";
 import { ledgerTexts as L } from "../texts.ts";
 import { TrackedTree } from "../tracked/TrackedTree.tsx";
 import type { TrackedActions } from "../tracked/types.ts";
@@ -27,8 +27,8 @@ export function LedgerScreen() {
   const unbilled = useLedgerSessions("unbilled");
   const tracked = useTrackedRollup(zone);
   const [settled, setSettled] = useState(false);
-  const editing = useUiStore((s) => s.editingEntry) as Session | null;
-  const setEditingEntry = useUiStore((s) => s.setEditingEntry);
+  const editing = useLedgerStore((s) => s.editingEntry);
+  const setEditingEntry = useLedgerStore((s) => s.setEditingEntry);
 
   // The first fetch of the unbilled list on this screen settles it, whatever it answered.
   useEffect(() => {

@@ -7,6 +7,7 @@ import type { Board, Session } from "../../core/hub/records.ts";
 import { workedSeconds } from "../../core/model/worked.ts";
 import { Button, Spinner, classNames } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useLedgerStore } from "../store.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { boardOfSession, canConvertOnBoard, coveredExplanation, coveredLabel, idleNote } from "../model/billing.ts";
 import { ledgerTexts as L, trackedTexts as T } from "../texts.ts";
@@ -104,7 +105,8 @@ export function TrackedBoardGroup({ group, zone, boards, actions }: {
                 <span className="text-[11.5px] text-fg-3">{T.coveredFigures(covered.length)}</span>
               </button>
               <Button size="sm" variant="ghost" title={T.jobSummaryTooltip}
-                onClick={() => useUiStore.getState().showJob({ connection_id: first.connection_id, board_id: first.board_id, board_name: first.board_name })}>
+                onClick={() => first.connection_id !== null && first.board_id !== null &&
+                  useUiStore.getState().showJob({ connection_id: first.connection_id, board_id: first.board_id, board_name: first.board_name ?? undefined })}>
                 {T.jobSummary}
               </Button>
               <span className="tnum text-[12.5px] text-fg">{formatDuration(sum(covered))}</span>
@@ -188,7 +190,7 @@ function EntryRow({ session: s, zone, boardConverts, actions, indented = false }
 }) {
   const writes = useWritesInFlight();
   const work = useTrackedWork();
-  const setEditingEntry = useUiStore((st) => st.setEditingEntry);
+  const setEditingEntry = useLedgerStore((st) => st.setEditingEntry);
   const write = writes[`session:${s.id}`];
   const failure = work.failures[s.id];
   const note = idleNote(s);

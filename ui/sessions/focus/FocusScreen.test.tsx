@@ -7,6 +7,7 @@ import type { ReactNode } from "react";
 import type { User } from "../../core/hub/records.ts";
 import { userSettingsDefaults } from "../../core/hub/settings.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useSessionsStore } from "../store.ts";
 import { useBackLateHint } from "../idle/hint.ts";
 import { activeSessionKey, heldSessionKey, sessionBreakKey } from "../keys.ts";
 import type { Rhythm, Session } from "../../core/hub/sessionTypes.ts";
@@ -51,7 +52,7 @@ function seed({ active, held, pause, receipt }: { active?: Session | null; held?
   if (active !== undefined) bed.qc.setQueryData(activeSessionKey, active);
   bed.qc.setQueryData(heldSessionKey, held ?? null);
   bed.qc.setQueryData(sessionBreakKey, pause ? { until: T0 + 5 * M, minutes: 5 } : null);
-  if (receipt) useUiStore.getState().setReceipt({ session: receipt, pending: false });
+  if (receipt) useSessionsStore.getState().setReceipt({ session: receipt, pending: false });
 }
 
 describe("Focus screen modes", () => {
@@ -121,7 +122,7 @@ describe("a receipt on screen", () => {
       await flush();
     });
     expect(toasts()).toContainEqual({ kind: "success", message: "Filed: Draft the brief · 10 min. It’s in the Ledger." });
-    expect(useUiStore.getState().receipt).toBeNull();
+    expect(useSessionsStore.getState().receipt).toBeNull();
     expect(mode()).toBe("timer");
   });
 
@@ -132,7 +133,7 @@ describe("a receipt on screen", () => {
       bed.qc.setQueryData(activeSessionKey, session({ id: 11 }));
       await flush();
     });
-    expect(useUiStore.getState().receipt).toBeNull();
+    expect(useSessionsStore.getState().receipt).toBeNull();
   });
 });
 

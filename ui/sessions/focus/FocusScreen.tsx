@@ -13,6 +13,7 @@ import { HeldView } from "./HeldView.tsx";
 import { focusSlots } from "./links.ts";
 import { focusMode, quickBoxQuiet, type FocusMode } from "./model/rules.ts";
 import { SessionView } from "./SessionView.tsx";
+import { useSessionsStore } from "../store.ts";
 import { StartView } from "./StartView.tsx";
 import { TimerRing } from "./TimerRing.tsx";
 
@@ -32,7 +33,7 @@ export function useFocusMode(): { mode: FocusMode; session: Session | null; held
   const active = useActiveSession();
   const held = useHeldSession();
   const pause = useSessionBreak();
-  const receipt = useUiStore((s) => s.receipt) as { session?: Session } | null;
+  const receipt = useSessionsStore((s) => s.receipt);
   const session = active.data ?? null;
   const mode = focusMode({
     running: !!session,
@@ -47,7 +48,7 @@ export function useFocusMode(): { mode: FocusMode; session: Session | null; held
 export function FocusScreen({ compact = false }: { compact?: boolean }) {
   const { mode, session, held } = useFocusMode();
   const pause = useSessionBreak();
-  const receipt = useUiStore((s) => s.receipt) as { session?: Session } | null;
+  const receipt = useSessionsStore((s) => s.receipt);
   const steppedTo = useUiStore((s) => s.steppedTo);
   const reduced = useReducedMotion();
   const { Slot, useFilled } = focusSlots;
@@ -55,7 +56,7 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
 
   // A receipt belongs to the session that stopped: a different one running now clears it.
   useEffect(() => {
-    if (session && receipt?.session && receipt.session.id !== session.id) useUiStore.getState().setReceipt(null);
+    if (session && receipt?.session && receipt.session.id !== session.id) useSessionsStore.getState().setReceipt(null);
   }, [session, receipt]);
 
   const key = mode === "timer" ? `timer:${session?.id}` : mode === "held" ? `held:${held?.id}` : mode;

@@ -6,6 +6,7 @@ import { useWriteKeysStore } from "../../core/cache/writeKeys.ts";
 import type { Board, Session } from "../../core/hub/records.ts";
 import { useLiveStatusStore } from "../../core/stores/liveStatusStore.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { useSessionsStore } from "../store.ts";
 import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { cachedActiveSession, cachedHeldSession, resetWriteChain, setHeld, setRunning } from "../chain.ts";
 import { timerDeps } from "../links.ts";
@@ -50,7 +51,7 @@ export const shownHeld = () => cachedHeldSession();
 
 export const toasts = () => useToastStore.getState().toasts.map((t) => ({ kind: t.kind, message: t.message }));
 export const dialog = () => useToastStore.getState().confirm;
-export const receipt = () => useUiStore.getState().receipt as { session: Session; pending: boolean; run?: Session[] } | null;
+export const receipt = () => useSessionsStore.getState().receipt;
 
 export function cacheBoards(qc: QueryClient, boards: Partial<Board>[]): void {
   qc.setQueryData(["boards"], boards);

@@ -6,6 +6,7 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Board, Column, QueueItem, Task } from "../../core/hub/records.ts";
 import { Button, Dialog, IconButton, Switch } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { ask } from "../../core/toast/store.ts";
 import { queueTexts } from "../queue/index.ts";
 import {
@@ -135,10 +136,8 @@ export function useHeldNote(): string | null {
   return n > 0 ? t.heldNote(n) : null;
 }
 
-type LiningUp = { board_name: string; total: number; checked: number; waiting: number; hidden: boolean; adding: boolean };
-
 export function LiningUpDialog() {
-  const lining = useUiStore((s) => s.liningUp) as LiningUp | null;
+  const lining = useTeamsStore((s) => s.liningUp);
   const open = !!lining && !lining.hidden;
   const percent = lining && lining.total > 0 ? Math.round((lining.checked / lining.total) * 100) : 0;
   return (

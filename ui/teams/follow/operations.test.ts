@@ -3,6 +3,7 @@
 import type { Board, Task } from "../../core/hub/records.ts";
 import { HubError } from "../../core/hub/errors.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { keepToastsUntilDismissed } from "../../core/toast/store.ts";
 import { cachedMyQueue, queueColumn, saveQueue, queueLinks } from "../queue/index.ts";
 import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts } from "../queue/test/bed.ts";
@@ -93,7 +94,7 @@ describe("following", () => {
     ours.set("m3", new Error("down"));
     await followColumn(inbox(), "inbox", true);
     expect(queued()).toBe("m1 m3");
-    expect(useUiStore.getState().liningUp).toBeNull();
+    expect(useTeamsStore.getState().liningUp).toBeNull();
   });
 
   it("follows the open columns of a task board, the first open column of an inbox", () => {
@@ -130,7 +131,7 @@ describe("lining up", () => {
     ours.set("c0", true);
     ours.set("c13", true);
     const seen: unknown[] = [];
-    const stop = useUiStore.subscribe((s) => s.liningUp && seen.push({ ...(s.liningUp as object) }));
+    const stop = useTeamsStore.subscribe((s) => s.liningUp && seen.push({ ...(s.liningUp as object) }));
     const waiting = await checkReplies(inbox(), list, false);
     stop();
     expect(waiting?.map((x) => x.id)).toHaveLength(12);
@@ -145,12 +146,12 @@ describe("lining up", () => {
     const running = checkReplies(inbox(), [convo("a", 1), convo("b", 2)], true);
     await flush();
     hideLiningUp();
-    expect(useUiStore.getState().liningUp).toMatchObject({ hidden: true });
+    expect(useTeamsStore.getState().liningUp).toMatchObject({ hidden: true });
     expect(toasts().map((x) => x.message)).toContain("Your queue starts by itself once Support is checked.");
     cancelLiningUp();
     open();
     expect(await running).toBeNull();
-    expect(useUiStore.getState().liningUp).toBeNull();
+    expect(useTeamsStore.getState().liningUp).toBeNull();
   });
 });
 
@@ -205,7 +206,7 @@ describe("Start when ready", () => {
     let open!: () => void;
     gate = new Promise((go) => (open = go));
     const queueing = queueColumn(inbox(), "inbox");
-    await until(() => useUiStore.getState().liningUp !== null);
+    await until(() => useTeamsStore.getState().liningUp !== null);
     hideLiningUp();
     open();
     let settled = false;

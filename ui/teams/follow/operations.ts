@@ -9,6 +9,7 @@ import { linkSet } from "../../core/links/index.ts";
 import { getHub, type HubClient } from "../../core/hub/index.ts";
 import type { Board, QueueItem, Session, Task } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { cardKey, sortTasks } from "../../boards/model/index.ts";
 import { cachedActiveSession } from "../../sessions/index.ts";
@@ -86,7 +87,7 @@ export async function followColumn(board: Board, columnId: string, alsoAdd: bool
     return true;
   }
   if (isInbox(board)) {
-    if (ui().liningUp) {
+    if (useTeamsStore.getState().liningUp) {
       showToast("info", t.alreadyLiningUp);
       return true;
     }
@@ -193,33 +194,33 @@ export async function checkReplies(board: Pick<Board, "connection_id" | "id" | "
 /** `checkReplies`, also telling whether the user left the dialog to start the queue by itself once done. */
 export async function lineUpReplies(board: Pick<Board, "connection_id" | "id" | "name">, tasks: readonly Task[], adding: boolean): Promise<LinedUp | null> {
   const run = ++liningRun;
-  ui().setLiningUp({ board_name: board.name, total: tasks.length, checked: 0, waiting: 0, hidden: false, adding });
+  useTeamsStore.getState().setLiningUp({ board_name: board.name, total: tasks.length, checked: 0, waiting: 0, hidden: false, adding });
   const answers = await askOurs(
     board,
     tasks.map((x) => String(x.id)),
     (sofar) => {
       if (run !== liningRun) return false;
-      const now = ui().liningUp as Record<string, unknown> | null;
-      ui().setLiningUp({ ...(now ?? {}), board_name: board.name, total: tasks.length, checked: sofar.length, waiting: sofar.filter((x) => !x).length, adding });
+      const now = useTeamsStore.getState().liningUp;
+      useTeamsStore.getState().setLiningUp({ hidden: now?.hidden ?? false, board_name: board.name, total: tasks.length, checked: sofar.length, waiting: sofar.filter((x) => !x).length, adding });
       return true;
     },
   );
   if (answers === null || run !== liningRun) return null;
-  const startWhenReady = (ui().liningUp as { hidden?: boolean } | null)?.hidden === true;
-  ui().setLiningUp(null);
+  const startWhenReady = useTeamsStore.getState().liningUp?.hidden === true;
+  useTeamsStore.getState().setLiningUp(null);
   return { waiting: tasks.filter((_, i) => !answers[i]), startWhenReady };
 }
 
 export function cancelLiningUp(): void {
   liningRun++;
-  ui().setLiningUp(null);
+  useTeamsStore.getState().setLiningUp(null);
 }
 
 export function hideLiningUp(): void {
-  const now = ui().liningUp as { board_name?: string } | null;
+  const now = useTeamsStore.getState().liningUp;
   if (!now) return;
-  ui().setLiningUp({ ...now, hidden: true });
-  showToast("info", t.startsByItself(now.board_name ?? ""));
+  useTeamsStore.getState().setLiningUp({ ...now, hidden: true });
+  showToast("info", t.startsByItself(now.board_name));
 }
 
 // ---- processing a fetched list -----------------------------------------------------------------

@@ -6,6 +6,7 @@ import userEvent from "@testing-library/user-event";
 import { QueryClient } from "@tanstack/react-query";
 import type { Board, Task } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { followDeps } from "./operations.ts";
 import { FollowSection, LiningUpDialog, ListPathName } from "./FollowViews.tsx";
@@ -32,23 +33,23 @@ describe("LiningUpDialog", () => {
   const lining = { board_name: "Support", total: 7, checked: 3, waiting: 2, hidden: false, adding: false };
 
   it("shows the check's progress and hides with Start when ready", async () => {
-    useUiStore.setState({ liningUp: lining });
+    useTeamsStore.setState({ liningUp: lining });
     render(<LiningUpDialog />);
     expect(screen.getByRole("dialog", { name: "Lining up your queue" })).toBeTruthy();
     expect(screen.getByText("Checking which conversations in Support are waiting on a reply. The first one starts as soon as this is done.")).toBeTruthy();
     expect(screen.getByText("3 of 7 checked · 2 waiting on you")).toBeTruthy();
     expect(screen.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("43");
     await userEvent.click(screen.getByRole("button", { name: "Start when ready" }));
-    expect(useUiStore.getState().liningUp).toMatchObject({ hidden: true });
+    expect(useTeamsStore.getState().liningUp).toMatchObject({ hidden: true });
     expect(useToastStore.getState().toasts.map((t) => t.message)).toEqual(["Your queue starts by itself once Support is checked."]);
   });
 
   it("says the waiting ones join the end while adding, and Cancel ends it", async () => {
-    useUiStore.setState({ liningUp: { ...lining, adding: true } });
+    useTeamsStore.setState({ liningUp: { ...lining, adding: true } });
     render(<LiningUpDialog />);
     expect(screen.getByText(/Those that are join the end of your queue when this is done\./)).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Cancel" }));
-    expect(useUiStore.getState().liningUp).toBeNull();
+    expect(useTeamsStore.getState().liningUp).toBeNull();
   });
 });
 

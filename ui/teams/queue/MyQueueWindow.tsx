@@ -57,7 +57,7 @@ export function MyQueueWindow() {
 
 function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void }) {
   const run = useQueueRunStore((s) => s.run);
-  const queueTask = useUiStore((s) => s.queueTask) as QueueItem | null;
+  const queueTask = useUiStore((s) => s.queueTask);
   const [fresh] = useState(() => {
     const ui = useUiStore.getState();
     const marked = new Set(ui.myQueueNew);

@@ -16,7 +16,7 @@ export function onQueueNextKey({ claim }: ShortcutContext): void {
   claim();
   if (queueLinks().takeSharedNext()) return;
   const running = queueDeps().running();
-  const current = useUiStore.getState().queueTask as Ids | null;
+  const current = useUiStore.getState().queueTask;
   const onQueueTask = !!running && same(current, running as Ids);
   if (cachedMyQueue().length === 0 && (!queueLinks().sprintRunning() || onQueueTask)) {
     showToast("info", shortcutTexts.queueEmpty);

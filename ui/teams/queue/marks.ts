@@ -55,7 +55,7 @@ export function queueMarks(
 export function useQueueMarks(cards: readonly CardIds[]): Map<string, CardMarks> {
   const on = useUiStore((s) => s.queueColours);
   const queueWindow = useUiStore((s) => s.queueWindow);
-  const queueTask = useUiStore((s) => s.queueTask) as CardIds | null;
+  const queueTask = useUiStore((s) => s.queueTask);
   const running = useActiveSession().data ?? null;
   const queue = useMyQueue().data ?? [];
   if (!on) return new Map();
@@ -76,7 +76,7 @@ const useMarksStore = create<{ marks: Map<string, CardMarks> }>()(() => ({ marks
 /** Mounted once on the board page: keeps the marks of the queued cards current. */
 export function useQueueMarksFeed(): void {
   const queue = useMyQueue().data;
-  const queueTask = useUiStore((s) => s.queueTask) as CardIds | null;
+  const queueTask = useUiStore((s) => s.queueTask);
   const cards = [...(queue ?? []), ...(queueTask ? [queueTask] : [])];
   const marks = useQueueMarks(cards);
   const signature = [...marks].map(([key, m]) => `${key}=${marksSignature(m)}`).join("|");
@@ -102,7 +102,7 @@ export function useCardQueueMarks(card: CardIds): CardMarks | undefined {
 
 /** True when the queue task is what runs (and it is not the shared work item). */
 export function useRunningQueuedTask(): boolean {
-  const queueTask = useUiStore((s) => s.queueTask) as CardIds | null;
+  const queueTask = useUiStore((s) => s.queueTask);
   const shared = useUiStore((s) => s.sharedWork?.item ?? null);
   const running = useActiveSession().data ?? null;
   if (!queueTask || !running || running.task_id === null || running.board_id === null || running.connection_id === null) return false;

@@ -3,6 +3,8 @@
 import { HubError } from "../../core/hub/errors.ts";
 import type { QueueItem, Session } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useBoardsStore, type FinishedTask } from "../../boards/index.ts";
+import { useTeamsStore } from "../store.ts";
 import { useToastStore } from "../../core/toast/store.ts";
 import { askToSaveChanges, setDraftField } from "./drafts.ts";
 import { queueMemory, queueLinks } from "./links.ts";
@@ -89,7 +91,7 @@ function useToastAction(label: string) {
 describe("taking the first card", () => {
   it("drops the two done cards first, says so, and starts the third", async () => {
     cacheBoard(bed, board(), [task("a", { column_id: "done" }), task("b"), task("c")]);
-    useUiStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "b" } });
+    useBoardsStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "b" } as FinishedTask });
     cacheQueue(bed, [card("a"), card("b"), card("c"), card("d")]);
     expect(await startQueueHead()).toBe(true);
     expect(toasts()).toContainEqual({ kind: "info", message: "2 cards in your queue were already done: taken out.", action: undefined });
@@ -133,7 +135,7 @@ describe("taking the first card", () => {
     cacheQueue(bed, [card("n"), card("b")]);
     if (setup.sprint) queueLinks.set({ sprintCardOn: () => card("a") });
     if (setup.ignored) queueMemory.ignored.add("1:b1:a");
-    if (setup.finished) useUiStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "a" } });
+    if (setup.finished) useBoardsStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "a" } as FinishedTask });
     if (setup.shared) useUiStore.setState({ sharedWork: { workspace_id: 1, queue_id: 1, queue_name: "Q", item: { id: 1, connection_id: "1", board_id: "b1", task_id: "a" } } });
     await startQueueHead();
     expect(bed.timer.starts[0]!.how).toBe("stopAndStart");
@@ -164,7 +166,7 @@ describe("the switch hook", () => {
     ["the queue is empty", () => cacheQueue(bed, [])],
     ["A is the sprint's card on", () => queueLinks.set({ sprintCardOn: () => card("a") })],
     ["A is ignored", () => void queueMemory.ignored.add("1:b1:a")],
-    ["A is the finished task", () => useUiStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "a" } })],
+    ["A is the finished task", () => useBoardsStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "a" } as FinishedTask })],
     ["the queue without A and B holds 500", () => cacheQueue(bed, many(500))],
   ])("does nothing when %s", async (_name, setup) => {
     cacheQueue(bed, [card("x")]);
@@ -373,7 +375,7 @@ describe("moving on", () => {
     bed.timer.running = inBreak("a");
     await moveOnInQueue();
     await dialog()!.onConfirm();
-    expect(useUiStore.getState().upNext).toEqual({ kind: "queue", title: "Next one", from: { connection_id: "1", board_id: "b1", task_id: "a" } });
+    expect(useTeamsStore.getState().upNext).toEqual({ kind: "queue", title: "Next one", from: { connection_id: "1", board_id: "b1", task_id: "a" } });
     expect(toasts()).toContainEqual({ kind: "info", message: "Up next after your break: “Next one”.", action: undefined });
     expect(bed.timer.starts).toEqual([]);
   });

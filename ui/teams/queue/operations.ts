@@ -3,8 +3,10 @@
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { Board, Session, Task } from "../../core/hub/records.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { applyParentHeadings, isDoneColumn, isHeadingParent, isTempTask, sortTasks } from "../../boards/model/index.ts";
+import { useBoardsStore } from "../../boards/index.ts";
 import type { StartInput } from "../../sessions/index.ts";
 import { ownTimerInput } from "../../sessions/start/model/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
@@ -39,7 +41,7 @@ export function cardOfSession(session: Session | null): QueueItem | null {
   });
 }
 
-const finishedCard = (): CardIds | null => (ui().finished as CardIds | null) ?? null;
+const finishedCard = (): CardIds | null => useBoardsStore.getState().finished;
 const sharedItem = (): CardIds | null => {
   const item = ui().sharedWork?.item;
   return item ? { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id } : null;
@@ -142,7 +144,7 @@ const isRhythm = (s: Session) => s.mode === "pomodoro" && !!s.rhythm;
 export async function moveOnInQueue({ queueOnly = false }: { queueOnly?: boolean } = {}): Promise<void> {
   const deps = queueDeps();
   const running = deps.running();
-  const queueTask = ui().queueTask as CardIds | null;
+  const queueTask = ui().queueTask;
   if (queueLinks().sprintRunning() && !queueOnly && !(running && same(queueTask, cardOfSession(running)))) {
     const card = cardOfSession(running);
     if (card) {
@@ -189,7 +191,7 @@ export async function moveOnInQueue({ queueOnly = false }: { queueOnly?: boolean
       body: queueTexts.breakAskBody(next.task_title),
       confirmLabel: queueTexts.afterMyBreak,
       onConfirm: () => {
-        ui().setUpNext({ kind: "queue", title: next.task_title, from: currentCard ? { connection_id: currentCard.connection_id, board_id: currentCard.board_id, task_id: currentCard.task_id } : null });
+        useTeamsStore.getState().setUpNext({ kind: "queue", title: next.task_title, from: currentCard ? { connection_id: currentCard.connection_id, board_id: currentCard.board_id, task_id: currentCard.task_id } : null });
         showToast("info", queueTexts.upNextToast(next.task_title));
       },
       other: { label: queueTexts.startNow, onPick: () => void startQueueHead() },
@@ -213,7 +215,7 @@ export async function autoQueueNext(from: Session, to: Session): Promise<void> {
   const b = cardOfSession(to);
   if (b) queueMemory.ignored.delete(queueKey(b));
   if (queueMemory.starting) return;
-  if (a && same(ui().queueTask as CardIds | null, a)) ui().setQueueTask(null);
+  if (a && same(ui().queueTask, a)) ui().setQueueTask(null);
   const queue = cachedMyQueue();
   if (queue.length === 0 || !a || same(a, b)) return;
   if (isSprintCardOn(a) || isIgnored(a) || same(finishedCard(), a) || same(sharedItem(), a)) return;
@@ -225,7 +227,7 @@ export async function autoQueueNext(from: Session, to: Session): Promise<void> {
 /** A stopped queue card goes back first in the queue, with "Take it out" offered. */
 export async function queueSessionStopped(session: Session): Promise<void> {
   const card = cardOfSession(session);
-  if (!card || !same(ui().queueTask as CardIds | null, card)) return;
+  if (!card || !same(ui().queueTask, card)) return;
   ui().setQueueTask(null);
   if (queueMemory.starting || isSprintCardOn(card) || cardIsDone(card) || isIgnored(card)) return;
   if (cachedMyQueue().some((c) => same(c, card))) return;

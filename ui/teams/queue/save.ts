@@ -127,7 +127,7 @@ export function cachedParents(lists: (connectionId: string, boardId: string) => 
 
 /** The queue task, while its session runs. */
 export function queueTaskRunning(): boolean {
-  const task = useUiStore.getState().queueTask as QueueItem | null;
+  const task = useUiStore.getState().queueTask;
   const running = queueDeps().running();
   return !!task && !!running && running.task_id !== null && sameQueueCard(task, running as unknown as QueueItem);
 }

@@ -8,6 +8,7 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import type { SharedQueue, Workspace } from "../../core/hub/records.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { useSessionsStore } from "../../sessions/store.ts";
 import { resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { activeSessionKey } from "../../sessions/keys.ts";
 import { timerDeps } from "../../sessions/links.ts";
@@ -53,7 +54,7 @@ afterEach(() => {
 });
 
 const mount = () => render(<QueryClientProvider client={qc}><Watch /></QueryClientProvider>);
-const receiptOf = (taskId: string, id = 1) => act(() => useUiStore.getState().setReceipt({ session: { id, task_id: taskId, board_id: "b" }, pending: false }));
+const receiptOf = (taskId: string, id = 1) => act(() => useSessionsStore.getState().setReceipt({ session: { id, task_id: taskId, board_id: "b" } as never, pending: false }));
 
 describe("the work item's receipt", () => {
   it("asks to put it back or keep it, and puts it back when told", async () => {

@@ -9,7 +9,7 @@ import { useLiveUpdatesWorking } from "../../core/stores/liveStatusStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useCurrentSpace, useWorkspaces } from "../../core/spaces/hooks.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
-import { useActiveSession } from "../../sessions/index.ts";
+import { useActiveSession, useSessionsStore } from "../../sessions/index.ts";
 import { sharedDeps, sharedMemory } from "./links.ts";
 import { defaultSharedQueue, putBackSharedItem, setSharedWorkQueue } from "./operations.ts";
 import { followsOf, openSharedItems, sameSharedCard } from "./rules.ts";
@@ -107,7 +107,7 @@ export function useSharedWorkReceipt(): void {
     lastWaiting.current = { queue: queue.id, n };
   }, [work, query.data, query.isFetching, query.isPlaceholderData, userId]);
 
-  const receipt = useUiStore((s) => s.receipt) as { session?: { id: number; run_id?: string | null; task_id: string | null; board_id: string | null } } | null;
+  const receipt = useSessionsStore((s) => s.receipt);
   const asked = useRef<number | null>(null);
   const running = runningCardOf(useActiveSession().data ?? null);
   useEffect(() => {

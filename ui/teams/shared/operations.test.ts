@@ -5,6 +5,7 @@ import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { HubError } from "../../core/hub/errors.ts";
 import type { Board, SharedQueue, SharedQueueItem } from "../../core/hub/records.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { putBackOf, resetSharedMemory, sharedDeps, sharedMemory, type SharedHub } from "./links.ts";
 import {
@@ -333,7 +334,7 @@ describe("following a column from the panel", () => {
     expect(toasts()).toEqual([["info", "Support follows Inbox on Support mail."]]);
     resetToasts();
     keepToastsUntilDismissed();
-    useUiStore.getState().setLiningUp({ board_name: "Other", total: 3, checked: 1, waiting: 0, hidden: true, adding: true });
+    useTeamsStore.getState().setLiningUp({ board_name: "Other", total: 3, checked: 1, waiting: 0, hidden: true, adding: true });
     expect(await followForSharedQueue(q, boardOf(false), column, [newItem("x")])).toBe(true);
     expect(toasts()).toEqual([["info", "A queue is already being lined up."]]);
     expect(checked).toEqual([]);

@@ -7,6 +7,7 @@ import { errorText } from "../../core/hub/errorText.ts";
 import { HubError } from "../../core/hub/errors.ts";
 import type { Board, SharedQueue, SharedQueueItem } from "../../core/hub/records.ts";
 import { useUiStore, type SharedWork } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { askYesNo, ask, showToast } from "../../core/toast/store.ts";
 import type { StartInput } from "../../sessions/index.ts";
 import { putBackOf, sharedDeps, sharedMemory } from "./links.ts";
@@ -424,7 +425,7 @@ export async function followForSharedQueue(queue: SharedQueue, board: Board, col
   }
   if (inbox) {
     // Only the conversations waiting on a reply are worth adding: ask each whose turn it is.
-    if (ui().liningUp) {
+    if (useTeamsStore.getState().liningUp) {
       showToast("info", t.alreadyLiningUp);
       return true;
     }

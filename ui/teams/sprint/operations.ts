@@ -287,7 +287,7 @@ export async function endSprint(cutShort: boolean): Promise<void> {
       if (choice === "cancel") return;
       if (choice === "stop") await d.stopTimer({ stay: true, quiet: true });
       else {
-        const queueTask = useUiStore.getState().queueTask as CardIds | null;
+        const queueTask = useUiStore.getState().queueTask;
         if (sameCard(queueTask, runningCard(running))) useUiStore.getState().setQueueTask(null);
       }
     }

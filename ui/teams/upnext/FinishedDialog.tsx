@@ -1,7 +1,7 @@
 // "“<title>” is done": after the running task is completed, what comes next (the sprint, a shared
 // queue, the user's queue, the next cards of its column), or stopping, or picking another card.
 import { useEffect, useRef, useState } from "react";
-import type { FinishedTask } from "../../boards/model/index.ts";
+import { useBoardsStore, type FinishedTask } from "../../boards/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { Button, Dialog, SectionLabel } from "../../core/kit/index.ts";
 import { linkSet } from "../../core/links/index.ts";
@@ -25,7 +25,7 @@ export interface ChooserLinks {
 export const chooserLinks = linkSet<ChooserLinks>({ sprint: () => null, shared: () => null });
 
 export function FinishedDialog() {
-  const finished = useUiStore((s) => s.finished) as FinishedTask | null;
+  const finished = useBoardsStore((s) => s.finished);
   const running = useActiveSession().data ?? null;
   const open = !!finished && !!running && running.task_id === finished.task_id && running.board_id === finished.board_id;
   // Whenever a task is finished, it leaves the user's queue.
@@ -69,7 +69,7 @@ function Chooser({ finished, open }: { finished: FinishedTask; open: boolean }) 
         if (shown && shown.board_id === finished.board_id && String(shown.task_id) === String(finished.task_id)) ui().showTask(null);
       }
       const result = await run();
-      if (result !== false) ui().setFinished(null);
+      if (result !== false) useBoardsStore.getState().setFinished(null);
     } finally {
       setBusy(false);
     }

@@ -5,7 +5,8 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { QueryClientProvider } from "@tanstack/react-query";
-import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useBoardsStore } from "../../boards/index.ts";
+import { useTeamsStore } from "../store.ts";
 import { sendSessionEvent, timerLinks } from "../../sessions/index.ts";
 import { flush, running, timerBed } from "../../sessions/test/bed.ts";
 import { runSession, session, T0 } from "../../sessions/test/recordingHub.ts";
@@ -36,18 +37,18 @@ describe("the focus guard", () => {
   it("starts the queue's card instead of sending focus when an offer stands", async () => {
     vi.setSystemTime(T0 + 27 * minute);
     running(inBreak());
-    useUiStore.setState({ upNext: { kind: "queue", title: "Next one", from: { connection_id: 1, board_id: "b1", task_id: "t1" } } });
+    useTeamsStore.setState({ upNext: { kind: "queue", title: "Next one", from: { connection_id: 1, board_id: "b1", task_id: "t1" } } });
     bed.hub.answer("switchTask", (_id, input) => runSession({ id: 2, task_id: input.task_id, task_title: input.task_title }));
     await sendSessionEvent("focus");
     await flush();
     expect(bed.hub.log()).toEqual(["switchTask"]);
-    expect(useUiStore.getState().upNext).toBeNull();
+    expect(useTeamsStore.getState().upNext).toBeNull();
   });
 
   it("sends focus after all when the start fails", async () => {
     vi.setSystemTime(T0 + 27 * minute);
     running(inBreak());
-    useUiStore.setState({ upNext: { kind: "queue", title: "Next one", from: { connection_id: 1, board_id: "b1", task_id: "t1" } } });
+    useTeamsStore.setState({ upNext: { kind: "queue", title: "Next one", from: { connection_id: 1, board_id: "b1", task_id: "t1" } } });
     bed.hub.answer("switchTask", () => Promise.reject(new Error("down")));
     bed.hub.answer("sendEvent", (_id, type, options) => ({ ...inBreak(), events: [...inBreak().events, { type, at: options.at }] }));
     await sendSessionEvent("focus");
@@ -68,7 +69,7 @@ describe("the finished-task chooser", () => {
   const finished = { connection_id: "1", board_id: "b1", board_name: "Client work", task_id: "t1", title: "Write the report", from_shared: false, next: [] };
 
   function show() {
-    useUiStore.setState({ finished });
+    useBoardsStore.setState({ finished });
     render(
       <QueryClientProvider client={bed.qc}>
         <FinishedDialog />
@@ -94,6 +95,6 @@ describe("the finished-task chooser", () => {
       await new Promise((go) => setTimeout(go, 20));
     });
     expect(bed.hub.log()).toEqual([expected]);
-    expect(useUiStore.getState().finished).toBeNull();
+    expect(useBoardsStore.getState().finished).toBeNull();
   });
 });

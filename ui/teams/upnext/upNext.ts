@@ -1,19 +1,19 @@
-// Up next: a queue card chosen "After my break" waits in the UI store and starts when the break
+// Up next: a queue card chosen "After my break" waits in the teams' store and starts when the break
 // ends. As the timer's focus guard it takes the place of the "focus" event that ends a break.
 import { useEffect } from "react";
 import type { Session } from "../../core/hub/records.ts";
-import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { queueDeps } from "../queue/links.ts";
 import { startQueueHead } from "../queue/operations.ts";
 import { sameQueueCard } from "../queue/rules.ts";
+import { useTeamsStore, type UpNextOffer } from "../store.ts";
 
-export type UpNextOffer = { kind: "queue"; title: string; from: { connection_id: string | number; board_id: string; task_id: string } | null };
+export type { UpNextOffer };
 
 export const upNextCheckMs = 3000;
 
-const offer = () => useUiStore.getState().upNext as UpNextOffer | null;
+const offer = () => useTeamsStore.getState().upNext;
 
 /**
  * Clears the offer and starts the queue's first card. Answers the start's result: false when there
@@ -21,7 +21,7 @@ const offer = () => useUiStore.getState().upNext as UpNextOffer | null;
  */
 export async function takeUpNext(): Promise<boolean> {
   if (!offer()) return false;
-  useUiStore.getState().setUpNext(null);
+  useTeamsStore.getState().setUpNext(null);
   return startQueueHead();
 }
 
@@ -43,12 +43,12 @@ export function upNextStep(o: UpNextOffer | null, running: Session | null, now: 
 
 /** Main window: watches the offer against the running session. */
 export function useUpNext(): void {
-  const upNext = useUiStore((s) => s.upNext) as UpNextOffer | null;
+  const upNext = useTeamsStore((s) => s.upNext);
   const running = useActiveSession().data ?? null;
   useEffect(() => {
     const act = () => {
       const step = upNextStep(offer(), queueDeps().running() ?? running, queueDeps().now());
-      if (step === "drop") useUiStore.getState().setUpNext(null);
+      if (step === "drop") useTeamsStore.getState().setUpNext(null);
       if (step === "take") void takeUpNext();
     };
     act();
