@@ -27,7 +27,7 @@ async function dropFromShared(task: Task): Promise<boolean> {
 
 /**
  * After a completion: the card leaves the sprint and the shared queues; when the timer runs on it
- * (and the board is not a job) the UI store's `finished` says what comes next. `before` is the list
+ * (and the board is not a job) the boards' store's `finished` says what comes next. `before` is the list
  * as it was before the card left its column.
  */
 export async function completionNotes(board: Board, task: Task, before?: readonly Task[]): Promise<void> {

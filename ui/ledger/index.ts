@@ -24,3 +24,4 @@ export { LedgerScreen } from "./screen/LedgerScreen.tsx";
 export { EditEntryDialog } from "./entry/EditEntryDialog.tsx";
 export * from "./model/jobs.ts";
 export { jobLinks, jobSlots, type JobLinks, type JobSlotProps } from "./jobs/links.ts";
+export { useLedgerStore } from "./store.ts";

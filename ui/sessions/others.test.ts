@@ -212,7 +212,7 @@ describe("steps and requests", () => {
     expect(await goToNextStep()).toBe(true);
     expect(shownRunning()).toEqual(next);
     expect(receipt()).toBeNull();
-    expect(useUiStore.getState().steppedTo).toBe(2);
+    expect(useSessionsStore.getState().steppedTo).toBe(2);
     expect(useUiStore.getState().job).toEqual({ connection_id: 1, board_id: "b1" });
     expect(toasts()).toEqual([{ kind: "success", message: "Filed: Write the report · 10 min" }]);
     expect(logged).toHaveBeenCalledWith(finished);

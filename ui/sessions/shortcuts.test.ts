@@ -100,11 +100,11 @@ describe("timer keys", () => {
 
   it("switches task only with a timer", () => {
     onSwitchKey(context());
-    expect([toasts(), useUiStore.getState().switching]).toEqual([[{ kind: "info", message: "No timer is running." }], false]);
+    expect([toasts(), useSessionsStore.getState().switching]).toEqual([[{ kind: "info", message: "No timer is running." }], false]);
     running(session());
     useUiStore.setState({ route: "board" });
     onSwitchKey(context());
-    expect([useUiStore.getState().route, useUiStore.getState().switching]).toEqual(["focus", true]);
+    expect([useUiStore.getState().route, useSessionsStore.getState().switching]).toEqual(["focus", true]);
   });
 
   it("leaves the mini timer's key to the page outside the desktop app, which has no mini timer", () => {

@@ -78,7 +78,7 @@ export function onSwitchKey(context: ShortcutContext): void {
   }
   const ui = useUiStore.getState();
   ui.go("focus");
-  ui.setSwitching(true);
+  useSessionsStore.getState().setSwitching(true);
 }
 
 const sameTask = (a: { connection_id: unknown; board_id: unknown; task_id: unknown }, b: { connection_id: unknown; board_id: unknown; task_id: unknown }) =>

@@ -4,6 +4,7 @@ import { errorText } from "../core/hub/errorText.ts";
 import type { NextInQueueAnswer, Session, TaskRequest } from "../core/hub/records.ts";
 import { workedSeconds } from "../core/model/worked.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
+import { useSessionsStore } from "./store.ts";
 import { showToast } from "../core/toast/store.ts";
 import {
   beginWrite, cachedActiveSession, endWrite, expectLiveEvent, inChain, invalidate, invalidateRunning, setBreak,
@@ -37,7 +38,7 @@ export async function goToNextStep({ complete = true }: { complete?: boolean } =
     callLink(timerLinks().logSessionsToCalendar, finished);
     clearReceipt();
     const ui = useUiStore.getState();
-    ui.setSteppedTo(answer.data?.id ?? null);
+    useSessionsStore.getState().setSteppedTo(answer.data?.id ?? null);
     setRunning(answer.data ?? null);
     setBreak(null);
     const worked = finished.reduce((sum, s) => sum + workedSeconds(s), 0);
@@ -70,7 +71,7 @@ export async function nextInQueueSession(
     const finished = answer.finished ?? [];
     callLink(timerLinks().logSessionsToCalendar, finished);
     if (answer.session) {
-      useUiStore.getState().setSteppedTo(answer.session.id);
+      useSessionsStore.getState().setSteppedTo(answer.session.id);
       setRunning(answer.session);
       setBreak(null);
       fileOpenReceipt();

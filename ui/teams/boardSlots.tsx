@@ -9,6 +9,7 @@ import { IconButton } from "../core/kit/index.ts";
 import { useCanManageRequests, useWorkspaceDetail } from "../core/spaces/hooks.ts";
 import { useAuthStore } from "../core/stores/authStore.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
+import { useTeamsStore } from "./store.ts";
 import { isDoneColumn, isTempTask } from "../boards/model/index.ts";
 import { boardPageLinks, pageTexts, boardSlots } from "../boards/index.ts";
 import {
@@ -107,7 +108,7 @@ function CardRequestButton({ board, task }: { board: Board; task: Task }) {
       onClick={(e) => {
         e.stopPropagation();
         if (draftOpen) addTaskToRequestDraft(board, task, cachedTasks(board));
-        else useUiStore.getState().draftRequest({ workspace_id: workspaceId, board_id: board.id, task_id: task.id });
+        else useTeamsStore.getState().draftRequest({ workspace_id: workspaceId, board_id: board.id, task_id: task.id });
       }}
     >
       <UserPlus size={14} aria-hidden />

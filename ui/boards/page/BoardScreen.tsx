@@ -10,6 +10,7 @@ import { errorText } from "../../core/hub/errorText.ts";
 import type { Board, Column, Task } from "../../core/hub/records.ts";
 import { Button, EmptyState, Segmented } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useBoardsStore } from "../store.ts";
 import { boardInSpace, switchSpace, useCurrentSpace } from "../../core/spaces/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
@@ -156,7 +157,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
   const [reordered, setReordered] = useState(false);
   const space = useCurrentSpace();
 
-  const search = ui.boardSearch[key] ?? "";
+  const search = useBoardsStore((s) => s.boardSearch[key] ?? "");
   const sort: BoardSort = ui.boardSort[key] ?? defaultBoardSort;
   const hidden = hiddenColumnsOf(board, ui.columnFilter);
   const view = boardViewOf(board, ui.boardViews, ui.boardView);
@@ -244,7 +245,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
                 aria-label={pageTexts.search}
                 placeholder={pageTexts.search}
                 value={search}
-                onChange={(e) => ui.setBoardSearch(key, e.target.value)}
+                onChange={(e) => useBoardsStore.getState().setBoardSearch(key, e.target.value)}
                 className="h-8 w-48 rounded-md border border-line bg-raised pl-7 pr-2 text-[13px] text-fg outline-none focus:border-focus"
               />
             </label>

@@ -61,15 +61,6 @@ describe("lists and maps", () => {
     expect(ui()).toBe(before);
   });
 
-  it("keeps held ids per column, unchanged when equal, removed when empty", () => {
-    ui().setMyQueueHeld("k", ["1", "2"]);
-    const before = ui().myQueueHeld;
-    ui().setMyQueueHeld("k", ["1", "2"]);
-    expect(ui().myQueueHeld).toBe(before);
-    ui().setMyQueueHeld("k", []);
-    expect(ui().myQueueHeld).toEqual({});
-  });
-
   it("adds and removes auto-finished cards and shortcut overrides", () => {
     ui().setAutoFinished("c:1", true);
     ui().setAutoFinished("c:2", true);

@@ -74,17 +74,12 @@ export interface UiFields {
   /** Kept by the toast store; mirrored here for readers of the UI store. */
   toasts: Toast[];
   confirm: ConfirmRequest | null;
-  switching: boolean;
   openTask: OpenTask | null;
   trayWalk: TrayWalk | null;
   trayQueue: TrayWalk | null;
   job: JobOpening | null;
-  steppedTo: number | string | null;
-  presetsTarget: unknown;
   /** A task to show on the board, ringed in `colour` (the focus colour when absent). */
   flashTask: { board_id: string; task_id: string; colour?: string } | null;
-  weekMember: number | null;
-  requestDraft: { workspace_id: number; board_id: string; task_id: string; [field: string]: unknown } | null;
   boardChooser: number | string | null;
   settingsSection: string;
   settingsConnection: number | string | null;
@@ -100,17 +95,14 @@ export interface UiFields {
   queueWindow: "mine" | "shared" | null;
   queueColours: boolean;
   myQueueNew: string[];
-  myQueueHeld: Record<string, string[]>;
   sharedQueueSeen: Record<string, number>;
   replyAsDraft: boolean;
   columnFilter: Record<string, unknown>;
-  boardSearch: Record<string, string>;
   stayOnBoard: Record<string, boolean>;
   boardSort: Record<string, BoardSort>;
   hideSubtasks: Record<string, boolean>;
   autoFinished: Record<string, boolean>;
   eventBoardKnown: boolean;
-  linkTarget: string | null;
   startMode: string | null;
   allotment: number;
   workspaceId: number | null;
@@ -131,7 +123,6 @@ export interface UiActions {
   dismissToast: (id: number) => void;
   ask: (request: ConfirmRequest | null) => void;
   openSettings: (section: string, connection?: number | string | null) => void;
-  setSwitching: (switching: boolean) => void;
   setBoard: (boardKey: string | null) => void;
   setBoardView: (view: BoardViewKind) => void;
   setBoardViewFor: (boardKey: string, view: BoardViewKind) => void;
@@ -142,18 +133,15 @@ export interface UiActions {
   setQueueColours: (value: boolean) => void;
   addMyQueueNew: (ids: string[]) => void;
   clearMyQueueNew: () => void;
-  setMyQueueHeld: (columnKey: string, ids: string[]) => void;
   setSharedQueueSeen: (queueId: number | string, time: number) => void;
   setReplyAsDraft: (value: boolean) => void;
   setQueueTask: (value: TaskRef | null) => void;
   setHideSubtasks: (boardKey: string, value: boolean) => void;
   setAutoFinished: (cardKey: string, value: boolean) => void;
   setColumnFilter: (boardKey: string, value: unknown) => void;
-  setBoardSearch: (boardKey: string, value: string) => void;
   setEventBoardKnown: (value: boolean) => void;
   setStayOnBoard: (boardKey: string, value: boolean) => void;
   setBoardSort: (boardKey: string, value: BoardSort) => void;
-  setLinkTarget: (value: string | null) => void;
   setStartMode: (value: string | null) => void;
   setAllotment: (minutes: number) => void;
   setWorkspace: (id: number | null) => void;
@@ -164,10 +152,7 @@ export interface UiActions {
   walkTray: (task: OpenTask, walk: TrayWalk | null) => void;
   setTrayWalk: (walk: TrayWalk | null) => void;
   showJob: (job: JobOpening | null) => void;
-  setSteppedTo: (id: number | string | null) => void;
-  setPresetsTarget: (value: unknown) => void;
   setFlashTask: (value: { board_id: string; task_id: string; colour?: string } | null) => void;
-  draftRequest: (value: UiFields["requestDraft"]) => void;
   chooseBoards: (connectionId: number | string | null) => void;
   setMembersCollapsed: (value: boolean) => void;
   setQuickBoard: (boardKey: string | null) => void;
@@ -175,7 +160,6 @@ export interface UiActions {
   resetShortcuts: () => void;
   setBusyBar: (patch: Partial<BusyBarSettings>) => void;
   setAppSize: (size: AppSize) => void;
-  setWeekMember: (userId: number | null) => void;
   setSettingsConnection: (connection: number | string | null) => void;
 }
 
@@ -231,16 +215,11 @@ export function uiDefaults(): UiFields {
     route: "focus",
     toasts: useToastStore.getState().toasts,
     confirm: useToastStore.getState().confirm,
-    switching: false,
     openTask: null,
     trayWalk: null,
     trayQueue: null,
     job: null,
-    steppedTo: null,
-    presetsTarget: false,
     flashTask: null,
-    weekMember: null,
-    requestDraft: null,
     boardChooser: null,
     settingsSection: "general",
     settingsConnection: null,
@@ -255,17 +234,14 @@ export function uiDefaults(): UiFields {
     queueWindow: null,
     queueColours: true,
     myQueueNew: [],
-    myQueueHeld: {},
     sharedQueueSeen: {},
     replyAsDraft: false,
     columnFilter: {},
-    boardSearch: {},
     stayOnBoard: {},
     boardSort: {},
     hideSubtasks: {},
     autoFinished: {},
     eventBoardKnown: false,
-    linkTarget: null,
     startMode: null,
     allotment: 60,
     workspaceId: null,
@@ -373,7 +349,6 @@ export const useUiStore = create<UiState>()(
       },
       openSettings: (section, connection = null) =>
         set({ route: "settings", settingsSection: section, settingsConnection: connection }),
-      setSwitching: (switching) => set({ switching }),
       setBoard: (boardKey) => set({ boardKey }),
       setBoardView: (boardView) => set({ boardView }),
       setBoardViewFor: (boardKey, view) =>
@@ -393,13 +368,6 @@ export const useUiStore = create<UiState>()(
           return fresh.length === 0 ? s : { myQueueNew: [...s.myQueueNew, ...fresh] };
         }),
       clearMyQueueNew: () => set((s) => (s.myQueueNew.length === 0 ? s : { myQueueNew: [] })),
-      setMyQueueHeld: (columnKey, ids) =>
-        set((s) => {
-          const old = s.myQueueHeld[columnKey];
-          if (ids.length === 0) return old === undefined ? s : { myQueueHeld: withEntry(s.myQueueHeld, columnKey, undefined) };
-          if (old && old.length === ids.length && old.every((id, i) => id === ids[i])) return s;
-          return { myQueueHeld: withEntry(s.myQueueHeld, columnKey, ids) };
-        }),
       setSharedQueueSeen: (queueId, time) =>
         set((s) => ({ sharedQueueSeen: { ...s.sharedQueueSeen, [String(queueId)]: time } })),
       setReplyAsDraft: (replyAsDraft) => set({ replyAsDraft }),
@@ -408,11 +376,9 @@ export const useUiStore = create<UiState>()(
       setAutoFinished: (cardKey, value) =>
         set((s) => ({ autoFinished: withEntry(s.autoFinished, cardKey, value ? true : undefined) })),
       setColumnFilter: (boardKey, value) => set((s) => ({ columnFilter: { ...s.columnFilter, [boardKey]: value } })),
-      setBoardSearch: (boardKey, value) => set((s) => ({ boardSearch: { ...s.boardSearch, [boardKey]: value } })),
       setEventBoardKnown: (eventBoardKnown) => set({ eventBoardKnown }),
       setStayOnBoard: (boardKey, value) => set((s) => ({ stayOnBoard: { ...s.stayOnBoard, [boardKey]: value } })),
       setBoardSort: (boardKey, value) => set((s) => ({ boardSort: { ...s.boardSort, [boardKey]: value } })),
-      setLinkTarget: (linkTarget) => set({ linkTarget }),
       setStartMode: (startMode) => set({ startMode }),
       setAllotment: (allotment) => set({ allotment }),
       setWorkspace: (workspaceId) => set({ workspaceId }),
@@ -435,10 +401,7 @@ export const useUiStore = create<UiState>()(
       walkTray: (task, walk) => set({ openTask: task, trayWalk: walk }),
       setTrayWalk: (trayWalk) => set({ trayWalk }),
       showJob: (job) => set({ job }),
-      setSteppedTo: (steppedTo) => set({ steppedTo }),
-      setPresetsTarget: (presetsTarget) => set({ presetsTarget }),
       setFlashTask: (flashTask) => set({ flashTask }),
-      draftRequest: (requestDraft) => set({ requestDraft }),
       chooseBoards: (boardChooser) => set({ boardChooser }),
       setMembersCollapsed: (membersCollapsed) => set({ membersCollapsed }),
       setQuickBoard: (quickBoard) => set({ quickBoard }),
@@ -451,7 +414,6 @@ export const useUiStore = create<UiState>()(
         if (patch.token !== undefined && patch.token !== before) void writeSecret(busyBarToken, patch.token || null);
       },
       setAppSize: (appSize) => set({ appSize }),
-      setWeekMember: (weekMember) => set({ weekMember }),
       setSettingsConnection: (settingsConnection) => set({ settingsConnection }),
     }),
     {

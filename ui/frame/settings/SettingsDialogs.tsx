@@ -1,6 +1,6 @@
 // The dialog host of the settings screen: it gives the board and connection sections their actions
 // and holds the dialogs they open (new board, add connection, billing link, timer lengths). It also
-// answers other screens' requests to edit a board's billing link (the UI store's `linkTarget`).
+// answers other screens' requests to edit a board's billing link (the ledger store's `linkTarget`).
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useBoards } from "../../core/cache/hooks.ts";
@@ -9,7 +9,8 @@ import { getHub } from "../../core/hub/session.ts";
 import { Dialog } from "../../core/kit/index.ts";
 import { useWorkspaces } from "../../core/spaces/hooks.ts";
 import { boardKeyOf, canUnshareBoard } from "../../core/spaces/model.ts";
-import { openSettingsSection, useUiStore } from "../../core/stores/uiStore.ts";
+import { openSettingsSection } from "../../core/stores/uiStore.ts";
+import { useLedgerStore } from "../../ledger/index.ts";
 import { AddConnection } from "./AddConnection.tsx";
 import { BoardTimerLengths } from "./BoardTimerLengths.tsx";
 import { connectionTexts as C } from "./connectionTexts.ts";
@@ -29,8 +30,8 @@ export function SettingsDialogs({ children }: { children: ReactNode }) {
 
   const { data: boards } = useBoards();
   const { data: workspaces } = useWorkspaces();
-  const linkTarget = useUiStore((s) => s.linkTarget);
-  const setLinkTarget = useUiStore((s) => s.setLinkTarget);
+  const linkTarget = useLedgerStore((s) => s.linkTarget);
+  const setLinkTarget = useLedgerStore((s) => s.setLinkTarget);
 
   useEffect(() => {
     if (linkTarget === null || !boards) return;

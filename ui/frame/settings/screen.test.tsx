@@ -9,6 +9,7 @@ import type { Board, User } from "../../core/hub/records.ts";
 import { configureHub, getHub, resetHub } from "../../core/hub/session.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useLedgerStore } from "../../ledger/index.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import "../../sessions/start/register.tsx";
 import { settingsPieces } from "../../core/settings/registry.tsx";
@@ -314,17 +315,19 @@ describe("a billing-link request from another screen", () => {
     ));
     const native = (await getHub().connections()).find((c) => c.provider === "native")!;
     const board = await getHub().createBoard(native.id, "Acme site");
-    useUiStore.setState({ settingsSection: "general", linkTarget: `${board.connection_id}:${board.id}` });
+    useUiStore.setState({ settingsSection: "general" });
+    useLedgerStore.setState({ linkTarget: `${board.connection_id}:${board.id}` });
     renderScreen();
     expect(await screen.findByText("Billing link of Acme site")).toBeInTheDocument();
-    expect(useUiStore.getState().linkTarget).toBeNull();
+    expect(useLedgerStore.getState().linkTarget).toBeNull();
     expect(useUiStore.getState().settingsSection).toBe("space.boards");
   });
 
   it("clears a request for a board that isn't there", async () => {
-    useUiStore.setState({ settingsSection: "general", linkTarget: "999:nope" });
+    useUiStore.setState({ settingsSection: "general" });
+    useLedgerStore.setState({ linkTarget: "999:nope" });
     renderScreen();
-    await waitFor(() => expect(useUiStore.getState().linkTarget).toBeNull());
+    await waitFor(() => expect(useLedgerStore.getState().linkTarget).toBeNull());
     expect(useUiStore.getState().settingsSection).toBe("general");
   });
 });

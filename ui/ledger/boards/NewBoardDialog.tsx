@@ -14,6 +14,7 @@ import type { Board, Connection, Preset } from "../../core/hub/records.ts";
 import { Button, Chip, Dialog, Field, Segmented, TextInput } from "../../core/kit/index.ts";
 import { useCurrentSpace } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useLedgerStore } from "../store.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import {
@@ -252,7 +253,7 @@ export function NewBoardDialog({ close, preset: given, start, connectionId }: { 
         )}
         {kind === "preset" && !given && (
           <Field label="Preset" error={errors.preset} right={
-            <Button size="sm" variant="ghost" type="button" onClick={() => (close(), ui.setPresetsTarget(true), ui.openSettings("space.presets"))}>Manage presets</Button>
+            <Button size="sm" variant="ghost" type="button" onClick={() => (close(), useLedgerStore.getState().setPresetsTarget(true), ui.openSettings("space.presets"))}>Manage presets</Button>
           }>
             {presetsQuery.isLoading ? (
               <div className="space-y-1">{[0, 1, 2].map((i) => <div key={i} className="h-7 animate-pulse rounded bg-raised" />)}</div>

@@ -9,6 +9,7 @@ import type { Board, Job, JobStep, Task } from "../../core/hub/records.ts";
 import { Button, Dialog, Field, TextInput } from "../../core/kit/index.ts";
 import { startsPrivate } from "../../core/spaces/hooks.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useLedgerStore } from "../store.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { startTimer, useActiveSession } from "../../sessions/index.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
@@ -51,7 +52,7 @@ export function JobHeader({ board }: { board: Board }) {
   const providerName = (key: string) => providers.find((p) => p.key === key)?.name ?? key;
   const open = (tab: "summary" | "settings" = "summary") => ui.showJob({ connection_id: board.connection_id, board_id: board.id, tab });
   const goToLink = () => {
-    ui.setLinkTarget(`${board.connection_id}:${board.id}`);
+    useLedgerStore.getState().setLinkTarget(`${board.connection_id}:${board.id}`);
     ui.go("connections");
   };
   const next = job && !complete ? jobStepAfter(job, null).next : null;

@@ -8,6 +8,7 @@ import { getHub } from "../../core/hub/index.ts";
 import type { Board, Job, JobStep } from "../../core/hub/records.ts";
 import { Button, Dialog, Segmented, TextInput, classNames } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useLedgerStore } from "../store.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { useActiveSession } from "../../sessions/index.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
@@ -491,7 +492,7 @@ function Settings({ job, close, back }: { job: Job; close: () => void; back: () 
         <h3 className="text-[12px] font-medium text-fg-3">{t.madeFrom}</h3>
         <p>{job.preset_name ? t.madeFromPreset(job.preset_name, job.preset_id === null) : t.notFromPreset}</p>
         {job.preset_id !== null && (
-          <Button size="sm" variant="ghost" onClick={() => (close(), ui.setPresetsTarget(true), ui.openSettings("space.presets"))}>
+          <Button size="sm" variant="ghost" onClick={() => (close(), useLedgerStore.getState().setPresetsTarget(true), ui.openSettings("space.presets"))}>
             {t.managePresets}
           </Button>
         )}

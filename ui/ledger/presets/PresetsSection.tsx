@@ -14,7 +14,7 @@ import type { Bundle, Preset, Workspace } from "../../core/hub/records.ts";
 import { Button, Dialog, Field, TextInput, classNames } from "../../core/kit/index.ts";
 import type { SectionProps } from "../../core/settings/registry.tsx";
 import { SettingsBlock } from "../../core/settings/Section.tsx";
-import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useLedgerStore } from "../store.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { formatMoney } from "../model/billing.ts";
@@ -44,8 +44,8 @@ const mayAddTo = (space: Workspace | null) => !space || space.can_make_boards !=
 export function PresetList({ space }: { space: Workspace | null }) {
   const query = usePresets();
   const settings = useSettings();
-  const target = useUiStore((s) => s.presetsTarget);
-  const setTarget = useUiStore((s) => s.setPresetsTarget);
+  const target = useLedgerStore((s) => s.presetsTarget);
+  const setTarget = useLedgerStore((s) => s.setPresetsTarget);
   const box = useRef<HTMLDivElement>(null);
   const [editing, setEditing] = useState<Preset | "new" | null>(null);
   const [history, setHistory] = useState<Preset | null>(null);

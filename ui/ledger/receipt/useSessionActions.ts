@@ -10,6 +10,7 @@ import { boardKeyOf } from "../../core/spaces/model.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { ledgerDeps } from "../deps.ts";
+import { useLedgerStore } from "../store.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { keepOrBill } from "./finish.ts";
 import { isTimeOnly, otherSide, type LeaveKind } from "./model.ts";
@@ -108,9 +109,8 @@ export function useSessionActions({ session, leave, changed, note, minutesText, 
   };
 
   const linkToClient = () => {
-    const ui = useUiStore.getState();
-    ui.setLinkTarget(boardKeyOf(board ?? { connection_id: String(session.connection_id), id: session.board_id ?? "" }));
-    ui.go("connections");
+    useLedgerStore.getState().setLinkTarget(boardKeyOf(board ?? { connection_id: String(session.connection_id), id: session.board_id ?? "" }));
+    useUiStore.getState().go("connections");
   };
 
   return { action, convert, finish, discard, linkToClient };

@@ -137,6 +137,24 @@ describe("a receipt on screen", () => {
   });
 });
 
+describe("the switch-task key", () => {
+  it("opens the switch dialog over the running session, whether the view shows already or not", async () => {
+    seed({ active: session() });
+    act(() => useSessionsStore.getState().setSwitching(true));
+    const view = show();
+    await act(flush);
+    expect(screen.getByTestId("switch-task")).toBeInTheDocument();
+    view.unmount();
+    expect(useSessionsStore.getState().switching).toBe(false);
+
+    show();
+    expect(screen.queryByTestId("switch-task")).toBeNull();
+    act(() => useSessionsStore.getState().setSwitching(true));
+    await act(flush);
+    expect(screen.getByTestId("switch-task")).toBeInTheDocument();
+  });
+});
+
 describe("what the ledger shows on the screen", () => {
   const client = { billing_connection_id: "9", client_id: 1, client_name: "Acme", hourly_rate: 90, currency: "GBP", invoice_mode: "append", line_breakdown: true };
   const boardWith = (link: typeof client | null) =>

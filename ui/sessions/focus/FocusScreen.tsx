@@ -4,7 +4,6 @@
 import { AnimatePresence, motion, useReducedMotion } from "framer-motion";
 import { useEffect } from "react";
 import { motionEnter, motionExit } from "../../core/kit/index.ts";
-import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession, useHeldSession, useSessionBreak } from "../activeSession.ts";
 import { SessionFold } from "../model/fold.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
@@ -49,7 +48,7 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
   const { mode, session, held } = useFocusMode();
   const pause = useSessionBreak();
   const receipt = useSessionsStore((s) => s.receipt);
-  const steppedTo = useUiStore((s) => s.steppedTo);
+  const steppedTo = useSessionsStore((s) => s.steppedTo);
   const reduced = useReducedMotion();
   const { Slot, useFilled } = focusSlots;
   const above = [useFilled("quickBox"), useFilled("requestBanners"), useFilled("startPrompts")].some(Boolean);

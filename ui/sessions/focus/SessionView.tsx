@@ -1,6 +1,6 @@
 // The running session: chips, title, block dots, warnings, the ring, the controls and the stats row.
 import { ExternalLink, Lock, LockOpen, Timer, Infinity as OpenIcon } from "lucide-react";
-import { memo, useCallback, useState } from "react";
+import { memo, useCallback, useEffect, useState } from "react";
 import { openInProvider } from "../../core/bridge/index.ts";
 import { useBoards, useJob, useSettings, useTask } from "../../core/cache/hooks.ts";
 import type { Board, Job, Task } from "../../core/hub/records.ts";
@@ -18,6 +18,7 @@ import { stopAndStart } from "../start.ts";
 import { cardStartInput, currentStartOptions, withoutTravel } from "../start/index.ts";
 import { stopTimer } from "../stop.ts";
 import { goToNextStep } from "../steps.ts";
+import { useSessionsStore } from "../store.ts";
 import { useFaceTime } from "../ticking.ts";
 import { cardLinks } from "./cardLinks.ts";
 import { RunControls, SessionControls, type ChainInfo } from "./Controls.tsx";
@@ -199,7 +200,10 @@ export function SessionView({ session, compact = false }: { session: Session; co
   const chainOn = chainsNext(board, session);
   const job = useJob(chainOn ? board : null).data;
   const chain = chainInfo(board, session, job);
-  const [switching, setSwitching] = useState(false);
+  // The switch dialog is asked for here or by the switch-task key, which may press before this view shows.
+  const switching = useSessionsStore((s) => s.switching);
+  const setSwitching = useSessionsStore((s) => s.setSwitching);
+  useEffect(() => () => useSessionsStore.getState().setSwitching(false), []);
   const links = focusLinks();
   const unagreed = links.useUnagreedExtra(session);
   const calendar = links.useCalendarLine(session);

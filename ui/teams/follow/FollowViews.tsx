@@ -131,7 +131,7 @@ export function FollowSection({ queue }: { queue: QueueItem[] }) {
 
 /** The held arrivals' line of a full queue, or null when nothing is held. */
 export function useHeldNote(): string | null {
-  const held = useUiStore((s) => s.myQueueHeld);
+  const held = useTeamsStore((s) => s.myQueueHeld);
   const n = Object.values(held).reduce((sum, list) => sum + (Array.isArray(list) ? list.length : 0), 0);
   return n > 0 ? t.heldNote(n) : null;
 }

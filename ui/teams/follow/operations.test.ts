@@ -107,10 +107,10 @@ describe("following", () => {
   it("stops following with its held arrivals forgotten, and follows again as it was", () => {
     const f: QueueFollow = { connection_id: "1", board_id: "b1", board_name: "Website", column_id: "todo", column_name: "To do", seen: { a: null } };
     useUiStore.getState().setQueueFollows([f]);
-    useUiStore.getState().setMyQueueHeld(followKey(f), ["1:b1:x"]);
+    useTeamsStore.getState().setMyQueueHeld(followKey(f), ["1:b1:x"]);
     unfollowColumn(f);
     expect(follows()).toEqual([]);
-    expect(useUiStore.getState().myQueueHeld).toEqual({});
+    expect(useTeamsStore.getState().myQueueHeld).toEqual({});
     refollowColumn(useUiStore.getState().lastQueueFollows[0]);
     expect(follows()).toEqual([f]);
     expect(useUiStore.getState().lastQueueFollows).toEqual([]);
@@ -305,7 +305,7 @@ describe("processing fetched lists", () => {
     useUiStore.getState().setQueueFollows([taskFollow({})]);
     await processFollowedList(board(), ["n1", "n2", "n3", "n4", "n5"].map((id) => task(id)));
     expect(cachedMyQueue()).toHaveLength(500);
-    expect(useUiStore.getState().myQueueHeld).toEqual({ "1:b1:todo": ["1:b1:n3", "1:b1:n4", "1:b1:n5"] });
+    expect(useTeamsStore.getState().myQueueHeld).toEqual({ "1:b1:todo": ["1:b1:n3", "1:b1:n4", "1:b1:n5"] });
   });
 
   it("runs lists one at a time so two follows' changes both land", async () => {

@@ -135,7 +135,7 @@ export function refollowColumn(follow: QueueFollow): void {
 /** "Stop following": the follow goes to the dropped ones; its held arrivals are forgotten. */
 export function unfollowColumn(follow: QueueFollow): void {
   ui().setQueueFollows(follows().filter((f) => !sameFollow(f, follow)));
-  ui().setMyQueueHeld(followKey(follow), []);
+  useTeamsStore.getState().setMyQueueHeld(followKey(follow), []);
 }
 
 /** Marks cards out of the followed columns that have seen them (or, with undo, takes the marks off). */
@@ -259,7 +259,7 @@ async function processTaskFollow(follow: QueueFollow, board: Board, fetched: rea
     if (outcome.added.length > 0) ui().addMyQueueNew(outcome.added.map(cardKey));
   }
   putFollow(follow, outcome.follow);
-  ui().setMyQueueHeld(followKey(follow), outcome.held.map(cardKey));
+  useTeamsStore.getState().setMyQueueHeld(followKey(follow), outcome.held.map(cardKey));
 }
 
 async function processInboxFollow(follow: QueueFollow, board: Board, fetched: readonly Task[]): Promise<void> {
@@ -282,7 +282,7 @@ async function processInboxFollow(follow: QueueFollow, board: Board, fetched: re
     announce(follow, outcome.announced);
   }
   putFollow(follow, outcome.follow);
-  ui().setMyQueueHeld(followKey(follow), outcome.held.map(cardKey));
+  useTeamsStore.getState().setMyQueueHeld(followKey(follow), outcome.held.map(cardKey));
 }
 
 function announce(follow: QueueFollow, cards: readonly QueueItem[]): void {

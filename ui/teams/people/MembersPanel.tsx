@@ -9,6 +9,7 @@ import { usePresenceClock } from "./presence.ts";
 import { canManageRequests, memberColor, memberShortNames } from "../../core/spaces/model.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { MEMBER_DRAG_TYPE } from "../requests/index.ts";
 import { membersShown, presenceState, workingCount, type PresenceState } from "./rules.ts";
 
@@ -65,7 +66,7 @@ export function MembersPanel() {
       ui.go("board");
       return;
     }
-    ui.setWeekMember(row.user_id);
+    useTeamsStore.getState().setWeekMember(row.user_id);
     ui.go("team");
   };
 

@@ -8,6 +8,7 @@ import { HubError } from "../../core/hub/errors.ts";
 import type { Board, Task, TaskRequest, Workspace } from "../../core/hub/records.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { uiDefaults, useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { requestDeps, type RequestHub } from "./links.ts";
 import { RequestDraftDialog } from "./RequestDraftDialog.tsx";
@@ -46,7 +47,7 @@ function show(draft: { task_id?: string } = {}) {
         withdrawTaskRequest: async (id: number) => void withdrawn.push(id),
       }) as unknown as RequestHub,
   });
-  useUiStore.setState({ requestDraft: { workspace_id: 1, board_id: "site", task_id: draft.task_id ?? "" } });
+  useTeamsStore.setState({ requestDraft: { workspace_id: 1, board_id: "site", task_id: draft.task_id ?? "" } });
   render(
     <QueryClientProvider client={qc}>
       <RequestDraftDialog />
@@ -82,7 +83,7 @@ it("places a refusal of the recipient under Who and keeps the dialog open", asyn
   await userEvent.click(await screen.findByRole("button", { name: "Bo Brown" }));
   await userEvent.click(screen.getByRole("button", { name: "Send request" }));
   expect(await screen.findByText("Choose a teammate in this space.")).toBeInTheDocument();
-  expect(useUiStore.getState().requestDraft).not.toBeNull();
+  expect(useTeamsStore.getState().requestDraft).not.toBeNull();
   expect(useToastStore.getState().toasts).toEqual([]);
 });
 
@@ -103,7 +104,7 @@ it.each([
   await waitFor(() => expect(sends).toHaveLength(sendCount === 0 ? 1 : sendCount));
   expect(withdrawn).toEqual(withdrawals);
   if (choice === "Add this to their queue") expect(sends[1]).toMatchObject({ append: true, task_id: "t1" });
-  await waitFor(() => expect(useUiStore.getState().requestDraft !== null).toBe(stillOpen));
+  await waitFor(() => expect(useTeamsStore.getState().requestDraft !== null).toBe(stillOpen));
 });
 
 it("sends the task with the trimmed note and closes", async () => {
@@ -112,7 +113,7 @@ it("sends the task with the trimmed note and closes", async () => {
   await userEvent.click(screen.getByRole("radio", { name: "As soon as you can" }));
   await userEvent.type(screen.getByPlaceholderText("Anything they should know"), "  before Friday ");
   await userEvent.click(screen.getByRole("button", { name: "Send request" }));
-  await waitFor(() => expect(useUiStore.getState().requestDraft).toBeNull());
+  await waitFor(() => expect(useTeamsStore.getState().requestDraft).toBeNull());
   expect(sends).toEqual([{ to_user_id: 2, board_id: "site", task_id: "t1", kind: "now", note: "before Friday" }]);
   expect(useToastStore.getState().toasts.map((t) => t.message)).toEqual(["Asked Bo Brown to pick up “Fix the footer”."]);
 });

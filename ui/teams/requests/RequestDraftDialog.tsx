@@ -1,5 +1,5 @@
 // "Ask someone to pick this up": who, which task on a board shared with the team, when, and a note.
-// Opened through the UI store's `requestDraft`; a second request to the same person offers to
+// Opened through the teams' store's `requestDraft`; a second request to the same person offers to
 // withdraw the open one or add to it.
 import { useEffect, useState } from "react";
 import { useBoards, useBoardTasks } from "../../core/cache/hooks.ts";
@@ -8,7 +8,7 @@ import { Button, Chip, Dialog, Field, Segmented, TextInput } from "../../core/ki
 import { useWorkspaceDetail } from "../../core/spaces/hooks.ts";
 import { memberColor } from "../../core/spaces/model.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
-import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore, type RequestDraft } from "../store.ts";
 import { isDoneColumn } from "../../boards/model/index.ts";
 import { sendRequest, withdrawRequest } from "./actions.ts";
 import { requestLimits, requestStatusText, type RequestKind, type TaskRequest } from "./model.ts";
@@ -16,8 +16,8 @@ import { kindTexts, requestTexts as t } from "./texts.ts";
 import { Glow, useActivities } from "./Glow.tsx";
 
 export function RequestDraftDialog() {
-  const draft = useUiStore((s) => s.requestDraft);
-  const close = () => useUiStore.getState().draftRequest(null);
+  const draft = useTeamsStore((s) => s.requestDraft);
+  const close = () => useTeamsStore.getState().draftRequest(null);
   return (
     <Dialog open={draft !== null} onClose={close} width={480} title={t.dialogTitle} description={t.dialogDescription}>
       {draft && <DraftForm key={`${draft.workspace_id}:${draft.board_id}:${draft.task_id}`} draft={draft} onDone={close} />}
@@ -25,7 +25,7 @@ export function RequestDraftDialog() {
   );
 }
 
-type Draft = NonNullable<ReturnType<typeof useUiStore.getState>["requestDraft"]>;
+type Draft = RequestDraft;
 
 function DraftForm({ draft, onDone }: { draft: Draft; onDone: () => void }) {
   const me = useAuthStore((s) => (s.user ? Number(s.user.id) : null));

@@ -13,6 +13,7 @@ import { usePresenceClock } from "../people/presence.ts";
 import { canManageRequests } from "../../core/spaces/model.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { useActiveSession, useNow, useSessionBreak } from "../../sessions/index.ts";
 import { RequestsSection } from "../requests/index.ts";
 import { useSpaceTeams } from "../people/hooks.ts";
@@ -147,7 +148,7 @@ export function TeamBoard({ workspace, compact = false }: { workspace: Workspace
   const shown = team ? rows.filter((r) => team.member_ids.includes(r.user_id)) : rows;
   const mayAsk = canManageRequests(workspace);
   const ask = useCallback(
-    (userId: number) => useUiStore.getState().draftRequest({ workspace_id: workspace.id, board_id: "", task_id: "", to_user_id: userId }),
+    (userId: number) => useTeamsStore.getState().draftRequest({ workspace_id: workspace.id, board_id: "", task_id: "", to_user_id: userId }),
     [workspace.id],
   );
   const qc = useQueryClient();

@@ -5,7 +5,7 @@ import { Fragment, useEffect, useRef, useState } from "react";
 import { getHub } from "../../core/hub/session.ts";
 import { SectionLabel } from "../../core/kit/index.ts";
 import { memberColor } from "../../core/spaces/model.ts";
-import { useUiStore } from "../../core/stores/uiStore.ts";
+import { useTeamsStore } from "../store.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { dateKey, stepWeek, weekCell, weekLabel, weekStart } from "../people/rules.ts";
 
@@ -47,12 +47,12 @@ export function TeamWeek({ workspaceId, memberCount }: { workspaceId: number; me
     void qc.invalidateQueries({ queryKey: ["teamWeek", workspaceId] });
   }, [memberCount, workspaceId, qc]);
   const section = useRef<HTMLElement>(null);
-  const weekMember = useUiStore((s) => s.weekMember);
+  const weekMember = useTeamsStore((s) => s.weekMember);
   useEffect(() => {
     if (weekMember === null) return;
     setOpen(weekMember);
     section.current?.scrollIntoView?.({ behavior: "smooth", block: "start" });
-    useUiStore.getState().setWeekMember(null);
+    useTeamsStore.getState().setWeekMember(null);
   }, [weekMember]);
   const todayIndex = offset === 0 ? (new Date().getDay() + 6) % 7 : -1;
   const data = week.data;
