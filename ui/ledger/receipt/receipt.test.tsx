@@ -318,8 +318,8 @@ describe("ReceiptCard", () => {
     useSessionsStore.getState().setReceipt(receipt);
     render(<ReceiptStage />);
     fireEvent.click(screen.getAllByRole("button", { name: "Convert to money" })[0]);
-    await waitFor(() => expect((useSessionsStore.getState().receipt as { session: Session }).session.status).toBe("unbilled"));
-    expect((useSessionsStore.getState().receipt as { run: Session[] }).run.map((s) => s.status)).toEqual(["unbilled", "tracked"]);
+    await waitFor(() => expect(useSessionsStore.getState().receipt?.session.status).toBe("unbilled"));
+    expect(useSessionsStore.getState().receipt?.run?.map((s) => s.status)).toEqual(["unbilled", "tracked"]);
     fireEvent.click(screen.getByRole("button", { name: "Keep for later" }));
     await waitFor(() => expect(toasts()).toContainEqual(["info", "Kept for later — it’s waiting in the Ledger."]));
     expect(useSessionsStore.getState().receipt).not.toBeNull();
