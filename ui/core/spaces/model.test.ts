@@ -43,6 +43,10 @@ describe("nameInitials and member colours", () => {
     ["ada king lovelace", "AL"],
     ["Plato", "P"],
     ["  ", "?"],
+    // A space's short name is the same rule: the sidebar's badge and Settings → Look both show it.
+    ["Northwind Studio", "NS"],
+    ["north  wind   studio ", "NS"],
+    ["Acme", "A"],
   ])("%j gives %j", (name, initials) => expect(nameInitials(name)).toBe(initials));
 
   it("takes the member's own colour, else the palette by user id", () => {

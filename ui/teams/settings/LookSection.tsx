@@ -5,7 +5,7 @@ import { useRef, useState } from "react";
 import type { Workspace } from "../../core/hub/records.ts";
 import { Button, Field, TextInput, useShake } from "../../core/kit/index.ts";
 import { removeSpaceLogo, saveSpaceChanges, uploadSpaceLogo } from "../../core/spaces/actions.ts";
-import { memberPalette, workspaceColor } from "../../core/spaces/model.ts";
+import { memberPalette, nameInitials, workspaceColor } from "../../core/spaces/model.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { currencyError, currencyInput, isSingleGrapheme, spaceIconNames } from "../people/rules.ts";
 
@@ -100,11 +100,13 @@ export function LookSection({ workspace }: { workspace: Workspace }) {
           <section className="flex flex-col gap-2">
             <h3 className="text-[13px] font-medium text-fg">Icon</h3>
             <div className="flex items-center gap-3">
+              {/* Drawn as the sidebar draws it: an icon on its colour's tint, else the initials on the colour. */}
               <span
-                className="flex h-9 w-9 items-center justify-center rounded-[10px] text-[18px]"
-                style={{ background: `color-mix(in srgb, ${colour} 22%, transparent)`, color: colour }}
+                data-testid="space-look-badge"
+                className={`flex h-9 w-9 shrink-0 items-center justify-center rounded-[10px] ${workspace.icon ? "text-[18px]" : "text-[13px] font-semibold text-[#0E0E12]"}`}
+                style={workspace.icon ? { background: `color-mix(in srgb, ${colour} 22%, transparent)`, color: colour } : { background: colour }}
               >
-                {Glyph ? <Glyph size={18} /> : workspace.icon ? workspace.icon : workspace.name.trim().slice(0, 2).toUpperCase()}
+                {Glyph ? <Glyph size={18} /> : workspace.icon ? workspace.icon : nameInitials(workspace.name)}
               </span>
               <p className="text-[12px] text-fg-3">
                 How the space shows at the top of the sidebar, in its colour.{workspace.logo_url ? " The logo stands in for it while there is one." : ""}

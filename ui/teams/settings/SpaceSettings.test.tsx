@@ -74,6 +74,15 @@ const show = (section: SpaceSection) =>
 const lastToast = () => useToastStore.getState().toasts.at(-1)?.message;
 
 describe("Look", () => {
+  it.each([
+    ["Northwind Studio", "NS"],
+    ["Crew", "C"],
+  ])("shows %j by its initials as the sidebar does (%j)", async (name, initials) => {
+    workspace = { ...workspace, name };
+    show("space.look");
+    expect(await screen.findByTestId("space-look-badge")).toHaveTextContent(new RegExp(`^${initials}$`));
+  });
+
   it("writes a typed currency in capitals and saves it", async () => {
     show("space.look");
     const field = await screen.findByLabelText("Currency");
