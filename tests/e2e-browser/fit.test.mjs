@@ -2,20 +2,24 @@
 // size (1180 × 760) and the smallest it allows (380 × 560): each control is in view or a scroll away,
 // never cut off or covered; the receipt's buttons are reached and pressed. Then the kit's floating
 // things: a toast that names a control is drawn clear of it, and a control's tooltip sits beside the
-// control and stays off the menu it opens.
+// control and stays off the menu it opens. Last, every section of Settings, the user's and a team
+// space's, at the default size and the narrowest window that keeps the navigation (640 × 560), with
+// the controls that open more in place pressed: no control leaves its card, nothing scrolls sideways.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { hubApi, openPage, seedUsers, sessionEventAnswered, shots, signIn, startRun, todaySpan, unreachableControls, withShot } from "./harness.mjs";
+import { escapedControls, hubApi, openPage, seedUsers, sessionEventAnswered, shots, signIn, startRun, todaySpan, unreachableControls, withShot } from "./harness.mjs";
 
 const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
-const sizes = { default: { width: 1180, height: 760 }, smallest: { width: 380, height: 560 } };
+const bo = { name: "Bo Chen", email: "bo@example.com", password: "bo-password-1" };
+const sizes = { default: { width: 1180, height: 760 }, smallest: { width: 380, height: 560 }, narrowest: { width: 640, height: 560 } };
 let run;
 let page;
+let seeded;
 
 before(async () => {
   run = await startRun();
-  const [seeded] = await seedUsers(run.hub, [ada]);
+  [seeded] = await seedUsers(run.hub, [ada]);
   const api = hubApi(run.hub, seeded.token);
   assert.equal((await api("PUT", "/me/settings", { blocks: true, default_mode: "pomodoro", hourly_rate: 90 })).status, 200);
   const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
@@ -244,4 +248,151 @@ test("a toast that names a control is drawn clear of it; tooltips sit beside the
   await tipOf(boardMenu, "Board menu");
   await shot("tooltip-board-menu");
   await menuClear(boardMenu);
+}));
+
+/** Asks until every control of Settings (or of `within`, a dialog or menu over it) is reachable and in its card. */
+async function allInPlace(what, within = "[data-testid=settings-screen]") {
+  let left = [];
+  for (let i = 0; i < 24; i++) {
+    left = [...(await unreachableControls(page, within)), ...(await escapedControls(page, within))];
+    if (left.length === 0) return;
+    await page.waitForTimeout(250);
+  }
+  assert.deepEqual(left, [], `${what}: controls out of reach or out of their card`);
+}
+
+const section = () => page.getByTestId("settings-screen");
+const dialog = () => page.getByRole("dialog");
+/** Opens the dialog `opener` opens, checks it, and closes it with Escape. */
+const inDialog = (opener) => async (what) => {
+  await opener().click();
+  await dialog().waitFor({ timeout: 15_000 });
+  await allInPlace(`${what}, its dialog`, "[role=dialog]");
+  await page.keyboard.press("Escape");
+  await dialog().waitFor({ state: "detached", timeout: 15_000 });
+};
+
+/**
+ * For each section, the controls that open more of it in place, each pressed before the section is
+ * checked again (`size` tells the two walks apart, so each adds something of its own).
+ */
+const presses = {
+  general: [
+    async (_what, size) => {
+      await section().getByLabel("Add a reason").fill(`Dentist ${size}`);
+      await section().getByRole("button", { name: "Add", exact: true }).click();
+      await section().getByText(`Dentist ${size}`, { exact: true }).waitFor({ timeout: 15_000 });
+    },
+  ],
+  focus: [async () => section().getByRole("radio", { name: "Off" }).click()],
+  notifications: [async () => section().getByRole("radio", { name: "22:00–07:00" }).click()],
+  keyboard: [
+    async () => {
+      await section().getByRole("button", { name: "Change" }).first().click();
+      await section().getByText(/Press the new keys/).first().waitFor({ timeout: 15_000 });
+    },
+  ],
+  connections: [inDialog(() => section().getByRole("button", { name: "Add connection" }))],
+  integrations: [
+    async (_what, size) => {
+      await section().getByPlaceholder(/^Name, e.g. Claude Code on my /).fill(`Claude Code ${size}`);
+      await section().getByRole("button", { name: "Make key" }).click();
+      await section().getByText("Your new key").waitFor({ timeout: 15_000 });
+    },
+    async (_what, size) => {
+      await section().getByPlaceholder("Name, e.g. Shopify").fill(`Shop ${size}`);
+      await section().getByLabel("Board", { exact: true }).selectOption({ label: "Acme site" });
+      await section().getByRole("button", { name: "Make token" }).click();
+      await section().getByText("Your new token").waitFor({ timeout: 15_000 });
+    },
+  ],
+  account: [
+    async () => {
+      await section().getByRole("button", { name: "Show" }).click();
+      await section().getByText("Hold, then drag here").waitFor({ timeout: 15_000 });
+    },
+    inDialog(() => section().getByRole("button", { name: "Change", exact: true })),
+  ],
+  "space.members": [
+    async (_what, size) => {
+      await section().getByLabel("Email address").fill(`cy.${size}@example.com`);
+      await section().getByRole("button", { name: "Invite", exact: true }).click();
+      await section().getByText(`cy.${size}@example.com`).first().waitFor({ timeout: 15_000 });
+    },
+  ],
+  "space.teams": [
+    async (_what, size) => {
+      await section().getByLabel("New team").fill(`Support ${size}`);
+      await section().getByRole("button", { name: "Add team" }).click();
+      await section().getByLabel("Team name").first().waitFor({ timeout: 15_000 });
+    },
+  ],
+  "space.integrations": [
+    async (_what, size) => {
+      await section().getByPlaceholder("Name, e.g. Shopify").fill(`Studio shop ${size}`);
+      await section().getByLabel("Board", { exact: true }).selectOption({ label: "Studio site · Northwind Studio" });
+      await section().getByRole("button", { name: "Make token" }).click();
+      await section().getByText("Your new token").waitFor({ timeout: 15_000 });
+    },
+  ],
+  "space.boards": [
+    async () => {
+      await section().getByRole("button", { name: "More for Studio site" }).click();
+      await page.getByRole("menu").first().waitFor({ timeout: 15_000 });
+      await allInPlace("Settings → Boards, the board's menu", "[role=menu]");
+      await page.keyboard.press("Escape");
+    },
+    inDialog(() => section().getByRole("button", { name: "New board" })),
+  ],
+  "space.presets": [inDialog(() => section().getByRole("button", { name: "New preset" }))],
+  "space.look": [async () => section().getByRole("button", { name: "rocket" }).click()],
+};
+
+/** Walks every section of Settings at the window's present size, each checked as shown and again after its presses. */
+async function walkSettings(size) {
+  await nav("Settings");
+  const screen = section();
+  await screen.waitFor({ timeout: 15_000 });
+  const ids = await screen.locator("select option").evaluateAll((options) => options.map((o) => o.value));
+  const labels = await screen.locator("select option").evaluateAll((options) => options.map((o) => o.textContent.trim()));
+  assert.ok(ids.includes("space.members"), `the team space's sections are offered (${ids.join(", ")})`);
+  const choice = screen.getByLabel("Settings section");
+  const narrow = await choice.isVisible();
+  assert.equal(narrow, size === "narrowest", "the sections are one choice above the content only where the screen is narrow");
+  for (const [i, id] of ids.entries()) {
+    if (narrow) await choice.selectOption(id);
+    else await page.getByRole("navigation", { name: "Settings" }).getByRole("button").nth(i).click();
+    const what = `${size}: Settings → ${labels[i]} (${id})`;
+    await page.waitForTimeout(300);
+    await allInPlace(what);
+    for (const press of presses[id] ?? []) {
+      await press(what, size);
+      await allInPlace(`${what}, pressed`);
+    }
+    await shot(`${size}-settings-${id}`);
+  }
+}
+
+test("every Settings section, the user's and a team space's, keeps its controls in their cards at 1180 × 760 and at 640 × 560", withShot(() => page, "fit-settings", async () => {
+  // A team space Ada makes from the switcher, with a teammate and a board of its own.
+  await page.setViewportSize(sizes.default);
+  const switcher = page.locator("[title='Switch space'], [data-tip='Switch space']").first();
+  await switcher.click();
+  await page.getByRole("menuitem", { name: "New team space…" }).click();
+  await dialog().getByLabel("Team name").fill("Northwind Studio");
+  await dialog().getByRole("button", { name: "Next" }).click();
+  await dialog().getByRole("button", { name: "Create team" }).click();
+  await dialog().waitFor({ state: "detached", timeout: 15_000 });
+  const api = hubApi(run.hub, seeded.token);
+  const studio = (await api("GET", "/workspaces")).body.data.find((w) => w.name === "Northwind Studio");
+  const { join_code } = (await api("GET", `/workspaces/${studio.id}`)).body.data;
+  const [teammate] = await seedUsers(run.hub, [bo]);
+  assert.equal((await hubApi(run.hub, teammate.token)("POST", "/workspaces/join", { code: join_code })).status, 200);
+  const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+  const board = (await api("POST", `/connections/${native}/boards`, { name: "Studio site" })).body.data;
+  assert.equal((await api("PUT", `/connections/${native}/boards/${board.id}/share`, { workspace_id: studio.id })).status, 200);
+
+  await walkSettings("default");
+  await page.setViewportSize(sizes.narrowest);
+  await walkSettings("narrowest");
 }));

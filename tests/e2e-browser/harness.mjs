@@ -390,3 +390,59 @@ function findUnreachable(within) {
   }
   return found;
 }
+
+/**
+ * The visible controls inside `within` (a CSS selector; the whole page without it) that leave their
+ * card: drawn, even in part, outside an element around them that shows a box (a border or a
+ * background) or cuts its content off; and each area there that scrolls sideways, which a settings
+ * card never should. Areas that scroll up and down are left to unreachableControls. Answers one line
+ * per fault, naming the control and the card.
+ */
+export function escapedControls(page, within = null) {
+  return page.evaluate(findEscaped, within);
+}
+
+/** Runs in the page: see escapedControls. */
+function findEscaped(within) {
+  const controls = "button, a[href], input:not([type=hidden]), select, textarea, [role=button], [role=tab], [role=radio], [role=switch], [role=checkbox], [role=menuitem], [role=option]";
+  const nameOf = (el) => (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().replace(/\s+/g, " ").slice(0, 50);
+  const where = (el) => `${el.tagName.toLowerCase()}.${String(el.className).split(" ").slice(0, 4).join(".")}`;
+  const seen = (color) => color !== "" && color !== "transparent" && !/^rgba\(.*,\s*0\)$/.test(color);
+  const drawsBox = (style) =>
+    seen(style.backgroundColor) ||
+    ["Top", "Right", "Bottom", "Left"].some((side) => parseFloat(style[`border${side}Width`]) > 0 && seen(style[`border${side}Color`]));
+  const scrolls = (overflow) => overflow === "auto" || overflow === "scroll";
+  const root = within ? document.querySelector(within) : document.body;
+  if (!root) return [`nothing matches ${within}`];
+  const found = [];
+  for (const area of [root, ...root.querySelectorAll("*")]) {
+    const style = getComputedStyle(area);
+    if (scrolls(style.overflowX) && area.scrollWidth > area.clientWidth + 1) found.push(`${where(area)}: scrolls sideways (${area.scrollWidth} px of content in ${area.clientWidth})`);
+  }
+  for (const el of root.querySelectorAll(controls)) {
+    if (!el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true })) continue;
+    const r = el.getBoundingClientRect();
+    if (r.width < 2 || r.height < 2) continue;
+    for (let card = el.parentElement; card && card !== document.documentElement; card = card.parentElement) {
+      const style = getComputedStyle(card);
+      const c = card.getBoundingClientRect();
+      // A scrolling area holds more than it shows up and down, but a control must sit inside its
+      // sides; what lies around the area never sees a control scrolled away.
+      if (scrolls(style.overflowX) || scrolls(style.overflowY)) {
+        const [left, right] = [c.left + card.clientLeft, c.left + card.clientLeft + card.clientWidth];
+        const out = Math.max(left - r.left, r.right - right);
+        if (out > 1) found.push(`${nameOf(el)}: past the side of ${where(card)} by ${Math.round(out)} px`);
+        break;
+      }
+      if (!drawsBox(style) && style.overflowX === "visible" && style.overflowY === "visible") continue;
+      const out = Math.max(c.left - r.left, r.right - c.right, c.top - r.top, r.bottom - c.bottom);
+      if (out > 1) {
+        found.push(`${nameOf(el)}: leaves ${where(card)} by ${Math.round(out)} px`);
+        break;
+      }
+      // A menu or dialog floats over the cards below it: its controls belong to it alone.
+      if (card.matches("[role=menu], [role=listbox], [role=dialog], [role=alertdialog]")) break;
+    }
+  }
+  return found;
+}

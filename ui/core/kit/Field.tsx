@@ -60,12 +60,22 @@ export function useFieldContext(): FieldContext | null {
 
 export type TextInputProps = InputHTMLAttributes<HTMLInputElement> & { error?: string | boolean | null };
 
-/** The field's own width and height, unless the caller gives its own (which then holds). */
+/** The least height of each field height callers give, so a field keeps it in a column that runs out of room. */
+const leastHeights: Record<string, string> = { "h-7": "min-h-7", "h-8": "min-h-8", "h-9": "min-h-9", "h-10": "min-h-10", "h-11": "min-h-11" };
+
+/**
+ * The field's own width and height, unless the caller gives its own (which then holds). A field keeps
+ * its height in a column that runs out of room, and gives way in a row: its neighbours (the button
+ * that sends it) stay inside the row rather than being pushed past its end.
+ */
 function ownSize(className: string | undefined): string {
   const given = (className ?? "").split(/\s+/);
-  const width = given.some((c) => c.startsWith("w-")) ? "" : "w-full";
-  const height = given.some((c) => c.startsWith("h-")) ? "" : "h-9 touch:h-11";
-  return classNames(width, height);
+  const has = (prefix: string) => given.some((c) => c.startsWith(prefix));
+  const width = has("w-") ? "" : "w-full";
+  const least = has("min-w-") ? "" : "min-w-0";
+  const height = given.find((c) => c.startsWith("h-"));
+  const keep = height === undefined ? "h-9 min-h-9 touch:h-11 touch:min-h-11" : (leastHeights[height] ?? "shrink-0");
+  return classNames(width, least, keep);
 }
 
 export const TextInput = forwardRef<HTMLInputElement, TextInputProps>(function TextInput({ error, className, id, ...rest }, ref) {
@@ -79,8 +89,7 @@ export const TextInput = forwardRef<HTMLInputElement, TextInputProps>(function T
       aria-invalid={invalid || undefined}
       aria-describedby={field?.describedBy}
       className={classNames(
-        // Never squeezed below its height in a column that runs out of room.
-        "shrink-0 rounded-[10px] border bg-surface px-3 text-[13px] text-fg placeholder:text-fg-3 transition-colors",
+        "rounded-[10px] border bg-surface px-3 text-[13px] text-fg placeholder:text-fg-3 transition-colors",
         ownSize(className),
         invalid ? dangerBorder : "border-line focus:border-line-strong",
         className,

@@ -393,8 +393,8 @@ export function AccountSection() {
   const user = me.data;
   if (!user) return null;
   return (
-    <div className="scroll h-full">
-      <div className="mx-auto flex max-w-[640px] flex-col gap-6 px-6 py-6">
+    <div>
+      <div className="flex flex-col gap-6">
         <section className="flex flex-col gap-2">
           <SectionLabel>{t.account}</SectionLabel>
           <Surface className="flex items-center gap-3 px-4 py-3">
@@ -429,8 +429,8 @@ export function AccountSection() {
             <LiveUpdatesRow />
           </Surface>
           <Field label={t.hubUrl} hint={t.hubHint}>
-            <div className="flex gap-2">
-              <TextInput value={typedHub} spellCheck={false} onChange={(e) => setTypedHub(e.target.value)} />
+            <div className="flex flex-wrap gap-2">
+              <TextInput className="min-w-48 flex-1" value={typedHub} spellCheck={false} onChange={(e) => setTypedHub(e.target.value)} />
               <Button disabled={!canSwitchHub(typedHub, hubUrl)} onClick={() => switchHub(typedHub)}>{t.switchHub}</Button>
             </div>
           </Field>

@@ -252,8 +252,8 @@ export function BoardTokenForm({ boards, onMade }: { boards: Board[]; onMade: ()
           if (name.trim() !== "" && boardId !== "") void make();
         }}
       >
-        <div className="flex items-center gap-2">
-          <TextInput aria-label={T.keyName} placeholder={T.tokenPlaceholder} maxLength={80} value={name} onChange={(e) => setName(e.target.value)} />
+        <div className="flex flex-wrap items-center gap-2">
+          <TextInput aria-label={T.keyName} className="min-w-48 flex-1" placeholder={T.tokenPlaceholder} maxLength={80} value={name} onChange={(e) => setName(e.target.value)} />
           <select
             aria-label={T.board}
             value={boardId}

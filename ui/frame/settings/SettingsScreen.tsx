@@ -88,26 +88,57 @@ export function SettingsContent() {
   // Rebuilt whenever the section changes; for connections also per connection, for space sections per space.
   const contentKey = `${shown}|${shown === "connections" ? String(connection) : ""}|${shown.startsWith("space.") ? String(workspace?.id ?? "personal") : ""}`;
 
+  const spaceTitle = workspace?.name ?? spaceTexts.personal;
+
+  // Beside the content while the screen has room for both; above it, as one choice, when it has not
+  // (a narrow window, a large app size), so a section is never squeezed into a sliver.
   return (
-    <div className="flex h-full min-h-0 gap-6 p-6">
-      <nav aria-label="Settings" className="flex w-52 shrink-0 flex-col gap-5 overflow-y-auto">
-        <NavGroup title={T.you} entries={personal} shown={shown} />
-        <NavGroup
-          title={
-            <>
-              <SpaceBadge workspace={workspace} size={16} />
-              <span className="normal-case">{workspace?.name ?? spaceTexts.personal}</span>
-            </>
-          }
-          entries={ofSpace}
-          shown={shown}
-        />
-      </nav>
-      <Surface className="min-h-0 min-w-0 flex-1 overflow-y-auto p-6">
-        <motion.div key={contentKey} initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={motionEnter} className="mx-auto max-w-[720px]">
-          <SectionBody id={shown} workspace={workspace} connection={connection} />
-        </motion.div>
-      </Surface>
+    <div className="@container h-full min-h-0" data-testid="settings-screen">
+      <div className="flex h-full min-h-0 flex-col gap-4 p-4 @3xl:flex-row @3xl:gap-6 @3xl:p-6">
+        <nav aria-label={T.navigation} className="flex shrink-0 flex-col @3xl:w-52 @3xl:overflow-y-auto">
+          <label className="flex items-center gap-2 @3xl:hidden">
+            <span className="sr-only">{T.sectionChoice}</span>
+            <select
+              value={shown}
+              onChange={(e) => openSettingsSection(e.target.value)}
+              className="h-9 min-w-0 flex-1 rounded-[10px] border border-line bg-surface px-3 text-[13px] text-fg"
+            >
+              <optgroup label={T.you}>
+                {personal.map((e) => (
+                  <option key={e.id} value={e.id}>
+                    {e.label}
+                  </option>
+                ))}
+              </optgroup>
+              <optgroup label={spaceTitle}>
+                {ofSpace.map((e) => (
+                  <option key={e.id} value={e.id}>
+                    {e.label}
+                  </option>
+                ))}
+              </optgroup>
+            </select>
+          </label>
+          <div className="hidden flex-col gap-5 @3xl:flex">
+            <NavGroup title={T.you} entries={personal} shown={shown} />
+            <NavGroup
+              title={
+                <>
+                  <SpaceBadge workspace={workspace} size={16} />
+                  <span className="normal-case">{spaceTitle}</span>
+                </>
+              }
+              entries={ofSpace}
+              shown={shown}
+            />
+          </div>
+        </nav>
+        <Surface className="min-h-0 min-w-0 flex-1 overflow-y-auto p-4 @3xl:p-6">
+          <motion.div key={contentKey} initial={{ opacity: 0 }} animate={{ opacity: 1 }} transition={motionEnter} className="mx-auto max-w-[720px]">
+            <SectionBody id={shown} workspace={workspace} connection={connection} />
+          </motion.div>
+        </Surface>
+      </div>
     </div>
   );
 }

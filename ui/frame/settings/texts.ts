@@ -2,6 +2,8 @@
 import { macOr } from "../../core/platform.ts";
 
 export const settingsTexts = {
+  navigation: "Settings",
+  sectionChoice: "Settings section",
   you: "You",
   sections: {
     general: "General",
