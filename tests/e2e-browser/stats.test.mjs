@@ -63,6 +63,13 @@ test("a week's columns and boards, the week before and back, a month's day opene
   await page.getByText("3h 15m · 3 entries").waitFor();
   await page.getByText("30m · 1 entry").waitFor();
   await page.screenshot({ path: join(shots, "stats-week.png") });
+  // Every day's bar and its name stand on one baseline, Thursday to Sunday (no time) as Monday.
+  const lines = await page.getByTestId("week-columns").getByRole("button").evaluateAll((days) =>
+    days.map((day) => [day.querySelector("[data-testid=day-bar]").getBoundingClientRect().bottom, day.lastElementChild.getBoundingClientRect().bottom]),
+  );
+  assert.equal(lines.length, 7);
+  assert.equal(new Set(lines.map(([bar]) => Math.round(bar))).size, 1, `the bars' bottoms: ${lines.map(([bar]) => bar).join(", ")}`);
+  assert.equal(new Set(lines.map(([, name]) => Math.round(name))).size, 1, `the day names' bottoms: ${lines.map(([, name]) => name).join(", ")}`);
 
   // Wednesday selected: the figures and the day detail with its sessions.
   await page.getByRole("button", { name: "Wed 4 Mar: 1h 15m tracked" }).click();

@@ -139,8 +139,9 @@ function WeekBody({ week, today, tz, space, selected, select }: {
               onClick={() => select(selected === c.key ? null : c.key)}
               className={classNames("flex flex-col items-center gap-1 transition-opacity", selected && selected !== c.key && "opacity-40")}
             >
-              <span className="text-[11.5px] tabular-nums text-fg-2">{c.worked > 0 ? formatDuration(c.worked) : ""}</span>
-              <span className="flex w-8 flex-col-reverse overflow-hidden rounded-md bg-track" style={{ height: columnHeight }}>
+              {/* A line of its own height even when the day has no figure, so every bar stands on one baseline. */}
+              <span className="h-4 text-[11.5px] leading-4 tabular-nums text-fg-2">{c.worked > 0 ? formatDuration(c.worked) : ""}</span>
+              <span data-testid="day-bar" className="flex w-8 flex-col-reverse overflow-hidden rounded-md bg-track" style={{ height: columnHeight }}>
                 <span style={{ height: c.billed, background: "var(--vt-focus-deep)" }} />
                 <span style={{ height: c.unbilled, background: "var(--vt-focus)" }} />
                 <span style={{ height: c.travel, background: "var(--vt-amber)" }} />
