@@ -1,5 +1,5 @@
-// A provider's mark: our own drawings of the services' logos, the native ring, and for any other
-// provider a rounded square in its colour with its first letter.
+// A provider's mark: our own drawings of the services' logos, Vantle's own board for native boards,
+// and for any other provider a rounded square in its colour with its first letter.
 import { providerColor } from "../cache/records.ts";
 
 export interface ProviderIconProps {
@@ -11,10 +11,14 @@ export interface ProviderIconProps {
 function Mark({ provider }: { provider: string }) {
   switch (provider) {
     case "native":
+      // A board of Vantle's own: three columns on a square in Vantle's colour. Still, with nothing
+      // that turns or fills, so it is never taken for something loading.
       return (
         <>
-          <circle cx="12" cy="12" r="8.5" fill="none" stroke="var(--vt-track)" strokeWidth="3" />
-          <path d="M12 3.5a8.5 8.5 0 0 1 8.5 8.5" fill="none" stroke="var(--vt-focus)" strokeWidth="3" strokeLinecap="round" />
+          <rect x="2" y="2" width="20" height="20" rx="5.5" fill="var(--vt-focus)" />
+          <rect x="5.5" y="6" width="3.6" height="11.5" rx="1.2" fill="#0E0E12" />
+          <rect x="10.2" y="6" width="3.6" height="7.5" rx="1.2" fill="#0E0E12" />
+          <rect x="14.9" y="6" width="3.6" height="9.5" rx="1.2" fill="#0E0E12" />
         </>
       );
     case "trello":
