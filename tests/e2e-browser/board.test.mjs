@@ -70,6 +70,11 @@ test("adds a task with the New task panel", withShot(() => page, "board-add", as
   await page.keyboard.press("Escape");
   await card("Order samples").waitFor();
   await page.screenshot({ path: join(shots, "board-kanban.png") });
+  // Every column's name stands on one line, Done's (which has fewer buttons of its own) too.
+  const names = await page.locator("section[data-column] header h2").evaluateAll((titles) =>
+    titles.map((title) => [title.textContent, Math.round(title.getBoundingClientRect().top), title.parentElement.querySelectorAll("button").length]),
+  );
+  assert.equal(new Set(names.map(([, top]) => top)).size, 1, `the column names' tops: ${JSON.stringify(names)}`);
 
   // The switcher lists the board under its connection, checked, with its path as a line of its own.
   await page.getByRole("button", { name: /Launch/ }).first().click();

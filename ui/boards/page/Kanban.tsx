@@ -538,7 +538,8 @@ export const KanbanColumn = memo(function KanbanColumn(
       data-column={column.id}
       className={classNames("flex min-h-0 shrink-0 flex-col rounded-xl bg-surface/60", props.single ? "w-full max-w-[880px]" : "w-[280px]")}
     >
-      <header className="flex items-center gap-2 px-3 pb-2 pt-3">
+      {/* As tall as a header holding the column's buttons, so a column with none (Done) keeps its title level. */}
+      <header className="flex min-h-12 items-center gap-2 px-3 pb-2 pt-3 touch:min-h-15">
         <span aria-hidden className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ background: colour }} />
         <h2 className="min-w-0 flex-1 truncate text-[13px] font-medium text-fg">{column.name}</h2>
         <span className="text-[12px] text-fg-3">{cards.length}</span>
