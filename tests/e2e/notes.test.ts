@@ -75,6 +75,11 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   // "From a note": the panel's button, the picker's row, the new task with the note's Markdown.
   await click("button", "New task");
   await seen("From a note", `return !!document.querySelector('button[title="Make a task from a note in Apple Notes"]')`);
+  // Beside "From a note" the panel's key hints stand on one line, all three of them.
+  const hints = await app!.run(`
+    const line = document.querySelector('[data-testid="new-task-hints"]');
+    return { height: line.getBoundingClientRect().height, tops: [...line.children].map((hint) => hint.getBoundingClientRect().top - line.getBoundingClientRect().top) };`);
+  expect(hints).toEqual({ height: 16, tops: [0, 0, 0] });
   await app!.run(`document.querySelector('button[title="Make a task from a note in Apple Notes"]').click();`);
   await seen("the notes listed", `return document.querySelectorAll('[role="listbox"] [role="option"]').length === 2`);
   const listed = await app!.run(`return [...document.querySelectorAll('[role="listbox"] [role="option"]')].map((o) => o.textContent).join("|")`);

@@ -256,18 +256,20 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
               </button>
             ))}
           </div>
-          <div className="mt-3 flex items-center gap-3 text-[11.5px] text-fg-3">
+          <div className="mt-3 flex items-center justify-end gap-2">
+            <boardSlots.Slot name="newTaskActions" board={target} columnId={column ?? firstTodoColumn(target)} onDone={() => setOpen(false)} />
+            <Button size="sm" variant="primary" onClick={() => entry.current?.submit()}>
+              {pageTexts.addTask}
+            </Button>
+          </div>
+          {/* The key hints keep to one line: one that does not fit there drops out whole, never wraps. */}
+          <div data-testid="new-task-hints" className="mt-2 flex h-4 flex-wrap gap-x-3 overflow-hidden text-[11.5px] leading-4 whitespace-nowrap text-fg-3">
             <span>{pageTexts.addHint}</span>
             <span>
               {pageTexts.addStartKey}
               {pageTexts.addStartHint}
             </span>
             <span>{pageTexts.escClose}</span>
-            <span className="flex-1" />
-            <boardSlots.Slot name="newTaskActions" board={target} columnId={column ?? firstTodoColumn(target)} onDone={() => setOpen(false)} />
-            <Button size="sm" variant="primary" onClick={() => entry.current?.submit()}>
-              {pageTexts.addTask}
-            </Button>
           </div>
         </div>
       ) : null}
