@@ -76,6 +76,24 @@ test("bill two with one refused and retry it; take one out of billing and Undo; 
   await page.getByText("1 selected · £45.00").waitFor();
   await page.screenshot({ path: join(shots, "ledger-billing-failed.png") });
 
+  // The selection's bar rests under the Unbilled list's last row and covers no row, the billed ones
+  // just below included: in a short window, scrolled to where the list ends.
+  await page.setViewportSize({ width: 1100, height: 560 });
+  await page.getByRole("region", { name: "Billed" }).getByText("Homepage").waitFor();
+  const covered = await page.evaluate(() => {
+    const list = document.querySelector("section[aria-label=Unbilled]");
+    const scroller = list.closest(".scroll");
+    scroller.scrollTop += list.getBoundingClientRect().bottom - (scroller.getBoundingClientRect().bottom - 80);
+    const bar = document.querySelector("[role=region][aria-label=Selection]").getBoundingClientRect();
+    const rows = [...document.querySelectorAll("[data-testid^=row-], section[aria-label=Billed] .divide-y > *")];
+    return rows.filter((row) => {
+      const r = row.getBoundingClientRect();
+      return r.top < bar.bottom && bar.top < r.bottom;
+    }).map((row) => row.textContent.slice(0, 40));
+  });
+  assert.deepEqual(covered, [], "rows under the selection's bar");
+  await page.setViewportSize({ width: 1100, height: 720 });
+
   // Retry is one click: the failed one is still selected.
   await page.getByRole("button", { name: "Bill selected" }).click();
   await toast("1 session billed.");
@@ -85,8 +103,13 @@ test("bill two with one refused and retry it; take one out of billing and Undo; 
   await billed.getByText("Checkout").waitFor();
   assert.equal(await billed.getByText(/^Invoice #\d+$/).count(), 2);
 
-  // Tracked: this week's two time-only entries convert to money, then come back.
+  // Tracked: this week's two time-only entries convert to money, then come back. The header's line
+  // beside "Ledger" says what each tab holds.
+  const header = page.locator("header").filter({ has: page.getByRole("heading", { name: "Ledger" }) });
+  await header.getByText("Time waiting to be billed").waitFor();
   await page.getByRole("radio", { name: /^Tracked/ }).click();
+  await header.getByText("Time kept for the record, not billed").waitFor();
+  assert.equal(await header.getByText("Time waiting to be billed").count(), 0);
   const week = page.getByRole("treeitem").filter({ hasText: "This week" }).first();
   await week.waitFor();
   await page.getByText("Reading").first().waitFor();

@@ -169,6 +169,7 @@ const entries = (n: number) => `${n} ${plural(n, "entry", "entries")}`;
 export const ledgerTexts = {
   billing: "Billing",
   tracked: "Tracked",
+  trackedSubtitle: "Time kept for the record, not billed",
   // Failure panel
   failuresTitle: "Some sessions couldn’t be billed",
   dismiss: "Dismiss",

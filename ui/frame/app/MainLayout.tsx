@@ -14,6 +14,7 @@ import { HubUnreachableBanner, UpdateBanner } from "./banners.tsx";
 import { ScreenErrorBoundary } from "./ErrorBoundary.tsx";
 import { useLastBoard, useSettingsTheme, useTrayFollowsTimer, useWindowListeners } from "./layoutEffects.ts";
 import { navRoutes } from "../../core/app/navRoutes.ts";
+import { useShownSubtitle } from "../../core/app/subtitle.ts";
 import { AppMounts, RouteScreen } from "../../core/app/screens.tsx";
 import { BottomNav, Sidebar, useSpaceTint } from "./Sidebar.tsx";
 import { isCompactWidth } from "../../core/app/windows.ts";
@@ -23,6 +24,7 @@ function Header({ touch }: { touch: boolean }) {
   const route = useUiStore((s) => s.route);
   const tint = useSpaceTint();
   const entry = navRoutes.find((r) => r.route === (route === "connections" ? "settings" : route));
+  const subtitle = useShownSubtitle(entry?.subtitle ?? null);
   return (
     <header
       data-vantle-drag-region
@@ -43,7 +45,7 @@ function Header({ touch }: { touch: boolean }) {
             className="flex min-w-0 items-baseline gap-3"
           >
             <h1 className="text-[15px] font-semibold text-fg">{entry.label}</h1>
-            {entry.subtitle && <p className="truncate text-[12.5px] text-fg-3">{entry.subtitle}</p>}
+            {subtitle && <p className="truncate text-[12.5px] text-fg-3">{subtitle}</p>}
           </motion.div>
         )}
       </AnimatePresence>

@@ -192,6 +192,23 @@ export function BillingTab({ state }: { state: BillingState }) {
             />
           ))
         )}
+        {/* The selection's bar belongs to the list it picks from: it floats at the bottom while the list
+            runs on below, and comes to rest under the list's last row, never over the Billed rows. */}
+        {selection.length > 0 && (
+          <div
+            role="region"
+            aria-label="Selection"
+            className="sticky bottom-4 z-20 mx-auto flex w-fit items-center gap-3 rounded-2xl bg-raised px-4 py-2 shadow-lg hairline border-line-strong"
+          >
+            <span className="tnum text-[13px] text-fg">{L.selected(chosen.length, sumByCurrency(chosen))}</span>
+            <Button size="sm" variant="ghost" onClick={() => setSelection([])}>
+              {L.clear}
+            </Button>
+            <Button size="sm" variant="primary" loading={billing} onClick={() => void billSelected()}>
+              {L.billSelected}
+            </Button>
+          </div>
+        )}
       </section>
 
       <section className="flex flex-col gap-3" aria-label={L.billed}>
@@ -211,21 +228,6 @@ export function BillingTab({ state }: { state: BillingState }) {
         )}
       </section>
 
-      {selection.length > 0 && (
-        <div
-          role="region"
-          aria-label="Selection"
-          className="sticky bottom-4 z-20 mx-auto flex w-fit items-center gap-3 rounded-2xl bg-raised px-4 py-2 shadow-lg hairline border-line-strong"
-        >
-          <span className="tnum text-[13px] text-fg">{L.selected(chosen.length, sumByCurrency(chosen))}</span>
-          <Button size="sm" variant="ghost" onClick={() => setSelection([])}>
-            {L.clear}
-          </Button>
-          <Button size="sm" variant="primary" loading={billing} onClick={() => void billSelected()}>
-            {L.billSelected}
-          </Button>
-        </div>
-      )}
     </div>
   );
 }

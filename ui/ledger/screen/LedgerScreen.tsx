@@ -4,6 +4,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useState } from "react";
 import { useTimeZone } from "../../core/cache/hooks.ts";
 import type { BillingResult } from "../../core/hub/records.ts";
+import { useScreenSubtitle } from "../../core/app/subtitle.ts";
 import { Segmented } from "../../core/kit/index.ts";
 import { convertOne, discardEntry } from "../actions.ts";
 import { EditEntryDialog } from "../entry/EditEntryDialog.tsx";
@@ -22,6 +23,8 @@ export function LedgerScreen() {
   const qc = useQueryClient();
   const zone = useTimeZone();
   const [tab, setTab] = useState<Tab>("billing");
+  // Billing keeps the route's own line ("Time waiting to be billed"); Tracked says what it holds.
+  useScreenSubtitle(tab === "tracked" ? L.trackedSubtitle : null);
   const [selection, setSelection] = useState<number[]>([]);
   const [results, setResults] = useState<Record<number, BillingResult>>({});
   const unbilled = useLedgerSessions("unbilled");
