@@ -240,6 +240,10 @@ it("keeps every key typed into the quick panel as it first opens, and hands them
     return document.querySelector("[data-testid=quick-early]") ? "" : box?.value ?? "";
   })()`;
   await waitFor("the typed text in the quick box", async () => ((await app.run<string>(typed)) === "Fit the units" ? true : undefined));
+  // Laid out for the panel's size: the box fills it, with its key hints at the foot.
+  const foot = await app.run<number>(`return innerHeight - document.querySelector("[data-quick-footer]").getBoundingClientRect().bottom`);
+  expect(foot).toBeGreaterThanOrEqual(0);
+  expect(foot).toBeLessThanOrEqual(24);
   sh("xdotool", "key", "Escape");
   await until("the quick panel hidden", () => !windowNamed("^Vantle quick entry$"));
   await until("the other window back in front", () => activeWindow() === peerWindow);
@@ -255,6 +259,10 @@ it("opens the mini timer under the icon's point with the task, and closes it bri
   await until("the mini timer in front", () => activeWindow() === mini);
   await app.window("mini");
   await waitFor("the task in the mini timer", async () => ((await app.run<string>(`return document.querySelector("[data-testid=mini-task]")?.textContent ?? ""`)) === task ? true : undefined));
+  // Laid out for the window's size: the card fills it, "Open Vantle" at its foot.
+  const foot = await app.run<number>(`return innerHeight - [...document.querySelectorAll("[data-testid=mini-card] button")].find((b) => b.textContent.trim() === "Open Vantle").getBoundingClientRect().bottom`);
+  expect(foot).toBeGreaterThanOrEqual(0);
+  expect(foot).toBeLessThanOrEqual(24);
 
   await sleep(500); // past the 400 ms guard
   activate(900, 12);

@@ -230,6 +230,9 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
       )}
     </div>
   );
+  // The panel's box is its card itself: the panel sizes it to the window and squares it where the
+  // window cannot be see-through.
+  if (panel) return card;
   // The same element either way, so the box keeps its field (and what is typed) as the screen turns quiet.
   return (
     <div className={floats ? "relative h-9 shrink-0" : "contents"} data-quick-room={floats ? "" : undefined}>

@@ -34,13 +34,16 @@ export function QuickList({ rows, selected, heading, settling, panel, asking, qu
         // On the Focus screen the list floats over what is below it: opening and closing it never
         // moves the screen, so a click aimed there while it closes lands where it was aimed.
         !panel && "absolute inset-x-0 top-full z-30 mt-1 max-h-[min(440px,60vh)] overflow-y-auto rounded-[14px] bg-surface p-2 shadow-2xl hairline border-line",
+        // In the panel it takes the panel's height: the rows scroll when they need to, the key
+        // hints stand at the bottom edge.
+        panel && "min-h-0 flex-1",
       )}
       data-quick-list=""
       data-floating={panel ? undefined : ""}
       onMouseDown={(e) => e.target !== e.currentTarget && e.preventDefault()}
     >
       {rows.length > 0 && (
-        <ul role="listbox" aria-label={T.placeholder} aria-busy={settling || undefined} className="flex flex-col">
+        <ul role="listbox" aria-label={T.placeholder} aria-busy={settling || undefined} className={classNames("flex flex-col", panel && "min-h-0 overflow-y-auto")}>
           {rows.map((row, i) => {
             const chosen = i === selected;
             const startable = row.kind === "task" || row.kind === "new";
@@ -93,7 +96,7 @@ export function QuickList({ rows, selected, heading, settling, panel, asking, qu
           </div>
         </div>
       )}
-      <p className="flex flex-wrap gap-x-3 px-2 text-[11px] text-fg-3" data-quick-footer="">
+      <p className={classNames("flex flex-wrap gap-x-3 px-2 text-[11px] text-fg-3", panel && "mt-auto border-t border-line pt-2")} data-quick-footer="">
         {hints.map((h) => (
           <span key={h}>{h}</span>
         ))}

@@ -32,13 +32,14 @@ function act(what: MiniDo, showsMain = false): void {
 }
 
 // A floating card where the window is see-through; where it is not (no compositor), the card is the
-// window: edge to edge and square, so no corner shows what was on the screen before.
+// window: edge to edge and square, so no corner shows what was on the screen before. Either way it is
+// as tall as the window: the lines at the top, the ring in the room between, "Open Vantle" at the foot.
 function Card({ children }: { children: ReactNode }) {
   return (
     <div
       className={classNames(
-        "flex flex-col items-center gap-3 bg-bg px-4 py-4",
-        windowSeeThrough ? "mx-auto w-[300px] rounded-2xl border border-line shadow-xl" : "min-h-full w-full",
+        "flex min-h-full flex-col items-center gap-3 bg-bg px-4 py-4",
+        windowSeeThrough ? "mx-auto w-[300px] rounded-2xl border border-line shadow-xl" : "w-full",
       )}
       data-testid="mini-card"
       onMouseDown={(e) => e.stopPropagation()}
@@ -46,6 +47,11 @@ function Card({ children }: { children: ReactNode }) {
       {children}
     </div>
   );
+}
+
+/** The room the card has left, with the ring in its middle. */
+function RingRoom({ children }: { children: ReactNode }) {
+  return <div className="flex w-full flex-1 items-center justify-center">{children}</div>;
 }
 
 function SessionPart({ mini, session }: { mini: MiniState; session: Session }) {
@@ -67,7 +73,9 @@ function SessionPart({ mini, session }: { mini: MiniState; session: Session }) {
         </p>
         {blockLine && <p className="text-[12px] text-fg-2">{blockLine}</p>}
       </div>
-      <FocusRing session={session} size={RING} compact />
+      <RingRoom>
+        <FocusRing session={session} size={RING} compact />
+      </RingRoom>
       {state.phase === "paused" && mini.reasons.length > 0 && (
         <div className="flex flex-wrap justify-center gap-1.5" data-testid="mini-reasons">
           {mini.reasons.map((reason) => (
@@ -95,7 +103,9 @@ function BreakPart({ brk }: { brk: Break }) {
     <>
       <p className="text-[12px] tracking-[0.08em] text-fg-3 uppercase">{T.minuteBreak(brk.minutes)}</p>
       <p className="text-[15px] font-semibold text-fg">{over ? T.breaksOver : T.stepAway}</p>
-      <BreakRing until={brk.until} minutes={brk.minutes} size={RING} largest={200} caption={{ running: T.untilTime(clockTime(brk.until)), over: T.readyWhenYouAre }} />
+      <RingRoom>
+        <BreakRing until={brk.until} minutes={brk.minutes} size={RING} largest={200} caption={{ running: T.untilTime(clockTime(brk.until)), over: T.readyWhenYouAre }} />
+      </RingRoom>
       <div className="flex flex-wrap items-center justify-center gap-2" data-testid="mini-controls">
         {brk.task_id && (
           <Button size="sm" variant="primary" onClick={() => act({ do: "next_block" })}>
@@ -115,11 +125,13 @@ function NothingPart() {
     <>
       <p className="text-[12px] tracking-[0.08em] text-fg-3 uppercase">{T.vantle}</p>
       <p className="text-[15px] font-semibold text-fg">{T.nothingRunning}</p>
-      <TimerRing state={emptyState} now={0} size={RING} dim>
-        <span className="tnum font-semibold text-fg-3" style={{ fontSize: ringFontSize(58, RING, 200) }}>
-          {T.zero}
-        </span>
-      </TimerRing>
+      <RingRoom>
+        <TimerRing state={emptyState} now={0} size={RING} dim>
+          <span className="tnum font-semibold text-fg-3" style={{ fontSize: ringFontSize(58, RING, 200) }}>
+            {T.zero}
+          </span>
+        </TimerRing>
+      </RingRoom>
       <Button size="sm" variant="primary" onClick={() => act(inDesktopShell ? { do: "mini_to_quick" } : { do: "show_main" })}>
         {T.whatNext}
       </Button>
@@ -160,13 +172,13 @@ export function MiniTimerWindow() {
   if (!focused) return null;
   return (
     <div
-      className={classNames("flex h-full w-full items-start justify-center", windowSeeThrough && "pt-2")}
+      className={classNames("flex h-full w-full items-start justify-center", windowSeeThrough && "py-2")}
       data-testid="mini-window"
       onMouseDown={() => closeMiniTimer()}
     >
       <motion.div
         key={entrance}
-        className={windowSeeThrough ? undefined : "h-full w-full"}
+        className={windowSeeThrough ? "h-full" : "h-full w-full"}
         initial={{ opacity: 0, y: windowSeeThrough ? -6 : 0, scale: windowSeeThrough ? 0.98 : 1 }}
         animate={{ opacity: 1, y: 0, scale: 1 }}
         transition={motionEnter}

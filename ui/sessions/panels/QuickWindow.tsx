@@ -88,13 +88,15 @@ export function QuickWindow() {
   return (
     <>
       {shown && (
-        <div className={classNames("flex h-full w-full items-start justify-center", windowSeeThrough && "pt-3")} data-testid="quick-window">
+        <div className={classNames("flex h-full w-full items-start justify-center", windowSeeThrough && "py-3")} data-testid="quick-window">
           <motion.div
             key={entrance}
-            // The box draws its own surface; the panel's card is only for the way to sign in. Where the
-            // window cannot be see-through (no compositor) that surface fills it, square.
+            // The box draws its own surface, as tall as the panel: its list takes the room below the
+            // field. The panel's card is only for the way to sign in. Where the window cannot be
+            // see-through (no compositor) that surface fills it, square.
             className={classNames(
-              windowSeeThrough ? "w-[600px]" : "h-full w-full *:min-h-full *:rounded-none *:border-0",
+              windowSeeThrough ? "w-[600px]" : "h-full w-full *:rounded-none *:border-0",
+              boxShown && "h-full *:h-full",
               !boxShown && (windowSeeThrough ? "rounded-2xl border border-line bg-bg p-4 shadow-xl" : "bg-bg p-4"),
             )}
             initial={{ opacity: 0, y: windowSeeThrough ? -8 : 0, scale: windowSeeThrough ? 0.98 : 1 }}
@@ -104,7 +106,7 @@ export function QuickWindow() {
             {boxShown ? (
               <quickPanelSlots.Slot name="box" onActed={acted} onClose={() => closeQuickPanel()} />
             ) : (
-              <div className="flex flex-col items-center gap-3 py-6 text-center" data-testid="quick-signed-out">
+              <div className="flex h-full flex-col items-center justify-center gap-3 py-6 text-center" data-testid="quick-signed-out">
                 {!signedIn && <p className="text-[15px] font-semibold text-fg">{T.signInFirst}</p>}
                 <Button variant="primary" onClick={() => showMainWindow()}>
                   {T.openVantle}
