@@ -103,20 +103,15 @@ export function SettingsContent() {
               onChange={(e) => openSettingsSection(e.target.value)}
               className="h-9 min-w-0 flex-1 rounded-[10px] border border-line bg-surface px-3 text-[13px] text-fg"
             >
-              <optgroup label={T.you}>
-                {personal.map((e) => (
-                  <option key={e.id} value={e.id}>
-                    {e.label}
-                  </option>
-                ))}
-              </optgroup>
-              <optgroup label={spaceTitle}>
-                {ofSpace.map((e) => (
-                  <option key={e.id} value={e.id}>
-                    {e.label}
-                  </option>
-                ))}
-              </optgroup>
+              {([[T.you, personal], [spaceTitle, ofSpace]] as const).map(([title, entries], group) => (
+                <optgroup key={group} label={title}>
+                  {entries.map((e) => (
+                    <option key={e.id} value={e.id}>
+                      {e.label}
+                    </option>
+                  ))}
+                </optgroup>
+              ))}
             </select>
           </label>
           <div className="hidden flex-col gap-5 @3xl:flex">
