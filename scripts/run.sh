@@ -47,9 +47,11 @@ hub=$!
 exec 3<"$fifo"
 rm -f "$fifo"
 
+# How long the hub may take to say it listens: 30 s, or VANTLE_HUB_START_MS (a loaded machine).
+start_s=$(( (${VANTLE_HUB_START_MS:-30000} + 999) / 1000 ))
 ready=""
 failure=""
-while IFS= read -r -t 30 line <&3; do
+while IFS= read -r -t "$start_s" line <&3; do
   case $line in
     "devhub listening on "*) echo "$line"; ready=1; break ;;
     *EADDRINUSE*) failure="the port is taken" ;;

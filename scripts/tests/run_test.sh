@@ -31,6 +31,11 @@ exit 0
 APP
 chmod +x "$work/build/app/vantle-desktop"
 export RUN_TEST_OUT=$work RUN_TEST_ROOT=$root DEVHUB_DB=:memory: DEVHUB_QUIET=1
+# Each run starts a hub (tsx compiling the hub on a cold cache): a loaded machine with two cores can
+# take many seconds for one. The run gives its hub this long, and each wait below follows from it;
+# the test's time limit (CMakeLists.txt) covers four such starts.
+export VANTLE_HUB_START_MS=${VANTLE_HUB_START_MS:-45000}
+start_s=$((VANTLE_HUB_START_MS / 1000))
 
 port=$(free_port)
 DEVHUB_PORT=$port bash "$root/scripts/run.sh" "$work/build" >"$work/out1" 2>&1
@@ -64,7 +69,8 @@ signal.signal(signal.SIGINT, signal.SIG_DFL)
 os.setpgid(0, 0)
 os.execvp("bash", ["bash"] + sys.argv[1:])' "$root/scripts/run.sh" "$work/build" >"$work/out3" 2>&1 &
 run=$!
-for _ in $(seq 1 200); do [ -s "$work/hub-pids" ] && break; sleep 0.1; done
+# The hub's start, then the app's (10 s).
+for _ in $(seq 1 $(((start_s + 10) * 10))); do [ -s "$work/hub-pids" ] && break; sleep 0.1; done
 check "the app started before the interrupt" '[ -s "$work/hub-pids" ]'
 kill -INT -- "-$run" 2>/dev/null
 wait "$run"
@@ -77,13 +83,14 @@ check "after Ctrl-C none of the hub's processes is left" '! kill -0 $(cat "$work
 rm -f "$work/hub-pids"
 port=$(free_port)
 printf 'run:\n\tbash %s %s\n' "$root/scripts/run.sh" "$work/build" >"$work/Makefile"
-DEVHUB_PORT=$port RUN_TEST_LINGER=1 python3 - "$work" >"$work/out4" 2>&1 <<'TERMINAL'
+DEVHUB_PORT=$port RUN_TEST_LINGER=1 python3 - "$work" "$start_s" >"$work/out4" 2>&1 <<'TERMINAL'
 import os, pty, select, sys, time
-work = sys.argv[1]
+work, start_s = sys.argv[1], int(sys.argv[2])
 pid, fd = pty.fork()
 if pid == 0:
     os.execvp("make", ["make", "--no-print-directory", "-C", work, "run"])
-seen, deadline, typed = b"", time.time() + 60, False
+# The hub's start, the app's, and the run's end after Ctrl-C.
+seen, deadline, typed = b"", time.time() + start_s + 30, False
 while time.time() < deadline:
     if not typed and os.path.exists(os.path.join(work, "hub-pids")) and os.path.getsize(os.path.join(work, "hub-pids")) > 0:
         os.write(fd, b"\x03")

@@ -41,10 +41,13 @@ class StandInProgramTest : public testing::Test {
     fs::create_directories(folder_);
     program_ = folder_ / program_name;
     record_ = root_ / "record.txt";
+    // The state is read once: a process reaped between a look for its file and the read of it is
+    // "gone", never an empty state (a loaded machine's shell can be that slow).
     std::ofstream(program_) << "#!/bin/sh\n"
                                "w=gone\n"
-                               "if [ -r \"/proc/$VANTLE_TEST_WATCHED/stat\" ]; then\n"
-                               "  s=$(cat \"/proc/$VANTLE_TEST_WATCHED/stat\"); w=${s##*) }; w=${w%% *}\n"
+                               "s=$(cat \"/proc/$VANTLE_TEST_WATCHED/stat\" 2>/dev/null)\n"
+                               "if [ -n \"$s\" ]; then\n"
+                               "  w=${s##*) }; w=${w%% *}\n"
                                "fi\n"
                             << record << "\n";
     fs::permissions(program_, fs::perms::owner_all);
