@@ -3,8 +3,10 @@
 // never cut off or covered; the receipt's buttons are reached and pressed. Then the kit's floating
 // things: a toast that names a control is drawn clear of it, and a control's tooltip sits beside the
 // control and stays off the menu it opens. Last, every section of Settings, the user's and a team
-// space's, at the default size and the narrowest window that keeps the navigation (640 × 560), with
-// the controls that open more in place pressed: no control leaves its card, nothing scrolls sideways.
+// space's, at the default size, at the default window drawn at the Large app size (1.15 times: the
+// page has 1026 × 661 to lay out) and at the narrowest window that keeps the navigation (640 × 560),
+// with the controls that open more in place pressed: no control leaves its card, nothing scrolls
+// sideways.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -12,7 +14,13 @@ import { escapedControls, hubApi, openPage, seedUsers, sessionEventAnswered, sho
 
 const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
 const bo = { name: "Bo Chen", email: "bo@example.com", password: "bo-password-1" };
-const sizes = { default: { width: 1180, height: 760 }, smallest: { width: 380, height: 560 }, narrowest: { width: 640, height: 560 } };
+const sizes = {
+  default: { width: 1180, height: 760 },
+  smallest: { width: 380, height: 560 },
+  narrowest: { width: 640, height: 560 },
+  // The default window at the Large app size: the page zooms by 1.15, so it lays out 1026 × 661.
+  large: { width: Math.round(1180 / 1.15), height: Math.round(760 / 1.15) },
+};
 let run;
 let page;
 let seeded;
@@ -373,7 +381,7 @@ async function walkSettings(size) {
   }
 }
 
-test("every Settings section, the user's and a team space's, keeps its controls in their cards at 1180 × 760 and at 640 × 560", withShot(() => page, "fit-settings", async () => {
+test("every Settings section, the user's and a team space's, keeps its controls in their cards at 1180 × 760, at the Large size and at 640 × 560", withShot(() => page, "fit-settings", async () => {
   // A team space Ada makes from the switcher, with a teammate and a board of its own.
   await page.setViewportSize(sizes.default);
   const switcher = page.locator("[title='Switch space'], [data-tip='Switch space']").first();
@@ -393,6 +401,8 @@ test("every Settings section, the user's and a team space's, keeps its controls 
   assert.equal((await api("PUT", `/connections/${native}/boards/${board.id}/share`, { workspace_id: studio.id })).status, 200);
 
   await walkSettings("default");
+  await page.setViewportSize(sizes.large);
+  await walkSettings("large");
   await page.setViewportSize(sizes.narrowest);
   await walkSettings("narrowest");
 }));
