@@ -4,17 +4,12 @@
 // calls on this side. Aims: `/api/me` p95 under 100 ms through the downloads, and the hub's resident memory
 // at most 100 MB above what it held idle (after the upload) at any sample taken every 20 ms.
 // Run: npx tsx bench/files/run.ts
-import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
 import { performance } from "node:perf_hooks";
-import { fileURLToPath } from "node:url";
 import { Worker } from "node:worker_threads";
 import { percentile, verdict } from "../aims.mjs";
+import { residentMb, startBenchHub } from "../shared/hub.mts";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const downloads = 60;
 const fileBytes = 19 * 1024 * 1024;
 const aimP95Ms = 100;
@@ -32,30 +27,10 @@ Promise.all(Array.from({ length: workerData.downloads }, async () => {
 })).then((sizes) => parentPort.postMessage(sizes));
 `;
 
-/** The hub's resident memory in MB, from the kernel's view of its process. */
-function residentMb(pid: number): number {
-  const status = readFileSync(`/proc/${pid}/status`, "utf8");
-  const kb = Number(/^VmRSS:\s+(\d+) kB/m.exec(status)?.[1]);
-  return kb / 1024;
-}
-
 async function main(): Promise<void> {
-  const folder = mkdtempSync(join(tmpdir(), "vantle-files-bench-"));
-  const hub = spawn(process.execPath, ["--import", "tsx", join(repo, "devhub/src/main.ts")], {
-    cwd: repo,
-    env: { ...process.env, DEVHUB_PORT: "0", DEVHUB_DB: join(folder, "hub.sqlite"), DEVHUB_TEST: "1", DEVHUB_NO_DEMO: "1", DEVHUB_QUIET: "1", DEVHUB_REALTIME: "0" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
+  const hub = await startBenchHub("files");
+  const url = hub.url;
   try {
-    const url = await new Promise<string>((resolve, reject) => {
-      let out = "";
-      hub.stdout!.on("data", (chunk: Buffer) => {
-        out += chunk.toString();
-        const said = /devhub listening on (http:\/\/\S+)/.exec(out);
-        if (said) resolve(said[1]!);
-      });
-      hub.once("exit", (code) => reject(new Error(`the hub ended (${code}) before it listened:\n${out}`)));
-    });
     const call = async (method: string, path: string, token: string | null, body?: unknown) => {
       const res = await fetch(url + path, {
         method,
@@ -88,11 +63,11 @@ async function main(): Promise<void> {
       quiet.push(performance.now() - t);
       await new Promise((r) => setTimeout(r, 100));
     }
-    const idleMb = residentMb(hub.pid!);
+    const idleMb = residentMb(hub.pid);
 
     let peakMb = idleMb;
     const sampler = setInterval(() => {
-      peakMb = Math.max(peakMb, residentMb(hub.pid!));
+      peakMb = Math.max(peakMb, residentMb(hub.pid));
     }, 20);
     let running = true;
     const meTimes: number[] = [];
@@ -126,9 +101,7 @@ async function main(): Promise<void> {
       `  hub memory: idle ${idleMb.toFixed(0)} MB, peak ${peakMb.toFixed(0)} MB (+${grewMb.toFixed(0)} MB); aim within ${aimMemoryMb} MB of idle: ${verdict(grewMb <= aimMemoryMb)}`,
     );
   } finally {
-    hub.kill("SIGTERM");
-    await new Promise((r) => (hub.exitCode !== null ? r(null) : hub.once("exit", r)));
-    rmSync(folder, { recursive: true, force: true });
+    await hub.stop();
   }
 }
 

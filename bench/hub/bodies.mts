@@ -6,28 +6,17 @@
 // above what it held idle at any sample taken every 20 ms, and back within 16 MB of idle a few seconds
 // after the last answer.
 // Run: npx tsx bench/hub/bodies.mts
-import { spawn } from "node:child_process";
 import { request } from "node:http";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { Readable } from "node:stream";
-import { fileURLToPath } from "node:url";
 import { verdict } from "../aims.mjs";
+import { residentMb, startBenchHub } from "../shared/hub.mts";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const bodies = 60;
 const atOnce = 30;
 const bodyBytes = 20 * 1024 * 1024;
 const aimPeakMb = 32;
 const aimAfterMb = 16;
-
-/** The hub's resident memory in MB, from the kernel's view of its process. */
-function residentMb(pid: number): number {
-  const status = readFileSync(`/proc/${pid}/status`, "utf8");
-  return Number(/^VmRSS:\s+(\d+) kB/m.exec(status)?.[1]) / 1024;
-}
 
 const boundary = "vantle-bench";
 
@@ -84,32 +73,19 @@ function send(url: string, form: boolean): Promise<number | "none"> {
 }
 
 async function main(): Promise<void> {
-  const folder = mkdtempSync(join(tmpdir(), "vantle-bodies-bench-"));
-  const hub = spawn(process.execPath, ["--import", "tsx", join(repo, "devhub/src/main.ts")], {
-    cwd: repo,
-    env: { ...process.env, DEVHUB_PORT: "0", DEVHUB_DB: join(folder, "hub.sqlite"), DEVHUB_TEST: "1", DEVHUB_NO_DEMO: "1", DEVHUB_QUIET: "1", DEVHUB_REALTIME: "0" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
+  const hub = await startBenchHub("bodies");
+  const url = hub.url;
   try {
-    const url = await new Promise<string>((resolve, reject) => {
-      let out = "";
-      hub.stdout!.on("data", (chunk: Buffer) => {
-        out += chunk.toString();
-        const said = /devhub listening on (http:\/\/\S+)/.exec(out);
-        if (said) resolve(said[1]!);
-      });
-      hub.once("exit", (code) => reject(new Error(`the hub ended (${code}) before it listened:\n${out}`)));
-    });
     // Idle: a few small calls answered, and time for what starting up left behind to go.
     for (let i = 0; i < 10; i++) {
       await fetch(`${url}/api/auth/registration`);
       await new Promise((r) => setTimeout(r, 100));
     }
-    const idleMb = residentMb(hub.pid!);
+    const idleMb = residentMb(hub.pid);
 
     let peakMb = idleMb;
     const sampler = setInterval(() => {
-      peakMb = Math.max(peakMb, residentMb(hub.pid!));
+      peakMb = Math.max(peakMb, residentMb(hub.pid));
     }, 20);
     const started = performance.now();
     const statuses: (number | "none")[] = [];
@@ -122,7 +98,7 @@ async function main(): Promise<void> {
     await new Promise((r) => setTimeout(r, 3000));
     await fetch(`${url}/api/auth/registration`);
     clearInterval(sampler);
-    const afterMb = residentMb(hub.pid!);
+    const afterMb = residentMb(hub.pid);
 
     const refused = statuses.filter((s) => s === 413).length;
     const grewMb = peakMb - idleMb;
@@ -132,9 +108,7 @@ async function main(): Promise<void> {
     console.log(`  hub memory: idle ${idleMb.toFixed(0)} MB, peak ${peakMb.toFixed(0)} MB (+${grewMb.toFixed(0)} MB); aim within ${aimPeakMb} MB of idle: ${verdict(grewMb <= aimPeakMb)}`);
     console.log(`  hub memory after: ${afterMb.toFixed(0)} MB (+${keptMb.toFixed(0)} MB); aim back within ${aimAfterMb} MB of idle: ${verdict(keptMb <= aimAfterMb)}`);
   } finally {
-    hub.kill("SIGTERM");
-    await new Promise((r) => (hub.exitCode !== null ? r(null) : hub.once("exit", r)));
-    rmSync(folder, { recursive: true, force: true });
+    await hub.stop();
   }
 }
 
