@@ -4,7 +4,7 @@
 import { QueryClient } from "@tanstack/react-query";
 import { HubClient } from "../../ui/core/hub/index.ts";
 import type { Session } from "../../ui/core/hub/records.ts";
-import { useUiStore } from "../../ui/core/stores/uiStore.ts";
+import { useSessionsStore } from "../../ui/sessions/store.ts";
 import { resetWriteChain } from "../../ui/sessions/chain.ts";
 import { resetToasts, useToastStore } from "../../ui/core/toast/store.ts";
 import {
@@ -35,7 +35,7 @@ async function timerOnHub(now: () => number): Promise<string> {
   timerDeps.set({ hub: () => client, now, qc: new QueryClient() });
   resetWriteChain();
   resetToasts();
-  useUiStore.getState().setReceipt(null);
+  useSessionsStore.getState().setReceipt(null);
   return token;
 }
 
@@ -56,8 +56,8 @@ it("starts, pauses, resumes, switches task and stops, and the hub stores the fol
   expect(second.events[0]).toMatchObject({ type: "start", block: 1, carried_ms: 12 * minute + 20_000 });
   now += 7 * minute + 31_000;
   let local: Session | null = null;
-  const unwatch = useUiStore.subscribe((ui) => {
-    const shown = ui.receipt as { session: Session; pending: boolean } | null;
+  const unwatch = useSessionsStore.subscribe((sessions) => {
+    const shown = sessions.receipt;
     if (shown?.pending && !local) local = shown.session;
   });
   await stopTimer();
@@ -78,7 +78,7 @@ it("starts, pauses, resumes, switches task and stops, and the hub stores the fol
   const firstStored = (await hub.call("GET", `/api/sessions/${first.id}`, { token })).body.data as Session;
   expect(firstStored.events.map((e) => e.type)).toEqual(["start", "pause", "resume", "stop"]);
   expect(firstStored.focus_seconds).toBe(12 * 60 + 20);
-  expect((useUiStore.getState().receipt as { session: Session; pending: boolean }).pending).toBe(false);
+  expect(useSessionsStore.getState().receipt?.pending).toBe(false);
 });
 
 it("stops a held run: the hub files it with the fold's figures and the device shows its receipt", async () => {
@@ -99,6 +99,6 @@ it("stops a held run: the hub files it with the fold's figures and the device sh
   expect(stored.events.map((e) => e.type)).toEqual(["start", "park", "stop"]);
   expect(stored).toMatchObject({ status: "tracked", ended_at: now, focus_seconds: 9 * 60 + 40, overtime_seconds: 0, billable_minutes: 15 });
   expect((await hub.call("GET", "/api/sessions/active", { token })).body).toEqual({ data: null, break: null, held: null });
-  const shown = useUiStore.getState().receipt as { session: Session; pending: boolean };
+  const shown = useSessionsStore.getState().receipt!;
   expect(shown).toMatchObject({ pending: false, session: { id: session.id, status: "tracked", focus_seconds: stored.focus_seconds } });
 });
