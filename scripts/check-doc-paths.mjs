@@ -34,7 +34,10 @@ function tracked() {
 
 /** Whether a relative path exists under `base`; `*` matches within one name. */
 function exists(base, path) {
-  const parts = path.replace(/\/+$/, "").split("/").filter((p) => p !== "" && p !== ".");
+  const parts = path
+    .replace(/\/+$/, "")
+    .split("/")
+    .filter((p) => p !== "" && p !== ".");
   let places = [base];
   for (const part of parts) {
     const next = [];
@@ -82,7 +85,10 @@ export function namedPaths(text, folders = []) {
       if (target && !/^[a-z]+:/i.test(target)) found.push({ line, path: target, kind: "link" });
     }
     if (plain) {
-      const rest = lineText.replace(/`[^`\n]*`/g, " ").replace(/\[[^\]]*\]\([^)]*\)/g, " ").replace(/[a-z]+:\/\/\S+/gi, " ");
+      const rest = lineText
+        .replace(/`[^`\n]*`/g, " ")
+        .replace(/\[[^\]]*\]\([^)]*\)/g, " ")
+        .replace(/[a-z]+:\/\/\S+/gi, " ");
       for (const m of rest.matchAll(plain)) {
         const path = m[1].replace(/[.]+$/, "");
         found.push({ line, path, kind: "path" });

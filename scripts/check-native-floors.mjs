@@ -46,4 +46,6 @@ if (wrong.length > 0) {
   );
   process.exit(1);
 }
-console.log(`native floors: every include of ${files.length} files points to its own floor or one below (${floors.map((f) => `src/${f}`).join(", ")}, bottom first)`);
+console.log(
+  `native floors: every include of ${files.length} files points to its own floor or one below (${floors.map((f) => `src/${f}`).join(", ")}, bottom first)`,
+);

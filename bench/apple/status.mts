@@ -21,7 +21,9 @@ try {
     return out;`);
   times.sort((a, b) => a - b);
   const q = (p: number) => times[Math.min(times.length - 1, Math.floor(p * times.length))];
-  console.log(`apple: apple_status page → host → helper, 200 calls: median ${q(0.5).toFixed(1)} ms, p99 ${q(0.99).toFixed(1)} ms (aim: median under 15 ms: ${verdict(q(0.5) < 15)})`);
+  console.log(
+    `apple: apple_status page → host → helper, 200 calls: median ${q(0.5).toFixed(1)} ms, p99 ${q(0.99).toFixed(1)} ms (aim: median under 15 ms: ${verdict(q(0.5) < 15)})`,
+  );
 } finally {
   await app.stop();
   rmSync(store, { recursive: true, force: true });

@@ -69,7 +69,9 @@ export const withinFrame = (ms) => ms <= FRAME_MS + FRAME_SLACK_MS;
 
 /** The same engine's frames with nothing happening, as the yardstick the drag's are read against. */
 export function idleLine(frames) {
-  return frames.length === 0 ? "the idle page: no frames recorded" : `the idle page, for comparison: ${frames.length} frames, p95 ${pct(frames, 95).toFixed(1)} ms, ${frames.filter((f) => !withinFrame(f)).length} later than a frame`;
+  return frames.length === 0
+    ? "the idle page: no frames recorded"
+    : `the idle page, for comparison: ${frames.length} frames, p95 ${pct(frames, 95).toFixed(1)} ms, ${frames.filter((f) => !withinFrame(f)).length} later than a frame`;
 }
 
 export function dragLine(frames, long) {

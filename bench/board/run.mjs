@@ -34,16 +34,30 @@ async function api(token, method, path, body) {
 /** The real-host half under a display of its own: its figures, or why there are none. */
 function hostHalf(app, config) {
   return new Promise((resolve) => {
-    const child = spawn("bash", [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/host/screens.mts"), JSON.stringify(config)], {
-      stdio: ["ignore", "pipe", "pipe"],
-      env: { ...process.env, VANTLE_APP: app, VANTLE_TIME_LIMIT: "300" },
-    });
+    const child = spawn(
+      "bash",
+      [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/host/screens.mts"), JSON.stringify(config)],
+      {
+        stdio: ["ignore", "pipe", "pipe"],
+        env: { ...process.env, VANTLE_APP: app, VANTLE_TIME_LIMIT: "300" },
+      },
+    );
     let out = "";
     child.stdout.on("data", (b) => (out += b));
     child.stderr.on("data", (b) => (out += b));
     child.on("exit", () => {
       const line = /^SAMPLE (.*)$/m.exec(out);
-      resolve(line ? { figures: JSON.parse(line[1]) } : { failed: out.split("\n").slice(-15).map((l) => l.slice(0, 300)).join("\n") });
+      resolve(
+        line
+          ? { figures: JSON.parse(line[1]) }
+          : {
+              failed: out
+                .split("\n")
+                .slice(-15)
+                .map((l) => l.slice(0, 300))
+                .join("\n"),
+            },
+      );
     });
   });
 }
@@ -105,7 +119,9 @@ try {
       ),
     );
   }
-  console.log(`  one search keystroke to the next frame: median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (aim 50: ${verdict(median(keys) < 50)})`);
+  console.log(
+    `  one search keystroke to the next frame: median ${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (aim 50: ${verdict(median(keys) < 50)})`,
+  );
 
   // A second of the board with nothing happening, then dragging a card over three columns, with the
   // last column scrolling at its bottom edge.
@@ -135,23 +151,25 @@ try {
   // The list view's first render.
   let crashed = false;
   page.on("crash", () => (crashed = true));
-  const listTime = await page.evaluate(
-    () =>
-      new Promise((done) => {
-        const t0 = performance.now();
-        [...document.querySelectorAll("[role=radio]")].find((r) => r.textContent === "List").click();
-        const check = () => {
-          if (document.querySelector("[data-row]")) requestAnimationFrame(() => done(performance.now() - t0));
-          else requestAnimationFrame(check);
-        };
-        check();
-      }),
-  ).catch((error) => {
-    // Reported, and the run goes on to the real host's half.
-    console.log(`  the list view's first render: FAILED (${crashed ? "the page crashed" : error.message.split("\n")[0]})`);
-    process.exitCode = 1;
-    return null;
-  });
+  const listTime = await page
+    .evaluate(
+      () =>
+        new Promise((done) => {
+          const t0 = performance.now();
+          [...document.querySelectorAll("[role=radio]")].find((r) => r.textContent === "List").click();
+          const check = () => {
+            if (document.querySelector("[data-row]")) requestAnimationFrame(() => done(performance.now() - t0));
+            else requestAnimationFrame(check);
+          };
+          check();
+        }),
+    )
+    .catch((error) => {
+      // Reported, and the run goes on to the real host's half.
+      console.log(`  the list view's first render: FAILED (${crashed ? "the page crashed" : error.message.split("\n")[0]})`);
+      process.exitCode = 1;
+      return null;
+    });
   if (listTime !== null) console.log(`  ${listLine(listTime, await page.locator("[data-row]").count())}`);
   await browser.close().catch(() => undefined);
 

@@ -18,8 +18,13 @@ function openSession(eventCount: number): BarSession {
     events.push({ type: "pause", at, reason: i % 3 === 0 ? "Call" : null }, { type: "resume", at: at + 30_000 });
   }
   return {
-    events, work_minutes: 25, mode: "open", rhythm: null, kind: null,
-    task_title: "Quarterly report \u2013 \u201Cdraft\u201D for ACME\u2026", board_name: "Clients",
+    events,
+    work_minutes: 25,
+    mode: "open",
+    rhythm: null,
+    kind: null,
+    task_title: "Quarterly report \u2013 \u201Cdraft\u201D for ACME\u2026",
+    board_name: "Clients",
   };
 }
 
@@ -58,8 +63,7 @@ function measure(name: string, session: BarSession, aim: (perStepMs: number) => 
   const cpu = process.cpuUsage(cpuBefore);
   const cpuMs = (cpu.user + cpu.system) / 1000 / 100;
   console.log(
-    `busybar ${name}: ${(1000 / median).toFixed(0)} screens/s, ${median.toFixed(3)} ms a step, ` +
-      `${cpuMs.toFixed(3)} ms CPU a step (${aim(median)})`,
+    `busybar ${name}: ${(1000 / median).toFixed(0)} screens/s, ${median.toFixed(3)} ms a step, ` + `${cpuMs.toFixed(3)} ms CPU a step (${aim(median)})`,
   );
 }
 
@@ -73,8 +77,13 @@ measure("2,000 events", openSession(2000), (ms) => `aim under 2 ms a step: ${ver
 function idleHour(): void {
   const start = t0;
   const session: BarSession = {
-    events: [{ type: "start", at: start }], work_minutes: 90, mode: "pomodoro", rhythm: null, kind: null,
-    task_title: "Quarterly report", board_name: "Clients",
+    events: [{ type: "start", at: start }],
+    work_minutes: 90,
+    mode: "pomodoro",
+    rhythm: null,
+    kind: null,
+    task_title: "Quarterly report",
+    board_name: "Clients",
   };
   let now = start + 1_000;
   const end = start + 60 * M;

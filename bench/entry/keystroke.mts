@@ -7,11 +7,32 @@ import { verdict } from "../aims.mjs";
 
 const dom = new JSDOM("<!doctype html><html><body></body></html>", { pretendToBeVisual: true, url: "http://127.0.0.1/" });
 const g = globalThis as Record<string, unknown>;
-for (const key of ["window", "document", "navigator", "HTMLElement", "HTMLInputElement", "Node", "Element", "getComputedStyle", "requestAnimationFrame", "cancelAnimationFrame", "KeyboardEvent", "MouseEvent", "Event", "InputEvent"]) {
+for (const key of [
+  "window",
+  "document",
+  "navigator",
+  "HTMLElement",
+  "HTMLInputElement",
+  "Node",
+  "Element",
+  "getComputedStyle",
+  "requestAnimationFrame",
+  "cancelAnimationFrame",
+  "KeyboardEvent",
+  "MouseEvent",
+  "Event",
+  "InputEvent",
+]) {
   if (g[key] === undefined) g[key] = (dom.window as unknown as Record<string, unknown>)[key];
 }
 g.IS_REACT_ACT_ENVIRONMENT = false;
-(dom.window as unknown as { matchMedia: unknown }).matchMedia = () => ({ matches: false, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} });
+(dom.window as unknown as { matchMedia: unknown }).matchMedia = () => ({
+  matches: false,
+  addEventListener() {},
+  removeEventListener() {},
+  addListener() {},
+  removeListener() {},
+});
 g.matchMedia = (dom.window as unknown as { matchMedia: unknown }).matchMedia;
 
 const { QueryClient, QueryClientProvider } = await import("@tanstack/react-query");
@@ -22,13 +43,36 @@ const { TaskEntry } = await import("../../ui/boards/entry/TaskEntry.tsx");
 type Handle = import("../../ui/boards/entry/TaskEntry.tsx").TaskEntryHandle;
 
 const columns = ["To do", "Doing", "Review", "Waiting", "Blocked", "QA", "Ready", "Done"].map((name, i) => ({
-  id: `c${i}`, name, kind: (i === 0 ? "todo" : i === 7 ? "done" : "doing") as "todo" | "doing" | "done", color: null,
+  id: `c${i}`,
+  name,
+  kind: (i === 0 ? "todo" : i === 7 ? "done" : "doing") as "todo" | "doing" | "done",
+  color: null,
 }));
 const boards = Array.from({ length: 20 }, (_, i) => ({
-  connection_id: "1", id: `b${i}`, name: i === 7 ? "Home" : `Client board ${i + 1}`, provider: "native", columns, start_column: null,
-  statuses_editable: true, order: "vantle", creatable: true, assignable: false, subtasks: true, comments: true, mentions: true, files: true,
-  covers: false, dates: { start: true, due: true, time: true }, parents_as_headings: false, hidden: false, shared: null, rhythm: null,
-  link: null, time_only: false, job: null, url: null,
+  connection_id: "1",
+  id: `b${i}`,
+  name: i === 7 ? "Home" : `Client board ${i + 1}`,
+  provider: "native",
+  columns,
+  start_column: null,
+  statuses_editable: true,
+  order: "vantle",
+  creatable: true,
+  assignable: false,
+  subtasks: true,
+  comments: true,
+  mentions: true,
+  files: true,
+  covers: false,
+  dates: { start: true, due: true, time: true },
+  parents_as_headings: false,
+  hidden: false,
+  shared: null,
+  rhythm: null,
+  link: null,
+  time_only: false,
+  job: null,
+  url: null,
 }));
 
 const qc = new QueryClient();
@@ -37,7 +81,11 @@ const container = document.body.appendChild(document.createElement("div"));
 const root = createRoot(container);
 flushSync(() =>
   root.render(
-    h(QueryClientProvider, { client: qc }, h(TaskEntry, { ref, boards, defaultBoard: boards[0], timezone: "Europe/London", onDefaultBoardChange: () => undefined })),
+    h(
+      QueryClientProvider,
+      { client: qc },
+      h(TaskEntry, { ref, boards, defaultBoard: boards[0], timezone: "Europe/London", onDefaultBoardChange: () => undefined }),
+    ),
   ),
 );
 
@@ -54,5 +102,7 @@ const chips = container.querySelectorAll("[data-token]").length;
 if (chips !== 5) throw new Error(`the box shows ${chips} chips`);
 const sorted = [...times].sort((a, b) => a - b);
 const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))]!;
-console.log(`entry: a keystroke in the entry box (two readings, render, jsdom): median ${at(0.5).toFixed(2)} ms, 95th ${at(0.95).toFixed(2)} ms (aim: median under one 16 ms frame: ${verdict(at(0.5) < 16)})`);
+console.log(
+  `entry: a keystroke in the entry box (two readings, render, jsdom): median ${at(0.5).toFixed(2)} ms, 95th ${at(0.95).toFixed(2)} ms (aim: median under one 16 ms frame: ${verdict(at(0.5) < 16)})`,
+);
 root.unmount();

@@ -70,7 +70,17 @@ time("follow processing, task board: 2,000 tasks against a 2,000-entry seen and 
 time("follow processing, inbox: the same list diffed, placed and re-ordered (answers known)", 5, () => {
   const look = inboxLook(inboxFollow, inbox, tasks, queue, null);
   const answered = new Set(look.toCheck.filter((_, i) => i % 2 === 0));
-  const out = processInbox({ follow: inboxFollow, board: inbox, fetched: tasks, queue, look, answered, oldestFirst: true, pinned: null, now: Date.UTC(2026, 2, 3) });
+  const out = processInbox({
+    follow: inboxFollow,
+    board: inbox,
+    fetched: tasks,
+    queue,
+    look,
+    answered,
+    oldestFirst: true,
+    pinned: null,
+    now: Date.UTC(2026, 2, 3),
+  });
   return out.queue.length + 1;
 });
 
@@ -81,6 +91,16 @@ for (let i = 5; i < 105; i++) pageSeen[`t${i}`] = at(i);
 const pageFollow: QueueFollow = { ...inboxFollow, seen: pageSeen };
 time("follow processing, inbox: a page of 100 conversations against its 100 seen and a 500-card queue", 5, () => {
   const look = inboxLook(pageFollow, inbox, page, queue, null);
-  const out = processInbox({ follow: pageFollow, board: inbox, fetched: page, queue, look, answered: new Set(), oldestFirst: true, pinned: null, now: Date.UTC(2026, 2, 3) });
+  const out = processInbox({
+    follow: pageFollow,
+    board: inbox,
+    fetched: page,
+    queue,
+    look,
+    answered: new Set(),
+    oldestFirst: true,
+    pinned: null,
+    now: Date.UTC(2026, 2, 3),
+  });
   return out.queue.length + 1;
 });

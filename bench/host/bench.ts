@@ -35,7 +35,9 @@ function memoryKb(pid: number): { rss: number; pss: number; name: string } {
   let pss = 0;
   try {
     pss = Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "latin1"))?.[1] ?? 0);
-  } catch { /* no smaps_rollup (ended, or an older kernel): no PSS */ }
+  } catch {
+    /* no smaps_rollup (ended, or an older kernel): no PSS */
+  }
   return { rss, pss, name };
 }
 
@@ -135,7 +137,9 @@ async function memory(): Promise<void> {
       rss += m.rss;
       pss += m.pss;
       parts.push(`${m.name} ${(m.rss / 1024).toFixed(0)}/${(m.pss / 1024).toFixed(0)}`);
-    } catch { /* the process ended while it was read */ }
+    } catch {
+      /* the process ended while it was read */
+    }
   }
   console.log(
     `memory, host and web processes with three windows loaded: RSS ${(rss / 1024).toFixed(0)} MB, ` +
@@ -213,9 +217,7 @@ async function roundTrip(): Promise<void> {
         `max ${xs[xs.length - 1].toFixed(3)} ms, mean ${out.mean.toFixed(3)} ms`;
       console.log(
         fine
-          ? `sync round trip ${command} (2,000 calls, each timed on its own; page clock resolution ${res}): ` +
-              figures(out.perCall) +
-              `; ${aim}`
+          ? `sync round trip ${command} (2,000 calls, each timed on its own; page clock resolution ${res}): ` + figures(out.perCall) + `; ${aim}`
           : `sync round trip ${command} (2,000 calls): page clock resolution ${res}, too coarse for one call of ` +
               `${out.mean.toFixed(3)} ms on average, so these are over 10-call batches and hide the tail: ` +
               figures(out.perBatch) +

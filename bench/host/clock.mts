@@ -49,7 +49,9 @@ export function childrenOf(pid: number): { pid: number; name: string }[] {
     try {
       if (Number(statFields(Number(entry))[1]) !== pid) continue;
       out.push({ pid: Number(entry), name: readFileSync(`/proc/${entry}/comm`, "latin1").trim() });
-    } catch { /* the process ended while it was read */ }
+    } catch {
+      /* the process ended while it was read */
+    }
   }
   return out;
 }

@@ -68,14 +68,25 @@ function baseProgram(): string | null {
 }
 
 const envOf = (settings = ""): Record<string, string> =>
-  Object.fromEntries(settings.split(/\s+/).filter(Boolean).map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]));
+  Object.fromEntries(
+    settings
+      .split(/\s+/)
+      .filter(Boolean)
+      .map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]),
+  );
 const sideEnv: Record<Side, Record<string, string>> = { host: envOf(process.env.BENCH_HOST_ENV), base: envOf(process.env.BENCH_BASE_ENV), chromium: {} };
 
 function sample(side: Side, config: object): Promise<Figures | null> {
   return new Promise((resolve) => {
     const child = spawn(
       "bash",
-      [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/host/sample.mts"), side === "chromium" ? "chromium" : "host", JSON.stringify(config)],
+      [
+        join(repo, "tests/with-display.sh"),
+        join(repo, "node_modules/.bin/tsx"),
+        join(repo, "bench/host/sample.mts"),
+        side === "chromium" ? "chromium" : "host",
+        JSON.stringify(config),
+      ],
       { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...sideEnv[side], VANTLE_TIME_LIMIT: String(360 + 5 * cpuSeconds) } },
     );
     let out = "";
@@ -139,9 +150,13 @@ try {
         if (figures.driver.attached) continue;
         got[side].push(figures);
         // Each sample's own CPU figures, so one a busy moment moved stands out beside the medians.
-        const cpu = Object.entries(figures.cpu ?? {}).map(([scenario, v]) => `${scenario} ${v} %`).join(", ");
+        const cpu = Object.entries(figures.cpu ?? {})
+          .map(([scenario, v]) => `${scenario} ${v} %`)
+          .join(", ");
         const start = (t: Start | null) => (t ? `${t.shownMs ?? "n/a"} / ${t.contentMs ?? "n/a"} / ${t.drawnMs ?? "n/a"} ms` : "n/a");
-        console.log(`  ${side}, round ${round + 1}: CPU ${cpu || "n/a"}; start shown / own frame / drawn, signed out ${start(figures.signedOut)}, signed in ${start(figures.signedIn)}`);
+        console.log(
+          `  ${side}, round ${round + 1}: CPU ${cpu || "n/a"}; start shown / own frame / drawn, signed out ${start(figures.signedOut)}, signed in ${start(figures.signedIn)}`,
+        );
       }
     }
   }
@@ -170,7 +185,9 @@ try {
   for (const [label, pick] of startRows) {
     const [h, b, c] = [of("host", pick), of("base", pick), of("chromium", pick)];
     const r = ratio(h, c);
-    console.log(`    ${label}: host ${show(h, "ms")}, ${baseCommit} ${show(b, "ms")}, chromium ${show(c, "ms")}; host ÷ chromium ${r === null ? "n/a" : r.toFixed(2)}`);
+    console.log(
+      `    ${label}: host ${show(h, "ms")}, ${baseCommit} ${show(b, "ms")}, chromium ${show(c, "ms")}; host ÷ chromium ${r === null ? "n/a" : r.toFixed(2)}`,
+    );
   }
   const rows: [string, (f: Figures) => number | null | undefined, string][] = [
     ["PSS sum, three windows", (f) => f.pssMb, "MB"],
@@ -181,7 +198,9 @@ try {
   for (const [label, pick, unit] of rows) {
     const [h, b, c] = [of("host", pick), of("base", pick), of("chromium", pick)];
     const r = ratio(h, c);
-    console.log(`    ${label}: host ${show(h, unit)}, ${baseCommit} ${show(b, unit)}, chromium ${show(c, unit)}; host ÷ chromium ${r === null ? "n/a" : r.toFixed(2)}`);
+    console.log(
+      `    ${label}: host ${show(h, unit)}, ${baseCommit} ${show(b, unit)}, chromium ${show(c, unit)}; host ÷ chromium ${r === null ? "n/a" : r.toFixed(2)}`,
+    );
   }
 
   const cpuRows: [string, Scenario][] = [
@@ -196,7 +215,9 @@ try {
     const byBase = ratio(h, b);
     const byShell = ratio(h, c);
     const fmt = (r: number | null) => (r === null ? "n/a" : r.toFixed(2));
-    console.log(`    ${label}: host ${show(h, "%")}, ${baseCommit} ${show(b, "%")}, chromium ${show(c, "%")}; host ÷ ${baseCommit} ${fmt(byBase)}, host ÷ chromium ${fmt(byShell)}`);
+    console.log(
+      `    ${label}: host ${show(h, "%")}, ${baseCommit} ${show(b, "%")}, chromium ${show(c, "%")}; host ÷ ${baseCommit} ${fmt(byBase)}, host ÷ chromium ${fmt(byShell)}`,
+    );
   }
   console.log("  repaint per second (X damage; the median second, and the mean), px:");
   for (const [label, scenario] of cpuRows.filter(([, s]) => s !== "hidden")) {
@@ -210,14 +231,25 @@ try {
 
   console.log("  aims:");
   const cpu = (side: Side, s: Scenario) => of(side, (f) => f.cpu?.[s]);
-  const aimLine = (label: string, r: number | null, most: number) => console.log(`    ${label}, ≤ ${most}×: ${r === null ? "n/a" : r.toFixed(2)}, ${aim(r, most)}`);
+  const aimLine = (label: string, r: number | null, most: number) =>
+    console.log(`    ${label}, ≤ ${most}×: ${r === null ? "n/a" : r.toFixed(2)}, ${aim(r, most)}`);
   for (const [label, scenario] of cpuRows.slice(0, 3)) {
     aimLine(`CPU, ${label}, against ${base}`, ratio(cpu("host", scenario), cpu("base", scenario)), 0.3);
     aimLine(`CPU, ${label}, against chromium`, ratio(cpu("host", scenario), cpu("chromium", scenario)), 0.5);
   }
   aimLine("CPU, running timer hidden, against chromium", ratio(cpu("host", "hidden"), cpu("chromium", "hidden")), 0.5);
-  const pss = ratio(of("host", (f) => f.pssMb), of("chromium", (f) => f.pssMb));
-  aimLine(`anonymous memory, three windows, against chromium (PSS ${pss === null ? "n/a" : pss.toFixed(2)}×)`, ratio(of("host", (f) => f.anonMb), of("chromium", (f) => f.anonMb)), 0.35);
+  const pss = ratio(
+    of("host", (f) => f.pssMb),
+    of("chromium", (f) => f.pssMb),
+  );
+  aimLine(
+    `anonymous memory, three windows, against chromium (PSS ${pss === null ? "n/a" : pss.toFixed(2)}×)`,
+    ratio(
+      of("host", (f) => f.anonMb),
+      of("chromium", (f) => f.anonMb),
+    ),
+    0.35,
+  );
 } finally {
   await page.close();
   await hub.close();

@@ -36,7 +36,14 @@ async function openOnce(app: VantleApp): Promise<{ field: number; box: number }>
     const got = await app.run<{ field: number; box: number }>("return window.__open");
     return got.field && got.box ? got : undefined;
   }).catch(async (e) => {
-    console.log("the quick window when the box did not come:", JSON.stringify(await app.run("return [window.__open, document.body.innerHTML.slice(0, 600), document.activeElement && document.activeElement.tagName, document.hasFocus()]")));
+    console.log(
+      "the quick window when the box did not come:",
+      JSON.stringify(
+        await app.run(
+          "return [window.__open, document.body.innerHTML.slice(0, 600), document.activeElement && document.activeElement.tagName, document.hasFocus()]",
+        ),
+      ),
+    );
     throw e;
   });
   await app.window("main");

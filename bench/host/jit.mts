@@ -36,24 +36,40 @@ if (!program) throw new Error("VANTLE_APP must name the built host");
 const rounds = Number(process.argv[2] ?? 3);
 const settings = process.argv.length > 3 ? process.argv.slice(3) : ["JSC_useJIT=false", "JSC_useJIT=true JSC_useDFGJIT=false", "JSC_useJIT=true", ""];
 const envOf = (setting: string): Record<string, string> =>
-  Object.fromEntries(setting.split(/\s+/).filter(Boolean).map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]));
+  Object.fromEntries(
+    setting
+      .split(/\s+/)
+      .filter(Boolean)
+      .map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]),
+  );
 const nameOf = (setting: string) => setting || "as built";
 const loadAverage = () => Number(readFileSync("/proc/loadavg", "latin1").split(" ")[0]);
 const loads: number[] = [];
 
 function sample(setting: string, config: object): Promise<Figures | null> {
   return new Promise((resolve) => {
-    const child = spawn("bash", [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/host/screens.mts"), JSON.stringify(config)], {
-      stdio: ["ignore", "pipe", "pipe"],
-      // The engine's variables given here stay: the app sets its own only where none is set.
-      env: { ...process.env, ...envOf(setting), VANTLE_APP: program, VANTLE_TIME_LIMIT: "600" },
-    });
+    const child = spawn(
+      "bash",
+      [join(repo, "tests/with-display.sh"), join(repo, "node_modules/.bin/tsx"), join(repo, "bench/host/screens.mts"), JSON.stringify(config)],
+      {
+        stdio: ["ignore", "pipe", "pipe"],
+        // The engine's variables given here stay: the app sets its own only where none is set.
+        env: { ...process.env, ...envOf(setting), VANTLE_APP: program, VANTLE_TIME_LIMIT: "600" },
+      },
+    );
     let out = "";
     child.stdout.on("data", (b) => (out += b));
     child.stderr.on("data", (b) => (out += b));
     child.on("exit", () => {
       const line = /^SAMPLE (.*)$/m.exec(out);
-      if (!line) console.log(`  ${nameOf(setting)}: the sample failed:\n${out.split("\n").slice(-15).map((l) => l.slice(0, 300)).join("\n")}`);
+      if (!line)
+        console.log(
+          `  ${nameOf(setting)}: the sample failed:\n${out
+            .split("\n")
+            .slice(-15)
+            .map((l) => l.slice(0, 300))
+            .join("\n")}`,
+        );
       resolve(line ? (JSON.parse(line[1]!) as Figures) : null);
     });
   });
@@ -62,9 +78,11 @@ function sample(setting: string, config: object): Promise<Figures | null> {
 const hub = await startHub();
 try {
   const user = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-engine" };
-  const seeded = await fetch(`${hub.url}/__test/seed`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ users: [user] }) }).then(
-    (r) => r.json() as Promise<{ users: { id: number; token: string }[] }>,
-  );
+  const seeded = await fetch(`${hub.url}/__test/seed`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ users: [user] }),
+  }).then((r) => r.json() as Promise<{ users: { id: number; token: string }[] }>);
   const { id, token } = seeded.users[0]!;
   // Answered already, so the first-run question does not cover the screens.
   await fetch(`${hub.url}/api/me/settings`, {
@@ -77,7 +95,14 @@ try {
   const queue = await seedQueue(hub.url, { id, token });
   const yearStart = Date.UTC(new Date().getUTCFullYear(), 0, 1);
   await seedSessions(hub.url, token, yearStart, Date.now());
-  const config = { hubUrl: hub.url, email: user.email, password: user.password, token, screens: process.env.BENCH_SCREENS?.split(",") ?? ["board", "list", "stats", "queue"], queue };
+  const config = {
+    hubUrl: hub.url,
+    email: user.email,
+    password: user.password,
+    token,
+    screens: process.env.BENCH_SCREENS?.split(",") ?? ["board", "list", "stats", "queue"],
+    queue,
+  };
 
   const got = new Map<string, Figures[]>(settings.map((s) => [s, []]));
   const began = new Date();
@@ -103,9 +128,22 @@ try {
     const lines: string[] = [];
     const boards = samples.flatMap((s) => (s.board ? [s.board] : []));
     if (boards.length) {
-      lines.push(routeLine(median(boards.map((b) => b.shown)), median(boards.map((b) => b.cold)), boards.flatMap((b) => b.cached)));
+      lines.push(
+        routeLine(
+          median(boards.map((b) => b.shown)),
+          median(boards.map((b) => b.cold)),
+          boards.flatMap((b) => b.cached),
+        ),
+      );
       const drags = boards.flatMap((b) => (b.drag ? [b.drag] : []));
-      lines.push(drags.length ? dragLine(drags.flatMap((d) => d.frames), null) : "dragging over three columns: not measured");
+      lines.push(
+        drags.length
+          ? dragLine(
+              drags.flatMap((d) => d.frames),
+              null,
+            )
+          : "dragging over three columns: not measured",
+      );
       const idle = boards.flatMap((b) => b.idle?.frames ?? []);
       if (idle.length) lines.push(`  ${idleLine(idle)}`);
     }

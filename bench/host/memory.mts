@@ -96,10 +96,12 @@ for (let i = 0; i < starts; i++) {
 
 const kinds = [...new Set(loaded.flatMap((l) => [...l.split.keys()]))];
 const part = (runs: Look[], kind: string, of: keyof Split | "all") =>
-  median(runs.map((l) => {
-    const s = l.split.get(kind) ?? { heap: 0, unnamed: 0, files: 0 };
-    return of === "all" ? s.heap + s.unnamed + s.files : s[of];
-  }));
+  median(
+    runs.map((l) => {
+      const s = l.split.get(kind) ?? { heap: 0, unnamed: 0, files: 0 };
+      return of === "all" ? s.heap + s.unnamed + s.files : s[of];
+    }),
+  );
 const total = (runs: Look[]) => median(runs.map((l) => [...l.split.values()].reduce((a, s) => a + s.heap + s.unnamed + s.files, 0)));
 console.log(`host: anonymous memory, three windows, signed out (${starts} starts, medians, MB):`);
 let fliteElsewhere = 0;
@@ -108,12 +110,17 @@ for (const kind of kinds) {
     `${mb(part(runs, kind, "all"))} ([heap] ${mb(part(runs, kind, "heap"))}, unnamed ${mb(part(runs, kind, "unnamed"))}, libraries' relocated data ${mb(part(runs, kind, "files"))})`;
   console.log(`  ${kind}: with the page ${row(loaded)}; empty pages ${row(blank)}`);
   const files = loaded.at(-1)!.files.get(kind) ?? new Map<string, number>();
-  const top = [...files].sort((a, b) => b[1] - a[1]).slice(0, 4).map(([f, kb]) => `${f.split("/").pop()} ${mb(kb)}`);
+  const top = [...files]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, 4)
+    .map(([f, kb]) => `${f.split("/").pop()} ${mb(kb)}`);
   const flite = [...files].filter(([f]) => /libflite/.test(f)).reduce((a, [, kb]) => a + kb, 0);
   console.log(`    most relocated data: ${top.join(", ")}; the speech libraries (flite) together ${mb(flite)}`);
   if (kind !== "vantle-desktop") fliteElsewhere += flite;
 }
 // WebKit's web and network processes load the speech stand-ins in place of flite's libraries.
-console.log(`  flite's relocated data in WebKit's web and network processes: ${mb(fliteElsewhere)} (aim: none, the stand-ins in their place: ${verdict(fliteElsewhere === 0)})`);
+console.log(
+  `  flite's relocated data in WebKit's web and network processes: ${mb(fliteElsewhere)} (aim: none, the stand-ins in their place: ${verdict(fliteElsewhere === 0)})`,
+);
 console.log(`  all: with the page ${mb(total(loaded))}, empty pages ${mb(total(blank))}; the page's own ≈ ${mb(total(loaded) - total(blank))}`);
 process.exit(0);

@@ -103,7 +103,9 @@ function memory(root: number): { rssMb: number; pssMb: number; anonMb: number } 
       const kind = processKind(pid);
       const was = byKind.get(kind) ?? { pss: 0, anon: 0 };
       byKind.set(kind, { pss: was.pss + own, anon: was.anon + anon });
-    } catch { /* the process ended while it was read */ }
+    } catch {
+      /* the process ended while it was read */
+    }
   }
   const mb = (kb: number) => Math.round(kb / 1024);
   const shares = [...byKind].sort((a, b) => b[1].pss - a[1].pss).map(([kind, m]) => `${kind} ${mb(m.pss)} (anonymous ${mb(m.anon)})`);
@@ -117,7 +119,11 @@ function processKind(pid: number): string {
   // Chromium rewrites its command line into one text: its switches are split at blanks too.
   const args = cmdline(pid).flatMap((a) => a.split(" "));
   const type = args.find((a) => a.startsWith("--type="))?.slice(7);
-  const sub = args.find((a) => a.startsWith("--utility-sub-type="))?.slice(19).split(".").pop();
+  const sub = args
+    .find((a) => a.startsWith("--utility-sub-type="))
+    ?.slice(19)
+    .split(".")
+    .pop();
   return type ? `chromium ${sub ?? type}` : comm(pid);
 }
 
@@ -127,7 +133,9 @@ function cpuTicks(root: number): number {
     try {
       const f = statFields(pid);
       ticks += Number(f[11]) + Number(f[12]);
-    } catch { /* the process ended while it was read */ }
+    } catch {
+      /* the process ended while it was read */
+    }
   }
   return ticks;
 }
@@ -150,7 +158,9 @@ function threadTicks(root: number): Map<string, { name: string; ticks: number }>
         const name = f.slice(f.indexOf("(") + 1, f.lastIndexOf(")"));
         const rest = f.slice(f.lastIndexOf(")") + 2).split(" ");
         out.set(`${pid}/${tid}`, { name: `${kind}: ${name}`, ticks: Number(rest[11]) + Number(rest[12]) });
-      } catch { /* the thread ended while it was read */ }
+      } catch {
+        /* the thread ended while it was read */
+      }
     }
   }
   return out;
@@ -279,7 +289,9 @@ async function end(child: ChildProcess): Promise<void> {
   const tree = treeOf(child.pid!);
   if (child.exitCode === null && child.signalCode === null) {
     child.kill("SIGTERM");
-    await waitFor("the program to end", async () => (child.exitCode !== null || child.signalCode !== null ? true : undefined), 15_000).catch(() => child.kill("SIGKILL"));
+    await waitFor("the program to end", async () => (child.exitCode !== null || child.signalCode !== null ? true : undefined), 15_000).catch(() =>
+      child.kill("SIGKILL"),
+    );
   }
   for (const pid of tree) {
     try {
@@ -298,7 +310,11 @@ function windowManager(): ChildProcess | null {
 
 /** The menu-bar item's name on the session bus, for a click on its icon. */
 function trayItem(): string | undefined {
-  const out = spawnSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"], { encoding: "utf8" }).stdout;
+  const out = spawnSync(
+    "gdbus",
+    ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
+    { encoding: "utf8" },
+  ).stdout;
   return /org\.kde\.StatusNotifierItem-[\d-]+/.exec(out)?.[0];
 }
 
@@ -372,12 +388,34 @@ async function hostSample(): Promise<Figures> {
         spawnSync("xdotool", ["windowactivate", "--sync", await shown("^Vantle$"), "key", "alt+F4"]);
         await gone("^Vantle$");
         spawnSync("xdotool", ["mousemove", "--sync", "900", "12"]);
-        spawnSync("gdbus", ["call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate", "900", "12"]);
+        spawnSync("gdbus", [
+          "call",
+          "--session",
+          "--dest",
+          item,
+          "--object-path",
+          "/StatusNotifierItem",
+          "--method",
+          "org.kde.StatusNotifierItem.Activate",
+          "900",
+          "12",
+        ]);
         await shown("^Vantle mini timer$");
       },
       hidden: async () => {
         // A second click on the icon closes the mini timer.
-        spawnSync("gdbus", ["call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate", "900", "12"]);
+        spawnSync("gdbus", [
+          "call",
+          "--session",
+          "--dest",
+          item,
+          "--object-path",
+          "/StatusNotifierItem",
+          "--method",
+          "org.kde.StatusNotifierItem.Activate",
+          "900",
+          "12",
+        ]);
         await gone("^Vantle mini timer$");
       },
       break: async () => {
@@ -397,10 +435,14 @@ async function hostSample(): Promise<Figures> {
 
 /** The DevTools port chromium chose, from the file it writes into its profile. */
 async function devtoolsPort(profile: string): Promise<number> {
-  return waitFor("chromium's DevTools port", async () => {
-    const port = Number(readFileSync(join(profile, "DevToolsActivePort"), "latin1").split("\n")[0]);
-    return port > 0 ? port : undefined;
-  }, 60_000);
+  return waitFor(
+    "chromium's DevTools port",
+    async () => {
+      const port = Number(readFileSync(join(profile, "DevToolsActivePort"), "latin1").split("\n")[0]);
+      return port > 0 ? port : undefined;
+    },
+    60_000,
+  );
 }
 
 /** Established TCP connections to `port` on this machine (a DevTools client connected). */
@@ -478,12 +520,17 @@ async function chromiumSample(): Promise<Figures> {
     }
   };
   const pages = (browser: Browser) => browser.contexts().flatMap((c) => c.pages());
-  const mainPage = (browser: Browser) => waitFor("the app window", async () => pages(browser).find((p) => p.url().startsWith(config.pageUrl) && !p.url().includes("panel.html")));
-  const panel = (browser: Browser, hash: string) => waitFor(`the ${hash} window`, async () => pages(browser).find((p) => p.url().endsWith(`panel.html${hash}`)));
+  const mainPage = (browser: Browser) =>
+    waitFor("the app window", async () => pages(browser).find((p) => p.url().startsWith(config.pageUrl) && !p.url().includes("panel.html")));
+  const panel = (browser: Browser, hash: string) =>
+    waitFor(`the ${hash} window`, async () => pages(browser).find((p) => p.url().endsWith(`panel.html${hash}`)));
   /** The quick and mini windows: popups of the panels' page at the host's sizes, minimised as the host keeps them hidden. */
   const openPanels = (browser: Browser) =>
     mainPage(browser).then(async (page) => {
-      for (const [hash, w, h] of [["#quick", 640, 476], ["#mini", 324, 520]] as const) {
+      for (const [hash, w, h] of [
+        ["#quick", 640, 476],
+        ["#mini", 324, 520],
+      ] as const) {
         const [popup] = await Promise.all([
           page.context().waitForEvent("page"),
           page.evaluate(`window.open(${JSON.stringify(`${config.pageUrl}panel.html${hash}`)}, "_blank", "popup,width=${w},height=${h}")`),
@@ -514,7 +561,9 @@ async function chromiumSample(): Promise<Figures> {
     //    desktop shell takes it from at its next start), and chromium closed.
     await driven(async (browser) => {
       const page = await mainPage(browser);
-      await page.evaluate(`localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: ${JSON.stringify(config.hubUrl)}, user: null }, version: 0 }))`);
+      await page.evaluate(
+        `localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl: ${JSON.stringify(config.hubUrl)}, user: null }, version: 0 }))`,
+      );
       await page.reload();
       await page.getByLabel("Email").fill(config.email);
       await page.getByLabel("Password").fill(config.password);

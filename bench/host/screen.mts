@@ -30,7 +30,10 @@ export class ScreenWatch {
   private waiters: (() => void)[] = [];
   private ended = false;
 
-  constructor(private readonly child: ChildProcess, private readonly err: () => string) {
+  constructor(
+    private readonly child: ChildProcess,
+    private readonly err: () => string,
+  ) {
     let partial = "";
     child.stdout!.on("data", (chunk: Buffer) => {
       const lines = (partial + chunk.toString()).split("\n");

@@ -30,7 +30,17 @@ const inPage = <T,>(fn: (...args: never[]) => unknown, ...args: unknown[]) => ap
 const navButton = `const navButton = (name) => [...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")]
   .find((b) => b.textContent.trim() === name || [...b.querySelectorAll("span")].some((s) => s.textContent.trim() === name));`;
 const radio = (name: string) => `[...document.querySelectorAll("[role=radio]")].find((r) => r.textContent.trim() === ${JSON.stringify(name)})`;
-const escape = () => app.actions([{ type: "key", id: "keys", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
+const escape = () =>
+  app.actions([
+    {
+      type: "key",
+      id: "keys",
+      actions: [
+        { type: "keyDown", value: "\uE00C" },
+        { type: "keyUp", value: "\uE00C" },
+      ],
+    },
+  ]);
 const out: Record<string, unknown> = {};
 
 async function goTo(name: string, shows: string): Promise<void> {
@@ -141,8 +151,13 @@ async function queue(): Promise<void> {
     if (config.queue) await saveQueue(config.hubUrl, config.token, config.queue);
     await goTo("Focus", `input[placeholder="What are you working on?"]`);
     await sleep(300);
-    await app.run(`${typeIntoScript} document.querySelector('input[placeholder="What are you working on?"]').focus(); typeInto('input[placeholder="What are you working on?"]', "my queue"); return true;`);
-    await seen("the queue's option", `return [...document.querySelectorAll("[role=option]")].some((o) => o.textContent.includes("Open your queue (500 waiting)"))`);
+    await app.run(
+      `${typeIntoScript} document.querySelector('input[placeholder="What are you working on?"]').focus(); typeInto('input[placeholder="What are you working on?"]', "my queue"); return true;`,
+    );
+    await seen(
+      "the queue's option",
+      `return [...document.querySelectorAll("[role=option]")].some((o) => o.textContent.includes("Open your queue (500 waiting)"))`,
+    );
     figures.opens.push(await inPage<number>(openQueue));
     await seen("card 400", `return (${showCard400.toString()})()`);
     figures.moves.push(await inPage(doThisNext));

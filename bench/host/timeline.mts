@@ -42,7 +42,12 @@ const pageTimes = `
 
 const variants = process.argv.length > 3 ? process.argv.slice(3) : [""];
 const envOf = (variant: string): Record<string, string> =>
-  Object.fromEntries(variant.split(/\s+/).filter(Boolean).map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]));
+  Object.fromEntries(
+    variant
+      .split(/\s+/)
+      .filter(Boolean)
+      .map((kv) => [kv.slice(0, kv.indexOf("=")), kv.slice(kv.indexOf("=") + 1)]),
+  );
 const samples = new Map<string, Map<string, number>[]>(variants.map((v) => [v, []]));
 for (let i = 0; i < runs * variants.length; i++) {
   const variant = variants[i % variants.length];
@@ -88,7 +93,9 @@ for (const [variant, list] of samples) {
 // first frame (not index.html's placeholder), so they do not load amid its first render.
 for (const [variant, list] of samples) {
   const held = list.filter((s) => (s.get("host hidden pages load") ?? -1) >= (s.get("host first paint main") ?? Infinity)).length;
-  console.log(`${variant || "as is"}: the panels' pages held until the main page's own first frame in ${held} of ${list.length} starts (aim: every start: ${verdict(held === list.length)})`);
+  console.log(
+    `${variant || "as is"}: the panels' pages held until the main page's own first frame in ${held} of ${list.length} starts (aim: every start: ${verdict(held === list.length)})`,
+  );
 }
 if (variants.length > 1) {
   console.log("exec → first contentful paint, each start:");

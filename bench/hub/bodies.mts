@@ -103,10 +103,18 @@ async function main(): Promise<void> {
     const refused = statuses.filter((s) => s === 413).length;
     const grewMb = peakMb - idleMb;
     const keptMb = afterMb - idleMb;
-    console.log(`hub bodies: ${bodies} bodies of ${bodyBytes / 1024 / 1024} MB to the sign-in route (forms with their length, JSON streamed), ${atOnce} at a time, in ${(took / 1000).toFixed(1)} s`);
-    console.log(`  answered 413: ${refused} of ${bodies}${refused === bodies ? "" : ` (others: ${statuses.filter((s) => s !== 413).join(", ")})`}; aim every one: ${verdict(refused === bodies)}`);
-    console.log(`  hub memory: idle ${idleMb.toFixed(0)} MB, peak ${peakMb.toFixed(0)} MB (+${grewMb.toFixed(0)} MB); aim within ${aimPeakMb} MB of idle: ${verdict(grewMb <= aimPeakMb)}`);
-    console.log(`  hub memory after: ${afterMb.toFixed(0)} MB (+${keptMb.toFixed(0)} MB); aim back within ${aimAfterMb} MB of idle: ${verdict(keptMb <= aimAfterMb)}`);
+    console.log(
+      `hub bodies: ${bodies} bodies of ${bodyBytes / 1024 / 1024} MB to the sign-in route (forms with their length, JSON streamed), ${atOnce} at a time, in ${(took / 1000).toFixed(1)} s`,
+    );
+    console.log(
+      `  answered 413: ${refused} of ${bodies}${refused === bodies ? "" : ` (others: ${statuses.filter((s) => s !== 413).join(", ")})`}; aim every one: ${verdict(refused === bodies)}`,
+    );
+    console.log(
+      `  hub memory: idle ${idleMb.toFixed(0)} MB, peak ${peakMb.toFixed(0)} MB (+${grewMb.toFixed(0)} MB); aim within ${aimPeakMb} MB of idle: ${verdict(grewMb <= aimPeakMb)}`,
+    );
+    console.log(
+      `  hub memory after: ${afterMb.toFixed(0)} MB (+${keptMb.toFixed(0)} MB); aim back within ${aimAfterMb} MB of idle: ${verdict(keptMb <= aimAfterMb)}`,
+    );
   } finally {
     await hub.stop();
   }

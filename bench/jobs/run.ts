@@ -18,7 +18,12 @@ async function main(): Promise<void> {
       if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
       return res.json();
     };
-    const { token } = await call("POST", "/api/auth/register", null, { name: "Bench", email: "bench@example.com", password: "bench-password", device_name: "bench" });
+    const { token } = await call("POST", "/api/auth/register", null, {
+      name: "Bench",
+      email: "bench@example.com",
+      password: "bench-password",
+      device_name: "bench",
+    });
     const native = (await call("GET", "/api/connections", token)).data.find((c: { provider: string }) => c.provider === "native").id;
 
     // One job of 50 steps, 100 sessions on each.
@@ -33,8 +38,14 @@ async function main(): Promise<void> {
         const n = chunk * 1000 + i;
         const at = start + n * 1_800_000;
         return {
-          status: "tracked", started_at: at, ended_at: at + 1_500_000, connection_id: board.connection_id, board_id: board.id,
-          board_name: board.name, task_id: taskIds[n % taskIds.length], task_title: "Step",
+          status: "tracked",
+          started_at: at,
+          ended_at: at + 1_500_000,
+          connection_id: board.connection_id,
+          board_id: board.id,
+          board_name: board.name,
+          task_id: taskIds[n % taskIds.length],
+          task_title: "Step",
         };
       });
       await call("POST", "/__test/sessions", token, { sessions });

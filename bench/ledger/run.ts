@@ -34,15 +34,26 @@ async function rollups(): Promise<void> {
       });
       return res.json();
     };
-    const { token } = await call("POST", "/api/auth/register", null, { name: "Bench", email: "bench@example.com", password: "bench-password", device_name: "bench" });
+    const { token } = await call("POST", "/api/auth/register", null, {
+      name: "Bench",
+      email: "bench@example.com",
+      password: "bench-password",
+      device_name: "bench",
+    });
     const statuses = ["tracked", "tracked", "unbilled", "billed"];
     for (let chunk = 0; chunk < 10; chunk++) {
       const sessions = Array.from({ length: 2000 }, (_, i) => {
         const n = chunk * 2000 + i;
         const start = yearStart + Math.floor((n / 20_000) * 365 * DAY) + (n % 9) * 3_600_000;
         return {
-          status: statuses[n % statuses.length], started_at: start, ended_at: start + 1_500_000,
-          connection_id: 1, board_id: `b${n % 12}`, board_name: `Board ${n % 12}`, task_id: `t${n % 300}`, task_title: `Task ${n % 300}`,
+          status: statuses[n % statuses.length],
+          started_at: start,
+          ended_at: start + 1_500_000,
+          connection_id: 1,
+          board_id: `b${n % 12}`,
+          board_name: `Board ${n % 12}`,
+          task_id: `t${n % 300}`,
+          task_title: `Task ${n % 300}`,
         };
       });
       await call("POST", "/__test/sessions", token, { sessions });
@@ -68,15 +79,26 @@ function tree(): void {
     days.push({ date, worked: 3600 + d, entries: 3, unbilled: d % 5 === 0 ? 1800 : 0, boards: ["1:a", `1:b${d % 4}`] });
   }
   days.reverse();
-  timingLine("buildTrackedTree, three years of days", time(100, () => buildTrackedTree(days, "en-GB")), 3);
+  timingLine(
+    "buildTrackedTree, three years of days",
+    time(100, () => buildTrackedTree(days, "en-GB")),
+    3,
+  );
 }
 
 function groups(): void {
   const sessions = Array.from({ length: 2000 }, (_, i) => ({
-    id: i, started_at: yearStart + i * 60_000, amount: 30, currency: i % 3 === 0 ? "EUR" : "GBP",
+    id: i,
+    started_at: yearStart + i * 60_000,
+    amount: 30,
+    currency: i % 3 === 0 ? "EUR" : "GBP",
     billing: i % 7 === 0 ? null : { connection_id: "9", client_id: i % 40, client_name: `Client ${i % 40}` },
   })) as unknown as Session[];
-  timingLine("clientGroups, 2,000 unbilled sessions", time(200, () => clientGroups(sessions, "en-GB")), 2);
+  timingLine(
+    "clientGroups, 2,000 unbilled sessions",
+    time(200, () => clientGroups(sessions, "en-GB")),
+    2,
+  );
 }
 
 tree();

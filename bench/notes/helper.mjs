@@ -26,7 +26,9 @@ try {
     count = answer.data.length;
   }
   samples.sort((a, b) => a - b);
-  console.log(`notes: the helper lists ${count} of 5,000 notes (Recently Deleted left out): ${samples[7].toFixed(1)} ms (aim 300 ms: ${verdict(samples[7] < 300)})`);
+  console.log(
+    `notes: the helper lists ${count} of 5,000 notes (Recently Deleted left out): ${samples[7].toFixed(1)} ms (aim 300 ms: ${verdict(samples[7] < 300)})`,
+  );
 } finally {
   rmSync(store, { recursive: true, force: true });
 }

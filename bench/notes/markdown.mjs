@@ -73,7 +73,9 @@ for (let i = 0; i < 5; i++) {
 }
 rmSync(dir, { recursive: true, force: true });
 
-console.log(`notes: noteHtmlToMarkdown of a ${(note.length / 1024 / 1024).toFixed(1)} MB note: ${ordinary.toFixed(1)} ms (aim 100 ms: ${verdict(ordinary < 100)})`);
+console.log(
+  `notes: noteHtmlToMarkdown of a ${(note.length / 1024 / 1024).toFixed(1)} MB note: ${ordinary.toFixed(1)} ms (aim 100 ms: ${verdict(ordinary < 100)})`,
+);
 console.log(
   firstCalls.length > 0
     ? `notes: noteHtmlToMarkdown of a 1.0 MB note, first call in a fresh process: ${middle(firstCalls).toFixed(1)} ms`

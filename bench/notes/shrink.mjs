@@ -42,7 +42,9 @@ try {
     const bitmap = await createImageBitmap(out.blob);
     return { ms: samples[2], size: photo.size, width: bitmap.width, height: bitmap.height };
   });
-  console.log(`files: shrinkImage of a 4000 × 3000 JPEG (${(result.size / 1024 / 1024).toFixed(1)} MB) to ${result.width} × ${result.height}: ${result.ms.toFixed(0)} ms (aim 1.5 s: ${verdict(result.ms < 1500)})`);
+  console.log(
+    `files: shrinkImage of a 4000 × 3000 JPEG (${(result.size / 1024 / 1024).toFixed(1)} MB) to ${result.width} × ${result.height}: ${result.ms.toFixed(0)} ms (aim 1.5 s: ${verdict(result.ms < 1500)})`,
+  );
 } finally {
   await browser.close();
 }

@@ -11,7 +11,7 @@ export function openQueue() {
   return new Promise((done, fail) => {
     const option = [...document.querySelectorAll("[role=option]")].find((o) => o.textContent.includes("Open your queue (500 waiting)"));
     const button = option && option.querySelector("button");
-    if (!button) return fail(new Error("no \"Open your queue (500 waiting)\" in the quick box"));
+    if (!button) return fail(new Error('no "Open your queue (500 waiting)" in the quick box'));
     const began = performance.now();
     button.click();
     const check = () => {

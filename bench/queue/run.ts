@@ -14,11 +14,24 @@ for (let b = 0; b < boards; b++) {
   const tasks: Task[] = [];
   for (let i = 0; i < perBoard; i++) {
     // Every fifth task is a subtask of the task before its run of five.
-    tasks.push({ id: `t${i}`, connection_id: "1", board_id: `b${b}`, column_id: "todo", parent_id: i % 5 === 0 ? null : `t${i - (i % 5)}`, title: `Task ${i}` } as Task);
+    tasks.push({
+      id: `t${i}`,
+      connection_id: "1",
+      board_id: `b${b}`,
+      column_id: "todo",
+      parent_id: i % 5 === 0 ? null : `t${i - (i % 5)}`,
+      title: `Task ${i}`,
+    } as Task);
   }
   lists.set(`1:b${b}`, tasks);
 }
-const item = (b: number, i: number): QueueItem => ({ connection_id: "1", board_id: `b${b}`, board_name: `Board ${b}`, task_id: `t${i}`, task_title: `Task ${i}` });
+const item = (b: number, i: number): QueueItem => ({
+  connection_id: "1",
+  board_id: `b${b}`,
+  board_name: `Board ${b}`,
+  task_id: `t${i}`,
+  task_title: `Task ${i}`,
+});
 const old: QueueItem[] = [];
 for (let i = 0; i < 500; i++) old.push(item(i % boards, (i * 2) % perBoard));
 const next: QueueItem[] = [...old];

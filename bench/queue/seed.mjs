@@ -14,7 +14,13 @@ export async function seedQueue(hubUrl, user) {
     }),
   }).then((r) => r.json());
   const connection = board.data.connection_id;
-  const items = Array.from({ length: 500 }, (_, i) => ({ connection_id: connection, board_id: "b", board_name: "Board", task_id: `t${i + 1}`, task_title: `Card ${i + 1}` }));
+  const items = Array.from({ length: 500 }, (_, i) => ({
+    connection_id: connection,
+    board_id: "b",
+    board_name: "Board",
+    task_id: `t${i + 1}`,
+    task_title: `Card ${i + 1}`,
+  }));
   await saveQueue(hubUrl, user.token, items);
   return items;
 }

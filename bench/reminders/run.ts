@@ -21,12 +21,25 @@ for (let i = 0; i < N; i++) {
   tasks.push({ id: `t${i}`, fields: fields(i, "t") });
   pairs.push({ reminder_id: `r${i}`, task_id: `t${i}`, r: fields(i, "old"), t: fields(i, "old") });
 }
-const boardTasks: Task[] = Array.from({ length: 2000 }, (_, i) => ({
-  id: `t${i}`, connection_id: "c", board_id: "b", column_id: i % 3 === 0 ? "done" : "todo", parent_id: null,
-  title: `Task ${i} with a title of ordinary length`, description: i % 2 ? "Some notes\nover two lines" : null,
-  labels: i % 5 === 0 ? ["urgent", "client"] : [], assignees: [], start_at: null, due_at: i % 4 === 0 ? "2026-03-10" : null,
-  due_has_time: false, allotted_minutes: null,
-}) as Task);
+const boardTasks: Task[] = Array.from(
+  { length: 2000 },
+  (_, i) =>
+    ({
+      id: `t${i}`,
+      connection_id: "c",
+      board_id: "b",
+      column_id: i % 3 === 0 ? "done" : "todo",
+      parent_id: null,
+      title: `Task ${i} with a title of ordinary length`,
+      description: i % 2 ? "Some notes\nover two lines" : null,
+      labels: i % 5 === 0 ? ["urgent", "client"] : [],
+      assignees: [],
+      start_at: null,
+      due_at: i % 4 === 0 ? "2026-03-10" : null,
+      due_has_time: false,
+      allotted_minutes: null,
+    }) as Task,
+);
 
 function median(run: () => unknown, times: number): number {
   const samples: number[] = [];
@@ -42,6 +55,8 @@ function median(run: () => unknown, times: number): number {
 const link = { pairs, ignored_reminders: [], ignored_tasks: [] };
 const actions = planRemindersSync(reminders, tasks, link).actions.length;
 const plan = median(() => planRemindersSync(reminders, tasks, link), 21);
-console.log(`reminders plan: ${reminders.length} reminders, ${tasks.length} tasks, ${pairs.length} pairs, ${actions} actions: median ${plan.toFixed(1)} ms (aim 50 ms: ${verdict(plan < 50)})`);
+console.log(
+  `reminders plan: ${reminders.length} reminders, ${tasks.length} tasks, ${pairs.length} pairs, ${actions} actions: median ${plan.toFixed(1)} ms (aim 50 ms: ${verdict(plan < 50)})`,
+);
 const fingerprint = median(() => tasksFingerprint(boardTasks), 51);
 console.log(`reminders fingerprint: ${boardTasks.length} tasks: median ${fingerprint.toFixed(2)} ms (aim 5 ms: ${verdict(fingerprint < 5)})`);

@@ -21,8 +21,22 @@ function openSession(): Session {
     events.push({ type: "pause", at, reason: i % 3 === 0 ? "Call" : null }, { type: "resume", at: at + 45_000 });
   }
   return {
-    id: 1, connection_id: 1, board_id: "b", board_name: "Board", task_id: "t", task_title: "Task", description: null,
-    mode: "open", work_minutes: 25, rhythm: null, run_id: null, events, status: "running", private: false, started_at: t0, ended_at: null,
+    id: 1,
+    connection_id: 1,
+    board_id: "b",
+    board_name: "Board",
+    task_id: "t",
+    task_title: "Task",
+    description: null,
+    mode: "open",
+    work_minutes: 25,
+    rhythm: null,
+    run_id: null,
+    events,
+    status: "running",
+    private: false,
+    started_at: t0,
+    ended_at: null,
   };
 }
 

@@ -52,7 +52,11 @@ try {
         }),
     );
     if (round > 0) times.push(ms);
-    await page.evaluate(() => [...document.querySelectorAll("button")].find((b) => b.textContent?.trim() === "Connections" && b.closest("main, section, div")?.querySelector("h2"))?.click());
+    await page.evaluate(() =>
+      [...document.querySelectorAll("button")]
+        .find((b) => b.textContent?.trim() === "Connections" && b.closest("main, section, div")?.querySelector("h2"))
+        ?.click(),
+    );
     await page.waitForFunction(() => document.querySelectorAll("li[data-board]").length === 0);
   }
   const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];

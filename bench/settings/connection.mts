@@ -7,11 +7,32 @@ import { verdict } from "../aims.mjs";
 
 const dom = new JSDOM("<!doctype html><html><body></body></html>", { pretendToBeVisual: true, url: "http://127.0.0.1/" });
 const g = globalThis as Record<string, unknown>;
-for (const key of ["window", "document", "navigator", "HTMLElement", "HTMLButtonElement", "Node", "MutationObserver", "Element", "getComputedStyle", "requestAnimationFrame", "cancelAnimationFrame", "KeyboardEvent", "MouseEvent", "Event"]) {
+for (const key of [
+  "window",
+  "document",
+  "navigator",
+  "HTMLElement",
+  "HTMLButtonElement",
+  "Node",
+  "MutationObserver",
+  "Element",
+  "getComputedStyle",
+  "requestAnimationFrame",
+  "cancelAnimationFrame",
+  "KeyboardEvent",
+  "MouseEvent",
+  "Event",
+]) {
   if (g[key] === undefined) g[key] = (dom.window as unknown as Record<string, unknown>)[key];
 }
 g.IS_REACT_ACT_ENVIRONMENT = false;
-(dom.window as unknown as { matchMedia: unknown }).matchMedia = () => ({ matches: false, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} });
+(dom.window as unknown as { matchMedia: unknown }).matchMedia = () => ({
+  matches: false,
+  addEventListener() {},
+  removeEventListener() {},
+  addListener() {},
+  removeListener() {},
+});
 g.matchMedia = (dom.window as unknown as { matchMedia: unknown }).matchMedia;
 
 const { QueryClient, QueryClientProvider } = await import("@tanstack/react-query");
@@ -28,16 +49,31 @@ const { patchTimeOnly } = await import("../../ui/frame/settings/timeOnly.ts");
 const qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
 useAuthStore.setState({ token: "bench" });
 const boards = Array.from({ length: 500 }, (_, i) => ({
-  id: `b${i}`, connection_id: "5", provider: "clickup", name: `List number ${i + 1}`, hidden: i % 10 === 0, time_only: false, creatable: true,
-  link: i % 3 === 0 ? { billing_connection_id: "9", client_id: 1, client_name: "Acme", hourly_rate: 80, currency: "GBP", invoice_mode: "append", line_breakdown: true } : null,
-  job: null, rhythm: null, shared: null, columns: [],
+  id: `b${i}`,
+  connection_id: "5",
+  provider: "clickup",
+  name: `List number ${i + 1}`,
+  hidden: i % 10 === 0,
+  time_only: false,
+  creatable: true,
+  link:
+    i % 3 === 0
+      ? { billing_connection_id: "9", client_id: 1, client_name: "Acme", hourly_rate: 80, currency: "GBP", invoice_mode: "append", line_breakdown: true }
+      : null,
+  job: null,
+  rhythm: null,
+  shared: null,
+  columns: [],
 }));
 const seed = () => {
   qc.setQueryData(queryKeys.me, { id: 1, name: "Ada", email: "a@x.test", email_verified_at: null, settings: userSettingsDefaults });
   qc.setQueryData(queryKeys.providers, [{ key: "clickup", name: "ClickUp", description: "", docs_url: null, kinds: ["tasks"], oauth: true, fields: [] }]);
   qc.setQueryData(queryKeys.connections, [{ id: "5", name: "Agency ClickUp", provider: "clickup", kinds: ["tasks"], status: "ok", last_error: null }]);
   qc.setQueryData(queryKeys.workspaces, []);
-  qc.setQueryData(queryKeys.boards, boards.filter((b) => !b.hidden));
+  qc.setQueryData(
+    queryKeys.boards,
+    boards.filter((b) => !b.hidden),
+  );
   qc.setQueryData(queryKeys.allBoards, boards);
 };
 const actions = { addConnection() {}, newBoard() {}, editBillingLink() {}, editTimerLengths() {}, setTimeOnly() {}, timeOnlyInFlight: () => null };

@@ -20,7 +20,15 @@ export async function startBenchHub(name: string): Promise<BenchHub> {
   const folder = mkdtempSync(join(tmpdir(), `vantle-${name}-bench-`));
   const hub = spawn(process.execPath, ["--import", "tsx", join(repo, "devhub/src/main.ts")], {
     cwd: repo,
-    env: { ...process.env, DEVHUB_PORT: "0", DEVHUB_DB: join(folder, "hub.sqlite"), DEVHUB_TEST: "1", DEVHUB_NO_DEMO: "1", DEVHUB_QUIET: "1", DEVHUB_REALTIME: "0" },
+    env: {
+      ...process.env,
+      DEVHUB_PORT: "0",
+      DEVHUB_DB: join(folder, "hub.sqlite"),
+      DEVHUB_TEST: "1",
+      DEVHUB_NO_DEMO: "1",
+      DEVHUB_QUIET: "1",
+      DEVHUB_REALTIME: "0",
+    },
     stdio: ["ignore", "pipe", "inherit"],
   });
   const stop = async () => {

@@ -41,7 +41,9 @@ try {
   // Chromium without a GPU composites in software. The host, drawing in software, tells the page so
   // and the page leaves the blur out from behind its dialogs (html.software-drawing): told the same
   // here, or every frame would pay for a blur the app never draws in software.
-  await page.addInitScript(() => document.addEventListener("readystatechange", () => document.documentElement.classList.add("software-drawing"), { once: true }));
+  await page.addInitScript(() =>
+    document.addEventListener("readystatechange", () => document.documentElement.classList.add("software-drawing"), { once: true }),
+  );
   await page.goto(site.url);
   await page.getByLabel("Email").fill("bench@example.com");
   await page.getByLabel("Password").fill("bench-shared-1000");

@@ -61,7 +61,9 @@ try {
       },
       [init, where],
     );
-    console.log(`  ${name}: median ${(median * 1000).toFixed(1)} µs, 98th ${(p99 * 1000).toFixed(1)} µs a key-down (aim < 100 µs: ${verdict(median * 1000 < 100)})`);
+    console.log(
+      `  ${name}: median ${(median * 1000).toFixed(1)} µs, 98th ${(p99 * 1000).toFixed(1)} µs a key-down (aim < 100 µs: ${verdict(median * 1000 < 100)})`,
+    );
   }
 } finally {
   await browser.close();

@@ -23,7 +23,12 @@ async function hubReads(): Promise<void> {
       });
       return res.json();
     };
-    const { token } = await call("POST", "/api/auth/register", null, { name: "Bench", email: "bench@example.com", password: "bench-password", device_name: "bench" });
+    const { token } = await call("POST", "/api/auth/register", null, {
+      name: "Bench",
+      email: "bench@example.com",
+      password: "bench-password",
+      device_name: "bench",
+    });
     await seedSessions(hub.url, token, yearStart, yearStart + 365 * DAY);
     // Timed from the request to the parsed answer, as the page waits for it; the seeding above is not.
     const measure = async (name: string, path: string, aim: number, check: (answer: { data: unknown }) => boolean) => {
@@ -42,15 +47,31 @@ async function hubReads(): Promise<void> {
     const first = (await call("GET", "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=America%2FNew_York", token)) as { data: { totals: { entries: number } } };
     if (!(first.data.totals.entries > 49_000)) throw new Error("the first read did not see the seeded year");
     console.log(`${"GET /me/stats, a year, first read".padEnd(44)} ${(performance.now() - cold).toFixed(2).padStart(7)} ms`);
-    await measure("GET /me/stats, a year of 50,000 sessions", "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=Europe%2FLondon", 250,
-      (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000);
+    await measure(
+      "GET /me/stats, a year of 50,000 sessions",
+      "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=Europe%2FLondon",
+      250,
+      (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000,
+    );
     // A zone off the whole hour: hotspots and days cut at quarter hours.
-    await measure("GET /me/stats, the same year in Kolkata", "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=Asia%2FKolkata", 250,
-      (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000);
-    await measure("GET /me/week, a week of that year", "/api/me/week?start=2025-06-11&tz=Europe%2FLondon", 40,
-      (a) => (a.data as { totals: { entries: number } }).totals.entries > 0);
-    await measure("GET /me/report, all time", "/api/me/report?range=all&tz=Europe%2FLondon", 400,
-      (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000);
+    await measure(
+      "GET /me/stats, the same year in Kolkata",
+      "/api/me/stats?from=2025-01-01&to=2025-12-31&tz=Asia%2FKolkata",
+      250,
+      (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000,
+    );
+    await measure(
+      "GET /me/week, a week of that year",
+      "/api/me/week?start=2025-06-11&tz=Europe%2FLondon",
+      40,
+      (a) => (a.data as { totals: { entries: number } }).totals.entries > 0,
+    );
+    await measure(
+      "GET /me/report, all time",
+      "/api/me/report?range=all&tz=Europe%2FLondon",
+      400,
+      (a) => (a.data as { totals: { entries: number } }).totals.entries > 49_000,
+    );
   } finally {
     await hub.close();
   }
@@ -58,8 +79,15 @@ async function hubReads(): Promise<void> {
 
 function geometry(): void {
   const days: Record<string, { worked_seconds: number; billed_seconds: number; interrupted_seconds: number }> = {};
-  for (let d = 0; d < 365; d++) days[new Date(yearStart + d * DAY).toISOString().slice(0, 10)] = { worked_seconds: 3600 + d * 17, billed_seconds: 600, interrupted_seconds: d % 3 ? 0 : 300 };
-  const hotspots = Array.from({ length: 7 }, (_, r) => Array.from({ length: 24 }, (_, h) => ({ focus_seconds: (r * 24 + h) * 60, interrupted_seconds: h * 10 })));
+  for (let d = 0; d < 365; d++)
+    days[new Date(yearStart + d * DAY).toISOString().slice(0, 10)] = {
+      worked_seconds: 3600 + d * 17,
+      billed_seconds: 600,
+      interrupted_seconds: d % 3 ? 0 : 300,
+    };
+  const hotspots = Array.from({ length: 7 }, (_, r) =>
+    Array.from({ length: 24 }, (_, h) => ({ focus_seconds: (r * 24 + h) * 60, interrupted_seconds: h * 10 })),
+  );
   const run = () => {
     heatCells("2025-01-01", "2025-12-31", days, "2025-06-11");
     hotspotCells(hotspots, "focus", "tracked");

@@ -9,8 +9,16 @@ export async function seedSessions(hubUrl, token, from, to, count = 50_000) {
       const n = first + i;
       const start = from + Math.floor((n / count) * (to - from - 12 * 3_600_000)) + (n % 11) * 3_600_000;
       return {
-        status: statuses[n % statuses.length], started_at: start, ended_at: start + 1_500_000, mode: n % 3 === 0 ? "allotted" : "open", work_minutes: 20,
-        connection_id: 1, board_id: `b${n % 40}`, board_name: `Board ${n % 40}`, task_id: `t${n % 900}`, task_title: `Task ${n % 900}`,
+        status: statuses[n % statuses.length],
+        started_at: start,
+        ended_at: start + 1_500_000,
+        mode: n % 3 === 0 ? "allotted" : "open",
+        work_minutes: 20,
+        connection_id: 1,
+        board_id: `b${n % 40}`,
+        board_name: `Board ${n % 40}`,
+        task_id: `t${n % 900}`,
+        task_title: `Task ${n % 900}`,
         interruptions: n % 5 === 0 ? [{ start_at: start + 600_000, end_at: start + 900_000, duration_seconds: 300, reason: n % 2 ? "Call" : "Chat" }] : [],
       };
     });

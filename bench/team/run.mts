@@ -72,20 +72,43 @@ async function hubFigures(): Promise<void> {
 async function cardTick(): Promise<void> {
   const now = Date.UTC(2026, 2, 4, 10);
   const session = (i: number): Session => ({
-    id: i, connection_id: "1", board_id: "b", board_name: "Shared", task_id: `t${i}`, task_title: `Task ${i}`, description: null,
-    mode: i % 3 === 0 ? "open" : "pomodoro", work_minutes: 25, rhythm: null, run_id: null, kind: null,
+    id: i,
+    connection_id: "1",
+    board_id: "b",
+    board_name: "Shared",
+    task_id: `t${i}`,
+    task_title: `Task ${i}`,
+    description: null,
+    mode: i % 3 === 0 ? "open" : "pomodoro",
+    work_minutes: 25,
+    rhythm: null,
+    run_id: null,
+    kind: null,
     events: [{ type: "start", at: now - (i % 30) * 60_000 }, ...(i % 4 === 0 ? [{ type: "pause", at: now - 30_000 }] : [])],
-    status: "running", private: false, started_at: now - (i % 30) * 60_000, ended_at: null,
+    status: "running",
+    private: false,
+    started_at: now - (i % 30) * 60_000,
+    ended_at: null,
   });
   const rows: PresenceRow[] = Array.from({ length: 60 }, (_, i) => ({
-    user_id: i + 1, name: `Person ${i}`, role: "member", colour: null, state: "focus", session: i % 5 === 4 ? null : session(i),
-    break_until: null, break_minutes: null, last_active_at: null, today: { focus_seconds: 3600, blocks: 2 },
+    user_id: i + 1,
+    name: `Person ${i}`,
+    role: "member",
+    colour: null,
+    state: "focus",
+    session: i % 5 === 4 ? null : session(i),
+    break_until: null,
+    break_minutes: null,
+    last_active_at: null,
+    today: { focus_seconds: 3600, blocks: 2 },
   }));
   const cards = (at: number) =>
     createElement(
       "div",
       null,
-      rows.map((row) => createElement(MemberCard, { key: row.user_id, row, now: cardNow(row, at), startOfToday: now - 10 * 3_600_000, own: row.user_id === 1, role: "owner" })),
+      rows.map((row) =>
+        createElement(MemberCard, { key: row.user_id, row, now: cardNow(row, at), startOfToday: now - 10 * 3_600_000, own: row.user_id === 1, role: "owner" }),
+      ),
     );
   const measure = (tick: (at: number) => void) => {
     for (let i = 0; i < 10; i++) tick(now + i * 1000);
@@ -98,14 +121,24 @@ async function cardTick(): Promise<void> {
     return samples;
   };
   timingLine("Team screen tick, 60 member cards", await domTick(cards, measure), 4);
-  timingLine("  (full markup render of the same cards)", measure((at) => renderToStaticMarkup(cards(at))), 4);
+  timingLine(
+    "  (full markup render of the same cards)",
+    measure((at) => renderToStaticMarkup(cards(at))),
+    4,
+  );
 }
 
 /** Mounts the cards in a jsdom document and re-renders them at each tick, committed synchronously. */
 async function domTick(cards: (at: number) => ReturnType<typeof createElement>, measure: (tick: (at: number) => void) => number[]): Promise<number[]> {
   const dom = new JSDOM("<!doctype html><div id=root></div>");
   const g = globalThis as Record<string, unknown>;
-  Object.assign(g, { window: dom.window, document: dom.window.document, navigator: dom.window.navigator, HTMLElement: dom.window.HTMLElement, Node: dom.window.Node });
+  Object.assign(g, {
+    window: dom.window,
+    document: dom.window.document,
+    navigator: dom.window.navigator,
+    HTMLElement: dom.window.HTMLElement,
+    Node: dom.window.Node,
+  });
   g.IS_REACT_ACT_ENVIRONMENT = false;
   const { createRoot } = await import("react-dom/client");
   const { flushSync } = await import("react-dom");

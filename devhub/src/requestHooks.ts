@@ -25,8 +25,16 @@ function cardColumns(hub: Hub, board: BoardRow): Map<string, string> {
 
 /** The ids of cards in a done column (or archived) on a board. */
 function doneCards(hub: Hub, board: BoardRow): Set<string> {
-  const done = new Set(columnsOf(board).filter((c) => c.kind === "done").map((c) => c.id));
-  return new Set(boardTasks(hub, board, true).filter((t) => t.archived === 1 || done.has(recordOf(t).column_id)).map((t) => t.id));
+  const done = new Set(
+    columnsOf(board)
+      .filter((c) => c.kind === "done")
+      .map((c) => c.id),
+  );
+  return new Set(
+    boardTasks(hub, board, true)
+      .filter((t) => t.archived === 1 || done.has(recordOf(t).column_id))
+      .map((t) => t.id),
+  );
 }
 
 type SessionRow = { id: number; record: string };
@@ -81,7 +89,14 @@ export function aroundRequest(hub: Hub, method: string, rawPath: string, caller:
         const connectionId = Number(session.connection_id);
         if (!Number.isInteger(connectionId) || typeof session.board_id !== "string") continue;
         fireWebhooks(hub, connectionId, session.board_id, "time.logged", {
-          session: { id: row.id, task_id: session.task_id ?? null, task_title: session.task_title ?? null, started_at: session.started_at, ended_at: session.ended_at ?? null, worked_seconds: session.worked_seconds ?? null },
+          session: {
+            id: row.id,
+            task_id: session.task_id ?? null,
+            task_title: session.task_title ?? null,
+            started_at: session.started_at,
+            ended_at: session.ended_at ?? null,
+            worked_seconds: session.worked_seconds ?? null,
+          },
         });
       }
     });

@@ -21,4 +21,26 @@ import { timeRoutes } from "./sessions/timeRoutes.ts";
 import { updateRoutes } from "./releases/updateRoutes.ts";
 import { taskTalkRoutes } from "./talk/taskTalkRoutes.ts";
 
-export const routeFamilies: Array<(router: Router) => void> = [accountRoutes, apiTokenRoutes, billingRoutes, providerRoutes, connectionRoutes, missiveRoutes, jobRoutes, notificationRoutes, presetRoutes, queueRoutes, requestRoutes, sharedQueueRoutes, spaceRoutes, teamRoutes, sessionRoutes, statsRoutes, dashboardRoutes, timeRoutes, updateRoutes, taskTalkRoutes, ...boardFamilies];
+export const routeFamilies: Array<(router: Router) => void> = [
+  accountRoutes,
+  apiTokenRoutes,
+  billingRoutes,
+  providerRoutes,
+  connectionRoutes,
+  missiveRoutes,
+  jobRoutes,
+  notificationRoutes,
+  presetRoutes,
+  queueRoutes,
+  requestRoutes,
+  sharedQueueRoutes,
+  spaceRoutes,
+  teamRoutes,
+  sessionRoutes,
+  statsRoutes,
+  dashboardRoutes,
+  timeRoutes,
+  updateRoutes,
+  taskTalkRoutes,
+  ...boardFamilies,
+];

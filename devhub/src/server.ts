@@ -8,9 +8,7 @@ import { authenticate, unauthenticated } from "./core/auth.ts";
 import type { Fault } from "./core/faults.ts";
 import { Hub } from "./core/hub.ts";
 import { aroundRequest } from "./requestHooks.ts";
-import {
-  busyWithUploads, checkBodyHeaders, forbidden, header, HttpError, parseQuery, readBody, readsForm, type FileReply, type Reply,
-} from "./core/http.ts";
+import { busyWithUploads, checkBodyHeaders, forbidden, header, HttpError, parseQuery, readBody, readsForm, type FileReply, type Reply } from "./core/http.ts";
 import { realtimeRoutes, realtimeTestRoutes } from "./realtime/realtimeRoutes.ts";
 import { Router, type Caller } from "./core/router.ts";
 import { routeFamilies } from "./routes.ts";

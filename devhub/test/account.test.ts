@@ -106,9 +106,13 @@ describe("bearer tokens", () => {
 
   it("lists devices with the current one marked and signs out the others", async () => {
     const { token } = await hub.register("ada@example.com", "correct horse");
-    const other = (await hub.call("POST", "/api/auth/login", { body: { email: "ada@example.com", password: "correct horse", device_name: "Phone" } })).body.token;
+    const other = (await hub.call("POST", "/api/auth/login", { body: { email: "ada@example.com", password: "correct horse", device_name: "Phone" } })).body
+      .token;
     const devices = (await hub.call("GET", "/api/me/devices", { token })).body.data;
-    expect(devices.map((d: { name: string; current: boolean }) => [d.name, d.current]).sort()).toEqual([["Phone", false], ["Test laptop", true]]);
+    expect(devices.map((d: { name: string; current: boolean }) => [d.name, d.current]).sort()).toEqual([
+      ["Phone", false],
+      ["Test laptop", true],
+    ]);
     expect((await hub.call("DELETE", "/api/me/devices", { token })).status).toBe(204);
     expect((await hub.call("GET", "/api/me", { token: other })).status).toBe(401);
     expect((await hub.call("GET", "/api/me", { token })).status).toBe(200);

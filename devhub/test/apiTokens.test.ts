@@ -52,7 +52,13 @@ function streamForever(res: import("node:http").ServerResponse, status: number):
 }
 await new Promise<void>((r) => receiver.listen(0, "127.0.0.1", () => r()));
 const receiverUrl = `http://127.0.0.1:${(receiver.address() as AddressInfo).port}/hook`;
-afterAll(() => new Promise<void>((r) => { receiver.closeAllConnections(); receiver.close(() => r()); }));
+afterAll(
+  () =>
+    new Promise<void>((r) => {
+      receiver.closeAllConnections();
+      receiver.close(() => r());
+    }),
+);
 
 /**
  * The limit of a try meant to be answered. The hub, the receiver and these tests share one event loop: on
@@ -117,7 +123,10 @@ describe("tokens", () => {
   ])("a personal key %s", async (_name, access, method, path, status) => {
     const { token, tasks } = await setup();
     const key = (await make(token, { name: "Key", kind: "personal", access })).body.token;
-    const answer = await hub.call(method, path === "tasks" ? tasks : path, { token: key, body: method === "POST" ? { title: "From a key", session_ids: [] } : undefined });
+    const answer = await hub.call(method, path === "tasks" ? tasks : path, {
+      token: key,
+      body: method === "POST" ? { title: "From a key", session_ids: [] } : undefined,
+    });
     expect(answer.status).toBe(status);
   });
 
@@ -154,7 +163,10 @@ describe("tokens", () => {
     expect(seeded.status).toBe(201);
     const key = (await make(token, { name: "Quote", board_id: board.id, scopes: ["time"] })).body.token;
     const mine = (await hub.call("GET", "/api/me/time?tz=UTC&by=board", { token })).body.data.buckets;
-    expect(mine.map((b: { key: string; worked_seconds: number }) => [b.key, b.worked_seconds])).toEqual([["2026-03-03", 1800], ["2026-03-02", 3900]]);
+    expect(mine.map((b: { key: string; worked_seconds: number }) => [b.key, b.worked_seconds])).toEqual([
+      ["2026-03-03", 1800],
+      ["2026-03-02", 3900],
+    ]);
     const seen = await hub.call("GET", "/api/me/time?tz=UTC&by=board", { token: key });
     expect(seen.status).toBe(200);
     expect(seen.body.data.buckets).toEqual([
@@ -170,7 +182,7 @@ describe("tokens", () => {
     ["an unknown scope", { name: "K", board_id: "BOARD", scopes: ["money"] }, "scopes"],
   ])("refuses %s with a 422", async (_name, body, key) => {
     const { token, board } = await setup();
-    const answer = await make(token, { ...body, ...(body as { board_id?: string }).board_id === "BOARD" ? { board_id: board.id } : {} });
+    const answer = await make(token, { ...body, ...((body as { board_id?: string }).board_id === "BOARD" ? { board_id: board.id } : {}) });
     expect(answer.status).toBe(422);
     expect(Object.keys(answer.body.errors)).toEqual([key]);
   });
@@ -217,7 +229,9 @@ describe("webhooks", () => {
   it("tells of a completed card without its price: a receiver reads no money", async () => {
     const s = await hooked();
     expect((await hub.call("POST", `${s.tasks.replace(/\/tasks$/, "")}/job`, { token: s.token, body: { quote: 300 } })).status).toBe(201);
-    expect((await hub.call("PATCH", `${s.tasks.replace(/\/tasks$/, "")}/job/tasks/${s.card.id}`, { token: s.token, body: { kind: "fixed", amount: 45 } })).status).toBe(200);
+    expect(
+      (await hub.call("PATCH", `${s.tasks.replace(/\/tasks$/, "")}/job/tasks/${s.card.id}`, { token: s.token, body: { kind: "fixed", amount: 45 } })).status,
+    ).toBe(200);
     await complete(s, s.card.id);
     await settle();
     expect(JSON.parse(received[0]!.body).data.task.billing).toMatchObject({ kind: "fixed", amount: null });
@@ -287,7 +301,10 @@ describe("webhooks", () => {
     try {
       const s = await setup();
       const made = (await make(s.token, { name: "Shopify", board_id: s.board.id, scopes: [] })).body;
-      const hook = await hub.call("POST", `/api/api-tokens/${made.data.id}/webhooks`, { token: s.token, body: { url: `http://orders.example:${port}/hook`, events: ["task.completed"] } });
+      const hook = await hub.call("POST", `/api/api-tokens/${made.data.id}/webhooks`, {
+        token: s.token,
+        body: { url: `http://orders.example:${port}/hook`, events: ["task.completed"] },
+      });
       expect(hook.status).toBe(201);
       const card = (await hub.call("POST", s.tasks, { token: s.token, body: { title: "Order #1" } })).body.data;
       await complete(s, card.id);
@@ -338,10 +355,12 @@ describe("webhooks", () => {
 
 describe("a space's integrations", () => {
   it("lists the space's board tokens and its members' keys; others' board tokens go by the owner or a manager, a key only by its maker", async () => {
-    const seeded = (await hub.call("POST", "/__test/seed", {
-      body: { users: ["ada", "bo", "cy", "dee"].map((n) => ({ name: n, email: `${n}@example.com`, password: "pw-123456" })) },
-    })).body.users as { id: number; token: string }[];
-    const [ada, bo, cy, dee] = seeded as [typeof seeded[0], typeof seeded[0], typeof seeded[0], typeof seeded[0]];
+    const seeded = (
+      await hub.call("POST", "/__test/seed", {
+        body: { users: ["ada", "bo", "cy", "dee"].map((n) => ({ name: n, email: `${n}@example.com`, password: "pw-123456" })) },
+      })
+    ).body.users as { id: number; token: string }[];
+    const [ada, bo, cy, dee] = seeded as [(typeof seeded)[0], (typeof seeded)[0], (typeof seeded)[0], (typeof seeded)[0]];
     const ws = (await hub.call("POST", "/api/workspaces", { token: ada.token, body: { name: "Studio" } })).body.data;
     const join = hub.hub.db.prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, ?)");
     join.run(ws.id, bo.id, "manager");
@@ -354,7 +373,10 @@ describe("a space's integrations", () => {
     await make(dee.token, { name: "Outsider", kind: "personal", access: "read" });
 
     const listed = (await hub.call("GET", `/api/workspaces/${ws.id}/integrations`, { token: cy.token })).body.data;
-    expect(listed.map((t: { name: string; made_by: { name: string } }) => [t.name, t.made_by.name])).toEqual([["Shopify", "ada"], ["Cy's script", "cy"]]);
+    expect(listed.map((t: { name: string; made_by: { name: string } }) => [t.name, t.made_by.name])).toEqual([
+      ["Shopify", "ada"],
+      ["Cy's script", "cy"],
+    ]);
     expect((await hub.call("GET", `/api/workspaces/${ws.id}/integrations`, { token: dee.token })).status).toBe(404);
 
     const revoke = (token: string, id: number) => hub.call("DELETE", `/api/workspaces/${ws.id}/integrations/${id}`, { token });
@@ -388,7 +410,7 @@ describe("webhook targets", () => {
   let rebinding: string[] | null = null;
   beforeEach(() => {
     rebinding = null;
-    setNameResolver(live.hub, async (host) => (host === "moving.example" && rebinding ? rebinding : names[host] ?? []));
+    setNameResolver(live.hub, async (host) => (host === "moving.example" && rebinding ? rebinding : (names[host] ?? [])));
   });
   afterEach(() => setNameResolver(live.hub, null));
 

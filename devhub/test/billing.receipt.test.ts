@@ -51,7 +51,11 @@ it("bills a run line by line, marks the refused line, and sends only that one ag
   const native = await boardWithCards(hub, user.id, b1, ["a", "b", "c"]);
   const billing = (await call("POST", "/__test/billing/connections", { provider: "stripe" })).body.data;
   await call("PUT", `/api/connections/${native}/boards/${b1}/link`, {
-    billing_connection_id: billing.id, client_id: billing.clients[0].id, client_name: billing.clients[0].name, hourly_rate: 90, currency: "EUR",
+    billing_connection_id: billing.id,
+    client_id: billing.clients[0].id,
+    client_name: billing.clients[0].name,
+    hourly_rate: 90,
+    currency: "EUR",
   });
 
   // One block of work across three tasks, then a stop.

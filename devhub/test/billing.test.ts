@@ -26,8 +26,14 @@ const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
 const minute = 60_000;
 const call = (method: string, path: string, body?: unknown) => hub.call(method, path, { token, body });
 const linkBody = (over: Record<string, unknown> = {}) => ({
-  billing_connection_id: billingConnection, client_id: clients[0].id, client_name: clients[0].name,
-  hourly_rate: null, currency: null, invoice_mode: "append", line_breakdown: true, ...over,
+  billing_connection_id: billingConnection,
+  client_id: clients[0].id,
+  client_name: clients[0].name,
+  hourly_rate: null,
+  currency: null,
+  invoice_mode: "append",
+  line_breakdown: true,
+  ...over,
 });
 
 beforeEach(async () => {
@@ -45,9 +51,18 @@ beforeEach(async () => {
 
 /** An open timer on a board, stopped after `seconds`. */
 async function worked(board: string, seconds: number, extra: Record<string, unknown> = {}, events: Record<string, unknown>[] = []) {
-  const { id } = (await call("POST", "/api/sessions", {
-    connection_id: native, board_id: board, board_name: "Client work", task_id: "t1", task_title: "Task", mode: "open", at: T0, ...extra,
-  })).body.data;
+  const { id } = (
+    await call("POST", "/api/sessions", {
+      connection_id: native,
+      board_id: board,
+      board_name: "Client work",
+      task_id: "t1",
+      task_title: "Task",
+      mode: "open",
+      at: T0,
+      ...extra,
+    })
+  ).body.data;
   for (const e of events) expect((await call("POST", `/api/sessions/${id}/events`, e)).status).toBe(200);
   const stopped = await call("POST", `/api/sessions/${id}/events`, { type: "stop", at: T0 + seconds * 1000 });
   expect(stopped.status).toBe(200);
@@ -130,7 +145,11 @@ describe("stored figures", () => {
     await call("PUT", "/api/me/settings", { rounding_minutes: 0 });
     const s = await worked(b1, 7 * 60 + 20);
     expect(s).toMatchObject({
-      status: "unbilled", billable_minutes: 7, hourly_rate: 100, currency: "USD", amount: 11.67,
+      status: "unbilled",
+      billable_minutes: 7,
+      hourly_rate: 100,
+      currency: "USD",
+      amount: 11.67,
       billing: { connection_id: billingConnection, client_id: clients[0].id, client_name: "Acme Ltd" },
     });
   });
@@ -182,8 +201,13 @@ describe("a stop's money, on the page and at the hub", () => {
     seconds: number;
   };
   const money = (s: Session) => ({
-    status: s.status, focus_seconds: s.focus_seconds, overtime_seconds: s.overtime_seconds,
-    billable_minutes: s.billable_minutes, amount: s.amount, hourly_rate: s.hourly_rate, currency: s.currency,
+    status: s.status,
+    focus_seconds: s.focus_seconds,
+    overtime_seconds: s.overtime_seconds,
+    billable_minutes: s.billable_minutes,
+    amount: s.amount,
+    hourly_rate: s.hourly_rate,
+    currency: s.currency,
   });
 
   // Each case stops a timer at the hub and works the same stop out as the page's receipt does at
@@ -194,19 +218,39 @@ describe("a stop's money, on the page and at the hub", () => {
     ["the user's rate and currency under a link without them", { settings: { rounding_minutes: 6, hourly_rate: 80, currency: "EUR" }, link: {}, seconds: 361 }],
     ["cents as the hub's arithmetic gives them", { settings: { rounding_minutes: 1 }, link: { hourly_rate: 8.1 }, seconds: 60 }],
     ["under a minute, which never bills", { settings: { rounding_minutes: 15 }, link: {}, seconds: 59 }],
-    ["a pause left out of the time", {
-      settings: { rounding_minutes: 5 }, link: { hourly_rate: 45 }, seconds: 20 * 60,
-      events: [{ type: "pause", after: 5 * 60 }, { type: "resume", after: 9 * 60 }],
-    }],
-    ["an allotment run over, overtime billed", { settings: { rounding_minutes: 1 }, link: { hourly_rate: 45 }, start: { mode: "allotted", work_minutes: 10 }, seconds: 13 * 60 + 30 }],
+    [
+      "a pause left out of the time",
+      {
+        settings: { rounding_minutes: 5 },
+        link: { hourly_rate: 45 },
+        seconds: 20 * 60,
+        events: [
+          { type: "pause", after: 5 * 60 },
+          { type: "resume", after: 9 * 60 },
+        ],
+      },
+    ],
+    [
+      "an allotment run over, overtime billed",
+      { settings: { rounding_minutes: 1 }, link: { hourly_rate: 45 }, start: { mode: "allotted", work_minutes: 10 }, seconds: 13 * 60 + 30 },
+    ],
     ["a linked board that tracks time only", { settings: { rounding_minutes: 15 }, link: {}, board: "time only", seconds: 25 * 60 }],
   ])("%s", async (_, c) => {
     expect((await call("PUT", "/api/me/settings", c.settings)).status).toBe(200);
     if (c.link) expect((await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody(c.link))).status).toBe(200);
     if (c.board === "time only") await call("PUT", `/api/connections/${native}/boards/${b1}/tracking`, { time_only: true });
-    let running = (await call("POST", "/api/sessions", {
-      connection_id: native, board_id: b1, board_name: "Client work", task_id: "t1", task_title: "Task", mode: "open", at: T0, ...c.start,
-    })).body.data as Session;
+    let running = (
+      await call("POST", "/api/sessions", {
+        connection_id: native,
+        board_id: b1,
+        board_name: "Client work",
+        task_id: "t1",
+        task_title: "Task",
+        mode: "open",
+        at: T0,
+        ...c.start,
+      })
+    ).body.data as Session;
     for (const e of c.events ?? []) {
       const answer = await call("POST", `/api/sessions/${running.id}/events`, { type: e.type, at: T0 + e.after * 1000 });
       expect(answer.status).toBe(200);
@@ -258,7 +302,10 @@ describe("time turned into money after the rate or the link changed", () => {
     await call("PUT", `/api/connections/${native}/boards/${b1}/link`, linkBody({ hourly_rate: 90 }));
     const after = async (id: number) => (await call("GET", `/api/sessions/${id}`)).body.data;
     expect(await after(waiting.id)).toMatchObject({
-      status: "unbilled", hourly_rate: 90, amount: 45, billing: { client_id: clients[0].id, client_name: "Acme Ltd" },
+      status: "unbilled",
+      hourly_rate: 90,
+      amount: 45,
+      billing: { client_id: clients[0].id, client_name: "Acme Ltd" },
     });
     expect(await after(elsewhere.id)).toMatchObject({ status: "unbilled", billing: null, amount: 30 });
     expect(await after(kept.id)).toMatchObject({ status: "tracked", billing: null, amount: null });
@@ -299,7 +346,10 @@ describe("sending to billing", () => {
     expect(again.body.data[0]).toMatchObject({ ok: true, invoice_id: answer.body.data[0].invoice_id });
     const invoices = (await call("GET", "/__test/billing/invoices")).body.data;
     expect(invoices).toHaveLength(1);
-    expect(invoices[0].lines.map((l: { session_id: number; amount: number }) => [l.session_id, l.amount])).toEqual([[a.id, 30], [b.id, 15]]);
+    expect(invoices[0].lines.map((l: { session_id: number; amount: number }) => [l.session_id, l.amount])).toEqual([
+      [a.id, 30],
+      [b.id, 15],
+    ]);
     expect((await call("DELETE", `/api/sessions/${a.id}`)).status).toBe(422);
   });
 
@@ -323,9 +373,17 @@ describe("sending to billing", () => {
     const bo = await hub.register("bo@example.com");
     const asBo = (method: string, path: string, body?: unknown) => hub.call(method, path, { token: bo.token, body });
     expect((await asBo("POST", "/api/workspaces/join", { code: space.join_code })).status).toBe(200);
-    const { id } = (await asBo("POST", "/api/sessions", {
-      connection_id: native, board_id: b1, board_name: "Client work", task_id: "t1", task_title: "Task", mode: "open", at: T0,
-    })).body.data;
+    const { id } = (
+      await asBo("POST", "/api/sessions", {
+        connection_id: native,
+        board_id: b1,
+        board_name: "Client work",
+        task_id: "t1",
+        task_title: "Task",
+        mode: "open",
+        at: T0,
+      })
+    ).body.data;
     const stopped = (await asBo("POST", `/api/sessions/${id}/events`, { type: "stop", at: T0 + 20 * 60_000 })).body.data;
     expect(stopped.billing?.connection_id).toBe(String(billingConnection));
 

@@ -25,22 +25,74 @@ async function boardWithCards() {
 type Listed = { id: string; columns: { id: string }[]; statuses_editable: boolean; start_column: string | null };
 const listed = (boards: Listed[], board: { id: string }): Listed => boards.find((b) => b.id === board.id)!;
 
-const S = (name: string, kind: string, id?: string, color?: string | null) => ({ ...(id ? { id } : {}), name, kind, ...(color !== undefined ? { color } : {}) });
+const S = (name: string, kind: string, id?: string, color?: string | null) => ({
+  ...(id ? { id } : {}),
+  name,
+  kind,
+  ...(color !== undefined ? { color } : {}),
+});
 const standard = [S("To do", "todo", "todo"), S("Doing", "doing", "doing"), S("Done", "done", "done")];
 
 describe("saving statuses", () => {
   type Row = [string, object[], Record<string, string> | undefined, [string, string][], Record<string, string>];
   it.each<Row>([
-    ["renames, recolours and reorders, keeping ids and cards", [S("Done", "done", "done"), S("Later", "todo", "todo", "#8b5cf6"), S("Now", "doing", "doing")], undefined,
-      [["done", "Done"], ["todo", "Later"], ["doing", "Now"]], { todo: "todo", doing: "doing", done: "done" }],
-    ["changes a kind", [S("To do", "todo", "todo"), S("Doing", "done", "doing"), S("Review", "doing"), S("Done", "done", "done")], undefined,
-      [["todo", "To do"], ["doing", "Doing"], ["s1", "Review"], ["done", "Done"]], { todo: "todo", doing: "doing", done: "done" }],
-    ["moves cards of a removed status to a kept one by id", [S("To do", "todo", "todo"), S("Review", "doing"), S("Done", "done", "done")], { doing: "done" },
-      [["todo", "To do"], ["s1", "Review"], ["done", "Done"]], { todo: "todo", doing: "done", done: "done" }],
-    ["moves cards into the first new status of a kind", [S("To do", "todo", "todo"), S("Review", "doing"), S("Check", "doing"), S("Done", "done", "done")], { doing: "doing" },
-      [["todo", "To do"], ["s1", "Review"], ["s2", "Check"], ["done", "Done"]], { todo: "todo", doing: "s1", done: "done" }],
-    ["reads a kind word as the kept status of that id first", [S("Waiting", "doing", "todo"), S("Inbox", "todo"), S("Done", "done", "done")], { doing: "todo" },
-      [["todo", "Waiting"], ["s1", "Inbox"], ["done", "Done"]], { todo: "todo", doing: "todo", done: "done" }],
+    [
+      "renames, recolours and reorders, keeping ids and cards",
+      [S("Done", "done", "done"), S("Later", "todo", "todo", "#8b5cf6"), S("Now", "doing", "doing")],
+      undefined,
+      [
+        ["done", "Done"],
+        ["todo", "Later"],
+        ["doing", "Now"],
+      ],
+      { todo: "todo", doing: "doing", done: "done" },
+    ],
+    [
+      "changes a kind",
+      [S("To do", "todo", "todo"), S("Doing", "done", "doing"), S("Review", "doing"), S("Done", "done", "done")],
+      undefined,
+      [
+        ["todo", "To do"],
+        ["doing", "Doing"],
+        ["s1", "Review"],
+        ["done", "Done"],
+      ],
+      { todo: "todo", doing: "doing", done: "done" },
+    ],
+    [
+      "moves cards of a removed status to a kept one by id",
+      [S("To do", "todo", "todo"), S("Review", "doing"), S("Done", "done", "done")],
+      { doing: "done" },
+      [
+        ["todo", "To do"],
+        ["s1", "Review"],
+        ["done", "Done"],
+      ],
+      { todo: "todo", doing: "done", done: "done" },
+    ],
+    [
+      "moves cards into the first new status of a kind",
+      [S("To do", "todo", "todo"), S("Review", "doing"), S("Check", "doing"), S("Done", "done", "done")],
+      { doing: "doing" },
+      [
+        ["todo", "To do"],
+        ["s1", "Review"],
+        ["s2", "Check"],
+        ["done", "Done"],
+      ],
+      { todo: "todo", doing: "s1", done: "done" },
+    ],
+    [
+      "reads a kind word as the kept status of that id first",
+      [S("Waiting", "doing", "todo"), S("Inbox", "todo"), S("Done", "done", "done")],
+      { doing: "todo" },
+      [
+        ["todo", "Waiting"],
+        ["s1", "Inbox"],
+        ["done", "Done"],
+      ],
+      { todo: "todo", doing: "todo", done: "done" },
+    ],
   ])("%s", async (_name, statuses, moves, columns, cards) => {
     const { B, card, board } = await boardWithCards();
     const answer = await api("PUT", `${B}/statuses`, { statuses, ...(moves ? { moves } : {}) });
@@ -54,7 +106,9 @@ describe("saving statuses", () => {
 
   it("keeps a colour and an other status's kind as sent", async () => {
     const { B } = await boardWithCards();
-    const answer = await api("PUT", `${B}/statuses`, { statuses: [S("To do", "todo", "todo", "#ef4444"), S("Doing", "doing", "doing"), S("Done", "done", "done")] });
+    const answer = await api("PUT", `${B}/statuses`, {
+      statuses: [S("To do", "todo", "todo", "#ef4444"), S("Doing", "doing", "doing"), S("Done", "done", "done")],
+    });
     expect(answer.body.data[0]).toEqual({ id: "todo", name: "To do", kind: "todo", color: "#ef4444" });
   });
 
@@ -104,7 +158,9 @@ describe("who may change a board's statuses", () => {
     const { B, other, board } = await sharedInto(role);
     const seen = (await other("GET", "/boards")).body.data.find((b: { name: string }) => b.name === "Jobs / Kitchen");
     expect(seen.statuses_editable).toBe(editable);
-    expect((await other("PUT", `${B}/statuses`, { statuses: [S("Later", "todo", "todo"), S("Doing", "doing", "doing"), S("Done", "done", "done")] })).status).toBe(status);
+    expect(
+      (await other("PUT", `${B}/statuses`, { statuses: [S("Later", "todo", "todo"), S("Doing", "doing", "doing"), S("Done", "done", "done")] })).status,
+    ).toBe(status);
     expect((await other("PUT", `${B}/labels`, { name: "ops", color: "#ef4444" })).status).toBe(status);
     expect(listed((await api("GET", "/boards")).body.data, board).statuses_editable).toBe(true);
   });
@@ -127,7 +183,12 @@ describe("task time", () => {
   it("adds up the stopped sessions of a task and the tasks named beside it", async () => {
     const { B, card, connection, board } = await boardWithCards();
     const run = async (taskId: string, at: number, minutes: number) => {
-      const started = (await hub.call("POST", "/api/sessions", { token, body: { connection_id: Number(connection), board_id: board.id, board_name: board.name, task_id: taskId, task_title: "x", mode: "open", at } })).body.data;
+      const started = (
+        await hub.call("POST", "/api/sessions", {
+          token,
+          body: { connection_id: Number(connection), board_id: board.id, board_name: board.name, task_id: taskId, task_title: "x", mode: "open", at },
+        })
+      ).body.data;
       await hub.call("POST", `/api/sessions/${started.id}/events`, { token, body: { type: "stop", at: at + minutes * 60_000 } });
     };
     await run(card.todo!, T0, 10);

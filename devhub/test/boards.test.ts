@@ -83,7 +83,7 @@ describe("native boards", () => {
   it("lists a board hidden by its user only when asked, and names the space it is shared into", async () => {
     const { board, B } = await nativeBoard();
     await api("PUT", `${B}/visibility`, { hidden: true });
-    const listed = async (query = "") => ((await api("GET", `/boards${query}`)).body.data as { id: string; name: string }[]);
+    const listed = async (query = "") => (await api("GET", `/boards${query}`)).body.data as { id: string; name: string }[];
     expect((await listed()).map((b) => b.name)).toEqual(["My tasks"]);
     expect((await listed("?include_hidden=1")).find((b) => b.id === board.id)).toMatchObject({ hidden: true });
     const space = (await api("POST", "/workspaces", { name: "Studio" })).body.data;
@@ -103,7 +103,11 @@ describe("native boards", () => {
     const { B } = await nativeBoard();
     const a = (await api("POST", `${B}/tasks`, { title: "A", column_id: "doing" })).body.data;
     const answer = await api("PUT", `${B}/statuses`, {
-      statuses: [{ id: "todo", name: "Backlog", kind: "todo" }, { name: "Working", kind: "doing" }, { name: "Shipped", kind: "done", color: "#22AA66" }],
+      statuses: [
+        { id: "todo", name: "Backlog", kind: "todo" },
+        { name: "Working", kind: "doing" },
+        { name: "Shipped", kind: "done", color: "#22AA66" },
+      ],
       moves: { doing: "todo" },
     });
     expect(answer.body.data).toEqual([
@@ -139,7 +143,9 @@ describe("write-back to a service", () => {
     const failed = (await api("GET", `${B}/tasks`)).body.data[0];
     expect(failed).toMatchObject({ sync_state: "failed", sync_error: "Trello is down." });
     const writes = (await api("GET", "/writes?state=failed")).body.data;
-    expect(writes).toEqual([{ id: failed.sync_write_id, connection_id: connection, board_id: "brd/1", task_id: "card:1", state: "failed", error: "Trello is down." }]);
+    expect(writes).toEqual([
+      { id: failed.sync_write_id, connection_id: connection, board_id: "brd/1", task_id: "card:1", state: "failed", error: "Trello is down." },
+    ]);
 
     expect((await api("POST", `/writes/${encodeURIComponent(failed.sync_write_id)}/retry`)).status).toBe(200);
     expect((await api("POST", `/writes/${failed.sync_write_id}/retry`)).status).toBe(409);
@@ -170,7 +176,9 @@ describe("write-back to a service", () => {
       body: {
         user_id: userId,
         provider: "trello",
-        boards: [{ id: "b2", name: "Ideas", columns: [{ id: "l1", name: "Ideas", kind: "todo", color: null }], tasks: [{ id: "c1", title: "Idea", column_id: "l1" }] }],
+        boards: [
+          { id: "b2", name: "Ideas", columns: [{ id: "l1", name: "Ideas", kind: "todo", color: null }], tasks: [{ id: "c1", title: "Idea", column_id: "l1" }] },
+        ],
       },
     });
     const B = `/connections/${seeded.body.data.connection_id}/boards/b2`;

@@ -37,8 +37,13 @@ describe("boot reads", () => {
   it("lists the providers it can connect, each with its fields", async () => {
     const { data } = (await hub.call("GET", "/api/providers", { token })).body;
     expect(data.map((p: { key: string; kinds: string[] }) => [p.key, p.kinds])).toEqual([
-      ["clickup", ["tasks"]], ["trello", ["tasks"]], ["github", ["tasks"]], ["missive", ["tasks"]],
-      ["stripe", ["billing"]], ["invoiceninja", ["billing"]], ["paymenter", ["billing"]],
+      ["clickup", ["tasks"]],
+      ["trello", ["tasks"]],
+      ["github", ["tasks"]],
+      ["missive", ["tasks"]],
+      ["stripe", ["billing"]],
+      ["invoiceninja", ["billing"]],
+      ["paymenter", ["billing"]],
     ]);
     for (const provider of data) {
       expect(provider.fields.length).toBeGreaterThan(0);
@@ -84,7 +89,9 @@ describe("queue and sprint", () => {
 
   it("saves a queue already above 500 that does not grow, and refuses one that does", async () => {
     const stored = Array.from({ length: 510 }, (_, i) => item(String(i)));
-    hub.hub.db.prepare("INSERT INTO queues (user_id, items) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET items = excluded.items").run(userId, JSON.stringify(stored));
+    hub.hub.db
+      .prepare("INSERT INTO queues (user_id, items) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET items = excluded.items")
+      .run(userId, JSON.stringify(stored));
     const shorter = await hub.call("PUT", "/api/me/queue", { token, body: { items: stored.slice(0, 499) } });
     expect(shorter.status).toBe(200);
     expect(shorter.body.data).toHaveLength(499);
@@ -111,14 +118,27 @@ describe("queue and sprint", () => {
 
   it.each([
     ["a card with an unknown state", { cards: [{ ...item("a"), allotted_minutes: null, state: "paused" }] }],
-    ["two cards on", { cards: [{ ...item("a"), allotted_minutes: null, state: "on" }, { ...item("b"), allotted_minutes: null, state: "on" }] }],
+    [
+      "two cards on",
+      {
+        cards: [
+          { ...item("a"), allotted_minutes: null, state: "on" },
+          { ...item("b"), allotted_minutes: null, state: "on" },
+        ],
+      },
+    ],
     ["a card without its task", { cards: [{ connection_id: "1", board_id: "b", allotted_minutes: null, state: "on" }] }],
     ["a budget in part minutes", { budget_minutes: 1.5 }],
     ["no start", { started_at: "soon" }],
     ["a held card without its place", { held: { queue: [{ item: item("q") }], shared: [] } }],
     ["held lists missing", { held: { queue: [] } }],
   ])("refuses a sprint with %s and keeps the one it had", async (_name, change) => {
-    const kept = { started_at: 1, budget_minutes: null, cards: [{ ...item("k"), allotted_minutes: 25, state: "on" }], held: { queue: [{ item: item("q"), index: 2 }], shared: [] } };
+    const kept = {
+      started_at: 1,
+      budget_minutes: null,
+      cards: [{ ...item("k"), allotted_minutes: 25, state: "on" }],
+      held: { queue: [{ item: item("q"), index: 2 }], shared: [] },
+    };
     await hub.call("PUT", "/api/me/sprint", { token, body: { sprint: kept } });
     const refused = await hub.call("PUT", "/api/me/sprint", { token, body: { sprint: { ...kept, ...change } } });
     expect(refused.status).toBe(422);

@@ -6,8 +6,7 @@ import { hubForFile, testHub } from "./helpers.ts";
 
 const hub = await hubForFile();
 
-const client = (token: string | null = null, timeoutMs?: number) =>
-  new HubClient({ baseUrl: hub.url + "/", getToken: () => token, timeoutMs });
+const client = (token: string | null = null, timeoutMs?: number) => new HubClient({ baseUrl: hub.url + "/", getToken: () => token, timeoutMs });
 
 const fault = (body: Record<string, unknown>) => hub.call("POST", "/__test/faults", { body });
 
@@ -35,7 +34,9 @@ describe("hub client against the stand-in hub", () => {
 
   it("shows a wrong password as the field's message", async () => {
     await hub.register("ada@example.com", "correct horse");
-    const error = await client().login({ email: "ada@example.com", password: "nope", device_name: "D" }).catch((e: unknown) => e);
+    const error = await client()
+      .login({ email: "ada@example.com", password: "nope", device_name: "D" })
+      .catch((e: unknown) => e);
     expect((error as HubError).field("email")).toBe("These credentials do not match our records.");
     expect(errorText(error)).toBe("These credentials do not match our records.");
   });
@@ -43,7 +44,9 @@ describe("hub client against the stand-in hub", () => {
   it("shows an injected 503 with the hub's message", async () => {
     const { token } = await hub.register();
     await fault({ method: "GET", path: "/api/workspaces", status: 503, body: { message: "The hub is down for maintenance." }, times: 1 });
-    const error = await client(token).workspaces().catch((e: unknown) => e);
+    const error = await client(token)
+      .workspaces()
+      .catch((e: unknown) => e);
     expect(error).toMatchObject({ status: 503 });
     expect(errorText(error)).toBe("The hub is down for maintenance.");
     expect(await client(token).workspaces()).toEqual([]);
@@ -51,7 +54,9 @@ describe("hub client against the stand-in hub", () => {
 
   it("shows an injected 429 as a wait in minutes from retry-after", async () => {
     await fault({ path: "/api/auth/login", status: 429, headers: { "retry-after": "150" }, body: { message: "Slow down." } });
-    const error = await client().login({ email: "a@b.co", password: "x", device_name: "D" }).catch((e: unknown) => e);
+    const error = await client()
+      .login({ email: "a@b.co", password: "x", device_name: "D" })
+      .catch((e: unknown) => e);
     expect(errorText(error)).toBe("Too many tries. Wait 3 minutes and try again.");
   });
 
@@ -62,7 +67,9 @@ describe("hub client against the stand-in hub", () => {
   ])("shows %s as an unreachable hub", async (_name, how) => {
     const { token } = await hub.register();
     await fault({ path: "/api/me", ...how, times: 1 });
-    const error = await client(token, 300).me().catch((e: unknown) => e);
+    const error = await client(token, 300)
+      .me()
+      .catch((e: unknown) => e);
     expect(error).toBeInstanceOf(TypeError);
     expect(errorText(error)).toBe("Can't reach the hub. Check the hub URL and that it's running.");
   });
@@ -73,7 +80,9 @@ describe("hub client against the stand-in hub", () => {
     const board = await client(token).createBoard(native.id, "Errands");
     const path = `/api/connections/${board.connection_id}/boards/${encodeURIComponent(board.id)}/tasks`;
     await fault({ method: "POST", path, dropAnswer: true, times: 1 });
-    const error = await client(token).createTask(board.connection_id, board.id, { title: "Made in the dark" }).catch((e: unknown) => e);
+    const error = await client(token)
+      .createTask(board.connection_id, board.id, { title: "Made in the dark" })
+      .catch((e: unknown) => e);
     expect(error).toBeInstanceOf(TypeError);
     const titles = (await client(token).tasks(board.connection_id, board.id)).map((t) => t.title);
     expect(titles.filter((t) => t === "Made in the dark")).toHaveLength(1);
@@ -83,7 +92,9 @@ describe("hub client against the stand-in hub", () => {
 
   it("quotes the hub URL in the time-out message", async () => {
     await fault({ path: "/api/me", stall: "body", times: 1 });
-    const error = await client("x", 200).me().catch((e: unknown) => e);
+    const error = await client("x", 200)
+      .me()
+      .catch((e: unknown) => e);
     expect((error as Error).message).toBe(`The hub at ${hub.url}/ didn't respond in time.`);
   });
 

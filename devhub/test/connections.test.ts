@@ -43,12 +43,32 @@ describe("connecting by token", () => {
   });
 
   it.each([
-    ["a token the service refuses", { provider: "clickup", credentials: { token: "bad-token-1" } }, "credentials.token", "ClickUp didn’t accept this personal api token."],
+    [
+      "a token the service refuses",
+      { provider: "clickup", credentials: { token: "bad-token-1" } },
+      "credentials.token",
+      "ClickUp didn’t accept this personal api token.",
+    ],
     ["a missing required field", { provider: "trello", credentials: { token: "trello-token" } }, "credentials.key", "API key is required."],
-    ["an address of another scheme", { provider: "paymenter", credentials: { url: "ftp://x.example.com", token: "paymenter-1" } }, "credentials.url", "Give the address as http(s)://…"],
-    ["an address with user info", { provider: "paymenter", credentials: { url: "https://me:pw@x.example.com", token: "paymenter-1" } }, "credentials.url", "Give the address as http(s)://…"],
+    [
+      "an address of another scheme",
+      { provider: "paymenter", credentials: { url: "ftp://x.example.com", token: "paymenter-1" } },
+      "credentials.url",
+      "Give the address as http(s)://…",
+    ],
+    [
+      "an address with user info",
+      { provider: "paymenter", credentials: { url: "https://me:pw@x.example.com", token: "paymenter-1" } },
+      "credentials.url",
+      "Give the address as http(s)://…",
+    ],
     ["credentials over 4 KB", { provider: "clickup", credentials: { token: "x".repeat(4100) } }, "credentials", "Those credentials are longer than 4 KB."],
-    ["a name over 80 characters", { provider: "clickup", name: "n".repeat(81), credentials: { token: "pk_12345678" } }, "name", "Names are at most 80 characters."],
+    [
+      "a name over 80 characters",
+      { provider: "clickup", name: "n".repeat(81), credentials: { token: "pk_12345678" } },
+      "name",
+      "Names are at most 80 characters.",
+    ],
   ])("refuses %s with a 422 and stores nothing", async (_name, body, key, message) => {
     const { token } = await signedIn();
     const before = (await hub.call("GET", "/api/connections", { token })).body.data.length;
@@ -58,7 +78,10 @@ describe("connecting by token", () => {
     expect((await hub.call("GET", "/api/connections", { token })).body.data.length).toBe(before);
   });
 
-  it.each([["an unknown provider", "asana"], ["the native provider", "native"]])("answers 404 for %s", async (_name, provider) => {
+  it.each([
+    ["an unknown provider", "asana"],
+    ["the native provider", "native"],
+  ])("answers 404 for %s", async (_name, provider) => {
     const { token } = await signedIn();
     expect((await connect(token, { provider, credentials: { token: "whatever-123" } })).status).toBe(404);
   });
@@ -87,7 +110,15 @@ describe("test, remove and call figures", () => {
     await hub.call("POST", `/api/connections/${id}/test`, { token });
     await hub.call("POST", `/api/connections/${id}/test`, { token });
     const calls = (await hub.call("GET", "/api/connections", { token })).body.data.find((c: { id: string }) => c.id === id).calls;
-    expect(calls).toEqual({ last_minute: 2, last_hour: 4, peak_minute: 2, top: [{ kind: "verify", calls: 3 }, { kind: "boards", calls: 1 }] });
+    expect(calls).toEqual({
+      last_minute: 2,
+      last_hour: 4,
+      peak_minute: 2,
+      top: [
+        { kind: "verify", calls: 3 },
+        { kind: "boards", calls: 1 },
+      ],
+    });
     await hub.call("PUT", "/__test/clock", { body: { now: start + 3 * 3_600_000 } });
     const later = (await hub.call("GET", "/api/connections", { token })).body.data.find((c: { id: string }) => c.id === id).calls;
     expect(later).toEqual({ last_minute: 0, last_hour: 0, peak_minute: 0, top: [] });
@@ -135,24 +166,44 @@ describe("browser sign-in", () => {
     const { token } = await signedIn();
     const started = (await hub.call("POST", "/api/connect/github", { token })).body;
     await decide(started.url, "deny");
-    expect((await hub.call("GET", `/api/connect/github/${started.ticket}`, { token })).body).toEqual({ state: "failed", message: "You didn’t allow Vantle to use GitHub." });
+    expect((await hub.call("GET", `/api/connect/github/${started.ticket}`, { token })).body).toEqual({
+      state: "failed",
+      message: "You didn’t allow Vantle to use GitHub.",
+    });
     expect((await hub.call("GET", "/api/connections", { token })).body.data.map((c: { provider: string }) => c.provider)).toEqual(["native"]);
   });
 
   it.each([
-    ["another user's ticket", async (t: { ticket: string }) => (await hub.call("GET", `/api/connect/clickup/${t.ticket}`, { token: (await signedIn("bo@example.com")).token })).status],
-    ["a made-up ticket", async () => (await hub.call("GET", "/api/connect/clickup/nope", { token: (await hub.call("POST", "/api/auth/login", { body: { email: "ada@example.com", password: "correct horse", device_name: "D" } })).body.token })).status],
-    ["an expired ticket", async (t: { ticket: string; token: string }) => {
-      await hub.call("PUT", "/__test/clock", { body: { now: Date.now() + 11 * 60_000 } });
-      return (await hub.call("GET", `/api/connect/clickup/${t.ticket}`, { token: t.token })).status;
-    }],
+    [
+      "another user's ticket",
+      async (t: { ticket: string }) => (await hub.call("GET", `/api/connect/clickup/${t.ticket}`, { token: (await signedIn("bo@example.com")).token })).status,
+    ],
+    [
+      "a made-up ticket",
+      async () =>
+        (
+          await hub.call("GET", "/api/connect/clickup/nope", {
+            token: (await hub.call("POST", "/api/auth/login", { body: { email: "ada@example.com", password: "correct horse", device_name: "D" } })).body.token,
+          })
+        ).status,
+    ],
+    [
+      "an expired ticket",
+      async (t: { ticket: string; token: string }) => {
+        await hub.call("PUT", "/__test/clock", { body: { now: Date.now() + 11 * 60_000 } });
+        return (await hub.call("GET", `/api/connect/clickup/${t.ticket}`, { token: t.token })).status;
+      },
+    ],
   ])("answers 404 for %s", async (_name, ask) => {
     const { token } = await signedIn();
     const started = (await hub.call("POST", "/api/connect/clickup", { token })).body;
     expect(await ask({ ...started, token })).toBe(404);
   });
 
-  it.each([["an unknown provider", "asana"], ["a provider without browser sign-in", "trello"]])("answers 404 to start %s", async (_name, provider) => {
+  it.each([
+    ["an unknown provider", "asana"],
+    ["a provider without browser sign-in", "trello"],
+  ])("answers 404 to start %s", async (_name, provider) => {
     const { token } = await signedIn();
     expect((await hub.call("POST", `/api/connect/${provider}`, { token })).status).toBe(404);
   });

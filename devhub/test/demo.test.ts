@@ -23,8 +23,20 @@ beforeAll(async () => {
 
 afterAll(() => hub?.close());
 
-type Session = { id: number; status: string; task_title: string; started_at: number; ended_at: number; billable_minutes: number; amount: number | null;
-  hourly_rate: number; currency: string; billing: { client_name: string; invoice_id: string | null } | null; board_id: string; interruptions: unknown[] };
+type Session = {
+  id: number;
+  status: string;
+  task_title: string;
+  started_at: number;
+  ended_at: number;
+  billable_minutes: number;
+  amount: number | null;
+  hourly_rate: number;
+  currency: string;
+  billing: { client_name: string; invoice_id: string | null } | null;
+  board_id: string;
+  interruptions: unknown[];
+};
 
 async function sessions(status: string): Promise<Session[]> {
   const answer = await as("GET", `/api/sessions?status=${status}`);
@@ -39,8 +51,14 @@ describe("a new demo account", () => {
   });
 
   it("has two boards with cards in every column, one billing its client at its own rate", async () => {
-    const boards = (await as("GET", "/api/boards")).body.data as Array<{ connection_id: string; id: string; name: string; columns: { id: string; kind: string }[];
-      link: { client_name: string; hourly_rate: number; currency: string } | null; shared: { workspace_name: string } | null }>;
+    const boards = (await as("GET", "/api/boards")).body.data as Array<{
+      connection_id: string;
+      id: string;
+      name: string;
+      columns: { id: string; kind: string }[];
+      link: { client_name: string; hourly_rate: number; currency: string } | null;
+      shared: { workspace_name: string } | null;
+    }>;
     const seeded = boards.filter((b) => demoWeek.boards.some((p) => p.name === b.name));
     expect(seeded.map((b) => b.name)).toEqual(demoWeek.boards.map((p) => p.name));
     for (const board of seeded) {
@@ -62,9 +80,24 @@ describe("a new demo account", () => {
     const waiting = await sessions("unbilled");
     const timeOnly = await sessions("tracked");
     const planned = demoWeek.sessions;
-    expect(billed.map((s) => s.task_title).sort()).toEqual(planned.filter((s) => "billed" in s).map((s) => s.card).sort());
-    expect(waiting.map((s) => s.task_title).sort()).toEqual(planned.filter((s) => s.board === "client" && !("billed" in s)).map((s) => s.card).sort());
-    expect(timeOnly.map((s) => s.task_title).sort()).toEqual(planned.filter((s) => s.board === "studio").map((s) => s.card).sort());
+    expect(billed.map((s) => s.task_title).sort()).toEqual(
+      planned
+        .filter((s) => "billed" in s)
+        .map((s) => s.card)
+        .sort(),
+    );
+    expect(waiting.map((s) => s.task_title).sort()).toEqual(
+      planned
+        .filter((s) => s.board === "client" && !("billed" in s))
+        .map((s) => s.card)
+        .sort(),
+    );
+    expect(timeOnly.map((s) => s.task_title).sort()).toEqual(
+      planned
+        .filter((s) => s.board === "studio")
+        .map((s) => s.card)
+        .sort(),
+    );
 
     // Money at the link's rate, worked out by the hub as a stop and a bill do it: minutes rounded up
     // to the quarter hour, the pause left out.
@@ -92,7 +125,10 @@ describe("a new demo account", () => {
     const spaces = (await as("GET", "/api/workspaces")).body.data as { id: number; name: string; role: string }[];
     expect(spaces.map((s) => [s.name, s.role])).toEqual([[demoWeek.space, "owner"]]);
     const detail = (await as("GET", `/api/workspaces/${spaces[0]!.id}`)).body.data as { members: { name: string; role: string }[]; invites: unknown[] };
-    expect(detail.members.map((m) => [m.name, m.role]).sort()).toEqual([["Demo User", "owner"], [demoWeek.teammate.name, "member"]]);
+    expect(detail.members.map((m) => [m.name, m.role]).sort()).toEqual([
+      ["Demo User", "owner"],
+      [demoWeek.teammate.name, "member"],
+    ]);
     expect(detail.invites).toEqual([]);
     // The space's week from six days ago, in this machine's zone, as the sessions were laid out.
     const first = new Date(localTime(now, 6, "12:00"));

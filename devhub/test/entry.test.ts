@@ -21,7 +21,12 @@ describe("entry and quick box on the hub", () => {
   it("keeps a typed task's start with its time, its allotment and its label, and finds it by title", async () => {
     const B = await datedBoard();
     const made = await api("POST", `${B}/tasks`, {
-      title: "Write report", column_id: "todo", start_at: "2026-12-17T14:00:00.000Z", start_has_time: true, allotted_minutes: 45, labels: ["home"],
+      title: "Write report",
+      column_id: "todo",
+      start_at: "2026-12-17T14:00:00.000Z",
+      start_has_time: true,
+      allotted_minutes: 45,
+      labels: ["home"],
     });
     expect(made.status).toBe(201);
     const stored = (await api("GET", `${B}/tasks/${made.body.data.id}`)).body.data;
@@ -108,7 +113,13 @@ describe("breaks and travel from the quick box", () => {
     const B = await datedBoard();
     const t = (await api("POST", `${B}/tasks`, { title: "Fit the units" })).body.data;
     const started = await api("POST", "/sessions", {
-      connection_id: t.connection_id, board_id: t.board_id, task_id: t.id, task_title: t.title, mode: "open", kind: "travel", at: Date.now(),
+      connection_id: t.connection_id,
+      board_id: t.board_id,
+      task_id: t.id,
+      task_title: t.title,
+      mode: "open",
+      kind: "travel",
+      at: Date.now(),
     });
     expect(started.status).toBe(201);
     expect(started.body.data).toMatchObject({ mode: "open", kind: "travel", task_id: t.id });

@@ -34,13 +34,56 @@ const cases: Hostile[] = [
   { name: "dotted __proto__ in a query", method: "GET", path: "/api/auth/registration?__proto__.headers.x-polluted=1", status: 422 },
   { name: "dotted __proto__ inside brackets", method: "GET", path: "/api/auth/registration?a[__proto__.authorization]=Bearer%20T", status: 422 },
   { name: "a list position far past any list", method: "GET", path: "/api/auth/registration?a[99999999][x]=1", status: 422 },
-  { name: "constructor.prototype bracketed in a query", method: "GET", path: "/api/auth/registration?constructor[prototype][authorization]=Bearer%20T", status: 200 },
-  { name: "constructor.prototype nested in a query", method: "GET", path: "/api/auth/registration?a[constructor][prototype][headers][x-polluted]=1", status: 200 },
-  { name: "__proto__ at the top of a body", method: "POST", path: "/api/auth/login", body: '{"__proto__":{"authorization":"Bearer T"},"email":"a@b.c","password":"x"}', status: 422 },
-  { name: "__proto__ deep in a body", method: "POST", path: "/api/auth/login", body: '{"email":"a@b.c","password":"x","x":[{"y":{"__proto__":{"headers":{"x-polluted":"1"}}}}]}', status: 422 },
-  { name: "__proto__ in a settings write", method: "PUT", path: "/api/me/settings", body: '{"__proto__":{"headers":{"x-polluted":"1"}}}', signedIn: true, status: 422 },
-  { name: "constructor.prototype in a settings write", method: "PUT", path: "/api/me/settings", body: '{"constructor":{"prototype":{"authorization":"Bearer T"}}}', signedIn: true, status: 200 },
-  { name: "toString and valueOf in a settings write", method: "PUT", path: "/api/me/settings", body: '{"toString":1,"valueOf":{"headers":{"x-polluted":"1"}}}', signedIn: true, status: 200 },
+  {
+    name: "constructor.prototype bracketed in a query",
+    method: "GET",
+    path: "/api/auth/registration?constructor[prototype][authorization]=Bearer%20T",
+    status: 200,
+  },
+  {
+    name: "constructor.prototype nested in a query",
+    method: "GET",
+    path: "/api/auth/registration?a[constructor][prototype][headers][x-polluted]=1",
+    status: 200,
+  },
+  {
+    name: "__proto__ at the top of a body",
+    method: "POST",
+    path: "/api/auth/login",
+    body: '{"__proto__":{"authorization":"Bearer T"},"email":"a@b.c","password":"x"}',
+    status: 422,
+  },
+  {
+    name: "__proto__ deep in a body",
+    method: "POST",
+    path: "/api/auth/login",
+    body: '{"email":"a@b.c","password":"x","x":[{"y":{"__proto__":{"headers":{"x-polluted":"1"}}}}]}',
+    status: 422,
+  },
+  {
+    name: "__proto__ in a settings write",
+    method: "PUT",
+    path: "/api/me/settings",
+    body: '{"__proto__":{"headers":{"x-polluted":"1"}}}',
+    signedIn: true,
+    status: 422,
+  },
+  {
+    name: "constructor.prototype in a settings write",
+    method: "PUT",
+    path: "/api/me/settings",
+    body: '{"constructor":{"prototype":{"authorization":"Bearer T"}}}',
+    signedIn: true,
+    status: 200,
+  },
+  {
+    name: "toString and valueOf in a settings write",
+    method: "PUT",
+    path: "/api/me/settings",
+    body: '{"toString":1,"valueOf":{"headers":{"x-polluted":"1"}}}',
+    signedIn: true,
+    status: 200,
+  },
 ];
 
 async function send(hub: TestHub, c: Hostile, token: string) {
@@ -205,7 +248,9 @@ describe("long arguments", { timeout: 30_000 }, () => {
     const hub = await testHub();
     try {
       const { token } = await hub.register();
-      const entry = (await hub.call("POST", "/__test/sessions", { token, body: { sessions: [{ started_at: Date.UTC(2026, 2, 2, 9), ended_at: Date.UTC(2026, 2, 2, 10) }] } })).body.data.ids[0];
+      const entry = (
+        await hub.call("POST", "/__test/sessions", { token, body: { sessions: [{ started_at: Date.UTC(2026, 2, 2, 9), ended_at: Date.UTC(2026, 2, 2, 10) }] } })
+      ).body.data.ids[0];
       const [method, path, body] = request(entry);
       const answer = await hub.call(method, path, { token, body });
       expect(answer.status).toBe(422);
@@ -258,12 +303,21 @@ describe("other client-grown fields", { timeout: 30_000 }, () => {
       const B = `/api/connections/${connection}/boards/${encodeURIComponent(board.id)}`;
       const task = await hub.call("POST", `${B}/tasks`, { token, body: { title: "T", column_id: "todo", labels: ["toString", "valueOf"] } });
       expect(task.status).toBe(201);
-      for (const [name, color] of [["__proto__", "#112233"], ["constructor", "#445566"], ["valueOf", "#778899"]]) {
+      for (const [name, color] of [
+        ["__proto__", "#112233"],
+        ["constructor", "#445566"],
+        ["valueOf", "#778899"],
+      ]) {
         expect((await hub.call("PUT", `${B}/labels`, { token, body: { name, color } })).status).toBe(200);
       }
       const labels = (await hub.call("GET", `${B}/labels`, { token })).body.data as { name: string; color: string | null }[];
       expect(Object.fromEntries(labels.map((l) => [l.name, l.color]))).toEqual(
-        Object.fromEntries([["toString", null], ["valueOf", "#778899"], ["__proto__", "#112233"], ["constructor", "#445566"]]),
+        Object.fromEntries([
+          ["toString", null],
+          ["valueOf", "#778899"],
+          ["__proto__", "#112233"],
+          ["constructor", "#445566"],
+        ]),
       );
     } finally {
       await hub.close();

@@ -24,14 +24,28 @@ async function board(u: Caller, name: string, titles: string[]) {
 }
 
 async function work(u: Caller, boardId: string, taskId: string, from: number, minutes: number) {
-  const s = (await u.call("POST", "/api/sessions", { connection_id: u.native, board_id: boardId, board_name: "Job", task_id: taskId, task_title: "Step", mode: "open", at: from })).body.data;
+  const s = (
+    await u.call("POST", "/api/sessions", {
+      connection_id: u.native,
+      board_id: boardId,
+      board_name: "Job",
+      task_id: taskId,
+      task_title: "Step",
+      mode: "open",
+      at: from,
+    })
+  ).body.data;
   await u.call("POST", `/api/sessions/${s.id}/events`, { type: "stop", at: from + minutes * minute });
 }
 
 async function linkToClient(u: Caller, boardId: string, rate = 60) {
   const billing = (await u.call("POST", "/__test/billing/connections", { provider: "stripe" })).body.data;
   await u.call("PUT", `/api/connections/${u.native}/boards/${boardId}/link`, {
-    billing_connection_id: billing.id, client_id: billing.clients[0].id, client_name: billing.clients[0].name, hourly_rate: rate, currency: "EUR",
+    billing_connection_id: billing.id,
+    client_id: billing.clients[0].id,
+    client_name: billing.clients[0].name,
+    hourly_rate: rate,
+    currency: "EUR",
   });
 }
 
@@ -51,7 +65,11 @@ describe("a board made a job", () => {
 
     const job = (await ada.call("GET", `${b.B}/job`)).body.data;
     // New cards go on top, so the steps read in the board's order: Tile, Fit, Strip.
-    expect(job.steps.map((s: { title: string; done: boolean }) => [s.title, s.done])).toEqual([["Tile", false], ["Fit", true], ["Strip", false]]);
+    expect(job.steps.map((s: { title: string; done: boolean }) => [s.title, s.done])).toEqual([
+      ["Tile", false],
+      ["Fit", true],
+      ["Strip", false],
+    ]);
     expect(job.totals.actual_seconds).toBe(105 * 60);
     expect(job.totals.over_seconds).toBe(30 * 60 + 15 * 60);
     expect(job.totals.effective_hourly_rate).toBe(342.86);
@@ -148,12 +166,19 @@ describe("presets", () => {
     const rooms = presets.find((p: { has_areas: boolean }) => p.has_areas);
     expect(rooms).toMatchObject({ builtin: true, can_edit: false });
     const made = await ada.call("POST", `/api/presets/${rooms.id}/jobs`, {
-      name: "12 High St", quote: 900, workspace_id: null, areas: ["Kitchen", { name: "Hall", sections: [] }],
+      name: "12 High St",
+      quote: 900,
+      workspace_id: null,
+      areas: ["Kitchen", { name: "Hall", sections: [] }],
     });
     expect(made.status).toBe(201);
     const { board: b, job } = made.body.data;
     expect(job.steps.map((s: { title: string }) => s.title)).toEqual([
-      "Check in and protect floors", "Strip · Kitchen", "Fill and sand · Kitchen", "Paint · Kitchen", "Clean up and hand over",
+      "Check in and protect floors",
+      "Strip · Kitchen",
+      "Fill and sand · Kitchen",
+      "Paint · Kitchen",
+      "Clean up and hand over",
     ]);
     expect(job.steps.map((s: { area: string | null }) => s.area)).toEqual([null, "Kitchen", "Kitchen", "Kitchen", null]);
     expect(job).toMatchObject({ quote: 900, preset_name: "Repaint rooms", chained: true, yours: true });
@@ -171,16 +196,35 @@ describe("presets", () => {
   it("saves, merges steps by key and refuses bad input without writing", async () => {
     const ada = await user();
     const made = await ada.call("POST", "/api/presets", {
-      name: "Boiler service", description: null, chained: true, time_only: false, quote: 120, extras_need_ok: true, workspace_id: null,
-      steps: [{ title: "Check", allotted_minutes: 20, billing: "fixed", billing_amount: 30 }, { title: "Clean", allotted_minutes: 40 }],
+      name: "Boiler service",
+      description: null,
+      chained: true,
+      time_only: false,
+      quote: 120,
+      extras_need_ok: true,
+      workspace_id: null,
+      steps: [
+        { title: "Check", allotted_minutes: 20, billing: "fixed", billing_amount: 30 },
+        { title: "Clean", allotted_minutes: 40 },
+      ],
     });
     expect(made.status).toBe(201);
     const preset = made.body.data;
     expect(preset.can_edit).toBe(true);
     const [check, clean] = preset.steps;
     // Sending only key, title and minutes keeps the billing stored on the step.
-    const merged = (await ada.call("PATCH", `/api/presets/${preset.id}`, { steps: [{ key: clean.key, title: "Clean", allotted_minutes: 45 }, { key: check.key, title: "Check", allotted_minutes: 25 }] })).body.data;
-    expect(merged.steps.map((s: { key: string; allotted_minutes: number }) => [s.key, s.allotted_minutes])).toEqual([[clean.key, 45], [check.key, 25]]);
+    const merged = (
+      await ada.call("PATCH", `/api/presets/${preset.id}`, {
+        steps: [
+          { key: clean.key, title: "Clean", allotted_minutes: 45 },
+          { key: check.key, title: "Check", allotted_minutes: 25 },
+        ],
+      })
+    ).body.data;
+    expect(merged.steps.map((s: { key: string; allotted_minutes: number }) => [s.key, s.allotted_minutes])).toEqual([
+      [clean.key, 45],
+      [check.key, 25],
+    ]);
     expect(merged.steps[1]).toMatchObject({ billing: "fixed", billing_amount: 30 });
 
     const tooMany = Array.from({ length: 51 }, (_, i) => ({ title: `Step ${i}` }));
@@ -245,7 +289,10 @@ describe("boards made in a service", () => {
     ["clickup", "space", "Choose a Space or folder."],
   ])("%s makes boards in one of its locations, always the user's own", async (provider, creation, refusal) => {
     const u = await user(`${provider}-maker@example.com`);
-    const connected = await u.call("POST", "/api/connections", { provider, credentials: provider === "trello" ? { key: "k-123456", token: "t-123456" } : { token: "pk_12345678" } });
+    const connected = await u.call("POST", "/api/connections", {
+      provider,
+      credentials: provider === "trello" ? { key: "k-123456", token: "t-123456" } : { token: "pk_12345678" },
+    });
     expect(connected.status).toBe(201);
     const id = connected.body.data.id as string;
     expect(connected.body.data.board_creation).toBe(creation);
@@ -259,7 +306,9 @@ describe("boards made in a service", () => {
     const made = await u.call("POST", `/api/connections/${id}/boards`, { name: "Launch", location: places[1]!.id, workspace_id: space.id });
     expect(made.status).toBe(201);
     expect(made.body.data).toMatchObject({ name: "Launch", connection_id: id, shared: null });
-    const listed = (await u.call("GET", "/api/boards")).body.data.filter((b: { connection_id: string; name: string }) => b.connection_id === id && b.name === "Launch");
+    const listed = (await u.call("GET", "/api/boards")).body.data.filter(
+      (b: { connection_id: string; name: string }) => b.connection_id === id && b.name === "Launch",
+    );
     expect(listed).toHaveLength(1);
   });
 
@@ -276,7 +325,17 @@ describe("End and start next on a job", () => {
     const ada = await user();
     const b = await board(ada, "Two steps", ["Second", "First"]);
     await ada.call("POST", `${b.B}/job`, { quote: null });
-    const first = (await ada.call("POST", "/api/sessions", { connection_id: ada.native, board_id: b.id, board_name: "Two steps", task_id: b.tasks[1], task_title: "First", mode: "open", at: T0 })).body.data;
+    const first = (
+      await ada.call("POST", "/api/sessions", {
+        connection_id: ada.native,
+        board_id: b.id,
+        board_name: "Two steps",
+        task_id: b.tasks[1],
+        task_title: "First",
+        mode: "open",
+        at: T0,
+      })
+    ).body.data;
     const step = await ada.call("POST", `/api/sessions/${first.id}/next`, { at: T0 + 10 * minute });
     expect(step.body).toMatchObject({ job_done: false, data: { task_id: b.tasks[0], status: "running" } });
     const last = await ada.call("POST", `/api/sessions/${step.body.data.id}/next`, { at: T0 + 20 * minute });
@@ -290,7 +349,16 @@ describe("End and start next on a job", () => {
 describe("what jobs like this usually take", () => {
   it("compares a job with the other finished jobs from its preset, whole and step by step", async () => {
     const ada = await user();
-    const preset = (await ada.call("POST", "/api/presets", { name: "Service", steps: [{ title: "Check", allotted_minutes: 30 }, { title: "Clean", allotted_minutes: 30 }], workspace_id: null })).body.data;
+    const preset = (
+      await ada.call("POST", "/api/presets", {
+        name: "Service",
+        steps: [
+          { title: "Check", allotted_minutes: 30 },
+          { title: "Clean", allotted_minutes: 30 },
+        ],
+        workspace_id: null,
+      })
+    ).body.data;
     const make = async (name: string) => (await ada.call("POST", `/api/presets/${preset.id}/jobs`, { name, quote: null, workspace_id: null })).body.data;
     const first = await make("First");
     const B1 = `/api/connections/${first.board.connection_id}/boards/${first.board.id}`;
@@ -314,13 +382,25 @@ describe("a job's clock", () => {
     const ada = await user();
     const b = await board(ada, "Kitchen", ["Fit"]);
     await ada.call("POST", `${b.B}/job`, { quote: null });
-    const s = (await ada.call("POST", "/api/sessions", {
-      connection_id: ada.native, board_id: b.id, board_name: "Kitchen", task_id: b.tasks[0], task_title: "Fit", mode: "pomodoro", at: T0,
-    })).body.data;
+    const s = (
+      await ada.call("POST", "/api/sessions", {
+        connection_id: ada.native,
+        board_id: b.id,
+        board_name: "Kitchen",
+        task_id: b.tasks[0],
+        task_title: "Fit",
+        mode: "pomodoro",
+        at: T0,
+      })
+    ).body.data;
     const w = s.work_minutes as number;
     // The run changes over by itself: a block, its 5-minute break, 10 minutes, a 5-minute pause, 5 minutes.
     expect(s.rhythm.changeover).toBe("auto");
-    const events: [string, number][] = [["pause", w + 15], ["resume", w + 20], ["stop", w + 25]];
+    const events: [string, number][] = [
+      ["pause", w + 15],
+      ["resume", w + 20],
+      ["stop", w + 25],
+    ];
     for (const [type, at] of events) {
       const sent = await ada.call("POST", `/api/sessions/${s.id}/events`, { type, at: T0 + at * minute });
       expect([type, sent.status, sent.body.message]).toEqual([type, 200, undefined]);
@@ -342,7 +422,8 @@ describe("quote advice from a preset's jobs", () => {
   ] as const)("%s", async (_what, quote, rate, nudge) => {
     const u = await user(`nudge-${quote}-${rate}@example.com`);
     expect((await u.call("PUT", "/api/me/settings", { hourly_rate: rate })).status).toBe(200);
-    const preset = (await u.call("POST", "/api/presets", { name: "Service", quote, steps: [{ title: "Do", allotted_minutes: 60 }], workspace_id: null })).body.data;
+    const preset = (await u.call("POST", "/api/presets", { name: "Service", quote, steps: [{ title: "Do", allotted_minutes: 60 }], workspace_id: null })).body
+      .data;
     const made = (await u.call("POST", `/api/presets/${preset.id}/jobs`, { name: "One", quote, workspace_id: null })).body.data;
     const B = `/api/connections/${made.board.connection_id}/boards/${made.board.id}`;
     await work(u, made.board.id, made.job.steps[0].task_id, T0, 120);

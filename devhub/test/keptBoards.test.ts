@@ -12,7 +12,13 @@ const hub = await hubForFile();
 // A loopback receiver, so the board token's webhook can be made with a secret in its path.
 const receiver: Server = createServer((_req, res) => res.writeHead(200).end());
 await new Promise<void>((r) => receiver.listen(0, "127.0.0.1", () => r()));
-afterAll(() => new Promise<void>((r) => { receiver.closeAllConnections(); receiver.close(() => r()); }));
+afterAll(
+  () =>
+    new Promise<void>((r) => {
+      receiver.closeAllConnections();
+      receiver.close(() => r());
+    }),
+);
 const hookPath = "/hooks/sk-kitchen-7f3a9c";
 
 type Person = { id: number; token: string };
@@ -51,10 +57,14 @@ beforeEach(async () => {
   const crew = (await owner("POST", `/api/workspaces/${space}/teams`, { name: "Crew", member_ids: [ada.id, b.id] })).body.data;
   expect((await owner("PUT", `/api/workspaces/${space}/board-teams`, { provider: "native", board_id: "kitchen", team_ids: [crew.id] })).status).toBe(200);
 
-  const queue = (await owner("POST", `/api/workspaces/${space}/queues`, {
-    name: "Support", open: true, items: [card("kitchen", "k1"), card("lobby", "l1"), card("kitchen", "k2")],
-    follow: { connection_id: native, board_id: "kitchen", column_ids: ["todo"], column_name: "To do" },
-  })).body.data;
+  const queue = (
+    await owner("POST", `/api/workspaces/${space}/queues`, {
+      name: "Support",
+      open: true,
+      items: [card("kitchen", "k1"), card("lobby", "l1"), card("kitchen", "k2")],
+      follow: { connection_id: native, board_id: "kitchen", column_ids: ["todo"], column_name: "To do" },
+    })
+  ).body.data;
   queueId = queue.id;
   const items = queue.items as { id: number; board_id: string; task_id: string }[];
   keptItem = items.find((i) => i.task_id === "k1")!.id;
@@ -63,7 +73,9 @@ beforeEach(async () => {
   const token = (await owner("POST", "/api/api-tokens", { name: "Kitchen shop", board_id: "kitchen", scopes: [] })).body.data;
   tokenId = token.id;
   const port = (receiver.address() as AddressInfo).port;
-  expect((await owner("POST", `/api/api-tokens/${tokenId}/webhooks`, { url: `http://127.0.0.1:${port}${hookPath}`, events: ["task.completed"] })).status).toBe(201);
+  expect((await owner("POST", `/api/api-tokens/${tokenId}/webhooks`, { url: `http://127.0.0.1:${port}${hookPath}`, events: ["task.completed"] })).status).toBe(
+    201,
+  );
 });
 
 const queueOf = async (p: Person) => (await as(p)("GET", `/api/workspaces/${space}/queues`)).body.data[0];
@@ -123,7 +135,10 @@ const checks: Check[] = [
   {
     name: "the kept board's token in the space's integrations",
     gets: same([], ["Kitchen shop"]),
-    read: async (p) => (await as(p)("GET", `/api/workspaces/${space}/integrations`)).body.data.filter((t: { kind: string }) => t.kind !== "personal").map((t: { name: string }) => t.name),
+    read: async (p) =>
+      (await as(p)("GET", `/api/workspaces/${space}/integrations`)).body.data
+        .filter((t: { kind: string }) => t.kind !== "personal")
+        .map((t: { name: string }) => t.name),
   },
   {
     name: "revoking the kept board's token from the space's integrations",

@@ -30,7 +30,10 @@ beforeEach(async () => {
   linked = await board("Acme site");
   plain = await board("Own time");
   await call("PUT", `/api/connections/${native}/boards/${linked}/link`, {
-    billing_connection_id: billing.id, client_id: billing.clients[0].id, hourly_rate: 90, currency: "EUR",
+    billing_connection_id: billing.id,
+    client_id: billing.clients[0].id,
+    hourly_rate: 90,
+    currency: "EUR",
   });
   const task = async (b: string, title: string) => (await call("POST", `/api/connections/${native}/boards/${b}/tasks`, { title })).body.data.id as string;
   linkedTask = await task(linked, "Homepage");
@@ -38,7 +41,12 @@ beforeEach(async () => {
 });
 
 const onPlain = (extra: Record<string, unknown>) => ({
-  connection_id: native, board_id: plain, board_name: "Own time", task_id: plainTask, task_title: "Reading", ...extra,
+  connection_id: native,
+  board_id: plain,
+  board_name: "Own time",
+  task_id: plainTask,
+  task_title: "Reading",
+  ...extra,
 });
 
 describe("day rollups", () => {
@@ -57,14 +65,20 @@ describe("day rollups", () => {
     expect(london.body.data.buckets).toEqual([
       { key: "2025-03-31", worked_seconds: 300, entries: 1, boards: [{ connection_id: String(native), board_id: plain }] },
       {
-        key: "2025-03-30", worked_seconds: 2100, entries: 2,
-        boards: [{ connection_id: String(native), board_id: linked }, { connection_id: String(native), board_id: plain }],
+        key: "2025-03-30",
+        worked_seconds: 2100,
+        entries: 2,
+        boards: [
+          { connection_id: String(native), board_id: linked },
+          { connection_id: String(native), board_id: plain },
+        ],
       },
       { key: "2025-03-29", worked_seconds: 660, entries: 1, boards: [{ connection_id: String(native), board_id: plain }] },
     ]);
     const tokyo = await call("GET", "/api/me/time?grain=day&tz=Asia%2FTokyo&status[]=tracked");
     expect(tokyo.body.data.buckets.map((b: { key: string; entries: number }) => [b.key, b.entries])).toEqual([
-      ["2025-03-31", 1], ["2025-03-30", 3],
+      ["2025-03-31", 1],
+      ["2025-03-30", 3],
     ]);
     expect(tokyo.body.data.buckets[0].boards).toBeUndefined();
     const unbilled = await call("GET", "/api/me/time?grain=day&tz=UTC&status[]=unbilled");
@@ -92,8 +106,7 @@ describe("day rollups", () => {
 describe("session lists", () => {
   it("answers unbilled and tracked lists whole, and the billed history as its newest 1,000", async () => {
     const base = at("2025-01-01T09:00:00Z");
-    const many = (status: string, n: number) =>
-      Array.from({ length: n }, (_, i) => onPlain({ status, started_at: base + i * minute, focus_seconds: 120 }));
+    const many = (status: string, n: number) => Array.from({ length: n }, (_, i) => onPlain({ status, started_at: base + i * minute, focus_seconds: 120 }));
     await seed([...many("unbilled", 1100), ...many("billed", 1050)]);
     const unbilled = await call("GET", "/api/sessions?status=unbilled");
     expect(unbilled.body.data).toHaveLength(1100);
@@ -130,7 +143,9 @@ describe("editing an entry", () => {
     // 09:00 start, pause 09:10–09:20, pause 09:40–09:45, stop 10:00: 45 min worked.
     const [id] = await seed([
       onPlain({
-        started_at: T, ended_at: T + 60 * minute, focus_seconds: 45 * 60,
+        started_at: T,
+        ended_at: T + 60 * minute,
+        focus_seconds: 45 * 60,
         events: [
           { type: "start", at: T, block: 1, carried_ms: 0 },
           { type: "pause", at: T + 10 * minute, reason: null },
@@ -150,7 +165,10 @@ describe("editing an entry", () => {
     expect(answer.status).toBe(200);
     const s = answer.body.data;
     expect(s.events.map((e: { type: string; at: number }) => [e.type, (e.at - T) / minute])).toEqual([
-      ["start", 15], ["pause", 40], ["resume", 45], ["stop", 70],
+      ["start", 15],
+      ["pause", 40],
+      ["resume", 45],
+      ["stop", 70],
     ]);
     // 55 minutes less the 5 paused; rounded up to the quarter hour: 60 minutes.
     expect(s).toMatchObject({ started_at: T + 15 * minute, ended_at: T + 70 * minute, focus_seconds: 50 * 60, overtime_seconds: 0, billable_minutes: 60 });
@@ -160,7 +178,16 @@ describe("editing an entry", () => {
 
   it("recomputes the amount of money at the session's rate", async () => {
     const [id] = await seed([
-      { connection_id: native, board_id: linked, board_name: "Acme site", task_id: linkedTask, task_title: "Homepage", status: "unbilled", started_at: T, ended_at: T + 30 * minute },
+      {
+        connection_id: native,
+        board_id: linked,
+        board_name: "Acme site",
+        task_id: linkedTask,
+        task_title: "Homepage",
+        status: "unbilled",
+        started_at: T,
+        ended_at: T + 30 * minute,
+      },
     ]);
     const before = (await call("GET", `/api/sessions/${id}`)).body.data;
     expect(before).toMatchObject({ billable_minutes: 30, amount: 45, currency: "EUR" });
@@ -175,8 +202,15 @@ describe("editing an entry", () => {
     });
     expect(moved.status).toBe(200);
     expect(moved.body.data).toMatchObject({
-      status: "unbilled", board_id: linked, board_name: "Acme site", task_id: linkedTask, task_title: "Homepage",
-      billing: { client_name: clientName }, hourly_rate: 90, currency: "EUR", amount: 45,
+      status: "unbilled",
+      board_id: linked,
+      board_name: "Acme site",
+      task_id: linkedTask,
+      task_title: "Homepage",
+      billing: { client_name: clientName },
+      hourly_rate: 90,
+      currency: "EUR",
+      amount: 45,
     });
     const back = await call("PATCH", `/api/sessions/${id}`, {
       task: { connection_id: native, board_id: plain, board_name: "Own time", task_id: plainTask, task_title: "Reading" },
@@ -186,7 +220,12 @@ describe("editing an entry", () => {
 
   it("changes only the note of a pomodoro run's entry and refuses its times", async () => {
     const [id] = await seed([
-      onPlain({ mode: "pomodoro", rhythm: { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "auto" }, started_at: T, ended_at: T + 25 * minute }),
+      onPlain({
+        mode: "pomodoro",
+        rhythm: { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "auto" },
+        started_at: T,
+        ended_at: T + 25 * minute,
+      }),
     ]);
     const refused = await call("PATCH", `/api/sessions/${id}`, { started_at: T - minute, description: "New" });
     expect(refused.status).toBe(422);
@@ -226,7 +265,8 @@ describe("editing an entry", () => {
     const other = await hub.register("bo@example.com");
     const otherNative = (await hub.call("GET", "/api/connections", { token: other.token })).body.data[0].id;
     const theirs = (await hub.call("POST", `/api/connections/${otherNative}/boards`, { token: other.token, body: { name: "Theirs" } })).body.data.id;
-    const card = (await hub.call("POST", `/api/connections/${otherNative}/boards/${theirs}/tasks`, { token: other.token, body: { title: "Secret" } })).body.data.id;
+    const card = (await hub.call("POST", `/api/connections/${otherNative}/boards/${theirs}/tasks`, { token: other.token, body: { title: "Secret" } })).body.data
+      .id;
     const id = await withPauses();
     const before = (await call("GET", `/api/sessions/${id}`)).body.data;
     const answer = await call("PATCH", `/api/sessions/${id}`, { task: { connection_id: otherNative, board_id: theirs, task_id: card } });

@@ -11,7 +11,10 @@ describe("preferences", () => {
     const { token } = await hub.register();
     expect((await prefs(token)).body.data).toEqual({ kinds: { request: true, test: true, timer: true, comment: true, mention: true, job: true }, quiet: null });
     expect((await prefs(token, { kinds: { comment: false } })).body.data.kinds.comment).toBe(false);
-    expect((await prefs(token, { quiet: { from: "22:00", to: "07:00" } })).body.data).toMatchObject({ quiet: { from: "22:00", to: "07:00" }, kinds: { comment: false } });
+    expect((await prefs(token, { quiet: { from: "22:00", to: "07:00" } })).body.data).toMatchObject({
+      quiet: { from: "22:00", to: "07:00" },
+      kinds: { comment: false },
+    });
     expect((await prefs(token)).body.data.quiet).toEqual({ from: "22:00", to: "07:00" });
   });
 

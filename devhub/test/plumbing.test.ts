@@ -44,7 +44,12 @@ describe("query parsing", () => {
     [
       "boards[i][field] pairs become a list of records, brackets encoded or not",
       "boards%5B0%5D%5Bconnection_id%5D=1&boards%5B0%5D%5Bboard_id%5D=b%3A1&boards[1][connection_id]=2&boards[1][board_id]=x",
-      { boards: [{ connection_id: "1", board_id: "b:1" }, { connection_id: "2", board_id: "x" }] },
+      {
+        boards: [
+          { connection_id: "1", board_id: "b:1" },
+          { connection_id: "2", board_id: "x" },
+        ],
+      },
     ],
     ["a plain key keeps its last value", "a=1&a=2", { a: "2" }],
   ])("%s", (_name, search, expected) => {
@@ -124,7 +129,13 @@ const form = "multipart/form-data; boundary=x";
 
 describe("bodies refused before they are read", () => {
   it.each([
-    ["a JSON body whose length passes what the route takes", "DELETE", { "content-type": "application/json", "content-length": String(20 * mb) }, 413, bodyTexts.tooLarge],
+    [
+      "a JSON body whose length passes what the route takes",
+      "DELETE",
+      { "content-type": "application/json", "content-length": String(20 * mb) },
+      413,
+      bodyTexts.tooLarge,
+    ],
     ["a form whose length passes what the route takes", "POST", { "content-type": form, "content-length": String(20 * mb) }, 413, bodyTexts.tooLarge],
     ["a form where the route takes JSON only", "DELETE", { "content-type": form, "content-length": "1000" }, 415, bodyTexts.sendJson],
     ["a body that is not JSON", "DELETE", { "content-type": "text/plain", "content-length": "1000" }, 415, bodyTexts.sendJson],
@@ -156,16 +167,20 @@ describe("bodies refused before they are read", () => {
   it.each([
     ["announced too long", { "content-type": "application/json", "content-length": String(20 * mb) }],
     ["streamed past the limit", { "content-type": "application/json", "transfer-encoding": "chunked" }],
-  ])("reads no further into a refused body %s, and ends its connection once the client had time for the answer", async (_name, headers) => {
-    const opened = new Promise<import("node:net").Socket>((resolve) => hub.server.once("connection", resolve));
-    const call = sending("DELETE", "/api/echo/b/tasks/t", headers);
-    const socket = await opened;
-    // The whole 20 MB goes out at once, as fast as the hub will take it.
-    call.send(20 * mb);
-    expect((await call.answer).status).toBe(413);
-    await new Promise((resolve) => socket.once("close", resolve));
-    expect(socket.bytesRead).toBeLessThan(maxJsonBytes + 2 * mb);
-  }, 30_000);
+  ])(
+    "reads no further into a refused body %s, and ends its connection once the client had time for the answer",
+    async (_name, headers) => {
+      const opened = new Promise<import("node:net").Socket>((resolve) => hub.server.once("connection", resolve));
+      const call = sending("DELETE", "/api/echo/b/tasks/t", headers);
+      const socket = await opened;
+      // The whole 20 MB goes out at once, as fast as the hub will take it.
+      call.send(20 * mb);
+      expect((await call.answer).status).toBe(413);
+      await new Promise((resolve) => socket.once("close", resolve));
+      expect(socket.bytesRead).toBeLessThan(maxJsonBytes + 2 * mb);
+    },
+    30_000,
+  );
 
   it("answers a signed-in route without a token before reading its body", async () => {
     const call = sending("POST", "/api/connections/1/boards/b/tasks/t/attachments", { "content-type": form, "content-length": String(20 * mb) });

@@ -41,18 +41,37 @@ beforeEach(async () => {
   native = await boardWithCards(hub, ada.id, boardId, ["s1", "s2"], "Kitchen job");
   const billing = (await owner("POST", "/__test/billing/connections", { provider: "stripe" })).body.data;
   client = billing.clients[0].name;
-  await owner("PUT", `${B()}/link`, { billing_connection_id: billing.id, client_id: billing.clients[0].id, client_name: client, hourly_rate: 80, currency: "GBP" });
+  await owner("PUT", `${B()}/link`, {
+    billing_connection_id: billing.id,
+    client_id: billing.clients[0].id,
+    client_name: client,
+    hourly_rate: 80,
+    currency: "GBP",
+  });
   expect((await owner("POST", `${B()}/job`, { quote, extras_need_ok: false })).status).toBe(201);
   await owner("PATCH", `${B()}/job/tasks/s1`, { kind: "hourly", rate: extraRate });
   await owner("PATCH", `${B()}/job/tasks/s2`, { kind: "fixed", amount: fixedAmount });
   await owner("PATCH", `${B()}/tasks/s2`, { column_id: "done" });
   expect((await owner("PUT", `${B()}/share`, { workspace_id: space })).status).toBe(200);
-  expect((await owner("POST", "/api/presets", { name: "Kitchens", quote: presetQuote, workspace_id: space, steps: [{ title: "Strip", allotted_minutes: 30 }] })).status).toBe(201);
+  expect(
+    (await owner("POST", "/api/presets", { name: "Kitchens", quote: presetQuote, workspace_id: space, steps: [{ title: "Strip", allotted_minutes: 30 }] }))
+      .status,
+  ).toBe(201);
 
   // Half an hour each on the hourly extra: money at its rate, to the board's client.
   for (const [i, p] of [ada, max, mo].entries()) {
     const at = T0 + i * 3_600_000;
-    const started = (await as(p)("POST", "/api/sessions", { connection_id: native, board_id: boardId, board_name: "Kitchen job", task_id: "s1", task_title: "Strip", mode: "open", at })).body.data;
+    const started = (
+      await as(p)("POST", "/api/sessions", {
+        connection_id: native,
+        board_id: boardId,
+        board_name: "Kitchen job",
+        task_id: "s1",
+        task_title: "Strip",
+        mode: "open",
+        at,
+      })
+    ).body.data;
     expect((await as(p)("POST", `/api/sessions/${started.id}/events`, { type: "stop", at: at + 30 * 60_000 })).status).toBe(200);
   }
 });
@@ -105,8 +124,11 @@ function shown(a: Awaited<ReturnType<typeof answers>>) {
     "the report's quotes": a.report.totals.quote_total === quote && a.report.jobs[0].quote === quote,
     "the report's value": a.report.totals.actual_value !== null,
     "the preset's quote": a.preset.quote === presetQuote,
-    "the card's logged time, everyone's amounts": a.taskTime.sessions.length === 3 && a.taskTime.sessions.every((s: { amount: number | null }) => s.amount === 48.5),
-    "the cards' prices on the board": a.cards.find((t: { id: string }) => t.id === "s1").billing.rate === extraRate && a.cards.find((t: { id: string }) => t.id === "s2").billing.amount === fixedAmount,
+    "the card's logged time, everyone's amounts":
+      a.taskTime.sessions.length === 3 && a.taskTime.sessions.every((s: { amount: number | null }) => s.amount === 48.5),
+    "the cards' prices on the board":
+      a.cards.find((t: { id: string }) => t.id === "s1").billing.rate === extraRate &&
+      a.cards.find((t: { id: string }) => t.id === "s2").billing.amount === fixedAmount,
     "a card's price in its detail": a.card.billing.amount === fixedAmount,
   };
 }
@@ -146,7 +168,11 @@ describe("money in every answer that carries it", () => {
     const own = await boardWithCards(hub, mo.id, "garden", ["g1"], "Garden");
     const billing = (await as(mo)("POST", "/__test/billing/connections", { provider: "stripe" })).body.data;
     await as(mo)("PUT", `/api/connections/${own}/boards/garden/link`, {
-      billing_connection_id: billing.id, client_id: billing.clients[1].id, client_name: billing.clients[1].name, hourly_rate: 55, currency: "GBP",
+      billing_connection_id: billing.id,
+      client_id: billing.clients[1].id,
+      client_name: billing.clients[1].name,
+      hourly_rate: 55,
+      currency: "GBP",
     });
     expect((await as(mo)("POST", `/api/connections/${own}/boards/garden/job`, { quote: 900 })).status).toBe(201);
     expect((await as(mo)("PUT", `/api/connections/${own}/boards/garden/share`, { workspace_id: space })).status).toBe(200);

@@ -23,7 +23,13 @@ const receiver: Server = createServer((req, res) => {
   });
 });
 await new Promise<void>((r) => receiver.listen(0, "127.0.0.1", () => r()));
-afterAll(() => new Promise<void>((r) => { receiver.closeAllConnections(); receiver.close(() => r()); }));
+afterAll(
+  () =>
+    new Promise<void>((r) => {
+      receiver.closeAllConnections();
+      receiver.close(() => r());
+    }),
+);
 
 type Person = { id: number; token: string };
 type Who = "outsider" | "removed" | "without";
@@ -59,7 +65,11 @@ beforeEach(async () => {
   native = await boardWithCards(hub, ada.id, boardId, ["s1", "s2", "s3"], "Kitchen job");
   const billing = (await owner("POST", "/__test/billing/connections", { provider: "stripe" })).body.data;
   await owner("PUT", `${B()}/link`, {
-    billing_connection_id: billing.id, client_id: billing.clients[0].id, client_name: billing.clients[0].name, hourly_rate: 80, currency: "GBP",
+    billing_connection_id: billing.id,
+    client_id: billing.clients[0].id,
+    client_name: billing.clients[0].name,
+    hourly_rate: 80,
+    currency: "GBP",
   });
   expect((await owner("POST", `${B()}/job`, { quote: 500 })).status).toBe(201);
   expect((await owner("PUT", `${B()}/share`, { workspace_id: space })).status).toBe(200);
@@ -70,7 +80,9 @@ beforeEach(async () => {
 
   const token = (await owner("POST", "/api/api-tokens", { name: "Shop", board_id: boardId, scopes: ["time"] })).body.data;
   const port = (receiver.address() as AddressInfo).port;
-  expect((await owner("POST", `/api/api-tokens/${token.id}/webhooks`, { url: `http://127.0.0.1:${port}/hook`, events: ["task.completed", "time.logged"] })).status).toBe(201);
+  expect(
+    (await owner("POST", `/api/api-tokens/${token.id}/webhooks`, { url: `http://127.0.0.1:${port}/hook`, events: ["task.completed", "time.logged"] })).status,
+  ).toBe(201);
   queueId = (await owner("POST", `/api/workspaces/${space}/queues`, { name: "Support", open: true })).body.data.id;
 });
 
@@ -79,10 +91,19 @@ async function world(p: Person) {
   const owner = as(ada);
   const own = as(p);
   const reads = await Promise.all([
-    owner("GET", `${B()}/job`), owner("GET", `${B()}/tasks`), owner("GET", `/api/workspaces/${space}/queues`),
-    owner("GET", `/api/workspaces/${space}/requests?box=inbox`), owner("GET", "/api/api-tokens"), owner("GET", "/api/presets"),
-    own("GET", "/api/sessions"), own("GET", "/api/sessions/active"), own("GET", "/api/me/queue"), own("GET", "/api/me/sprint"),
-    own("GET", "/api/dashboards"), own("GET", "/api/api-tokens"), own("GET", "/api/presets"),
+    owner("GET", `${B()}/job`),
+    owner("GET", `${B()}/tasks`),
+    owner("GET", `/api/workspaces/${space}/queues`),
+    owner("GET", `/api/workspaces/${space}/requests?box=inbox`),
+    owner("GET", "/api/api-tokens"),
+    owner("GET", "/api/presets"),
+    own("GET", "/api/sessions"),
+    own("GET", "/api/sessions/active"),
+    own("GET", "/api/me/queue"),
+    own("GET", "/api/me/sprint"),
+    own("GET", "/api/dashboards"),
+    own("GET", "/api/api-tokens"),
+    own("GET", "/api/presets"),
   ]);
   await hub.call("POST", "/__test/webhooks/settle");
   return { reads: reads.map((r) => [r.status, r.body]), webhooks: [...received] };
@@ -112,22 +133,50 @@ const writes: Write[] = [
     write: (p, { id }) => as(p)("PATCH", `/api/sessions/${id}`, { task: card() }),
   },
   { name: "queue the card", member: 200, write: (p) => as(p)("PUT", "/api/me/queue", { items: [card()] }) },
-  { name: "put the card in the queue's run", member: 200, write: (p) => as(p)("PUT", "/api/me/queue/run", { run: { started_at: "2026-03-02T09:00:00Z", taken: [card()], skipped: [] } }) },
+  {
+    name: "put the card in the queue's run",
+    member: 200,
+    write: (p) => as(p)("PUT", "/api/me/queue/run", { run: { started_at: "2026-03-02T09:00:00Z", taken: [card()], skipped: [] } }),
+  },
   {
     name: "put the card in a sprint",
     member: 200,
-    write: (p) => as(p)("PUT", "/api/me/sprint", { sprint: { started_at: T0, budget_minutes: null, cards: [{ ...card(), allotted_minutes: null, state: "on" }], held: { queue: [], shared: [] } } }),
+    write: (p) =>
+      as(p)("PUT", "/api/me/sprint", {
+        sprint: { started_at: T0, budget_minutes: null, cards: [{ ...card(), allotted_minutes: null, state: "on" }], held: { queue: [], shared: [] } },
+      }),
   },
-  { name: "ask a teammate to pick up the card", member: 201, write: (p) => as(p)("POST", `/api/workspaces/${space}/requests`, { to_user_id: ada.id, board_id: boardId, task_id: "s1" }) },
-  { name: "line the card up in a queue of requests", member: 201, write: (p) => as(p)("POST", `/api/workspaces/${space}/requests`, { to_user_id: ada.id, tasks: [{ board_id: boardId, task_id: "s2" }] }) },
+  {
+    name: "ask a teammate to pick up the card",
+    member: 201,
+    write: (p) => as(p)("POST", `/api/workspaces/${space}/requests`, { to_user_id: ada.id, board_id: boardId, task_id: "s1" }),
+  },
+  {
+    name: "line the card up in a queue of requests",
+    member: 201,
+    write: (p) => as(p)("POST", `/api/workspaces/${space}/requests`, { to_user_id: ada.id, tasks: [{ board_id: boardId, task_id: "s2" }] }),
+  },
   { name: "add the card to a shared queue", member: 200, write: (p) => as(p)("POST", `/api/queues/${queueId}/items`, { items: [card()] }) },
-  { name: "make a shared queue holding the card", member: 201, write: (p) => as(p)("POST", `/api/workspaces/${space}/queues`, { name: "Mine", open: true, items: [card()] }) },
+  {
+    name: "make a shared queue holding the card",
+    member: 201,
+    write: (p) => as(p)("POST", `/api/workspaces/${space}/queues`, { name: "Mine", open: true, items: [card()] }),
+  },
   {
     name: "make a shared queue following the board's column",
     member: 201,
-    write: (p) => as(p)("POST", `/api/workspaces/${space}/queues`, { name: "Mine", open: true, follow: { connection_id: native, board_id: boardId, column_ids: ["todo"], column_name: "To do" } }),
+    write: (p) =>
+      as(p)("POST", `/api/workspaces/${space}/queues`, {
+        name: "Mine",
+        open: true,
+        follow: { connection_id: native, board_id: boardId, column_ids: ["todo"], column_name: "To do" },
+      }),
   },
-  { name: "save a dashboard over the board", member: 201, write: (p) => as(p)("POST", "/api/dashboards", { name: "Kitchen", filter: { boards: [{ connection_id: native, board_id: boardId }] } }) },
+  {
+    name: "save a dashboard over the board",
+    member: 201,
+    write: (p) => as(p)("POST", "/api/dashboards", { name: "Kitchen", filter: { boards: [{ connection_id: native, board_id: boardId }] } }),
+  },
   { name: "change the card", member: 200, write: (p) => as(p)("PATCH", `${B()}/tasks/s1`, { title: "Mine now" }) },
   { name: "complete the card", member: 200, write: (p) => as(p)("POST", `${B()}/tasks/s1/complete`) },
   { name: "add a card to the board", member: 201, write: (p) => as(p)("POST", `${B()}/tasks`, { title: "Extra" }) },
@@ -135,7 +184,11 @@ const writes: Write[] = [
   { name: "price the card on the job", member: 403, write: (p) => as(p)("PATCH", `${B()}/job/tasks/s1`, { kind: "fixed", amount: 50 }) },
   { name: "change the job", member: 403, write: (p) => as(p)("PATCH", `${B()}/job`, { chained: true }) },
   { name: "invoice the job", member: 403, write: (p) => as(p)("POST", `${B()}/job/invoice`) },
-  { name: "make a preset of the board", member: 201, write: (p) => as(p)("POST", "/api/presets/from-board", { connection_id: native, board_id: boardId, name: "Kitchens" }) },
+  {
+    name: "make a preset of the board",
+    member: 201,
+    write: (p) => as(p)("POST", "/api/presets/from-board", { connection_id: native, board_id: boardId, name: "Kitchens" }),
+  },
   { name: "make a token for the board", member: 201, write: (p) => as(p)("POST", "/api/api-tokens", { name: "Mine", board_id: boardId, scopes: ["time"] }) },
 ];
 
@@ -203,7 +256,7 @@ describe("a session stored while its card could be reached", () => {
     expect((await as(rex)("POST", "/api/sessions", { ...card("s2"), mode: "open", at: T0 + 40 * 60_000 })).status).toBe(404);
   });
 
-  it("ends with \"next\" as a plain stop: the card stays where it is and nothing starts on the board", async () => {
+  it('ends with "next" as a plain stop: the card stays where it is and nothing starts on the board', async () => {
     const { rex, id } = await startedThenRemoved();
     const tasksBefore = (await as(ada)("GET", `${B()}/tasks`)).body.data;
     const next = await as(rex)("POST", `/api/sessions/${id}/next`, { at: T0 + 30 * 60_000 });
@@ -224,7 +277,10 @@ describe("a removed member's old time on the board", () => {
     const rex = await backInTheCrew();
     expect((await as(ada)("PATCH", `${B()}/job/tasks/${extra}`, { kind: "hourly", needs_ok: false })).status).toBe(200);
     const logged: Record<string, number> = {};
-    for (const [name, p, at] of [["rex", rex, T0], ["bo", bo, T0 + 3_600_000]] as const) {
+    for (const [name, p, at] of [
+      ["rex", rex, T0],
+      ["bo", bo, T0 + 3_600_000],
+    ] as const) {
       const started = (await as(p)("POST", "/api/sessions", { ...card(extra), mode: "open", at })).body.data;
       const stopped = await as(p)("POST", `/api/sessions/${started.id}/events`, { type: "stop", at: at + 30 * 60_000 });
       expect(stopped.body.data.status).toBe("unbilled");

@@ -17,7 +17,17 @@ async function user(email: string) {
 type Caller = Awaited<ReturnType<typeof user>>;
 
 async function work(u: Caller, boardId: string, taskId: string, from: number, minutes: number) {
-  const s = (await u.call("POST", "/api/sessions", { connection_id: u.native, board_id: boardId, board_name: "Job", task_id: taskId, task_title: "Step", mode: "open", at: from })).body.data;
+  const s = (
+    await u.call("POST", "/api/sessions", {
+      connection_id: u.native,
+      board_id: boardId,
+      board_name: "Job",
+      task_id: taskId,
+      task_title: "Step",
+      mode: "open",
+      at: from,
+    })
+  ).body.data;
   await u.call("POST", `/api/sessions/${s.id}/events`, { type: "stop", at: from + minutes * minute });
 }
 
@@ -27,10 +37,17 @@ describe("report", () => {
   it("narrows time and jobs by preset, bundle, reason, board and status", async () => {
     const ada = await user("ada@example.com");
     const bundle = (await ada.call("POST", "/api/bundles", { name: "Grouting", steps: [{ title: "Grout", allotted_minutes: 20 }] })).body.data;
-    const preset = (await ada.call("POST", "/api/presets", {
-      name: "Bathroom", quote: 300, workspace_id: null,
-      steps: [{ title: "Strip", allotted_minutes: 30 }, { title: "Grout", allotted_minutes: 20, bundle_id: bundle.id }],
-    })).body.data;
+    const preset = (
+      await ada.call("POST", "/api/presets", {
+        name: "Bathroom",
+        quote: 300,
+        workspace_id: null,
+        steps: [
+          { title: "Strip", allotted_minutes: 30 },
+          { title: "Grout", allotted_minutes: 20, bundle_id: bundle.id },
+        ],
+      })
+    ).body.data;
     const other = (await ada.call("POST", "/api/presets", { name: "Kitchen", workspace_id: null, steps: [{ title: "Fit", allotted_minutes: 60 }] })).body.data;
     const make = async (id: number, name: string, quote: number | null) =>
       (await ada.call("POST", `/api/presets/${id}/jobs`, { name, quote, workspace_id: null })).body.data;
@@ -54,10 +71,20 @@ describe("report", () => {
       { key: "2026-03-03", worked_seconds: 50 * 60 },
       { key: "2026-03-04", worked_seconds: 15 * 60 },
     ]);
-    expect(everything.jobs.map((j: { name: string; preset_name: string }) => [j.name, j.preset_name])).toEqual([["Bath at No. 4", "Bathroom"], ["Kitchen at No. 9", "Kitchen"]]);
-    expect(everything.jobs[0]).toMatchObject({ note: { body: "Old tiles", tag: "scope" }, quote: 300, totals: { actual_seconds: 70 * 60, allotted_minutes: 50, over_seconds: 10 * 60 + 10 * 60 } });
+    expect(everything.jobs.map((j: { name: string; preset_name: string }) => [j.name, j.preset_name])).toEqual([
+      ["Bath at No. 4", "Bathroom"],
+      ["Kitchen at No. 9", "Kitchen"],
+    ]);
+    expect(everything.jobs[0]).toMatchObject({
+      note: { body: "Old tiles", tag: "scope" },
+      quote: 300,
+      totals: { actual_seconds: 70 * 60, allotted_minutes: 50, over_seconds: 10 * 60 + 10 * 60 },
+    });
     expect(everything.boards.map((b: { board_name: string; worked_seconds: number }) => b.worked_seconds)).toEqual([70 * 60, 50 * 60, 15 * 60]);
-    expect(everything.presets.map((p: { name: string; worked_seconds: number; jobs: number }) => [p.name, p.worked_seconds, p.jobs])).toEqual([["Bathroom", 70 * 60, 1], ["Kitchen", 50 * 60, 1]]);
+    expect(everything.presets.map((p: { name: string; worked_seconds: number; jobs: number }) => [p.name, p.worked_seconds, p.jobs])).toEqual([
+      ["Bathroom", 70 * 60, 1],
+      ["Kitchen", 50 * 60, 1],
+    ]);
     expect(everything.bundles).toEqual([{ bundle_id: bundle.id, name: "Grouting", worked_seconds: 30 * 60, entries: 1 }]);
 
     const cases: [string, number, string[]][] = [
@@ -74,7 +101,10 @@ describe("report", () => {
       const answer = await ada.call("GET", `${all}${query}`);
       expect(answer.status, query).toBe(200);
       expect(answer.body.data.totals.worked_seconds, query).toBe(worked);
-      expect(answer.body.data.jobs.map((j: { name: string }) => j.name), query).toEqual(jobs);
+      expect(
+        answer.body.data.jobs.map((j: { name: string }) => j.name),
+        query,
+      ).toEqual(jobs);
     }
 
     // Once a job from it is finished, the preset's row carries its history's quote advice at the user's rate.

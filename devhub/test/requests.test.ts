@@ -52,12 +52,10 @@ beforeEach(seedPeople);
 const send = (body: Record<string, unknown>, token = ada.token) =>
   hub.call("POST", `/api/workspaces/${space}/requests`, { token, body: { to_user_id: bo.id, kind: "next", ...body } });
 const sendOne = (task = "t1", extra: Record<string, unknown> = {}) => send({ board_id: "site", task_id: task, ...extra });
-const sendQueue = (ids: string[], extra: Record<string, unknown> = {}) =>
-  send({ tasks: ids.map((task_id) => ({ board_id: "site", task_id })), ...extra });
+const sendQueue = (ids: string[], extra: Record<string, unknown> = {}) => send({ tasks: ids.map((task_id) => ({ board_id: "site", task_id })), ...extra });
 const answer = (id: number, a: string, token = bo.token, note?: string) =>
   hub.call("POST", `/api/requests/${id}/answer`, { token, body: { answer: a, ...(note ? { note } : {}) } });
-const next = (id: number, body: Record<string, unknown> = {}, token = bo.token) =>
-  hub.call("POST", `/api/requests/${id}/next`, { token, body });
+const next = (id: number, body: Record<string, unknown> = {}, token = bo.token) => hub.call("POST", `/api/requests/${id}/next`, { token, body });
 const list = async (token: string, box: string) => (await hub.call("GET", `/api/workspaces/${space}/requests?box=${box}`, { token })).body.data;
 const active = async (token: string) => (await hub.call("GET", "/api/sessions/active", { token })).body.data;
 
@@ -119,7 +117,8 @@ describe("sending", () => {
   });
 
   it("lets a member send only when the space allows members to ask", async () => {
-    const asMember = () => hub.call("POST", `/api/workspaces/${space}/requests`, { token: cy.token, body: { to_user_id: bo.id, board_id: "site", task_id: "t1" } });
+    const asMember = () =>
+      hub.call("POST", `/api/workspaces/${space}/requests`, { token: cy.token, body: { to_user_id: bo.id, board_id: "site", task_id: "t1" } });
     const refused = await asMember();
     expect(refused.status).toBe(403);
     await hub.call("PATCH", `/api/workspaces/${space}`, { token: ada.token, body: { member_requests: true } });

@@ -18,7 +18,12 @@ beforeEach(async () => {
 const T0 = Date.UTC(2026, 2, 2, 9, 0, 0);
 const minute = 60_000;
 const task = (id: string, extra: Record<string, unknown> = {}) => ({
-  connection_id: native, board_id: "b1", board_name: "Client work", task_id: id, task_title: `Task ${id}`, ...extra,
+  connection_id: native,
+  board_id: "b1",
+  board_name: "Client work",
+  task_id: id,
+  task_title: `Task ${id}`,
+  ...extra,
 });
 const call = (method: string, path: string, body?: unknown) => hub.call(method, path, { token, body });
 const start = (body: Record<string, unknown>) => call("POST", "/api/sessions", body);
@@ -29,7 +34,11 @@ describe("starting", () => {
     const first = await start({ ...task("t1"), at: T0 });
     expect(first.status).toBe(201);
     expect(first.body.data).toMatchObject({
-      status: "running", mode: "pomodoro", work_minutes: 25, run_id: first.body.data.id, events: [{ type: "start", at: T0, block: 1, carried_ms: 0 }],
+      status: "running",
+      mode: "pomodoro",
+      work_minutes: 25,
+      run_id: first.body.data.id,
+      events: [{ type: "start", at: T0, block: 1, carried_ms: 0 }],
       rhythm: { work_minutes: 25, short_break_minutes: 5, changeover: "auto" },
     });
     const second = await start({ ...task("t2"), at: T0 + minute });
@@ -116,13 +125,19 @@ describe("runs", () => {
     await event(old.id, { type: "resume", at: T0 + 7 * minute });
     const next = await call("POST", `/api/sessions/${old.id}/switch`, { ...task("t2"), at: T0 + 12 * minute });
     expect(next.body.data).toMatchObject({
-      task_id: "t2", run_id: old.run_id, status: "running", events: [{ type: "start", at: T0 + 12 * minute, block: 1, carried_ms: 10 * minute }],
+      task_id: "t2",
+      run_id: old.run_id,
+      status: "running",
+      events: [{ type: "start", at: T0 + 12 * minute, block: 1, carried_ms: 10 * minute }],
     });
     // The bell rings when it would have without the switch: 25 minutes of work after T0 plus the pause.
     const s = next.body.data;
     expect(SessionFold(s.events, s.work_minutes, T0 + 27 * minute + 1, s.mode, s.rhythm).bellAt).toBe(T0 + 27 * minute);
     const run = (await call("GET", `/api/sessions?run_id=${old.run_id}`)).body.data;
-    expect(run.map((x: { task_id: string; status: string }) => [x.task_id, x.status])).toEqual([["t1", "tracked"], ["t2", "running"]]);
+    expect(run.map((x: { task_id: string; status: string }) => [x.task_id, x.status])).toEqual([
+      ["t1", "tracked"],
+      ["t2", "running"],
+    ]);
     expect(run[0].focus_seconds).toBe(600);
   });
 
@@ -198,8 +213,18 @@ describe("runs", () => {
     it("refuses an unpark while another session runs, answering 409 with that session", async () => {
       const id = await held();
       const other = saveSession(hub.hub, userId, {
-        ...task("t2"), description: null, kind: null, private: false, mode: "open", work_minutes: 25, rhythm: null, run_id: null,
-        events: [{ type: "start", at: T0 + 15 * minute }], status: "running", started_at: T0 + 15 * minute, ended_at: null,
+        ...task("t2"),
+        description: null,
+        kind: null,
+        private: false,
+        mode: "open",
+        work_minutes: 25,
+        rhythm: null,
+        run_id: null,
+        events: [{ type: "start", at: T0 + 15 * minute }],
+        status: "running",
+        started_at: T0 + 15 * minute,
+        ended_at: null,
       } as Parameters<typeof saveSession>[2]);
       const answer = await event(id, { type: "unpark", at: T0 + 20 * minute });
       expect(answer.status).toBe(409);
@@ -253,12 +278,15 @@ describe("breaks, updates and lists", () => {
 
   it("lists sessions by status and by days in a time zone", async () => {
     const day = (d: number, h: number) => Date.UTC(2026, 2, d, h, 0, 0);
-    for (const [d, h] of [[1, 23], [2, 1], [3, 12]]) {
+    for (const [d, h] of [
+      [1, 23],
+      [2, 1],
+      [3, 12],
+    ]) {
       const { id } = (await start({ ...task(`t${d}`), mode: "open", at: day(d, h) })).body.data;
       await event(id, { type: "stop", at: day(d, h) + minute });
     }
-    const ids = async (query: string) =>
-      (await call("GET", `/api/sessions?${query}`)).body.data.map((s: { task_id: string }) => s.task_id);
+    const ids = async (query: string) => (await call("GET", `/api/sessions?${query}`)).body.data.map((s: { task_id: string }) => s.task_id);
     expect(await ids("status=tracked")).toEqual(["t3", "t2", "t1"]);
     expect(await ids("from=2026-03-02&to=2026-03-02")).toEqual(["t2"]);
     // In Berlin (UTC+1) the first session already falls on the 2nd.

@@ -7,9 +7,7 @@ import type { Session } from "../../ui/core/hub/records.ts";
 import { useSessionsStore } from "../../ui/sessions/store.ts";
 import { resetWriteChain } from "../../ui/sessions/chain.ts";
 import { resetToasts, useToastStore } from "../../ui/core/toast/store.ts";
-import {
-  cachedActiveSession, cachedHeldSession, holdSession, sendSessionEvent, startTimer, stopTimer, switchSessionTask,
-} from "../../ui/sessions/index.ts";
+import { cachedActiveSession, cachedHeldSession, holdSession, sendSessionEvent, startTimer, stopTimer, switchSessionTask } from "../../ui/sessions/index.ts";
 import { resetAll } from "../../ui/core/links/index.ts";
 import { timerDeps } from "../../ui/sessions/links.ts";
 import { billableMinutes } from "../../ui/ledger/model/billing.ts";
@@ -68,7 +66,12 @@ it("starts, pauses, resumes, switches task and stops, and the hub stores the fol
     const state = SessionFold(stored.events, stored.work_minutes, stored.ended_at!, stored.mode, stored.rhythm);
     const focus = Math.round(state.focusMs / 1000);
     const overtime = Math.round(state.overtimeMs / 1000);
-    expect(stored).toMatchObject({ status: "tracked", focus_seconds: focus, overtime_seconds: overtime, billable_minutes: billableMinutes(focus + overtime, 15) });
+    expect(stored).toMatchObject({
+      status: "tracked",
+      focus_seconds: focus,
+      overtime_seconds: overtime,
+      billable_minutes: billableMinutes(focus + overtime, 15),
+    });
   }
   const last = (await hub.call("GET", `/api/sessions/${second.id}`, { token })).body.data as Session;
   expect(last.events.map((e) => e.type)).toEqual(["start", "stop"]);

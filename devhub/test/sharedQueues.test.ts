@@ -31,14 +31,24 @@ beforeEach(async () => {
   for (const p of [bo, cy]) await call("POST", "/api/workspaces/join", p, { code: made.body.data.join_code });
   otherSpace = (await call("POST", "/api/workspaces", out, { name: "Elsewhere" })).body.data.id;
   const boards = await hub.call("POST", "/__test/boards", {
-    body: { user_id: ada.id, provider: "native", boards: [{ id: "site", name: "Website", tasks }, { id: "mine", name: "Mine", tasks: [{ id: "m1", title: "Mine" }] }] },
+    body: {
+      user_id: ada.id,
+      provider: "native",
+      boards: [
+        { id: "site", name: "Website", tasks },
+        { id: "mine", name: "Mine", tasks: [{ id: "m1", title: "Mine" }] },
+      ],
+    },
   });
   native = String(boards.body.data.connection_id);
   const service = await hub.call("POST", "/__test/boards", {
     body: { user_id: ada.id, provider: "trello", boards: [{ id: "tb", name: "Trello board", tasks: [{ id: "c1", title: "Card 1" }] }] },
   });
   trello = String(service.body.data.connection_id);
-  for (const [conn, board] of [[native, "site"], [trello, "tb"]]) {
+  for (const [conn, board] of [
+    [native, "site"],
+    [trello, "tb"],
+  ]) {
     expect((await call("PUT", `/api/connections/${conn}/boards/${board}/share`, ada, { workspace_id: space })).status).toBe(200);
   }
 });
@@ -67,7 +77,12 @@ describe("making and reading", () => {
     ["a team not of the space", { open: false, team_id: 999 }, 422, "Choose the team it is for."],
     ["a board of no space of theirs", () => ({ items: [item("m1", "mine")] }), 422, "That board isn’t shared with this space."],
     ["a task not on the board", () => ({ items: [item("nope")] }), 422, "That task isn’t on the board."],
-    ["a column the board lacks", () => ({ follow: { connection_id: native, board_id: "site", column_ids: ["nope"], column_name: "Nope" } }), 422, "Choose a column of that board."],
+    [
+      "a column the board lacks",
+      () => ({ follow: { connection_id: native, board_id: "site", column_ids: ["nope"], column_name: "Nope" } }),
+      422,
+      "Choose a column of that board.",
+    ],
   ])("refuses %s", async (_what, body, status, message) => {
     const answer = await call("POST", `/api/workspaces/${space}/queues`, ada, { name: "Q", open: true, ...(typeof body === "function" ? body() : body) });
     expect(answer.status).toBe(status);
@@ -111,7 +126,11 @@ describe("who can take", () => {
     ["chosen people", () => ({ open: false, member_ids: [bo.id] }), [false, true, false]],
   ])("%s", async (_what, audience, expected) => {
     const queue = await makeQueue(audience());
-    for (const [who, can] of [[ada, expected[0]], [bo, expected[1]], [cy, expected[2]]] as const) {
+    for (const [who, can] of [
+      [ada, expected[0]],
+      [bo, expected[1]],
+      [cy, expected[2]],
+    ] as const) {
       expect((await list(who))[0].can_take).toBe(can);
       expect((await call("POST", `/api/queues/${queue.id}/take`, who)).status).toBe(can ? 200 : 403);
     }
@@ -263,7 +282,14 @@ describe("following a column", () => {
 
 describe("auto", () => {
   const startOn = (who: Person, task: string) =>
-    call("POST", "/api/sessions", who, { connection_id: native, board_id: "site", board_name: "Website", task_id: task, task_title: `Task ${task}`, mode: "open" });
+    call("POST", "/api/sessions", who, {
+      connection_id: native,
+      board_id: "site",
+      board_name: "Website",
+      task_id: task,
+      task_title: `Task ${task}`,
+      mode: "open",
+    });
   const active = async (who: Person) => (await call("GET", "/api/sessions/active", who)).body.data;
 
   it.each([
@@ -277,7 +303,10 @@ describe("auto", () => {
     expect((await change("t1")).status).toBe(200);
     expect((await active(bo))?.task_id).toBe("t2");
     const items = (await list(ada))[0].items.map((i: { task_id: string; taken_by: { id: number } | null }) => [i.task_id, i.taken_by?.id ?? null]);
-    expect(items).toEqual([["t2", bo.id], ["t3", null]]);
+    expect(items).toEqual([
+      ["t2", bo.id],
+      ["t3", null],
+    ]);
   });
 
   it("leaves the clock alone when the queue is not auto, or the taker works on something else", async () => {
@@ -296,8 +325,22 @@ describe("auto", () => {
 });
 
 describe("inbox items read from their conversations", () => {
-  const customer = (id: string, at: string) => ({ id, at, ours: false, author: null, from: { name: "Sam Smith", address: "sam@smiths.example" }, text: `Customer ${id}` });
-  const ours = (id: string, at: string) => ({ id, at, ours: true, author: "Ada Lovelace", from: { name: "Ada", address: "ada@studio.example" }, text: `Ours ${id}` });
+  const customer = (id: string, at: string) => ({
+    id,
+    at,
+    ours: false,
+    author: null,
+    from: { name: "Sam Smith", address: "sam@smiths.example" },
+    text: `Customer ${id}`,
+  });
+  const ours = (id: string, at: string) => ({
+    id,
+    at,
+    ours: true,
+    author: "Ada Lovelace",
+    from: { name: "Ada", address: "ada@studio.example" },
+    text: `Ours ${id}`,
+  });
   const reply = { to: [{ name: "Sam Smith", address: "sam@smiths.example" }], from: { address: "ada@studio.example" }, subject: "Quote" };
 
   // The cards themselves last changed before any message, so their conversations say when they were last active.
@@ -307,7 +350,14 @@ describe("inbox items read from their conversations", () => {
       body: {
         user_id: ada.id,
         provider: "missive",
-        boards: [{ id: "inbox", name: "Support inbox", settings: { creatable: false }, tasks: taskIds.map((id) => ({ id, title: `Mail ${id}`, created_at: early, updated_at: early, ...taskFields[id] })) }],
+        boards: [
+          {
+            id: "inbox",
+            name: "Support inbox",
+            settings: { creatable: false },
+            tasks: taskIds.map((id) => ({ id, title: `Mail ${id}`, created_at: early, updated_at: early, ...taskFields[id] })),
+          },
+        ],
       },
     });
     const conn = String(made.body.data.connection_id);
@@ -333,7 +383,12 @@ describe("inbox items read from their conversations", () => {
     ["a mail opened after it came", [customer("a", T(9))], T(10), { unopened: false, wrote_back_at: null, task_at: T(9) }],
     ["a mail that came after the last opening", [customer("a", T(9)), customer("b", T(11))], T(10), { unopened: true, wrote_back_at: null, task_at: T(11) }],
     ["an answer of ours", [customer("a", T(9)), ours("b", T(10))], null, { unopened: false, wrote_back_at: null, task_at: T(10) }],
-    ["the customer writing back after our answer", [customer("a", T(9)), ours("b", T(10)), customer("c", T(12))], null, { unopened: true, wrote_back_at: T(12), task_at: T(12) }],
+    [
+      "the customer writing back after our answer",
+      [customer("a", T(9)), ours("b", T(10)), customer("c", T(12))],
+      null,
+      { unopened: true, wrote_back_at: T(12), task_at: T(12) },
+    ],
     ["a write-back opened since", [ours("b", T(10)), customer("c", T(12))], T(13), { unopened: false, wrote_back_at: T(12), task_at: T(12) }],
     ["a conversation we started, not answered", [ours("b", T(10))], null, { unopened: false, wrote_back_at: null, task_at: T(10) }],
   ])("marks %s for every viewer", async (_what, messages, openedAt, expected) => {

@@ -84,18 +84,38 @@ describe("rights by role", () => {
 
   it.each([
     ["a member renames the space", () => hub.call("PATCH", `/api/workspaces/${space.id}`, { token: member, body: { name: "Mine" } }), 403],
-    ["a manager renames the space (the look is the owner's)", () => hub.call("PATCH", `/api/workspaces/${space.id}`, { token: manager, body: { name: "Ours" } }), 403],
+    [
+      "a manager renames the space (the look is the owner's)",
+      () => hub.call("PATCH", `/api/workspaces/${space.id}`, { token: manager, body: { name: "Ours" } }),
+      403,
+    ],
     ["a manager deletes the space", () => hub.call("DELETE", `/api/workspaces/${space.id}`, { token: manager }), 403],
-    ["a manager changes a role", () => hub.call("PATCH", `/api/workspaces/${space.id}/members/${ids.member}`, { token: manager, body: { role: "manager" } }), 403],
+    [
+      "a manager changes a role",
+      () => hub.call("PATCH", `/api/workspaces/${space.id}/members/${ids.member}`, { token: manager, body: { role: "manager" } }),
+      403,
+    ],
     ["a member removes someone", () => hub.call("DELETE", `/api/workspaces/${space.id}/members/${ids.manager}`, { token: member }), 403],
     ["a manager removes the owner", () => hub.call("DELETE", `/api/workspaces/${space.id}/members/${ids.owner}`, { token: manager }), 403],
     ["a manager removes a member", () => hub.call("DELETE", `/api/workspaces/${space.id}/members/${ids.member}`, { token: manager }), 204],
     ["a member leaves", () => hub.call("DELETE", `/api/workspaces/${space.id}/members/${ids.member}`, { token: member }), 204],
     ["the owner leaves", () => hub.call("DELETE", `/api/workspaces/${space.id}/members/${ids.owner}`, { token: owner }), 422],
     ["a member invites", () => hub.call("POST", `/api/workspaces/${space.id}/invites`, { token: member, body: { email: "z@x.io", role: "member" } }), 403],
-    ["a manager invites a manager", () => hub.call("POST", `/api/workspaces/${space.id}/invites`, { token: manager, body: { email: "z@x.io", role: "manager" } }), 403],
-    ["a member sets their own colour", () => hub.call("PATCH", `/api/workspaces/${space.id}/members/${ids.member}`, { token: member, body: { colour: "#2BC48A" } }), 200],
-    ["a member sets another's colour", () => hub.call("PATCH", `/api/workspaces/${space.id}/members/${ids.manager}`, { token: member, body: { colour: "#2BC48A" } }), 403],
+    [
+      "a manager invites a manager",
+      () => hub.call("POST", `/api/workspaces/${space.id}/invites`, { token: manager, body: { email: "z@x.io", role: "manager" } }),
+      403,
+    ],
+    [
+      "a member sets their own colour",
+      () => hub.call("PATCH", `/api/workspaces/${space.id}/members/${ids.member}`, { token: member, body: { colour: "#2BC48A" } }),
+      200,
+    ],
+    [
+      "a member sets another's colour",
+      () => hub.call("PATCH", `/api/workspaces/${space.id}/members/${ids.manager}`, { token: member, body: { colour: "#2BC48A" } }),
+      403,
+    ],
   ])("%s: %i", async (_name, act, status) => {
     expect((await act()).status).toBe(status);
   });
@@ -244,7 +264,13 @@ describe("boards in spaces", () => {
     expect((await share(member, mine, { workspace_id: space.id })).status).toBe(403);
     await hub.call("PATCH", `/api/workspaces/${space.id}`, { token: owner, body: { board_makers: "members" } });
     const shared = await share(member, mine, { workspace_id: space.id });
-    expect(shared.body.data.shared).toMatchObject({ workspace_id: space.id, workspace_name: "Studio", owner_name: "Mo Member", mine: true, space_owned: false });
+    expect(shared.body.data.shared).toMatchObject({
+      workspace_id: space.id,
+      workspace_name: "Studio",
+      owner_name: "Mo Member",
+      mine: true,
+      space_owned: false,
+    });
     expect((await share(owner, mine, { workspace_id: null })).status).toBe(403);
     expect((await share(member, mine, { workspace_id: null })).body.data.shared).toBeNull();
   });

@@ -48,7 +48,11 @@ async function sharedTask(taskId?: string) {
 async function upload(who: User, path: string, name: string, bytes: Uint8Array | string, type = "") {
   const form = new FormData();
   form.append("file", new Blob([bytes as BlobPart], { type }), name);
-  const response = await fetch(`${hub.url}/api${path}/attachments`, { method: "POST", headers: { Authorization: `Bearer ${who.token}`, Accept: "application/json" }, body: form });
+  const response = await fetch(`${hub.url}/api${path}/attachments`, {
+    method: "POST",
+    headers: { Authorization: `Bearer ${who.token}`, Accept: "application/json" },
+    body: form,
+  });
   return { status: response.status, body: await response.json() };
 }
 
@@ -59,7 +63,14 @@ describe("files on a Vantle card", () => {
     const { B, T } = await sharedTask();
     const photo = await upload(ada, T, "cover.png", png, "image/png");
     expect(photo.status).toBe(201);
-    expect(photo.body.data).toMatchObject({ title: "cover.png", mime: "image/png", size: png.length, uploader: { name: "Ada Lovelace" }, source: null, can_delete: true });
+    expect(photo.body.data).toMatchObject({
+      title: "cover.png",
+      mime: "image/png",
+      size: png.length,
+      uploader: { name: "Ada Lovelace" },
+      source: null,
+      can_delete: true,
+    });
     expect(photo.body.data.thumbnail).toBe(photo.body.data.url);
     const pdf = await upload(ada, T, "brief.pdf", "%PDF-1.4 hello");
     expect(pdf.body.data).toMatchObject({ thumbnail: null, mime: "application/pdf" });
@@ -98,12 +109,16 @@ describe("files on a Vantle card", () => {
     ["no extension", "README", 10, 422, "Vantle cards take photos, PDFs, documents, and short videos or recordings."],
     ["one byte over 20 MB", "big.pdf", 20 * 1024 * 1024 + 1, 413, null],
     ["exactly 20 MB", "big.pdf", 20 * 1024 * 1024, 201, null],
-  ])("answers %s", async (_case, name, size, status, message) => {
-    const { T } = await sharedTask();
-    const answer = await upload(ada, T, name, new Uint8Array(size));
-    expect(answer.status).toBe(status);
-    if (message) expect(answer.body.message).toBe(message);
-  }, 120_000);
+  ])(
+    "answers %s",
+    async (_case, name, size, status, message) => {
+      const { T } = await sharedTask();
+      const answer = await upload(ada, T, name, new Uint8Array(size));
+      expect(answer.status).toBe(status);
+      if (message) expect(answer.body.message).toBe(message);
+    },
+    120_000,
+  );
 
   it.each([
     ["../../etc/passwd.txt", "passwd.txt"],
@@ -307,10 +322,12 @@ describe("files kept before chunks", () => {
     try {
       const bytes = randomBytes(fileChunkBytes + 4321);
       const first = await testHub({ database: file });
-      const [owner] = (await first.call("POST", "/__test/seed", { body: { users: [{ name: "Ada", email: "ada@example.com", password: "correct horse" }] } })).body.users;
+      const [owner] = (await first.call("POST", "/__test/seed", { body: { users: [{ name: "Ada", email: "ada@example.com", password: "correct horse" }] } }))
+        .body.users;
       const connection = (await first.call("GET", "/api/connections", { token: owner.token })).body.data[0].id;
       const board = (await first.call("POST", `/api/connections/${connection}/boards`, { token: owner.token, body: { name: "Old" } })).body.data;
-      const task = (await first.call("POST", `/api/connections/${connection}/boards/${board.id}/tasks`, { token: owner.token, body: { title: "Scan" } })).body.data;
+      const task = (await first.call("POST", `/api/connections/${connection}/boards/${board.id}/tasks`, { token: owner.token, body: { title: "Scan" } })).body
+        .data;
       const boardSeq = (first.hub.db.prepare("SELECT seq FROM boards WHERE id = ?").get(board.id) as { seq: number }).seq;
       await first.close();
 
@@ -321,7 +338,10 @@ describe("files kept before chunks", () => {
         task_id TEXT NOT NULL, id TEXT NOT NULL UNIQUE, title TEXT NOT NULL, mime TEXT NOT NULL, size INTEGER NOT NULL, bytes BLOB NOT NULL,
         uploader_id INTEGER, uploader_name TEXT, source TEXT, created_at TEXT NOT NULL)`);
       const id = "ab".repeat(24);
-      old.prepare("INSERT INTO task_files (board_seq, task_id, id, title, mime, size, bytes, uploader_id, uploader_name, source, created_at) VALUES (?, ?, ?, 'scan.pdf', 'application/pdf', ?, ?, ?, 'Ada', NULL, '2026-01-01T00:00:00Z')")
+      old
+        .prepare(
+          "INSERT INTO task_files (board_seq, task_id, id, title, mime, size, bytes, uploader_id, uploader_name, source, created_at) VALUES (?, ?, ?, 'scan.pdf', 'application/pdf', ?, ?, ?, 'Ada', NULL, '2026-01-01T00:00:00Z')",
+        )
         .run(boardSeq, task.id, id, bytes.length, bytes, owner.id);
       old.close();
 
@@ -352,7 +372,12 @@ describe("files kept before chunks", () => {
 
 describe("comments", () => {
   const notices = async (who: User) =>
-    hub.hub.db.prepare("SELECT kind, title, body, path FROM notifications WHERE user_id = ? ORDER BY id").all(who.id) as { kind: string; title: string; body: string; path: string }[];
+    hub.hub.db.prepare("SELECT kind, title, body, path FROM notifications WHERE user_id = ? ORDER BY id").all(who.id) as {
+      kind: string;
+      title: string;
+      body: string;
+      path: string;
+    }[];
 
   it("stores mentions by user id, names them, and tells the mentioned teammate with an encoded path", async () => {
     const { board, T, task, connection } = await sharedTask();
@@ -363,9 +388,23 @@ describe("comments", () => {
     ]);
     const made = await api(ada, "POST", `${T}/comments`, { body: `Over to you <@${bo.id}>, not <@${cy.id}> or <@999>` });
     expect(made.status).toBe(201);
-    expect(made.body.data).toMatchObject({ mentions: [{ id: bo.id, name: "Bo Lindqvist" }], author_name: "Ada Lovelace", mine: true, edited_at: null, can_edit: true, can_delete: true });
+    expect(made.body.data).toMatchObject({
+      mentions: [{ id: bo.id, name: "Bo Lindqvist" }],
+      author_name: "Ada Lovelace",
+      mine: true,
+      edited_at: null,
+      can_edit: true,
+      can_delete: true,
+    });
     const told = await notices(bo);
-    expect(told).toMatchObject([{ kind: "mention", title: "Ada Lovelace mentioned you", body: "Poster", path: `/task/${connection}/${encodeURIComponent(board.id)}/${encodeURIComponent(task.id)}` }]);
+    expect(told).toMatchObject([
+      {
+        kind: "mention",
+        title: "Ada Lovelace mentioned you",
+        body: "Poster",
+        path: `/task/${connection}/${encodeURIComponent(board.id)}/${encodeURIComponent(task.id)}`,
+      },
+    ]);
     expect(await notices(cy)).toEqual([]);
     expect(await notices(ada)).toEqual([]);
   });
@@ -386,7 +425,11 @@ describe("comments", () => {
     const made = (await api(ada, "POST", `${T}/comments`, { body: "Draft" })).body.data;
     await hub.call("PUT", "/__test/clock", { body: { now: Date.parse(made.created_at) + 60_000 } });
     const edited = await api(ada, "PATCH", `${T}/comments/${made.id}`, { body: "Final" });
-    expect(edited.body.data).toMatchObject({ body: "Final", created_at: made.created_at, edited_at: new Date(Date.parse(made.created_at) + 60_000).toISOString() });
+    expect(edited.body.data).toMatchObject({
+      body: "Final",
+      created_at: made.created_at,
+      edited_at: new Date(Date.parse(made.created_at) + 60_000).toISOString(),
+    });
     const asBo = (await api(bo, "GET", `${T}/comments`)).body.data[0];
     expect(asBo).toMatchObject({ mine: false, can_edit: false, can_delete: false });
     expect((await api(bo, "PATCH", `${T}/comments/${made.id}`, { body: "Mine now" })).status).toBe(403);
@@ -426,7 +469,15 @@ describe("conversations", () => {
   }
   const thread = {
     messages: [
-      { id: "m1", at: "2026-03-01T09:00:00Z", ours: false, author: null, from: { name: "Sam Smith", address: "sam@smiths.example" }, text: "Can we get a quote?", attachments: 1 },
+      {
+        id: "m1",
+        at: "2026-03-01T09:00:00Z",
+        ours: false,
+        author: null,
+        from: { name: "Sam Smith", address: "sam@smiths.example" },
+        text: "Can we get a quote?",
+        attachments: 1,
+      },
       { id: "m2", at: "2026-03-01T10:00:00Z", ours: true, author: "Ada Lovelace", from: { name: "Ada", address: "ada@studio.example" }, text: "On it." },
     ],
     reply: { to: [{ name: "Sam Smith", address: "sam@smiths.example" }], from: { address: "ada@studio.example" }, subject: "Quote" },
@@ -446,7 +497,10 @@ describe("conversations", () => {
     expect((await api(ada, "GET", `${T}/latest`)).body.data).toEqual({ ours: false });
     await hub.call("PUT", seed, { token: ada.token, body: thread });
     expect((await api(ada, "GET", `${T}/latest`)).body.data).toEqual({ ours: true });
-    const answered = { ...thread, messages: [...thread.messages, { ...thread.messages[0], id: "m3", at: "2026-03-01T11:00:00Z", text: "Thanks, and one more thing" }] };
+    const answered = {
+      ...thread,
+      messages: [...thread.messages, { ...thread.messages[0], id: "m3", at: "2026-03-01T11:00:00Z", text: "Thanks, and one more thing" }],
+    };
     await hub.call("PUT", seed, { token: ada.token, body: answered });
     expect((await api(ada, "GET", `${T}/latest`)).body.data).toEqual({ ours: false });
     await api(ada, "POST", `${T}/reply`, { text: "Sure.", send: true });
@@ -468,7 +522,10 @@ describe("conversations", () => {
 
   it("refuses a reply where none can be sent, with the reason", async () => {
     const { T, seed } = await missiveTask();
-    await hub.call("PUT", seed, { token: ada.token, body: { messages: thread.messages, reply: null, reply_unavailable: "This conversation is closed in Missive." } });
+    await hub.call("PUT", seed, {
+      token: ada.token,
+      body: { messages: thread.messages, reply: null, reply_unavailable: "This conversation is closed in Missive." },
+    });
     expect((await api(ada, "GET", `${T}/thread`)).body.data.reply_unavailable).toBe("This conversation is closed in Missive.");
     const answer = await api(ada, "POST", `${T}/reply`, { text: "Hi", send: true });
     expect(answer.status).toBe(422);

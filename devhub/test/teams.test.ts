@@ -134,7 +134,13 @@ describe("the team's week", () => {
     expect(week.body.data).toMatchObject({ start: "2026-03-02", end: "2026-03-08", totals: { worked_seconds: 4200, travel_seconds: 1800 } });
     const mine = week.body.data.people.find((p: { user_id: number }) => p.user_id === ids.owner);
     expect(mine.days.map((d: { worked_seconds: number; travel_seconds: number }) => [d.worked_seconds, d.travel_seconds])).toEqual([
-      [3600, 0], [0, 1800], [600, 0], [0, 0], [0, 0], [0, 0], [0, 0],
+      [3600, 0],
+      [0, 1800],
+      [600, 0],
+      [0, 0],
+      [0, 0],
+      [0, 0],
+      [0, 0],
     ]);
     expect(mine.boards).toEqual([
       { board_id: board, board_name: "Launch", private: false, worked_seconds: 3600, travel_seconds: 1800 },
@@ -149,7 +155,15 @@ describe("the team's week", () => {
     const { connection, board } = await sharedBoard();
     const card = (await call("POST", `/api/connections/${connection}/boards/${board}/tasks`, owner, { title: "Plan" })).body.data.id;
     const at = Date.UTC(2026, 2, 2, 9, 0);
-    const started = await call("POST", "/api/sessions", member, { connection_id: connection, board_id: board, board_name: "Not this", task_id: card, task_title: "Plan", mode: "open", at });
+    const started = await call("POST", "/api/sessions", member, {
+      connection_id: connection,
+      board_id: board,
+      board_name: "Not this",
+      task_id: card,
+      task_title: "Plan",
+      mode: "open",
+      at,
+    });
     expect(started.status).toBe(201);
     await call("POST", `/api/sessions/${started.body.data.id}/events`, member, { type: "stop", at: at + hour });
     const week = (await call("GET", `${W()}/week?start=2026-03-02&tz=UTC`, manager)).body.data;
@@ -196,16 +210,14 @@ describe("invite codes", () => {
 });
 
 describe("the owner's look and rules", () => {
-  it.each([
-    [{ name: "Ours" }],
-    [{ currency: "EUR" }],
-    [{ timer_visibility: "managers_only" }],
-    [{ job_changes_notify: [] }],
-  ])("refuses a manager changing %j", async (patch) => {
-    const answer = await call("PATCH", W(), manager, patch);
-    expect(answer.status).toBe(403);
-    expect(answer.body.message).toBe("Only the owner can do that.");
-  });
+  it.each([[{ name: "Ours" }], [{ currency: "EUR" }], [{ timer_visibility: "managers_only" }], [{ job_changes_notify: [] }]])(
+    "refuses a manager changing %j",
+    async (patch) => {
+      const answer = await call("PATCH", W(), manager, patch);
+      expect(answer.status).toBe(403);
+      expect(answer.body.message).toBe("Only the owner can do that.");
+    },
+  );
 
   it("stores who hears about changes to jobs as user ids of the space", async () => {
     const saved = await call("PATCH", W(), owner, { job_changes_notify: [ids.manager, ids.manager] });

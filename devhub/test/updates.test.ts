@@ -14,10 +14,8 @@ const archive = join(dir, "vantle.tar.gz");
 const bytes = Buffer.from(Array.from({ length: 100_000 }, (_, i) => i % 251));
 writeFileSync(archive, bytes);
 
-const publish = (body: Record<string, unknown>) =>
-  hub.call("POST", "/__test/releases", { body: { signature: "c2ln", file: archive, ...body } });
-const feed = (version = "0.18.3", target = "linux", arch = "x86_64") =>
-  hub.call("GET", `/api/releases/desktop/${target}/${arch}/${version}`);
+const publish = (body: Record<string, unknown>) => hub.call("POST", "/__test/releases", { body: { signature: "c2ln", file: archive, ...body } });
+const feed = (version = "0.18.3", target = "linux", arch = "x86_64") => hub.call("GET", `/api/releases/desktop/${target}/${arch}/${version}`);
 
 /** GET with Node's client, so a connection that ends early shows as it is. */
 function download(url: string): Promise<{ status: number; length: number; received: Buffer; complete: boolean }> {

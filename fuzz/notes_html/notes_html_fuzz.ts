@@ -60,16 +60,111 @@ type Random = ReturnType<typeof generator>;
 // ---- mutations -----------------------------------------------------------------------------------
 
 const tags = [
-  "div", "p", "span", "b", "strong", "i", "em", "s", "del", "u", "tt", "code", "kbd", "pre", "blockquote", "ul", "ol", "li",
-  "table", "tbody", "thead", "tr", "td", "th", "h1", "h2", "h3", "h6", "a", "font", "section", "article", "object", "embed",
-  "video", "iframe", "br", "img", "hr", "head", "title", "script", "style", "template", "body", "html", "meta", "x:y", "svg",
+  "div",
+  "p",
+  "span",
+  "b",
+  "strong",
+  "i",
+  "em",
+  "s",
+  "del",
+  "u",
+  "tt",
+  "code",
+  "kbd",
+  "pre",
+  "blockquote",
+  "ul",
+  "ol",
+  "li",
+  "table",
+  "tbody",
+  "thead",
+  "tr",
+  "td",
+  "th",
+  "h1",
+  "h2",
+  "h3",
+  "h6",
+  "a",
+  "font",
+  "section",
+  "article",
+  "object",
+  "embed",
+  "video",
+  "iframe",
+  "br",
+  "img",
+  "hr",
+  "head",
+  "title",
+  "script",
+  "style",
+  "template",
+  "body",
+  "html",
+  "meta",
+  "x:y",
+  "svg",
 ];
 const tokens = [
-  "&amp;", "&lt;", "&gt;", "&nbsp;", "&#160;", "&#x1F600;", "&#0;", "&#xD800;", "&#99999999;", "&bogus;", "&", "&#", "&#x",
-  "<!-- c -->", "<!--", "-->", "<!DOCTYPE html>", "<?xml?>", "<", ">", "</", "/>", "<>", '"', "'", "=", "\u0000", "\uFFFD",
-  "\r\n", "\t", "  ", "*", "_", "`", "```", "~~", "#", "- ", "1. ", "|", "\\", "[", "]", "(", ")", "javascript:x",
-  'style="font-weight:bold;font-size:24px"', 'style="font-family:Menlo"', 'href="https://example.com/a b"', 'start="7"',
-  "\uD83D", "\u200B", "héllo", "𝔘",
+  "&amp;",
+  "&lt;",
+  "&gt;",
+  "&nbsp;",
+  "&#160;",
+  "&#x1F600;",
+  "&#0;",
+  "&#xD800;",
+  "&#99999999;",
+  "&bogus;",
+  "&",
+  "&#",
+  "&#x",
+  "<!-- c -->",
+  "<!--",
+  "-->",
+  "<!DOCTYPE html>",
+  "<?xml?>",
+  "<",
+  ">",
+  "</",
+  "/>",
+  "<>",
+  '"',
+  "'",
+  "=",
+  "\u0000",
+  "\uFFFD",
+  "\r\n",
+  "\t",
+  "  ",
+  "*",
+  "_",
+  "`",
+  "```",
+  "~~",
+  "#",
+  "- ",
+  "1. ",
+  "|",
+  "\\",
+  "[",
+  "]",
+  "(",
+  ")",
+  "javascript:x",
+  'style="font-weight:bold;font-size:24px"',
+  'style="font-family:Menlo"',
+  'href="https://example.com/a b"',
+  'start="7"',
+  "\uD83D",
+  "\u200B",
+  "héllo",
+  "𝔘",
 ];
 
 function tag(r: Random): string {
@@ -86,10 +181,18 @@ function mutate(r: Random, base: string, corpus: readonly string[]): string {
     const at = r.below(s.length + 1);
     const to = Math.min(s.length, at + r.below(64));
     switch (r.below(8)) {
-      case 0: s = s.slice(0, at) + tag(r) + s.slice(at); break;
-      case 1: s = s.slice(0, at) + r.pick(tokens) + s.slice(at); break;
-      case 2: s = s.slice(0, at) + s.slice(to); break;
-      case 3: s = s.slice(0, to) + s.slice(at, to) + s.slice(to); break;
+      case 0:
+        s = s.slice(0, at) + tag(r) + s.slice(at);
+        break;
+      case 1:
+        s = s.slice(0, at) + r.pick(tokens) + s.slice(at);
+        break;
+      case 2:
+        s = s.slice(0, at) + s.slice(to);
+        break;
+      case 3:
+        s = s.slice(0, to) + s.slice(at, to) + s.slice(to);
+        break;
       case 4: {
         const other = r.pick(corpus);
         const from = r.below(other.length + 1);
@@ -105,8 +208,11 @@ function mutate(r: Random, base: string, corpus: readonly string[]): string {
         s = s.slice(0, at) + open.repeat(depth) + s.slice(at, to) + close + s.slice(to);
         break;
       }
-      case 6: s = s.slice(0, at) + String.fromCharCode(r.below(0x3000)) + s.slice(to); break;
-      default: s = s.slice(0, at) + s.slice(at, to).toUpperCase() + s.slice(to);
+      case 6:
+        s = s.slice(0, at) + String.fromCharCode(r.below(0x3000)) + s.slice(to);
+        break;
+      default:
+        s = s.slice(0, at) + s.slice(at, to).toUpperCase() + s.slice(to);
     }
     if (s.length > 1 << 20) s = s.slice(0, 1 << 20);
   }

@@ -46,7 +46,10 @@ test("the status says unavailable and every wrapper rejects with the page's text
     };
     const refused = {};
     for (const [name, call] of Object.entries(calls)) {
-      refused[name] = await call().then(() => "resolved", (e) => [e.name, e.code, e.message]);
+      refused[name] = await call().then(
+        () => "resolved",
+        (e) => [e.name, e.code, e.message],
+      );
     }
     return { status, refused, platform: navigator.platform };
   });

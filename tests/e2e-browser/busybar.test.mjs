@@ -38,7 +38,13 @@ before(async () => {
   const board = (await api("POST", `/connections/${connection.id}/boards`, { name: "Client work" })).body.data;
   const task = (await api("POST", `/connections/${connection.id}/boards/${board.id}/tasks`, { title: "Write the report", column_id: "doing" })).body.data;
   const started = await api("POST", "/sessions", {
-    connection_id: connection.id, board_id: board.id, board_name: board.name, task_id: task.id, task_title: task.title, mode: "pomodoro", rhythm: null,
+    connection_id: connection.id,
+    board_id: board.id,
+    board_name: board.name,
+    task_id: task.id,
+    task_title: task.title,
+    mode: "pomodoro",
+    rhythm: null,
   });
   assert.equal(started.status, 201);
 });
@@ -107,28 +113,35 @@ test("in a plain browser Settings has no BUSY Bar card", async () => {
 
 let linking;
 
-test("linking a bar from the settings card puts the running timer on it", withShot(() => linking, "busybar", async () => {
-  const page = await signedInPage(true);
-  linking = page;
-  const card = page.getByRole("region", { name: "BUSY Bar" });
-  await card.getByLabel("Address").fill(bar.url);
-  await card.getByLabel("Address").press("Enter");
-  await card.getByRole("switch", { name: "Show my timer on the BUSY Bar" }).click();
+test(
+  "linking a bar from the settings card puts the running timer on it",
+  withShot(
+    () => linking,
+    "busybar",
+    async () => {
+      const page = await signedInPage(true);
+      linking = page;
+      const card = page.getByRole("region", { name: "BUSY Bar" });
+      await card.getByLabel("Address").fill(bar.url);
+      await card.getByLabel("Address").press("Enter");
+      await card.getByRole("switch", { name: "Show my timer on the BUSY Bar" }).click();
 
-  let shown = null;
-  for (let i = 0; i < 200 && shown?.title?.text !== "Write the report"; i++) {
-    shown = await drawing();
-    if (shown?.title?.text !== "Write the report") await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.equal(shown?.title?.text, "Write the report");
-  assert.equal(shown.label.text, "Focus");
-  assert.deepEqual([shown.clock.direction, shown.clock.color], ["time_left", "#8B83F0FF"]);
+      let shown = null;
+      for (let i = 0; i < 200 && shown?.title?.text !== "Write the report"; i++) {
+        shown = await drawing();
+        if (shown?.title?.text !== "Write the report") await new Promise((r) => setTimeout(r, 100));
+      }
+      assert.equal(shown?.title?.text, "Write the report");
+      assert.equal(shown.label.text, "Focus");
+      assert.deepEqual([shown.clock.direction, shown.clock.color], ["time_left", "#8B83F0FF"]);
 
-  // Test greets on the bar, and the card tells how it went.
-  await card.getByRole("button", { name: "Test" }).click();
-  await card.getByTestId("busy-bar-result").getByText("OK", { exact: true }).waitFor();
-  await page.screenshot({ path: join(shots, "busybar-card.png") });
-  await page.getByTestId("busy-bar-button").click();
-  await page.getByRole("menu", { name: "BUSY Bar" }).getByText("Showing your timer.").waitFor();
-  await page.screenshot({ path: join(shots, "busybar-menu.png") });
-}));
+      // Test greets on the bar, and the card tells how it went.
+      await card.getByRole("button", { name: "Test" }).click();
+      await card.getByTestId("busy-bar-result").getByText("OK", { exact: true }).waitFor();
+      await page.screenshot({ path: join(shots, "busybar-card.png") });
+      await page.getByTestId("busy-bar-button").click();
+      await page.getByRole("menu", { name: "BUSY Bar" }).getByText("Showing your timer.").waitFor();
+      await page.screenshot({ path: join(shots, "busybar-menu.png") });
+    },
+  ),
+);

@@ -10,7 +10,19 @@
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { escapedControls, hubApi, openPage, seedUsers, sessionEventAnswered, shots, signIn, startRun, todaySpan, unreachableControls, withShot } from "./harness.mjs";
+import {
+  escapedControls,
+  hubApi,
+  openPage,
+  seedUsers,
+  sessionEventAnswered,
+  shots,
+  signIn,
+  startRun,
+  todaySpan,
+  unreachableControls,
+  withShot,
+} from "./harness.mjs";
 
 const ada = { name: "Ada Lovelace", email: "ada@example.com", password: "analytical-1843" };
 const bo = { name: "Bo Chen", email: "bo@example.com", password: "bo-password-1" };
@@ -33,9 +45,19 @@ before(async () => {
   const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
   const billing = (await api("POST", "/__test/billing/connections", { provider: "stripe", name: "Stripe" })).body.data;
   const acme = (await api("POST", `/connections/${native}/boards`, { name: "Acme site" })).body.data.id;
-  assert.equal((await api("PUT", `/connections/${native}/boards/${acme}/link`, { billing_connection_id: billing.id, client_id: billing.clients[0].id })).status, 200);
+  assert.equal(
+    (await api("PUT", `/connections/${native}/boards/${acme}/link`, { billing_connection_id: billing.id, client_id: billing.clients[0].id })).status,
+    200,
+  );
   // A board with cards in every column, so the board, the start view and the Ledger are full.
-  for (const [title, column_id] of [["Homepage", "todo"], ["Checkout", "todo"], ["Pricing page", "todo"], ["Logo", "doing"], ["About us", "doing"], ["Contact form", "done"]]) {
+  for (const [title, column_id] of [
+    ["Homepage", "todo"],
+    ["Checkout", "todo"],
+    ["Pricing page", "todo"],
+    ["Logo", "doing"],
+    ["About us", "doing"],
+    ["Contact form", "done"],
+  ]) {
     assert.equal((await api("POST", `/connections/${native}/boards/${acme}/tasks`, { title, column_id })).status, 201);
   }
   const now = Date.now();
@@ -100,68 +122,85 @@ async function timerAndReceipt(size, title) {
   await shot(`${size}-receipt`);
 }
 
-test("at the default size every screen fits or scrolls; the receipt's buttons are reached and pressed", withShot(() => page, "fit-default", async () => {
-  await page.setViewportSize(sizes.default);
-  await signIn(page, ada, { url: run.site.url, layout: true });
+test(
+  "at the default size every screen fits or scrolls; the receipt's buttons are reached and pressed",
+  withShot(
+    () => page,
+    "fit-default",
+    async () => {
+      await page.setViewportSize(sizes.default);
+      await signIn(page, ada, { url: run.site.url, layout: true });
 
-  await page.getByTestId("start-picks").getByText("Logo", { exact: true }).first().waitFor({ timeout: 15_000 });
-  await allReachable("default: the start view");
-  await shot("default-focus");
+      await page.getByTestId("start-picks").getByText("Logo", { exact: true }).first().waitFor({ timeout: 15_000 });
+      await allReachable("default: the start view");
+      await shot("default-focus");
 
-  const screens = [
-    ["Board", () => page.locator("[data-task-id]").filter({ hasText: "Pricing page" }).first()],
-    ["Team", () => page.getByTestId("team-start")],
-    ["Ledger", () => page.getByText("Acme Ltd").first()],
-    ["Stats", () => page.getByRole("heading").first()],
-    ["Settings", () => page.getByRole("navigation", { name: "Settings" })],
-  ];
-  for (const [name, shown] of screens) {
-    await nav(name);
-    await shown().waitFor({ timeout: 15_000 });
-    await allReachable(`default: ${name}`);
-    await shot(`default-${name.toLowerCase()}`);
-  }
-  // Each section of Settings.
-  const sections = page.getByRole("navigation", { name: "Settings" }).getByRole("button");
-  const count = await sections.count();
-  for (let i = 0; i < count; i++) {
-    const label = (await sections.nth(i).textContent()).trim();
-    await sections.nth(i).click();
-    await page.waitForTimeout(300);
-    await allReachable(`default: Settings → ${label}`);
-  }
-  // Both tabs of the Ledger.
-  await nav("Ledger");
-  for (const tab of [/^Tracked/, /^Billing/]) {
-    await page.getByRole("radio", { name: tab }).click();
-    await page.waitForTimeout(300);
-    await allReachable(`default: Ledger, ${tab.source}`);
-  }
+      const screens = [
+        ["Board", () => page.locator("[data-task-id]").filter({ hasText: "Pricing page" }).first()],
+        ["Team", () => page.getByTestId("team-start")],
+        ["Ledger", () => page.getByText("Acme Ltd").first()],
+        ["Stats", () => page.getByRole("heading").first()],
+        ["Settings", () => page.getByRole("navigation", { name: "Settings" })],
+      ];
+      for (const [name, shown] of screens) {
+        await nav(name);
+        await shown().waitFor({ timeout: 15_000 });
+        await allReachable(`default: ${name}`);
+        await shot(`default-${name.toLowerCase()}`);
+      }
+      // Each section of Settings.
+      const sections = page.getByRole("navigation", { name: "Settings" }).getByRole("button");
+      const count = await sections.count();
+      for (let i = 0; i < count; i++) {
+        const label = (await sections.nth(i).textContent()).trim();
+        await sections.nth(i).click();
+        await page.waitForTimeout(300);
+        await allReachable(`default: Settings → ${label}`);
+      }
+      // Both tabs of the Ledger.
+      await nav("Ledger");
+      for (const tab of [/^Tracked/, /^Billing/]) {
+        await page.getByRole("radio", { name: tab }).click();
+        await page.waitForTimeout(300);
+        await allReachable(`default: Ledger, ${tab.source}`);
+      }
 
-  // A session and its receipt: minutes typed, then billed from the receipt's own button.
-  await nav("Focus");
-  await timerAndReceipt("default", "Homepage");
-  const card = page.getByTestId("receipt-card");
-  await card.getByRole("spinbutton").fill("30");
-  await card.getByRole("button", { name: "Bill now" }).click();
-  await page.getByText(/^Billed to Acme Ltd/).first().waitFor({ timeout: 15_000 });
-  await shot("default-receipt-billed");
-  await card.waitFor({ state: "detached", timeout: 15_000 });
-}));
+      // A session and its receipt: minutes typed, then billed from the receipt's own button.
+      await nav("Focus");
+      await timerAndReceipt("default", "Homepage");
+      const card = page.getByTestId("receipt-card");
+      await card.getByRole("spinbutton").fill("30");
+      await card.getByRole("button", { name: "Bill now" }).click();
+      await page
+        .getByText(/^Billed to Acme Ltd/)
+        .first()
+        .waitFor({ timeout: 15_000 });
+      await shot("default-receipt-billed");
+      await card.waitFor({ state: "detached", timeout: 15_000 });
+    },
+  ),
+);
 
-test("at the smallest size the compact Focus screen fits or scrolls, its receipt's buttons too", withShot(() => page, "fit-smallest", async () => {
-  await page.setViewportSize(sizes.smallest);
-  await page.getByTestId("focus-screen").waitFor({ timeout: 15_000 });
-  assert.equal(await main().count(), 0, "no navigation in the compact window");
-  await page.getByTestId("start-picks").waitFor({ timeout: 15_000 });
-  await allReachable("smallest: the start view");
-  await shot("smallest-focus");
+test(
+  "at the smallest size the compact Focus screen fits or scrolls, its receipt's buttons too",
+  withShot(
+    () => page,
+    "fit-smallest",
+    async () => {
+      await page.setViewportSize(sizes.smallest);
+      await page.getByTestId("focus-screen").waitFor({ timeout: 15_000 });
+      assert.equal(await main().count(), 0, "no navigation in the compact window");
+      await page.getByTestId("start-picks").waitFor({ timeout: 15_000 });
+      await allReachable("smallest: the start view");
+      await shot("smallest-focus");
 
-  await timerAndReceipt("smallest", "Pricing page");
-  await page.getByTestId("receipt-card").getByRole("button", { name: "Keep for later" }).click();
-  await page.getByText("Kept for later — it’s waiting in the Ledger.").first().waitFor({ timeout: 15_000 });
-  await shot("smallest-receipt-kept");
-}));
+      await timerAndReceipt("smallest", "Pricing page");
+      await page.getByTestId("receipt-card").getByRole("button", { name: "Keep for later" }).click();
+      await page.getByText("Kept for later — it’s waiting in the Ledger.").first().waitFor({ timeout: 15_000 });
+      await shot("smallest-receipt-kept");
+    },
+  ),
+);
 
 const box = async (locator) => {
   const r = await locator.boundingBox();
@@ -197,66 +236,73 @@ async function menuClear(control) {
   await page.keyboard.press("Escape");
 }
 
-test("a toast that names a control is drawn clear of it; tooltips sit beside their control, never over its menu", withShot(() => page, "fit-floating", async () => {
-  await page.setViewportSize(sizes.default);
-  await nav("Team");
-  const create = page.getByTestId("team-start").getByRole("region", { name: "Create a team" });
-  await create.getByLabel("Team name").fill("Studio North");
-  await create.getByRole("button", { name: "Next" }).click();
-  // The page itself notes where the toast and "Manage" stand every 50 ms from before the toast comes
-  // until it has gone (it stays 3.5 s), so a loaded machine's slow round trips miss nothing.
-  await page.evaluate((message) => {
-    const samples = [];
-    window.__toastBeside = samples;
-    const rect = (el) => {
-      const r = el.getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height };
-    };
-    const timer = setInterval(() => {
-      const toast = [...document.querySelectorAll("[role=status]")].find((el) => el.textContent.includes(message));
-      const manage = [...document.querySelectorAll("[data-testid=team-board] button")].find((el) => el.textContent.trim() === "Manage");
-      if (toast && manage) samples.push({ toast: rect(toast), manage: rect(manage) });
-      else if (!toast && samples.length > 0) {
-        samples.done = true;
-        clearInterval(timer);
-      }
-    }, 50);
-  }, "Invite your teammates from Manage.");
-  await create.getByRole("button", { name: "Create team" }).click();
-  const toast = page.getByRole("status").filter({ hasText: "“Studio North” is ready. Invite your teammates from Manage." });
-  const manage = page.getByTestId("team-board").getByRole("button", { name: "Manage" });
-  await toast.waitFor({ timeout: 15_000 });
-  await manage.waitFor({ timeout: 15_000 });
-  await shot("toast-clear-of-manage");
-  // The stack moves off the control once both show (looking again every 250 ms, moving in 150 ms):
-  // it comes clear, and stays clear until the toast goes.
-  await page.waitForFunction(() => window.__toastBeside.done === true, null, { timeout: 20_000 });
-  const samples = await page.evaluate(() => window.__toastBeside);
-  assert.ok(samples.length > 0, "the toast and \"Manage\" were seen together");
-  const clearAt = samples.findIndex((s) => !overlap(s.toast, s.manage));
-  assert.ok(clearAt >= 0, `the toast comes clear of "Manage" (${JSON.stringify(samples.at(-1))})`);
-  const coveredAfter = samples.slice(clearAt).find((s) => overlap(s.toast, s.manage));
-  assert.equal(coveredAfter, undefined, `the toast stays clear of "Manage" once moved (${JSON.stringify(coveredAfter)})`);
-  await manage.click();
-  await page.getByTestId("space-members").waitFor({ timeout: 15_000 });
+test(
+  "a toast that names a control is drawn clear of it; tooltips sit beside their control, never over its menu",
+  withShot(
+    () => page,
+    "fit-floating",
+    async () => {
+      await page.setViewportSize(sizes.default);
+      await nav("Team");
+      const create = page.getByTestId("team-start").getByRole("region", { name: "Create a team" });
+      await create.getByLabel("Team name").fill("Studio North");
+      await create.getByRole("button", { name: "Next" }).click();
+      // The page itself notes where the toast and "Manage" stand every 50 ms from before the toast comes
+      // until it has gone (it stays 3.5 s), so a loaded machine's slow round trips miss nothing.
+      await page.evaluate((message) => {
+        const samples = [];
+        window.__toastBeside = samples;
+        const rect = (el) => {
+          const r = el.getBoundingClientRect();
+          return { x: r.left, y: r.top, width: r.width, height: r.height };
+        };
+        const timer = setInterval(() => {
+          const toast = [...document.querySelectorAll("[role=status]")].find((el) => el.textContent.includes(message));
+          const manage = [...document.querySelectorAll("[data-testid=team-board] button")].find((el) => el.textContent.trim() === "Manage");
+          if (toast && manage) samples.push({ toast: rect(toast), manage: rect(manage) });
+          else if (!toast && samples.length > 0) {
+            samples.done = true;
+            clearInterval(timer);
+          }
+        }, 50);
+      }, "Invite your teammates from Manage.");
+      await create.getByRole("button", { name: "Create team" }).click();
+      const toast = page.getByRole("status").filter({ hasText: "“Studio North” is ready. Invite your teammates from Manage." });
+      const manage = page.getByTestId("team-board").getByRole("button", { name: "Manage" });
+      await toast.waitFor({ timeout: 15_000 });
+      await manage.waitFor({ timeout: 15_000 });
+      await shot("toast-clear-of-manage");
+      // The stack moves off the control once both show (looking again every 250 ms, moving in 150 ms):
+      // it comes clear, and stays clear until the toast goes.
+      await page.waitForFunction(() => window.__toastBeside.done === true, null, { timeout: 20_000 });
+      const samples = await page.evaluate(() => window.__toastBeside);
+      assert.ok(samples.length > 0, 'the toast and "Manage" were seen together');
+      const clearAt = samples.findIndex((s) => !overlap(s.toast, s.manage));
+      assert.ok(clearAt >= 0, `the toast comes clear of "Manage" (${JSON.stringify(samples.at(-1))})`);
+      const coveredAfter = samples.slice(clearAt).find((s) => overlap(s.toast, s.manage));
+      assert.equal(coveredAfter, undefined, `the toast stays clear of "Manage" once moved (${JSON.stringify(coveredAfter)})`);
+      await manage.click();
+      await page.getByTestId("space-members").waitFor({ timeout: 15_000 });
 
-  // The space switcher and the board menu: their tips beside them, gone once the menu is out.
-  const switcher = page.locator("[title='Switch space'], [data-tip='Switch space']").first();
-  await page.mouse.move(600, 400);
-  await tipOf(switcher, "Switch space");
-  await shot("tooltip-switch-space");
-  await menuClear(switcher);
+      // The space switcher and the board menu: their tips beside them, gone once the menu is out.
+      const switcher = page.locator("[title='Switch space'], [data-tip='Switch space']").first();
+      await page.mouse.move(600, 400);
+      await tipOf(switcher, "Switch space");
+      await shot("tooltip-switch-space");
+      await menuClear(switcher);
 
-  await switcher.click();
-  await page.getByRole("menuitemradio", { name: "Personal" }).click();
-  await nav("Board");
-  const boardMenu = page.getByRole("button", { name: "Board menu" });
-  await boardMenu.waitFor({ timeout: 15_000 });
-  await page.mouse.move(600, 400);
-  await tipOf(boardMenu, "Board menu");
-  await shot("tooltip-board-menu");
-  await menuClear(boardMenu);
-}));
+      await switcher.click();
+      await page.getByRole("menuitemradio", { name: "Personal" }).click();
+      await nav("Board");
+      const boardMenu = page.getByRole("button", { name: "Board menu" });
+      await boardMenu.waitFor({ timeout: 15_000 });
+      await page.mouse.move(600, 400);
+      await tipOf(boardMenu, "Board menu");
+      await shot("tooltip-board-menu");
+      await menuClear(boardMenu);
+    },
+  ),
+);
 
 /** Asks until every control of Settings (or of `within`, a dialog or menu over it) is reachable and in its card. */
 async function allInPlace(what, within = "[data-testid=settings-screen]") {
@@ -297,13 +343,18 @@ const presses = {
   keyboard: [
     async () => {
       await section().getByRole("button", { name: "Change" }).first().click();
-      await section().getByText(/Press the new keys/).first().waitFor({ timeout: 15_000 });
+      await section()
+        .getByText(/Press the new keys/)
+        .first()
+        .waitFor({ timeout: 15_000 });
     },
   ],
   connections: [inDialog(() => section().getByRole("button", { name: "Add connection" }))],
   integrations: [
     async (_what, size) => {
-      await section().getByPlaceholder(/^Name, e.g. Claude Code on my /).fill(`Claude Code ${size}`);
+      await section()
+        .getByPlaceholder(/^Name, e.g. Claude Code on my /)
+        .fill(`Claude Code ${size}`);
       await section().getByRole("button", { name: "Make key" }).click();
       await section().getByText("Your new key").waitFor({ timeout: 15_000 });
     },
@@ -381,28 +432,35 @@ async function walkSettings(size) {
   }
 }
 
-test("every Settings section, the user's and a team space's, keeps its controls in their cards at 1180 × 760, at the Large size and at 640 × 560", withShot(() => page, "fit-settings", async () => {
-  // A team space Ada makes from the switcher, with a teammate and a board of its own.
-  await page.setViewportSize(sizes.default);
-  const switcher = page.locator("[title='Switch space'], [data-tip='Switch space']").first();
-  await switcher.click();
-  await page.getByRole("menuitem", { name: "New team space…" }).click();
-  await dialog().getByLabel("Team name").fill("Northwind Studio");
-  await dialog().getByRole("button", { name: "Next" }).click();
-  await dialog().getByRole("button", { name: "Create team" }).click();
-  await dialog().waitFor({ state: "detached", timeout: 15_000 });
-  const api = hubApi(run.hub, seeded.token);
-  const studio = (await api("GET", "/workspaces")).body.data.find((w) => w.name === "Northwind Studio");
-  const { join_code } = (await api("GET", `/workspaces/${studio.id}`)).body.data;
-  const [teammate] = await seedUsers(run.hub, [bo]);
-  assert.equal((await hubApi(run.hub, teammate.token)("POST", "/workspaces/join", { code: join_code })).status, 200);
-  const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
-  const board = (await api("POST", `/connections/${native}/boards`, { name: "Studio site" })).body.data;
-  assert.equal((await api("PUT", `/connections/${native}/boards/${board.id}/share`, { workspace_id: studio.id })).status, 200);
+test(
+  "every Settings section, the user's and a team space's, keeps its controls in their cards at 1180 × 760, at the Large size and at 640 × 560",
+  withShot(
+    () => page,
+    "fit-settings",
+    async () => {
+      // A team space Ada makes from the switcher, with a teammate and a board of its own.
+      await page.setViewportSize(sizes.default);
+      const switcher = page.locator("[title='Switch space'], [data-tip='Switch space']").first();
+      await switcher.click();
+      await page.getByRole("menuitem", { name: "New team space…" }).click();
+      await dialog().getByLabel("Team name").fill("Northwind Studio");
+      await dialog().getByRole("button", { name: "Next" }).click();
+      await dialog().getByRole("button", { name: "Create team" }).click();
+      await dialog().waitFor({ state: "detached", timeout: 15_000 });
+      const api = hubApi(run.hub, seeded.token);
+      const studio = (await api("GET", "/workspaces")).body.data.find((w) => w.name === "Northwind Studio");
+      const { join_code } = (await api("GET", `/workspaces/${studio.id}`)).body.data;
+      const [teammate] = await seedUsers(run.hub, [bo]);
+      assert.equal((await hubApi(run.hub, teammate.token)("POST", "/workspaces/join", { code: join_code })).status, 200);
+      const native = (await api("GET", "/connections")).body.data.find((c) => c.provider === "native").id;
+      const board = (await api("POST", `/connections/${native}/boards`, { name: "Studio site" })).body.data;
+      assert.equal((await api("PUT", `/connections/${native}/boards/${board.id}/share`, { workspace_id: studio.id })).status, 200);
 
-  await walkSettings("default");
-  await page.setViewportSize(sizes.large);
-  await walkSettings("large");
-  await page.setViewportSize(sizes.narrowest);
-  await walkSettings("narrowest");
-}));
+      await walkSettings("default");
+      await page.setViewportSize(sizes.large);
+      await walkSettings("large");
+      await page.setViewportSize(sizes.narrowest);
+      await walkSettings("narrowest");
+    },
+  ),
+);

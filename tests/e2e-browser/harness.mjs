@@ -261,7 +261,10 @@ export async function signIn(page, { email, password }, { url, layout = false } 
  */
 export async function passFirstRun(page, { settle = 0 } = {}) {
   const question = page.getByRole("dialog", { name: "How do you work?" });
-  await question.or(page.getByRole("navigation", { name: "Main" })).first().waitFor({ timeout: 15_000 });
+  await question
+    .or(page.getByRole("navigation", { name: "Main" }))
+    .first()
+    .waitFor({ timeout: 15_000 });
   if (settle > 0) await page.waitForTimeout(settle);
   if (await question.isVisible()) await question.getByRole("button", { name: "Continue" }).click();
 }
@@ -278,7 +281,7 @@ export function withShot(pagesOf, name, body) {
       await body();
     } catch (error) {
       const pages = pagesOf();
-      const named = pages && typeof pages.screenshot === "function" ? { "": pages } : pages ?? {};
+      const named = pages && typeof pages.screenshot === "function" ? { "": pages } : (pages ?? {});
       for (const [who, page] of Object.entries(named)) {
         await page?.screenshot({ path: join(shots, `${name}${who ? `-${who}` : ""}-failed.png`) }).catch(() => {});
       }
@@ -340,8 +343,10 @@ export const unreachableScript = `return (${findUnreachable})(arguments[0] ?? nu
 
 /** Runs in the page: see unreachableControls. */
 function findUnreachable(within) {
-  const controls = "button, a[href], input:not([type=hidden]), select, textarea, [role=button], [role=tab], [role=radio], [role=switch], [role=checkbox], [role=menuitem], [role=option]";
-  const nameOf = (el) => (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().replace(/\s+/g, " ").slice(0, 50);
+  const controls =
+    "button, a[href], input:not([type=hidden]), select, textarea, [role=button], [role=tab], [role=radio], [role=switch], [role=checkbox], [role=menuitem], [role=option]";
+  const nameOf = (el) =>
+    (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().replace(/\s+/g, " ").slice(0, 50);
   const where = (el) => `${el.tagName.toLowerCase()}.${String(el.className).split(" ").slice(0, 4).join(".")}`;
   // Scrolls each area around the control that the user could scroll; answers why not when one clips it.
   const bring = (el) => {
@@ -386,7 +391,8 @@ function findUnreachable(within) {
       continue;
     }
     const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-    if (!hit || !(hit === el || el.contains(hit))) found.push(`${nameOf(el)}: covered by ${hit ? `${where(hit)} "${(hit.textContent ?? "").trim().slice(0, 30)}"` : "nothing drawn"}`);
+    if (!hit || !(hit === el || el.contains(hit)))
+      found.push(`${nameOf(el)}: covered by ${hit ? `${where(hit)} "${(hit.textContent ?? "").trim().slice(0, 30)}"` : "nothing drawn"}`);
   }
   return found;
 }
@@ -404,8 +410,10 @@ export function escapedControls(page, within = null) {
 
 /** Runs in the page: see escapedControls. */
 function findEscaped(within) {
-  const controls = "button, a[href], input:not([type=hidden]), select, textarea, [role=button], [role=tab], [role=radio], [role=switch], [role=checkbox], [role=menuitem], [role=option]";
-  const nameOf = (el) => (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().replace(/\s+/g, " ").slice(0, 50);
+  const controls =
+    "button, a[href], input:not([type=hidden]), select, textarea, [role=button], [role=tab], [role=radio], [role=switch], [role=checkbox], [role=menuitem], [role=option]";
+  const nameOf = (el) =>
+    (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().replace(/\s+/g, " ").slice(0, 50);
   const where = (el) => `${el.tagName.toLowerCase()}.${String(el.className).split(" ").slice(0, 4).join(".")}`;
   const seen = (color) => color !== "" && color !== "transparent" && !/^rgba\(.*,\s*0\)$/.test(color);
   const drawsBox = (style) =>
@@ -417,7 +425,8 @@ function findEscaped(within) {
   const found = [];
   for (const area of [root, ...root.querySelectorAll("*")]) {
     const style = getComputedStyle(area);
-    if (scrolls(style.overflowX) && area.scrollWidth > area.clientWidth + 1) found.push(`${where(area)}: scrolls sideways (${area.scrollWidth} px of content in ${area.clientWidth})`);
+    if (scrolls(style.overflowX) && area.scrollWidth > area.clientWidth + 1)
+      found.push(`${where(area)}: scrolls sideways (${area.scrollWidth} px of content in ${area.clientWidth})`);
   }
   for (const el of root.querySelectorAll(controls)) {
     if (!el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true })) continue;

@@ -48,7 +48,11 @@ test("a hub whose suite ends without closing it ends with the suite's process", 
   const mark = newMark("left");
   const suite = spawn(
     process.execPath,
-    ["--input-type=module", "-e", `const { startHub } = await import(${JSON.stringify(new URL("./harness.mjs", import.meta.url).href)}); await startHub({ VANTLE_HUB_MARK: ${JSON.stringify(mark)} }); console.log("started"); process.exit(0);`],
+    [
+      "--input-type=module",
+      "-e",
+      `const { startHub } = await import(${JSON.stringify(new URL("./harness.mjs", import.meta.url).href)}); await startHub({ VANTLE_HUB_MARK: ${JSON.stringify(mark)} }); console.log("started"); process.exit(0);`,
+    ],
     { stdio: ["ignore", "pipe", "inherit"] },
   );
   let said = "";

@@ -19,8 +19,18 @@ before(async () => {
   const [native] = await api("GET", "/connections");
   board = await api("POST", `/connections/${native.id}/boards`, { name: "Errands" });
   const link = {
-    account: `${run.hub.url}#${seeded.id}`, list_id: "L", list_title: "Errands", connection_id: String(board.connection_id), board_id: board.id, on: true,
-    pairs: [], ignored_reminders: [], ignored_tasks: [], last_synced_at: null, last_error: "Something went wrong.", last_log: [],
+    account: `${run.hub.url}#${seeded.id}`,
+    list_id: "L",
+    list_title: "Errands",
+    connection_id: String(board.connection_id),
+    board_id: board.id,
+    on: true,
+    pairs: [],
+    ignored_reminders: [],
+    ignored_tasks: [],
+    last_synced_at: null,
+    last_error: "Something went wrong.",
+    last_log: [],
   };
   page = await openPage(run.browser.context, run.hub.url);
   await page.addInitScript((link) => {
@@ -34,8 +44,14 @@ test("no Reminders card, mark or notice, and no sync, outside the app", async ()
   await signIn(page, ada, { url: run.site.url });
   await passFirstRun(page, { settle: 500 });
   await page.getByRole("button", { name: "Board" }).first().click({ timeout: 15_000 });
-  await page.getByRole("button", { name: /Errands/ }).first().click({ timeout: 15_000 });
-  await page.getByRole("menuitemcheckbox", { name: /Errands/ }).first().waitFor({ timeout: 10_000 });
+  await page
+    .getByRole("button", { name: /Errands/ })
+    .first()
+    .click({ timeout: 15_000 });
+  await page
+    .getByRole("menuitemcheckbox", { name: /Errands/ })
+    .first()
+    .waitFor({ timeout: 10_000 });
   const menu = await page.getByRole("menu").first().textContent();
   assert.ok(!menu.includes("Not syncing") && !/Errands\s*Reminders/.test(menu), menu);
   await page.keyboard.press("Escape");

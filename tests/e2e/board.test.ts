@@ -72,7 +72,9 @@ it("ticks the second of two identical checklist lines and opens a description li
   const before = await app!.run(`return location.href`);
   await app!.run(`[...document.querySelectorAll("[data-description] a")].find((a) => a.textContent === "the docs").click();`);
   const opened = join(home, "opened.txt");
-  await waitFor("the opener's call", async () => (existsSync(opened) && readFileSync(opened, "utf8").includes("https://example.com/docs?x=1") ? true : undefined));
+  await waitFor("the opener's call", async () =>
+    existsSync(opened) && readFileSync(opened, "utf8").includes("https://example.com/docs?x=1") ? true : undefined,
+  );
   expect(readFileSync(opened, "utf8").trim()).toBe("https://example.com/docs?x=1");
   expect(await app!.run(`return location.href`)).toBe(before);
   expect(await app!.run(`return !!document.querySelector("[data-description]")`)).toBe(true);

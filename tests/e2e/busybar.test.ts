@@ -99,12 +99,17 @@ it("shows the running timer on the bar in every phase, takes Start/Pause from it
   // Link the bar from Settings → Integrations.
   await app.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
   await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
-  await app.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Integrations").click();`);
+  await app.run(
+    `[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Integrations").click();`,
+  );
   await seen("the BUSY Bar card", `return !!document.querySelector('[role=switch][aria-label="Show my timer on the BUSY Bar"]')`);
-  await app.run(`${typeInto}
+  await app.run(
+    `${typeInto}
     const address = [...document.querySelectorAll("label")].find((l) => l.textContent === "Address");
     typeInto("#" + CSS.escape(address.htmlFor), arguments[0]);
-    document.querySelector('[role=switch][aria-label="Show my timer on the BUSY Bar"]').click();`, bar.url);
+    document.querySelector('[role=switch][aria-label="Show my timer on the BUSY Bar"]').click();`,
+    bar.url,
+  );
 
   // Focus: a violet clock counting down to the block's end, the title below.
   const focus = await barShows("Focus", "Write the report");

@@ -107,12 +107,16 @@ export class DamageWatch {
     const until = from + seconds * 1000;
     const seen = this.seen.filter((s) => s.at >= from && s.at < until + 60);
     this.seen = this.seen.filter((s) => s.at >= until + 60);
-    const reading = readingOf(seen.map((s) => s.rect), seconds);
+    const reading = readingOf(
+      seen.map((s) => s.rect),
+      seconds,
+    );
     const eachSecond = Array.from({ length: Math.floor(seconds) }, (_, i) =>
       seen.filter((s) => s.at - from >= i * 1000 && s.at - from < (i + 1) * 1000).reduce((sum, s) => sum + s.rect.width * s.rect.height, 0),
     );
     const sorted = [...eachSecond].sort((a, b) => a - b);
-    const medianSecond = sorted.length === 0 ? 0 : sorted.length % 2 ? sorted[sorted.length >> 1]! : (sorted[sorted.length / 2 - 1]! + sorted[sorted.length / 2]!) / 2;
+    const medianSecond =
+      sorted.length === 0 ? 0 : sorted.length % 2 ? sorted[sorted.length >> 1]! : (sorted[sorted.length / 2 - 1]! + sorted[sorted.length / 2]!) / 2;
     return { ...reading, eachSecond, medianSecond, rectList: seen.map((s) => s.rect) };
   }
 

@@ -49,11 +49,7 @@ afterAll(async () => {
 
 /** Waits until the host has read the idle file since `since` (its access time moves), at most 25 s. */
 async function hostReadFileSince(since: number) {
-  await waitFor(
-    "the host to read the idle file",
-    async () => (statSync(idleFile).atimeMs > since ? true : undefined),
-    25_000,
-  ).catch(() => {
+  await waitFor("the host to read the idle file", async () => (statSync(idleFile).atimeMs > since ? true : undefined), 25_000).catch(() => {
     // A file system that keeps no access times: by now a 15 s poll has run in any case.
   });
 }
@@ -64,7 +60,8 @@ it("reports the time nobody touched the computer as idle of block 1, before the 
   // The Focus screen shows the running session.
   await waitFor(
     "the running session",
-    async () => ((await app.run(`return document.querySelector("[data-testid=session-title]")?.textContent ?? null`)) === "Write the report" ? true : undefined),
+    async () =>
+      (await app.run(`return document.querySelector("[data-testid=session-title]")?.textContent ?? null`)) === "Write the report" ? true : undefined,
     30_000,
   );
 

@@ -26,7 +26,9 @@ it("signs in from the main window and shows the layout", async () => {
     hub.url,
   );
   await app.window("main");
-  await waitFor("the sign-in form", async () => ((await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) ? true : undefined));
+  await waitFor("the sign-in form", async () =>
+    (await app.run(`return !window.__oldPage && !!document.querySelector("input[type=password]")`)) ? true : undefined,
+  );
   expect(await app.run(`return document.querySelector("input[autocomplete=url]")?.value`)).toBe(hub.url);
   // The host tells the page how it is drawn; drawn in software, the page leaves its backdrops unblurred.
   const drawing = await app.run<{ told: unknown; plain: boolean }>(
@@ -40,11 +42,7 @@ it("signs in from the main window and shows the layout", async () => {
     typeInto("input[type=password]", "analytical-engine");
     [...document.querySelectorAll("button[type=submit]")].find((b) => b.textContent === "Sign in").click();`);
 
-  await waitFor(
-    "the main layout",
-    async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined),
-    30_000,
-  );
+  await waitFor("the main layout", async () => ((await app.run(`return !!document.querySelector("nav[aria-label=Main]")`)) ? true : undefined), 30_000);
   const shown = (await app.run(`return {
     layout: document.querySelector("[data-layout]")?.getAttribute("data-layout"),
     entries: [...document.querySelectorAll("nav[aria-label=Main] button")].map((b) => b.textContent),

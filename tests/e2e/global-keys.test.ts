@@ -82,7 +82,9 @@ it("says so when another app holds the keys", async () => {
 it("moves the grab to a newly recorded combination, whose keys open and close the panel from outside", async () => {
   expect(await rowButton("Change")).toBe(true);
   await rowSays("Press the new keys. Esc cancels, Backspace clears.");
-  await app!.run(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "j", code: "KeyJ", ctrlKey: true, altKey: true, bubbles: true, cancelable: true }));`);
+  await app!.run(
+    `window.dispatchEvent(new KeyboardEvent("keydown", { key: "j", code: "KeyJ", ctrlKey: true, altKey: true, bubbles: true, cancelable: true }));`,
+  );
   await rowSays("Active: works from any app");
   expect(await rowText()).toContain("Ctrl+Alt+J");
   press("ctrl+alt+j");

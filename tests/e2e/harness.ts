@@ -63,8 +63,17 @@ export async function freePort(): Promise<number> {
  */
 function requireRunKeyring(): void {
   if (!process.env.VANTLE_E2E_WORK) return;
-  const answer = execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-    "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"]).toString();
+  const answer = execFileSync("gdbus", [
+    "call",
+    "--session",
+    "--dest",
+    "org.freedesktop.DBus",
+    "--object-path",
+    "/org/freedesktop/DBus",
+    "--method",
+    "org.freedesktop.DBus.NameHasOwner",
+    "org.freedesktop.secrets",
+  ]).toString();
   if (!answer.includes("true")) throw new Error("the run's keyring is no longer on the session bus: a test before this one ended it");
 }
 
@@ -96,7 +105,9 @@ export function windowsNamed(name: string, { shown = true }: { shown?: boolean }
   let said = "";
   for (let attempt = 0; attempt < 10; attempt++) {
     try {
-      return execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] }).split("\n").filter(Boolean);
+      return execFileSync("xdotool", args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] })
+        .split("\n")
+        .filter(Boolean);
     } catch (error) {
       const { status, stderr } = error as { status?: number; stderr?: string };
       said = String(stderr ?? error).trim();
@@ -255,13 +266,17 @@ export class VantleApp {
       let program = options.program ?? appPath();
       try {
         program = realpathSync(program);
-      } catch { /* not there: compare the path as given */ }
+      } catch {
+        /* not there: compare the path as given */
+      }
       const running = processesTagged(tag).some((pid) => isProgram(pid, program));
       driverProcess.kill("SIGKILL");
       for (const pid of processesTagged(tag)) {
         try {
           process.kill(pid, "SIGKILL");
-        } catch { /* ended already */ }
+        } catch {
+          /* ended already */
+        }
       }
       const state = running ? "the app was still running" : "the app had ended";
       throw new Error(`the app did not start (${state}): ${String(e)}\n${output.join("")}`, { cause: e });
@@ -368,7 +383,9 @@ export class VantleApp {
     for (const pid of processesTagged(this.tag)) {
       try {
         process.kill(pid, "SIGKILL");
-      } catch { /* ended already */ }
+      } catch {
+        /* ended already */
+      }
     }
     if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
   }
@@ -389,7 +406,13 @@ export interface Account {
 export type HubBody = any;
 
 /** Calls the stand-in hub at `path` (e.g. "/api/boards"), as `token` when one is given: the status and the parsed answer. */
-export async function hubCall(hubUrl: string, token: string | undefined, method: string, path: string, body?: unknown): Promise<{ status: number; body: HubBody }> {
+export async function hubCall(
+  hubUrl: string,
+  token: string | undefined,
+  method: string,
+  path: string,
+  body?: unknown,
+): Promise<{ status: number; body: HubBody }> {
   const answer = await fetch(`${hubUrl}${path}`, {
     method,
     headers: { "content-type": "application/json", accept: "application/json", ...(token ? { authorization: `Bearer ${token}` } : {}) },
@@ -439,7 +462,10 @@ export async function signIn(
   await app.window("main");
   let pointed = !!options.startsOnHub;
   if (options.keepSession) {
-    await app.until("the sign-in form or the layout", `return !!document.querySelector("nav[aria-label=Main]") || !!document.querySelector("input[type=password]")`);
+    await app.until(
+      "the sign-in form or the layout",
+      `return !!document.querySelector("nav[aria-label=Main]") || !!document.querySelector("input[type=password]")`,
+    );
     if (await app.run(signedIn)) return;
     pointed ||= (await app.run(`return document.querySelector("input[autocomplete=url]")?.value`)) === hubUrl;
   }

@@ -10,10 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { VantleApp, appPath, copiesOf, waitFor } from "./harness";
 
 // A 1x1 transparent PNG.
-const PIXEL = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=",
-  "base64",
-);
+const PIXEL = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=", "base64");
 
 let app: VantleApp;
 let server: Server;
@@ -50,7 +47,9 @@ function enginesOf(): Map<string, string> {
       if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
       const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
       if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.set(pid, kind);
-    } catch { /* the process ended while it was read */ }
+    } catch {
+      /* the process ended while it was read */
+    }
   }
   return engines;
 }
@@ -70,7 +69,7 @@ describe("commands from the page", () => {
 
   it("carries event payloads to the page unchanged", async () => {
     await app.window("main");
-    const payload = { text: "quote \" backslash \\ line\u2028sep </script>", n: 12.5, big: 2 ** 53, list: [null, true, {}] };
+    const payload = { text: 'quote " backslash \\ line\u2028sep </script>', n: 12.5, big: 2 ** 53, list: [null, true, {}] };
     const got = await app.runAsync(
       `const seen = new Promise((resolve) => window.__VANTLE__.listen("echo", (e) => resolve(e)));
        await new Promise((r) => setTimeout(r, 0));
@@ -147,9 +146,7 @@ describe("the invoke key", () => {
 
   it("keeps the key out of the page's reach", async () => {
     await app.window("main");
-    const exposed = await app.run<string[]>(
-      "return Object.keys(window.__VANTLE__).concat(Object.getOwnPropertyNames(window.__VANTLE_IPC__))",
-    );
+    const exposed = await app.run<string[]>("return Object.keys(window.__VANTLE__).concat(Object.getOwnPropertyNames(window.__VANTLE_IPC__))");
     expect(exposed.sort()).toEqual(["emit", "emitTo", "event", "invoke", "label", "listen", "painted", "settings", "settle"].sort());
     // The settings the host hands the page are plain data, frozen, without the key: here only how the
     // page is drawn and whether this build updates itself (this app sets no hub of its own).
@@ -210,11 +207,14 @@ describe("the framework's answers about windows, monitors and itself", () => {
       ["plugin:app|supports_multiple_windows", {}, { ok: true, value: true }],
       ["plugin:app|bundle_type", {}, { ok: true, value: null }],
       ["plugin:app|framework_version", {}, { ok: true, value: "1.4.0" }],
-      ["plugin:app|register_listener", { event: "resumed" }, { ok: false, value: "invalid args `event` for command `plugin:app|register_listener`: the app has no event resumed" }],
+      [
+        "plugin:app|register_listener",
+        { event: "resumed" },
+        { ok: false, value: "invalid args `event` for command `plugin:app|register_listener`: the app has no event resumed" },
+      ],
       ["plugin:app|remove_listener", { event: "reopen" }, { ok: false, value: "command plugin:app|remove_listener missing required key id" }],
     ];
-    for (const [command, args, expected] of cases)
-      expect([command, args, await app.invoke(command, args)]).toEqual([command, args, expected]);
+    for (const [command, args, expected] of cases) expect([command, args, await app.invoke(command, args)]).toEqual([command, args, expected]);
 
     await app.window("mini");
     expect(await app.invoke("plugin:window|get_all_windows")).toEqual({
@@ -283,13 +283,15 @@ const run = promisify(execFile);
 async function activateApp(): Promise<void> {
   const tag = `VANTLE_E2E_TAG=${app.home}\0`;
   const ours = new Set(
-    readdirSync("/proc").filter((pid) => {
-      try {
-        return /^\d+$/.test(pid) && readFileSync(`/proc/${pid}/environ`, "latin1").includes(tag);
-      } catch {
-        return false;
-      }
-    }).map(Number),
+    readdirSync("/proc")
+      .filter((pid) => {
+        try {
+          return /^\d+$/.test(pid) && readFileSync(`/proc/${pid}/environ`, "latin1").includes(tag);
+        } catch {
+          return false;
+        }
+      })
+      .map(Number),
   );
   const bus = ["--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus"];
   const { stdout } = await run("gdbus", ["call", ...bus, "--method", "org.freedesktop.DBus.ListNames"]);
@@ -299,8 +301,20 @@ async function activateApp(): Promise<void> {
       .then((r) => Number(/\d+/.exec(r.stdout.replace(/^\(uint32 /, ""))?.[0]))
       .catch(() => 0);
     if (!ours.has(pid)) continue;
-    const called = await run("gdbus", ["call", "--session", "--dest", unique, "--object-path", "/com/vantle/desktop",
-      "--method", "org.gtk.Application.Activate", "{}"]).then(() => true, () => false);
+    const called = await run("gdbus", [
+      "call",
+      "--session",
+      "--dest",
+      unique,
+      "--object-path",
+      "/com/vantle/desktop",
+      "--method",
+      "org.gtk.Application.Activate",
+      "{}",
+    ]).then(
+      () => true,
+      () => false,
+    );
     if (called) return;
   }
   throw new Error("no bus connection of the app answers org.gtk.Application.Activate");
@@ -380,14 +394,22 @@ describe("start-up", () => {
         if (!environ.includes(tag)) continue;
         const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
         if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.push([kind, environ.split("\0")]);
-      } catch { /* the process ended while it was read */ }
+      } catch {
+        /* the process ended while it was read */
+      }
     }
     expect(new Set(engines.map(([kind]) => kind))).toEqual(new Set(["WebKitNetworkPr", "WebKitWebProces"]));
     for (const [kind, environ] of engines) {
-      expect(environ.filter((v) => v.startsWith("Malloc=")), kind).toEqual([]);
+      expect(
+        environ.filter((v) => v.startsWith("Malloc=")),
+        kind,
+      ).toEqual([]);
       expect(environ, kind).toContain("JSC_useDFGJIT=false");
       // The baseline compiler stays on: the heavy screens' script needs it.
-      expect(environ.filter((v) => v.startsWith("JSC_useJIT=")), kind).toEqual([]);
+      expect(
+        environ.filter((v) => v.startsWith("JSC_useJIT=")),
+        kind,
+      ).toEqual([]);
       expect(environ, kind).toContain("JSC_numberOfGCMarkers=1");
     }
     // The pages still run their script.
@@ -437,11 +459,22 @@ describe("start-up", () => {
 });
 
 describe("WebKit's sandbox and the app's files", () => {
-  const namespaces = (pid: number | string) =>
-    Object.fromEntries(["mnt", "pid", "net", "uts"].map((ns) => [ns, readlinkSync(`/proc/${pid}/ns/${ns}`)]));
+  const namespaces = (pid: number | string) => Object.fromEntries(["mnt", "pid", "net", "uts"].map((ns) => [ns, readlinkSync(`/proc/${pid}/ns/${ns}`)]));
 
   it("runs the web process in namespaces of its own where this machine gives bwrap them, and says so once where not", async () => {
-    const machineGives = await run("/usr/bin/bwrap", ["--unshare-all", "--die-with-parent", "--new-session", "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "true"]).then(
+    const machineGives = await run("/usr/bin/bwrap", [
+      "--unshare-all",
+      "--die-with-parent",
+      "--new-session",
+      "--ro-bind",
+      "/",
+      "/",
+      "--proc",
+      "/proc",
+      "--dev",
+      "/dev",
+      "true",
+    ]).then(
       () => true,
       () => false,
     );
@@ -463,10 +496,7 @@ describe("WebKit's sandbox and the app's files", () => {
       await waitFor("local storage on disk", async () => (existsSync(storage) && readdirSync(storage).length > 0 ? true : undefined));
       const inside = (path: string) => existsSync(`/proc/${web[0]}/root${path}`);
       expect(inside(appPath())).toBe(true);
-      const unseen = [
-        ...readdirSync(storage).map((f) => join(storage, f)),
-        join(app.home, "state", "com.vantle.desktop", "vantle.log"),
-      ];
+      const unseen = [...readdirSync(storage).map((f) => join(storage, f)), join(app.home, "state", "com.vantle.desktop", "vantle.log")];
       expect(unseen.filter(existsSync)).toEqual(unseen);
       expect(unseen.filter(inside)).toEqual([]);
       expect(without(log())).toEqual([]);
@@ -531,10 +561,7 @@ describe("windows", () => {
   it("labels each window's runtime after its window", async () => {
     for (const label of ["main", "quick", "mini"]) {
       await app.window(label);
-      expect(await app.run("return [window.__VANTLE__.label, location.hash]")).toEqual([
-        label,
-        label === "main" ? "" : `#${label}`,
-      ]);
+      expect(await app.run("return [window.__VANTLE__.label, location.hash]")).toEqual([label, label === "main" ? "" : `#${label}`]);
     }
   });
 });

@@ -5,17 +5,7 @@
 // pointing at a deleted file; restarting and relaunching still start the program at the same path.
 
 import { spawnSync } from "node:child_process";
-import {
-  copyFileSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  readlinkSync,
-  realpathSync,
-  renameSync,
-  rmSync,
-  statSync,
-} from "node:fs";
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, renameSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -130,16 +120,17 @@ it("draws in software with no GL driver loaded: its processes map the no-GL EGL 
 it("plays its chimes from the installed folder", async () => {
   await app.window("main");
   const bell = await app.invoke("play_chime", { kind: "bell" });
-  expect([{ ok: true, value: null }, { ok: false, value: NO_AUDIO }]).toContainEqual(bell);
+  expect([
+    { ok: true, value: null },
+    { ok: false, value: NO_AUDIO },
+  ]).toContainEqual(bell);
   expect(String(bell.value)).not.toMatch(MISSING);
   // Taken out of the installed folder only, the break chime goes missing: that is where it is read.
   rmSync(join(folder, "sounds", "break.wav"));
   const missing = await app.invoke("play_chime", { kind: "break" });
   expect(missing.ok).toBe(false);
   expect(String(missing.value)).toMatch(MISSING);
-  expect(String(missing.value).startsWith(`The chime sound ${join(folder, "sounds", "break.wav")} is missing`)).toBe(
-    true,
-  );
+  expect(String(missing.value).startsWith(`The chime sound ${join(folder, "sounds", "break.wav")} is missing`)).toBe(true);
 });
 
 /**
@@ -184,21 +175,18 @@ it("relaunches the installed program once the old copy has ended", async () => {
   await expectStartedAgain(app, "relaunch_fresh");
 });
 
-it.each(["relaunch_fresh", "plugin:process|restart"])(
-  "%s after an update replaced the running program starts the new program file",
-  async (command) => {
-    // Copies left by the cases before would hold the app's single-instance name for the new copy.
-    await app.stop();
-    for (const each of updated) await each.stop();
-    const update = `${program}.update`;
-    copyFileSync(program, update);
-    const of = await VantleApp.start({ program: join(prefix, "bin", "vantle-desktop") });
-    updated.push(of);
-    const [old] = copiesOf(of, program);
-    // As a package manager does: the new file takes the old one's name; the running copy keeps the old.
-    renameSync(update, program);
-    expect(readlinkSync(`/proc/${old}/exe`)).toBe(`${program} (deleted)`);
-    const fresh = await expectStartedAgain(of, command);
-    expect(statSync(`/proc/${fresh}/exe`).ino).toBe(statSync(program).ino);
-  },
-);
+it.each(["relaunch_fresh", "plugin:process|restart"])("%s after an update replaced the running program starts the new program file", async (command) => {
+  // Copies left by the cases before would hold the app's single-instance name for the new copy.
+  await app.stop();
+  for (const each of updated) await each.stop();
+  const update = `${program}.update`;
+  copyFileSync(program, update);
+  const of = await VantleApp.start({ program: join(prefix, "bin", "vantle-desktop") });
+  updated.push(of);
+  const [old] = copiesOf(of, program);
+  // As a package manager does: the new file takes the old one's name; the running copy keeps the old.
+  renameSync(update, program);
+  expect(readlinkSync(`/proc/${old}/exe`)).toBe(`${program} (deleted)`);
+  const fresh = await expectStartedAgain(of, command);
+  expect(statSync(`/proc/${fresh}/exe`).ino).toBe(statSync(program).ino);
+});

@@ -27,14 +27,18 @@ describe("start-up", () => {
   it("paints the main window before the hidden panels' pages start loading", async () => {
     await app.window("main");
     // The instant the main page first painted something, in ms since 1970.
-    const painted = await waitFor("the main page's first paint", async () =>
-      (await app.run<number | null>(`
+    const painted = await waitFor(
+      "the main page's first paint",
+      async () =>
+        (await app.run<number | null>(`
         const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
         return paint ? performance.timeOrigin + paint.startTime : null;`)) ?? undefined,
     );
     // Its first paint is the loading bar index.html carries; the panels wait for the page's own render.
-    const drawn = await waitFor("the main page's own first frame", async () =>
-      (await app.run<number | null>(`
+    const drawn = await waitFor(
+      "the main page's own first frame",
+      async () =>
+        (await app.run<number | null>(`
         const mark = performance.getEntriesByName("vantle:drawn")[0];
         return mark ? performance.timeOrigin + mark.startTime : null;`)) ?? undefined,
     );

@@ -31,19 +31,35 @@ const search = (text: string) =>
 // Escape pressed once on the keyboard closes the picker and nothing under it: the tray stays open for
 // the next import. (Two Escapes are two presses: the second one closes the tray.)
 const closePicker = async () => {
-  await app!.actions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
+  await app!.actions([
+    {
+      type: "key",
+      id: "keyboard",
+      actions: [
+        { type: "keyDown", value: "\uE00C" },
+        { type: "keyUp", value: "\uE00C" },
+      ],
+    },
+  ]);
   await seen("the picker closed", `return !document.querySelector('input[aria-label="Search note titles"]')`);
   expect(await app!.run(`return !!document.querySelector('aside[role="complementary"]')`)).toBe(true);
 };
 const click = (selector: string, text: string) =>
-  app!.run(`const hit = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1])); if (!hit) return false; hit.click(); return true;`, selector, text);
+  app!.run(
+    `const hit = [...document.querySelectorAll(arguments[0])].find((b) => b.textContent.trim().startsWith(arguments[1])); if (!hit) return false; hit.click(); return true;`,
+    selector,
+    text,
+  );
 
 beforeAll(async () => {
   store = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "event-store-"));
   writeFileSync(join(store, "access.json"), JSON.stringify({ reminders: "granted", calendar: "granted" }));
   mkdirSync(join(store, "notes", "Work"), { recursive: true });
   mkdirSync(join(store, "notes", "Recently Deleted"), { recursive: true });
-  writeFileSync(join(store, "notes", "Work", "Launch plan.html"), "<div><h1>Launch plan</h1></div><div>Book the <b>venue</b></div><div><br></div><ul><li>posters</li></ul>");
+  writeFileSync(
+    join(store, "notes", "Work", "Launch plan.html"),
+    "<div><h1>Launch plan</h1></div><div>Book the <b>venue</b></div><div><br></div><ul><li>posters</li></ul>",
+  );
   writeFileSync(join(store, "notes", "Work", "Call notes.html"), "<div><b>Call notes</b></div><div>Sam wants <i>blue</i>.</div>");
   writeFileSync(join(store, "notes", "Recently Deleted", "Old.html"), "<div>old</div>");
   // A link that leads out of the notes folder is no note.
@@ -68,7 +84,9 @@ afterAll(async () => {
 it("makes a task from a note, imports a note into a description, and shows a refusal", async () => {
   await signIn(app!, hub.url, ada);
   // The first-run question, when this build asks it, is answered with its default.
-  await waitFor("the first-run question answered", async () => ((await click('[role="dialog"] button', "Continue")) || (await app!.run(`return !document.querySelector('[role="dialog"]')`)) ? true : undefined));
+  await waitFor("the first-run question answered", async () =>
+    (await click('[role="dialog"] button', "Continue")) || (await app!.run(`return !document.querySelector('[role="dialog"]')`)) ? true : undefined,
+  );
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Board").click();`);
   await seen("the card", `return !!document.querySelector('[data-card="${taskId}"]')`);
 
@@ -86,7 +104,9 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   expect(listed).not.toContain("Old");
   expect(listed).not.toContain("Escape");
   await click('[role="option"] button', "Launch plan");
-  const made = await waitFor("the task from the note", async () => (await api("GET", `${B}/tasks`)).data.find((t: { title: string }) => t.title === "Launch plan"));
+  const made = await waitFor("the task from the note", async () =>
+    (await api("GET", `${B}/tasks`)).data.find((t: { title: string }) => t.title === "Launch plan"),
+  );
   expect(made.description).toBe("Book the **venue**\n\n- posters");
   await seen("the toast", `return document.body.textContent.includes("Added “Launch plan” from Notes.")`);
 
@@ -97,7 +117,9 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   await seen("the dialog's words", `return document.body.textContent.includes("The note is added under the description that is already there.")`);
   await seen("the notes listed", `return document.querySelectorAll('[role="listbox"] [role="option"]').length === 2`);
   await click('[role="option"] button', "Call notes");
-  await waitFor("the appended description", async () => ((await api("GET", `${B}/tasks/${taskId}`)).data.description === "Agenda\n\n**Call notes**  \nSam wants *blue*." ? true : undefined));
+  await waitFor("the appended description", async () =>
+    (await api("GET", `${B}/tasks/${taskId}`)).data.description === "Agenda\n\n**Call notes**  \nSam wants *blue*." ? true : undefined,
+  );
   await seen("the toast", `return document.body.textContent.includes("Imported “Call notes”.")`);
 
   // A note deleted between the list and the pick: the picker says so and reads the list again.
@@ -122,7 +144,9 @@ it("makes a task from a note, imports a note into a description, and shows a ref
   await search("deep");
   await seen("the deep note listed", `return [...document.querySelectorAll('[role="option"]')].some((o) => o.textContent.includes("Deep note"))`);
   await click('[role="option"] button', "Deep note");
-  await waitFor("the deep note's words appended", async () => ((await api("GET", `${B}/tasks/${taskId}`)).data.description.endsWith("Sam wants *blue*.\n\nDeep words\n\n- item") ? true : undefined));
+  await waitFor("the deep note's words appended", async () =>
+    (await api("GET", `${B}/tasks/${taskId}`)).data.description.endsWith("Sam wants *blue*.\n\nDeep words\n\n- item") ? true : undefined,
+  );
   await seen("the toast", `return document.body.textContent.includes("Imported “Deep note”.")`);
 
   // A note larger than the host takes in one answer: the helper refuses it at once and says why.
@@ -148,5 +172,9 @@ it("makes a task from a note, imports a note into a description, and shows a ref
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, "plan");
     input.dispatchEvent(new Event("input", { bubbles: true }));`);
   await seen("the refusal", `return document.body.textContent.includes("Vantle isn’t allowed to read Notes yet")`);
-  expect(await app!.run(`return document.body.textContent.includes("Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again.")`)).toBe(true);
+  expect(
+    await app!.run(
+      `return document.body.textContent.includes("Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again.")`,
+    ),
+  ).toBe(true);
 });

@@ -48,8 +48,7 @@ const activate = (x: number, y: number) => gdbus(item, "/StatusNotifierItem", "o
 // ---- the window manager's side ---------------------------------------------------------------------
 
 const activeWindow = () => sh("xdotool", "getactivewindow");
-const until = <T>(what: string, probe: () => T | undefined | false | "", ms = 20_000) =>
-  waitFor(what, async () => probe() || undefined, ms);
+const until = <T>(what: string, probe: () => T | undefined | false | "", ms = 20_000) => waitFor(what, async () => probe() || undefined, ms);
 const position = (id: string) => {
   const out = sh("xdotool", "getwindowgeometry", id);
   const m = /Position: (-?\d+),(-?\d+)/.exec(out);
@@ -60,7 +59,10 @@ const position = (id: string) => {
 // given inside it, read from the root window through libX11.
 const screenOf = (id: string, points: Array<[number, number]>): { origin: { x: number; y: number }; depth: number; colours: string[] } =>
   JSON.parse(
-    sh("python3", "-c", `
+    sh(
+      "python3",
+      "-c",
+      `
 import ctypes, json, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -83,7 +85,10 @@ for px, py in json.loads(sys.argv[2]):
     p = x.XGetPixel(image, 0, 0)
     colours.append("rgb(%d, %d, %d)" % ((p >> 16) & 255, (p >> 8) & 255, p & 255))
 print(json.dumps({"origin": {"x": rx.value, "y": ry.value}, "depth": attrs[5], "colours": colours}))
-`, id, JSON.stringify(points)),
+`,
+      id,
+      JSON.stringify(points),
+    ),
   );
 
 /**
@@ -94,7 +99,10 @@ print(json.dumps({"origin": {"x": rx.value, "y": ry.value}, "depth": attrs[5], "
 async function paintedWhole(id: string): Promise<void> {
   const size = await app.run<{ width: number; height: number }>("return { width: innerWidth, height: innerHeight }");
   const corners: Array<[number, number]> = [
-    [2, 2], [size.width - 3, 2], [2, size.height - 3], [size.width - 3, size.height - 3],
+    [2, 2],
+    [size.width - 3, 2],
+    [2, size.height - 3],
+    [size.width - 3, size.height - 3],
   ];
   const painted = () =>
     app.run<string[]>(
@@ -108,11 +116,15 @@ async function paintedWhole(id: string): Promise<void> {
       })`,
       corners,
     );
-  await waitFor("every corner showing the page's paint", async () => {
-    const page = await painted();
-    const screen = screenOf(id, corners);
-    return screen.colours.every((c, i) => c === page[i]) ? true : undefined;
-  }, 10_000).catch(async (error) => {
+  await waitFor(
+    "every corner showing the page's paint",
+    async () => {
+      const page = await painted();
+      const screen = screenOf(id, corners);
+      return screen.colours.every((c, i) => c === page[i]) ? true : undefined;
+    },
+    10_000,
+  ).catch(async (error) => {
     throw new Error(`${String(error)}: the page paints ${JSON.stringify(await painted())}, the screen shows ${JSON.stringify(screenOf(id, corners))}`);
   });
   expect(screenOf(id, corners).depth).toBe(24);
@@ -124,7 +136,12 @@ async function paintedWhole(id: string): Promise<void> {
 }
 
 const noticesSaid = (): Array<{ summary: string; body: string }> =>
-  existsSync(notices) ? readFileSync(notices, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : [];
+  existsSync(notices)
+    ? readFileSync(notices, "utf8")
+        .split("\n")
+        .filter(Boolean)
+        .map((l) => JSON.parse(l))
+    : [];
 
 // ---- the hub ---------------------------------------------------------------------------------------
 
@@ -178,8 +195,9 @@ beforeAll(async () => {
   token = (await api("/api/auth/login", { method: "POST", body: { email: user.email, password: user.password } })).body.token as string;
   expect((await api("/api/me/settings", { method: "PUT", token, body: { changeover: "manual" } })).status).toBe(200);
   app = await VantleApp.start();
-  const names = await until("the menu-bar item on the bus", () =>
-    gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames").match(/org\.kde\.StatusNotifierItem-[\d-]+/)?.[0],
+  const names = await until(
+    "the menu-bar item on the bus",
+    () => gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames").match(/org\.kde\.StatusNotifierItem-[\d-]+/)?.[0],
   );
   item = names;
   await signInHere();
@@ -189,7 +207,16 @@ beforeAll(async () => {
   const started = await api("/api/sessions", {
     method: "POST",
     token,
-    body: { mode: "pomodoro", work_minutes: 25, task_title: task, task_id: "t1", board_id: "b1", board_name: "Client work", connection_id: connection, at: Date.now() - (25 * 60 - 12) * 1000 },
+    body: {
+      mode: "pomodoro",
+      work_minutes: 25,
+      task_title: task,
+      task_id: "t1",
+      board_id: "b1",
+      board_name: "Client work",
+      connection_id: connection,
+      at: Date.now() - (25 * 60 - 12) * 1000,
+    },
   });
   expect(started.status).toBe(201);
   sh("xdotool", "windowactivate", "--sync", peerWindow);
@@ -258,9 +285,13 @@ it("opens the mini timer under the icon's point with the task, and closes it bri
   expect(position(mini)).toEqual({ x: 900 - 162, y: 28 });
   await until("the mini timer in front", () => activeWindow() === mini);
   await app.window("mini");
-  await waitFor("the task in the mini timer", async () => ((await app.run<string>(`return document.querySelector("[data-testid=mini-task]")?.textContent ?? ""`)) === task ? true : undefined));
+  await waitFor("the task in the mini timer", async () =>
+    (await app.run<string>(`return document.querySelector("[data-testid=mini-task]")?.textContent ?? ""`)) === task ? true : undefined,
+  );
   // Laid out for the window's size: the card fills it, "Open Vantle" at its foot.
-  const foot = await app.run<number>(`return innerHeight - [...document.querySelectorAll("[data-testid=mini-card] button")].find((b) => b.textContent.trim() === "Open Vantle").getBoundingClientRect().bottom`);
+  const foot = await app.run<number>(
+    `return innerHeight - [...document.querySelectorAll("[data-testid=mini-card] button")].find((b) => b.textContent.trim() === "Open Vantle").getBoundingClientRect().bottom`,
+  );
   expect(foot).toBeGreaterThanOrEqual(0);
   expect(foot).toBeLessThanOrEqual(24);
 
@@ -276,8 +307,12 @@ it("switching task in the mini timer opens the quick panel without bringing the 
   const mini = await until("the mini timer", () => windowNamed("^Vantle mini timer$"));
   await until("the mini timer in front", () => activeWindow() === mini);
   await app.window("mini");
-  await waitFor("Switch task", async () =>
-    (await app.run<boolean>(`const b = [...document.querySelectorAll("button")].find((x) => x.textContent === "Switch task"); if (b) b.click(); return !!b;`)) || undefined,
+  await waitFor(
+    "Switch task",
+    async () =>
+      (await app.run<boolean>(
+        `const b = [...document.querySelectorAll("button")].find((x) => x.textContent === "Switch task"); if (b) b.click(); return !!b;`,
+      )) || undefined,
   );
   const quick = await until("the quick panel", () => windowNamed("^Vantle quick entry$"));
   expect(windowNamed("^Vantle mini timer$")).toBe("");
@@ -333,7 +368,9 @@ it("opens the mini timer from the main window, by its keys and by the timer pill
   expect(position(mini)).toEqual({ x: 400 - 162, y: 28 });
   await until("the mini timer in front", () => activeWindow() === mini);
   await app.window("mini");
-  await waitFor("the task in the mini timer", async () => ((await app.run<string>(`return document.querySelector("[data-testid=mini-task]")?.textContent ?? ""`)) === task ? true : undefined));
+  await waitFor("the task in the mini timer", async () =>
+    (await app.run<string>(`return document.querySelector("[data-testid=mini-task]")?.textContent ?? ""`)) === task ? true : undefined,
+  );
   sh("xdotool", "key", "Escape");
   await until("the mini timer hidden", () => !windowNamed("^Vantle mini timer$"));
 
@@ -397,8 +434,12 @@ it("the mini timer's ring shows what is left of the run's break, emptying as it 
 
   // Its button starts the next block: the mini timer hands the press to the main window, which tells
   // the hub.
-  await waitFor("Start block 2", async () =>
-    (await app.run<boolean>(`const b = [...document.querySelectorAll("[data-testid=mini-controls] button")].find((x) => x.textContent === "Start block 2"); if (b) b.click(); return !!b;`)) || undefined,
+  await waitFor(
+    "Start block 2",
+    async () =>
+      (await app.run<boolean>(
+        `const b = [...document.querySelectorAll("[data-testid=mini-controls] button")].find((x) => x.textContent === "Start block 2"); if (b) b.click(); return !!b;`,
+      )) || undefined,
   );
   await waitFor("the next block in the hub", async () =>
     (await api("/api/sessions/active", { token })).body.data?.events.at(-1)?.type === "focus" ? true : undefined,
@@ -414,7 +455,7 @@ it("Stop in the menu shows the hidden main window and stops the timer", async ()
   await until("the main window hidden", () => !windowNamed("^Vantle$"));
   click(4);
   await until("the main window shown", () => windowNamed("^Vantle$"));
-  await until("the menu bar cleared", () => title() === "" && entry(3) === "Pause (interruption)" ? true : undefined);
+  await until("the menu bar cleared", () => (title() === "" && entry(3) === "Pause (interruption)" ? true : undefined));
   expect((await api("/api/sessions/active", { token })).body.data).toBeNull();
   await app.window("main");
   await waitFor("the receipt", async () => ((await app.run<boolean>(`return document.body.textContent.includes(arguments[0])`, task)) ? true : undefined));

@@ -102,7 +102,10 @@ afterAll(async () => {
 });
 
 const clickButton = (text: string) =>
-  app!.run(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0] || b.getAttribute("aria-label") === arguments[0]).click();`, text);
+  app!.run(
+    `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0] || b.getAttribute("aria-label") === arguments[0]).click();`,
+    text,
+  );
 const seen = (what: string, script: string, ms?: number) => app!.until(what, script, ms);
 /** "Sync now" once it can be pressed (it waits while a run goes). */
 async function syncNow() {
@@ -122,7 +125,9 @@ it("a list switched on becomes a board and follows it both ways; lost access sho
   await signIn(app!, hub.url, ada);
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
   await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
-  await app!.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`);
+  await app!.run(
+    `[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`,
+  );
   await seen("the list's switch", `return !!document.querySelector('[role=switch][aria-label="Sync Errands as a board"]')`);
 
   // Switched on: a new board named after the list, its reminders in To do.
@@ -154,10 +159,16 @@ it("a list switched on becomes a board and follows it both ways; lost access sho
   // Access taken away: the notice and the blocked card; given back and reconnected, it syncs again.
   access("denied");
   await app!.run(`window.dispatchEvent(new Event("focus"));`);
-  await seen("the lost-access notice", `return [...document.querySelectorAll("[role=status]")].some((n) => n.textContent.includes("Vantle has lost access to Reminders on this computer. Reminders boards are not syncing."))`);
+  await seen(
+    "the lost-access notice",
+    `return [...document.querySelectorAll("[role=status]")].some((n) => n.textContent.includes("Vantle has lost access to Reminders on this computer. Reminders boards are not syncing."))`,
+  );
   // The board's page says it stopped, and the board switcher marks it.
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Board").click();`);
-  await seen("the stuck board's banner", `return [...document.querySelectorAll("[role=alert]")].some((n) => n.textContent.startsWith("This board has stopped syncing with Reminders."))`);
+  await seen(
+    "the stuck board's banner",
+    `return [...document.querySelectorAll("[role=alert]")].some((n) => n.textContent.startsWith("This board has stopped syncing with Reminders."))`,
+  );
   await app!.run(`[...document.querySelectorAll("button[aria-haspopup=menu]")].find((b) => b.textContent.includes("Errands")).click();`);
   await seen("the switcher's mark", `return [...document.querySelectorAll("[role=menu] [title]")].some((n) => n.textContent === "Not syncing")`);
   await app!.run(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));`);
@@ -166,7 +177,9 @@ it("a list switched on becomes a board and follows it both ways; lost access sho
   await seen("the notice gone", `return ![...document.querySelectorAll("[role=status]")].some((n) => n.textContent.includes("Vantle has lost access"))`);
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
   await seen("the settings again", `return !!document.querySelector("nav[aria-label=Settings]")`);
-  await app!.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`);
+  await app!.run(
+    `[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`,
+  );
   await seen("the card again", `return !!document.querySelector('[role=switch][aria-label="Sync Errands as a board"]')`);
 
   // Saves killed before and after they wrote: each new task has exactly one reminder in the end.
@@ -190,16 +203,18 @@ it("a refused card says where the access file is, shows its folder, and asks aga
   access("denied");
   await app!.run(`[...document.querySelector("nav[aria-label=Main]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Settings").click();`);
   await seen("the settings", `return !!document.querySelector("nav[aria-label=Settings]")`);
-  await app!.run(`[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`);
+  await app!.run(
+    `[...document.querySelector("nav[aria-label=Settings]").querySelectorAll("button")].find((b) => b.textContent.trim() === "Calendar & reminders").click();`,
+  );
   await app!.run(`window.dispatchEvent(new Event("focus"));`);
   const file = join(store, "access.json");
   await seen(
     "the way out with the file's place",
     `return [...document.querySelectorAll("[data-testid=access-file-way-out]")].some((n) => n.textContent.includes(${JSON.stringify(file)}))`,
   );
-  expect(await app!.run(`return [...document.querySelectorAll("[role=group]")].find((g) => g.getAttribute("aria-label") === "Apple Reminders").textContent`)).toContain(
-    "Vantle isn’t allowed to see your reminders.",
-  );
+  expect(
+    await app!.run(`return [...document.querySelectorAll("[role=group]")].find((g) => g.getAttribute("aria-label") === "Apple Reminders").textContent`),
+  ).toContain("Vantle isn’t allowed to see your reminders.");
 
   // Its folder opens in the file manager.
   await clickButton("Show the access file");
@@ -210,10 +225,18 @@ it("a refused card says where the access file is, shows its folder, and asks aga
   // Asked again, the refusal is forgotten and nothing granted: the card offers to connect, and the
   // user's own press asks anew (granted here, so the card connects).
   await clickButton("Ask again");
-  await seen("the offer to connect", `return [...document.querySelectorAll("[role=group]")].some((g) => g.getAttribute("aria-label") === "Apple Reminders" && g.textContent.includes("Not connected"))`);
+  await seen(
+    "the offer to connect",
+    `return [...document.querySelectorAll("[role=group]")].some((g) => g.getAttribute("aria-label") === "Apple Reminders" && g.textContent.includes("Not connected"))`,
+  );
   expect(JSON.parse(readFileSync(file, "utf8")).reminders).toBeUndefined();
-  await app!.run(`[...[...document.querySelectorAll("[role=group]")].find((g) => g.getAttribute("aria-label") === "Apple Reminders").querySelectorAll("button")].find((b) => b.textContent.trim() === "Connect").click();`);
-  await seen("the card connected", `return [...document.querySelectorAll("[role=group]")].some((g) => g.getAttribute("aria-label") === "Apple Reminders" && g.textContent.includes("Connected"))`);
+  await app!.run(
+    `[...[...document.querySelectorAll("[role=group]")].find((g) => g.getAttribute("aria-label") === "Apple Reminders").querySelectorAll("button")].find((b) => b.textContent.trim() === "Connect").click();`,
+  );
+  await seen(
+    "the card connected",
+    `return [...document.querySelectorAll("[role=group]")].some((g) => g.getAttribute("aria-label") === "Apple Reminders" && g.textContent.includes("Connected"))`,
+  );
   expect(JSON.parse(readFileSync(file, "utf8")).reminders).toBe("granted");
   await seen("the lists again", `return !!document.querySelector('[role=switch][aria-label="Sync Errands as a board"]')`);
 });

@@ -21,7 +21,12 @@ const bob = { email: "bo@example.com", password: "analytical-engine", name: "Bo 
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const noticesSaid = (): Array<{ summary: string; body: string }> =>
-  existsSync(notices) ? readFileSync(notices, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : [];
+  existsSync(notices)
+    ? readFileSync(notices, "utf8")
+        .split("\n")
+        .filter(Boolean)
+        .map((l) => JSON.parse(l))
+    : [];
 
 const api = (path: string, init: { method?: string; token?: string; body?: unknown } = {}) =>
   hubCall(hub.url, init.token, init.method ?? "GET", path, init.body);
@@ -82,8 +87,11 @@ it("announces a request once through the system's notification server, and not a
 
   await app.run("location.reload()");
   await signInHere();
-  await waitFor("the banner after the reload", async () =>
-    ((await app.run<boolean>(`return !!document.querySelector("[data-testid=request-banners]")`)) ? true : undefined), 30_000);
+  await waitFor(
+    "the banner after the reload",
+    async () => ((await app.run<boolean>(`return !!document.querySelector("[data-testid=request-banners]")`)) ? true : undefined),
+    30_000,
+  );
   await sleep(2500);
   expect(noticesSaid()).toHaveLength(1);
 });

@@ -62,7 +62,10 @@ it("signs in to ClickUp through the default browser, allowed on the consent page
   await clickButton("Add connection");
   await seen("the providers", `return [...document.querySelectorAll("[role=dialog] button")].some((b) => b.textContent.startsWith("CClickUp"))`);
   await app!.run(`[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent.startsWith("CClickUp")).click();`);
-  await seen("the sign-in button", `return [...document.querySelectorAll("[role=dialog] button")].some((b) => b.textContent.trim() === "Sign in with ClickUp")`);
+  await seen(
+    "the sign-in button",
+    `return [...document.querySelectorAll("[role=dialog] button")].some((b) => b.textContent.trim() === "Sign in with ClickUp")`,
+  );
   await clickButton("Sign in with ClickUp", `document.querySelector("[role=dialog]")`);
 
   // The default browser was asked to open the hub's consent page; the user allows it there.
@@ -79,7 +82,9 @@ it("signs in to ClickUp through the default browser, allowed on the consent page
 
   await seen("the toast", `return document.body.textContent.includes("ClickUp connected.")`, 20_000);
   await seen("the dialog closed", `return !document.querySelector("[role=dialog]")`);
-  const connections = await fetch(`${hub.url}/api/connections`, { headers: { accept: "application/json", authorization: `Bearer ${token}` } }).then((r) => r.json());
+  const connections = await fetch(`${hub.url}/api/connections`, { headers: { accept: "application/json", authorization: `Bearer ${token}` } }).then((r) =>
+    r.json(),
+  );
   expect(connections.data.map((c: { provider: string }) => c.provider)).toContain("clickup");
   await seen("its lists counted", `return document.body.textContent.includes("3 lists")`);
 });

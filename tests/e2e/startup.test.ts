@@ -132,7 +132,10 @@ it("hands a second launch over to the running copy, which keeps running, and bot
     expect(await firstEnded).toBe(0); // a polite stop ends the app as Quit does
 
     const log = readFileSync(join(home, "state", IDENTIFIER, "vantle.log"), "utf8");
-    const lines = log.trimEnd().split("\n").map((line) => line.slice(25));
+    const lines = log
+      .trimEnd()
+      .split("\n")
+      .map((line) => line.slice(25));
     const started = (pid: number | undefined) => new RegExp(`^INFO  Vantle \\d+\\.\\d+\\.\\d+\\S* started \\(process ${pid}\\)$`);
     expect(lines[0]).toMatch(started(first.pid));
     expect(lines.filter((line) => started(second.pid).test(line))).toHaveLength(1);
@@ -146,4 +149,3 @@ it("hands a second launch over to the running copy, which keeps running, and bot
     rmSync(home, { recursive: true, force: true });
   }
 });
-

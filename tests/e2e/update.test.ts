@@ -186,7 +186,10 @@ it("downloads, checks and installs the newer build, and Restart runs it", async 
   expect(readdirSync(dirname(folder)).sort()).toEqual(["vantle"]);
   // The running copy still plays its chimes, from the new folder at its recorded place.
   const bell = await page().invoke("play_chime", { kind: "bell" });
-  expect([{ ok: true, value: null }, { ok: false, value: NO_AUDIO }]).toContainEqual(bell);
+  expect([
+    { ok: true, value: null },
+    { ok: false, value: NO_AUDIO },
+  ]).toContainEqual(bell);
 
   await page().run(
     `setTimeout(() => [...document.querySelectorAll("section[aria-label=About] button")].find((b) => b.textContent.trim() === "Restart").click(), 50); return true;`,

@@ -28,7 +28,10 @@ export function AccessFileWayOut({ kind, file, onGranted }: { kind: "reminders" 
       void qc.invalidateQueries({ queryKey: appleKeys.status });
     }
   };
-  const show = () => void appleDeps().showAccessFile(file).catch(() => showToast("error", T.couldNotShow(file)));
+  const show = () =>
+    void appleDeps()
+      .showAccessFile(file)
+      .catch(() => showToast("error", T.couldNotShow(file)));
   return (
     <div className="flex flex-col gap-2" data-testid="access-file-way-out">
       <p className="text-[12px] text-fg-3">

@@ -57,7 +57,18 @@ export function AppleCalendarCard() {
           {T.blockedTail}
         </p>
         <div className="flex gap-2">
-          {appleDeps().privacyHere() && <Button size="sm" onClick={() => void appleDeps().openPrivacy("calendar").catch(() => {})}>{T.openSettings}</Button>}
+          {appleDeps().privacyHere() && (
+            <Button
+              size="sm"
+              onClick={() =>
+                void appleDeps()
+                  .openPrivacy("calendar")
+                  .catch(() => {})
+              }
+            >
+              {T.openSettings}
+            </Button>
+          )}
           <Button size="sm" loading={status.isFetching || calendars.isFetching} onClick={refresh}>
             {T.checkAgain}
           </Button>
@@ -131,7 +142,12 @@ export function AppleCalendarCard() {
         <div className="grid grid-cols-2 gap-1.5">
           {list.map((c) => (
             <label key={c.id} className="flex items-center gap-2 text-[12.5px] text-fg-2">
-              <input type="checkbox" checked={!s.hidden.includes(c.id)} onChange={(e) => s.setShown(c.id, e.target.checked)} style={{ accentColor: c.colour }} />
+              <input
+                type="checkbox"
+                checked={!s.hidden.includes(c.id)}
+                onChange={(e) => s.setShown(c.id, e.target.checked)}
+                style={{ accentColor: c.colour }}
+              />
               <ColorDot color={c.colour} />
               <span className="min-w-0 truncate">{c.title}</span>
               <span className="truncate text-fg-3">{c.account}</span>
@@ -164,7 +180,12 @@ export function AppleCalendarCard() {
           <div className="flex flex-col gap-1">
             <label className="flex items-center gap-2 text-[12.5px] text-fg-2">
               {T.calendar}
-              <select aria-label={T.calendar} className={selectClass} value={logValid ? s.logCalendarId! : ""} onChange={(e) => s.setLogCalendar(e.target.value || null)}>
+              <select
+                aria-label={T.calendar}
+                className={selectClass}
+                value={logValid ? s.logCalendarId! : ""}
+                onChange={(e) => s.setLogCalendar(e.target.value || null)}
+              >
                 <option value="">{T.chooseCalendar}</option>
                 {writable.map((c) => (
                   <option key={c.id} value={c.id}>

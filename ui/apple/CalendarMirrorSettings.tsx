@@ -47,7 +47,12 @@ export function CalendarMirrorSettings({ writable, loading }: { writable: AppleC
           <div className="flex flex-col gap-2">
             <label className="flex items-center gap-2 text-[12.5px] text-fg-2">
               {T.calendar}
-              <select aria-label={T.mirrorCalendar} className={selectClass} value={valid ? s.mirrorCalendarId! : ""} onChange={(e) => s.setMirrorCalendar(e.target.value || null)}>
+              <select
+                aria-label={T.mirrorCalendar}
+                className={selectClass}
+                value={valid ? s.mirrorCalendarId! : ""}
+                onChange={(e) => s.setMirrorCalendar(e.target.value || null)}
+              >
                 {writable.map((c) => (
                   <option key={c.id} value={c.id}>
                     {c.title} ({c.account})
@@ -74,7 +79,12 @@ export function CalendarMirrorSettings({ writable, loading }: { writable: AppleC
                   return (
                     <label key={key} className="flex items-center gap-2 text-[12.5px] text-fg-2">
                       <span className="min-w-0 flex-1 truncate">{b.name}</span>
-                      <select aria-label={T.calendarFor(b.name)} className={selectClass} value={s.mirrorBoards[key] ?? "none"} onChange={(e) => s.setMirrorBoard(key, e.target.value === "none" ? null : e.target.value)}>
+                      <select
+                        aria-label={T.calendarFor(b.name)}
+                        className={selectClass}
+                        value={s.mirrorBoards[key] ?? "none"}
+                        onChange={(e) => s.setMirrorBoard(key, e.target.value === "none" ? null : e.target.value)}
+                      >
                         <option value="default">{T.defaultOf(defaultTitle)}</option>
                         <option value="none">{T.leaveOff}</option>
                         {writable.map((c) => (

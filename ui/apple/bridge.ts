@@ -5,7 +5,10 @@ import { bridgeTexts } from "./texts.ts";
 
 export type AppleCode = "permission" | "unavailable" | "not_found" | "failed";
 export class AppleError extends Error {
-  constructor(readonly code: AppleCode, message: string) {
+  constructor(
+    readonly code: AppleCode,
+    message: string,
+  ) {
     super(message);
     this.name = "AppleError";
   }
@@ -50,7 +53,10 @@ export function appleErrorOf(failure: unknown): AppleError {
   if (typeof failure === "string") return new AppleError("failed", failure);
   if (failure && typeof failure === "object" && typeof (failure as { code?: unknown }).code === "string") {
     const { code, message } = failure as { code: string; message?: unknown };
-    return new AppleError(codes.includes(code as AppleCode) ? (code as AppleCode) : "failed", message === undefined || message === null ? fallback : String(message));
+    return new AppleError(
+      codes.includes(code as AppleCode) ? (code as AppleCode) : "failed",
+      message === undefined || message === null ? fallback : String(message),
+    );
   }
   return new AppleError("failed", fallback);
 }

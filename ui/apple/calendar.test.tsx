@@ -41,7 +41,12 @@ describe("calendar settings", () => {
   });
 
   it.each([
-    ["drops 'none' and gives mirrored boards 'default' from version 0", 0, { mirrorBoards: { "1:a": "none", "1:b": "cal" }, mirrored: { "1:a:t": {} as MirrorRecord, "1:c:t": {} as MirrorRecord } }, { "1:b": "cal", "1:a": "default", "1:c": "default" }],
+    [
+      "drops 'none' and gives mirrored boards 'default' from version 0",
+      0,
+      { mirrorBoards: { "1:a": "none", "1:b": "cal" }, mirrored: { "1:a:t": {} as MirrorRecord, "1:c:t": {} as MirrorRecord } },
+      { "1:b": "cal", "1:a": "default", "1:c": "default" },
+    ],
     ["leaves version 1 alone", 1, { mirrorBoards: { "1:a": "none" } }, { "1:a": "none" }],
   ])("migration %s", (_name, version, state, expected) => {
     expect(migrateCalendarSettings(state, version).mirrorBoards).toEqual(expected);
@@ -49,7 +54,14 @@ describe("calendar settings", () => {
 
   it("switching the mirror off deletes today's and later events, keeps past ones, and forgets every record", async () => {
     const now = new Date(2026, 2, 10, 15, 0).getTime();
-    const record = (event_id: string, start: Date): MirrorRecord => ({ calendar_id: "c", title: "t", notes: "", start_at: start.getTime(), end_at: start.getTime() + 1800_000, event_id });
+    const record = (event_id: string, start: Date): MirrorRecord => ({
+      calendar_id: "c",
+      title: "t",
+      notes: "",
+      start_at: start.getTime(),
+      end_at: start.getTime() + 1800_000,
+      event_id,
+    });
     calendarSettingsStore.setState({
       mirrored: {
         "1:b:past": record("e-past", new Date(2026, 2, 9, 10)),
@@ -118,7 +130,9 @@ describe("the Apple Calendar card", () => {
     show(now, { requestAccess, showAccessFile, status: async () => ({ ...now }) });
     const way = await screen.findByTestId("access-file-way-out");
     expect(screen.getByText("Vantle isn’t allowed to use Calendar")).toBeInTheDocument();
-    expect(way).toHaveTextContent(`On this computer the choice is kept in a file: ${file}. Ask again to be asked anew, or change “calendar” to “granted” in that file and check again.`);
+    expect(way).toHaveTextContent(
+      `On this computer the choice is kept in a file: ${file}. Ask again to be asked anew, or change “calendar” to “granted” in that file and check again.`,
+    );
     expect(screen.queryByRole("button", { name: "Open System Settings" })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Show the access file" }));
     expect(showAccessFile).toHaveBeenCalledWith(file);

@@ -32,7 +32,15 @@ type Actions = {
 
 export const CALENDAR_KEY = "vantle.appleCalendar";
 export const calendarDefaults: CalendarSettings = {
-  enabled: false, hidden: [], logSessions: false, logCalendarId: null, mirror: false, mirrorCalendarId: null, mirrorBoards: {}, mirrored: {}, eventCards: [],
+  enabled: false,
+  hidden: [],
+  logSessions: false,
+  logCalendarId: null,
+  mirror: false,
+  mirrorCalendarId: null,
+  mirrorBoards: {},
+  mirrored: {},
+  eventCards: [],
 };
 
 /** Version 0 mirrored a board without an entry to the default: keep real choices and give mirrored boards "default". */
@@ -79,7 +87,15 @@ export const calendarSettingsStore = create<CalendarSettings & Actions>()(
       storage: createJSONStorage(() => localStorage),
       migrate: (state, version) => migrateCalendarSettings((state ?? {}) as Partial<CalendarSettings>, version) as CalendarSettings & Actions,
       partialize: ({ enabled, hidden, logSessions, logCalendarId, mirror, mirrorCalendarId, mirrorBoards, mirrored, eventCards }) => ({
-        enabled, hidden, logSessions, logCalendarId, mirror, mirrorCalendarId, mirrorBoards, mirrored, eventCards,
+        enabled,
+        hidden,
+        logSessions,
+        logCalendarId,
+        mirror,
+        mirrorCalendarId,
+        mirrorBoards,
+        mirrored,
+        eventCards,
       }),
     },
   ),

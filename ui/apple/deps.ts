@@ -13,6 +13,11 @@ export type AppleDeps = {
 };
 
 export const appleDeps = linkSet<AppleDeps>({
-  status: appleStatus, calendars: appleCalendars, requestAccess: requestAppleAccess, deleteEvent: deleteAppleEvent, openPrivacy: openPrivacySettings, privacyHere: privacySettingsHere,
+  status: appleStatus,
+  calendars: appleCalendars,
+  requestAccess: requestAppleAccess,
+  deleteEvent: deleteAppleEvent,
+  openPrivacy: openPrivacySettings,
+  privacyHere: privacySettingsHere,
   showAccessFile,
 });

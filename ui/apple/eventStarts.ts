@@ -30,7 +30,9 @@ function readStarts(): Record<string, EventStart> {
 export function rememberEventStart(task: TaskRef, event: Pick<AppleEvent, "start_at" | "end_at">, time: number = Date.now()): void {
   const starts = readStarts();
   starts[taskKey(task)] = { start_at: event.start_at, end_at: event.end_at, started_at: time };
-  const kept = Object.entries(starts).sort(([, a], [, b]) => b.started_at - a.started_at).slice(0, KEEP);
+  const kept = Object.entries(starts)
+    .sort(([, a], [, b]) => b.started_at - a.started_at)
+    .slice(0, KEEP);
   try {
     localStorage.setItem(EVENT_STARTS_KEY, JSON.stringify(Object.fromEntries(kept)));
   } catch {

@@ -9,8 +9,21 @@ import { clearMirror, runCalendarMirror, mirrorDeps } from "./mirror.ts";
 const now = new Date(2026, 2, 10, 15, 0).getTime();
 const tomorrow = (h: number, mi = 0) => new Date(2026, 2, 11, h, mi).getTime();
 const task = (over: Partial<Task & { board_name: string }>): Task & { board_name: string } =>
-  ({ id: "t1", connection_id: "c", board_id: "b", column_id: "todo", parent_id: null, title: "Write report", labels: [], assignees: [],
-    start_at: new Date(tomorrow(10)).toISOString(), due_at: null, allotted_minutes: 45, board_name: "Studio", ...over }) as Task & { board_name: string };
+  ({
+    id: "t1",
+    connection_id: "c",
+    board_id: "b",
+    column_id: "todo",
+    parent_id: null,
+    title: "Write report",
+    labels: [],
+    assignees: [],
+    start_at: new Date(tomorrow(10)).toISOString(),
+    due_at: null,
+    allotted_minutes: 45,
+    board_name: "Studio",
+    ...over,
+  }) as Task & { board_name: string };
 
 type Call = [string, unknown];
 let calls: Call[];
@@ -94,7 +107,13 @@ describe("runCalendarMirror", () => {
     mirrorDeps.set({ inShell: () => false, starting: async () => ({ data: tasks }) });
     await runCalendarMirror();
     calendarSettingsStore.setState({ mirror: false });
-    mirrorDeps.set({ inShell: () => true, starting: async () => { calls.push(["starting", null]); return { data: tasks }; } });
+    mirrorDeps.set({
+      inShell: () => true,
+      starting: async () => {
+        calls.push(["starting", null]);
+        return { data: tasks };
+      },
+    });
     await runCalendarMirror();
     expect(calls).toEqual([]);
   });
@@ -106,7 +125,9 @@ describe("runCalendarMirror", () => {
     expect(helperCalls()).toEqual([]);
     tasks = [task({ start_at: new Date(tomorrow(11)).toISOString() })];
     await runCalendarMirror();
-    expect(helperCalls()).toEqual([["update", { event_id: "ev1", title: "Write report", notes: "From Vantle · Studio", start_at: tomorrow(11), end_at: tomorrow(11, 45) }]]);
+    expect(helperCalls()).toEqual([
+      ["update", { event_id: "ev1", title: "Write report", notes: "From Vantle · Studio", start_at: tomorrow(11), end_at: tomorrow(11, 45) }],
+    ]);
     expect(mirrored()["c:b:t1"]).toMatchObject({ event_id: "ev1", start_at: tomorrow(11) });
   });
 
@@ -140,7 +161,10 @@ describe("runCalendarMirror", () => {
     calendarSettingsStore.getState().setMirrorBoard("c:b", "cal-other");
     calls = [];
     await runCalendarMirror();
-    expect(helperCalls()).toEqual([["remove", "ev1"], ["create", expect.objectContaining({ calendar_id: "cal-other" })]]);
+    expect(helperCalls()).toEqual([
+      ["remove", "ev1"],
+      ["create", expect.objectContaining({ calendar_id: "cal-other" })],
+    ]);
     expect(mirrored()["c:b:t1"]).toMatchObject({ calendar_id: "cal-other", event_id: "ev2" });
   });
 
@@ -174,7 +198,10 @@ describe("runCalendarMirror", () => {
     expect(mirrored()["c:b:t1"]).toBeDefined();
     delete failWith.remove;
     await runCalendarMirror();
-    expect(helperCalls()).toEqual([["remove", "ev1"], ["remove", "ev1"]]);
+    expect(helperCalls()).toEqual([
+      ["remove", "ev1"],
+      ["remove", "ev1"],
+    ]);
     expect(mirrored()).toEqual({});
   });
 

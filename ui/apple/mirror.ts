@@ -105,7 +105,13 @@ async function mirrorOne(key: string, event: Wanted): Promise<void> {
     if (previous && previous.calendar_id === event.calendar_id) {
       if (same(previous, event)) return;
       try {
-        const answer = await mirrorDeps().update({ event_id: previous.event_id, title: event.title, notes: event.notes, start_at: event.start_at, end_at: event.end_at });
+        const answer = await mirrorDeps().update({
+          event_id: previous.event_id,
+          title: event.title,
+          notes: event.notes,
+          start_at: event.start_at,
+          end_at: event.end_at,
+        });
         settings().setMirrored(key, { ...event, event_id: answer?.event_id ?? previous.event_id });
         return;
       } catch (failure) {
@@ -121,7 +127,13 @@ async function mirrorOne(key: string, event: Wanted): Promise<void> {
       }
       settings().setMirrored(key, null);
     }
-    const made = await mirrorDeps().create({ calendar_id: event.calendar_id, title: event.title, notes: event.notes, start_at: event.start_at, end_at: event.end_at });
+    const made = await mirrorDeps().create({
+      calendar_id: event.calendar_id,
+      title: event.title,
+      notes: event.notes,
+      start_at: event.start_at,
+      end_at: event.end_at,
+    });
     if (made?.event_id) settings().setMirrored(key, { ...event, event_id: made.event_id });
   } catch {
     // this task waits for the next pass

@@ -8,9 +8,25 @@ import { forgetLoggedHere, LOGGED_KEY, logSessionsToCalendar, markLogged, sessio
 
 const base = Date.UTC(2026, 2, 5, 9);
 const session = (over: Partial<Session>): Session => ({
-  id: 1, connection_id: "c", board_id: "b", board_name: "Client work", task_id: "t", task_title: "Write report", description: null,
-  mode: "open", work_minutes: 25, rhythm: null, run_id: null, events: [], status: "unbilled", private: false,
-  started_at: base, ended_at: base + 25 * 60_000, focus_seconds: 1500, overtime_seconds: 120, ...over,
+  id: 1,
+  connection_id: "c",
+  board_id: "b",
+  board_name: "Client work",
+  task_id: "t",
+  task_title: "Write report",
+  description: null,
+  mode: "open",
+  work_minutes: 25,
+  rhythm: null,
+  run_id: null,
+  events: [],
+  status: "unbilled",
+  private: false,
+  started_at: base,
+  ended_at: base + 25 * 60_000,
+  focus_seconds: 1500,
+  overtime_seconds: 120,
+  ...over,
 });
 
 let created: AppleEventInput[];
@@ -89,14 +105,21 @@ describe("logSessionsToCalendar", () => {
   });
 
   it("writes the run's earlier finished sessions too, and skips a run it cannot read", async () => {
-    runs["r1"] = [session({ id: 1, run_id: "r1" }), session({ id: 2, run_id: "r1", started_at: base - 3_600_000, ended_at: base - 1_800_000 }), session({ id: 3, run_id: "r1", ended_at: null })];
+    runs["r1"] = [
+      session({ id: 1, run_id: "r1" }),
+      session({ id: 2, run_id: "r1", started_at: base - 3_600_000, ended_at: base - 1_800_000 }),
+      session({ id: 3, run_id: "r1", ended_at: null }),
+    ];
     await logSessionsToCalendar([session({ id: 1, run_id: "r1" }), session({ id: 4, run_id: "gone" })]);
     expect(created.map((c) => c.start_at)).toEqual([base, base, base - 3_600_000]);
     expect(created).toHaveLength(3);
   });
 
   it.each([
-    ["permission", "Couldn’t add the session to your calendar: Vantle isn’t allowed to use Calendar. Allow it in System Settings → Privacy & Security → Calendars."],
+    [
+      "permission",
+      "Couldn’t add the session to your calendar: Vantle isn’t allowed to use Calendar. Allow it in System Settings → Privacy & Security → Calendars.",
+    ],
     ["not_found", "Couldn’t add the session to your calendar: that calendar is gone. Pick another in Settings."],
     ["failed", "Couldn’t add the session to your calendar. The session itself is saved."],
     ["unavailable", "Couldn’t add the session to your calendar. The session itself is saved."],
@@ -124,7 +147,11 @@ describe("markLogged", () => {
     expect(stored.at(-1)).toBe("999");
   });
 
-  it.each([["not JSON", "{oops"], ["an object", '{"a":1}'], ["mixed", '[1,"2",null]']])("reads a stored list that is %s without throwing", (_what, raw) => {
+  it.each([
+    ["not JSON", "{oops"],
+    ["an object", '{"a":1}'],
+    ["mixed", '[1,"2",null]'],
+  ])("reads a stored list that is %s without throwing", (_what, raw) => {
     localStorage.setItem(LOGGED_KEY, raw);
     expect(markLogged("2")).toBe(raw !== '[1,"2",null]');
     expect(markLogged("5")).toBe(true);

@@ -51,8 +51,7 @@ export function markLogged(sessionId: string | number): boolean {
   return true;
 }
 
-const finished = (s: Session | null | undefined): s is Session =>
-  !!s && s.ended_at !== null && s.ended_at !== undefined && s.status !== "discarded";
+const finished = (s: Session | null | undefined): s is Session => !!s && s.ended_at !== null && s.ended_at !== undefined && s.status !== "discarded";
 
 export async function logSessionsToCalendar(sessions: readonly (Session | null | undefined)[]): Promise<void> {
   await calendarSettingsStore.persist.rehydrate();

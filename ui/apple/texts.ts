@@ -31,10 +31,7 @@ export const calendarTexts = {
     "Each session stopped on this computer becomes an event from its start to its end, with the board and the focused time in its notes.",
   ),
   reading: "Reading your calendars…",
-  noWritable: macOr(
-    "None of the calendars on this Mac can take new events.",
-    "None of the calendars on this computer can take new events.",
-  ),
+  noWritable: macOr("None of the calendars on this Mac can take new events.", "None of the calendars on this computer can take new events."),
   calendar: "Calendar",
   chooseCalendar: "Choose a calendar",
   calendarGone: "The calendar chosen before is gone. Choose another.",
@@ -55,7 +52,8 @@ export const calendarTexts = {
   chooseBoards: "Choose boards…",
   boardsChosen: (n: number) => (n === 1 ? "1 board" : `${n} boards…`),
   hideBoards: "Hide boards",
-  google: "To have them in Google Calendar, add your Google account in System Settings → Internet Accounts with Calendars on, then choose one of its calendars here.",
+  google:
+    "To have them in Google Calendar, add your Google account in System Settings → Internet Accounts with Calendars on, then choose one of its calendars here.",
   allDefault: "All on the default",
   allOff: "Leave all off",
   calendarFor: (board: string) => `Calendar for ${board}`,
@@ -68,7 +66,10 @@ export const calendarTexts = {
 const store = "Vantle’s event store (VANTLE_EVENT_STORE, by default ~/.local/share/com.vantle.desktop/event-store)";
 export const storeTexts = {
   calendars: (folder: string | null) =>
-    macOr("", ` Each calendar is an iCalendar file (.ics) in ${folder ?? `the calendars folder of ${store}`}: put one there, exported from any calendar app, and it shows here.`),
+    macOr(
+      "",
+      ` Each calendar is an iCalendar file (.ics) in ${folder ?? `the calendars folder of ${store}`}: put one there, exported from any calendar app, and it shows here.`,
+    ),
   reminders: (folder: string | null) =>
     macOr("", ` Each list is an iCalendar file (.ics) of to-dos in ${folder ?? `the reminders folder of ${store}`}: put one there and it shows here.`),
   notes: (folder: string | null) =>
@@ -86,8 +87,7 @@ export const bridgeTexts = {
 
 // The session log's toasts.
 export const sessionLogTexts = {
-  permission:
-    "Couldn’t add the session to your calendar: Vantle isn’t allowed to use Calendar. Allow it in System Settings → Privacy & Security → Calendars.",
+  permission: "Couldn’t add the session to your calendar: Vantle isn’t allowed to use Calendar. Allow it in System Settings → Privacy & Security → Calendars.",
   notFound: "Couldn’t add the session to your calendar: that calendar is gone. Pick another in Settings.",
   failed: "Couldn’t add the session to your calendar. The session itself is saved.",
   board: (name: string) => `Board: ${name}`,

@@ -18,8 +18,18 @@ import { resetAll } from "../core/links/index.ts";
 
 const at = (d: number, h: number, mi = 0) => new Date(2026, 2, d, h, mi).getTime();
 const ev = (over: Partial<AppleEvent>): AppleEvent => ({
-  id: "e", calendar_id: "work", calendar_title: "Work", colour: "#00f", title: "Event", notes: null, location: null, url: null,
-  start_at: 0, end_at: 0, all_day: false, ...over,
+  id: "e",
+  calendar_id: "work",
+  calendar_title: "Work",
+  colour: "#00f",
+  title: "Event",
+  notes: null,
+  location: null,
+  url: null,
+  start_at: 0,
+  end_at: 0,
+  all_day: false,
+  ...over,
 });
 
 let store: AppleEvent[];
@@ -113,7 +123,9 @@ describe("an event on the Focus screen", () => {
       now: () => at(5, 10, 12),
     });
     const made = await addEventAsTask(meeting(), board, "Europe/Berlin");
-    expect(created).toEqual([["c1", "b1", expect.objectContaining({ title: "Design review", allotted_minutes: 45, start_has_time: true, description: "Location: Room 2" })]]);
+    expect(created).toEqual([
+      ["c1", "b1", expect.objectContaining({ title: "Design review", allotted_minutes: 45, start_has_time: true, description: "Location: Room 2" })],
+    ]);
     expect(isEventCard({ connection_id: "c1", board_id: "b1", id: made.task_id })).toBe(true);
 
     await startEventTask(meeting(), board, "Europe/Berlin");

@@ -21,9 +21,7 @@ import { askCloseForEveryone } from "./update.ts";
 function completionPatches(board: Board, task: Task): CachePatch[] {
   const done = firstDoneColumn(board);
   return [
-    listPatch(board, (list) =>
-      done === null ? list.filter((t) => t.id !== task.id) : list.map((t) => (t.id === task.id ? { ...t, column_id: done } : t)),
-    ),
+    listPatch(board, (list) => (done === null ? list.filter((t) => t.id !== task.id) : list.map((t) => (t.id === task.id ? { ...t, column_id: done } : t)))),
     taskPatch(task, (t) => (done === null ? t : { ...t, column_id: done })),
   ];
 }
@@ -94,10 +92,15 @@ export async function completeTask(board: Board, task: Task, options: { asked?: 
       const release = holdCachePatches(qc, patches);
       let ok: boolean;
       try {
-        ok = await completeTaskOnBoard(board, current, () => {
-          release();
-          restore();
-        }, before);
+        ok = await completeTaskOnBoard(
+          board,
+          current,
+          () => {
+            release();
+            restore();
+          },
+          before,
+        );
       } finally {
         release();
       }

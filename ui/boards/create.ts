@@ -33,9 +33,7 @@ export async function addTask(board: Board, title: string, columnId: string, fie
     updated_at: null,
   };
   const subtask = !!fields.parent_id;
-  const insert = listPatch(board, (list) =>
-    list.some((t) => t.id === temp.id) ? list : subtask ? [...list, temp] : [temp, ...list],
-  );
+  const insert = listPatch(board, (list) => (list.some((t) => t.id === temp.id) ? list : subtask ? [...list, temp] : [temp, ...list]));
   await qc.cancelQueries({ queryKey: listKey(board) });
   applyCachePatch(qc, insert);
   const release = holdCachePatches(qc, [insert]);

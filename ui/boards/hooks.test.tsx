@@ -75,7 +75,10 @@ describe("reading a board", () => {
     expect(["s1", "s2", "p", "unknown"].map(tree.isDone)).toEqual([true, false, false, false]);
 
     await act(async () => {
-      qc.setQueryData(listKey(shipping), family.map((t) => (t.id === "s2" ? { ...t, column_id: "c9" } : t)));
+      qc.setQueryData(
+        listKey(shipping),
+        family.map((t) => (t.id === "s2" ? { ...t, column_id: "c9" } : t)),
+      );
       await flush();
     });
     expect(result.current.isDone("s2")).toBe(true);

@@ -57,27 +57,47 @@ describe("finishing a job step", () => {
     [
       "the last step",
       () => job(null, [step("s1")]),
-      { title: "Finish the job?", body: "This is the last step: its timer stops, the step is marked done and the job summary opens.", confirmLabel: "Finish the job" },
+      {
+        title: "Finish the job?",
+        body: "This is the last step: its timer stops, the step is marked done and the job summary opens.",
+        confirmLabel: "Finish the job",
+      },
     ],
     [
       "a step with a named next step",
       () => job("s2", [step("s1"), step("s2", { title: "Fit the sink" })]),
-      { title: "End this step and start the next?", body: "This step is marked done and its time is kept; “Fit the sink” starts straight away.", confirmLabel: "Next step" },
+      {
+        title: "End this step and start the next?",
+        body: "This step is marked done and its time is kept; “Fit the sink” starts straight away.",
+        confirmLabel: "Next step",
+      },
     ],
     [
       "a step whose next step is not listed",
       () => job("s9", [step("s1")]),
-      { title: "End this step and start the next?", body: "This step is marked done and its time is kept, and the next step starts straight away.", confirmLabel: "Next step" },
+      {
+        title: "End this step and start the next?",
+        body: "This step is marked done and its time is kept, and the next step starts straight away.",
+        confirmLabel: "Next step",
+      },
     ],
     [
       "the last step, which the hub still names as the job's next",
       () => job("s1", [step("s1")]),
-      { title: "Finish the job?", body: "This is the last step: its timer stops, the step is marked done and the job summary opens.", confirmLabel: "Finish the job" },
+      {
+        title: "Finish the job?",
+        body: "This is the last step: its timer stops, the step is marked done and the job summary opens.",
+        confirmLabel: "Finish the job",
+      },
     ],
     [
       "a step the hub still names as next, with another after it",
       () => job("s1", [step("s1"), step("s2", { title: "Tile the floor" })]),
-      { title: "End this step and start the next?", body: "This step is marked done and its time is kept; “Tile the floor” starts straight away.", confirmLabel: "Next step" },
+      {
+        title: "End this step and start the next?",
+        body: "This step is marked done and its time is kept; “Tile the floor” starts straight away.",
+        confirmLabel: "Next step",
+      },
     ],
     [
       "a job that cannot be read, taken as the last step",
@@ -126,7 +146,12 @@ describe("the step after the running one", () => {
     ["nothing, and the last step, when the hub names none", job(null, [step("s1"), step("s2")]), null, true],
     ["the next open step when the hub still names the running one", job("s1", [step("s1"), step("s2")]), "s2", false],
     ["nothing, and the last step, when the running one is all that is open", job("s1", [step("s1"), step("s2", { done: true })]), null, true],
-    ["past unneeded extra work to the next step", job("s1", [step("s1"), step("x", { extra: true, billing: { kind: "fixed", declined_at: 1 } }), step("s3")]), "s3", false],
+    [
+      "past unneeded extra work to the next step",
+      job("s1", [step("s1"), step("x", { extra: true, billing: { kind: "fixed", declined_at: 1 } }), step("s3")]),
+      "s3",
+      false,
+    ],
     ["no title but not the last step when the named step is not listed", job("s9", [step("s1")]), null, false],
   ])("is %s", (_name, j, next, last) => {
     const after = jobStepAfter(j, "s1");

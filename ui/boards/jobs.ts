@@ -28,7 +28,7 @@ export async function finishJobStep(board: Board): Promise<boolean> {
   const running = cachedActiveSession()?.task_id ?? null;
   const after = job ? jobStepAfter(job, running) : { next: null, last: true };
   const last = after.last;
-  const next = last ? null : after.next?.title ?? null;
+  const next = last ? null : (after.next?.title ?? null);
   const confirmed = await askYesNo({
     title: boardTexts.finishJobTitle(last),
     body: boardTexts.finishJobBody(last, next),

@@ -9,10 +9,9 @@ import type { HubCore } from "../core/hub/transport.ts";
 import type { Session, Task } from "../core/hub/records.ts";
 import type { CardRef } from "./model/index.ts";
 
-export type BoardHub = Pick<
-  HubClient,
-  "createTask" | "updateTask" | "completeTask" | "task" | "tasks" | "job" | "failedWrites" | "discardWrite"
-> & { core: Pick<HubCore, "request"> };
+export type BoardHub = Pick<HubClient, "createTask" | "updateTask" | "completeTask" | "task" | "tasks" | "job" | "failedWrites" | "discardWrite"> & {
+  core: Pick<HubCore, "request">;
+};
 
 export interface BoardDeps {
   hub: () => BoardHub;

@@ -366,7 +366,8 @@ describe("completing", () => {
 
 describe("custom fields", () => {
   const estimate = { id: "cf-9", name: "Estimate", type: "number", value: 3 };
-  const card = () => task("a", { fields: { Estimate: 3, Owner: "Ana" }, editable_fields: [estimate, { id: "cf-2", name: "Owner", type: "text", value: "Ana" }] });
+  const card = () =>
+    task("a", { fields: { Estimate: 3, Owner: "Ana" }, editable_fields: [estimate, { id: "cf-2", name: "Owner", type: "text", value: "Ana" }] });
   const shown = () => bed.qc.getQueryData<Task>(taskKey(card()));
   const answered = (over: Partial<Task>) => () => ({ ...card(), ...over });
 
@@ -397,7 +398,11 @@ describe("custom fields", () => {
   it.each<[string, () => unknown, string]>([
     ["a write the service refused", answered({ sync_state: "failed", sync_error: "ClickUp wants a whole number." }), "ClickUp wants a whole number."],
     ["a refused write without a reason", answered({ sync_state: "failed", sync_error: null }), "Estimate could not be saved."],
-    ["the hub's refusal", () => Promise.reject(new HubError(422, { message: "Invalid.", errors: { custom_fields: ["Estimate is too big."] } })), "Estimate is too big."],
+    [
+      "the hub's refusal",
+      () => Promise.reject(new HubError(422, { message: "Invalid.", errors: { custom_fields: ["Estimate is too big."] } })),
+      "Estimate is too big.",
+    ],
     ["a hub that did not answer, sent once", () => Promise.reject(new HubError(503, { message: "Down for a moment." })), "Down for a moment."],
   ])("puts the old value back after %s and says why", async (_name, answer, message) => {
     bed.qc.setQueryData(taskKey(card()), card());
@@ -573,7 +578,11 @@ describe("write-back", () => {
     expect(await retrying).toBe(3 - refused.length);
     expect(bed.hub.of("request").map((c) => c.args[1])).toEqual(["/writes/w1/retry", "/writes/w2/retry", "/writes/w3/retry"]);
     expect(list(provider)!.map((t) => t.sync_state)).toEqual(tasks.map((t) => (refused.includes(String(t.sync_write_id)) ? "failed" : "pending")));
-    expect(toasts().filter((t) => t.kind === "success").map((t) => t.message)).toEqual(said);
+    expect(
+      toasts()
+        .filter((t) => t.kind === "success")
+        .map((t) => t.message),
+    ).toEqual(said);
   });
 
   it("dismisses all failed tasks one after another, going on past a refusal", async () => {
@@ -610,7 +619,10 @@ describe("starting and closing conversations", () => {
     timerDeps.set({
       hub: () =>
         ({
-          startSession: (input: unknown) => (started.push(input), Promise.resolve({ ...(input as object), id: 5, events: [], status: "running", started_at: T0 })),
+          startSession: (input: unknown) => (
+            started.push(input),
+            Promise.resolve({ ...(input as object), id: 5, events: [], status: "running", started_at: T0 })
+          ),
         }) as never,
     });
     // Travel there first and Private, chosen in a team space.

@@ -87,7 +87,9 @@ export async function runParentRules(
   const { parent } = move;
   // The automatic finishing may have finished the parent already, as soon as the list showed its
   // last subtask done: it is not moved twice.
-  const now = boardDeps().qc.getQueryData<Task[]>(listKey(board))?.find((t) => t.id === parent.id);
+  const now = boardDeps()
+    .qc.getQueryData<Task[]>(listKey(board))
+    ?.find((t) => t.id === parent.id);
   const finishedAlready = move.why === "finished" && !!now && isDoneColumn(board, now.column_id);
   if (!finishedAlready) await moveTasks(board, [parent], move.to);
   if (move.why === "underway") {

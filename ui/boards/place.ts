@@ -8,17 +8,14 @@ import type { Board, Task } from "../core/hub/records.ts";
 import { showToast } from "../core/toast/store.ts";
 import { cachedList, listKey, listPatch, refreshTask, taskPatch } from "./cache.ts";
 import { boardDeps, boardLinks } from "./links.ts";
-import {
-  isDoneColumn, isTempTask, lastCardIdFor, placeInList, previousCardId, refOf, subtasksMovingAlong, taskWriteKey,
-} from "./model/index.ts";
+import { isDoneColumn, isTempTask, lastCardIdFor, placeInList, previousCardId, refOf, subtasksMovingAlong, taskWriteKey } from "./model/index.ts";
 import { completionNotes, runningTaskNote } from "./notes.ts";
 import { runParentRules } from "./parentRules.ts";
 import { boardTexts } from "./texts.ts";
 import { confirmCloseForEveryone } from "./update.ts";
 import { queryKeys } from "../core/cache/queryKeys.ts";
 
-const update = (task: Task, patch: Record<string, unknown>) =>
-  boardDeps().hub().updateTask(String(task.connection_id), task.board_id, task.id, patch);
+const update = (task: Task, patch: Record<string, unknown>) => boardDeps().hub().updateTask(String(task.connection_id), task.board_id, task.id, patch);
 
 /** How a move tells the rest of the app: `note` false leaves out the running-task note (a move the start itself made). */
 export interface PlaceOptions {

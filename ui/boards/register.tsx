@@ -20,7 +20,10 @@ import { onLiveEvent } from "../core/realtime/links.ts";
 import { handleTaskNotice, installNoticeFocus } from "./comments/notices.ts";
 
 // The screen's module loads the first time its route shows: the quick and mini windows never load it.
-registerScreen("board", lazy(() => import("./page/BoardScreen.tsx").then((m) => ({ default: m.BoardScreen }))));
+registerScreen(
+  "board",
+  lazy(() => import("./page/BoardScreen.tsx").then((m) => ({ default: m.BoardScreen }))),
+);
 
 // The shown board's tasks are asked for the moment the route is chosen.
 askTasksAheadOfBoard();
@@ -49,7 +52,9 @@ function HoverTimerPicker({ board, task }: { board: Board; task: Task }) {
       </button>
     );
   }
-  return <TimerPicker compact defaultOpen board={board} task={task} onStart={(choice) => void boardActions(() => board).start(task, { choice, picked: true })} />;
+  return (
+    <TimerPicker compact defaultOpen board={board} task={task} onStart={(choice) => void boardActions(() => board).start(task, { choice, picked: true })} />
+  );
 }
 boardSlots.fill("cardStart", HoverTimerPicker);
 boardSlots.fill("cardChips", CardTalkMarks);

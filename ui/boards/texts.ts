@@ -7,8 +7,7 @@ const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 
 export const boardTexts = {
   closeForEveryoneTitle: "Close it for everyone?",
-  closeForEveryoneBody: (title: string) =>
-    `Other people can see ${quoted(title)} in Missive. Closing it closes it for them too; a new reply reopens it.`,
+  closeForEveryoneBody: (title: string) => `Other people can see ${quoted(title)} in Missive. Closing it closes it for them too; a new reply reopens it.`,
   closeForEveryone: "Close for everyone",
   fieldNotSaved: (name: string) => `${name} could not be saved.`,
   couldNotMove: (title: string) => `Couldn’t move ${quoted(title)}`,
@@ -19,13 +18,11 @@ export const boardTexts = {
       : `${quoted(title)} is done, and ${n} of its subtasks aren’t yet. Left, they stay where they are.`,
   completeSubtasks: (n: number) => plural(n, "Complete it", "Complete them"),
   leaveSubtasks: (n: number) => plural(n, "Leave it", "Leave them"),
-  movedWithSubtasks: (title: string, n: number) =>
-    n === 1 ? `Moved ${quoted(title)} with its subtask.` : `Moved ${quoted(title)} with its ${n} subtasks.`,
+  movedWithSubtasks: (title: string, n: number) => (n === 1 ? `Moved ${quoted(title)} with its subtask.` : `Moved ${quoted(title)} with its ${n} subtasks.`),
   undo: "Undo",
   underWay: (parent: string) => `${quoted(parent)} is under way too.`,
   allSubtasksDone: (parent: string) => `Everything under ${quoted(parent)} is done, so it is too.`,
-  reopened: (parent: string, subtask: string, column: string) =>
-    `${quoted(parent)} is open again: ${subtask} is back in ${column}.`,
+  reopened: (parent: string, subtask: string, column: string) => `${quoted(parent)} is open again: ${subtask} is back in ${column}.`,
   playColumn: "play",
   completed: (title: string) => `Completed ${quoted(title)}.`,
   completeTimedOut: (title: string) => `Couldn’t complete ${quoted(title)}: Vantle didn’t answer. It’s still open.`,

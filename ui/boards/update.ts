@@ -67,10 +67,9 @@ export async function setTaskField(task: Task, field: EditableField, value: unkn
   const restore = snapshotOf([patch]);
   applyCachePatch(qc, patch);
   try {
-    const answer = await withRetry(
-      () => hub().updateTask(String(task.connection_id), task.board_id, task.id, { custom_fields: { [field.id]: value } }),
-      { retry: false },
-    );
+    const answer = await withRetry(() => hub().updateTask(String(task.connection_id), task.board_id, task.id, { custom_fields: { [field.id]: value } }), {
+      retry: false,
+    });
     if (answer?.sync_state === "failed") throw new Error(answer.sync_error || boardTexts.fieldNotSaved(field.name));
     if (answer?.sync_state !== "pending") void qc.invalidateQueries({ queryKey: taskKey(task) });
     return true;

@@ -41,9 +41,7 @@ export async function retryFailedWrite(task: Task): Promise<boolean> {
   const pending = (t: Task): Task => ({ ...t, sync_state: "pending", sync_error: null });
   applyCachePatch(
     qc,
-    cachePatch<Task[] | undefined>(listKey(boardOf(task)), (list) =>
-      Array.isArray(list) ? list.map((t) => (t.id === task.id ? pending(t) : t)) : list,
-    ),
+    cachePatch<Task[] | undefined>(listKey(boardOf(task)), (list) => (Array.isArray(list) ? list.map((t) => (t.id === task.id ? pending(t) : t)) : list)),
   );
   applyCachePatch(qc, taskPatch(task, pending));
   setTimeout(() => {

@@ -27,11 +27,27 @@ const items = () => screen.queryAllByRole("menuitem").map((e) => e.textContent);
 describe("panelLook", () => {
   it.each([
     ["showing", null, { handedBack: false, mark: null, tooltip: "BUSY Bar: showing your timer", status: "Showing your timer." }],
-    ["just handed back for 15 min", { until: T0 + 15 * 60_000 }, { handedBack: true, mark: "15m", tooltip: "BUSY Bar: off for 15 min", status: "Off for 15 min: the bar shows its own screen." }],
-    ["in its last minute", { until: T0 + 20_000 }, { handedBack: true, mark: "1m", tooltip: "BUSY Bar: off for 1 min", status: "Off for 1 min: the bar shows its own screen." }],
-    ["until the timer stops", { untilStop: true }, { handedBack: true, mark: "Off", tooltip: "BUSY Bar: off until the timer stops", status: "Off until the timer stops: the bar shows its own screen." }],
+    [
+      "just handed back for 15 min",
+      { until: T0 + 15 * 60_000 },
+      { handedBack: true, mark: "15m", tooltip: "BUSY Bar: off for 15 min", status: "Off for 15 min: the bar shows its own screen." },
+    ],
+    [
+      "in its last minute",
+      { until: T0 + 20_000 },
+      { handedBack: true, mark: "1m", tooltip: "BUSY Bar: off for 1 min", status: "Off for 1 min: the bar shows its own screen." },
+    ],
+    [
+      "until the timer stops",
+      { untilStop: true },
+      { handedBack: true, mark: "Off", tooltip: "BUSY Bar: off until the timer stops", status: "Off until the timer stops: the bar shows its own screen." },
+    ],
     ["held", { held: true }, { handedBack: true, mark: "Off", tooltip: "BUSY Bar: off", status: "Off: the bar shows its own screen." }],
-    ["a timed hand-back that is over", { until: T0 - 1 }, { handedBack: false, mark: null, tooltip: "BUSY Bar: showing your timer", status: "Showing your timer." }],
+    [
+      "a timed hand-back that is over",
+      { until: T0 - 1 },
+      { handedBack: false, mark: null, tooltip: "BUSY Bar: showing your timer", status: "Showing your timer." },
+    ],
     ["a stored pause of no known shape", {}, { handedBack: false, mark: null, tooltip: "BUSY Bar: showing your timer", status: "Showing your timer." }],
   ])("%s", (_what, pause, look) => {
     expect(panelLook(pause, T0)).toEqual(look);

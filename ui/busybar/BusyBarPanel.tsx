@@ -45,8 +45,7 @@ function useTicking(on: boolean, pause: unknown): number {
   return now;
 }
 
-const itemClass =
-  "flex w-full items-center gap-2 rounded-lg px-2.5 py-1.5 text-left text-[12.5px] text-fg hover:bg-raised focus-visible:bg-raised";
+const itemClass = "flex w-full items-center gap-2 rounded-lg px-2.5 py-1.5 text-left text-[12.5px] text-fg hover:bg-raised focus-visible:bg-raised";
 
 export function BusyBarPanel() {
   const bar = useUiStore((s) => s.busyBar);

@@ -32,7 +32,11 @@ afterEach(() => {
   delete (window as unknown as { __VANTLE__?: unknown }).__VANTLE__;
 });
 
-const sent = (command: string) => host.sent().filter(([c]) => c === command).map(([, a]) => a);
+const sent = (command: string) =>
+  host
+    .sent()
+    .filter(([c]) => c === command)
+    .map(([, a]) => a);
 const renderCard = () => render(<m.card.BusyBarSettingsCard />);
 
 describe("BusyBarSettingsCard", () => {
@@ -101,9 +105,7 @@ describe("BusyBarSettingsCard", () => {
     host.answer("busy_bar_request", () => ({ status: 200, body: "" }));
     renderCard();
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Clear" })));
-    expect(sent("busy_bar_request")).toEqual([
-      { method: "DELETE", url: "http://10.0.4.20/api/display/draw?application_name=vantle", token: null, body: null },
-    ]);
+    expect(sent("busy_bar_request")).toEqual([{ method: "DELETE", url: "http://10.0.4.20/api/display/draw?application_name=vantle", token: null, body: null }]);
     expect(screen.getByTestId("busy-bar-result").textContent).toMatch(/^OK · clear at /);
   });
 

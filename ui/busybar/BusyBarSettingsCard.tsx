@@ -8,9 +8,7 @@ import { Button, Field, Switch, TextInput, classNames } from "../core/kit/index.
 import { SettingsBlock } from "../core/settings/Section.tsx";
 import { BUSY_BAR_USB_ADDRESS, useUiStore } from "../core/stores/uiStore.ts";
 import { BUSY_BAR_CLOUD_ORIGIN } from "./target.ts";
-import {
-  claimBusyBar, clearBusyBar, greetBusyBar, useBusyBarHolderStore, useBusyBarStatusStore, type BarResult,
-} from "./request.ts";
+import { claimBusyBar, clearBusyBar, greetBusyBar, useBusyBarHolderStore, useBusyBarStatusStore, type BarResult } from "./request.ts";
 import { cardTexts as T } from "./texts.ts";
 
 /** A result's time as hours, minutes and seconds, two digits each, in the user's locale. */

@@ -18,11 +18,27 @@ const item = (task: string) => ({ connection_id: "c1", board_id: "b1", board_nam
 const running = { board_id: "b1", task_id: "t1" };
 const card = (task: string, state: SprintCard["state"]): SprintCard => ({ ...item(task), allotted_minutes: null, state });
 const shared = (id: number, taken = false): SharedQueueItem => ({
-  id, connection_id: "c1", board_id: "b1", board_name: "Site", task_id: `s${id}`, task_title: `S${id}`, provider: "devhub",
-  taken_by: taken ? { id: 2, name: "Bo" } : null, added_at: "2026-03-03T09:00:00Z",
+  id,
+  connection_id: "c1",
+  board_id: "b1",
+  board_name: "Site",
+  task_id: `s${id}`,
+  task_title: `S${id}`,
+  provider: "devhub",
+  taken_by: taken ? { id: 2, name: "Bo" } : null,
+  added_at: "2026-03-03T09:00:00Z",
 });
 const queue = (items: SharedQueueItem[]): SharedQueue => ({
-  id: 7, workspace_id: 3, name: "Support", open: true, member_ids: [], team_id: null, created_by: 1, can_take: true, auto: false, items,
+  id: 7,
+  workspace_id: 3,
+  name: "Support",
+  open: true,
+  member_ids: [],
+  team_id: null,
+  created_by: 1,
+  can_take: true,
+  auto: false,
+  items,
 });
 
 beforeEach(() => {

@@ -33,7 +33,11 @@ export function queueBadge(session: TaskOf, now: number = barLinks().now(), qc: 
     return {
       count: items.length + 1,
       colour: barColour(space?.colour) ?? barColours.focus,
-      fresh: freshCount(`shared:${queue.id}`, items.map((i) => String(i.id)), now),
+      fresh: freshCount(
+        `shared:${queue.id}`,
+        items.map((i) => String(i.id)),
+        now,
+      ),
     };
   }
   if (sameTask(ui.queueTask, session)) {

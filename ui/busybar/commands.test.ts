@@ -7,7 +7,10 @@ const now = Date.UTC(2026, 0, 12, 9, 0, 0);
 let off: () => void = () => {};
 
 beforeEach(() => {
-  off = registerQuickCommands("busyBar", barCommandRows(() => now));
+  off = registerQuickCommands(
+    "busyBar",
+    barCommandRows(() => now),
+  );
 });
 afterEach(() => off());
 

@@ -25,7 +25,12 @@ let calls: Array<[string, ...unknown[]]>;
 
 const item = (task: string) => ({ connection_id: "1", board_id: "b1", board_name: "Client work", task_id: task, task_title: `Task ${task}` });
 const paused = (reason: string | null = null) =>
-  session({ events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 60_000, reason }] });
+  session({
+    events: [
+      { type: "start", at: T0 },
+      { type: "pause", at: T0 + 60_000, reason },
+    ],
+  });
 const settings = { enabled: true, address: "http://10.0.4.20", token: "", layout: "stacked", back: false, pause: null };
 
 beforeEach(async () => {
@@ -44,7 +49,9 @@ beforeEach(async () => {
   qc = new QueryClient();
   calls = [];
   running = session();
-  const rec = (name: string, answer: unknown = undefined) => async (...args: unknown[]): Promise<never> => (calls.push([name, ...args]), answer as never);
+  const rec =
+    (name: string, answer: unknown = undefined) =>
+    async (...args: unknown[]): Promise<never> => (calls.push([name, ...args]), answer as never);
   m.deps.barDeps.set({
     qc,
     cachedActiveSession: () => running,
@@ -68,9 +75,16 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const answers = () => host.sent().filter(([c]) => c === "busy_bar_handled").map(([, a]) => a);
+const answers = () =>
+  host
+    .sent()
+    .filter(([c]) => c === "busy_bar_handled")
+    .map(([, a]) => a);
 const drawings = () =>
-  host.sent().filter(([c]) => c === "busy_bar_request").map(([, a]) => (a as { body: { elements: Array<{ id: string; text?: string }> } }).body.elements);
+  host
+    .sent()
+    .filter(([c]) => c === "busy_bar_request")
+    .map(([, a]) => (a as { body: { elements: Array<{ id: string; text?: string }> } }).body.elements);
 const titleOf = (elements: Array<{ id: string; text?: string }> | undefined) => elements?.find((e) => e.id === "title")?.text;
 const labelOf = (elements: Array<{ id: string; text?: string }> | undefined) => elements?.find((e) => e.id === "label")?.text;
 const ops = () => calls.map(([name]) => name);
@@ -103,7 +117,10 @@ describe("answers", () => {
     running = make();
     mount(over as never);
     await press(2);
-    expect(answers()).toEqual([{ seq: seq - 1, outcome }, { seq, outcome }]);
+    expect(answers()).toEqual([
+      { seq: seq - 1, outcome },
+      { seq, outcome },
+    ]);
     expect(ops()).toEqual(outcome === "handled" ? ["toggleTimer"] : []);
   });
 
@@ -252,9 +269,7 @@ describe("turning the dial", () => {
     await turn(-5);
     expect(titleOf(drawings().at(-1))).toBe("Back: Old");
     await press(0);
-    expect(calls).toEqual([
-      ["switchSessionTask", { connection_id: 1, board_id: "b1", board_name: "Client work", task_id: "old", task_title: "Old" }],
-    ]);
+    expect(calls).toEqual([["switchSessionTask", { connection_id: 1, board_id: "b1", board_name: "Client work", task_id: "old", task_title: "Old" }]]);
   });
 
   it.each([
@@ -290,7 +305,11 @@ describe("listening", () => {
   it("listens over the local network while on, and stops when switched off", async () => {
     const hook = mount();
     await wait(0);
-    const listens = () => host.sent().filter(([c]) => c === "busy_bar_listen").map(([, a]) => a);
+    const listens = () =>
+      host
+        .sent()
+        .filter(([c]) => c === "busy_bar_listen")
+        .map(([, a]) => a);
     expect(listens()).toEqual([{ address: "http://10.0.4.20" }]);
     hook.rerender({ ...settings, enabled: false });
     expect(listens()).toEqual([{ address: "http://10.0.4.20" }, { address: null }]);

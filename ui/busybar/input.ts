@@ -10,9 +10,7 @@ import { sessionStateAt, type Session } from "../sessions/model/index.ts";
 import { queueBadge } from "./badge.ts";
 import { barDeps } from "./deps.ts";
 import { barLinks } from "./links.ts";
-import {
-  barOutcome, barTaskKey, composeTimerScreen, rememberTrail, splitByTrail, turnReason, type BarTrail,
-} from "./model/index.ts";
+import { barOutcome, barTaskKey, composeTimerScreen, rememberTrail, splitByTrail, turnReason, type BarTrail } from "./model/index.ts";
 import { drawBusyBar } from "./request.ts";
 import { dialTexts, outcomeTexts, reasonTexts } from "./texts.ts";
 
@@ -236,7 +234,7 @@ export function useBusyBarInput(settings: BusyBarSettings): void {
     };
     const chosen = (): BrowseEntry | null => {
       if (!shown || offset === 0) return null;
-      return offset > 0 ? shown.next[offset - 1] ?? null : shown.back[-offset - 1] ?? null;
+      return offset > 0 ? (shown.next[offset - 1] ?? null) : (shown.back[-offset - 1] ?? null);
     };
 
     const dial = async (session: Session, step: number) => {
@@ -263,7 +261,7 @@ export function useBusyBarInput(settings: BusyBarSettings): void {
       }
       if (state.phase === "paused") {
         const reasons = currentSettings(barDeps().qc).interruption_reasons ?? [];
-        const current = picking ? picking.choice : state.current?.reason ?? null;
+        const current = picking ? picking.choice : (state.current?.reason ?? null);
         const choice = turnReason(reasons, current, step);
         picking = { choice };
         redraw(session, undefined, choice ?? reasonTexts.none);

@@ -25,7 +25,11 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const sent = (command: string) => host.sent().filter(([c]) => c === command).map(([, a]) => a);
+const sent = (command: string) =>
+  host
+    .sent()
+    .filter(([c]) => c === command)
+    .map(([, a]) => a);
 const last = () => bar.useBusyBarStatusStore.getState().last;
 
 describe("busyBarRequest", () => {
@@ -124,7 +128,10 @@ describe("probeLocalNetwork", () => {
     vi.unstubAllGlobals();
   });
 
-  it.each([["the cloud", "https://api.busy.app"], ["no URL", "bar at home"]])("does nothing for %s", async (_what, address) => {
+  it.each([
+    ["the cloud", "https://api.busy.app"],
+    ["no URL", "bar at home"],
+  ])("does nothing for %s", async (_what, address) => {
     await bar.probeLocalNetwork({ address });
     expect(sent("apple_local_network_probe")).toEqual([]);
   });
@@ -157,8 +164,14 @@ describe("the bar's address", () => {
     await bar.busyBarRequest(cloud, "POST", "/display/draw", {});
     await bar.clearBusyBar({ address: "  ", token: "" });
     expect(host.sent().map(([c]) => c)).toEqual([
-      "busy_bar_address", "busy_bar_request", "busy_bar_request", "busy_bar_address", "busy_bar_request",
-      "busy_bar_address", "busy_bar_keep", "busy_bar_request",
+      "busy_bar_address",
+      "busy_bar_request",
+      "busy_bar_request",
+      "busy_bar_address",
+      "busy_bar_request",
+      "busy_bar_address",
+      "busy_bar_keep",
+      "busy_bar_request",
     ]);
     expect(sent("busy_bar_address")).toEqual([{ address: "http://192.168.1.7:8080" }, { address: "https://api.busy.app" }, { address: null }]);
   });
@@ -223,8 +236,18 @@ describe("drawing and clearing", () => {
       priority: 60,
       elements: [
         {
-          id: "hello", type: "text", display: "front", text: "Vantle is here", font: "small", color: "#8B83F0FF",
-          x: 2, y: 4, width: 70, scroll_rate: 800, scroll_start_delay: 1500, scroll_repeat_delay: 2500,
+          id: "hello",
+          type: "text",
+          display: "front",
+          text: "Vantle is here",
+          font: "small",
+          color: "#8B83F0FF",
+          x: 2,
+          y: 4,
+          width: 70,
+          scroll_rate: 800,
+          scroll_start_delay: 1500,
+          scroll_repeat_delay: 2500,
         },
         { id: "hello-timeout", type: "text", display: "front", text: "Vantle", font: "small", color: "#8B83F0FF", x: 2, y: 4, timeout: 6 },
       ],

@@ -48,9 +48,16 @@ afterEach(() => {
 
 // The drawing loop's own commands (the address told before them is the request layer's: request.shell.test.ts).
 const commands = () =>
-  host.sent().map(([c]) => c).filter((c) => c.startsWith("busy_bar_") && c !== "busy_bar_listen" && c !== "busy_bar_address");
+  host
+    .sent()
+    .map(([c]) => c)
+    .filter((c) => c.startsWith("busy_bar_") && c !== "busy_bar_listen" && c !== "busy_bar_address");
 type Drawing = { elements: { id: string; text?: string }[] };
-const requests = () => host.sent().filter(([c]) => c === "busy_bar_request").map(([, a]) => a as { method: string; url: string; body: Drawing });
+const requests = () =>
+  host
+    .sent()
+    .filter(([c]) => c === "busy_bar_request")
+    .map(([, a]) => a as { method: string; url: string; body: Drawing });
 const labelOf = (body: Drawing) => body.elements.find((e) => e.id === "label")?.text;
 const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
 
@@ -86,7 +93,17 @@ describe("the drawing loop", () => {
     expect(host.sent().filter(([c]) => c === "busy_bar_claim").length).toBeGreaterThanOrEqual(4);
 
     // Paused: a new drawing.
-    await act(async () => m.chain.setRunning(session({ id: 3, events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 90_000 }] })));
+    await act(async () =>
+      m.chain.setRunning(
+        session({
+          id: 3,
+          events: [
+            { type: "start", at: T0 },
+            { type: "pause", at: T0 + 90_000 },
+          ],
+        }),
+      ),
+    );
     await settle();
     expect(requests()).toHaveLength(2);
     expect(labelOf(requests()[1].body)).toBe("Interrupted");
@@ -106,7 +123,12 @@ describe("the drawing loop", () => {
     claims.push({ ok: false, held_by: "Vantle" });
     await act(() => vi.advanceTimersByTimeAsync(10_000));
     expect(requests().map((r) => r.method)).toEqual(["POST", "DELETE"]);
-    expect(host.sent().filter(([c]) => c === "busy_bar_keep").map(([, a]) => a?.url)).toEqual(["http://10.0.4.20/api/display/draw", null]);
+    expect(
+      host
+        .sent()
+        .filter(([c]) => c === "busy_bar_keep")
+        .map(([, a]) => a?.url),
+    ).toEqual(["http://10.0.4.20/api/display/draw", null]);
     expect(m.request.useBusyBarHolderStore.getState().heldBy).toBe("Vantle");
     claims.push({ ok: false, held_by: "Vantle" });
     await act(() => vi.advanceTimersByTimeAsync(10_000));
@@ -173,7 +195,12 @@ describe("the drawing loop", () => {
     hook.unmount();
     await settle();
     expect(commands().slice(3)).toEqual(["busy_bar_keep", "busy_bar_request", "busy_bar_release"]);
-    expect(host.sent().filter(([c]) => c === "busy_bar_keep").at(-1)?.[1]).toEqual({ url: null, token: null, body: null });
+    expect(
+      host
+        .sent()
+        .filter(([c]) => c === "busy_bar_keep")
+        .at(-1)?.[1],
+    ).toEqual({ url: null, token: null, body: null });
     expect(requests().at(-1)?.method).toBe("DELETE");
   });
 

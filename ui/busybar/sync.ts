@@ -14,9 +14,7 @@ import { useMyQueue } from "../teams/queue/index.ts";
 import { queueBadge } from "./badge.ts";
 import { useBusyBarInput } from "./input.ts";
 import { barLinks } from "./links.ts";
-import {
-  barHandedBack, composeBreakScreen, composeTimerScreen, LOOK_AGAIN_MS, nextStepDelay, readBarPause, resetFreshCount,
-} from "./model/index.ts";
+import { barHandedBack, composeBreakScreen, composeTimerScreen, LOOK_AGAIN_MS, nextStepDelay, readBarPause, resetFreshCount } from "./model/index.ts";
 import { barDrawn, claimBusyBar, clearBusyBar, drawBusyBar, releaseBusyBar } from "./request.ts";
 
 /** The running session of the query's answer, or null. */
@@ -42,10 +40,7 @@ function usePauseExpiry(pause: unknown, answered: boolean, running: boolean): vo
 
 /** The shared queues of the shared work's space, as the cache holds them. */
 function useCachedSharedQueues(workspace: number | null): unknown {
-  return useQuery(
-    { queryKey: workspace !== null ? queryKeys.sharedQueues(workspace) : placeholderKey("sharedQueues"), queryFn: skipToken },
-    queryClient,
-  ).data;
+  return useQuery({ queryKey: workspace !== null ? queryKeys.sharedQueues(workspace) : placeholderKey("sharedQueues"), queryFn: skipToken }, queryClient).data;
 }
 
 export function useBusyBarSync(): void {

@@ -13,7 +13,13 @@ import { resetAll } from "../core/links/index.ts";
 
 const running = session({ connection_id: "1", board_id: "b1", task_id: "t1" });
 const card = (task: string, state: SprintCard["state"]): SprintCard => ({
-  connection_id: "1", board_id: "b1", board_name: "Client work", task_id: task, task_title: task, allotted_minutes: null, state,
+  connection_id: "1",
+  board_id: "b1",
+  board_name: "Client work",
+  task_id: task,
+  task_title: task,
+  allotted_minutes: null,
+  state,
 });
 let qc: QueryClient;
 
@@ -36,9 +42,27 @@ describe("the bar's links to the sprint and shared queues", () => {
 
   it("the shared queue being worked is read from the cache, with its open items", () => {
     const queue = {
-      id: 7, workspace_id: 3, name: "Support", open: true, member_ids: [], team_id: null, created_by: 1, can_take: true, auto: false,
+      id: 7,
+      workspace_id: 3,
+      name: "Support",
+      open: true,
+      member_ids: [],
+      team_id: null,
+      created_by: 1,
+      can_take: true,
+      auto: false,
       items: [
-        { id: 1, connection_id: "1", board_id: "b1", board_name: "", task_id: "t1", task_title: "", provider: "native", taken_by: { id: 1, name: "Ada" }, added_at: "" },
+        {
+          id: 1,
+          connection_id: "1",
+          board_id: "b1",
+          board_name: "",
+          task_id: "t1",
+          task_title: "",
+          provider: "native",
+          taken_by: { id: 1, name: "Ada" },
+          added_at: "",
+        },
         { id: 2, connection_id: "1", board_id: "b1", board_name: "", task_id: "t2", task_title: "", provider: "native", taken_by: null, added_at: "" },
       ],
     } as SharedQueue;

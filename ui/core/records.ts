@@ -3,11 +3,29 @@
 import type { Workspace } from "./hub/records.ts";
 
 export type {
-  User, UserSettings, Connection, Provider, ProviderField, Workspace, WorkspaceRhythm, Member, MemberRole, Invite,
-  PresenceRow, Device, Notification, NotificationKind, NotificationPrefs, ApiToken, Webhook, Board, BoardShare,
-  Session, Break, ActiveState,
+  User,
+  UserSettings,
+  Connection,
+  Provider,
+  ProviderField,
+  Workspace,
+  WorkspaceRhythm,
+  Member,
+  MemberRole,
+  Invite,
+  PresenceRow,
+  Device,
+  Notification,
+  NotificationKind,
+  NotificationPrefs,
+  ApiToken,
+  Webhook,
+  Board,
+  BoardShare,
+  Session,
+  Break,
+  ActiveState,
 } from "./hub/records.ts";
 
 /** The current space: the personal one, or a team space (a hub workspace). */
 export type Space = { kind: "personal" } | { kind: "team"; workspace: Workspace };
-

@@ -21,8 +21,18 @@ const cases: Array<[string, Read, string, string]> = [
     "Larger buttons and navigation along the bottom, for an iPad in Sidecar. Automatic turns it on while this window is on the iPad.",
     "Larger buttons and navigation along the bottom, for a tablet used as a screen. Automatic turns it on while this window is on the tablet.",
   ],
-  ["the window on a touch screen", async () => (await import("./settings/texts.ts")).settingsTexts.onIpad, " This window is on the iPad now.", " This window is on the tablet now."],
-  ["the window off a touch screen", async () => (await import("./settings/texts.ts")).settingsTexts.notOnIpad, " This window is not on an iPad now.", " This window is not on a tablet now."],
+  [
+    "the window on a touch screen",
+    async () => (await import("./settings/texts.ts")).settingsTexts.onIpad,
+    " This window is on the iPad now.",
+    " This window is on the tablet now.",
+  ],
+  [
+    "the window off a touch screen",
+    async () => (await import("./settings/texts.ts")).settingsTexts.notOnIpad,
+    " This window is not on an iPad now.",
+    " This window is not on a tablet now.",
+  ],
   [
     "the start prompts switch",
     async () => (await import("./settings/integrationTexts.ts")).integrationTexts.startPromptsHint,
@@ -35,7 +45,12 @@ const cases: Array<[string, Read, string, string]> = [
     "For checking touch on an iPad in Sidecar",
     "For checking touch on a tablet used as a screen",
   ],
-  ["no calendars", async () => (await import("../apple/texts.ts")).calendarTexts.noCalendars, "There are no calendars on this Mac yet.", "There are no calendars on this computer yet."],
+  [
+    "no calendars",
+    async () => (await import("../apple/texts.ts")).calendarTexts.noCalendars,
+    "There are no calendars on this Mac yet.",
+    "There are no calendars on this computer yet.",
+  ],
   [
     "the session log",
     async () => (await import("../apple/texts.ts")).calendarTexts.logHint,
@@ -54,7 +69,12 @@ const cases: Array<[string, Read, string, string]> = [
     "See what is coming up today from the calendars on this Mac, and start a timer on an event or keep it as a task.",
     "See what is coming up today from the calendars on this computer, and start a timer on an event or keep it as a task.",
   ],
-  ["who asks for calendar access", async () => (await import("../apple/texts.ts")).calendarTexts.willAsk, " macOS will ask whether Vantle may use Calendar.", " Connecting allows it here; the choice is kept in a file on this computer."],
+  [
+    "who asks for calendar access",
+    async () => (await import("../apple/texts.ts")).calendarTexts.willAsk,
+    " macOS will ask whether Vantle may use Calendar.",
+    " Connecting allows it here; the choice is kept in a file on this computer.",
+  ],
   [
     "where calendars come from",
     async () => (await import("../apple/texts.ts")).storeTexts.calendars("/home/ada/.local/share/com.vantle.desktop/event-store/calendars"),
@@ -91,8 +111,18 @@ const cases: Array<[string, Read, string, string]> = [
     "On this Mac only, so the events aren’t made twice.",
     "On this computer only, so the events aren’t made twice.",
   ],
-  ["a helper failure without words", async () => (await import("../apple/texts.ts")).bridgeTexts.fallback, "Something went wrong talking to this Mac.", "Something went wrong talking to this computer."],
-  ["the helper outside the app", async () => (await import("../apple/texts.ts")).bridgeTexts.needsApp, "This needs the Vantle app on a Mac.", "This needs the Vantle desktop app."],
+  [
+    "a helper failure without words",
+    async () => (await import("../apple/texts.ts")).bridgeTexts.fallback,
+    "Something went wrong talking to this Mac.",
+    "Something went wrong talking to this computer.",
+  ],
+  [
+    "the helper outside the app",
+    async () => (await import("../apple/texts.ts")).bridgeTexts.needsApp,
+    "This needs the Vantle app on a Mac.",
+    "This needs the Vantle desktop app.",
+  ],
   ["the Reminders card", async () => (await import("../apple/reminders/texts.ts")).remindersTexts.onThisMac, "On this Mac", "On this computer"],
   [
     "the Reminders explainer",
@@ -112,10 +142,30 @@ const cases: Array<[string, Read, string, string]> = [
     "Vantle has lost access to Reminders and Calendar on this Mac.",
     "Vantle has lost access to Reminders and Calendar on this computer.",
   ],
-  ["Notes outside the app", async () => (await import("../apple/notes/texts.ts")).notesTexts.errors.unavailable.body, "This needs the Vantle app on a Mac.", "This needs the Vantle desktop app."],
-  ["a Notes failure without words", async () => (await import("../apple/notes/texts.ts")).notesTexts.errors.fallback, "Something went wrong talking to this Mac.", "Something went wrong talking to this computer."],
-  ["the receipt's idle rows", async () => (await import("../ledger/texts.ts")).idleTexts.idleFor(10, 25), "Mac idle for 10 of 25 min", "Computer idle for 10 of 25 min"],
-  ["the Ledger's idle mark", async () => (await import("../ledger/texts.ts")).ledgerTexts.idleReview(12), "Mac idle 12 min — review", "Computer idle 12 min — review"],
+  [
+    "Notes outside the app",
+    async () => (await import("../apple/notes/texts.ts")).notesTexts.errors.unavailable.body,
+    "This needs the Vantle app on a Mac.",
+    "This needs the Vantle desktop app.",
+  ],
+  [
+    "a Notes failure without words",
+    async () => (await import("../apple/notes/texts.ts")).notesTexts.errors.fallback,
+    "Something went wrong talking to this Mac.",
+    "Something went wrong talking to this computer.",
+  ],
+  [
+    "the receipt's idle rows",
+    async () => (await import("../ledger/texts.ts")).idleTexts.idleFor(10, 25),
+    "Mac idle for 10 of 25 min",
+    "Computer idle for 10 of 25 min",
+  ],
+  [
+    "the Ledger's idle mark",
+    async () => (await import("../ledger/texts.ts")).ledgerTexts.idleReview(12),
+    "Mac idle 12 min — review",
+    "Computer idle 12 min — review",
+  ],
   [
     "the Ledger's idle tooltip",
     async () => (await import("../ledger/texts.ts")).ledgerTexts.idleTooltip,
@@ -128,10 +178,25 @@ const cases: Array<[string, Read, string, string]> = [
     "Mac idle 10 min · kept",
     "Computer idle 10 min · kept",
   ],
-  ["the tray's idle line", async () => (await import("../boards/model/tray.ts")).timeRowTexts.idle(7), "Mac idle for 7 min of this entry", "Computer idle for 7 min of this entry"],
-  ["a bar press with no timer", async () => (await import("../busybar/texts.ts")).outcomeTexts.noTimer, "ignored: no timer on this Mac", "ignored: no timer on this computer"],
+  [
+    "the tray's idle line",
+    async () => (await import("../boards/model/tray.ts")).timeRowTexts.idle(7),
+    "Mac idle for 7 min of this entry",
+    "Computer idle for 7 min of this entry",
+  ],
+  [
+    "a bar press with no timer",
+    async () => (await import("../busybar/texts.ts")).outcomeTexts.noTimer,
+    "ignored: no timer on this Mac",
+    "ignored: no timer on this computer",
+  ],
   ["the comment send key", async () => (await import("../boards/comments/texts.ts")).commentTexts.sendKey, "⌘↵", "Ctrl ↵"],
-  ["a failed copy of a comment", async () => (await import("../boards/comments/texts.ts")).commentTexts.copyFailed, "Couldn’t copy. Select the text and press ⌘C.", "Couldn’t copy. Select the text and press Ctrl+C."],
+  [
+    "a failed copy of a comment",
+    async () => (await import("../boards/comments/texts.ts")).commentTexts.copyFailed,
+    "Couldn’t copy. Select the text and press ⌘C.",
+    "Couldn’t copy. Select the text and press Ctrl+C.",
+  ],
   ["the add-and-start key", async () => (await import("../boards/page/texts.ts")).pageTexts.addStartKey, "⌘↩", "Ctrl ↩"],
 ];
 
@@ -166,7 +231,7 @@ const macInstructions = [/System Settings →/, /^macOS only asks once/];
 /** Every string a texts module holds, and what its functions give for plain arguments. */
 function stringsOf(value: unknown, seen = new Set<unknown>()): string[] {
   if (typeof value === "string") return [value];
-  if (value === null || typeof value !== "object" && typeof value !== "function") return [];
+  if (value === null || (typeof value !== "object" && typeof value !== "function")) return [];
   if (seen.has(value)) return [];
   seen.add(value);
   if (typeof value === "function") {

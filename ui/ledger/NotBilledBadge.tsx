@@ -4,7 +4,11 @@ import { notBilledReason } from "./model/billing.ts";
 import { notBilledBadgeTexts } from "./model/texts.ts";
 import type { NotBilledReason } from "./model/texts.ts";
 
-export function NotBilledBadge({ reason, board, kind = null }: {
+export function NotBilledBadge({
+  reason,
+  board,
+  kind = null,
+}: {
   /** The reason itself; else worked out from the board and the session's kind. */
   reason?: NotBilledReason;
   board?: (Pick<Board, "link" | "time_only"> & { job?: Board["job"] }) | null;

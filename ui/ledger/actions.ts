@@ -19,7 +19,12 @@ export async function dontBill(qc: QueryClient, session: Session): Promise<void>
     label: L.undo,
     run: () =>
       void moveSessions(qc, {
-        sessions: answered, to: "unbilled", show: [session], label: L.movingBack, failure: L.cantMoveBack(title), remember: false,
+        sessions: answered,
+        to: "unbilled",
+        show: [session],
+        label: L.movingBack,
+        failure: L.cantMoveBack(title),
+        remember: false,
       }),
   });
 }

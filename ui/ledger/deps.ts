@@ -7,8 +7,17 @@ import { getHub, type HubClient } from "../core/hub/index.ts";
 
 export type LedgerHub = Pick<
   HubClient,
-  | "updateSession" | "discardSession" | "sendToBilling" | "completeTask" | "billingClients" | "linkBoard" | "unlinkBoard" | "updateSettings"
-  | "sessions" | "timeRollups" | "searchTasks"
+  | "updateSession"
+  | "discardSession"
+  | "sendToBilling"
+  | "completeTask"
+  | "billingClients"
+  | "linkBoard"
+  | "unlinkBoard"
+  | "updateSettings"
+  | "sessions"
+  | "timeRollups"
+  | "searchTasks"
 >;
 
 export interface LedgerDeps {

@@ -83,8 +83,7 @@ export async function moveSessions(qc: QueryClient, input: MoveInput): Promise<S
           insertIntoCached(qc, to, answered);
           if (to === "unbilled") {
             if (input.remember !== false) rememberConverted(answered);
-          }
-          else forgetConverted(answered.map((s) => s.id));
+          } else forgetConverted(answered.map((s) => s.id));
         },
       }),
     label,

@@ -11,14 +11,20 @@ export function useLedgerSessions(status: "unbilled" | "billed") {
 export function useTrackedRollup(zone: string) {
   return useQuery({
     queryKey: queryKeys.trackedDays(zone),
-    queryFn: () => ledgerDeps().hub().timeRollups({ grain: "day", tz: zone, status: ["tracked"], by: "board" }) as Promise<RollupAnswer>,
+    queryFn: () =>
+      ledgerDeps()
+        .hub()
+        .timeRollups({ grain: "day", tz: zone, status: ["tracked"], by: "board" }) as Promise<RollupAnswer>,
   });
 }
 
 export function useUnbilledRollup(zone: string) {
   return useQuery({
     queryKey: ["sessions", "unbilled", "days", zone],
-    queryFn: () => ledgerDeps().hub().timeRollups({ grain: "day", tz: zone, status: ["unbilled"] }) as Promise<RollupAnswer>,
+    queryFn: () =>
+      ledgerDeps()
+        .hub()
+        .timeRollups({ grain: "day", tz: zone, status: ["unbilled"] }) as Promise<RollupAnswer>,
   });
 }
 

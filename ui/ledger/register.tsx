@@ -12,7 +12,10 @@ import { BillingLinkEditor } from "./settings/BillingLinkEditor.tsx";
 import { BillingSettings } from "./settings/BillingSettings.tsx";
 
 // The screen's module loads the first time the route shows, so no other window loads it.
-registerScreen("ledger", lazy(() => import("./screen/LedgerScreen.tsx").then((m) => ({ default: m.LedgerScreen }))));
+registerScreen(
+  "ledger",
+  lazy(() => import("./screen/LedgerScreen.tsx").then((m) => ({ default: m.LedgerScreen }))),
+);
 registerSettingsSection("billing", BillingSettings);
 settingsPieces.fill("billingLinkEditor", BillingLinkEditor);
 settingsPieces.fill("notBilledBadge", () => <NotBilledBadge reason="time_only" />);

@@ -148,8 +148,7 @@ export const linkTexts = {
   appendHint: "Adds each session as a line on the client’s latest pending invoice, creating one only when none is open. Recommended.",
   fresh: "New invoice every billing run",
   freshHint: "Creates a fresh invoice each time you bill.",
-  paymenterNote:
-    "Paymenter emails the client whenever a new invoice is created, so appending keeps it to one email per invoice instead of one per session.",
+  paymenterNote: "Paymenter emails the client whenever a new invoice is created, so appending keeps it to one email per invoice instead of one per session.",
   breakdown: "Show hours and rate on invoice lines",
   breakdownOn: "Each line shows the time and hourly rate.",
   breakdownOff: "Each line shows only what was done and the amount.",
@@ -258,8 +257,7 @@ export const trackedTexts = {
     `${entries(n)}, ${worked} in all, will get a rate and an amount and move to Billing under Unbilled. Nothing is sent to a client until you bill it.${extra}`,
   convertAll: "Convert all",
   converted: (n: number, what: string) => `${entries(n)} ${what} converted to money. Find ${n > 1 ? "them" : "it"} under Billing.`,
-  notConverted: (n: number, what: string) =>
-    `${entries(n)} ${what} couldn’t be converted. ${n > 1 ? "They are" : "It is"} marked below.`,
+  notConverted: (n: number, what: string) => `${entries(n)} ${what} couldn’t be converted. ${n > 1 ? "They are" : "It is"} marked below.`,
   cantMoveBackN: (n: number) => `Couldn’t move ${entries(n)} back`,
   cantMoveBackLabel: (label: string) => `Couldn’t move ${label} back`,
   thisDay: "this day",
@@ -283,8 +281,7 @@ export const trackedTexts = {
   blocks: (n: number) => `${n} ${plural(n, "block")}`,
   convertToMoney: "Convert to money",
   convertCardTooltip: "Move this card’s entries for the day to Billing at the board’s rate. Undo from the message that follows",
-  convertEntryTooltip:
-    "Move it to Billing at the board’s rate. Undo from the message that follows, or “Don’t bill this” under Billing",
+  convertEntryTooltip: "Move it to Billing at the board’s rate. Undo from the message that follows, or “Don’t bill this” under Billing",
   couldntConvert: (error: string) => `Couldn’t be converted: ${error}`,
 } as const;
 

@@ -18,10 +18,31 @@ const T = Date.UTC(2025, 3, 28, 9);
 const H = 3_600_000;
 function s(id: number, over: Partial<Session> = {}): Session {
   return {
-    id, connection_id: "1", board_id: "b", board_name: "Board", task_id: `t${id}`, task_title: `Task ${id}`, description: null,
-    mode: "open", work_minutes: 25, rhythm: null, run_id: null, events: [], status: "tracked", private: false,
-    started_at: T + id * H, ended_at: T + id * H + 1800_000, focus_seconds: 1800, overtime_seconds: 0, billable_minutes: 30,
-    amount: null, currency: "GBP", billing: null, idle_seconds: 0, idle_decision: null, ...over,
+    id,
+    connection_id: "1",
+    board_id: "b",
+    board_name: "Board",
+    task_id: `t${id}`,
+    task_title: `Task ${id}`,
+    description: null,
+    mode: "open",
+    work_minutes: 25,
+    rhythm: null,
+    run_id: null,
+    events: [],
+    status: "tracked",
+    private: false,
+    started_at: T + id * H,
+    ended_at: T + id * H + 1800_000,
+    focus_seconds: 1800,
+    overtime_seconds: 0,
+    billable_minutes: 30,
+    amount: null,
+    currency: "GBP",
+    billing: null,
+    idle_seconds: 0,
+    idle_decision: null,
+    ...over,
   };
 }
 
@@ -65,7 +86,8 @@ async function fail(method: string, message: string) {
   call!.reject(new HubError(422, { message }));
   await settle();
 }
-const toUnbilled = (args: unknown[]) => s(args[0] as number, { status: "unbilled", amount: 30, billing: { connection_id: "9", client_id: 1, client_name: "Acme" } });
+const toUnbilled = (args: unknown[]) =>
+  s(args[0] as number, { status: "unbilled", amount: 30, billing: { connection_id: "9", client_id: 1, client_name: "Acme" } });
 const toTracked = (args: unknown[]) => s(args[0] as number, { status: "tracked" });
 const ids = (key: readonly unknown[]) => (qc.getQueryData<Session[]>(key) ?? []).map((x) => x.id);
 const toasts = () => useToastStore.getState().toasts.map((t) => [t.kind, t.message, t.action?.label ?? null]);
@@ -165,7 +187,7 @@ describe("convertInBulk", () => {
     expect(pending).toHaveLength(3);
     expect(useTrackedWork.getState().progress).toEqual({ key: "2025-04:w:2025-04-28", done: 0, total: 7 });
     for (let i = 0; i < 7; i++) {
-      const id = (pending[0]!.args[0] as number);
+      const id = pending[0]!.args[0] as number;
       if (id === 5) await fail("updateSession", "Board gone.");
       else await answer("updateSession", toUnbilled);
     }

@@ -70,7 +70,5 @@ export function FaceText({
       cancel?.();
     };
   }, [textAt, lead]);
-  return (
-    <span ref={box} className={className} style={style} {...data} />
-  );
+  return <span ref={box} className={className} style={style} {...data} />;
 }

@@ -57,7 +57,7 @@ export function useActiveSession() {
   );
 }
 
-const cacheOnly = <T,>(key: readonly unknown[]) => ({
+const cacheOnly = <T>(key: readonly unknown[]) => ({
   queryKey: key,
   queryFn: () => (timerDeps().qc.getQueryData<T | null>(key) ?? null) as T | null,
   staleTime: Infinity,

@@ -2,10 +2,7 @@
 import { errorText } from "../core/hub/errorText.ts";
 import type { Session } from "../core/hub/records.ts";
 import { showToast } from "../core/toast/store.ts";
-import {
-  beginSkip, cachedActiveSession, cachedBreak, endSkip, expectLiveEvent, invalidate, invalidateRunning, setBreak,
-  setRunning,
-} from "./chain.ts";
+import { beginSkip, cachedActiveSession, cachedBreak, endSkip, expectLiveEvent, invalidate, invalidateRunning, setBreak, setRunning } from "./chain.ts";
 import { refreshKeys } from "./keys.ts";
 import { timerDeps } from "./links.ts";
 

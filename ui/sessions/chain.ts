@@ -132,8 +132,8 @@ export const entriesMark = (): number => changes;
 export function landRead(mark: number, state: Partial<ActiveState>): Session | null {
   const cached = qc().getQueryData<Session | null>(activeSessionKey);
   if (mark !== changes && cached !== undefined) return cached;
-  put(sessionBreakKey, skipping > 0 ? null : state.break ?? null);
-  if (inFlight > 0) return cached !== undefined ? cached : state.session ?? null;
+  put(sessionBreakKey, skipping > 0 ? null : (state.break ?? null));
+  if (inFlight > 0) return cached !== undefined ? cached : (state.session ?? null);
   setAside = false;
   put(heldSessionKey, state.held ?? null);
   return state.session ?? null;

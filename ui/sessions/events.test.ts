@@ -32,9 +32,29 @@ describe("toggling", () => {
   });
 
   it.each([
-    ["in a break", runSession({ events: [{ type: "start", at: T0 }, { type: "break", at: T0 + 25 * minute }] }), 27, "focus"],
+    [
+      "in a break",
+      runSession({
+        events: [
+          { type: "start", at: T0 },
+          { type: "break", at: T0 + 25 * minute },
+        ],
+      }),
+      27,
+      "focus",
+    ],
     ["at the bell", session(), 26, "pause"],
-    ["paused", session({ events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + minute }] }), 3, "resume"],
+    [
+      "paused",
+      session({
+        events: [
+          { type: "start", at: T0 },
+          { type: "pause", at: T0 + minute },
+        ],
+      }),
+      3,
+      "resume",
+    ],
   ])("%s sends %s", async (_name, s, atMinute, type) => {
     running(s);
     vi.setSystemTime(T0 + atMinute * minute);
@@ -44,7 +64,14 @@ describe("toggling", () => {
   });
 
   it("leaves the break running when the focus guard takes over", async () => {
-    running(runSession({ events: [{ type: "start", at: T0 }, { type: "break", at: T0 + 25 * minute }] }));
+    running(
+      runSession({
+        events: [
+          { type: "start", at: T0 },
+          { type: "break", at: T0 + 25 * minute },
+        ],
+      }),
+    );
     vi.setSystemTime(T0 + 27 * minute);
     timerLinks.set({ focusGuard: async () => true });
     await toggleTimer();
@@ -54,7 +81,13 @@ describe("toggling", () => {
 
 describe("event times", () => {
   const last = T0 + 10 * minute;
-  const base = () => session({ events: [{ type: "start", at: T0 }, { type: "pause", at: last }] });
+  const base = () =>
+    session({
+      events: [
+        { type: "start", at: T0 },
+        { type: "pause", at: last },
+      ],
+    });
 
   it.each([
     ["earlier than the last event: 1 s after it", last - 5 * minute, last + 1000],
@@ -79,7 +112,15 @@ describe("event times", () => {
 
   it("takes the last event's time when another device's clock ran ahead of this one", async () => {
     const ahead = T0 + 20 * minute + 30_000;
-    running(session({ events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 5 * minute }, { type: "resume", at: ahead }] }));
+    running(
+      session({
+        events: [
+          { type: "start", at: T0 },
+          { type: "pause", at: T0 + 5 * minute },
+          { type: "resume", at: ahead },
+        ],
+      }),
+    );
     vi.setSystemTime(T0 + 20 * minute);
     void sendSessionEvent("pause");
     await flush();

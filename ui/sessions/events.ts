@@ -3,9 +3,7 @@ import { runIfFree } from "../core/cache/writeKeys.ts";
 import { errorText } from "../core/hub/errorText.ts";
 import type { Session, SessionEvent as HubEvent, SessionEventType } from "../core/hub/records.ts";
 import { showToast } from "../core/toast/store.ts";
-import {
-  beginWrite, cachedActiveSession, endWrite, expectLiveEvent, inChain, invalidateRunning, setRunning, writesInFlight,
-} from "./chain.ts";
+import { beginWrite, cachedActiveSession, endWrite, expectLiveEvent, inChain, invalidateRunning, setRunning, writesInFlight } from "./chain.ts";
 import { adoptConflict } from "./conflict.ts";
 import { focusGuardTookOver, runBeforeTimerAction, timerDeps } from "./links.ts";
 import { SessionEventError, validateSessionEvent } from "./model/index.ts";
@@ -18,8 +16,7 @@ export const TOGGLE_LOCK = "timer:toggle";
 /** An explicit time is never closer than this to the session's last event. */
 export const MIN_GAP_MS = 1000;
 
-const lastEventAt = (session: Session): number | null =>
-  session.events.length > 0 ? session.events[session.events.length - 1].at : null;
+const lastEventAt = (session: Session): number | null => (session.events.length > 0 ? session.events[session.events.length - 1].at : null);
 
 /**
  * When an event added now happens. Another device whose clock runs ahead may have written the
@@ -45,12 +42,7 @@ export function eventTime(session: Session, now: number, at?: number | null): nu
 }
 
 /** Validates, patches the cache and sends one event in the chain. */
-export async function sendSessionEvent(
-  kind: SessionEventType,
-  reason: string | null = null,
-  at?: number | null,
-  backAt?: number | null,
-): Promise<void> {
+export async function sendSessionEvent(kind: SessionEventType, reason: string | null = null, at?: number | null, backAt?: number | null): Promise<void> {
   if (toggleKinds.has(kind)) await runIfFree(TOGGLE_LOCK, () => sendNow(kind, reason, at, backAt));
   else await sendNow(kind, reason, at, backAt);
 }

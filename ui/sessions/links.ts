@@ -96,9 +96,7 @@ export function emitSessionStarted(session: Session | null | undefined): void {
     try {
       const result = listener(session);
       if (result instanceof Promise) {
-        const work: Promise<unknown> = result
-          .catch((error: unknown) => console.error(error))
-          .finally(() => startWork.delete(work));
+        const work: Promise<unknown> = result.catch((error: unknown) => console.error(error)).finally(() => startWork.delete(work));
         startWork.add(work);
       }
     } catch (error) {

@@ -85,8 +85,7 @@ it("reads nothing again after local writes when no push was set aside", async ()
 // A read of the active state that left before a change made here, or pushed from the hub, lands after
 // it with the state from before: the newer one stays.
 describe("a read that an answer overtook", () => {
-  const watch = () =>
-    new QueryObserver(bed.qc, { queryKey: activeSessionKey, queryFn: readActiveState, staleTime: Infinity }).subscribe(() => {});
+  const watch = () => new QueryObserver(bed.qc, { queryKey: activeSessionKey, queryFn: readActiveState, staleTime: Infinity }).subscribe(() => {});
 
   it("keeps a state pushed while the read was on its way: the session stopped elsewhere, a run held", async () => {
     const s = runSession();
@@ -249,26 +248,46 @@ describe("steps and requests", () => {
   });
 
   it.each<[string, () => Promise<unknown>, number[]]>([
-    ["a job's next step", () => {
-      bed.hub.answer("nextStep", () => ({ data: session({ id: 2, task_id: "t2" }), finished: [] }));
-      return goToNextStep();
-    }, [2]],
-    ["a job's last step", () => {
-      bed.hub.answer("nextStep", () => ({ data: null, finished: [], job_done: true }));
-      return goToNextStep();
-    }, []],
-    ["a request queue's next item", () => {
-      bed.hub.answer("nextInQueue", () => ({ data: { id: 4 }, session: session({ id: 6, task_id: "t6" }), finished: [] }));
-      return nextInQueueSession(4);
-    }, [6]],
-    ["an accepted request", () => {
-      bed.hub.answer("answerTaskRequest", () => ({ data: { id: 4 }, session: session({ id: 5, task_id: "t9" }) }));
-      return acceptTaskRequest(4);
-    }, [5]],
-    ["an accepted request that goes on with the session already running", () => {
-      bed.hub.answer("answerTaskRequest", () => ({ data: { id: 4 }, session: session({ id: 1 }) }));
-      return acceptTaskRequest(4);
-    }, []],
+    [
+      "a job's next step",
+      () => {
+        bed.hub.answer("nextStep", () => ({ data: session({ id: 2, task_id: "t2" }), finished: [] }));
+        return goToNextStep();
+      },
+      [2],
+    ],
+    [
+      "a job's last step",
+      () => {
+        bed.hub.answer("nextStep", () => ({ data: null, finished: [], job_done: true }));
+        return goToNextStep();
+      },
+      [],
+    ],
+    [
+      "a request queue's next item",
+      () => {
+        bed.hub.answer("nextInQueue", () => ({ data: { id: 4 }, session: session({ id: 6, task_id: "t6" }), finished: [] }));
+        return nextInQueueSession(4);
+      },
+      [6],
+    ],
+    [
+      "an accepted request",
+      () => {
+        bed.hub.answer("answerTaskRequest", () => ({ data: { id: 4 }, session: session({ id: 5, task_id: "t9" }) }));
+        return acceptTaskRequest(4);
+      },
+      [5],
+    ],
+    [
+      "an accepted request that goes on with the session already running",
+      () => {
+        bed.hub.answer("answerTaskRequest", () => ({ data: { id: 4 }, session: session({ id: 1 }) }));
+        return acceptTaskRequest(4);
+      },
+      [],
+    ],
   ])("tells that a session began on a task after %s", async (_name, act, expected) => {
     running(session({ id: 1 }));
     const heard: number[] = [];

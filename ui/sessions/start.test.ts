@@ -121,11 +121,28 @@ describe("telling that a session began on a task", () => {
 
   it.each<[string, () => void, number[]]>([
     ["a new session", () => bed.hub.answer("startSession", () => session({ id: 9, task_id: "t2" })), [9]],
-    ["a held run carried on on the task", () => {
-      held(runSession({ id: 3, status: "parked", events: [{ type: "start", at: T0 - minute }, { type: "park", at: T0, reason: "hold" }] }));
-      bed.hub.answer("switchTask", () => runSession({ id: 4, task_id: "t2" }));
-    }, [4]],
-    ["not a double start adopted", () => bed.hub.answer("startSession", () => Promise.reject(conflict(session({ id: 4, task_id: "t2", started_at: T0 - 5000 })))), []],
+    [
+      "a held run carried on on the task",
+      () => {
+        held(
+          runSession({
+            id: 3,
+            status: "parked",
+            events: [
+              { type: "start", at: T0 - minute },
+              { type: "park", at: T0, reason: "hold" },
+            ],
+          }),
+        );
+        bed.hub.answer("switchTask", () => runSession({ id: 4, task_id: "t2" }));
+      },
+      [4],
+    ],
+    [
+      "not a double start adopted",
+      () => bed.hub.answer("startSession", () => Promise.reject(conflict(session({ id: 4, task_id: "t2", started_at: T0 - 5000 })))),
+      [],
+    ],
     ["not a refused start", () => bed.hub.answer("startSession", () => Promise.reject(new HubError(422, { message: "Pick a task." }))), []],
   ])("a start tells of %s", async (_name, arrange, expected) => {
     arrange();
@@ -164,7 +181,15 @@ describe("telling that a session began on a task", () => {
 });
 
 describe("a held run", () => {
-  const parked = () => runSession({ id: 3, status: "parked", events: [{ type: "start", at: T0 }, { type: "park", at: T0 + 10 * minute, reason: "hold" }] });
+  const parked = () =>
+    runSession({
+      id: 3,
+      status: "parked",
+      events: [
+        { type: "start", at: T0 },
+        { type: "park", at: T0 + 10 * minute, reason: "hold" },
+      ],
+    });
 
   it.each<[string, Partial<StartInput>]>([
     ["the mode left out", {}],
@@ -304,7 +329,12 @@ describe("stop and start", () => {
 
 describe("carryAllotment", () => {
   it.each([
-    ["an allotment with 12.5 minutes left carries 13", session({ mode: "allotted", work_minutes: 30 }), T0 + 17.5 * minute, { mode: "allotted", work_minutes: 13 }],
+    [
+      "an allotment with 12.5 minutes left carries 13",
+      session({ mode: "allotted", work_minutes: 30 }),
+      T0 + 17.5 * minute,
+      { mode: "allotted", work_minutes: 13 },
+    ],
     ["an allotment with seconds left carries 1", session({ mode: "allotted", work_minutes: 30 }), T0 + 29.9 * minute, { mode: "allotted", work_minutes: 1 }],
     ["a used-up allotment carries nothing", session({ mode: "allotted", work_minutes: 30 }), T0 + 31 * minute, {}],
     ["a pomodoro carries nothing", session(), T0 + 5 * minute, {}],

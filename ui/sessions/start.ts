@@ -8,8 +8,17 @@ import type { StartInput } from "../core/hub/sessionTypes.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { ask, showToast } from "../core/toast/store.ts";
 import {
-  beginWrite, cachedActiveSession, cachedHeldSession, endWrite, expectLiveEvent, inChain, invalidate,
-  invalidateRunning, setBreak, setHeld, setRunning,
+  beginWrite,
+  cachedActiveSession,
+  cachedHeldSession,
+  endWrite,
+  expectLiveEvent,
+  inChain,
+  invalidate,
+  invalidateRunning,
+  setBreak,
+  setHeld,
+  setRunning,
 } from "./chain.ts";
 import { adoptConflict } from "./conflict.ts";
 import { eventTimeNow } from "./events.ts";
@@ -45,8 +54,7 @@ export function carryAllotment(input: StartInput, running: Session | null, now: 
   return { ...input, mode: "allotted", work_minutes: Math.max(1, Math.ceil(state.remainingMs / 60_000)) };
 }
 
-const taskTimeOf = (s: Pick<Session, "connection_id" | "board_id" | "task_id">) =>
-  refreshKeys.taskTime(s.connection_id, s.board_id, s.task_id);
+const taskTimeOf = (s: Pick<Session, "connection_id" | "board_id" | "task_id">) => refreshKeys.taskTime(s.connection_id, s.board_id, s.task_id);
 
 /** Starts a timer; true when a session started or an equal one was adopted. */
 export async function startTimer(input: StartInput): Promise<boolean> {

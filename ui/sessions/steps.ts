@@ -6,10 +6,7 @@ import { workedSeconds } from "../core/model/worked.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { useSessionsStore } from "./store.ts";
 import { showToast } from "../core/toast/store.ts";
-import {
-  beginWrite, cachedActiveSession, endWrite, expectLiveEvent, inChain, invalidate, invalidateRunning, setBreak,
-  setRunning,
-} from "./chain.ts";
+import { beginWrite, cachedActiveSession, endWrite, expectLiveEvent, inChain, invalidate, invalidateRunning, setBreak, setRunning } from "./chain.ts";
 import { adoptConflict } from "./conflict.ts";
 import { refreshKeys } from "./keys.ts";
 import { callLink, emitSessionStarted, runBeforeTimerAction, timerDeps, timerLinks } from "./links.ts";
@@ -57,10 +54,7 @@ export async function goToNextStep({ complete = true }: { complete?: boolean } =
 }
 
 /** Finishes or skips the current item of a request queue and starts the next; failures reach the caller. */
-export async function nextInQueueSession(
-  requestId: number,
-  { skip = false }: { skip?: boolean } = {},
-): Promise<NextInQueueAnswer & { finished: Session[] }> {
+export async function nextInQueueSession(requestId: number, { skip = false }: { skip?: boolean } = {}): Promise<NextInQueueAnswer & { finished: Session[] }> {
   await runBeforeTimerAction();
   const old = cachedActiveSession();
   const { hub } = timerDeps();

@@ -60,7 +60,14 @@ describe("stopping", () => {
   });
 
   it("stops the held session when nothing runs", async () => {
-    const parked = runSession({ id: 3, status: "parked", events: [{ type: "start", at: T0 }, { type: "park", at: T0 + minute, reason: "hold" }] });
+    const parked = runSession({
+      id: 3,
+      status: "parked",
+      events: [
+        { type: "start", at: T0 },
+        { type: "park", at: T0 + minute, reason: "hold" },
+      ],
+    });
     held(parked);
     void stopTimer();
     await flush();

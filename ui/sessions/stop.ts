@@ -6,8 +6,16 @@ import { workedSeconds } from "../core/model/worked.ts";
 import { useUiStore } from "../core/stores/uiStore.ts";
 import { showToast } from "../core/toast/store.ts";
 import {
-  beginWrite, cachedActiveSession, cachedHeldSession, endWrite, expectLiveEvent, inChain, invalidate,
-  invalidateRunning, setHeld, setRunning,
+  beginWrite,
+  cachedActiveSession,
+  cachedHeldSession,
+  endWrite,
+  expectLiveEvent,
+  inChain,
+  invalidate,
+  invalidateRunning,
+  setHeld,
+  setRunning,
 } from "./chain.ts";
 import { adoptConflict, stoppedElsewhere } from "./conflict.ts";
 import { eventTimeNow } from "./events.ts";
@@ -86,12 +94,7 @@ async function stopSteps({ stay = false, quiet = false }: StopOptions): Promise<
     }
   } finally {
     endWrite();
-    invalidate(
-      refreshKeys.sessions,
-      refreshKeys.taskTime(session.connection_id, session.board_id, session.task_id),
-      refreshKeys.doing,
-      refreshKeys.presence,
-    );
+    invalidate(refreshKeys.sessions, refreshKeys.taskTime(session.connection_id, session.board_id, session.task_id), refreshKeys.doing, refreshKeys.presence);
     invalidateRunning();
   }
 }

@@ -5,7 +5,19 @@ import { QueryClient } from "@tanstack/react-query";
 import { timerDeps } from "./links.ts";
 import { formatClock } from "./model/format.ts";
 import {
-  bellCount, faceSlackMs, type FaceTimes, turnGapMs, nextSecondDelay, nextSyncDelay, nextTextChangeAt, phaseChangeWithinSecond, useFaceTime, useFaceTimes, useLocalDate, useNow, useRhythmTick,
+  bellCount,
+  faceSlackMs,
+  type FaceTimes,
+  turnGapMs,
+  nextSecondDelay,
+  nextSyncDelay,
+  nextTextChangeAt,
+  phaseChangeWithinSecond,
+  useFaceTime,
+  useFaceTimes,
+  useLocalDate,
+  useNow,
+  useRhythmTick,
   useTodayBellCount,
 } from "./ticking.ts";
 import { recordingHub, runSession, session, T0, type RecordingHub } from "./test/recordingHub.ts";
@@ -66,7 +78,14 @@ describe("ticking", () => {
 
   it("counts the day's pomodoros that rang their bell", () => {
     const ended = (over: object, minutes: number) =>
-      session({ ...over, ended_at: T0 + minutes * minute, events: [{ type: "start", at: T0 }, { type: "stop", at: T0 + minutes * minute }] });
+      session({
+        ...over,
+        ended_at: T0 + minutes * minute,
+        events: [
+          { type: "start", at: T0 },
+          { type: "stop", at: T0 + minutes * minute },
+        ],
+      });
     expect(bellCount([ended({}, 26), ended({}, 20), ended({ mode: "open" }, 60), session()])).toBe(1);
   });
 });
@@ -138,10 +157,32 @@ describe("a face's own time", () => {
 
   it.each([
     // Steps every 400 ms: each is drawn at its own time, as the step after it comes too soon to wait for the clock.
-    ["steps every 400 ms", 400, [[400, "both"], [800, "both"], [1164, "both"], [1200, "both"], [1600, "both"], [2000, "both"], [2164, "both"]]],
+    [
+      "steps every 400 ms",
+      400,
+      [
+        [400, "both"],
+        [800, "both"],
+        [1164, "both"],
+        [1200, "both"],
+        [1600, "both"],
+        [2000, "both"],
+        [2164, "both"],
+      ],
+    ],
     // Steps every 700 ms: the one at 2100, with the next at 2800, waits for the clock's turn at 2164 and is
     // drawn a turn after it (the clock's render keeps the ring as it was); the others come at their time.
-    ["steps every 700 ms", 700, [[700, "both"], [1164, "both"], [1400, "both"], [2164, "clock"], [2164, "ring"]]],
+    [
+      "steps every 700 ms",
+      700,
+      [
+        [700, "both"],
+        [1164, "both"],
+        [1400, "both"],
+        [2164, "clock"],
+        [2164, "ring"],
+      ],
+    ],
   ] as const)("renders at each change of what it shows and at each step of its moving parts, not every frame (%s)", (_n, every, want) => {
     const drawn: FaceTimes[] = [];
     const stepOf = (t: number) => T0 + Math.floor((t - T0) / every) * every;
@@ -241,7 +282,13 @@ describe("today's bells", () => {
   let hub: RecordingHub;
   let qc: QueryClient;
   const ended = (minutes: number) =>
-    session({ ended_at: T0 + minutes * minute, events: [{ type: "start", at: T0 }, { type: "stop", at: T0 + minutes * minute }] });
+    session({
+      ended_at: T0 + minutes * minute,
+      events: [
+        { type: "start", at: T0 },
+        { type: "stop", at: T0 + minutes * minute },
+      ],
+    });
   const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)));
   // Local dates, whatever the machine's time zone.
   const lateOnMonday = new Date(2026, 0, 5, 23, 59, 59, 500).getTime();

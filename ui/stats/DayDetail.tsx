@@ -13,19 +13,36 @@ import type { DayFigures, Space } from "./model/types.ts";
 import { ErrorText, Section } from "./parts.tsx";
 import { useStatsDay } from "./queries.ts";
 
-
 /** Billed and unbilled amounts per currency, added in hundredths, each sum formatted once. */
 export function dayMoney(sessions: readonly Session[]): { billed: string | null; unbilled: string | null } {
   const money = sessions.filter((s) => s.status !== "discarded" && (Number(s.amount) || 0) > 0);
   const text = (status: string) => {
-    const sums = sumCents(money.filter((s) => s.status === status), (s) => s.amount, (s) => s.currency);
+    const sums = sumCents(
+      money.filter((s) => s.status === status),
+      (s) => s.amount,
+      (s) => s.currency,
+    );
     return sums.size === 0 ? null : formatSums(sums);
   };
   return { billed: text("billed"), unbilled: text("unbilled") };
 }
 
-export function DayDetail({ day, tz, figures, usual, grain, space, close }: {
-  day: string; tz: string; figures: DayFigures; usual: UsualDay | null; grain: "week" | "month" | "year"; space: Space; close: () => void;
+export function DayDetail({
+  day,
+  tz,
+  figures,
+  usual,
+  grain,
+  space,
+  close,
+}: {
+  day: string;
+  tz: string;
+  figures: DayFigures;
+  usual: UsualDay | null;
+  grain: "week" | "month" | "year";
+  space: Space;
+  close: () => void;
 }) {
   const read = useStatsDay(day, tz);
   const showTask = useUiStore((s) => s.showTask);
@@ -37,7 +54,7 @@ export function DayDetail({ day, tz, figures, usual, grain, space, close }: {
     for (const s of sessions) {
       if (s.status === "discarded") continue;
       const key = s.private ? "private" : `${s.connection_id}:${s.board_id}`;
-      const b = by.get(key) ?? { name: s.private ? T.private : s.board_name ?? "", seconds: 0 };
+      const b = by.get(key) ?? { name: s.private ? T.private : (s.board_name ?? ""), seconds: 0 };
       b.seconds += workedSeconds(s);
       by.set(key, b);
     }
@@ -49,8 +66,17 @@ export function DayDetail({ day, tz, figures, usual, grain, space, close }: {
 
   return (
     <Section
-      title={<>{weekdayCommaDayMonth(day)}{usual && <span className="font-normal text-fg-3"> against your usual day this {grain}</span>}</>}
-      right={<Button size="sm" variant="ghost" onClick={close}>{T.close}</Button>}
+      title={
+        <>
+          {weekdayCommaDayMonth(day)}
+          {usual && <span className="font-normal text-fg-3"> against your usual day this {grain}</span>}
+        </>
+      }
+      right={
+        <Button size="sm" variant="ghost" onClick={close}>
+          {T.close}
+        </Button>
+      }
     >
       <div data-testid="day-detail" className="flex flex-col gap-3">
         {figures.entries > 0 && (
@@ -76,11 +102,13 @@ export function DayDetail({ day, tz, figures, usual, grain, space, close }: {
               {vs(timeAgainstUsual(figures.break_seconds ?? 0, usual?.break_seconds ?? 0))}
             </Tile>
             {(billed > 0 || money.billed) && (
-              <Tile label={T.billed} value={read.isPending ? T.addingUp : money.billed ?? formatDuration(billed)} sub={money.billed ? `${formatDuration(billed)} of time` : undefined} />
+              <Tile
+                label={T.billed}
+                value={read.isPending ? T.addingUp : (money.billed ?? formatDuration(billed))}
+                sub={money.billed ? `${formatDuration(billed)} of time` : undefined}
+              />
             )}
-            {(read.isPending || money.unbilled) && (
-              <Tile label={T.toBill} value={read.isPending ? T.addingUp : money.unbilled!} sub={T.notInvoiced} />
-            )}
+            {(read.isPending || money.unbilled) && <Tile label={T.toBill} value={read.isPending ? T.addingUp : money.unbilled!} sub={T.notInvoiced} />}
             {(figures.private_seconds ?? 0) > 0 && <Tile label={T.private} value={formatDuration(figures.private_seconds!)} />}
           </div>
         )}
@@ -103,18 +131,30 @@ export function DayDetail({ day, tz, figures, usual, grain, space, close }: {
           <ul className="flex flex-col divide-y divide-[var(--vt-border)]" data-testid="day-sessions">
             {listed.map((s) => {
               const from = zonedParts(s.started_at, tz)?.time ?? "";
-              const to = s.ended_at ? zonedParts(s.ended_at, tz)?.time ?? "" : "";
-              const open = !s.private && s.task_id && s.board_id && s.connection_id !== null
-                ? () => showTask({ connection_id: s.connection_id!, board_id: s.board_id!, task_id: s.task_id!, title: s.task_title ?? "" })
-                : undefined;
+              const to = s.ended_at ? (zonedParts(s.ended_at, tz)?.time ?? "") : "";
+              const open =
+                !s.private && s.task_id && s.board_id && s.connection_id !== null
+                  ? () => showTask({ connection_id: s.connection_id!, board_id: s.board_id!, task_id: s.task_id!, title: s.task_title ?? "" })
+                  : undefined;
               return (
                 <li key={s.id}>
-                  <button type="button" disabled={!open} onClick={open} className="flex w-full items-baseline justify-between gap-3 py-1.5 text-left text-[12.5px] disabled:cursor-default">
+                  <button
+                    type="button"
+                    disabled={!open}
+                    onClick={open}
+                    className="flex w-full items-baseline justify-between gap-3 py-1.5 text-left text-[12.5px] disabled:cursor-default"
+                  >
                     <span className="min-w-0">
-                      <span className="block truncate text-fg">{s.private ? T.private : s.task_title ?? ""}</span>
-                      <span className="text-[11.5px] text-fg-3">{from} to {to}{!s.private && s.board_name ? ` · ${s.board_name}` : ""}</span>
+                      <span className="block truncate text-fg">{s.private ? T.private : (s.task_title ?? "")}</span>
+                      <span className="text-[11.5px] text-fg-3">
+                        {from} to {to}
+                        {!s.private && s.board_name ? ` · ${s.board_name}` : ""}
+                      </span>
                     </span>
-                    <span className="shrink-0 tabular-nums text-fg-2">{formatDuration(workedSeconds(s))}{s.status === "billed" ? " · billed" : ""}</span>
+                    <span className="shrink-0 tabular-nums text-fg-2">
+                      {formatDuration(workedSeconds(s))}
+                      {s.status === "billed" ? " · billed" : ""}
+                    </span>
                   </button>
                 </li>
               );

@@ -14,7 +14,18 @@ import { formatMoney } from "../ledger/model/index.ts";
 import { changeReasonLabel, changeReasons, formatDuration } from "../sessions/model/index.ts";
 import { statsDeps } from "./deps.ts";
 import {
-  dayMonth, filterSummary, headlineFigures, isChanged, jobOverText, normalFilter, quoteAdvice, rangeBars, rankBars, reportBarSpan, reportLine, toggleIn,
+  dayMonth,
+  filterSummary,
+  headlineFigures,
+  isChanged,
+  jobOverText,
+  normalFilter,
+  quoteAdvice,
+  rangeBars,
+  rankBars,
+  reportBarSpan,
+  reportLine,
+  toggleIn,
   type Tint,
 } from "./model/stats.ts";
 import { rangeLabels, reportTexts as R, statsTexts as T } from "./model/texts.ts";
@@ -62,7 +73,9 @@ export function ReportView() {
 
   const save = async (name: string) => {
     try {
-      const made = await statsDeps().hub().createDashboard({ name, filter: normalFilter(filter) });
+      const made = await statsDeps()
+        .hub()
+        .createDashboard({ name, filter: normalFilter(filter) });
       setOpenId(made.id);
       showToast("success", R.saved(made.name));
       return true;
@@ -75,7 +88,9 @@ export function ReportView() {
   };
   const update = async (d: Dashboard) => {
     try {
-      const saved = await statsDeps().hub().updateDashboard(d.id, { filter: normalFilter(filter) });
+      const saved = await statsDeps()
+        .hub()
+        .updateDashboard(d.id, { filter: normalFilter(filter) });
       showToast("success", R.updated(saved.name));
     } catch (error) {
       failed(error);
@@ -121,17 +136,33 @@ export function ReportView() {
             {d.name}
           </Chip>
         ))}
-        <Chip active={openId === null} onClick={() => openDashboard(null)}>{R.new}</Chip>
+        <Chip active={openId === null} onClick={() => openDashboard(null)}>
+          {R.new}
+        </Chip>
         {dashboards.isError && <span className="text-[12px] text-danger">{errorText(dashboards.error)}</span>}
       </div>
       <FilterPanel filter={filter} setFilter={setFilter} />
       <div className="flex flex-wrap items-center gap-2">
-        <p className="mr-auto text-[12.5px] text-fg-2" data-testid="report-line">{reportLine(report.data, filter, reasonLabel)}</p>
+        <p className="mr-auto text-[12.5px] text-fg-2" data-testid="report-line">
+          {reportLine(report.data, filter, reasonLabel)}
+        </p>
         {open ? (
           <>
-            {changed && <Button size="sm" onClick={() => void update(open)}>{R.update(open.name)}</Button>}
-            <InlineName key={`rename-${open.id}`} button={R.rename(open.name)} submit={R.renameButton} initial={open.name} onSubmit={(name) => rename(open, name)} />
-            <Button size="sm" variant="ghost" onClick={() => remove(open)}>{R.delete(open.name)}</Button>
+            {changed && (
+              <Button size="sm" onClick={() => void update(open)}>
+                {R.update(open.name)}
+              </Button>
+            )}
+            <InlineName
+              key={`rename-${open.id}`}
+              button={R.rename(open.name)}
+              submit={R.renameButton}
+              initial={open.name}
+              onSubmit={(name) => rename(open, name)}
+            />
+            <Button size="sm" variant="ghost" onClick={() => remove(open)}>
+              {R.delete(open.name)}
+            </Button>
           </>
         ) : (
           changed && <InlineName key="save" button={R.saveAs} submit={R.save} placeholder={R.namePlaceholder} onSubmit={save} />
@@ -163,7 +194,9 @@ function FilterPanel({ filter, setFilter }: { filter: ReportFilter; setFilter: (
     <div className="flex flex-col gap-2 rounded-2xl hairline border-line bg-surface p-3">
       <div className="flex flex-wrap gap-1.5" role="group" aria-label="Range">
         {ranges.map((r) => (
-          <Chip key={r} active={range === r && !filter.from} onClick={() => pickRange(r)}>{rangeLabels[r]}</Chip>
+          <Chip key={r} active={range === r && !filter.from} onClick={() => pickRange(r)}>
+            {rangeLabels[r]}
+          </Chip>
         ))}
       </div>
       <div className="flex flex-wrap items-center gap-1.5">
@@ -190,7 +223,12 @@ function FilterPanel({ filter, setFilter }: { filter: ReportFilter; setFilter: (
         />
         <span className="mx-1 h-4 w-px bg-line" aria-hidden />
         {Object.entries(changeReasons).map(([tag, label]) => (
-          <Chip key={tag} title={R.reasonTip} active={(filter.tags ?? []).includes(tag)} onClick={() => setFilter({ ...filter, tags: toggleIn(filter.tags, tag) })}>
+          <Chip
+            key={tag}
+            title={R.reasonTip}
+            active={(filter.tags ?? []).includes(tag)}
+            onClick={() => setFilter({ ...filter, tags: toggleIn(filter.tags, tag) })}
+          >
             {label}
           </Chip>
         ))}
@@ -211,7 +249,11 @@ function CheckMenu({ label, items, onToggle }: { label: string; items: { key: st
         <ChevronDown size={12} className="ml-1 inline" aria-hidden />
       </Chip>
       {open && (
-        <div role="menu" aria-label={label} className="absolute left-0 z-30 mt-1 flex max-h-72 min-w-56 flex-col overflow-y-auto rounded-[12px] border border-line bg-surface p-1 shadow-xl">
+        <div
+          role="menu"
+          aria-label={label}
+          className="absolute left-0 z-30 mt-1 flex max-h-72 min-w-56 flex-col overflow-y-auto rounded-[12px] border border-line bg-surface p-1 shadow-xl"
+        >
           {items.length === 0 ? (
             <p className="px-2 py-1.5 text-[12.5px] text-fg-3">{R.noneYet}</p>
           ) : (
@@ -236,14 +278,35 @@ function CheckMenu({ label, items, onToggle }: { label: string; items: { key: st
 }
 
 /** A button that opens a name field of at most 80 characters with its own submit button. */
-function InlineName({ button, submit, initial = "", placeholder, onSubmit }: {
-  button: string; submit: string; initial?: string; placeholder?: string; onSubmit: (name: string) => Promise<boolean>;
+function InlineName({
+  button,
+  submit,
+  initial = "",
+  placeholder,
+  onSubmit,
+}: {
+  button: string;
+  submit: string;
+  initial?: string;
+  placeholder?: string;
+  onSubmit: (name: string) => Promise<boolean>;
 }) {
   const [editing, setEditing] = useState(false);
   const [name, setName] = useState(initial);
   const [busy, setBusy] = useState(false);
   if (!editing) {
-    return <Button size="sm" variant="ghost" onClick={() => { setName(initial); setEditing(true); }}>{button}</Button>;
+    return (
+      <Button
+        size="sm"
+        variant="ghost"
+        onClick={() => {
+          setName(initial);
+          setEditing(true);
+        }}
+      >
+        {button}
+      </Button>
+    );
   }
   const go = async () => {
     const trimmed = name.trim();
@@ -254,7 +317,13 @@ function InlineName({ button, submit, initial = "", placeholder, onSubmit }: {
     if (ok) setEditing(false);
   };
   return (
-    <form className="flex items-center gap-1.5" onSubmit={(e) => { e.preventDefault(); void go(); }}>
+    <form
+      className="flex items-center gap-1.5"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void go();
+      }}
+    >
       <TextInput
         autoFocus
         aria-label={button}
@@ -262,10 +331,14 @@ function InlineName({ button, submit, initial = "", placeholder, onSubmit }: {
         maxLength={nameLimit}
         placeholder={placeholder}
         onChange={(e) => setName(e.target.value)}
-        onKeyDown={(e) => { if (e.key === "Escape") setEditing(false); }}
+        onKeyDown={(e) => {
+          if (e.key === "Escape") setEditing(false);
+        }}
         className="h-8 w-56"
       />
-      <Button size="sm" type="submit" disabled={busy || name.trim() === ""}>{submit}</Button>
+      <Button size="sm" type="submit" disabled={busy || name.trim() === ""}>
+        {submit}
+      </Button>
     </form>
   );
 }
@@ -283,13 +356,21 @@ function ReportBody({ report, tz }: { report: Report; tz: string }) {
       <div className="grid grid-cols-[repeat(auto-fill,minmax(180px,1fr))] gap-3" data-testid="report-headlines">
         {headlines.map((h) => (
           <div key={h.key} className="rounded-2xl hairline border-line bg-surface p-3">
-            <p className="text-[20px] font-semibold tabular-nums" style={{ color: tintColour(h.tint) ?? "var(--vt-text)" }}>{h.value}</p>
+            <p className="text-[20px] font-semibold tabular-nums" style={{ color: tintColour(h.tint) ?? "var(--vt-text)" }}>
+              {h.value}
+            </p>
             <p className="text-[11.5px] text-fg-3">{h.caption}</p>
           </div>
         ))}
       </div>
       {report.jobs.length > 0 && (
-        <Section title={<>{R.jobs} <span className="font-normal text-fg-3">· {R.jobsLead}</span></>}>
+        <Section
+          title={
+            <>
+              {R.jobs} <span className="font-normal text-fg-3">· {R.jobsLead}</span>
+            </>
+          }
+        >
           <ul className="flex flex-col divide-y divide-line">
             {report.jobs.map((job) => {
               const over = jobOverText(job);
@@ -299,7 +380,9 @@ function ReportBody({ report, tz }: { report: Report; tz: string }) {
                   <div className="min-w-0 flex-1">
                     <p className={classNames("truncate font-medium", job.completed_at ? "text-fg-3" : "text-fg")}>{job.name}</p>
                     <p className="truncate text-[11.5px] text-fg-3">
-                      {[job.preset_name, dayMonth(zonedParts(job.created_at, tz)?.date ?? new Date(job.created_at).toISOString().slice(0, 10))].filter(Boolean).join(" · ")}
+                      {[job.preset_name, dayMonth(zonedParts(job.created_at, tz)?.date ?? new Date(job.created_at).toISOString().slice(0, 10))]
+                        .filter(Boolean)
+                        .join(" · ")}
                     </p>
                     {job.note && (
                       <p className="truncate text-[11.5px] text-fg-2">{job.note.tag ? `${reasonLabel(job.note.tag)} · ${job.note.body}` : job.note.body}</p>
@@ -314,8 +397,15 @@ function ReportBody({ report, tz }: { report: Report; tz: string }) {
                       {money(value)} of {money(job.quote)}
                     </span>
                   )}
-                  {over && <span className="tabular-nums" style={{ color: over.over ? "var(--vt-amber)" : "var(--vt-flow)" }}>{over.text}</span>}
-                  <IconButton label={R.open(job.name)} onClick={() => showJob({ connection_id: job.connection_id, board_id: job.board_id, board_name: job.name })}>
+                  {over && (
+                    <span className="tabular-nums" style={{ color: over.over ? "var(--vt-amber)" : "var(--vt-flow)" }}>
+                      {over.text}
+                    </span>
+                  )}
+                  <IconButton
+                    label={R.open(job.name)}
+                    onClick={() => showJob({ connection_id: job.connection_id, board_id: job.board_id, board_name: job.name })}
+                  >
                     <ExternalLink size={14} />
                   </IconButton>
                 </li>
@@ -328,7 +418,13 @@ function ReportBody({ report, tz }: { report: Report; tz: string }) {
         <Section title={R.overTheRange} right={<span className="text-[11.5px] text-fg-3">{bars.title}</span>}>
           <div className="flex h-28 items-end gap-[2px]" data-testid="report-bars">
             {bars.bars.map((b) => (
-              <div key={b.key} title={b.tooltip} aria-label={b.tooltip} className="min-w-[2px] flex-1 rounded-t-[2px]" style={{ height: `${Math.max(b.share * 100, b.seconds > 0 ? 2 : 0)}%`, background: "var(--vt-focus)" }} />
+              <div
+                key={b.key}
+                title={b.tooltip}
+                aria-label={b.tooltip}
+                className="min-w-[2px] flex-1 rounded-t-[2px]"
+                style={{ height: `${Math.max(b.share * 100, b.seconds > 0 ? 2 : 0)}%`, background: "var(--vt-focus)" }}
+              />
             ))}
           </div>
           <div className="mt-1 flex justify-between text-[10.5px] text-fg-3">
@@ -338,7 +434,15 @@ function ReportBody({ report, tz }: { report: Report; tz: string }) {
         </Section>
       )}
       <div className="grid gap-4 md:grid-cols-3">
-        <Ranked title={T.byBoard} rows={report.boards.map((b) => ({ key: `${b.connection_id}:${b.board_id}`, name: b.board_name, seconds: b.worked_seconds, tail: ` · ${b.entries} ${b.entries === 1 ? "entry" : "entries"}` }))} />
+        <Ranked
+          title={T.byBoard}
+          rows={report.boards.map((b) => ({
+            key: `${b.connection_id}:${b.board_id}`,
+            name: b.board_name,
+            seconds: b.worked_seconds,
+            tail: ` · ${b.entries} ${b.entries === 1 ? "entry" : "entries"}`,
+          }))}
+        />
         <Ranked
           title={R.byPreset}
           rows={report.presets.map((p) => {
@@ -352,7 +456,15 @@ function ReportBody({ report, tz }: { report: Report; tz: string }) {
             };
           })}
         />
-        <Ranked title={R.byBundle} rows={report.bundles.map((b) => ({ key: String(b.bundle_id), name: b.name, seconds: b.worked_seconds, tail: ` · ${b.entries} ${b.entries === 1 ? "entry" : "entries"}` }))} />
+        <Ranked
+          title={R.byBundle}
+          rows={report.bundles.map((b) => ({
+            key: String(b.bundle_id),
+            name: b.name,
+            seconds: b.worked_seconds,
+            tail: ` · ${b.entries} ${b.entries === 1 ? "entry" : "entries"}`,
+          }))}
+        />
       </div>
     </>
   );
@@ -367,7 +479,11 @@ function Ranked({ title, rows }: { title: string; rows: { key: string; name: str
         {ranked.rows.map(({ row, share }) => (
           <div key={row.key}>
             <BarRow name={row.name} figures={`${formatDuration(row.seconds)}${row.tail}`} share={share} />
-            {row.note && <p className="mt-1 text-[11.5px]" style={{ color: "var(--vt-amber)" }}>{row.note}</p>}
+            {row.note && (
+              <p className="mt-1 text-[11.5px]" style={{ color: "var(--vt-amber)" }}>
+                {row.note}
+              </p>
+            )}
           </div>
         ))}
       </div>

@@ -8,7 +8,18 @@ import { formatDuration } from "../sessions/model/index.ts";
 import { statsDeps } from "./deps.ts";
 import { DayDetail } from "./DayDetail.tsx";
 import {
-  comparison, heatCells, hotspotCells, legendSteps, periodOf, periodSpan, periodTitle, plural, rankBars, spaceWording, stepPeriod, usualDay,
+  comparison,
+  heatCells,
+  hotspotCells,
+  legendSteps,
+  periodOf,
+  periodSpan,
+  periodTitle,
+  plural,
+  rankBars,
+  spaceWording,
+  stepPeriod,
+  usualDay,
 } from "./model/stats.ts";
 import { statsTexts as T } from "./model/texts.ts";
 import type { SpanFigures, SpanStats, Space } from "./model/types.ts";
@@ -50,7 +61,11 @@ export function SpanView({ grain, space }: { grain: Grain; space: Space }) {
         <IconButton label={`The ${word} after`} disabled={current} onClick={() => go(stepPeriod(grain, period, 1))}>
           <ChevronRight size={16} />
         </IconButton>
-        {!current && <Button size="sm" variant="ghost" onClick={() => go(currentPeriod)}>{grain === "year" ? "This year" : "This month"}</Button>}
+        {!current && (
+          <Button size="sm" variant="ghost" onClick={() => go(currentPeriod)}>
+            {grain === "year" ? "This year" : "This month"}
+          </Button>
+        )}
         {data && <SpanSummary data={data} label={wording.label} word={word} />}
       </header>
       {span.isPending ? (
@@ -83,14 +98,38 @@ function SpanSummary({ data, label, word }: { data: SpanStats; label: string; wo
 
 const weekdays = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
 
-function SpanBody({ data, grain, today, tz, space, selected, select }: {
-  data: SpanStats; grain: Grain; today: string; tz: string; space: Space; selected: string | null; select: (d: string | null) => void;
+function SpanBody({
+  data,
+  grain,
+  today,
+  tz,
+  space,
+  selected,
+  select,
+}: {
+  data: SpanStats;
+  grain: Grain;
+  today: string;
+  tz: string;
+  space: Space;
+  selected: string | null;
+  select: (d: string | null) => void;
 }) {
   const wording = spaceWording(space);
   const map = useMemo(() => heatCells(data.from, data.to, data.days, today), [data, today]);
   const usual = useMemo(() => usualDay(Object.values(data.days)), [data.days]);
-  const empty: SpanFigures = { worked_seconds: 0, billed_seconds: 0, private_seconds: 0, interrupted_seconds: 0, break_seconds: 0, entries: 0, blocks_completed: 0, stopped_early: 0, interruptions: 0 };
-  const figures = selected ? data.days[selected] ?? empty : data.totals;
+  const empty: SpanFigures = {
+    worked_seconds: 0,
+    billed_seconds: 0,
+    private_seconds: 0,
+    interrupted_seconds: 0,
+    break_seconds: 0,
+    entries: 0,
+    blocks_completed: 0,
+    stopped_early: 0,
+    interruptions: 0,
+  };
+  const figures = selected ? (data.days[selected] ?? empty) : data.totals;
   const step = map.cellSize + map.gap;
 
   return (
@@ -117,7 +156,9 @@ function SpanBody({ data, grain, today, tz, space, selected, select }: {
           </div>
           <div className="relative" style={{ width: map.columns * step, height: 16 + 7 * step }}>
             {map.monthHeads.map((h) => (
-              <span key={h.label} className="absolute top-0 text-[10px] text-fg-3" style={{ left: h.column * step }}>{h.label}</span>
+              <span key={h.label} className="absolute top-0 text-[10px] text-fg-3" style={{ left: h.column * step }}>
+                {h.label}
+              </span>
             ))}
             {map.cells.map((c) =>
               c.inSpan ? (
@@ -128,8 +169,18 @@ function SpanBody({ data, grain, today, tz, space, selected, select }: {
                   aria-label={c.tooltip}
                   aria-pressed={selected === c.key}
                   onClick={() => select(selected === c.key ? null : c.key)}
-                  className={classNames("absolute rounded-[3px]", c.isToday && "ring-2 ring-[var(--vt-focus)]", selected === c.key && "outline outline-2 outline-[var(--vt-text)]")}
-                  style={{ left: c.column * step, top: 16 + c.row * step, width: map.cellSize, height: map.cellSize, background: mix("var(--vt-focus)", c.strength) }}
+                  className={classNames(
+                    "absolute rounded-[3px]",
+                    c.isToday && "ring-2 ring-[var(--vt-focus)]",
+                    selected === c.key && "outline outline-2 outline-[var(--vt-text)]",
+                  )}
+                  style={{
+                    left: c.column * step,
+                    top: 16 + c.row * step,
+                    width: map.cellSize,
+                    height: map.cellSize,
+                    background: mix("var(--vt-focus)", c.strength),
+                  }}
                 />
               ) : null,
             )}
@@ -137,9 +188,7 @@ function SpanBody({ data, grain, today, tz, space, selected, select }: {
         </div>
         <FiguresLine figures={figures} day={selected} onAll={() => select(null)} allTip={T.backToSpan} entries />
       </Section>
-      {selected && (
-        <DayDetail day={selected} tz={tz} figures={figures} usual={usual} grain={grain} space={space} close={() => select(null)} />
-      )}
+      {selected && <DayDetail day={selected} tz={tz} figures={figures} usual={usual} grain={grain} space={space} close={() => select(null)} />}
       <Hotspots data={data} verb={wording.verb} noun={wording.noun} />
       <Rankings data={data} />
     </>
@@ -159,7 +208,10 @@ function Hotspots({ data, verb, noun }: { data: SpanStats; verb: string; noun: s
           layoutId="stats-hotspots"
           value={kind}
           onChange={setKind}
-          options={[{ value: "focus", label: T.focus }, { value: "interruptions", label: T.interruptions }]}
+          options={[
+            { value: "focus", label: T.focus },
+            { value: "interruptions", label: T.interruptions },
+          ]}
         />
       }
     >
@@ -171,12 +223,21 @@ function Hotspots({ data, verb, noun }: { data: SpanStats; verb: string; noun: s
             <div className="inline-grid gap-[3px]" style={{ gridTemplateColumns: "28px repeat(24, 14px)" }} data-testid="hotspots">
               <span />
               {Array.from({ length: 24 }, (_, h) => (
-                <span key={h} className="text-[9.5px] text-fg-3">{h % 6 === 0 ? h : ""}</span>
+                <span key={h} className="text-[9.5px] text-fg-3">
+                  {h % 6 === 0 ? h : ""}
+                </span>
               ))}
               {grid.rows.map((row) => [
-                <span key={row.weekday} className="text-[10px] leading-[14px] text-fg-3">{row.weekday}</span>,
+                <span key={row.weekday} className="text-[10px] leading-[14px] text-fg-3">
+                  {row.weekday}
+                </span>,
                 ...row.cells.map((c) => (
-                  <span key={`${row.weekday}${c.hour}`} title={c.tooltip} className="h-[14px] w-[14px] rounded-[3px]" style={{ background: mix(colour, c.strength) }} />
+                  <span
+                    key={`${row.weekday}${c.hour}`}
+                    title={c.tooltip}
+                    className="h-[14px] w-[14px] rounded-[3px]"
+                    style={{ background: mix(colour, c.strength) }}
+                  />
                 )),
               ])}
             </div>
@@ -190,7 +251,9 @@ function Hotspots({ data, verb, noun }: { data: SpanStats; verb: string; noun: s
               {data.reasons.map((r) => (
                 <li key={r.reason} className="flex justify-between gap-3">
                   <span className="text-fg">{r.reason}</span>
-                  <span className="tabular-nums text-fg-2">{formatDuration(r.seconds)} · {plural(r.count, "time")}</span>
+                  <span className="tabular-nums text-fg-2">
+                    {formatDuration(r.seconds)} · {plural(r.count, "time")}
+                  </span>
                 </li>
               ))}
             </ul>
@@ -212,10 +275,19 @@ function Rankings({ data }: { data: SpanStats }) {
           layoutId="stats-rankings"
           value={by}
           onChange={setBy}
-          options={[{ value: "board", label: T.byBoard }, { value: "client", label: T.byClient }, { value: "task", label: T.byTask }]}
+          options={[
+            { value: "board", label: T.byBoard },
+            { value: "client", label: T.byClient },
+            { value: "task", label: T.byTask },
+          ]}
         />
       }
-      right={<span className="flex gap-3"><Swatch colour="var(--vt-focus-deep)" label={T.billed} /><Swatch colour="var(--vt-focus)" label={T.notYet} /></span>}
+      right={
+        <span className="flex gap-3">
+          <Swatch colour="var(--vt-focus-deep)" label={T.billed} />
+          <Swatch colour="var(--vt-focus)" label={T.notYet} />
+        </span>
+      }
     >
       <div className="flex flex-col gap-2.5" data-testid="rankings">
         {ranked.rows.map(({ row, share }) => (

@@ -32,7 +32,9 @@ export function StatsScreen() {
         {spaces.length > 0 && view !== "dashboards" && (
           <div className="flex flex-wrap gap-1.5" role="group" aria-label="Space">
             {chips.map((c) => (
-              <Chip key={c.value} active={space === c.value} onClick={() => setSpace(c.value)}>{c.label}</Chip>
+              <Chip key={c.value} active={space === c.value} onClick={() => setSpace(c.value)}>
+                {c.label}
+              </Chip>
             ))}
           </div>
         )}

@@ -41,12 +41,20 @@ export function WeekView({ space }: { space: Space }) {
         </IconButton>
         <div>
           <h2 className="text-[17px] font-semibold text-fg">{current ? T.thisWeek : data ? `Week of ${dayMonth(data.start)}` : ""}</h2>
-          {data && <p className="text-[12px] text-fg-3">{dayMonth(data.start)} to {dayMonth(data.end)}</p>}
+          {data && (
+            <p className="text-[12px] text-fg-3">
+              {dayMonth(data.start)} to {dayMonth(data.end)}
+            </p>
+          )}
         </div>
         <IconButton label={T.weekAfter} disabled={!data || current} onClick={() => data && go(shiftDays(data.start, 7))}>
           <ChevronRight size={16} />
         </IconButton>
-        {!current && <Button size="sm" variant="ghost" onClick={() => go(null)}>{T.thisWeek}</Button>}
+        {!current && (
+          <Button size="sm" variant="ghost" onClick={() => go(null)}>
+            {T.thisWeek}
+          </Button>
+        )}
         {data && <Summary week={data} label={wording.label} />}
       </header>
       {week.isPending ? (
@@ -76,8 +84,20 @@ function Summary({ week, label }: { week: Week; label: string }) {
   );
 }
 
-function WeekBody({ week, today, tz, space, selected, select }: {
-  week: Week; today: string; tz: string; space: Space; selected: string | null; select: (d: string | null) => void;
+function WeekBody({
+  week,
+  today,
+  tz,
+  space,
+  selected,
+  select,
+}: {
+  week: Week;
+  today: string;
+  tz: string;
+  space: Space;
+  selected: string | null;
+  select: (d: string | null) => void;
 }) {
   const wording = spaceWording(space);
   const { hidden, dismiss } = useDismissFlags();
@@ -85,7 +105,7 @@ function WeekBody({ week, today, tz, space, selected, select }: {
   const flags = week.worth_a_look.filter((f) => !hidden.has(f.key));
   const columns = dayColumns(week.days, today, wording.verb);
   const usual = useMemo(() => usualDay(week.days), [week.days]);
-  const day = selected ? week.days.find((d) => d.key === selected) ?? null : null;
+  const day = selected ? (week.days.find((d) => d.key === selected) ?? null) : null;
   const figures: WeekFigures = day ?? week.totals;
   const boards = rankBars(week.boards, (b) => b.worked_seconds, week.boards.length);
 
@@ -106,11 +126,17 @@ function WeekBody({ week, today, tz, space, selected, select }: {
                 </div>
                 <div className="flex shrink-0 gap-1">
                   {f.task_id && f.board_id && f.connection_id !== null && (
-                    <Button size="sm" variant="ghost" onClick={() => showTask({ connection_id: f.connection_id!, board_id: f.board_id!, task_id: f.task_id!, title: f.task_title })}>
+                    <Button
+                      size="sm"
+                      variant="ghost"
+                      onClick={() => showTask({ connection_id: f.connection_id!, board_id: f.board_id!, task_id: f.task_id!, title: f.task_title })}
+                    >
                       {T.openCard}
                     </Button>
                   )}
-                  <Button size="sm" variant="ghost" title={T.fineTip} onClick={() => void dismiss(f.key)}>{T.fine}</Button>
+                  <Button size="sm" variant="ghost" title={T.fineTip} onClick={() => void dismiss(f.key)}>
+                    {T.fine}
+                  </Button>
                 </div>
               </li>
             ))}
@@ -148,18 +174,16 @@ function WeekBody({ week, today, tz, space, selected, select }: {
                 <span style={{ height: c.interrupted, background: "var(--vt-coral)" }} />
                 <span style={{ height: c.breaks, background: "var(--vt-break)" }} />
               </span>
-              <span className={classNames("text-[11.5px]", c.isToday ? "font-semibold text-focus" : "text-fg-3")} style={c.isToday ? { color: "var(--vt-focus)" } : undefined}>
+              <span
+                className={classNames("text-[11.5px]", c.isToday ? "font-semibold text-focus" : "text-fg-3")}
+                style={c.isToday ? { color: "var(--vt-focus)" } : undefined}
+              >
                 {c.weekday}
               </span>
             </button>
           ))}
         </div>
-        <FiguresLine
-          figures={figures}
-          day={selected}
-          onAll={() => select(null)}
-          allTip={T.backToWeek}
-        />
+        <FiguresLine figures={figures} day={selected} onAll={() => select(null)} allTip={T.backToWeek} />
       </Section>
       {day && (
         <DayDetail
@@ -176,7 +200,12 @@ function WeekBody({ week, today, tz, space, selected, select }: {
         <Section title={T.byBoard}>
           <div className="flex flex-col gap-2.5">
             {boards.rows.map(({ row, share }) => (
-              <BarRow key={`${row.connection_id}:${row.board_id}`} name={row.board_name} figures={`${formatDuration(row.worked_seconds)} · ${plural(row.entries, "entry", "entries")}`} share={share} />
+              <BarRow
+                key={`${row.connection_id}:${row.board_id}`}
+                name={row.board_name}
+                figures={`${formatDuration(row.worked_seconds)} · ${plural(row.entries, "entry", "entries")}`}
+                share={share}
+              />
             ))}
           </div>
         </Section>
@@ -188,7 +217,9 @@ function WeekBody({ week, today, tz, space, selected, select }: {
               {week.reasons.map((r) => (
                 <li key={r.reason} className="flex justify-between gap-3">
                   <span className="text-fg">{r.reason}</span>
-                  <span className="tabular-nums text-fg-2">{formatDuration(r.seconds)} · {plural(r.count, "time")}</span>
+                  <span className="tabular-nums text-fg-2">
+                    {formatDuration(r.seconds)} · {plural(r.count, "time")}
+                  </span>
                 </li>
               ))}
             </ul>
@@ -200,7 +231,13 @@ function WeekBody({ week, today, tz, space, selected, select }: {
 }
 
 /** The figures under the columns or the map, for the selected day or the whole period. */
-export function FiguresLine({ figures, day, onAll, allTip, entries }: {
+export function FiguresLine({
+  figures,
+  day,
+  onAll,
+  allTip,
+  entries,
+}: {
   figures: Pick<WeekFigures, "blocks_completed" | "stopped_early" | "interruptions" | "interrupted_seconds" | "break_seconds" | "entries">;
   day: string | null;
   onAll: () => void;

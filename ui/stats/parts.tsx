@@ -18,7 +18,11 @@ export function ErrorText({ error, retry }: { error: unknown; retry?: () => void
   return (
     <div role="alert" className="flex items-center gap-3 rounded-xl bg-[color-mix(in_srgb,var(--vt-danger)_10%,transparent)] px-3 py-2 text-[13px] text-danger">
       <span className="flex-1">{errorText(error)}</span>
-      {retry && <Button size="sm" variant="ghost" onClick={retry}>Retry</Button>}
+      {retry && (
+        <Button size="sm" variant="ghost" onClick={retry}>
+          Retry
+        </Button>
+      )}
     </div>
   );
 }
@@ -47,7 +51,19 @@ export function Swatch({ colour, label }: { colour: string; label: string }) {
 }
 
 /** A horizontal bar row: name, figures and a bar of the given share (billed part first when given). */
-export function BarRow({ name, figures, share, billedShare, onClick }: { name: ReactNode; figures: ReactNode; share: number; billedShare?: number; onClick?: () => void }) {
+export function BarRow({
+  name,
+  figures,
+  share,
+  billedShare,
+  onClick,
+}: {
+  name: ReactNode;
+  figures: ReactNode;
+  share: number;
+  billedShare?: number;
+  onClick?: () => void;
+}) {
   const body = (
     <>
       <div className="flex items-baseline justify-between gap-3 text-[12.5px]">
@@ -61,7 +77,9 @@ export function BarRow({ name, figures, share, billedShare, onClick }: { name: R
     </>
   );
   return onClick ? (
-    <button type="button" onClick={onClick} className="block w-full text-left">{body}</button>
+    <button type="button" onClick={onClick} className="block w-full text-left">
+      {body}
+    </button>
   ) : (
     <div>{body}</div>
   );

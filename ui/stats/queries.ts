@@ -15,7 +15,10 @@ const spaceQuery = (space: Space) => (space === "all" ? {} : { space });
 export function useWeek(start: string | null, tz: string, space: Space) {
   return useQuery({
     queryKey: ["week", start ?? "now", tz, space],
-    queryFn: () => statsDeps().hub().week({ ...(start ? { start } : {}), tz, ...spaceQuery(space) }) as Promise<Week>,
+    queryFn: () =>
+      statsDeps()
+        .hub()
+        .week({ ...(start ? { start } : {}), tz, ...spaceQuery(space) }) as Promise<Week>,
     staleTime: 60_000,
   });
 }
@@ -23,7 +26,10 @@ export function useWeek(start: string | null, tz: string, space: Space) {
 export function useSpan(from: string, to: string, tz: string, space: Space) {
   return useQuery({
     queryKey: ["stats", from, to, tz, space],
-    queryFn: () => statsDeps().hub().stats({ from, to, tz, ...spaceQuery(space) }) as Promise<SpanStats>,
+    queryFn: () =>
+      statsDeps()
+        .hub()
+        .stats({ from, to, tz, ...spaceQuery(space) }) as Promise<SpanStats>,
     staleTime: 60_000,
   });
 }

@@ -2,4 +2,7 @@
 import { lazy } from "react";
 import { registerScreen } from "../core/app/screens.tsx";
 
-registerScreen("stats", lazy(() => import("./StatsScreen.tsx").then((m) => ({ default: m.StatsScreen }))));
+registerScreen(
+  "stats",
+  lazy(() => import("./StatsScreen.tsx").then((m) => ({ default: m.StatsScreen }))),
+);

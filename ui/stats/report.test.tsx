@@ -17,17 +17,23 @@ let pending: Pending[];
 let calls: { method: string; args: unknown[] }[];
 let qc: QueryClient;
 
-const hub = new Proxy({}, {
-  get: (_t, method: string) => (...args: unknown[]) =>
-    new Promise((resolve, reject) => {
-      calls.push({ method, args });
-      pending.push({ method, args, resolve, reject });
-    }),
-}) as StatsHub;
+const hub = new Proxy(
+  {},
+  {
+    get:
+      (_t, method: string) =>
+      (...args: unknown[]) =>
+        new Promise((resolve, reject) => {
+          calls.push({ method, args });
+          pending.push({ method, args, resolve, reject });
+        }),
+  },
+) as StatsHub;
 
-const flush = () => act(async () => {
-  for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
-});
+const flush = () =>
+  act(async () => {
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+  });
 function take(method: string): Pending {
   const i = pending.findIndex((p) => p.method === method);
   if (i < 0) throw new Error(`no ${method} call waits (${pending.map((p) => p.method).join(", ")})`);
@@ -46,12 +52,26 @@ async function refuse(method: string, message: string) {
 
 function report(worked: number, extra: Partial<Report> = {}): Report {
   return {
-    from: "2026-03-01", to: "2026-03-31",
+    from: "2026-03-01",
+    to: "2026-03-31",
     totals: {
-      worked_seconds: worked, travel_seconds: 0, entries: worked > 0 ? 2 : 0, jobs: 0, usual_seconds: null, allotted_minutes: 0, over_seconds: 0,
-      quote_total: null, actual_value: null, effective_hourly_rate: null, currency: "GBP",
+      worked_seconds: worked,
+      travel_seconds: 0,
+      entries: worked > 0 ? 2 : 0,
+      jobs: 0,
+      usual_seconds: null,
+      allotted_minutes: 0,
+      over_seconds: 0,
+      quote_total: null,
+      actual_value: null,
+      effective_hourly_rate: null,
+      currency: "GBP",
     },
-    jobs: [], days: worked > 0 ? [{ key: "2026-03-02", worked_seconds: worked }] : [], boards: [], presets: [], bundles: [],
+    jobs: [],
+    days: worked > 0 ? [{ key: "2026-03-02", worked_seconds: worked }] : [],
+    boards: [],
+    presets: [],
+    bundles: [],
     ...extra,
   };
 }
@@ -65,7 +85,13 @@ beforeEach(() => {
   calls = [];
   qc = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: Infinity } } });
   qc.setQueryData(["me"], me);
-  qc.setQueryData(["presets"], [{ id: 2, name: "Bathroom", quote: 300 }, { id: 3, name: "Kitchen", quote: null }]);
+  qc.setQueryData(
+    ["presets"],
+    [
+      { id: 2, name: "Bathroom", quote: 300 },
+      { id: 3, name: "Kitchen", quote: null },
+    ],
+  );
   qc.setQueryData(["bundles"], []);
   qc.setQueryData(["boards"], [{ id: "b1", connection_id: 1, name: "Acme" }]);
   statsDeps.set({ hub: () => hub, now: () => now });
@@ -163,7 +189,12 @@ describe("dashboards", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "Delete Tiles" }));
     const ask = useToastStore.getState().confirm!;
-    expect(ask).toMatchObject({ title: "Delete “Tiles”?", body: "Only the saved filter goes; your time is untouched.", confirmLabel: "Delete dashboard", danger: true });
+    expect(ask).toMatchObject({
+      title: "Delete “Tiles”?",
+      body: "Only the saved filter goes; your time is untouched.",
+      confirmLabel: "Delete dashboard",
+      danger: true,
+    });
     let confirmed: Promise<void> = Promise.resolve();
     await act(async () => {
       confirmed = Promise.resolve(ask.onConfirm());
@@ -195,16 +226,52 @@ describe("the report", () => {
 
   it("draws jobs, headline money, bars by week past 62 days and the preset's quote advice", async () => {
     await answer("dashboards", []);
-    const days = [{ key: "2026-01-05", worked_seconds: 3600 }, { key: "2026-03-02", worked_seconds: 7200 }];
-    await answer("report", report(10_800, {
-      from: "2026-01-01", to: "2026-03-31", days,
-      totals: { ...report(0).totals, worked_seconds: 10_800, entries: 3, jobs: 1, allotted_minutes: 120, over_seconds: 1800, quote_total: 300, actual_value: 360, effective_hourly_rate: 100, currency: "GBP" },
-      jobs: [{
-        connection_id: "1", board_id: "j1", name: "Bath at No. 4", preset_name: "Bathroom", created_at: Date.parse("2026-01-05T09:00:00Z"), completed_at: null,
-        note: { body: "Old tiles", tag: "scope" }, quote: 300, totals: { actual_seconds: 10_800, allotted_minutes: 120, over_seconds: 1800, value: 360 },
-      }],
-      presets: [{ preset_id: 2, name: "Bathroom", worked_seconds: 10_800, jobs: 1, nudge: { direction: "under", suggested_quote: 540, usual_seconds: 10_800, effective_hourly_rate: 100, rate: 60 } }],
-    }));
+    const days = [
+      { key: "2026-01-05", worked_seconds: 3600 },
+      { key: "2026-03-02", worked_seconds: 7200 },
+    ];
+    await answer(
+      "report",
+      report(10_800, {
+        from: "2026-01-01",
+        to: "2026-03-31",
+        days,
+        totals: {
+          ...report(0).totals,
+          worked_seconds: 10_800,
+          entries: 3,
+          jobs: 1,
+          allotted_minutes: 120,
+          over_seconds: 1800,
+          quote_total: 300,
+          actual_value: 360,
+          effective_hourly_rate: 100,
+          currency: "GBP",
+        },
+        jobs: [
+          {
+            connection_id: "1",
+            board_id: "j1",
+            name: "Bath at No. 4",
+            preset_name: "Bathroom",
+            created_at: Date.parse("2026-01-05T09:00:00Z"),
+            completed_at: null,
+            note: { body: "Old tiles", tag: "scope" },
+            quote: 300,
+            totals: { actual_seconds: 10_800, allotted_minutes: 120, over_seconds: 1800, value: 360 },
+          },
+        ],
+        presets: [
+          {
+            preset_id: 2,
+            name: "Bathroom",
+            worked_seconds: 10_800,
+            jobs: 1,
+            nudge: { direction: "under", suggested_quote: 540, usual_seconds: 10_800, effective_hourly_rate: 100, rate: 60 },
+          },
+        ],
+      }),
+    );
     const headlines = screen.getByTestId("report-headlines").textContent!;
     expect(headlines).toContain("past an allowance, added up");
     expect(headlines).toContain("worked at the rate · £60.00 over the quotes");
@@ -220,8 +287,15 @@ describe("the report", () => {
   it("shows a job note's tag that names no change reason as the tag itself, even one named like an object's own field", async () => {
     await answer("dashboards", []);
     const job = (board_id: string, tag: string) => ({
-      connection_id: "1", board_id, name: `Job ${board_id}`, preset_name: null, created_at: Date.parse("2026-03-02T09:00:00Z"), completed_at: null,
-      note: { body: "Old tiles", tag }, quote: null, totals: { actual_seconds: 3600, allotted_minutes: 0, over_seconds: 0, value: null },
+      connection_id: "1",
+      board_id,
+      name: `Job ${board_id}`,
+      preset_name: null,
+      created_at: Date.parse("2026-03-02T09:00:00Z"),
+      completed_at: null,
+      note: { body: "Old tiles", tag },
+      quote: null,
+      totals: { actual_seconds: 3600, allotted_minutes: 0, over_seconds: 0, value: null },
     });
     await answer("report", report(3600, { jobs: [job("j1", "constructor"), job("j2", "weather")] }));
     expect(screen.getByText("constructor · Old tiles")).toBeTruthy();

@@ -17,17 +17,23 @@ let pending: Pending[];
 let calls: { method: string; args: unknown[] }[];
 let qc: QueryClient;
 
-const hub = new Proxy({}, {
-  get: (_t, method: string) => (...args: unknown[]) =>
-    new Promise((resolve, reject) => {
-      calls.push({ method, args });
-      pending.push({ method, args, resolve, reject });
-    }),
-}) as StatsHub;
+const hub = new Proxy(
+  {},
+  {
+    get:
+      (_t, method: string) =>
+      (...args: unknown[]) =>
+        new Promise((resolve, reject) => {
+          calls.push({ method, args });
+          pending.push({ method, args, resolve, reject });
+        }),
+  },
+) as StatsHub;
 
-const flush = () => act(async () => {
-  for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
-});
+const flush = () =>
+  act(async () => {
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+  });
 function take(method: string): Pending {
   const i = pending.findIndex((p) => p.method === method);
   if (i < 0) throw new Error(`no ${method} call waits (${pending.map((p) => p.method).join(", ")})`);
@@ -39,17 +45,44 @@ async function answer(method: string, value: unknown) {
   await flush();
 }
 
-const figures = { worked_seconds: 0, travel_seconds: 0, interrupted_seconds: 0, break_seconds: 0, billed_seconds: 0, blocks_completed: 0, stopped_early: 0, interruptions: 0, entries: 0 };
+const figures = {
+  worked_seconds: 0,
+  travel_seconds: 0,
+  interrupted_seconds: 0,
+  break_seconds: 0,
+  billed_seconds: 0,
+  blocks_completed: 0,
+  stopped_early: 0,
+  interruptions: 0,
+  entries: 0,
+};
 function week(start: string, flags: WeekFlag[] = []): Week {
   const first = Date.parse(`${start}T00:00:00Z`);
-  const days = Array.from({ length: 7 }, (_, i) => ({ ...figures, key: new Date(first + i * 86_400_000).toISOString().slice(0, 10), ...(i === 0 ? { worked_seconds: 3600, entries: 1 } : {}) }));
+  const days = Array.from({ length: 7 }, (_, i) => ({
+    ...figures,
+    key: new Date(first + i * 86_400_000).toISOString().slice(0, 10),
+    ...(i === 0 ? { worked_seconds: 3600, entries: 1 } : {}),
+  }));
   return {
-    start, end: days[6].key, totals: { ...figures, worked_seconds: 3600, entries: 1 }, days, previous: { worked_seconds: 0, entries: 0 },
-    boards: [{ connection_id: "1", board_id: "b", board_name: "Acme", worked_seconds: 3600, entries: 1 }], reasons: [], worth_a_look: flags,
+    start,
+    end: days[6].key,
+    totals: { ...figures, worked_seconds: 3600, entries: 1 },
+    days,
+    previous: { worked_seconds: 0, entries: 0 },
+    boards: [{ connection_id: "1", board_id: "b", board_name: "Acme", worked_seconds: 3600, entries: 1 }],
+    reasons: [],
+    worth_a_look: flags,
   };
 }
 const flag = (key: string, title: string): WeekFlag => ({
-  key, kind: "keeps_coming_back", task_title: title, sentence: "Worked on 4 days this week.", board_name: "Acme", connection_id: "1", board_id: "b", task_id: key,
+  key,
+  kind: "keeps_coming_back",
+  task_title: title,
+  sentence: "Worked on 4 days this week.",
+  board_name: "Acme",
+  connection_id: "1",
+  board_id: "b",
+  task_id: key,
 });
 const me = { id: 1, name: "Ada", email: "a@x", settings: { timezone: "UTC", week_dismissed: ["old"] } } as unknown as User;
 

@@ -14,12 +14,19 @@ const now = Date.parse("2026-03-04T12:00:00Z");
 type Pending = { method: string; args: unknown[]; resolve: (v: unknown) => void };
 let pending: Pending[];
 let qc: QueryClient;
-const hub = new Proxy({}, {
-  get: (_t, method: string) => (...args: unknown[]) => new Promise((resolve) => pending.push({ method, args, resolve })),
-}) as StatsHub;
-const flush = () => act(async () => {
-  for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
-});
+const hub = new Proxy(
+  {},
+  {
+    get:
+      (_t, method: string) =>
+      (...args: unknown[]) =>
+        new Promise((resolve) => pending.push({ method, args, resolve })),
+  },
+) as StatsHub;
+const flush = () =>
+  act(async () => {
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+  });
 async function answer(method: string, value: (args: unknown[]) => unknown) {
   await flush();
   const i = pending.findIndex((p) => p.method === method);
@@ -29,20 +36,55 @@ async function answer(method: string, value: (args: unknown[]) => unknown) {
   await flush();
 }
 
-const zero: SpanFigures = { worked_seconds: 0, billed_seconds: 0, private_seconds: 0, interrupted_seconds: 0, break_seconds: 0, entries: 0, blocks_completed: 0, stopped_early: 0, interruptions: 0 };
+const zero: SpanFigures = {
+  worked_seconds: 0,
+  billed_seconds: 0,
+  private_seconds: 0,
+  interrupted_seconds: 0,
+  break_seconds: 0,
+  entries: 0,
+  blocks_completed: 0,
+  stopped_early: 0,
+  interruptions: 0,
+};
 function span(from: string, to: string, days: Record<string, Partial<SpanFigures>>): SpanStats {
   const full = Object.fromEntries(Object.entries(days).map(([k, d]) => [k, { ...zero, ...d }]));
-  const totals = Object.values(full).reduce((t, d) => ({ ...t, worked_seconds: t.worked_seconds + d.worked_seconds, entries: t.entries + d.entries }), { ...zero });
+  const totals = Object.values(full).reduce((t, d) => ({ ...t, worked_seconds: t.worked_seconds + d.worked_seconds, entries: t.entries + d.entries }), {
+    ...zero,
+  });
   return {
-    from, to, totals, days: full, previous: { worked_seconds: 0 },
+    from,
+    to,
+    totals,
+    days: full,
+    previous: { worked_seconds: 0 },
     hotspots: Array.from({ length: 7 }, () => Array.from({ length: 24 }, () => ({ focus_seconds: 0, interrupted_seconds: 0 }))),
-    reasons: [], groups: { board: [], client: [], task: [] },
+    reasons: [],
+    groups: { board: [], client: [], task: [] },
   };
 }
 const session = (id: number, over: Partial<Session>): Session => ({
-  id, connection_id: "1", board_id: "b", board_name: "Acme", task_id: `t${id}`, task_title: `Task ${id}`, description: null, mode: "open",
-  work_minutes: 25, rhythm: null, run_id: null, events: [], status: "unbilled", private: false, started_at: Date.parse("2026-03-03T09:00:00Z"),
-  ended_at: Date.parse("2026-03-03T09:30:00Z"), focus_seconds: 1800, overtime_seconds: 0, amount: null, currency: "GBP", ...over,
+  id,
+  connection_id: "1",
+  board_id: "b",
+  board_name: "Acme",
+  task_id: `t${id}`,
+  task_title: `Task ${id}`,
+  description: null,
+  mode: "open",
+  work_minutes: 25,
+  rhythm: null,
+  run_id: null,
+  events: [],
+  status: "unbilled",
+  private: false,
+  started_at: Date.parse("2026-03-03T09:00:00Z"),
+  ended_at: Date.parse("2026-03-03T09:30:00Z"),
+  focus_seconds: 1800,
+  overtime_seconds: 0,
+  amount: null,
+  currency: "GBP",
+  ...over,
 });
 
 beforeEach(async () => {
@@ -55,7 +97,15 @@ beforeEach(async () => {
       <StatsScreen />
     </QueryClientProvider>,
   );
-  await answer("week", () => ({ ...span("2026-03-02", "2026-03-08", {}), start: "2026-03-02", end: "2026-03-08", days: [], boards: [], worth_a_look: [], previous: { worked_seconds: 0, entries: 0 } }));
+  await answer("week", () => ({
+    ...span("2026-03-02", "2026-03-08", {}),
+    start: "2026-03-02",
+    end: "2026-03-08",
+    days: [],
+    boards: [],
+    worth_a_look: [],
+    previous: { worked_seconds: 0, entries: 0 },
+  }));
   fireEvent.click(screen.getByRole("radio", { name: "Month" }));
 });
 afterEach(() => {

@@ -13,16 +13,21 @@ import { useTeamsStore } from "./store.ts";
 import { isDoneColumn, isTempTask } from "../boards/model/index.ts";
 import { boardPageLinks, pageTexts, boardSlots } from "../boards/index.ts";
 import {
-  addTaskToQueue, queueColumn, queueLimit, queueWholeBoard, removeFromQueue, setDraftField, useCardQueueMarks, useMyQueue, useQueueMarksFeed,
+  addTaskToQueue,
+  queueColumn,
+  queueLimit,
+  queueWholeBoard,
+  removeFromQueue,
+  setDraftField,
+  useCardQueueMarks,
+  useMyQueue,
+  useQueueMarksFeed,
 } from "./queue/index.ts";
-import {
-  addTaskToRequestDraft, emptyDraft, QUEUE_DROP_ID, QueueMark, SharedBoardBar, useRequestDraftStore, useRequestMarks,
-} from "./requests/index.ts";
+import { addTaskToRequestDraft, emptyDraft, QUEUE_DROP_ID, QueueMark, SharedBoardBar, useRequestDraftStore, useRequestMarks } from "./requests/index.ts";
 
 const sharedSpace = (board: Board): number | null => board.shared?.workspace_id ?? null;
 const boardKey = (board: Board) => `${board.connection_id}:${board.id}`;
-const cachedTasks = (board: Pick<Board, "connection_id" | "id">) =>
-  queryClient.getQueryData<Task[]>(queryKeys.tasks(board.connection_id, board.id)) ?? [];
+const cachedTasks = (board: Pick<Board, "connection_id" | "id">) => queryClient.getQueryData<Task[]>(queryKeys.tasks(board.connection_id, board.id)) ?? [];
 
 export const boardSlotTexts = {
   askSomeone: "Ask someone to pick this up",
@@ -70,7 +75,15 @@ function CardQueueButton({ board, task }: { board: Board; task: Task }) {
   const at = queue.findIndex((c) => String(c.connection_id) === String(task.connection_id) && c.board_id === task.board_id && c.task_id === task.id);
   const full = queue.length >= queueLimit;
   const label =
-    at >= 0 ? (full ? boardSlotTexts.numberOfFull(at + 1) : boardSlotTexts.numberIn(at + 1)) : full ? boardSlotTexts.full : queue.length === 0 ? boardSlotTexts.startQueueHere : boardSlotTexts.addToYourQueue;
+    at >= 0
+      ? full
+        ? boardSlotTexts.numberOfFull(at + 1)
+        : boardSlotTexts.numberIn(at + 1)
+      : full
+        ? boardSlotTexts.full
+        : queue.length === 0
+          ? boardSlotTexts.startQueueHere
+          : boardSlotTexts.addToYourQueue;
   const act = () => {
     if (at >= 0) void removeFromQueue({ connection_id: task.connection_id, board_id: task.board_id, task_id: task.id });
     else if (full) useUiStore.getState().setQueueWindow("mine");
@@ -167,4 +180,3 @@ export function installBoardSlots(): void {
     setDraftField: (task, field, entry) => setDraftField(task, field, entry),
   });
 }
-

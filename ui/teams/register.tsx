@@ -15,14 +15,30 @@ import { focusLinks, focusSlots, type QueueSummary, type UpNext } from "../sessi
 import { setQuickBoxFocusLink } from "../sessions/start/index.ts";
 import { installQueue, moveOnInQueue, MyQueueWindow, NewInQueuesNote, resetQueueMemory, useMyQueue, useQueueRunStore } from "./queue/index.ts";
 import {
-  RequestBanners, RequestDraftDialog, useHasRequests, useInboxNotices, useRequestDraftStore, useRequestMarkStore,
+  RequestBanners,
+  RequestDraftDialog,
+  useHasRequests,
+  useInboxNotices,
+  useRequestDraftStore,
+  useRequestMarkStore,
   useRequestsWaitingCount,
 } from "./requests/index.ts";
 import { watchBoardLists } from "./queue/watch.ts";
 import { installBoardSlots } from "./boardSlots.tsx";
 import {
-  AssigneeStack, BoardPeoplePicker, CreateTeamForm, FlashTask, JoinTeamForm, MemberDots, MembersPanel, PresenceGlow, PresenceRowGlow, startTexts,
-  TeamPicker, TeamsSection, useBoardPeople,
+  AssigneeStack,
+  BoardPeoplePicker,
+  CreateTeamForm,
+  FlashTask,
+  JoinTeamForm,
+  MemberDots,
+  MembersPanel,
+  PresenceGlow,
+  PresenceRowGlow,
+  startTexts,
+  TeamPicker,
+  TeamsSection,
+  useBoardPeople,
 } from "./people/index.ts";
 import { TrayPeople } from "./people/TrayPeople.tsx";
 import { jobLinks, jobSlots } from "../ledger/index.ts";
@@ -36,9 +52,7 @@ import { registerShortcutHandler } from "../core/shortcuts/index.ts";
 import { onOpenQueueKey, onQueueNextKey } from "./queue/keys.ts";
 import "./timerWindows.ts";
 import "./shared/register.tsx";
-import {
-  closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext,
-} from "./upnext/index.ts";
+import { closingHolds, FinishedDialog, focusQuickBox, isRhythm, putBackNote, registerQuickBoxFocus, takeUpNext, useUpNext } from "./upnext/index.ts";
 import { useSprintSummary } from "./sprint/register.tsx";
 import "./follow/register.tsx";
 import { followedColumnNames } from "./follow/index.ts";
@@ -144,20 +158,20 @@ registerAppMount("signedIn", TeamsMounts);
 registerAppMount("header", NewInQueuesNote, -1);
 
 // The screen, the team window and the space's settings load the first time they show.
-registerScreen("team", lazy(() => import("./team/TeamScreen.tsx").then((m) => ({ default: m.TeamScreen }))));
-registerWindowRoot("team", lazy(() => import("./team/TeamWindow.tsx").then((m) => ({ default: m.TeamWindow }))));
+registerScreen(
+  "team",
+  lazy(() => import("./team/TeamScreen.tsx").then((m) => ({ default: m.TeamScreen }))),
+);
+registerWindowRoot(
+  "team",
+  lazy(() => import("./team/TeamWindow.tsx").then((m) => ({ default: m.TeamWindow }))),
+);
 const SpaceSettings = lazy(() => import("./settings/SpaceSettings.tsx").then((m) => ({ default: m.SpaceSettings })));
 
 /** A space section of Settings; once the space is gone (left or deleted) the screen shows Boards. */
 function SpaceSection({ section, workspace }: SectionProps) {
   if (!workspace) return null;
-  return (
-    <SpaceSettings
-      workspaceId={workspace.id}
-      section={section as SpaceSection}
-      onGone={() => useUiStore.getState().openSettings("space.boards")}
-    />
-  );
+  return <SpaceSettings workspaceId={workspace.id} section={section as SpaceSection} onGone={() => useUiStore.getState().openSettings("space.boards")} />;
 }
 
 for (const section of ["space.members", "space.look", "space.rules", "space.focus", "space.leave"]) registerSettingsSection(section, SpaceSection);

@@ -29,13 +29,11 @@ registerQuickCommands("queueRun", ({ text }) => {
   return queueRunCommands(rest, minutes, cachedMyQueue()).map((c) => ({
     id: c.id,
     label: c.label,
-    run: () =>
-      workQueueFor(c.minutes ?? 25, (card) => cardStartInput(card, null, { typed: typedTimer("pomodoro", c.minutes ?? null) }).input),
+    run: () => workQueueFor(c.minutes ?? 25, (card) => cardStartInput(card, null, { typed: typedTimer("pomodoro", c.minutes ?? null) }).input),
   }));
 });
 
 // A queue card starts the way the start UI starts any card: into the running run when it can switch.
 queueLinks.set({
-  startCard: (card, task) =>
-    startCard(card, task ? { mode: task.mode ?? null, allotted_minutes: task.allotted_minutes } : null, cachedActiveSession()),
+  startCard: (card, task) => startCard(card, task ? { mode: task.mode ?? null, allotted_minutes: task.allotted_minutes } : null, cachedActiveSession()),
 });

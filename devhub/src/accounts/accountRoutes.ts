@@ -79,7 +79,9 @@ export function accountRoutes(router: Router): void {
       if (name === "") errors.name = "Enter your name.";
       else if (name.length > 255) errors.name = "Names are at most 255 characters.";
       if (hub.settings.registration === "invite") {
-        const code = text(f, "invite_code").toUpperCase().replace(/[^A-Z0-9]/g, "");
+        const code = text(f, "invite_code")
+          .toUpperCase()
+          .replace(/[^A-Z0-9]/g, "");
         const known = hub.settings.inviteCodes.map((c) => c.toUpperCase().replace(/[^A-Z0-9]/g, ""));
         if (!known.includes(code)) errors.invite_code = texts.badInvite;
       }
@@ -289,9 +291,7 @@ export function accountRoutes(router: Router): void {
       }
       const other = userByEmail(hub, row.new_email);
       if (other && other.id !== caller.userId) throw invalid({ code: texts.taken });
-      hub.db
-        .prepare("UPDATE users SET email = ?, email_verified_at = ? WHERE id = ?")
-        .run(row.new_email, hub.clock.iso(), caller.userId);
+      hub.db.prepare("UPDATE users SET email = ?, email_verified_at = ? WHERE id = ?").run(row.new_email, hub.clock.iso(), caller.userId);
       return json({ user: userJson(userRow(hub, caller.userId)) });
     },
     "signed-in",
@@ -313,9 +313,7 @@ export function accountRoutes(router: Router): void {
   router.delete(
     "/api/me/devices/:device_id",
     ({ hub, params, caller }) => {
-      const result = hub.db
-        .prepare("DELETE FROM tokens WHERE id = ? AND user_id = ?")
-        .run(Number(params.device_id), caller.userId);
+      const result = hub.db.prepare("DELETE FROM tokens WHERE id = ? AND user_id = ?").run(Number(params.device_id), caller.userId);
       if (result.changes === 0) throw notFound("That device is not signed in.");
       return noContent();
     },
@@ -355,4 +353,3 @@ export function accountRoutes(router: Router): void {
     "signed-in",
   );
 }
-

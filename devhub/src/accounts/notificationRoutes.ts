@@ -11,9 +11,9 @@ export function notificationRoutes(router: Router): void {
     const data = hub.db
       .prepare("SELECT id, kind, title, body, path, read_at, created_at FROM notifications WHERE user_id = ? ORDER BY id DESC LIMIT 100")
       .all(caller.userId) as { read_at: string | null }[];
-    const { unread } = hub.db
-      .prepare("SELECT COUNT(*) AS unread FROM notifications WHERE user_id = ? AND read_at IS NULL")
-      .get(caller.userId) as { unread: number };
+    const { unread } = hub.db.prepare("SELECT COUNT(*) AS unread FROM notifications WHERE user_id = ? AND read_at IS NULL").get(caller.userId) as {
+      unread: number;
+    };
     return json({ data, unread });
   });
 

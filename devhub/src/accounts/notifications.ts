@@ -69,7 +69,14 @@ export function updatePrefs(hub: Hub, userId: number, f: Record<string, unknown>
     if (quiet === null) prefs.quiet = null;
     else {
       const q = quiet as { from?: unknown; to?: unknown };
-      if (typeof quiet !== "object" || typeof q.from !== "string" || typeof q.to !== "string" || !hourShape.test(q.from) || !hourShape.test(q.to) || q.from === q.to) {
+      if (
+        typeof quiet !== "object" ||
+        typeof q.from !== "string" ||
+        typeof q.to !== "string" ||
+        !hourShape.test(q.from) ||
+        !hourShape.test(q.to) ||
+        q.from === q.to
+      ) {
         throw invalid({ quiet: "Quiet hours run from one whole hour to another, like 22:00 to 07:00." });
       }
       prefs.quiet = { from: q.from, to: q.to };
@@ -85,8 +92,11 @@ export function registerPushToken(hub: Hub, userId: number, token: unknown): voi
   if (typeof token !== "string" || token.trim() === "" || token.length > pushTokenLimit) throw invalid({ token: "Give the phone's push token." });
   const db = notificationsDb(hub);
   db.prepare("INSERT OR IGNORE INTO push_tokens (user_id, token) VALUES (?, ?)").run(userId, token.trim());
-  db.prepare("DELETE FROM push_tokens WHERE user_id = ? AND id NOT IN (SELECT id FROM push_tokens WHERE user_id = ? ORDER BY id DESC LIMIT ?)")
-    .run(userId, userId, phonesPerUser);
+  db.prepare("DELETE FROM push_tokens WHERE user_id = ? AND id NOT IN (SELECT id FROM push_tokens WHERE user_id = ? ORDER BY id DESC LIMIT ?)").run(
+    userId,
+    userId,
+    phonesPerUser,
+  );
 }
 
 export function phoneCount(hub: Hub, userId: number): number {
@@ -120,12 +130,19 @@ export function queuePush(hub: Hub, userId: number, notice: { kind: string; titl
   const state = !on ? "skipped" : inQuietHours(prefs.quiet, hourIn(hub.clock.now(), zone)) ? "held" : "sent";
   const add = db.prepare("INSERT INTO push_outbox (user_id, push_token_id, kind, title, state, at) VALUES (?, ?, ?, ?, ?, ?)");
   for (const phone of phones) add.run(userId, phone.id, notice.kind, notice.title, state, hub.clock.iso());
-  db.prepare("DELETE FROM push_outbox WHERE user_id = ? AND id NOT IN (SELECT id FROM push_outbox WHERE user_id = ? ORDER BY id DESC LIMIT ?)")
-    .run(userId, userId, outboxPerUser);
+  db.prepare("DELETE FROM push_outbox WHERE user_id = ? AND id NOT IN (SELECT id FROM push_outbox WHERE user_id = ? ORDER BY id DESC LIMIT ?)").run(
+    userId,
+    userId,
+    outboxPerUser,
+  );
 }
 
 export function pushOutbox(hub: Hub, userId: number): { kind: string; title: string; state: string }[] {
-  return notificationsDb(hub).prepare("SELECT kind, title, state FROM push_outbox WHERE user_id = ? ORDER BY id").all(userId) as { kind: string; title: string; state: string }[];
+  return notificationsDb(hub).prepare("SELECT kind, title, state FROM push_outbox WHERE user_id = ? ORDER BY id").all(userId) as {
+    kind: string;
+    title: string;
+    state: string;
+  }[];
 }
 
 export type NewNotification = { kind: string; title: string; body?: string | null; path?: string | null };
@@ -136,7 +153,15 @@ export function notifyUser(hub: Hub, userId: number, notice: NewNotification): v
   const { lastInsertRowid } = hub.db
     .prepare("INSERT INTO notifications (user_id, kind, title, body, path, created_at) VALUES (?, ?, ?, ?, ?, ?)")
     .run(userId, notice.kind, notice.title, notice.body ?? null, notice.path ?? null, createdAt);
-  const notification = { id: Number(lastInsertRowid), kind: notice.kind, title: notice.title, body: notice.body ?? null, path: notice.path ?? null, read_at: null, created_at: createdAt };
+  const notification = {
+    id: Number(lastInsertRowid),
+    kind: notice.kind,
+    title: notice.title,
+    body: notice.body ?? null,
+    path: notice.path ?? null,
+    read_at: null,
+    created_at: createdAt,
+  };
   publish(hub, [userId], "notification.created", { notification });
   queuePush(hub, userId, notification);
 }

@@ -47,10 +47,7 @@ export function userJson(row: UserRow): User {
 }
 
 /** Creates a user with their own "native" connection; the password is hashed off the request thread. */
-export async function createUser(
-  hub: Hub,
-  input: { name: string; email: string; password: string; verified?: boolean },
-): Promise<UserRow> {
+export async function createUser(hub: Hub, input: { name: string; email: string; password: string; verified?: boolean }): Promise<UserRow> {
   const passwordHash = await hashPassword(input.password, hub.settings.scryptCost);
   const now = hub.clock.iso();
   const make = hub.db.transaction(() => {

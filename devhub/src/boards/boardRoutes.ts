@@ -10,8 +10,26 @@ import type { Router } from "../core/router.ts";
 import { userRow } from "../accounts/users.ts";
 import { boardAudience, boardsChanged } from "../realtime/events.ts";
 import {
-  boardCreationOf, boardFor, boardLocationsOf, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, locationTexts, mayEditStatuses,
-  ownBoard, ownConnection, ownedBoard, recordOf, saveBoardSettings, saveRecord, saveStartColumn, settingsOf, userBoards, type BoardRow,
+  boardCreationOf,
+  boardFor,
+  boardLocationsOf,
+  boardsDb,
+  boardTasks,
+  columnsOf,
+  createBoardRow,
+  defaultColumns,
+  locationTexts,
+  mayEditStatuses,
+  ownBoard,
+  ownConnection,
+  ownedBoard,
+  recordOf,
+  saveBoardSettings,
+  saveRecord,
+  saveStartColumn,
+  settingsOf,
+  userBoards,
+  type BoardRow,
   type BoardSettings,
 } from "./boardsStore.ts";
 import { fields, text } from "../core/input.ts";
@@ -72,8 +90,7 @@ function readMoves(value: unknown, old: Column[], statuses: Column[], cards: Map
   for (const column of old) {
     if (keptIds.has(column.id) || (cards.get(column.id) ?? 0) === 0) continue;
     const wanted = moves[column.id];
-    const target =
-      typeof wanted !== "string" ? undefined : keptIds.has(wanted) ? wanted : fresh.find((c) => c.kind === wanted)?.id;
+    const target = typeof wanted !== "string" ? undefined : keptIds.has(wanted) ? wanted : fresh.find((c) => c.kind === wanted)?.id;
     if (target === undefined) throw invalid({ moves: `Say where the cards in ${column.name} go.` });
     out.set(column.id, target);
   }
@@ -83,7 +100,8 @@ function readMoves(value: unknown, old: Column[], statuses: Column[], cards: Map
 function labelsOf(hub: Parameters<typeof boardTasks>[0], board: BoardRow) {
   const colours = settingsOf(board).label_colors ?? {};
   const names = new Map<string, string>();
-  for (const row of boardTasks(hub, board)) for (const label of recordOf(row).labels ?? []) names.set(label.toLowerCase(), names.get(label.toLowerCase()) ?? label);
+  for (const row of boardTasks(hub, board))
+    for (const label of recordOf(row).labels ?? []) names.set(label.toLowerCase(), names.get(label.toLowerCase()) ?? label);
   for (const key of Object.keys(colours)) if (!names.has(key)) names.set(key, key);
   // Label names are the client's: only a colour stored under that very name counts.
   return [...names.entries()].map(([key, name]) => ({ name, color: own(colours, key) ?? null }));
@@ -202,7 +220,9 @@ export function boardRoutes(router: Router): void {
     const f = fields(ctx.body);
     const stored = (settingsOf(board).rhythm ?? {}) as Record<string, number | null | undefined>;
     const share = shareOf(ctx.hub, board.connection_id, board.id);
-    const space = share ? (ctx.hub.db.prepare("SELECT settings FROM workspaces WHERE id = ?").get(share.workspace_id) as { settings: string } | undefined) : undefined;
+    const space = share
+      ? (ctx.hub.db.prepare("SELECT settings FROM workspaces WHERE id = ?").get(share.workspace_id) as { settings: string } | undefined)
+      : undefined;
     const spaceRhythm = parseJson<{ rhythm?: Record<string, unknown> }>(space?.settings, {}).rhythm;
     const locked = spaceRhythm?.locked === true;
     const rhythm: Record<string, number | null> = {};

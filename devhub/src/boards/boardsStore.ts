@@ -60,8 +60,21 @@ export function boardsDb(hub: Hub): Db {
 export type BoardSettings = Partial<
   Pick<
     Board,
-    | "start_column" | "statuses_editable" | "order" | "creatable" | "assignable" | "subtasks" | "comments" | "mentions" | "files"
-    | "covers" | "dates" | "parents_as_headings" | "rhythm" | "time_only" | "url"
+    | "start_column"
+    | "statuses_editable"
+    | "order"
+    | "creatable"
+    | "assignable"
+    | "subtasks"
+    | "comments"
+    | "mentions"
+    | "files"
+    | "covers"
+    | "dates"
+    | "parents_as_headings"
+    | "rhythm"
+    | "time_only"
+    | "url"
   >
 > & { label_colors?: Record<string, string>; start_columns?: Record<string, string | null> };
 
@@ -144,8 +157,7 @@ export function mayEditStatuses(hub: Hub, row: BoardRow, userId: number): boolea
   const share = shareOf(hub, row.connection_id, row.id);
   if (!share) return false;
   const member = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(share.workspace_id, userId) as
-    | { role: MemberRole }
-    | undefined;
+    { role: MemberRole } | undefined;
   return member?.role === "owner" || member?.role === "manager";
 }
 
@@ -260,9 +272,8 @@ export const firstBoardName = "My tasks";
  * somewhere to live; nothing when the account has no such connection or already has a board there.
  */
 export function giveFirstBoard(hub: Hub, userId: number): BoardRow | null {
-  const native = hub.db
-    .prepare("SELECT id FROM connections WHERE user_id = ? AND provider = 'native' ORDER BY id LIMIT 1")
-    .get(userId) as { id: number } | undefined;
+  const native = hub.db.prepare("SELECT id FROM connections WHERE user_id = ? AND provider = 'native' ORDER BY id LIMIT 1").get(userId) as
+    { id: number } | undefined;
   if (!native) return null;
   if (boardsDb(hub).prepare("SELECT 1 FROM boards WHERE connection_id = ?").get(native.id)) return null;
   return createBoardRow(hub, native.id, null, firstBoardName, defaultColumns);
@@ -301,8 +312,10 @@ export function registerTaskDecorator(decorator: TaskDecorator): void {
  * for fields that depend on who reads (a card's price only where its board's money is theirs).
  */
 export function taskJson(hub: Hub, board: BoardRow, row: TaskRow, viewer: Viewer | null = null): Task {
-  const last = statement(boardsDb(hub), "SELECT * FROM provider_writes WHERE board_seq = ? AND task_id = ? AND state IN ('pending', 'failed') ORDER BY seq DESC LIMIT 1")
-    .get(board.seq, row.id) as WriteRow | undefined;
+  const last = statement(
+    boardsDb(hub),
+    "SELECT * FROM provider_writes WHERE board_seq = ? AND task_id = ? AND state IN ('pending', 'failed') ORDER BY seq DESC LIMIT 1",
+  ).get(board.seq, row.id) as WriteRow | undefined;
   const record = recordOf(row);
   const task: Task = { ...record, id: row.id, connection_id: String(board.connection_id), board_id: board.id };
   if (record.billing) task.billing = cardBillingFor(hub, viewer, board, record.billing);
@@ -341,7 +354,10 @@ export function completeTask(hub: Hub, board: BoardRow, row: TaskRow): void {
 export function insertTask(hub: Hub, board: BoardRow, id: string | null, record: TaskRecord, atTop: boolean, atService = false): TaskRow {
   const db = boardsDb(hub);
   const seq = db.transaction(() => {
-    const bounds = db.prepare("SELECT MIN(position) AS lo, MAX(position) AS hi FROM tasks WHERE board_seq = ?").get(board.seq) as { lo: number | null; hi: number | null };
+    const bounds = db.prepare("SELECT MIN(position) AS lo, MAX(position) AS hi FROM tasks WHERE board_seq = ?").get(board.seq) as {
+      lo: number | null;
+      hi: number | null;
+    };
     const position = atTop ? (bounds.lo ?? 0) - 1 : (bounds.hi ?? 0) + 1;
     const service = board.provider !== "native" && atService ? JSON.stringify(record) : null;
     const result = db
@@ -414,7 +430,10 @@ export function runWrites(hub: Hub, board: BoardRow): void {
     const row = db.prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ?").get(board.seq, write.task_id) as TaskRow | undefined;
     if (row) {
       const change = parseJson<Record<string, unknown>>(write.change, {});
-      const service = change.created === true ? { ...parseJson<Record<string, unknown>>(row.record, {}) } : { ...parseJson<Record<string, unknown>>(row.service, {}), ...change };
+      const service =
+        change.created === true
+          ? { ...parseJson<Record<string, unknown>>(row.record, {}) }
+          : { ...parseJson<Record<string, unknown>>(row.service, {}), ...change };
       delete service.created;
       delete service.after_task_id;
       db.prepare("UPDATE tasks SET service = ? WHERE seq = ?").run(JSON.stringify(service), row.seq);
@@ -423,7 +442,11 @@ export function runWrites(hub: Hub, board: BoardRow): void {
   }
 }
 
-export function addWriteFault(hub: Hub, connectionId: number, fault: { board_id?: string | null; task_id?: string | null; message: string; times?: number | null }): void {
+export function addWriteFault(
+  hub: Hub,
+  connectionId: number,
+  fault: { board_id?: string | null; task_id?: string | null; message: string; times?: number | null },
+): void {
   boardsDb(hub)
     .prepare("INSERT INTO provider_write_faults (connection_id, board_id, task_id, message, times) VALUES (?, ?, ?, ?, ?)")
     .run(connectionId, fault.board_id ?? null, fault.task_id ?? null, fault.message, fault.times ?? null);
@@ -453,7 +476,14 @@ export function userWrites(hub: Hub, userId: number, state: string | null): (Fai
        WHERE c.user_id = ? AND (? IS NULL OR w.state = ?) AND w.state != 'dismissed' ORDER BY w.seq`,
     )
     .all(userId, state, state) as OwnedWrite[];
-  return rows.map((w) => ({ id: String(w.seq), connection_id: String(w.connection_id), board_id: w.board_id, task_id: w.task_id, state: w.state, error: w.error }));
+  return rows.map((w) => ({
+    id: String(w.seq),
+    connection_id: String(w.connection_id),
+    board_id: w.board_id,
+    task_id: w.task_id,
+    state: w.state,
+    error: w.error,
+  }));
 }
 
 // ---- making boards in a service ------------------------------------------------------------------

@@ -24,8 +24,7 @@ export function seesPrices(hub: Hub, viewer: Viewer, place: MoneyPlace): boolean
   if (place.ownerId === viewerId) return true;
   if (place.workspaceId === null) return place.ownerId === null;
   const member = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(place.workspaceId, viewerId) as
-    | { role: string }
-    | undefined;
+    { role: string } | undefined;
   if (member?.role === "owner" || member?.role === "manager") return true;
   return member?.role === "member" && spaceSettingsOf(hub, place.workspaceId).team_sees_prices === true;
 }
@@ -34,8 +33,7 @@ export function seesPrices(hub: Hub, viewer: Viewer, place: MoneyPlace): boolean
 export function boardPlace(hub: Hub, connectionId: number | string, boardId: string): MoneyPlace {
   const owner = hub.db.prepare("SELECT user_id FROM connections WHERE id = ?").get(Number(connectionId)) as { user_id: number } | undefined;
   const share = hub.db.prepare("SELECT workspace_id FROM board_shares WHERE connection_id = ? AND board_id = ?").get(Number(connectionId), boardId) as
-    | { workspace_id: number }
-    | undefined;
+    { workspace_id: number } | undefined;
   return { ownerId: owner?.user_id ?? null, workspaceId: share?.workspace_id ?? null };
 }
 

@@ -16,8 +16,7 @@ export const reachTexts = {
 /** A card as a write names it: its connection, board and task ids, as the client sent them. */
 export type CardNames = { connection_id?: unknown; board_id?: unknown; task_id?: unknown };
 
-const idText = (v: unknown): string | null =>
-  typeof v === "string" && v !== "" ? v : typeof v === "number" && Number.isFinite(v) ? String(v) : null;
+const idText = (v: unknown): string | null => (typeof v === "string" && v !== "" ? v : typeof v === "number" && Number.isFinite(v) ? String(v) : null);
 
 /**
  * A service's board shared with the caller, named through the caller's own connection to that
@@ -25,8 +24,7 @@ const idText = (v: unknown): string | null =>
  */
 function throughOwnAccount(hub: Hub, userId: number, connection: string, boardId: string): BoardRow | null {
   const own = hub.db.prepare("SELECT provider FROM connections WHERE id = ? AND user_id = ?").get(Number(connection), userId) as
-    | { provider: string }
-    | undefined;
+    { provider: string } | undefined;
   if (!own || own.provider === "native") return null;
   const read = boardsDb(hub).prepare(
     "SELECT b.*, c.provider AS provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.connection_id = ? AND b.id = ? AND c.provider = ?",

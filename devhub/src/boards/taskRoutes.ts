@@ -11,8 +11,24 @@ import type { Router } from "../core/router.ts";
 import type { Viewer } from "./prices.ts";
 import { userRow } from "../accounts/users.ts";
 import {
-  boardJson, boardsDb, boardTasks, columnsOf, completeTask, insertTask, ownBoard, placeTask, queueWrite, recordOf, runWrites, saveRecord,
-  taskJson, taskRow, userBoards, type BoardRow, type TaskRecord, type TaskRow,
+  boardJson,
+  boardsDb,
+  boardTasks,
+  columnsOf,
+  completeTask,
+  insertTask,
+  ownBoard,
+  placeTask,
+  queueWrite,
+  recordOf,
+  runWrites,
+  saveRecord,
+  taskJson,
+  taskRow,
+  userBoards,
+  type BoardRow,
+  type TaskRecord,
+  type TaskRow,
 } from "./boardsStore.ts";
 import { fields, type Fields } from "../core/input.ts";
 
@@ -38,7 +54,14 @@ function isoOrNull(f: Fields, key: string): string | null {
  * The fields of a create or change, checked against what this board's provider lets a user edit.
  * Answers the new record and the change the service is to receive.
  */
-function applyFields(hub: Hub, userId: number, board: BoardRow, record: TaskRecord, f: Fields, creating: boolean): { record: TaskRecord; change: Record<string, unknown> } {
+function applyFields(
+  hub: Hub,
+  userId: number,
+  board: BoardRow,
+  record: TaskRecord,
+  f: Fields,
+  creating: boolean,
+): { record: TaskRecord; change: Record<string, unknown> } {
   const b = boardJson(board);
   const can = capabilitiesOf(b);
   const columns = columnsOf(board);
@@ -134,7 +157,8 @@ function applyFields(hub: Hub, userId: number, board: BoardRow, record: TaskReco
       const at = editable.findIndex((e) => e.id === id);
       if (at < 0) throw invalid({ custom_fields: "That field can't be edited here." });
       const field = editable[at]!;
-      if (field.type === "number" && value !== null && (typeof value !== "number" || !Number.isFinite(value))) throw invalid({ custom_fields: `${field.name} is a number.` });
+      if (field.type === "number" && value !== null && (typeof value !== "number" || !Number.isFinite(value)))
+        throw invalid({ custom_fields: `${field.name} is a number.` });
       editable[at] = { ...field, value };
       shown[field.name] = value as string | number | boolean;
     }
@@ -226,8 +250,14 @@ export function taskRoutes(router: Router): void {
     const boards = userBoards(hub, caller.userId, false);
     const starting = boards
       .flatMap((board) => {
-        const done = new Set(columnsOf(board).filter((c) => c.kind === "done").map((c) => c.id));
-        return boardTasks(hub, board).map((row) => ({ board, task: taskJson(hub, board, row) })).filter(({ task }) => !done.has(task.column_id));
+        const done = new Set(
+          columnsOf(board)
+            .filter((c) => c.kind === "done")
+            .map((c) => c.id),
+        );
+        return boardTasks(hub, board)
+          .map((row) => ({ board, task: taskJson(hub, board, row) }))
+          .filter(({ task }) => !done.has(task.column_id));
       })
       .filter(({ task }) => {
         const at = task.start_at ? Date.parse(task.start_at) : NaN;
@@ -261,7 +291,13 @@ export function taskRoutes(router: Router): void {
     if (!("title" in f)) throw invalid({ title: "Give the task a title of at most 255 characters." });
     const column = typeof f.column_id === "string" ? f.column_id : firstTodoColumn({ columns: columnsOf(board) });
     const { record, change } = applyFields(hub, caller.userId, board, newRecord(hub, column), { ...f, column_id: column }, true);
-    const row = insertTask(hub, board, board.provider === "native" ? null : `${board.provider}-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 6)}`, record, !record.parent_id);
+    const row = insertTask(
+      hub,
+      board,
+      board.provider === "native" ? null : `${board.provider}-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 6)}`,
+      record,
+      !record.parent_id,
+    );
     if (board.provider === "native") saveRecord(hub, row, { ...record, public_id: `V-${row.id}` });
     queueWrite(hub, board, row.id, { ...change, created: true });
     taskChanged(hub, board.connection_id, board.id, row.id);

@@ -8,8 +8,22 @@ import { HttpError, invalid, json, noContent, notFound, type QueryValue } from "
 import { taskChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
 import {
-  addWriteFault, boardJson, boardsDb, createBoardRow, defaultColumns, insertTask, ownBoard, ownWrite, recordOf, runWrites,
-  saveRecord, userWrites, type BoardRow, type BoardSettings, type TaskRecord, type TaskRow,
+  addWriteFault,
+  boardJson,
+  boardsDb,
+  createBoardRow,
+  defaultColumns,
+  insertTask,
+  ownBoard,
+  ownWrite,
+  recordOf,
+  runWrites,
+  saveRecord,
+  userWrites,
+  type BoardRow,
+  type BoardSettings,
+  type TaskRecord,
+  type TaskRow,
 } from "./boardsStore.ts";
 import { fields } from "../core/input.ts";
 
@@ -33,7 +47,9 @@ function revertToService(hub: Hub, board: BoardRow, taskId: string, change: Reco
   for (const key of Object.keys(change)) {
     if (key === "after_task_id" || key === "custom_fields" || key === "created") continue;
     if (key === "archived") {
-      boardsDb(hub).prepare("UPDATE tasks SET archived = ? WHERE seq = ?").run(service.archived === true ? 1 : 0, row.seq);
+      boardsDb(hub)
+        .prepare("UPDATE tasks SET archived = ? WHERE seq = ?")
+        .run(service.archived === true ? 1 : 0, row.seq);
       continue;
     }
     if (key in service) record[key] = service[key];

@@ -50,9 +50,7 @@ export type ApiTokenReader = (hub: Hub, bearer: string) => { userId: number; sco
 export function authenticate(hub: Hub, req: IncomingMessage, apiCaller: ApiTokenReader): Caller | null {
   const match = /^Bearer\s+(\S+)$/i.exec(header(req, "authorization"));
   if (!match) return null;
-  const row = hub.db.prepare("SELECT id, user_id FROM tokens WHERE token_hash = ?").get(sha256(match[1])) as
-    | { id: number; user_id: number }
-    | undefined;
+  const row = hub.db.prepare("SELECT id, user_id FROM tokens WHERE token_hash = ?").get(sha256(match[1])) as { id: number; user_id: number } | undefined;
   if (!row) {
     // An API token (a personal key or a board token) acts within its scope.
     const api = apiCaller(hub, match[1]);

@@ -129,13 +129,28 @@ describe("subscriptions", () => {
   });
 
   it.each([
-    ["another user's channel with the user's own signature", async (s: TestSocket, ada: string, adaId: number, boId: number) => ({ channel: `private-user.${boId}`, signature: (await auth(ada, s.socketId, `private-user.${adaId}`)).body.auth })],
-    ["the user's channel with a signature made for another socket", async (_s: TestSocket, ada: string, adaId: number) => {
-      const other = await connect();
-      return { channel: `private-user.${adaId}`, signature: (await auth(ada, other.socketId, `private-user.${adaId}`)).body.auth };
-    }],
-    ["the user's channel with a forged signature", async (_s: TestSocket, _ada: string, adaId: number) => ({ channel: `private-user.${adaId}`, signature: `${key()}:${"0".repeat(64)}` })],
-    ["the user's channel without a signature", async (_s: TestSocket, _ada: string, adaId: number) => ({ channel: `private-user.${adaId}`, signature: undefined })],
+    [
+      "another user's channel with the user's own signature",
+      async (s: TestSocket, ada: string, adaId: number, boId: number) => ({
+        channel: `private-user.${boId}`,
+        signature: (await auth(ada, s.socketId, `private-user.${adaId}`)).body.auth,
+      }),
+    ],
+    [
+      "the user's channel with a signature made for another socket",
+      async (_s: TestSocket, ada: string, adaId: number) => {
+        const other = await connect();
+        return { channel: `private-user.${adaId}`, signature: (await auth(ada, other.socketId, `private-user.${adaId}`)).body.auth };
+      },
+    ],
+    [
+      "the user's channel with a forged signature",
+      async (_s: TestSocket, _ada: string, adaId: number) => ({ channel: `private-user.${adaId}`, signature: `${key()}:${"0".repeat(64)}` }),
+    ],
+    [
+      "the user's channel without a signature",
+      async (_s: TestSocket, _ada: string, adaId: number) => ({ channel: `private-user.${adaId}`, signature: undefined }),
+    ],
   ])("refuses a subscription to %s", async (_name, make) => {
     const { ada, bo } = await users();
     const socket = await connect();

@@ -129,8 +129,22 @@ CREATE TABLE IF NOT EXISTS sprints (
 
 /** Tables in an order that deleting them one by one respects their references. */
 export const tables = [
-  "team_boards", "team_members", "teams", "sprints", "queues", "notifications", "board_hidden", "board_shares", "workspace_logos", "workspace_invites",
-  "workspace_members", "workspaces", "connections", "codes", "tokens", "users",
+  "team_boards",
+  "team_members",
+  "teams",
+  "sprints",
+  "queues",
+  "notifications",
+  "board_hidden",
+  "board_shares",
+  "workspace_logos",
+  "workspace_invites",
+  "workspace_members",
+  "workspaces",
+  "connections",
+  "codes",
+  "tokens",
+  "users",
 ];
 
 /**

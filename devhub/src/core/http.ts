@@ -13,7 +13,11 @@ export type Reply = {
 
 /** An answer sent as its stream gives it, of a length known beforehand; the stream is read as the client takes it. */
 export type StreamReply = { body: Readable; length: number };
-export const streamReply = (status: number, body: Readable, length: number, headers: Record<string, string>): Reply => ({ status, stream: { body, length }, headers });
+export const streamReply = (status: number, body: Readable, length: number, headers: Record<string, string>): Reply => ({
+  status,
+  stream: { body, length },
+  headers,
+});
 
 /**
  * The byte range a "Range" header asks of a body of `size` bytes: {start, end} (end included), null
@@ -59,8 +63,7 @@ export class HttpError extends Error {
 }
 
 export const notFound = (message = "Not found.") => new HttpError(404, { message });
-export const forbidden = (message = "You can't do that.", extra: Record<string, unknown> = {}) =>
-  new HttpError(403, { message, ...extra });
+export const forbidden = (message = "You can't do that.", extra: Record<string, unknown> = {}) => new HttpError(403, { message, ...extra });
 export const badRequest = (message: string) => new HttpError(400, { message });
 
 /** The most of a client's own text (a key it sent) an answer repeats back. */
@@ -69,7 +72,9 @@ export const maxEchoed = 64;
 /** A client's text as an answer repeats it: its first characters, so an error never carries a long argument back. */
 export function echoed(text: string): string {
   if (text.length <= maxEchoed) return text;
-  return `${Array.from(text.slice(0, 2 * maxEchoed)).slice(0, maxEchoed).join("")}…`;
+  return `${Array.from(text.slice(0, 2 * maxEchoed))
+    .slice(0, maxEchoed)
+    .join("")}…`;
 }
 
 /** The validation answer: {message, errors: {field: [message]}} with status 422; a field the client named is repeated cut short. */
@@ -181,7 +186,8 @@ export function jsonDepth(text: string): number {
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
     if (inString) {
-      if (c === 92) i++; // backslash: skip the escaped character
+      if (c === 92)
+        i++; // backslash: skip the escaped character
       else if (c === 34) inString = false;
     } else if (c === 34) {
       inString = true;
@@ -218,10 +224,7 @@ export function header(req: IncomingMessage, name: string): string {
   return typeof value === "string" ? value : "";
 }
 
-export type Body =
-  | { kind: "none" }
-  | { kind: "json"; value: unknown }
-  | { kind: "form"; value: FormData };
+export type Body = { kind: "none" } | { kind: "json"; value: unknown } | { kind: "form"; value: FormData };
 
 export const maxJsonBytes = 1024 * 1024;
 export const maxUploadBytes = 20 * 1024 * 1024;

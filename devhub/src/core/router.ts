@@ -10,7 +10,13 @@ export type Method = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
 export type Access = "public" | "signed-in" | "verified";
 
 /** What an API token may reach, carried on its caller. */
-export type ApiScope = { tokenId: number; name: string; kind: "personal" | "board"; scopes: string[]; board: { connection_id: number; board_id: string } | null };
+export type ApiScope = {
+  tokenId: number;
+  name: string;
+  kind: "personal" | "board";
+  scopes: string[];
+  board: { connection_id: number; board_id: string } | null;
+};
 
 /** Who calls: a signed-in device's token, or an API token with its scope (`api`). */
 export type Caller = { userId: number; tokenId: number; api?: ApiScope };

@@ -40,7 +40,10 @@ export function readSettings(env: NodeJS.ProcessEnv = process.env): HubSettings 
     database: env.DEVHUB_DB ?? defaultDatabase,
     testControl: flag("DEVHUB_TEST"),
     registration: mode === "closed" || mode === "invite" ? mode : "open",
-    inviteCodes: (env.DEVHUB_INVITE_CODES ?? "").split(",").map((c) => c.trim()).filter(Boolean),
+    inviteCodes: (env.DEVHUB_INVITE_CODES ?? "")
+      .split(",")
+      .map((c) => c.trim())
+      .filter(Boolean),
     requireVerified: flag("DEVHUB_REQUIRE_VERIFIED"),
     printMail: !flag("DEVHUB_QUIET"),
     scryptCost: 16384,

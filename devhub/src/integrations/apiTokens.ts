@@ -51,13 +51,37 @@ export function tokensDb(hub: Hub): Db {
 const sha256 = (text: string) => createHash("sha256").update(text).digest("hex");
 
 type TokenRow = {
-  id: number; user_id: number; name: string; kind: string; scopes: string; connection_id: number | null; board_id: string | null;
-  prefix: string; last_used_at: string | null;
+  id: number;
+  user_id: number;
+  name: string;
+  kind: string;
+  scopes: string;
+  connection_id: number | null;
+  board_id: string | null;
+  prefix: string;
+  last_used_at: string | null;
 };
-type WebhookRow = { id: number; token_id: number; url: string; events: string; secret: string; failures: number; disabled_at: string | null; last_error: string | null; last_delivered_at: string | null };
+type WebhookRow = {
+  id: number;
+  token_id: number;
+  url: string;
+  events: string;
+  secret: string;
+  failures: number;
+  disabled_at: string | null;
+  last_error: string | null;
+  last_delivered_at: string | null;
+};
 
 export function webhookJson(row: WebhookRow): Webhook {
-  return { id: row.id, url: row.url, events: parseJson(row.events, []), disabled_at: row.disabled_at, last_error: row.last_error, last_delivered_at: row.last_delivered_at };
+  return {
+    id: row.id,
+    url: row.url,
+    events: parseJson(row.events, []),
+    disabled_at: row.disabled_at,
+    last_error: row.last_error,
+    last_delivered_at: row.last_delivered_at,
+  };
 }
 
 function boardName(hub: Hub, row: TokenRow): string | null {
@@ -118,8 +142,13 @@ export function createToken(
     kind = "board";
     const boardId = typeof f.board_id === "string" ? f.board_id : "";
     if (boardId === "") throw invalid({ board_id: "Choose one of your Vantle boards." });
-    const reached = (hub.db.prepare("SELECT b.connection_id, b.id, c.provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.id = ?").all(boardId) as
-      { connection_id: number; id: string; provider: string }[]).filter((b) => reachable(b.connection_id, b.id));
+    const reached = (
+      hub.db.prepare("SELECT b.connection_id, b.id, c.provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.id = ?").all(boardId) as {
+        connection_id: number;
+        id: string;
+        provider: string;
+      }[]
+    ).filter((b) => reachable(b.connection_id, b.id));
     // A board out of the caller's reach is one that does not exist, whoever holds it.
     if (reached.length === 0) throw notFound("That board doesn't exist.");
     const found = reached.find((b) => b.provider === "native");
@@ -204,7 +233,10 @@ export function apiCaller(hub: Hub, bearer: string): { userId: number; scope: Ap
   if (!row) return null;
   tokensDb(hub).prepare("UPDATE api_tokens SET last_used_at = ? WHERE id = ?").run(hub.clock.iso(), row.id);
   const board = row.connection_id !== null && row.board_id !== null ? { connection_id: row.connection_id, board_id: row.board_id } : null;
-  return { userId: row.user_id, scope: { tokenId: row.id, name: row.name, kind: row.kind === "personal" ? "personal" : "board", scopes: parseJson(row.scopes, []), board } };
+  return {
+    userId: row.user_id,
+    scope: { tokenId: row.id, name: row.name, kind: row.kind === "personal" ? "personal" : "board", scopes: parseJson(row.scopes, []), board },
+  };
 }
 
 const taskPath = /^\/api\/connections\/([^/]+)\/boards\/([^/]+)\/tasks(\/[^/]+(\/(complete|comments))?)?$/;
@@ -225,7 +257,12 @@ export function tokenAllows(scope: ApiScope, method: string, rawPath: string): b
   // A personal key: what its maker sees, writes to cards only with write access; never time or money.
   if (task) return reads || ((method === "POST" || method === "PATCH") && scope.scopes.includes("write"));
   if (!reads) return false;
-  return rawPath === "/api/boards" || rawPath === "/api/workspaces" || rawPath.startsWith("/api/tasks/") || /^\/api\/connections\/[^/]+\/boards\/[^/]+\/(labels|people|mentionable)$/.test(rawPath);
+  return (
+    rawPath === "/api/boards" ||
+    rawPath === "/api/workspaces" ||
+    rawPath.startsWith("/api/tasks/") ||
+    /^\/api\/connections\/[^/]+\/boards\/[^/]+\/(labels|people|mentionable)$/.test(rawPath)
+  );
 }
 
 // ---- webhooks -----------------------------------------------------------------------------------
@@ -255,7 +292,8 @@ export async function addWebhook(hub: Hub, userId: number, tokenId: string, f: R
   if (asked.kind !== "board") throw invalid({ url: "Webhooks belong to board tokens." });
   const { text: url, parsed } = checkWebhookUrl(f.url);
   const events = Array.isArray(f.events) ? f.events : [];
-  if (events.length === 0 || events.some((e) => !(webhookEvents as readonly unknown[]).includes(e))) throw invalid({ events: "Choose task.completed and/or time.logged." });
+  if (events.length === 0 || events.some((e) => !(webhookEvents as readonly unknown[]).includes(e)))
+    throw invalid({ events: "Choose task.completed and/or time.logged." });
   // Time logged on the board is only for a token that may read the board's time.
   if (events.includes("time.logged") && !parseJson<string[]>(asked.scopes, []).includes("time")) {
     throw invalid({ events: "“Time logged” needs a token that can read the time logged on the board." });
@@ -281,7 +319,9 @@ function ownWebhook(hub: Hub, userId: number, webhookId: string): WebhookRow {
 }
 
 export function removeWebhook(hub: Hub, userId: number, webhookId: string): void {
-  tokensDb(hub).prepare("DELETE FROM api_webhooks WHERE id = ?").run(ownWebhook(hub, userId, webhookId).id);
+  tokensDb(hub)
+    .prepare("DELETE FROM api_webhooks WHERE id = ?")
+    .run(ownWebhook(hub, userId, webhookId).id);
 }
 
 export function enableWebhook(hub: Hub, userId: number, webhookId: string): Webhook {
@@ -397,7 +437,9 @@ async function deliver(hub: Hub, webhookId: number, body: string): Promise<void>
     }
     const failures = row.failures + 1;
     const off = failures >= timing.offAfter;
-    tokensDb(hub).prepare("UPDATE api_webhooks SET failures = ?, last_error = ?, disabled_at = ? WHERE id = ?").run(failures, failure, off ? hub.clock.iso() : null, webhookId);
+    tokensDb(hub)
+      .prepare("UPDATE api_webhooks SET failures = ?, last_error = ?, disabled_at = ? WHERE id = ?")
+      .run(failures, failure, off ? hub.clock.iso() : null, webhookId);
     if (off || tryNo >= timing.backoffMs.length) return;
     await new Promise((r) => setTimeout(r, timing.backoffMs[tryNo]));
   }
@@ -451,6 +493,8 @@ export function disconnectApp(hub: Hub, userId: number, appId: string): void {
 /** Test control: an assistant that signed in as the user. */
 export function addConnectedApp(hub: Hub, userId: number, app: { name: string; access: string }): ConnectedAppRow {
   const id = `app_${randomBytes(8).toString("hex")}`;
-  appsDb(hub).prepare("INSERT INTO connected_apps (id, user_id, name, access, last_active_at) VALUES (?, ?, ?, ?, ?)").run(id, userId, app.name, app.access === "write" ? "write" : "read", hub.clock.iso());
+  appsDb(hub)
+    .prepare("INSERT INTO connected_apps (id, user_id, name, access, last_active_at) VALUES (?, ?, ?, ?, ?)")
+    .run(id, userId, app.name, app.access === "write" ? "write" : "read", hub.clock.iso());
   return connectedApps(hub, userId).find((a) => a.id === id)!;
 }

@@ -64,7 +64,12 @@ export function connectionRoutes(router: Router): void {
       if (!answered) return gone();
       const name = escapeHtml(answered.provider);
       return htmlPage(
-        page(answered.allowed ? `${answered.provider} connected` : "Not connected", answered.allowed ? `<h1>${name} is connected</h1><p>You can close this window and go back to Vantle.</p>` : `<h1>${name} was not connected</h1><p>You can close this window.</p>`),
+        page(
+          answered.allowed ? `${answered.provider} connected` : "Not connected",
+          answered.allowed
+            ? `<h1>${name} is connected</h1><p>You can close this window and go back to Vantle.</p>`
+            : `<h1>${name} was not connected</h1><p>You can close this window.</p>`,
+        ),
       );
     },
     "public",
@@ -86,7 +91,9 @@ export function connectionRoutes(router: Router): void {
 
 /** A team space's Missive link. */
 export function missiveRoutes(router: Router): void {
-  router.get("/api/workspaces/:workspace_id/missive", ({ hub, caller, params }) => json({ data: spaceMissive(hub, Number(params.workspace_id), caller.userId) }));
+  router.get("/api/workspaces/:workspace_id/missive", ({ hub, caller, params }) =>
+    json({ data: spaceMissive(hub, Number(params.workspace_id), caller.userId) }),
+  );
   router.put("/api/workspaces/:workspace_id/missive", ({ hub, caller, params, body }) =>
     json({ data: linkSpaceMissive(hub, Number(params.workspace_id), caller.userId, fields(body)) }),
   );

@@ -10,24 +10,78 @@ import type { Hub } from "../core/hub.ts";
 import { forbidden, invalid, notFound } from "../core/http.ts";
 import { createBoardRow, defaultColumns, insertTask, type TaskRecord } from "../boards/boardsStore.ts";
 
-const token = (label: string, placeholder: string | null = null): ProviderField => ({ key: "token", label, type: "password", placeholder, help: null, required: true });
+const token = (label: string, placeholder: string | null = null): ProviderField => ({
+  key: "token",
+  label,
+  type: "password",
+  placeholder,
+  help: null,
+  required: true,
+});
 const address = (label: string, placeholder: string): ProviderField => ({ key: "url", label, type: "url", placeholder, help: null, required: true });
 
 export const providers: Provider[] = [
-  { key: "clickup", name: "ClickUp", description: "Lists and tasks from ClickUp.", docs_url: "https://clickup.com/api", kinds: ["tasks"], oauth: true, fields: [token("Personal API token", "pk_…")] },
   {
-    key: "trello", name: "Trello", description: "Boards, lists and cards from Trello.", docs_url: "https://trello.com/app-key", kinds: ["tasks"], oauth: false,
+    key: "clickup",
+    name: "ClickUp",
+    description: "Lists and tasks from ClickUp.",
+    docs_url: "https://clickup.com/api",
+    kinds: ["tasks"],
+    oauth: true,
+    fields: [token("Personal API token", "pk_…")],
+  },
+  {
+    key: "trello",
+    name: "Trello",
+    description: "Boards, lists and cards from Trello.",
+    docs_url: "https://trello.com/app-key",
+    kinds: ["tasks"],
+    oauth: false,
     fields: [{ key: "key", label: "API key", type: "text", placeholder: null, help: null, required: true }, token("Token")],
   },
-  { key: "github", name: "GitHub", description: "Issues and projects from GitHub.", docs_url: "https://github.com/settings/tokens", kinds: ["tasks"], oauth: true, fields: [token("Personal access token", "ghp_…")] },
-  { key: "missive", name: "Missive", description: "Conversations from your Missive inboxes.", docs_url: "https://missiveapp.com/help/api-documentation", kinds: ["tasks"], oauth: false, fields: [token("API token")] },
-  { key: "stripe", name: "Stripe", description: "Invoices for your clients through Stripe.", docs_url: "https://dashboard.stripe.com/apikeys", kinds: ["billing"], oauth: true, fields: [token("Secret key", "sk_live_…")] },
   {
-    key: "invoiceninja", name: "Invoice Ninja", description: "Invoices and time entries in Invoice Ninja.", docs_url: "https://invoiceninja.github.io/docs/api", kinds: ["billing"], oauth: false,
+    key: "github",
+    name: "GitHub",
+    description: "Issues and projects from GitHub.",
+    docs_url: "https://github.com/settings/tokens",
+    kinds: ["tasks"],
+    oauth: true,
+    fields: [token("Personal access token", "ghp_…")],
+  },
+  {
+    key: "missive",
+    name: "Missive",
+    description: "Conversations from your Missive inboxes.",
+    docs_url: "https://missiveapp.com/help/api-documentation",
+    kinds: ["tasks"],
+    oauth: false,
+    fields: [token("API token")],
+  },
+  {
+    key: "stripe",
+    name: "Stripe",
+    description: "Invoices for your clients through Stripe.",
+    docs_url: "https://dashboard.stripe.com/apikeys",
+    kinds: ["billing"],
+    oauth: true,
+    fields: [token("Secret key", "sk_live_…")],
+  },
+  {
+    key: "invoiceninja",
+    name: "Invoice Ninja",
+    description: "Invoices and time entries in Invoice Ninja.",
+    docs_url: "https://invoiceninja.github.io/docs/api",
+    kinds: ["billing"],
+    oauth: false,
     fields: [address("Address", "https://invoicing.example.com"), token("API token")],
   },
   {
-    key: "paymenter", name: "Paymenter", description: "Invoices in your Paymenter install.", docs_url: "https://paymenter.org/docs", kinds: ["billing"], oauth: false,
+    key: "paymenter",
+    name: "Paymenter",
+    description: "Invoices in your Paymenter install.",
+    docs_url: "https://paymenter.org/docs",
+    kinds: ["billing"],
+    oauth: false,
     fields: [address("Address", "https://billing.example.com"), token("API token")],
   },
 ];
@@ -164,8 +218,17 @@ function makeConnection(hub: Hub, userId: number, provider: Provider, name: stri
         const board = createBoardRow(hub, id, `${provider.key}-${id}-${b + 1}`, seed.name, defaultColumns);
         seed.tasks.forEach((title, t) => {
           const record = {
-            title, column_id: "todo", parent_id: null, description: null, labels: [], assignees: [], start_at: null, due_at: null,
-            allotted_minutes: null, created_at: now, updated_at: now,
+            title,
+            column_id: "todo",
+            parent_id: null,
+            description: null,
+            labels: [],
+            assignees: [],
+            start_at: null,
+            due_at: null,
+            allotted_minutes: null,
+            created_at: now,
+            updated_at: now,
           } as TaskRecord;
           insertTask(hub, board, `${board.id}-${t + 1}`, record, false, true);
         });
@@ -278,4 +341,3 @@ export function answerConsent(hub: Hub, consent: string, allow: boolean): { prov
   }
   return { provider: provider.name, allowed: allow, userId: row.user_id };
 }
-

@@ -10,7 +10,8 @@ type Organization = { id: string; name: string; teams: { id: string; name: strin
 
 /** What the simulated Missive account of a connection holds. */
 function organizationsOf(hub: Hub, connectionId: number): Organization[] {
-  const owner = hub.db.prepare("SELECT u.name FROM connections c JOIN users u ON u.id = c.user_id WHERE c.id = ?").get(connectionId) as { name: string } | undefined;
+  const owner = hub.db.prepare("SELECT u.name FROM connections c JOIN users u ON u.id = c.user_id WHERE c.id = ?").get(connectionId) as
+    { name: string } | undefined;
   if (!owner) return [];
   return [
     {
@@ -25,11 +26,12 @@ function organizationsOf(hub: Hub, connectionId: number): Organization[] {
 }
 
 function ownMissiveConnection(hub: Hub, userId: number): number | null {
-  const row = hub.db.prepare("SELECT id FROM connections WHERE user_id = ? AND provider = 'missive' ORDER BY id LIMIT 1").get(userId) as { id: number } | undefined;
+  const row = hub.db.prepare("SELECT id FROM connections WHERE user_id = ? AND provider = 'missive' ORDER BY id LIMIT 1").get(userId) as
+    { id: number } | undefined;
   return row?.id ?? null;
 }
 
-const linkOf = (hub: Hub, workspaceId: number) => ((settingsOf(hub, workspaceId) as { missive?: Link | null }).missive ?? null);
+const linkOf = (hub: Hub, workspaceId: number) => (settingsOf(hub, workspaceId) as { missive?: Link | null }).missive ?? null;
 
 export function spaceMissive(hub: Hub, workspaceId: number, userId: number) {
   const role = roleIn(hub, workspaceId, userId);
@@ -37,7 +39,10 @@ export function spaceMissive(hub: Hub, workspaceId: number, userId: number) {
   const offered = role === "owner" ? ownMissiveConnection(hub, userId) : null;
   const people = members(hub, workspaceId);
   const byName = new Map(people.map((m) => [m.name.trim().toLowerCase(), m.user_id]));
-  const teams = hub.db.prepare("SELECT id, missive_team_id FROM teams WHERE workspace_id = ?").all(workspaceId) as { id: number; missive_team_id: string | null }[];
+  const teams = hub.db.prepare("SELECT id, missive_team_id FROM teams WHERE workspace_id = ?").all(workspaceId) as {
+    id: number;
+    missive_team_id: string | null;
+  }[];
   const org = link ? organizationsOf(hub, Number(link.connection_id)).find((o) => o.id === link.organization_id) : undefined;
   return {
     linked: link ? { organization_name: link.organization_name, by: link.by } : null,
@@ -72,4 +77,3 @@ export const missiveTeamIdOf = (value: unknown): string | null => {
   if (typeof value !== "string" || value === "" || value.length > 120) throw invalid({ missive_team_id: "Give a Missive team, or none." });
   return value;
 };
-

@@ -51,7 +51,8 @@ export function seedThread(hub: Hub, board: BoardRow, taskId: string, thread: Th
   if (board.provider !== "missive") throw invalid({ board: "Only a Missive board's cards have conversations." });
   if (!Array.isArray(thread.messages)) throw invalid({ messages: "Give the messages as a list." });
   const openedAt = thread.opened_at ?? null;
-  if (openedAt !== null && (typeof openedAt !== "string" || Number.isNaN(Date.parse(openedAt)))) throw invalid({ opened_at: "Give when it was opened as an ISO time, or null." });
+  if (openedAt !== null && (typeof openedAt !== "string" || Number.isNaN(Date.parse(openedAt))))
+    throw invalid({ opened_at: "Give when it was opened as an ISO time, or null." });
   const clean: Thread = { messages: thread.messages, reply: thread.reply ?? null, reply_unavailable: thread.reply_unavailable ?? null };
   threadsDb(hub)
     .prepare(

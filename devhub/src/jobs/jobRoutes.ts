@@ -4,8 +4,24 @@ import type { Job } from "../../../ui/core/hub/records.ts";
 import { addInvoiceLine, boardBills, boardLink, sendToBilling } from "../sessions/billing.ts";
 import { HttpError, invalid, json } from "../core/http.ts";
 import {
-  addJobInvoiceFault, applyCardBilling, jobNextStep, jobOf, applyJobPatch, assignOpenSteps, jobFigures, jobStopRule, jobSummary, jobTexts,
-  newJobRecord, pricesHidden, readMoney, requireJob, requireOwnJob, saveJob, settleWaitingTime, takeJobInvoiceFault,
+  addJobInvoiceFault,
+  applyCardBilling,
+  jobNextStep,
+  jobOf,
+  applyJobPatch,
+  assignOpenSteps,
+  jobFigures,
+  jobStopRule,
+  jobSummary,
+  jobTexts,
+  newJobRecord,
+  pricesHidden,
+  readMoney,
+  requireJob,
+  requireOwnJob,
+  saveJob,
+  settleWaitingTime,
+  takeJobInvoiceFault,
   type JobRow,
 } from "./jobs.ts";
 import { boardAudience, boardsChanged, sessionsChanged, taskChanged } from "../realtime/events.ts";
@@ -33,8 +49,7 @@ function managesSpace(ctx: RouteContext, board: BoardRow): boolean {
   const share = shareOf(ctx.hub, board.connection_id, board.id);
   if (!share) return false;
   const row = ctx.hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(share.workspace_id, ctx.caller.userId) as
-    | { role: string }
-    | undefined;
+    { role: string } | undefined;
   return row?.role === "owner" || row?.role === "manager";
 }
 
@@ -80,7 +95,9 @@ export function jobRoutes(router: Router): void {
         if (!Array.isArray(f.assignees) || f.assignees.length > 100) throw invalid({ assignees: "Send the people as a list of ids." });
         const people = f.assignees.map((id) => {
           const n = Number(id);
-          const user = Number.isInteger(n) ? ctx.hub.db.prepare("SELECT id, name FROM users WHERE id = ?").get(n) as { id: number; name: string } | undefined : undefined;
+          const user = Number.isInteger(n)
+            ? (ctx.hub.db.prepare("SELECT id, name FROM users WHERE id = ?").get(n) as { id: number; name: string } | undefined)
+            : undefined;
           // Only people who reach the board take its steps: an id of anyone else names nobody.
           if (!user || !reachesBoard(ctx.hub, user.id, board.connection_id, board.id)) throw invalid({ assignees: "That person isn't on this board." });
           return { id: user.id, name: user.name };
@@ -129,7 +146,11 @@ export function jobRoutes(router: Router): void {
         const fault = takeJobInvoiceFault(ctx.hub, ctx.caller.userId, "quote");
         if (fault !== null) lines.push({ kind: "quote", task_id: null, amount: pending.quote, ok: false, error: fault, invoice_id: null });
         else {
-          const invoiceId = addInvoiceLine(ctx.hub, ctx.caller.userId, link, { description: `${board.name}: quote`, amount: pending.quote, currency: figures.currency });
+          const invoiceId = addInvoiceLine(ctx.hub, ctx.caller.userId, link, {
+            description: `${board.name}: quote`,
+            amount: pending.quote,
+            currency: figures.currency,
+          });
           record.quote_invoiced = { amount: pending.quote, at: now };
           lines.push({ kind: "quote", task_id: null, amount: pending.quote, ok: true, error: null, invoice_id: invoiceId });
         }
@@ -142,7 +163,11 @@ export function jobRoutes(router: Router): void {
           lines.push({ kind: "fixed", task_id: fixed.task_id, amount: fixed.amount, ok: false, error: fault, invoice_id: null });
           continue;
         }
-        const invoiceId = addInvoiceLine(ctx.hub, ctx.caller.userId, link, { description: `${board.name}: ${task.title}`, amount: fixed.amount, currency: figures.currency });
+        const invoiceId = addInvoiceLine(ctx.hub, ctx.caller.userId, link, {
+          description: `${board.name}: ${task.title}`,
+          amount: fixed.amount,
+          currency: figures.currency,
+        });
         saveRecord(ctx.hub, row, { ...task, billing: { ...(task.billing ?? { kind: "fixed" }), invoiced_at: now } });
         lines.push({ kind: "fixed", task_id: fixed.task_id, amount: fixed.amount, ok: true, error: null, invoice_id: invoiceId });
       }
@@ -153,16 +178,22 @@ export function jobRoutes(router: Router): void {
     const byUser = new Map<number, number[]>();
     for (const s of sessions) if (s.status === "unbilled") byUser.set(s.user_id, [...(byUser.get(s.user_id) ?? []), s.id]);
     const results = [...byUser.entries()].flatMap(([userId, ids]) =>
-      sendToBilling(ctx.hub, userId, ids, {
-        find: (id) => {
-          try {
-            return findSession(ctx.hub, userId, id);
-          } catch {
-            return null;
-          }
+      sendToBilling(
+        ctx.hub,
+        userId,
+        ids,
+        {
+          find: (id) => {
+            try {
+              return findSession(ctx.hub, userId, id);
+            } catch {
+              return null;
+            }
+          },
+          save: (s) => saveSession(ctx.hub, userId, s),
         },
-        save: (s) => saveSession(ctx.hub, userId, s),
-      }, ctx.caller.userId),
+        ctx.caller.userId,
+      ),
     );
     for (const userId of byUser.keys()) sessionsChanged(ctx.hub, userId);
     announce(ctx, board);
@@ -180,5 +211,4 @@ export function jobRoutes(router: Router): void {
     },
     "signed-in",
   );
-
 }

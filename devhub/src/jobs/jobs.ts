@@ -12,9 +12,7 @@ import { saveSession, sessionTables, settingsOf as userSettingsOf } from "../ses
 import { billingWithoutPrices, seesBoardPrices, viewerIdOf, type Viewer } from "../boards/prices.ts";
 import { boardPeople } from "../boards/reach.ts";
 import { userRow } from "../accounts/users.ts";
-import {
-  boardsDb, boardTasks, columnsOf, recordOf, saveRecord, type BoardRow, type TaskRecord, type TaskRow,
-} from "../boards/boardsStore.ts";
+import { boardsDb, boardTasks, columnsOf, recordOf, saveRecord, type BoardRow, type TaskRecord, type TaskRow } from "../boards/boardsStore.ts";
 
 const schema = `
 CREATE TABLE IF NOT EXISTS jobs (
@@ -72,8 +70,7 @@ export const jobTexts = {
 
 export function jobOf(hub: Hub, board: BoardRow): JobRow | null {
   const row = jobTables(hub).prepare("SELECT board_seq, owner_id, record FROM jobs WHERE board_seq = ?").get(board.seq) as
-    | { board_seq: number; owner_id: number; record: string }
-    | undefined;
+    { board_seq: number; owner_id: number; record: string } | undefined;
   return row ? { ...row, record: parseJson<JobRecord>(row.record, {} as JobRecord) } : null;
 }
 
@@ -173,12 +170,31 @@ function sessionFigures(hub: Hub, board: BoardRow): SessionFigures[] {
        WHERE connection_id = ? AND board_id = ? AND ${ofPeople} AND status != 'discarded' ORDER BY started_at, id`,
     )
     .raw()
-    .all(String(board.connection_id), board.id, peopleText(hub, board)) as [number, number, Session["status"], number, number, string | null, number, number | null, number | null, number][];
+    .all(String(board.connection_id), board.id, peopleText(hub, board)) as [
+    number,
+    number,
+    Session["status"],
+    number,
+    number,
+    string | null,
+    number,
+    number | null,
+    number | null,
+    number,
+  ][];
   return rows.map(([id, user_id, status, started_at, worked, task_id, marks, ended_at, amount, breaks]) => ({
-    id, user_id, status, started_at, worked, task_id, kind: marks & 2 ? "travel" : null, ended_at, amount, breaks,
+    id,
+    user_id,
+    status,
+    started_at,
+    worked,
+    task_id,
+    kind: marks & 2 ? "travel" : null,
+    ended_at,
+    amount,
+    breaks,
   }));
 }
-
 
 /**
  * What a job's figures need of its board's sessions, added up by SQLite from the board's covering
@@ -201,23 +217,31 @@ function sessionSums(hub: Hub, board: BoardRow) {
     .get(...keys) as [number | null, number | null, number, number, number, number];
   const workedBy = new Map(
     db
-      .prepare(`SELECT task_id, SUM(worked_seconds) ${where} AND status NOT IN ('discarded', 'running', 'parked') AND marks & 2 = 0 AND task_id IS NOT NULL GROUP BY task_id`)
+      .prepare(
+        `SELECT task_id, SUM(worked_seconds) ${where} AND status NOT IN ('discarded', 'running', 'parked') AND marks & 2 = 0 AND task_id IS NOT NULL GROUP BY task_id`,
+      )
       .raw()
       .all(...keys) as [string, number][],
   );
   const running = new Set(
-    (db.prepare(`SELECT task_id ${where} AND status IN ('running', 'parked') AND task_id IS NOT NULL`).raw().all(...keys) as [string][]).map((r) => r[0]),
+    (
+      db
+        .prepare(`SELECT task_id ${where} AND status IN ('running', 'parked') AND task_id IS NOT NULL`)
+        .raw()
+        .all(...keys) as [string][]
+    ).map((r) => r[0]),
   );
   return { workedBy, running, travel, interrupted, breaks, first, last, unbilled };
 }
 
 function boardSessions(hub: Hub, board: BoardRow): BoardSession[] {
   const rows = sessionTables(hub.db)
-    .prepare(`SELECT id, user_id, record FROM sessions WHERE connection_id = ? AND board_id = ? AND ${ofPeople} AND status != 'discarded' ORDER BY started_at, id`)
+    .prepare(
+      `SELECT id, user_id, record FROM sessions WHERE connection_id = ? AND board_id = ? AND ${ofPeople} AND status != 'discarded' ORDER BY started_at, id`,
+    )
     .all(String(board.connection_id), board.id, peopleText(hub, board)) as { id: number; user_id: number; record: string }[];
   return rows.map((r) => ({ ...parseJson<Session>(r.record, {} as Session), id: r.id, user_id: r.user_id }));
 }
-
 
 function isDone(board: BoardRow, record: TaskRecord): boolean {
   return columnsOf(board).find((c) => c.id === record.column_id)?.kind === "done";
@@ -261,9 +285,9 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     const extra = isExtraTask(r, t.id);
     const billing = answeredBilling(stored, actual, jobAsks, done);
     let value: number | null;
-    if (billing?.kind === "fixed") value = billing.declined_at ? 0 : billing.amount ?? null;
+    if (billing?.kind === "fixed") value = billing.declined_at ? 0 : (billing.amount ?? null);
     else {
-      const rate = billing?.kind === "hourly" ? billing.rate ?? boardRate : boardRate;
+      const rate = billing?.kind === "hourly" ? (billing.rate ?? boardRate) : boardRate;
       value = rate === null ? null : round2((actual / 3600) * rate);
     }
     return {
@@ -289,7 +313,7 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
   // Sections: runs of cards with the same section, in board order; extras on their own.
   const runs: { key: string; steps: JobStep[] }[] = [];
   for (const [i, step] of steps.entries()) {
-    const key = step.extra ? "\u0000extras" : recordOf(tasks[i]!).section ?? "";
+    const key = step.extra ? "\u0000extras" : (recordOf(tasks[i]!).section ?? "");
     const last = runs[runs.length - 1];
     if (last && last.key === key) last.steps.push(step);
     else runs.push({ key, steps: [step] });
@@ -322,7 +346,10 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     hourly_extras_value: hidden ? 0 : round2(sum(hourlyExtras, (s) => s.value ?? 0)),
     fixed_extras_value: hidden ? 0 : round2(sum(fixedExtras, (s) => s.billing?.amount ?? 0)),
     travel_seconds: travel,
-    extras_seconds: sum(steps.filter((s) => s.extra), (s) => s.actual_seconds),
+    extras_seconds: sum(
+      steps.filter((s) => s.extra),
+      (s) => s.actual_seconds,
+    ),
     elapsed_seconds: first === null || last === null ? 0 : Math.round((last - first) / 1000),
     interrupted_seconds: interrupted,
     break_seconds: breaks,
@@ -339,7 +366,9 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     pending = { quote: r.quote !== null && !r.quote_invoiced ? r.quote : null, fixed, hourly };
   }
 
-  const next = r.completed_at ? null : steps.find((s) => !s.done && !(s.extra && s.billing && (s.billing.declined_at || (s.billing.untouched && !s.billing.approved_at)))) ?? null;
+  const next = r.completed_at
+    ? null
+    : (steps.find((s) => !s.done && !(s.extra && s.billing && (s.billing.declined_at || (s.billing.untouched && !s.billing.approved_at)))) ?? null);
   const job: Job = {
     name: board.name,
     connection_id: String(board.connection_id),
@@ -355,7 +384,10 @@ export function jobFigures(hub: Hub, board: BoardRow, row: JobRow, viewerId: num
     preset_id: r.preset_id !== null && presetExists(hub, r.preset_id) ? r.preset_id : null,
     preset_name: r.preset_name,
     next_task_id: next?.task_id ?? null,
-    client: link && !hidden ? { name: link.client_name, billing_connection_id: link.billing_connection_id, billing_provider: billingProvider(hub, link.billing_connection_id) } : null,
+    client:
+      link && !hidden
+        ? { name: link.client_name, billing_connection_id: link.billing_connection_id, billing_provider: billingProvider(hub, link.billing_connection_id) }
+        : null,
     note: r.note,
     starts_on: r.starts_on,
     ends_on: r.ends_on,
@@ -415,10 +447,12 @@ function usualFrom(
     if (total < 60) continue;
     totals.push(total);
     const allotted = new Map(boardTasks(hub, other as BoardRow).map((t) => [t.id, recordOf(t).allotted_minutes ?? null]));
-    overs.push(rows.reduce((n, row) => {
-      const minutes = row.task_id ? allotted.get(row.task_id) : null;
-      return n + (minutes ? Math.max(0, row.worked - minutes * 60) : 0);
-    }, 0));
+    overs.push(
+      rows.reduce((n, row) => {
+        const minutes = row.task_id ? allotted.get(row.task_id) : null;
+        return n + (minutes ? Math.max(0, row.worked - minutes * 60) : 0);
+      }, 0),
+    );
     for (const row of rows) {
       const key = row.task_id ? keys[row.task_id]?.key : undefined;
       if (key && row.worked > 0) keyTimes.set(key, [...(keyTimes.get(key) ?? []), row.worked]);
@@ -468,7 +502,7 @@ export function applyJobPatch(hub: Hub, job: JobRow, f: Record<string, unknown>,
   }
   if ("completed" in f) {
     if (typeof f.completed !== "boolean") errors.completed = "Send true or false.";
-    else next.completed_at = f.completed ? next.completed_at ?? hub.clock.now() : null;
+    else next.completed_at = f.completed ? (next.completed_at ?? hub.clock.now()) : null;
   }
   if ("note" in f) {
     const note = f.note;
@@ -629,13 +663,18 @@ export function jobNextStep(hub: Hub, userId: number, stopped: Session): Record<
   const job = board ? jobOf(hub, board) : null;
   if (!board || !job) return null;
   const done = columnsOf(board).find((c) => c.kind === "done");
-  const row = boardsDb(hub).prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ? AND archived = 0").get(board.seq, stopped.task_id) as TaskRow | undefined;
+  const row = boardsDb(hub).prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ? AND archived = 0").get(board.seq, stopped.task_id) as
+    TaskRow | undefined;
   if (row && done) saveRecord(hub, row, { ...recordOf(row), column_id: done.id });
   const { job: figures } = jobFigures(hub, board, job, userId);
   const next = figures.steps.find((s) => s.task_id === figures.next_task_id);
   if (!next) return "done";
   return {
-    connection_id: String(board.connection_id), board_id: board.id, board_name: board.name, task_id: next.task_id, task_title: next.title,
+    connection_id: String(board.connection_id),
+    board_id: board.id,
+    board_name: board.name,
+    task_id: next.task_id,
+    task_title: next.title,
     private: stopped.private === true,
   };
 }

@@ -4,15 +4,38 @@ import { firstTodoColumn } from "../../../ui/core/model/boards/columns.ts";
 import { HttpError, invalid, json, noContent } from "../core/http.ts";
 import { jobFigures, jobOf } from "./jobs.ts";
 import {
-  createBundle, createPreset, deleteBundle, deletePreset, findPreset, layOut, listBundles, listPresets, presetLimits, presetRecordOf, quoteNudge,
-  presetTables, readAreas, updateBundle, updatePreset,
+  createBundle,
+  createPreset,
+  deleteBundle,
+  deletePreset,
+  findPreset,
+  layOut,
+  listBundles,
+  listPresets,
+  presetLimits,
+  presetRecordOf,
+  quoteNudge,
+  presetTables,
+  readAreas,
+  updateBundle,
+  updatePreset,
 } from "./presets.ts";
 import { settingsOf as spaceSettingsOf, spaceFor } from "../spaces/spaces.ts";
 import { settingsOf as userSettingsOf } from "../sessions/sessions.ts";
 import { boardsChanged } from "../realtime/events.ts";
 import type { RouteContext, Router } from "../core/router.ts";
 import {
-  boardFor, boardsDb, boardTasks, columnsOf, createBoardRow, defaultColumns, insertTask, ownBoard, recordOf, type BoardRow, type TaskRecord,
+  boardFor,
+  boardsDb,
+  boardTasks,
+  columnsOf,
+  createBoardRow,
+  defaultColumns,
+  insertTask,
+  ownBoard,
+  recordOf,
+  type BoardRow,
+  type TaskRecord,
 } from "../boards/boardsStore.ts";
 import { fields, text } from "../core/input.ts";
 import { makeJob } from "./jobRoutes.ts";
@@ -35,9 +58,25 @@ export function placeInSpace(ctx: RouteContext, board: BoardRow, workspaceId: nu
 const newTask = (ctx: RouteContext, column: string, title: string, extra: Partial<TaskRecord>): TaskRecord => {
   const now = ctx.hub.clock.iso();
   return {
-    column_id: column, parent_id: null, title, description: null, url: null, labels: [], assignees: [], priority: null,
-    start_at: null, due_at: null, start_has_time: false, due_has_time: false, allotted_minutes: null, mode: null,
-    fields: {}, editable_fields: [], created_at: now, updated_at: now, ...extra,
+    column_id: column,
+    parent_id: null,
+    title,
+    description: null,
+    url: null,
+    labels: [],
+    assignees: [],
+    priority: null,
+    start_at: null,
+    due_at: null,
+    start_has_time: false,
+    due_has_time: false,
+    allotted_minutes: null,
+    mode: null,
+    fields: {},
+    editable_fields: [],
+    created_at: now,
+    updated_at: now,
+    ...extra,
   };
 };
 
@@ -65,7 +104,8 @@ export function presetRoutes(router: Router): void {
     const board = ownBoard(ctx.hub, ctx.caller.userId, text(f, "connection_id"), text(f, "board_id"));
     const tasks = boardTasks(ctx.hub, board).filter((t) => !recordOf(t).parent_id);
     if (tasks.length === 0) throw invalid({ board_id: "This board has no tasks to make steps of." });
-    if (tasks.length > presetLimits.steps) throw invalid({ board_id: `A preset has at most ${presetLimits.steps} steps; this board has ${tasks.length} tasks.` });
+    if (tasks.length > presetLimits.steps)
+      throw invalid({ board_id: `A preset has at most ${presetLimits.steps} steps; this board has ${tasks.length} tasks.` });
     const job = jobOf(ctx.hub, board);
     const steps = tasks.map((t) => {
       const r = recordOf(t);
@@ -76,8 +116,8 @@ export function presetRoutes(router: Router): void {
         mode: r.mode ?? null,
         allotted_minutes: r.allotted_minutes && r.allotted_minutes >= 1 && r.allotted_minutes <= 1440 ? Math.round(r.allotted_minutes) : null,
         billing,
-        billing_rate: billing === "hourly" ? r.billing?.rate ?? null : null,
-        billing_amount: billing === "fixed" ? r.billing?.amount ?? null : null,
+        billing_rate: billing === "hourly" ? (r.billing?.rate ?? null) : null,
+        billing_amount: billing === "fixed" ? (r.billing?.amount ?? null) : null,
       };
     });
     const body = {
@@ -113,28 +153,44 @@ export function presetRoutes(router: Router): void {
           ? { kind: step.step.billing, ...(step.step.billing === "hourly" ? { rate: step.step.billing_rate } : { amount: step.step.billing_amount }) }
           : undefined;
         const task = insertTask(
-          ctx.hub, board, null,
+          ctx.hub,
+          board,
+          null,
           newTask(ctx, column, step.title, {
-            description: step.step.description, mode: step.step.mode, allotted_minutes: step.step.allotted_minutes,
-            section: step.section, ...(billing ? { billing } : {}),
+            description: step.step.description,
+            mode: step.step.mode,
+            allotted_minutes: step.step.allotted_minutes,
+            section: step.section,
+            ...(billing ? { billing } : {}),
           }),
           false,
         );
         keys[task.id] = { key: step.step.key, area: step.area };
       }
       const extrasNeedOk = typeof f.extras_need_ok === "boolean" ? f.extras_need_ok : record.extras_need_ok;
-      const job = makeJob(ctx, board, { quote: f.quote === undefined ? record.quote : f.quote, extras_need_ok: extrasNeedOk }, {
-        chained: record.chained,
-        preset_id: row.id,
-        preset_name: record.name,
-        planned: Object.keys(keys),
-        step_keys: keys,
-      });
+      const job = makeJob(
+        ctx,
+        board,
+        { quote: f.quote === undefined ? record.quote : f.quote, extras_need_ok: extrasNeedOk },
+        {
+          chained: record.chained,
+          preset_id: row.id,
+          preset_name: record.name,
+          planned: Object.keys(keys),
+          step_keys: keys,
+        },
+      );
       return { board, job };
     })();
     boardsChanged(ctx.hub, [ctx.caller.userId]);
     return json(
-      { data: { board: boardFor(ctx.hub, made.board, ctx.caller.userId), job: jobFigures(ctx.hub, made.board, made.job, ctx.caller.userId).job, steps: laid.length } },
+      {
+        data: {
+          board: boardFor(ctx.hub, made.board, ctx.caller.userId),
+          job: jobFigures(ctx.hub, made.board, made.job, ctx.caller.userId).job,
+          steps: laid.length,
+        },
+      },
       201,
     );
   });
@@ -142,12 +198,14 @@ export function presetRoutes(router: Router): void {
   // Every job made from the preset, oldest first, with its totals and each step's time by key.
   router.get("/api/presets/:id/history", (ctx) => {
     const preset = findPreset(ctx.hub, ctx.caller.userId, ctx.params.id!);
-    const rows = boardsDb(ctx.hub)
-      .prepare("SELECT board_seq FROM jobs WHERE json_extract(record, '$.preset_id') = ? ORDER BY board_seq")
-      .all(preset.id) as { board_seq: number }[];
+    const rows = boardsDb(ctx.hub).prepare("SELECT board_seq FROM jobs WHERE json_extract(record, '$.preset_id') = ? ORDER BY board_seq").all(preset.id) as {
+      board_seq: number;
+    }[];
     const jobs = [];
     for (const { board_seq } of rows) {
-      const board = boardsDb(ctx.hub).prepare("SELECT b.*, c.provider AS provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.seq = ?").get(board_seq) as BoardRow | undefined;
+      const board = boardsDb(ctx.hub)
+        .prepare("SELECT b.*, c.provider AS provider FROM boards b JOIN connections c ON c.id = b.connection_id WHERE b.seq = ?")
+        .get(board_seq) as BoardRow | undefined;
       if (!board) continue;
       let reachable = true;
       try {
@@ -163,7 +221,10 @@ export function presetRoutes(router: Router): void {
         const key = job.record.step_keys[s.task_id]?.key;
         if (!key) continue;
         const was = steps[key];
-        steps[key] = { actual_seconds: (was?.actual_seconds ?? 0) + s.actual_seconds, allotted_minutes: (was?.allotted_minutes ?? 0) + (s.allotted_minutes ?? 0) || null };
+        steps[key] = {
+          actual_seconds: (was?.actual_seconds ?? 0) + s.actual_seconds,
+          allotted_minutes: (was?.allotted_minutes ?? 0) + (s.allotted_minutes ?? 0) || null,
+        };
       }
       const totals = figures.totals as Record<string, number | null>;
       jobs.push({
@@ -174,7 +235,12 @@ export function presetRoutes(router: Router): void {
         completed_at: job.record.completed_at,
         too_little_time: (totals.actual_seconds ?? 0) < 60,
         note: job.record.note ? { body: job.record.note.body, tag: job.record.note.tag } : null,
-        totals: { actual_seconds: totals.actual_seconds, allotted_minutes: totals.allotted_minutes, over_seconds: totals.over_seconds, effective_hourly_rate: totals.effective_hourly_rate },
+        totals: {
+          actual_seconds: totals.actual_seconds,
+          allotted_minutes: totals.allotted_minutes,
+          over_seconds: totals.over_seconds,
+          effective_hourly_rate: totals.effective_hourly_rate,
+        },
         steps,
       });
     }
@@ -188,7 +254,8 @@ export function presetRoutes(router: Router): void {
     const usualSeconds = median(finished.map((j) => j.totals.actual_seconds ?? 0));
     const mine = userSettingsOf(ctx.hub, ctx.caller.userId);
     const spaceCurrency = preset.workspace_id !== null ? spaceSettingsOf(ctx.hub, preset.workspace_id).currency : undefined;
-    const currency = typeof spaceCurrency === "string" && spaceCurrency ? spaceCurrency : typeof mine.currency === "string" && mine.currency ? mine.currency : "GBP";
+    const currency =
+      typeof spaceCurrency === "string" && spaceCurrency ? spaceCurrency : typeof mine.currency === "string" && mine.currency ? mine.currency : "GBP";
     const rate = typeof mine.hourly_rate === "number" ? mine.hourly_rate : null;
     return json({
       data: {
@@ -216,5 +283,4 @@ export function presetRoutes(router: Router): void {
     deleteBundle(ctx.hub, ctx.caller.userId, ctx.params.id!);
     return noContent();
   });
-
 }

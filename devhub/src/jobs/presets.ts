@@ -28,10 +28,7 @@ CREATE TABLE IF NOT EXISTS bundles (
 
 export const presetLimits = { steps: 50, areas: 20, name: 80, description: 200, stepTitle: 120, bundleName: 120, bundleDescription: 2000 } as const;
 
-type PresetRecord = Pick<
-  Preset,
-  "name" | "description" | "chained" | "time_only" | "quote" | "extras_need_ok" | "usual_areas" | "steps"
->;
+type PresetRecord = Pick<Preset, "name" | "description" | "chained" | "time_only" | "quote" | "extras_need_ok" | "usual_areas" | "steps">;
 
 type PresetRow = { id: number; user_id: number | null; workspace_id: number | null; builtin: number; record: string };
 type BundleRow = { id: number; user_id: number; workspace_id: number | null; record: string };
@@ -100,8 +97,7 @@ export function presetTables(hub: Hub): Db {
 
 function roleOf(hub: Hub, workspaceId: number, userId: number): string | null {
   const row = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(workspaceId, userId) as
-    | { role: string }
-    | undefined;
+    { role: string } | undefined;
   return row?.role ?? null;
 }
 
@@ -130,9 +126,7 @@ function hidesPrices(hub: Hub, row: Pick<PresetRow, "user_id" | "workspace_id">,
 function presetJson(hub: Hub, row: PresetRow, userId: number): Preset {
   const r = parseJson<PresetRecord>(row.record, {} as PresetRecord);
   const hidden = hidesPrices(hub, row, userId);
-  const jobs = (
-    jobTables(hub).prepare("SELECT COUNT(*) AS n FROM jobs WHERE json_extract(record, '$.preset_id') = ?").get(row.id) as { n: number }
-  ).n;
+  const jobs = (jobTables(hub).prepare("SELECT COUNT(*) AS n FROM jobs WHERE json_extract(record, '$.preset_id') = ?").get(row.id) as { n: number }).n;
   return {
     id: row.id,
     name: r.name,
@@ -210,11 +204,13 @@ function readPreset(f: Record<string, unknown>, stored: PresetRecord | null): Pr
         const base = old.get(key) ?? step("", null, { key });
         const merged: PresetStep = { ...base };
         const title = "title" in s ? trimmed(s.title) : base.title;
-        if (title === "" || title.length > presetLimits.stepTitle) errors[`steps.${i}.title`] = `Every step needs a name of at most ${presetLimits.stepTitle} characters.`;
+        if (title === "" || title.length > presetLimits.stepTitle)
+          errors[`steps.${i}.title`] = `Every step needs a name of at most ${presetLimits.stepTitle} characters.`;
         merged.title = title;
         if ("allotted_minutes" in s) {
           const m = s.allotted_minutes;
-          if (m !== null && !(typeof m === "number" && Number.isInteger(m) && m >= 1 && m <= 1440)) errors[`steps.${i}.allotted_minutes`] = "Time is in minutes, 1–1440, or empty for none.";
+          if (m !== null && !(typeof m === "number" && Number.isInteger(m) && m >= 1 && m <= 1440))
+            errors[`steps.${i}.allotted_minutes`] = "Time is in minutes, 1–1440, or empty for none.";
           else merged.allotted_minutes = m as number | null;
         }
         if ("description" in s) merged.description = typeof s.description === "string" ? s.description.slice(0, 2000) : null;
@@ -266,7 +262,8 @@ export function createPreset(hub: Hub, userId: number, f: Record<string, unknown
   if (record.steps.length === 0) throw invalid({ steps: "Add at least one step." });
   const space = spaceFor(hub, userId, f.workspace_id);
   const id = Number(
-    presetTables(hub).prepare("INSERT INTO presets (user_id, workspace_id, builtin, record) VALUES (?, ?, 0, ?)").run(userId, space, JSON.stringify(record)).lastInsertRowid,
+    presetTables(hub).prepare("INSERT INTO presets (user_id, workspace_id, builtin, record) VALUES (?, ?, 0, ?)").run(userId, space, JSON.stringify(record))
+      .lastInsertRowid,
   );
   return findPreset(hub, userId, id);
 }
@@ -356,7 +353,9 @@ function bundleRow(hub: Hub, userId: number, id: string): BundleRow {
 
 function readBundle(f: Record<string, unknown>, stored: Bundle | null): Omit<Bundle, "id" | "workspace_id"> {
   const errors: Record<string, string> = {};
-  const out = stored ? { name: stored.name, description: stored.description, steps: stored.steps } : { name: "", description: null as string | null, steps: [] as BundleStep[] };
+  const out = stored
+    ? { name: stored.name, description: stored.description, steps: stored.steps }
+    : { name: "", description: null as string | null, steps: [] as BundleStep[] };
   if ("name" in f || !stored) {
     out.name = trimmed(f.name);
     if (out.name === "" || out.name.length > presetLimits.bundleName) errors.name = `Give the bundle a name of at most ${presetLimits.bundleName} characters.`;
@@ -383,8 +382,8 @@ function readBundle(f: Record<string, unknown>, stored: Bundle | null): Omit<Bun
         return {
           key,
           title,
-          description: "description" in s ? (typeof s.description === "string" ? s.description : null) : base?.description ?? null,
-          mode: "mode" in s ? ((s.mode as BundleStep["mode"]) ?? null) : base?.mode ?? null,
+          description: "description" in s ? (typeof s.description === "string" ? s.description : null) : (base?.description ?? null),
+          mode: "mode" in s ? ((s.mode as BundleStep["mode"]) ?? null) : (base?.mode ?? null),
           allotted_minutes: m as number | null,
         };
       });
@@ -397,7 +396,10 @@ function readBundle(f: Record<string, unknown>, stored: Bundle | null): Omit<Bun
 export function createBundle(hub: Hub, userId: number, f: Record<string, unknown>): Bundle {
   const record = readBundle(f, null);
   const space = spaceFor(hub, userId, f.workspace_id);
-  const id = Number(presetTables(hub).prepare("INSERT INTO bundles (user_id, workspace_id, record) VALUES (?, ?, ?)").run(userId, space, JSON.stringify(record)).lastInsertRowid);
+  const id = Number(
+    presetTables(hub).prepare("INSERT INTO bundles (user_id, workspace_id, record) VALUES (?, ?, ?)").run(userId, space, JSON.stringify(record))
+      .lastInsertRowid,
+  );
   return bundleJson(presetTables(hub).prepare("SELECT * FROM bundles WHERE id = ?").get(id) as BundleRow);
 }
 

@@ -52,7 +52,10 @@ async function settle(): Promise<void> {
 function heard(m: Member): Frame[] {
   return m.socket.frames.filter((f) => !f.event.startsWith("pusher"));
 }
-const names = (m: Member) => heard(m).map((f) => f.event).sort();
+const names = (m: Member) =>
+  heard(m)
+    .map((f) => f.event)
+    .sort();
 
 const start = (token: string, extra: Record<string, unknown> = {}) =>
   hub.call("POST", "/api/sessions", { token, body: { mode: "open", connection_id: adaNative, board_id: "b1", task_id: "t1", task_title: "Draft", ...extra } });
@@ -63,14 +66,49 @@ describe("what a write announces, and to whom", () => {
     ["a queue change", () => hub.call("PUT", "/api/me/queue", { token: ada.token, body: { items: [] } }), ["queue.changed"], []],
     ["a queue run change", () => hub.call("PUT", "/api/me/queue/run", { token: ada.token, body: { run: null } }), ["queue.changed"], []],
     ["a sprint ended", () => hub.call("PUT", "/api/me/sprint", { token: ada.token, body: { sprint: null } }), ["sprint.changed"], []],
-    ["a standalone break", () => hub.call("POST", "/api/break", { token: ada.token, body: { minutes: 5 } }), ["session.changed", "team.presence"], ["team.presence"]],
-    ["a space renamed", () => hub.call("PATCH", `/api/workspaces/${space}`, { token: ada.token, body: { name: "Atelier" } }), ["team.changed"], ["team.changed"]],
-    ["a member's colour", () => hub.call("PATCH", `/api/workspaces/${space}/members/${bo.id}`, { token: ada.token, body: { colour: "#2BC48A" } }), ["team.changed"], ["team.changed"]],
-    ["a member removed", () => hub.call("DELETE", `/api/workspaces/${space}/members/${bo.id}`, { token: ada.token }), ["team.changed"], ["boards.changed", "sessions.changed", "team.changed"]],
-    ["the team let see prices", () => hub.call("PATCH", `/api/workspaces/${space}`, { token: ada.token, body: { team_sees_prices: true } }), ["boards.changed", "sessions.changed", "team.changed"], ["boards.changed", "sessions.changed", "team.changed"]],
-    ["a member made a manager", () => hub.call("PATCH", `/api/workspaces/${space}/members/${bo.id}`, { token: ada.token, body: { role: "manager" } }), ["boards.changed", "sessions.changed", "team.changed"], ["boards.changed", "sessions.changed", "team.changed"]],
+    [
+      "a standalone break",
+      () => hub.call("POST", "/api/break", { token: ada.token, body: { minutes: 5 } }),
+      ["session.changed", "team.presence"],
+      ["team.presence"],
+    ],
+    [
+      "a space renamed",
+      () => hub.call("PATCH", `/api/workspaces/${space}`, { token: ada.token, body: { name: "Atelier" } }),
+      ["team.changed"],
+      ["team.changed"],
+    ],
+    [
+      "a member's colour",
+      () => hub.call("PATCH", `/api/workspaces/${space}/members/${bo.id}`, { token: ada.token, body: { colour: "#2BC48A" } }),
+      ["team.changed"],
+      ["team.changed"],
+    ],
+    [
+      "a member removed",
+      () => hub.call("DELETE", `/api/workspaces/${space}/members/${bo.id}`, { token: ada.token }),
+      ["team.changed"],
+      ["boards.changed", "sessions.changed", "team.changed"],
+    ],
+    [
+      "the team let see prices",
+      () => hub.call("PATCH", `/api/workspaces/${space}`, { token: ada.token, body: { team_sees_prices: true } }),
+      ["boards.changed", "sessions.changed", "team.changed"],
+      ["boards.changed", "sessions.changed", "team.changed"],
+    ],
+    [
+      "a member made a manager",
+      () => hub.call("PATCH", `/api/workspaces/${space}/members/${bo.id}`, { token: ada.token, body: { role: "manager" } }),
+      ["boards.changed", "sessions.changed", "team.changed"],
+      ["boards.changed", "sessions.changed", "team.changed"],
+    ],
     ["a space deleted", () => hub.call("DELETE", `/api/workspaces/${space}`, { token: ada.token }), ["team.changed"], ["team.changed"]],
-    ["a board hidden", () => hub.call("PUT", `/api/connections/${adaNative}/boards/b1/visibility`, { token: ada.token, body: { hidden: true } }), ["boards.changed"], []],
+    [
+      "a board hidden",
+      () => hub.call("PUT", `/api/connections/${adaNative}/boards/b1/visibility`, { token: ada.token, body: { hidden: true } }),
+      ["boards.changed"],
+      [],
+    ],
     ["a new name", () => hub.call("PUT", "/api/me/profile", { token: ada.token, body: { name: "Ada L." } }), ["team.presence"], ["team.presence"]],
   ])("%s", async (_name, write, toAda, toBo) => {
     const answer = await write();

@@ -99,8 +99,7 @@ export const sprintChanged = (hub: Hub, userId: number) => publish(hub, [userId]
 export function boardAudience(hub: Hub, connectionId: number | string, boardId: string): number[] {
   const owner = hub.db.prepare("SELECT user_id FROM connections WHERE id = ?").get(Number(connectionId)) as { user_id: number } | undefined;
   const share = hub.db.prepare("SELECT workspace_id FROM board_shares WHERE connection_id = ? AND board_id = ?").get(Number(connectionId), boardId) as
-    | { workspace_id: number }
-    | undefined;
+    { workspace_id: number } | undefined;
   const users = new Set<number>(owner ? [owner.user_id] : []);
   if (share) for (const id of spaceMembers(hub, share.workspace_id)) users.add(id);
   return [...users];

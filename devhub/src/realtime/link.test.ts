@@ -62,7 +62,8 @@ async function signIn(email: string) {
 describe("the live link against the stand-in hub", { timeout: 20_000 }, () => {
   it("puts a session started on another device into this window's cache through session.changed, with no poll", async () => {
     const ada = await signIn("ada@example.com");
-    const other = (await hub.call("POST", "/api/auth/login", { body: { email: "ada@example.com", password: "correct horse", device_name: "Phone" } })).body.token;
+    const other = (await hub.call("POST", "/api/auth/login", { body: { email: "ada@example.com", password: "correct horse", device_name: "Phone" } })).body
+      .token;
     const win = openWindow(hub, ada.token);
     await until(() => expect(status()).toBe("unproven"));
 

@@ -3,8 +3,18 @@
 // themselves (a stop's figures, minutes and amounts) are the page's own billing module.
 import type { BillingResult, BoardLink, Session, UserSettings } from "../../../ui/core/hub/records.ts";
 import {
-  billableAmount, billableMinutes, clampRate, currencyCodeOf, isBillableBoard, isHourlyRate, maxBillableMinutes,
-  needsIdleDecision, rateLimits, stopFigures, type BillingRate, type ReceiptFigures,
+  billableAmount,
+  billableMinutes,
+  clampRate,
+  currencyCodeOf,
+  isBillableBoard,
+  isHourlyRate,
+  maxBillableMinutes,
+  needsIdleDecision,
+  rateLimits,
+  stopFigures,
+  type BillingRate,
+  type ReceiptFigures,
 } from "../../../ui/ledger/model/billing.ts";
 import { sessionStateAt } from "../../../ui/sessions/model/fold.ts";
 import { workedSeconds } from "../../../ui/core/model/worked.ts";
@@ -64,9 +74,8 @@ export const billingTexts = {
 type ConnectionRow = { id: number; provider: string; kinds: string };
 
 function billingConnection(hub: Hub, userId: number, connectionId: string | number): ConnectionRow | null {
-  const row = hub.db
-    .prepare("SELECT id, provider, kinds FROM connections WHERE id = ? AND user_id = ?")
-    .get(Number(connectionId), userId) as ConnectionRow | undefined;
+  const row = hub.db.prepare("SELECT id, provider, kinds FROM connections WHERE id = ? AND user_id = ?").get(Number(connectionId), userId) as
+    ConnectionRow | undefined;
   if (!row) return null;
   return parseJson<string[]>(row.kinds, []).includes("billing") ? row : null;
 }
@@ -115,9 +124,8 @@ export function billingClients(hub: Hub, userId: number, connectionId: string, s
 /** A board's billing link (its owner's: whoever works on a shared board bills to the same client). */
 export function boardLink(hub: Hub, connectionId: string | number | null | undefined, boardId: string | null | undefined): BoardLink | null {
   if (connectionId === null || connectionId === undefined || boardId === null || boardId === undefined) return null;
-  const row = billingTables(hub.db)
-    .prepare("SELECT link FROM board_links WHERE connection_id = ? AND board_id = ?")
-    .get(String(connectionId), boardId) as { link: string } | undefined;
+  const row = billingTables(hub.db).prepare("SELECT link FROM board_links WHERE connection_id = ? AND board_id = ?").get(String(connectionId), boardId) as
+    { link: string } | undefined;
   return row ? parseJson<BoardLink | null>(row.link, null) : null;
 }
 
@@ -128,9 +136,8 @@ registerBoardLink(boardLink);
 export function boardBills(hub: Hub, connectionId: string | number | null | undefined, boardId: string | null | undefined): boolean {
   const link = boardLink(hub, connectionId, boardId);
   if (!link) return false;
-  const row = boardsDb(hub)
-    .prepare("SELECT settings FROM boards WHERE connection_id = ? AND id = ?")
-    .get(Number(connectionId), boardId) as { settings: string } | undefined;
+  const row = boardsDb(hub).prepare("SELECT settings FROM boards WHERE connection_id = ? AND id = ?").get(Number(connectionId), boardId) as
+    { settings: string } | undefined;
   return isBillableBoard({ link, time_only: parseJson<{ time_only?: boolean }>(row?.settings, {}).time_only === true });
 }
 
@@ -139,15 +146,13 @@ export function linkBoard(hub: Hub, userId: number, connectionId: string, boardI
   const board = ownedBoard(hub, userId, connectionId, boardId);
   const errors: Record<string, string> = {};
   const billingId = f.billing_connection_id;
-  const connection =
-    typeof billingId === "string" || typeof billingId === "number" ? billingConnection(hub, userId, billingId) : null;
+  const connection = typeof billingId === "string" || typeof billingId === "number" ? billingConnection(hub, userId, billingId) : null;
   if (!connection) errors.billing_connection_id = "Pick one of your billing connections.";
   const clientId = f.client_id;
   const client =
     connection && (typeof clientId === "string" || typeof clientId === "number")
-      ? (billingTables(hub.db)
-          .prepare("SELECT id, name FROM billing_clients WHERE id = ? AND connection_id = ?")
-          .get(Number(clientId), connection.id) as { id: number; name: string } | undefined)
+      ? (billingTables(hub.db).prepare("SELECT id, name FROM billing_clients WHERE id = ? AND connection_id = ?").get(Number(clientId), connection.id) as
+          { id: number; name: string } | undefined)
       : undefined;
   if (connection && !client) errors.client_id = "Pick the client this board bills to.";
   const rate = f.hourly_rate;
@@ -202,9 +207,7 @@ export function withBoardLink(session: Session, link: BoardLink, settings: UserS
 
 export function unlinkBoard(hub: Hub, userId: number, connectionId: string, boardId: string): void {
   const board = ownedBoard(hub, userId, connectionId, boardId);
-  billingTables(hub.db)
-    .prepare("DELETE FROM board_links WHERE connection_id = ? AND board_id = ?")
-    .run(String(board.connection_id), board.id);
+  billingTables(hub.db).prepare("DELETE FROM board_links WHERE connection_id = ? AND board_id = ?").run(String(board.connection_id), board.id);
 }
 
 // ---- Stored figures -------------------------------------------------------------------------
@@ -216,7 +219,7 @@ const rateOf = (session: Pick<Session, "hourly_rate">, settings: UserSettings): 
 
 /** Worked seconds that bill: focus and overtime, less the idle time when the user removed it. */
 export function billableSeconds(session: Session): number {
-  const idle = session.idle_decision === "removed" ? session.idle_seconds ?? 0 : 0;
+  const idle = session.idle_decision === "removed" ? (session.idle_seconds ?? 0) : 0;
   return Math.max(0, workedSeconds(session) - idle);
 }
 
@@ -285,11 +288,7 @@ export function changedFigures(hub: Hub, before: Session, after: Session, settin
       currency: link?.currency ?? settings.currency,
     };
   }
-  if (
-    next.status !== before.status ||
-    next.billable_minutes !== before.billable_minutes ||
-    next.idle_decision !== before.idle_decision
-  ) {
+  if (next.status !== before.status || next.billable_minutes !== before.billable_minutes || next.idle_decision !== before.idle_decision) {
     next = withAmount(next, settings);
   }
   return next;

@@ -2,7 +2,14 @@
 // invoicing service. With the test flag, tests can add billing connections, inject invoicing
 // failures and read the invoices.
 import {
-  addBillingConnection, addInvoicingFault, billingClients, boardBills, invoicesOf, linkBoard, sendToBilling, unlinkBoard,
+  addBillingConnection,
+  addInvoicingFault,
+  billingClients,
+  boardBills,
+  invoicesOf,
+  linkBoard,
+  sendToBilling,
+  unlinkBoard,
   withBoardLink,
 } from "./billing.ts";
 import { badRequest, json, noContent, type QueryValue } from "../core/http.ts";
@@ -57,21 +64,36 @@ export function billingRoutes(router: Router): void {
     return json({ data });
   });
 
-  router.post("/__test/billing/connections", ({ hub, caller, body }) => {
-    if (!hub.settings.testControl) return json({ message: "Not found." }, 404);
-    const f = fields(body);
-    const clients = Array.isArray(f.clients) ? (f.clients as { name: string; email?: string | null }[]) : undefined;
-    return json({ data: addBillingConnection(hub, caller.userId, { provider: f.provider as string | undefined, name: f.name as string | undefined, clients }) }, 201);
-  }, "signed-in");
+  router.post(
+    "/__test/billing/connections",
+    ({ hub, caller, body }) => {
+      if (!hub.settings.testControl) return json({ message: "Not found." }, 404);
+      const f = fields(body);
+      const clients = Array.isArray(f.clients) ? (f.clients as { name: string; email?: string | null }[]) : undefined;
+      return json(
+        { data: addBillingConnection(hub, caller.userId, { provider: f.provider as string | undefined, name: f.name as string | undefined, clients }) },
+        201,
+      );
+    },
+    "signed-in",
+  );
 
-  router.post("/__test/billing/faults", ({ hub, caller, body }) => {
-    if (!hub.settings.testControl) return json({ message: "Not found." }, 404);
-    addInvoicingFault(hub, caller.userId, fields(body));
-    return noContent();
-  }, "signed-in");
+  router.post(
+    "/__test/billing/faults",
+    ({ hub, caller, body }) => {
+      if (!hub.settings.testControl) return json({ message: "Not found." }, 404);
+      addInvoicingFault(hub, caller.userId, fields(body));
+      return noContent();
+    },
+    "signed-in",
+  );
 
-  router.get("/__test/billing/invoices", ({ hub, caller }) => {
-    if (!hub.settings.testControl) return json({ message: "Not found." }, 404);
-    return json({ data: invoicesOf(hub, caller.userId) });
-  }, "signed-in");
+  router.get(
+    "/__test/billing/invoices",
+    ({ hub, caller }) => {
+      if (!hub.settings.testControl) return json({ message: "Not found." }, 404);
+      return json({ data: invoicesOf(hub, caller.userId) });
+    },
+    "signed-in",
+  );
 }

@@ -8,8 +8,25 @@ import { HttpError, invalid, json, noContent, type QueryValue } from "../core/ht
 import type { Access, Handler, Router } from "../core/router.ts";
 import { bodyFor, sessionsFor } from "../boards/prices.ts";
 import {
-  findSession, foldAt, heldSession, listSessions, movedOn, readBreak, retimedEvents, runningSession, saveSession, settingsOf,
-  nextStepOf, startSession, statusesOf, stopSession, taskOf, withEvent, writeBreak, zoneOf, type SessionFilter,
+  findSession,
+  foldAt,
+  heldSession,
+  listSessions,
+  movedOn,
+  readBreak,
+  retimedEvents,
+  runningSession,
+  saveSession,
+  settingsOf,
+  nextStepOf,
+  startSession,
+  statusesOf,
+  stopSession,
+  taskOf,
+  withEvent,
+  writeBreak,
+  zoneOf,
+  type SessionFilter,
 } from "./sessions.ts";
 import { billableSeconds, boardBills, boardLink, changedFigures, checkBillableMinutes, foldedFigures, withAmount } from "./billing.ts";
 import { billableMinutes } from "../../../ui/ledger/model/billing.ts";
@@ -19,9 +36,7 @@ import { sessionChanged, sessionsChanged } from "../realtime/events.ts";
 import { userRow } from "../accounts/users.ts";
 import { fields, type Fields } from "../core/input.ts";
 
-const eventTypes = new Set([
-  "start", "pause", "resume", "label", "overtime", "break", "focus", "kept_working", "back_late", "idle", "park", "unpark", "stop",
-]);
+const eventTypes = new Set(["start", "pause", "resume", "label", "overtime", "break", "focus", "kept_working", "back_late", "idle", "park", "unpark", "stop"]);
 
 const finite = (v: unknown): number | undefined => (typeof v === "number" && Number.isFinite(v) ? v : undefined);
 const textOrNull = (v: unknown): string | null => (typeof v === "string" ? v : typeof v === "number" ? String(v) : null);
@@ -287,7 +302,10 @@ function seeded(hub: Hub, userId: number, input: SeedSession): Omit<Session, "id
     rhythm: input.rhythm ?? null,
     run_id: input.run_id ?? null,
     kind: input.kind ?? null,
-    events: input.events ?? [{ type: "start", at: start, block: 1, carried_ms: 0 }, { type: "stop", at: end }],
+    events: input.events ?? [
+      { type: "start", at: start, block: 1, carried_ms: 0 },
+      { type: "stop", at: end },
+    ],
     status,
     private: input.private === true,
     started_at: start,
@@ -323,15 +341,17 @@ function seeded(hub: Hub, userId: number, input: SeedSession): Omit<Session, "id
 type Routes = Pick<Router, "get" | "post" | "put" | "patch" | "delete">;
 
 function shownTo(router: Router): Routes {
-  const wrap = (handler: Handler): Handler => async (ctx) => {
-    try {
-      const reply = await handler(ctx);
-      return ctx.caller ? { ...reply, body: bodyFor(ctx.hub, ctx.caller.userId, reply.body) } : reply;
-    } catch (error) {
-      if (!(error instanceof HttpError) || !ctx.caller) throw error;
-      throw new HttpError(error.status, bodyFor(ctx.hub, ctx.caller.userId, error.body) as Record<string, unknown>, error.headers);
-    }
-  };
+  const wrap =
+    (handler: Handler): Handler =>
+    async (ctx) => {
+      try {
+        const reply = await handler(ctx);
+        return ctx.caller ? { ...reply, body: bodyFor(ctx.hub, ctx.caller.userId, reply.body) } : reply;
+      } catch (error) {
+        if (!(error instanceof HttpError) || !ctx.caller) throw error;
+        throw new HttpError(error.status, bodyFor(ctx.hub, ctx.caller.userId, error.body) as Record<string, unknown>, error.headers);
+      }
+    };
   return {
     get: (pattern: string, handler: Handler, access?: Access) => router.get(pattern, wrap(handler), access),
     post: (pattern: string, handler: Handler, access?: Access) => router.post(pattern, wrap(handler), access),
@@ -344,16 +364,20 @@ function shownTo(router: Router): Routes {
 export function sessionRoutes(plain: Router): void {
   const router = shownTo(plain);
   // Test control: stopped sessions for the caller, many at once.
-  router.post("/__test/sessions", ({ hub, caller, body }) => {
-    if (!hub.settings.testControl) return json({ message: "Not found." }, 404);
-    const list = fields(body).sessions;
-    if (!Array.isArray(list) || list.some((s) => typeof s !== "object" || s === null || typeof s.started_at !== "number")) {
-      throw invalid({ sessions: "Send a list of sessions, each with its started_at." });
-    }
-    const ids = hub.db.transaction(() => (list as SeedSession[]).map((s) => saveSession(hub, caller.userId, seeded(hub, caller.userId, s)).id))();
-    sessionsChanged(hub, caller.userId);
-    return json({ data: { ids } }, 201);
-  }, "signed-in");
+  router.post(
+    "/__test/sessions",
+    ({ hub, caller, body }) => {
+      if (!hub.settings.testControl) return json({ message: "Not found." }, 404);
+      const list = fields(body).sessions;
+      if (!Array.isArray(list) || list.some((s) => typeof s !== "object" || s === null || typeof s.started_at !== "number")) {
+        throw invalid({ sessions: "Send a list of sessions, each with its started_at." });
+      }
+      const ids = hub.db.transaction(() => (list as SeedSession[]).map((s) => saveSession(hub, caller.userId, seeded(hub, caller.userId, s)).id))();
+      sessionsChanged(hub, caller.userId);
+      return json({ data: { ids } }, 201);
+    },
+    "signed-in",
+  );
 
   router.get("/api/sessions/active", ({ hub, caller }) => json(activeState(hub, caller.userId)));
 

@@ -65,12 +65,8 @@ export const sessionTables = tablesOnFirstUse((db) => {
       fill.run(...indexedOf(s), row.id);
     }
   }
-  db.exec(
-    "CREATE INDEX IF NOT EXISTS sessions_by_day ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id)",
-  );
-  db.exec(
-    "CREATE INDEX IF NOT EXISTS sessions_by_week ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id, marks)",
-  );
+  db.exec("CREATE INDEX IF NOT EXISTS sessions_by_day ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id)");
+  db.exec("CREATE INDEX IF NOT EXISTS sessions_by_week ON sessions (user_id, status, started_at, worked_seconds, connection_id, board_id, marks)");
   db.exec(
     `CREATE INDEX IF NOT EXISTS sessions_by_board_figures ON sessions
        (connection_id, board_id, started_at, id, status, user_id, worked_seconds, task_id, marks, ended_at, amount, break_seconds)`,
@@ -97,8 +93,14 @@ function indexedOf(s: Partial<Session>): Indexed {
     }
   }
   return [
-    worked, connection, s.board_id ?? null, (s.private === true ? 1 : 0) | (s.kind === "travel" ? 2 : 0),
-    s.task_id === null || s.task_id === undefined ? null : String(s.task_id), ended, amount, breaks,
+    worked,
+    connection,
+    s.board_id ?? null,
+    (s.private === true ? 1 : 0) | (s.kind === "travel" ? 2 : 0),
+    s.task_id === null || s.task_id === undefined ? null : String(s.task_id),
+    ended,
+    amount,
+    breaks,
   ];
 }
 
@@ -149,9 +151,8 @@ export function findSession(hub: Hub, userId: number, id: number): Session {
 }
 
 function oneByStatus(hub: Hub, userId: number, status: string): Session | null {
-  const row = sessionTables(hub.db)
-    .prepare("SELECT id, record FROM sessions WHERE user_id = ? AND status = ? ORDER BY id DESC LIMIT 1")
-    .get(userId, status) as Row | undefined;
+  const row = sessionTables(hub.db).prepare("SELECT id, record FROM sessions WHERE user_id = ? AND status = ? ORDER BY id DESC LIMIT 1").get(userId, status) as
+    Row | undefined;
   return row ? fromRow(row) : null;
 }
 
@@ -247,9 +248,7 @@ export function dayRollups(
 }
 
 export function readBreak(hub: Hub, userId: number): Break | null {
-  const row = sessionTables(hub.db).prepare("SELECT record FROM session_breaks WHERE user_id = ?").get(userId) as
-    | { record: string }
-    | undefined;
+  const row = sessionTables(hub.db).prepare("SELECT record FROM session_breaks WHERE user_id = ?").get(userId) as { record: string } | undefined;
   const value = row ? parseJson<Break | null>(row.record, null) : null;
   return value && value.until > hub.clock.now() ? value : null;
 }
@@ -267,8 +266,10 @@ export function writeBreak(hub: Hub, userId: number, value: Break | null): void 
   const db = sessionTables(hub.db);
   if (value === null) db.prepare("DELETE FROM session_breaks WHERE user_id = ?").run(userId);
   else {
-    db.prepare("INSERT INTO session_breaks (user_id, record) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET record = excluded.record")
-      .run(userId, JSON.stringify(value));
+    db.prepare("INSERT INTO session_breaks (user_id, record) VALUES (?, ?) ON CONFLICT(user_id) DO UPDATE SET record = excluded.record").run(
+      userId,
+      JSON.stringify(value),
+    );
   }
 }
 
@@ -279,8 +280,7 @@ export function settingsOf(hub: Hub, userId: number): UserSettings {
 export const foldAt = (s: Session, now: number): TimerState => SessionFold(s.events, s.work_minutes, now, s.mode, s.rhythm);
 
 /** The session moved on: answered 409 with the session as the hub has it. */
-export const movedOn = (session: Session, message = "This session has moved on.") =>
-  new HttpError(409, { message, data: session });
+export const movedOn = (session: Session, message = "This session has moved on.") => new HttpError(409, { message, data: session });
 
 /** Appends an event after the validator's check; a refusal is a 422 on the event's type. */
 export function withEvent(session: Session, event: SessionEvent): Session {
@@ -404,7 +404,6 @@ export function startSession(hub: Hub, userId: number, input: Record<string, unk
   });
   return withRun ? saveSession(hub, userId, { ...session, run_id: session.id }) : session;
 }
-
 
 export const sessionStatuses = ["running", "parked", "tracked", "unbilled", "billed", "discarded"] as const;
 

@@ -6,8 +6,25 @@ import type { Hub } from "../core/hub.ts";
 import { forbidden, formBody, invalid, json, noContent, notFound, type Body } from "../core/http.ts";
 import type { Router } from "../core/router.ts";
 import {
-  boardsSharedWith, createWorkspace, inviteDays, members as spaceMemberList, newJoinCode, joinWithCode, requireManager, requireOwner, roleIn, seatsFree,
-  setHidden, settingsOf, shareOf, sharedField, spaceTexts, userWorkspaces, workspaceDetail, writeSettings, type WorkspaceSettings,
+  boardsSharedWith,
+  createWorkspace,
+  inviteDays,
+  members as spaceMemberList,
+  newJoinCode,
+  joinWithCode,
+  requireManager,
+  requireOwner,
+  roleIn,
+  seatsFree,
+  setHidden,
+  settingsOf,
+  shareOf,
+  sharedField,
+  spaceTexts,
+  userWorkspaces,
+  workspaceDetail,
+  writeSettings,
+  type WorkspaceSettings,
 } from "./spaces.ts";
 import { boardAudience, boardsChanged, pricesChanged, spaceMembers, teamChanged } from "../realtime/events.ts";
 import { userRow } from "../accounts/users.ts";
@@ -83,8 +100,7 @@ function readLogo(body: Body): File {
 
 function ownConnection(hub: Hub, userId: number, connectionId: string): { id: number; provider: string } | undefined {
   return hub.db.prepare("SELECT id, provider FROM connections WHERE id = ? AND user_id = ?").get(Number(connectionId), userId) as
-    | { id: number; provider: string }
-    | undefined;
+    { id: number; provider: string } | undefined;
 }
 
 export function spaceRoutes(router: Router): void {
@@ -142,15 +158,20 @@ export function spaceRoutes(router: Router): void {
   });
 
   // A logo a little past its limit is still read, so its sender hears why it is refused.
-  router.post("/api/workspaces/:id/logo", async ({ hub, params, body, caller }) => {
-    const id = idOf(params.id);
-    requireOwner(hub, id, caller.userId);
-    const file = readLogo(body);
-    const bytes = Buffer.from(await file.arrayBuffer());
-    hub.db.prepare("UPDATE workspaces SET logo_url = ? WHERE id = ?").run(`data:${file.type};base64,${bytes.toString("base64")}`, id);
-    teamChanged(hub, id);
-    return detail(hub, id, caller.userId);
-  }, "verified", formBody(4 * maxLogoBytes));
+  router.post(
+    "/api/workspaces/:id/logo",
+    async ({ hub, params, body, caller }) => {
+      const id = idOf(params.id);
+      requireOwner(hub, id, caller.userId);
+      const file = readLogo(body);
+      const bytes = Buffer.from(await file.arrayBuffer());
+      hub.db.prepare("UPDATE workspaces SET logo_url = ? WHERE id = ?").run(`data:${file.type};base64,${bytes.toString("base64")}`, id);
+      teamChanged(hub, id);
+      return detail(hub, id, caller.userId);
+    },
+    "verified",
+    formBody(4 * maxLogoBytes),
+  );
 
   router.delete("/api/workspaces/:id/logo", ({ hub, params, caller }) => {
     const id = idOf(params.id);
@@ -165,7 +186,13 @@ export function spaceRoutes(router: Router): void {
     requireManager(hub, id, caller.userId);
     const f = fields(body);
     const limits = { work_minutes: [5, 180], short_break_minutes: [1, 60], long_break_minutes: [1, 60], long_break_every: [0, 12] } as const;
-    const old = settingsOf(hub, id).rhythm ?? { work_minutes: null, short_break_minutes: null, long_break_minutes: null, long_break_every: null, locked: false };
+    const old = settingsOf(hub, id).rhythm ?? {
+      work_minutes: null,
+      short_break_minutes: null,
+      long_break_minutes: null,
+      long_break_every: null,
+      locked: false,
+    };
     const next = { ...old };
     for (const [key, [low, high]] of Object.entries(limits) as [keyof typeof limits, readonly [number, number]][]) {
       if (!(key in f)) continue;
@@ -190,13 +217,9 @@ export function spaceRoutes(router: Router): void {
     const role = (text(f, "role") || "member") as MemberRole;
     if (!roles.includes(role) || role === "owner") throw invalid({ role: "Invite as a manager or a member." });
     if (role === "manager" && myRole !== "owner") throw forbidden(spaceTexts.ownerOnly);
-    const member = hub.db
-      .prepare("SELECT 1 FROM workspace_members m JOIN users u ON u.id = m.user_id WHERE m.workspace_id = ? AND u.email = ?")
-      .get(id, email);
+    const member = hub.db.prepare("SELECT 1 FROM workspace_members m JOIN users u ON u.id = m.user_id WHERE m.workspace_id = ? AND u.email = ?").get(id, email);
     if (member) throw invalid({ email: "They’re already in this space." });
-    const existing = hub.db.prepare("SELECT id FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(id, email) as
-      | { id: number }
-      | undefined;
+    const existing = hub.db.prepare("SELECT id FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(id, email) as { id: number } | undefined;
     // Each invite has its own code, bound to the address and good for a week; sending again renews both.
     const code = newJoinCode();
     const expires = new Date(hub.clock.now() + inviteDays * 86_400_000).toISOString();
@@ -209,9 +232,7 @@ export function spaceRoutes(router: Router): void {
         .prepare("INSERT INTO workspace_invites (workspace_id, email, role, created_at, code, expires_at) VALUES (?, ?, ?, ?, ?, ?)")
         .run(id, email, role, hub.clock.iso(), code, expires);
     }
-    const invite = hub.db
-      .prepare("SELECT id, email, role, code, expires_at FROM workspace_invites WHERE workspace_id = ? AND email = ?")
-      .get(id, email);
+    const invite = hub.db.prepare("SELECT id, email, role, code, expires_at FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(id, email);
     hub.mail({ to: email, kind: "invite", code });
     teamChanged(hub, id);
     return json({ data: invite }, existing ? 200 : 201);
@@ -289,7 +310,9 @@ export function spaceRoutes(router: Router): void {
   router.put("/api/connections/:connection_id/boards/:board_id/visibility", ({ hub, params, body, caller }) => {
     const connectionId = Number(params.connection_id);
     const share = shareOf(hub, connectionId, params.board_id);
-    const reachable = ownConnection(hub, caller.userId, params.connection_id) || (share && boardsSharedWith(hub, caller.userId).some((s) => s.workspace_id === share.workspace_id && s.board_id === share.board_id));
+    const reachable =
+      ownConnection(hub, caller.userId, params.connection_id) ||
+      (share && boardsSharedWith(hub, caller.userId).some((s) => s.workspace_id === share.workspace_id && s.board_id === share.board_id));
     if (!reachable) throw notFound("That board doesn’t exist.");
     const hidden = fields(body).hidden === true;
     setHidden(hub, caller.userId, connectionId, [params.board_id], hidden);

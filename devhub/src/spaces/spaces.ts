@@ -109,8 +109,7 @@ export function writeSettings(hub: Hub, workspaceId: number, patch: WorkspaceSet
 /** The caller's role in a space; a space the caller is not in answers 404, as if it did not exist. */
 export function roleIn(hub: Hub, workspaceId: number, userId: number): MemberRole {
   const found = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(workspaceId, userId) as
-    | { role: MemberRole }
-    | undefined;
+    { role: MemberRole } | undefined;
   if (!found) throw notFound(spaceTexts.notMember);
   return found.role;
 }
@@ -135,9 +134,7 @@ export function members(hub: Hub, workspaceId: number): Member[] {
 }
 
 export function invites(hub: Hub, workspaceId: number): Invite[] {
-  return hub.db
-    .prepare("SELECT id, email, role, code, expires_at FROM workspace_invites WHERE workspace_id = ? ORDER BY id DESC")
-    .all(workspaceId) as Invite[];
+  return hub.db.prepare("SELECT id, email, role, code, expires_at FROM workspace_invites WHERE workspace_id = ? ORDER BY id DESC").all(workspaceId) as Invite[];
 }
 
 /** How long an invite's code works. */
@@ -160,9 +157,7 @@ export function seatsFree(hub: Hub, workspaceId: number): boolean {
   const limit = settingsOf(hub, workspaceId).seat_limit;
   if (limit === null || limit === undefined) return true;
   const { used } = hub.db
-    .prepare(
-      `SELECT (SELECT COUNT(*) FROM workspace_members WHERE workspace_id = ?) + (SELECT COUNT(*) FROM workspace_invites WHERE workspace_id = ?) AS used`,
-    )
+    .prepare(`SELECT (SELECT COUNT(*) FROM workspace_members WHERE workspace_id = ?) + (SELECT COUNT(*) FROM workspace_invites WHERE workspace_id = ?) AS used`)
     .get(workspaceId, workspaceId) as { used: number };
   return used < limit;
 }
@@ -171,9 +166,7 @@ export function createWorkspace(hub: Hub, userId: number, name: string, blocks: 
   return hub.db.transaction(() => {
     const settings: WorkspaceSettings = { join_code: newJoinCode() };
     if (blocks !== null) settings.blocks = blocks;
-    const made = hub.db
-      .prepare("INSERT INTO workspaces (name, settings, created_at) VALUES (?, ?, ?)")
-      .run(name, JSON.stringify(settings), hub.clock.iso());
+    const made = hub.db.prepare("INSERT INTO workspaces (name, settings, created_at) VALUES (?, ?, ?)").run(name, JSON.stringify(settings), hub.clock.iso());
     const id = Number(made.lastInsertRowid);
     hub.db.prepare("INSERT INTO workspace_members (workspace_id, user_id, role) VALUES (?, ?, 'owner')").run(id, userId);
     return id;
@@ -194,8 +187,7 @@ export function joinWithCode(hub: Hub, userId: number, email: string, code: stri
   const wanted = cleanCode(code);
   if (wanted.length !== 20) throw invalid({ code: spaceTexts.badCode });
   const byInvite = hub.db.prepare("SELECT id, workspace_id, email, role, expires_at FROM workspace_invites WHERE code = ?").get(wanted) as
-    | { id: number; workspace_id: number; email: string; role: MemberRole; expires_at: string | null }
-    | undefined;
+    { id: number; workspace_id: number; email: string; role: MemberRole; expires_at: string | null } | undefined;
   const live = (expiresAt: string | null) => expiresAt === null || Date.parse(expiresAt) > hub.clock.now();
   let targetId: number;
   let role: MemberRole = joinCodeRole;
@@ -213,8 +205,7 @@ export function joinWithCode(hub: Hub, userId: number, email: string, code: stri
   const already = hub.db.prepare("SELECT 1 FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(targetId, userId);
   if (already) return targetId;
   const invite = hub.db.prepare("SELECT id, expires_at FROM workspace_invites WHERE workspace_id = ? AND email = ?").get(targetId, email) as
-    | { id: number; expires_at: string | null }
-    | undefined;
+    { id: number; expires_at: string | null } | undefined;
   // A live invite already holds its seat; anyone else needs a free one.
   const heldSeat = !!invite && live(invite.expires_at);
   if (!heldSeat && !seatsFree(hub, targetId)) throw invalid({ code: spaceTexts.noSeats });
@@ -285,8 +276,7 @@ export function setHidden(hub: Hub, userId: number, connectionId: number, boardI
 
 function memberRole(hub: Hub, workspaceId: number, userId: number): string | null {
   const row = hub.db.prepare("SELECT role FROM workspace_members WHERE workspace_id = ? AND user_id = ?").get(workspaceId, userId) as
-    | { role: string }
-    | undefined;
+    { role: string } | undefined;
   return row?.role ?? null;
 }
 
@@ -307,4 +297,3 @@ export function spaceFor(hub: Hub, userId: number, asked: unknown): number | nul
   if (!Number.isInteger(id) || memberRole(hub, id, userId) === null) throw notFound("That space doesn't exist.");
   return mayMakeIn(hub, id, userId) ? id : null;
 }
-

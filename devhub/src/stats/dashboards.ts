@@ -61,8 +61,12 @@ export function checkFilter(value: unknown): ReportFilter {
   if (bundles) out.bundle_ids = bundles.map(Number);
   const tags = list("tags", isText);
   if (tags) out.tags = tags as string[];
-  const boards = list("boards", (b) => typeof b === "object" && b !== null && isId((b as Record<string, unknown>).connection_id) && isText((b as Record<string, unknown>).board_id));
-  if (boards) out.boards = (boards as { connection_id: unknown; board_id: string }[]).map((b) => ({ connection_id: String(b.connection_id), board_id: b.board_id }));
+  const boards = list(
+    "boards",
+    (b) => typeof b === "object" && b !== null && isId((b as Record<string, unknown>).connection_id) && isText((b as Record<string, unknown>).board_id),
+  );
+  if (boards)
+    out.boards = (boards as { connection_id: unknown; board_id: string }[]).map((b) => ({ connection_id: String(b.connection_id), board_id: b.board_id }));
   return normalFilter(out);
 }
 
@@ -70,7 +74,9 @@ type Row = { id: number; name: string; filter: string };
 const fromRow = (r: Row): Dashboard => ({ id: r.id, name: r.name, filter: parseJson<ReportFilter>(r.filter, { range: "this_month" }) });
 
 export function listDashboards(hub: Hub, userId: number): Dashboard[] {
-  return (tables(hub.db).prepare("SELECT id, name, filter FROM dashboards WHERE user_id = ? ORDER BY name COLLATE NOCASE, id").all(userId) as Row[]).map(fromRow);
+  return (tables(hub.db).prepare("SELECT id, name, filter FROM dashboards WHERE user_id = ? ORDER BY name COLLATE NOCASE, id").all(userId) as Row[]).map(
+    fromRow,
+  );
 }
 
 export function findDashboard(hub: Hub, userId: number, id: number): Dashboard {

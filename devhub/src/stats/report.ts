@@ -160,7 +160,12 @@ export function reportAnswer(hub: Hub, userId: number, filter: ReportFilter, zon
 
   const fromMs = span ? dayStartIn(zone, span[0]) : -Infinity;
   const toMs = span ? dayStartIn(zone, span[1] + 1) : Infinity;
-  const { rows, cards } = startRows(hub, userId, Number.isFinite(fromMs) ? fromMs : Number.MIN_SAFE_INTEGER, Number.isFinite(toMs) ? toMs : Number.MAX_SAFE_INTEGER);
+  const { rows, cards } = startRows(
+    hub,
+    userId,
+    Number.isFinite(fromMs) ? fromMs : Number.MIN_SAFE_INTEGER,
+    Number.isFinite(toMs) ? toMs : Number.MAX_SAFE_INTEGER,
+  );
 
   const days = new Map<number, number>();
   const byBoard = new Map<string, { name: string; worked: number; entries: number }>();
@@ -276,10 +281,14 @@ export function reportAnswer(hub: Hub, userId: number, filter: ReportFilter, zon
       })
       .sort(byWorked),
     presets: [...presetRows]
-      .map(([id, p]) => ({ preset_id: id, name: presets.get(id) ?? "", worked_seconds: p.worked, jobs: p.jobs, nudge: presetNudge(hub, userId, id, jobs.values()) }))
+      .map(([id, p]) => ({
+        preset_id: id,
+        name: presets.get(id) ?? "",
+        worked_seconds: p.worked,
+        jobs: p.jobs,
+        nudge: presetNudge(hub, userId, id, jobs.values()),
+      }))
       .sort(byWorked),
-    bundles: [...byBundle]
-      .map(([id, b]) => ({ bundle_id: id, name: bundles.get(id) ?? "", worked_seconds: b.worked, entries: b.entries }))
-      .sort(byWorked),
+    bundles: [...byBundle].map(([id, b]) => ({ bundle_id: id, name: bundles.get(id) ?? "", worked_seconds: b.worked, entries: b.entries })).sort(byWorked),
   };
 }

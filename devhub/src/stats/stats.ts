@@ -126,9 +126,11 @@ const tables = tablesOnFirstUse((db, hub: Hub) => {
     }
     db.exec(schema);
   })();
-  const missing = db
-    .prepare("SELECT id, user_id, record FROM sessions WHERE id NOT IN (SELECT session_id FROM session_figures)")
-    .all() as { id: number; user_id: number; record: string }[];
+  const missing = db.prepare("SELECT id, user_id, record FROM sessions WHERE id NOT IN (SELECT session_id FROM session_figures)").all() as {
+    id: number;
+    user_id: number;
+    record: string;
+  }[];
   db.transaction(() => {
     for (const row of missing) writeFigures(hub, row.user_id, { ...parseJson<Session>(row.record, {} as Session), id: row.id });
   })();
@@ -220,25 +222,66 @@ function writeFigures(hub: Hub, userId: number, s: Session): void {
   const connection = s.connection_id === null || s.connection_id === undefined ? null : String(s.connection_id);
   const boardKey = s.board_id ? `${connection}:${s.board_id}` : null;
   const isPrivate = s.private ? 1 : 0;
-  const card = [connection, s.board_id ?? null, s.task_id ?? null, isPrivate, s.billing?.client_name ?? null, s.task_title ?? null, s.board_name ?? null] as const;
+  const card = [
+    connection,
+    s.board_id ?? null,
+    s.task_id ?? null,
+    isPrivate,
+    s.billing?.client_name ?? null,
+    s.task_title ?? null,
+    s.board_name ?? null,
+  ] as const;
   statement(
     db,
     `INSERT OR REPLACE INTO session_figures (session_id, user_id, status, started_at, ended_at, worked, travel, interrupted, breaks, blocks,
        stopped_early, interruptions, private, connection_id, board_id, board_key, board_name, task_id, task_title, client_name, mode,
        allotted_minutes, amount_cents, currency) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
   ).run(
-    s.id, userId, s.status, s.started_at, s.ended_at, f.worked, f.travel, f.interrupted, f.breaks, f.blocks, f.stoppedEarly, f.interruptions,
-    isPrivate, connection, card[1], boardKey, card[6], card[2], card[5], card[4], s.mode ?? "open",
-    s.mode === "allotted" ? Math.round(Number(s.work_minutes) || 0) : 0, moneyCents(s.amount), s.currency ?? null,
+    s.id,
+    userId,
+    s.status,
+    s.started_at,
+    s.ended_at,
+    f.worked,
+    f.travel,
+    f.interrupted,
+    f.breaks,
+    f.blocks,
+    f.stoppedEarly,
+    f.interruptions,
+    isPrivate,
+    connection,
+    card[1],
+    boardKey,
+    card[6],
+    card[2],
+    card[5],
+    card[4],
+    s.mode ?? "open",
+    s.mode === "allotted" ? Math.round(Number(s.work_minutes) || 0) : 0,
+    moneyCents(s.amount),
+    s.currency ?? null,
   );
   statement(
     db,
     `INSERT INTO figure_rows (user_id, started_at, session_id, board_key, card, status, worked, travel, billed, private_worked, interrupted,
        breaks, blocks, stopped_early, interruptions) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
   ).run(
-    userId, s.started_at, s.id, boardKey, cardId(db, card, boardKey), statusCodes[s.status], f.worked, f.travel, s.status === "billed" ? f.worked : 0,
+    userId,
+    s.started_at,
+    s.id,
+    boardKey,
+    cardId(db, card, boardKey),
+    statusCodes[s.status],
+    f.worked,
+    f.travel,
+    s.status === "billed" ? f.worked : 0,
     isPrivate ? f.worked : 0,
-    f.interrupted, f.breaks, f.blocks, f.stoppedEarly, f.interruptions,
+    f.interrupted,
+    f.breaks,
+    f.blocks,
+    f.stoppedEarly,
+    f.interruptions,
   );
   const addReason = statement(db, "INSERT INTO figure_reasons (user_id, started_at, session_id, n, board_key, reason, ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
   f.interrupts.forEach((i, n) => {
@@ -252,7 +295,7 @@ function writeFigures(hub: Hub, userId: number, s: Session): void {
   for (const size of [hourMs, quarterMs]) {
     const slots = new Map<number, [number, number]>();
     const split = (a: number, b: number, which: 0 | 1) => {
-      for (let at = a; at < b; ) {
+      for (let at = a; at < b;) {
         const slot = Math.floor(at / size) * size;
         const next = Math.min(b, slot + size);
         const cell = slots.get(slot) ?? [0, 0];

@@ -51,7 +51,8 @@ function reportFilter(query: Record<string, unknown>) {
     tags: list(query.tags),
     boards,
   };
-  if ((raw.from === undefined) !== (raw.to === undefined)) throw invalid({ [raw.from === undefined ? "from" : "to"]: "Give both ends of the range, or neither." });
+  if ((raw.from === undefined) !== (raw.to === undefined))
+    throw invalid({ [raw.from === undefined ? "from" : "to"]: "Give both ends of the range, or neither." });
   for (const status of (raw.status ?? []) as unknown[]) {
     if (!(reportStatuses as readonly unknown[]).includes(status)) throw invalid({ status: "Pick tracked, unbilled or billed." });
   }

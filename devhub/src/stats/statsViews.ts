@@ -6,7 +6,21 @@ import type { Hub } from "../core/hub.ts";
 import { invalid, notFound } from "../core/http.ts";
 import { spaceTexts } from "../spaces/spaces.ts";
 import { seesBoardPrices } from "../boards/prices.ts";
-import { cardSums, cardTotals, dayKey, dayOfText, dayStartIn, hourSums, reasonSums, slotGrain, spanDays, sums, workedIn, zonedDay, type BoardScope } from "./stats.ts";
+import {
+  cardSums,
+  cardTotals,
+  dayKey,
+  dayOfText,
+  dayStartIn,
+  hourSums,
+  reasonSums,
+  slotGrain,
+  spanDays,
+  sums,
+  workedIn,
+  zonedDay,
+  type BoardScope,
+} from "./stats.ts";
 import { settingsOf } from "../sessions/sessions.ts";
 
 // ── Spaces ─────────────────────────────────────────────────────────────────
@@ -20,7 +34,9 @@ export function spaceFilter(hub: Hub, userId: number, space: unknown): BoardScop
   if (space === undefined || space === "" || space === "all") return { kind: "all" };
   if (typeof space !== "string") throw invalid({ space: "Pick all, personal, work or one of your spaces." });
   const shares = hub.db.prepare("SELECT connection_id, board_id, workspace_id FROM board_shares").all() as {
-    connection_id: number; board_id: string; workspace_id: number;
+    connection_id: number;
+    board_id: string;
+    workspace_id: number;
   }[];
   const mine = new Set(
     (hub.db.prepare("SELECT workspace_id FROM workspace_members WHERE user_id = ?").all(userId) as { workspace_id: number }[]).map((r) => r.workspace_id),
@@ -45,18 +61,34 @@ export function dateParam(value: unknown, field: string): number {
 // ── Figures ────────────────────────────────────────────────────────────────
 
 const emptyWeek = (): WeekFigures => ({
-  worked_seconds: 0, travel_seconds: 0, interrupted_seconds: 0, break_seconds: 0, billed_seconds: 0,
-  blocks_completed: 0, stopped_early: 0, interruptions: 0, entries: 0,
+  worked_seconds: 0,
+  travel_seconds: 0,
+  interrupted_seconds: 0,
+  break_seconds: 0,
+  billed_seconds: 0,
+  blocks_completed: 0,
+  stopped_early: 0,
+  interruptions: 0,
+  entries: 0,
 });
 const emptySpan = (): SpanFigures => ({
-  worked_seconds: 0, billed_seconds: 0, private_seconds: 0, interrupted_seconds: 0, break_seconds: 0,
-  entries: 0, blocks_completed: 0, stopped_early: 0, interruptions: 0,
+  worked_seconds: 0,
+  billed_seconds: 0,
+  private_seconds: 0,
+  interrupted_seconds: 0,
+  break_seconds: 0,
+  entries: 0,
+  blocks_completed: 0,
+  stopped_early: 0,
+  interruptions: 0,
 });
 
 /** One row of `sums` (after its group columns) added into a figures record. */
 function addSums(to: Partial<WeekFigures & SpanFigures>, r: readonly unknown[], at = 0): void {
   const v = (i: number) => Number(r[at + i]) || 0;
-  const add = (k: keyof (WeekFigures & SpanFigures), n: number) => { if (k in to) (to as Record<string, number>)[k] += n; };
+  const add = (k: keyof (WeekFigures & SpanFigures), n: number) => {
+    if (k in to) (to as Record<string, number>)[k] += n;
+  };
   add("worked_seconds", v(0));
   add("travel_seconds", v(1));
   add("interrupted_seconds", v(2));
@@ -75,17 +107,32 @@ function reasonsOf(hub: Hub, userId: number, from: number, to: number, scope: Bo
     .sort((a, b) => b.seconds - a.seconds || b.count - a.count || a.reason.localeCompare(b.reason));
 }
 
-
 function boardRows(hub: Hub, userId: number, from: number, to: number, scope: BoardScope) {
   return sums(hub, userId, from, to, scope, ["connection_id", "board_id", "private"], ["MAX(board_name)"])
     .filter((r) => r[1] !== null && r[2] === 0)
-    .map((r) => ({ connection_id: String(r[0] ?? ""), board_id: String(r[1]), board_name: String(r[3] ?? ""), worked_seconds: Number(r[4]), entries: Number(r[13]) }))
+    .map((r) => ({
+      connection_id: String(r[0] ?? ""),
+      board_id: String(r[1]),
+      board_name: String(r[3] ?? ""),
+      worked_seconds: Number(r[4]),
+      entries: Number(r[13]),
+    }))
     .sort((a, b) => b.worked_seconds - a.worked_seconds || a.board_name.localeCompare(b.board_name));
 }
 
 // ── Worth a look ───────────────────────────────────────────────────────────
 
-type TaskWeek = { connection_id: string | null; board_id: string | null; task_id: string; task_title: string; board_name: string; worked: number; interrupted: number; allotted: number; days: Set<number> };
+type TaskWeek = {
+  connection_id: string | null;
+  board_id: string | null;
+  task_id: string;
+  task_title: string;
+  board_name: string;
+  worked: number;
+  interrupted: number;
+  allotted: number;
+  days: Set<number>;
+};
 
 function taskWeeks(hub: Hub, userId: number, from: number, to: number, scope: BoardScope, zone: string): Map<string, TaskWeek> {
   const tasks = new Map<string, TaskWeek>();
@@ -96,8 +143,15 @@ function taskWeeks(hub: Hub, userId: number, from: number, to: number, scope: Bo
     if (r[2] === null || r[4] === 1) continue;
     const k = `${r[0]}:${r[1]}:${r[2]}`;
     const t = tasks.get(k) ?? {
-      connection_id: r[0] === null ? null : String(r[0]), board_id: r[1] === null ? null : String(r[1]), task_id: String(r[2]),
-      task_title: String(r[5] ?? ""), board_name: String(r[6] ?? ""), worked: 0, interrupted: 0, allotted: 0, days: new Set<number>(),
+      connection_id: r[0] === null ? null : String(r[0]),
+      board_id: r[1] === null ? null : String(r[1]),
+      task_id: String(r[2]),
+      task_title: String(r[5] ?? ""),
+      board_name: String(r[6] ?? ""),
+      worked: 0,
+      interrupted: 0,
+      allotted: 0,
+      days: new Set<number>(),
     };
     t.worked += Number(r[8]);
     t.interrupted += Number(r[10]);
@@ -123,19 +177,32 @@ export function weekFlags(tasks: ReadonlyMap<string, TaskWeek>, before: { cards:
   const flag = (kind: string, t: TaskWeek, sentence: string) => {
     const key = `${kind}:${t.connection_id}:${t.board_id}:${t.task_id}`;
     if (dismissed.has(key)) return;
-    flags.push({ key, kind, sentence, task_title: t.task_title, board_name: t.board_name, connection_id: t.connection_id, board_id: t.board_id, task_id: t.task_id });
+    flags.push({
+      key,
+      kind,
+      sentence,
+      task_title: t.task_title,
+      board_name: t.board_name,
+      connection_id: t.connection_id,
+      board_id: t.board_id,
+      task_id: t.task_id,
+    });
   };
   const byWorked = [...tasks.values()].sort((a, b) => b.worked - a.worked);
-  for (const t of byWorked) if (t.allotted > 0 && t.worked > 1.5 * t.allotted) {
-    flag("well_over", t, `${formatDuration(t.worked)} against ${formatDuration(t.allotted)} allotted.`);
-  }
+  for (const t of byWorked)
+    if (t.allotted > 0 && t.worked > 1.5 * t.allotted) {
+      flag("well_over", t, `${formatDuration(t.worked)} against ${formatDuration(t.allotted)} allotted.`);
+    }
   for (const t of byWorked) if (t.days.size >= 4) flag("keeps_coming_back", t, `Worked on ${t.days.size} days this week.`);
-  if (usual !== null) for (const t of byWorked) if (t.worked >= 7200 && t.worked >= 3 * usual) {
-    flag("bigger_than_usual", t, `${formatDuration(t.worked)} this week; a card usually takes ${formatDuration(usual)}.`);
-  }
-  for (const t of byWorked) if (t.interrupted > t.worked && t.worked >= 1800 && t.interrupted >= 1800) {
-    flag("mostly_interrupted", t, `${formatDuration(t.interrupted)} interrupted against ${formatDuration(t.worked)} worked.`);
-  }
+  if (usual !== null)
+    for (const t of byWorked)
+      if (t.worked >= 7200 && t.worked >= 3 * usual) {
+        flag("bigger_than_usual", t, `${formatDuration(t.worked)} this week; a card usually takes ${formatDuration(usual)}.`);
+      }
+  for (const t of byWorked)
+    if (t.interrupted > t.worked && t.worked >= 1800 && t.interrupted >= 1800) {
+      flag("mostly_interrupted", t, `${formatDuration(t.interrupted)} interrupted against ${formatDuration(t.worked)} worked.`);
+    }
   return flags;
 }
 
@@ -269,7 +336,6 @@ function groupsOf(hub: Hub, userId: number, from: number, to: number, scope: Boa
     if (clientName !== null) add(client, text(clientName), text(clientName), null, r);
     if (taskId !== null) add(task, `${text(connection)}:${text(boardId)}:${text(taskId)}`, text(title), text(boardName), r);
   }
-  const sorted = (groups: Map<string, GroupRow>) =>
-    [...groups.values()].sort((a, b) => b.worked_seconds - a.worked_seconds || a.name.localeCompare(b.name));
+  const sorted = (groups: Map<string, GroupRow>) => [...groups.values()].sort((a, b) => b.worked_seconds - a.worked_seconds || a.name.localeCompare(b.name));
   return { board: sorted(board), client: sorted(client), task: sorted(task) };
 }

@@ -35,7 +35,16 @@ function commentsDb(hub: Hub): Db {
   return tables(boardsDb(hub));
 }
 
-type CommentRow = { seq: number; board_seq: number; task_id: string; author_id: number | null; author_name: string; body: string; created_at: string; edited_at: string | null };
+type CommentRow = {
+  seq: number;
+  board_seq: number;
+  task_id: string;
+  author_id: number | null;
+  author_name: string;
+  body: string;
+  created_at: string;
+  edited_at: string | null;
+};
 
 export const maxCommentLength = 10_000;
 const mentionPattern = /<@(\d+)>/g;
@@ -75,7 +84,9 @@ function commentOf(hub: Hub, board: BoardRow, row: CommentRow, viewerId: number,
   return {
     id: String(row.seq),
     body: row.body,
-    mentions: mentionedIds(row.body).filter((id) => people.has(id)).map((id) => ({ id, name: people.get(id)! })),
+    mentions: mentionedIds(row.body)
+      .filter((id) => people.has(id))
+      .map((id) => ({ id, name: people.get(id)! })),
     author_name: author ?? row.author_name,
     author: author !== null ? { id: row.author_id, name: author } : null,
     mine,
@@ -97,7 +108,9 @@ export function readComments(hub: Hub, board: BoardRow, taskId: string, viewerId
   const list = rows(hub, board, taskId);
   const last = list.at(-1)?.seq ?? 0;
   commentsDb(hub)
-    .prepare("INSERT INTO task_comment_reads (user_id, board_seq, task_id, read_seq) VALUES (?, ?, ?, ?) ON CONFLICT (user_id, board_seq, task_id) DO UPDATE SET read_seq = MAX(read_seq, excluded.read_seq)")
+    .prepare(
+      "INSERT INTO task_comment_reads (user_id, board_seq, task_id, read_seq) VALUES (?, ?, ?, ?) ON CONFLICT (user_id, board_seq, task_id) DO UPDATE SET read_seq = MAX(read_seq, excluded.read_seq)",
+    )
     .run(viewerId, board.seq, taskId, last);
   const people = peopleOf(hub, board, viewerId);
   return list.map((r) => commentOf(hub, board, r, viewerId, people));
@@ -108,8 +121,15 @@ registerTaskDecorator((hub, board, row, viewerId) => {
   const db = commentsDb(hub);
   const count = (statement(db, "SELECT COUNT(*) AS n FROM task_comments WHERE board_seq = ? AND task_id = ?").get(board.seq, row.id) as { n: number }).n;
   if (viewerId === null) return { comment_count: count };
-  const read = (statement(db, "SELECT read_seq FROM task_comment_reads WHERE user_id = ? AND board_seq = ? AND task_id = ?").get(viewerId, board.seq, row.id) as { read_seq: number } | undefined)?.read_seq ?? 0;
-  const unread = !!statement(db, "SELECT 1 FROM task_comments WHERE board_seq = ? AND task_id = ? AND seq > ? AND (author_id IS NULL OR author_id <> ?) LIMIT 1").get(board.seq, row.id, read, viewerId);
+  const read =
+    (
+      statement(db, "SELECT read_seq FROM task_comment_reads WHERE user_id = ? AND board_seq = ? AND task_id = ?").get(viewerId, board.seq, row.id) as
+        { read_seq: number } | undefined
+    )?.read_seq ?? 0;
+  const unread = !!statement(
+    db,
+    "SELECT 1 FROM task_comments WHERE board_seq = ? AND task_id = ? AND seq > ? AND (author_id IS NULL OR author_id <> ?) LIMIT 1",
+  ).get(board.seq, row.id, read, viewerId);
   return { comment_count: count, comments_unread: unread };
 });
 
@@ -130,8 +150,14 @@ export function addComment(hub: Hub, board: BoardRow, task: TaskRow, author: { i
   const db = commentsDb(hub);
   const earlier = rows(hub, board, task.id);
   const at = hub.clock.iso();
-  const seq = Number(db.prepare("INSERT INTO task_comments (board_seq, task_id, author_id, author_name, body, created_at) VALUES (?, ?, ?, ?, ?, ?)").run(board.seq, task.id, author.id, author.name, body, at).lastInsertRowid);
-  db.prepare("INSERT INTO task_comment_reads (user_id, board_seq, task_id, read_seq) VALUES (?, ?, ?, ?) ON CONFLICT (user_id, board_seq, task_id) DO UPDATE SET read_seq = MAX(read_seq, excluded.read_seq)").run(author.id, board.seq, task.id, seq);
+  const seq = Number(
+    db
+      .prepare("INSERT INTO task_comments (board_seq, task_id, author_id, author_name, body, created_at) VALUES (?, ?, ?, ?, ?, ?)")
+      .run(board.seq, task.id, author.id, author.name, body, at).lastInsertRowid,
+  );
+  db.prepare(
+    "INSERT INTO task_comment_reads (user_id, board_seq, task_id, read_seq) VALUES (?, ?, ?, ?) ON CONFLICT (user_id, board_seq, task_id) DO UPDATE SET read_seq = MAX(read_seq, excluded.read_seq)",
+  ).run(author.id, board.seq, task.id, seq);
 
   const people = peopleOf(hub, board, author.id);
   const title = recordOf(task).title;
@@ -154,7 +180,8 @@ export function addComment(hub: Hub, board: BoardRow, task: TaskRow, author: { i
 
 function ownComment(hub: Hub, board: BoardRow, taskId: string, commentId: string, userId: number): CommentRow {
   const row = /^\d+$/.test(commentId)
-    ? (commentsDb(hub).prepare("SELECT * FROM task_comments WHERE board_seq = ? AND task_id = ? AND seq = ?").get(board.seq, taskId, Number(commentId)) as CommentRow | undefined)
+    ? (commentsDb(hub).prepare("SELECT * FROM task_comments WHERE board_seq = ? AND task_id = ? AND seq = ?").get(board.seq, taskId, Number(commentId)) as
+        CommentRow | undefined)
     : undefined;
   if (!row) throw notFound("That comment doesn't exist.");
   if (row.author_id !== userId) throw forbidden("Only its author can change or delete a comment.");

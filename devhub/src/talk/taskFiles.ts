@@ -100,23 +100,54 @@ const sizeText = (bytes: number): string => (bytes >= 1024 ** 3 ? `${Math.round(
 
 export const fileLimitTexts = {
   cardFull: (most: number) => `This card already holds ${most} files, the most a card takes. Delete one to add another.`,
-  accountFull: (most: number) => `That would take your files past ${sizeText(most)}, the most your account keeps. Delete files you no longer need to make room.`,
+  accountFull: (most: number) =>
+    `That would take your files past ${sizeText(most)}, the most your account keeps. Delete files you no longer need to make room.`,
 };
 
 type FileRow = {
-  seq: number; board_seq: number; task_id: string; id: string; title: string; mime: string; size: number;
-  uploader_id: number | null; uploader_name: string | null; source: string | null; created_at: string;
+  seq: number;
+  board_seq: number;
+  task_id: string;
+  id: string;
+  title: string;
+  mime: string;
+  size: number;
+  uploader_id: number | null;
+  uploader_name: string | null;
+  source: string | null;
+  created_at: string;
 };
 
 /** Types by extension: what the file is served as. Anything else is served as plain bytes. */
 const types: Record<string, string> = {
-  jpg: "image/jpeg", jpeg: "image/jpeg", png: "image/png", webp: "image/webp", gif: "image/gif", heic: "image/heic", heif: "image/heif",
-  pdf: "application/pdf", txt: "text/plain; charset=utf-8", csv: "text/csv; charset=utf-8", rtf: "application/rtf",
-  doc: "application/msword", docx: "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-  xls: "application/vnd.ms-excel", xlsx: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-  ppt: "application/vnd.ms-powerpoint", pptx: "application/vnd.openxmlformats-officedocument.presentationml.presentation",
-  odt: "application/vnd.oasis.opendocument.text", ods: "application/vnd.oasis.opendocument.spreadsheet", odp: "application/vnd.oasis.opendocument.presentation",
-  mp4: "video/mp4", mov: "video/quicktime", m4v: "video/x-m4v", webm: "video/webm", m4a: "audio/mp4", mp3: "audio/mpeg", wav: "audio/wav", aac: "audio/aac",
+  jpg: "image/jpeg",
+  jpeg: "image/jpeg",
+  png: "image/png",
+  webp: "image/webp",
+  gif: "image/gif",
+  heic: "image/heic",
+  heif: "image/heif",
+  pdf: "application/pdf",
+  txt: "text/plain; charset=utf-8",
+  csv: "text/csv; charset=utf-8",
+  rtf: "application/rtf",
+  doc: "application/msword",
+  docx: "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+  xls: "application/vnd.ms-excel",
+  xlsx: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+  ppt: "application/vnd.ms-powerpoint",
+  pptx: "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+  odt: "application/vnd.oasis.opendocument.text",
+  ods: "application/vnd.oasis.opendocument.spreadsheet",
+  odp: "application/vnd.oasis.opendocument.presentation",
+  mp4: "video/mp4",
+  mov: "video/quicktime",
+  m4v: "video/x-m4v",
+  webm: "video/webm",
+  m4a: "audio/mp4",
+  mp3: "audio/mpeg",
+  wav: "audio/wav",
+  aac: "audio/aac",
 };
 export const fileTypeOf = (title: string): string => types[extensionOf(title)] ?? "application/octet-stream";
 
@@ -151,7 +182,10 @@ function attachmentOf(hub: Hub, board: BoardRow, row: FileRow, viewerId: number 
 }
 
 export function taskFiles(hub: Hub, board: BoardRow, taskId: string, viewerId: number | null): Attachment[] {
-  const rows = statement(filesDb(hub), "SELECT seq, board_seq, task_id, id, title, mime, size, uploader_id, uploader_name, source, created_at FROM task_files WHERE board_seq = ? AND task_id = ? ORDER BY seq").all(board.seq, taskId) as FileRow[];
+  const rows = statement(
+    filesDb(hub),
+    "SELECT seq, board_seq, task_id, id, title, mime, size, uploader_id, uploader_name, source, created_at FROM task_files WHERE board_seq = ? AND task_id = ? ORDER BY seq",
+  ).all(board.seq, taskId) as FileRow[];
   return rows.map((r) => attachmentOf(hub, board, r, viewerId));
 }
 
@@ -189,8 +223,22 @@ export function addTaskFile(hub: Hub, board: BoardRow, taskId: string, uploader:
     const used = (statement(db, "SELECT coalesce(sum(size), 0) AS n FROM task_files WHERE added_by = ?").get(uploader.id) as { n: number }).n;
     if (used + file.bytes.byteLength > most.perUserBytes) throw invalid({ file: fileLimitTexts.accountFull(most.perUserBytes) });
     const made = db
-      .prepare("INSERT INTO task_files (board_seq, task_id, id, title, mime, size, bytes, uploader_id, uploader_name, source, created_at, added_by) VALUES (?, ?, ?, ?, ?, ?, X'', ?, ?, ?, ?, ?)")
-      .run(board.seq, taskId, id, title, mime, file.bytes.byteLength, native ? uploader.id : null, native ? uploader.name : null, source, hub.clock.iso(), uploader.id);
+      .prepare(
+        "INSERT INTO task_files (board_seq, task_id, id, title, mime, size, bytes, uploader_id, uploader_name, source, created_at, added_by) VALUES (?, ?, ?, ?, ?, ?, X'', ?, ?, ?, ?, ?)",
+      )
+      .run(
+        board.seq,
+        taskId,
+        id,
+        title,
+        mime,
+        file.bytes.byteLength,
+        native ? uploader.id : null,
+        native ? uploader.name : null,
+        source,
+        hub.clock.iso(),
+        uploader.id,
+      );
     writeChunks(db, Number(made.lastInsertRowid), file.bytes);
     return db.prepare("SELECT * FROM task_files WHERE id = ?").get(id) as FileRow;
   })();
@@ -198,10 +246,15 @@ export function addTaskFile(hub: Hub, board: BoardRow, taskId: string, uploader:
 }
 
 export function deleteTaskFile(hub: Hub, board: BoardRow, taskId: string, fileId: string, userId: number): void {
-  const row = filesDb(hub).prepare("SELECT * FROM task_files WHERE board_seq = ? AND task_id = ? AND id = ?").get(board.seq, taskId, fileId) as FileRow | undefined;
+  const row = filesDb(hub).prepare("SELECT * FROM task_files WHERE board_seq = ? AND task_id = ? AND id = ?").get(board.seq, taskId, fileId) as
+    FileRow | undefined;
   if (!row) throw notFound("That file isn't on this task.");
   if (!mayDelete(hub, board, row, userId)) {
-    throw forbidden(row.source !== null ? `This file is kept by ${row.source}; delete it there.` : "Only the person who added this file, or the board's owner, can delete it.");
+    throw forbidden(
+      row.source !== null
+        ? `This file is kept by ${row.source}; delete it there.`
+        : "Only the person who added this file, or the board's owner, can delete it.",
+    );
   }
   filesDb(hub).prepare("DELETE FROM task_files WHERE seq = ?").run(row.seq);
 }

@@ -27,17 +27,22 @@ function taskOf(ctx: Ctx): { board: BoardRow; task: ReturnType<typeof taskRow> }
 }
 
 export function taskTalkRoutes(router: Router): void {
-  router.post(`${T}/attachments`, async (ctx) => {
-    const { board, task } = taskOf(ctx);
-    if (ctx.body.kind !== "form") throw badRequest("Send the file as a form with the field “file”.");
-    const file = ctx.body.value.get("file");
-    if (!file || typeof file === "string") throw badRequest("Send the file as a form with the field “file”.");
-    const me = userRow(ctx.hub, ctx.caller.userId);
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const made = addTaskFile(ctx.hub, board, task.id, { id: me.id, name: me.name }, { title: file.name, mime: file.type, bytes }, me.id);
-    taskChanged(ctx.hub, board.connection_id, board.id, task.id);
-    return json({ data: made }, 201);
-  }, "verified", formBody(maxUploadBytes));
+  router.post(
+    `${T}/attachments`,
+    async (ctx) => {
+      const { board, task } = taskOf(ctx);
+      if (ctx.body.kind !== "form") throw badRequest("Send the file as a form with the field “file”.");
+      const file = ctx.body.value.get("file");
+      if (!file || typeof file === "string") throw badRequest("Send the file as a form with the field “file”.");
+      const me = userRow(ctx.hub, ctx.caller.userId);
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const made = addTaskFile(ctx.hub, board, task.id, { id: me.id, name: me.name }, { title: file.name, mime: file.type, bytes }, me.id);
+      taskChanged(ctx.hub, board.connection_id, board.id, task.id);
+      return json({ data: made }, 201);
+    },
+    "verified",
+    formBody(maxUploadBytes),
+  );
 
   router.delete(`${T}/attachments/:attachment_id`, (ctx) => {
     const { board, task } = taskOf(ctx);
@@ -62,7 +67,10 @@ export function taskTalkRoutes(router: Router): void {
       }
       if (range === null) return streamReply(200, fileBytes(hub, file, 0, file.size - 1), file.size, headers);
       const length = range.end - range.start + 1;
-      return streamReply(206, fileBytes(hub, file, range.start, range.end), length, { ...headers, "content-range": `bytes ${range.start}-${range.end}/${file.size}` });
+      return streamReply(206, fileBytes(hub, file, range.start, range.end), length, {
+        ...headers,
+        "content-range": `bytes ${range.start}-${range.end}/${file.size}`,
+      });
     },
     "public",
   );
@@ -131,7 +139,14 @@ export function taskTalkTestRoutes(router: Router): void {
       const f = fields(ctx.body);
       const me = userRow(ctx.hub, ctx.caller.userId);
       const bytes = new Uint8Array(Buffer.from(typeof f.base64 === "string" ? f.base64 : "", "base64"));
-      const made = addTaskFile(ctx.hub, board, task.id, { id: me.id, name: me.name }, { title: typeof f.title === "string" ? f.title : "", mime: "", bytes }, me.id);
+      const made = addTaskFile(
+        ctx.hub,
+        board,
+        task.id,
+        { id: me.id, name: me.name },
+        { title: typeof f.title === "string" ? f.title : "", mime: "", bytes },
+        me.id,
+      );
       return json({ data: made }, 201);
     },
     "signed-in",

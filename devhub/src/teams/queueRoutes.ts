@@ -19,9 +19,7 @@ function isQueueItem(value: unknown): value is QueueItem {
 }
 
 function readQueue(hub: Hub, userId: number): { items: QueueItem[]; run: QueueRun | null } {
-  const row = hub.db.prepare("SELECT items, run FROM queues WHERE user_id = ?").get(userId) as
-    | { items: string; run: string | null }
-    | undefined;
+  const row = hub.db.prepare("SELECT items, run FROM queues WHERE user_id = ?").get(userId) as { items: string; run: string | null } | undefined;
   return { items: parseJson<QueueItem[]>(row?.items, []), run: parseJson<QueueRun | null>(row?.run, null) };
 }
 
@@ -72,7 +70,8 @@ function sprintProblem(sprint: Sprint): string | null {
   if (on > 1) return "Only one sprint card is on at a time.";
   const held = (sprint.held ?? { queue: [], shared: [] }) as Partial<Sprint["held"]>;
   if (!Array.isArray(held.queue) || !Array.isArray(held.shared)) return "A sprint keeps what it holds as two lists.";
-  if (!held.queue.every((h) => !!h && isQueueItem(h.item) && Number.isInteger(h.index) && h.index >= 0)) return "A held queue card needs the card and its place.";
+  if (!held.queue.every((h) => !!h && isQueueItem(h.item) && Number.isInteger(h.index) && h.index >= 0))
+    return "A held queue card needs the card and its place.";
   if (!held.shared.every((h) => !!h && [h.queue_id, h.workspace_id, h.item_id].every(Number.isInteger) && idText(h.board_id) && idText(h.task_id))) {
     return "A held shared item names its queue, space, item, board and task.";
   }

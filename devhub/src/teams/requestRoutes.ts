@@ -4,8 +4,16 @@ import type { Hub } from "../core/hub.ts";
 import { json, noContent, notFound } from "../core/http.ts";
 import { sessionChanged, taskRequestChanged } from "../realtime/events.ts";
 import {
-  answerRequest, editRequest, listRequests, nextInRequest, requestTexts, sendRequest, skipItem, withdrawRequest,
-  type Change, type RequestJson,
+  answerRequest,
+  editRequest,
+  listRequests,
+  nextInRequest,
+  requestTexts,
+  sendRequest,
+  skipItem,
+  withdrawRequest,
+  type Change,
+  type RequestJson,
 } from "./requests.ts";
 import type { Router } from "../core/router.ts";
 import { bodyFor } from "../boards/prices.ts";

@@ -9,9 +9,7 @@ import type { Hub } from "../core/hub.ts";
 import { forbidden, HttpError, invalid, notFound } from "../core/http.ts";
 import { taskChanged } from "../realtime/events.ts";
 import { reachBoard, reachCard } from "../boards/reach.ts";
-import {
-  boardsDb, completeTask, recordOf, taskRow, type BoardRow,
-} from "../boards/boardsStore.ts";
+import { boardsDb, completeTask, recordOf, taskRow, type BoardRow } from "../boards/boardsStore.ts";
 import { foldAt, runningSession, startSession, stopSession } from "../sessions/sessions.ts";
 import { roleIn, settingsOf as spaceSettingsOf } from "../spaces/spaces.ts";
 
@@ -189,9 +187,8 @@ type TaskRef = { connection_id: string; board_id: string; board_name: string; ta
  * to teams they are not in is a 404); null when the space holds no such board.
  */
 function sharedBoard(hub: Hub, workspaceId: number, userId: number, boardId: string): BoardRow | null {
-  const share = hub.db
-    .prepare("SELECT connection_id FROM board_shares WHERE workspace_id = ? AND board_id = ?")
-    .get(workspaceId, boardId) as { connection_id: number } | undefined;
+  const share = hub.db.prepare("SELECT connection_id FROM board_shares WHERE workspace_id = ? AND board_id = ?").get(workspaceId, boardId) as
+    { connection_id: number } | undefined;
   if (!share) return null;
   return reachBoard(hub, userId, share.connection_id, boardId);
 }
@@ -210,8 +207,7 @@ function taskRefOf(hub: Hub, workspaceId: number, userId: number, boardId: unkno
   return { connection_id: String(board.connection_id), board_id: board.id, board_name: board.name, task_id: String(taskId), task_title: title };
 }
 
-const sameTask = (a: { board_id: string; task_id: string }, b: { board_id: string; task_id: string }) =>
-  a.board_id === b.board_id && a.task_id === b.task_id;
+const sameTask = (a: { board_id: string; task_id: string }, b: { board_id: string; task_id: string }) => a.board_id === b.board_id && a.task_id === b.task_id;
 
 export type SendInput = Record<string, unknown>;
 
@@ -269,9 +265,7 @@ export function sendRequest(hub: Hub, workspaceId: number, userId: number, f: Se
     return { change: change(hub, appendTasks(hub, open, tasks), expired), created: false };
   }
 
-  const items: StoredItem[] = queue
-    ? tasks.map((t, i) => ({ ...t, id: i + 1, position: i, status: "pending" as const, note: null }))
-    : [];
+  const items: StoredItem[] = queue ? tasks.map((t, i) => ({ ...t, id: i + 1, position: i, status: "pending" as const, note: null })) : [];
   const record: StoredRecord = {
     kind,
     note,
@@ -295,7 +289,19 @@ function appendTasks(hub: Hub, row: Row, tasks: TaskRef[]): Row {
   let nextId = r.next_item_id ?? items.length + 1;
   if (items.length === 0) {
     const status: ItemStatus = row.status === "accepted" || row.status === "active" ? "current" : "pending";
-    items = [{ id: nextId++, position: 0, connection_id: r.connection_id, board_id: r.board_id, board_name: r.board_name, task_id: r.task_id, task_title: r.task_title, status, note: null }];
+    items = [
+      {
+        id: nextId++,
+        position: 0,
+        connection_id: r.connection_id,
+        board_id: r.board_id,
+        board_name: r.board_name,
+        task_id: r.task_id,
+        task_title: r.task_title,
+        status,
+        note: null,
+      },
+    ];
   }
   const fresh = tasks.filter((t) => !items.some((item) => sameTask(item, t)));
   if (fresh.length === 0) return row;
@@ -344,7 +350,9 @@ export function editRequest(hub: Hub, id: number, userId: number, f: Record<stri
   const next = save(hub, row, row.status, {
     ...r,
     items,
-    ...(first ? { connection_id: first.connection_id, board_id: first.board_id, board_name: first.board_name, task_id: first.task_id, task_title: first.task_title } : {}),
+    ...(first
+      ? { connection_id: first.connection_id, board_id: first.board_id, board_name: first.board_name, task_id: first.task_id, task_title: first.task_title }
+      : {}),
   });
   return change(hub, next, expired);
 }

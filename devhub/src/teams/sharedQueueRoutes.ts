@@ -5,7 +5,17 @@ import { json, noContent, notFound } from "../core/http.ts";
 import { teamChanged } from "../realtime/events.ts";
 import type { Router } from "../core/router.ts";
 import {
-  addItems, checkQueue, createQueue, deleteQueue, holdItem, listQueues, putBack, removeItem, sharedQueueTexts, takeItem, updateQueue,
+  addItems,
+  checkQueue,
+  createQueue,
+  deleteQueue,
+  holdItem,
+  listQueues,
+  putBack,
+  removeItem,
+  sharedQueueTexts,
+  takeItem,
+  updateQueue,
 } from "./sharedQueues.ts";
 import { fields } from "../core/input.ts";
 
@@ -68,7 +78,12 @@ export function sharedQueueRoutes(router: Router): void {
     ({ hub, params, body }) => {
       if (!hub.settings.testControl) throw notFound();
       const f = fields(body);
-      holdItem(hub, idOf(params.item_id, sharedQueueTexts.itemGone), typeof f.user_id === "number" ? f.user_id : null, typeof f.until === "string" ? f.until : null);
+      holdItem(
+        hub,
+        idOf(params.item_id, sharedQueueTexts.itemGone),
+        typeof f.user_id === "number" ? f.user_id : null,
+        typeof f.until === "string" ? f.until : null,
+      );
       return noContent();
     },
     "public",

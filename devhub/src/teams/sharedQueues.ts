@@ -167,7 +167,12 @@ const manages = (hub: Hub, row: QueueRow, userId: number) => row.created_by === 
 /** The queue's audience: everyone in the space, a team's members as they are now, or the chosen people. */
 export function canTake(hub: Hub, row: QueueRow, userId: number): boolean {
   if (row.open) return true;
-  if (row.team_id !== null) return teamsOf(hub, row.workspace_id).find((t) => t.id === row.team_id)?.member_ids.includes(userId) ?? false;
+  if (row.team_id !== null)
+    return (
+      teamsOf(hub, row.workspace_id)
+        .find((t) => t.id === row.team_id)
+        ?.member_ids.includes(userId) ?? false
+    );
   return parseJson<number[]>(row.member_ids, []).includes(userId);
 }
 
@@ -179,8 +184,7 @@ function viewerConnection(hub: Hub, item: Pick<ItemRow, "provider" | "connection
   if (item.provider === "native") return String(item.connection_id);
   if (!cache.has(item.provider)) {
     const own = hub.db.prepare("SELECT id FROM connections WHERE user_id = ? AND provider = ? ORDER BY id LIMIT 1").get(viewerId, item.provider) as
-      | { id: number }
-      | undefined;
+      { id: number } | undefined;
     cache.set(item.provider, own ? String(own.id) : null);
   }
   return cache.get(item.provider) ?? null;
@@ -255,7 +259,9 @@ function reachOf(hub: Hub, viewerId: number): (place: { connection_id: number; b
 export function queueJson(hub: Hub, row: QueueRow, viewerId: number): SharedQueue {
   const cache = new Map<string, string | null>();
   const reached = reachOf(hub, viewerId);
-  const follows = followsOf(row).filter(reached).map((f) => followJson(hub, f));
+  const follows = followsOf(row)
+    .filter(reached)
+    .map((f) => followJson(hub, f));
   return {
     id: row.id,
     workspace_id: row.workspace_id,
@@ -268,7 +274,9 @@ export function queueJson(hub: Hub, row: QueueRow, viewerId: number): SharedQueu
     auto: row.auto === 1,
     follow: follows[0] ?? null,
     follows,
-    items: items(hub, row.id).filter(reached).map((item) => itemJson(hub, item, viewerId, cache)),
+    items: items(hub, row.id)
+      .filter(reached)
+      .map((item) => itemJson(hub, item, viewerId, cache)),
   };
 }
 
@@ -334,8 +342,7 @@ type NewItem = Omit<ItemRow, "id" | "queue_id" | "position" | "taken_by" | "held
 
 function taskItem(hub: Hub, board: BoardRow, taskId: string, now: string): NewItem | null {
   const task = boardsDb(hub).prepare("SELECT * FROM tasks WHERE board_seq = ? AND id = ? AND archived = 0").get(board.seq, taskId) as
-    | { record: string; id: string }
-    | undefined;
+    { record: string; id: string } | undefined;
   if (!task) return null;
   const record = recordOf(task as Parameters<typeof recordOf>[0]);
   return {
@@ -381,7 +388,9 @@ function insertItems(hub: Hub, queueId: number, list: NewItem[], front = false):
   const fresh = list.filter(
     (item, i) =>
       list.findIndex((o) => o.connection_id === item.connection_id && o.board_id === item.board_id && o.task_id === item.task_id) === i &&
-      !db.prepare("SELECT 1 FROM shared_items WHERE queue_id = ? AND connection_id = ? AND board_id = ? AND task_id = ?").get(queueId, item.connection_id, item.board_id, item.task_id),
+      !db
+        .prepare("SELECT 1 FROM shared_items WHERE queue_id = ? AND connection_id = ? AND board_id = ? AND task_id = ?")
+        .get(queueId, item.connection_id, item.board_id, item.task_id),
   );
   if (bounds.n + fresh.length > sharedQueueLimits.items) throw invalid({ items: sharedQueueTexts.tooMany });
   const insert = db.prepare(
@@ -469,10 +478,16 @@ export function updateQueue(hub: Hub, queueId: number, userId: number, f: Record
   } else if (f.unfollow !== undefined) {
     if (!manages(hub, row, userId)) throw forbidden(sharedQueueTexts.manage);
     if (!follows.some((o) => o.id === f.unfollow)) throw invalid({ unfollow: sharedQueueTexts.follow });
-    saveFollows(hub, row, follows.filter((o) => o.id !== f.unfollow));
+    saveFollows(
+      hub,
+      row,
+      follows.filter((o) => o.id !== f.unfollow),
+    );
   } else if (typeof f.auto === "boolean") {
     if (!manages(hub, row, userId)) throw forbidden(sharedQueueTexts.manage);
-    queuesDb(hub).prepare("UPDATE shared_queues SET auto = ? WHERE id = ?").run(f.auto ? 1 : 0, queueId);
+    queuesDb(hub)
+      .prepare("UPDATE shared_queues SET auto = ? WHERE id = ?")
+      .run(f.auto ? 1 : 0, queueId);
   } else if (f.name !== undefined) {
     if (!manages(hub, row, userId)) throw forbidden(sharedQueueTexts.manage);
     queuesDb(hub).prepare("UPDATE shared_queues SET name = ? WHERE id = ?").run(checkName(f.name), queueId);
@@ -574,7 +589,10 @@ function canRead(hub: Hub, userId: number, f: StoredFollow): boolean {
     return false;
   }
   if (board.provider === "native") return true;
-  const links = hub.db.prepare("SELECT id, status FROM connections WHERE user_id = ? AND provider = ?").all(userId, board.provider) as { id: number; status: string }[];
+  const links = hub.db.prepare("SELECT id, status FROM connections WHERE user_id = ? AND provider = ?").all(userId, board.provider) as {
+    id: number;
+    status: string;
+  }[];
   const down = connectionsDb(hub).prepare("SELECT down FROM connection_service WHERE connection_id = ?");
   return links.some((l) => l.status === "ok" && !(down.get(l.id) as { down: string | null } | undefined)?.down);
 }
@@ -593,7 +611,9 @@ export function checkFollows(hub: Hub, queueId: number): { changed: boolean } {
     const nowIso = hub.clock.iso();
     for (const f of follows) {
       if (!f.following) continue;
-      const others = members(hub, row.workspace_id).map((m) => m.user_id).filter((id) => id !== f.by);
+      const others = members(hub, row.workspace_id)
+        .map((m) => m.user_id)
+        .filter((id) => id !== f.by);
       const reader = canRead(hub, f.by, f) ? f.by : (others.find((id) => canRead(hub, id, f)) ?? null);
       f.checked_at = nowIso;
       if (reader === null) {

@@ -179,11 +179,13 @@ export function teamWeek(hub: Hub, workspaceId: number, userId: number, startTex
   const days = Array.from({ length: 7 }, (_, i) => keyOf(addDays(start, i)));
   // The space's boards by their share's row id, which the week's sums are keyed by.
   const spaceBoards = new Map(
-    (hub.db.prepare("SELECT rowid AS id, connection_id, board_id FROM board_shares WHERE workspace_id = ?").all(workspaceId) as {
-      id: number;
-      connection_id: number;
-      board_id: string;
-    }[]).map((s) => [s.id, { connection_id: String(s.connection_id), board_id: s.board_id }]),
+    (
+      hub.db.prepare("SELECT rowid AS id, connection_id, board_id FROM board_shares WHERE workspace_id = ?").all(workspaceId) as {
+        id: number;
+        connection_id: number;
+        board_id: string;
+      }[]
+    ).map((s) => [s.id, { connection_id: String(s.connection_id), board_id: s.board_id }]),
   );
   const people = members(hub, workspaceId);
   // One index range per member (user, status, start), joined to the space's boards and added up in
@@ -253,7 +255,13 @@ export function teamWeek(hub: Hub, workspaceId: number, userId: number, startTex
     const boardId = isPrivate ? null : row.board_id;
     let board = person.boards.find((b) => b.board_id === boardId && b.private === isPrivate);
     if (!board) {
-      board = { board_id: boardId, board_name: isPrivate ? "Private" : boardName(row.connection_id, row.board_id), private: isPrivate, worked_seconds: 0, travel_seconds: 0 };
+      board = {
+        board_id: boardId,
+        board_name: isPrivate ? "Private" : boardName(row.connection_id, row.board_id),
+        private: isPrivate,
+        worked_seconds: 0,
+        travel_seconds: 0,
+      };
       person.boards.push(board);
     }
     board[field] += seconds;

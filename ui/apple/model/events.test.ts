@@ -2,13 +2,30 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { AppleEvent } from "../bridge.ts";
 import {
-  eventStartLabel, eventTimeRange, lateStartMinutes, minutesLeftInEvent, nextLocalMidnight, taskFieldsFromEvent, taskFromEvent, todayEventsFrom,
+  eventStartLabel,
+  eventTimeRange,
+  lateStartMinutes,
+  minutesLeftInEvent,
+  nextLocalMidnight,
+  taskFieldsFromEvent,
+  taskFromEvent,
+  todayEventsFrom,
 } from "./events.ts";
 
 const at = (y: number, m: number, d: number, h = 0, mi = 0) => new Date(y, m - 1, d, h, mi).getTime();
 const ev = (over: Partial<AppleEvent>): AppleEvent => ({
-  id: "e", calendar_id: "work", calendar_title: "Work", colour: "#ff0000", title: "Standup", notes: null, location: null, url: null,
-  start_at: at(2026, 3, 5, 10), end_at: at(2026, 3, 5, 10, 45), all_day: false, ...over,
+  id: "e",
+  calendar_id: "work",
+  calendar_title: "Work",
+  colour: "#ff0000",
+  title: "Standup",
+  notes: null,
+  location: null,
+  url: null,
+  start_at: at(2026, 3, 5, 10),
+  end_at: at(2026, 3, 5, 10, 45),
+  all_day: false,
+  ...over,
 });
 const startingZone = process.env.TZ;
 
@@ -76,7 +93,10 @@ describe.each(["Europe/Berlin", "America/Los_Angeles"])("event helpers on a devi
     const fields = taskFieldsFromEvent(ev({}), "Europe/Berlin");
     expect(taskFromEvent(ev({ title: "   " }), fields)).toEqual({ title: "Calendar event", fields });
     expect(
-      taskFromEvent(ev({ title: " Review ", notes: " Bring the draft \n", location: " Room 4 \n 2nd floor\r\nBerlin ", url: " https://meet.example/x " }), fields),
+      taskFromEvent(
+        ev({ title: " Review ", notes: " Bring the draft \n", location: " Room 4 \n 2nd floor\r\nBerlin ", url: " https://meet.example/x " }),
+        fields,
+      ),
     ).toEqual({
       title: "Review",
       fields: { ...fields, description: "Bring the draft\n\nLocation: Room 4, 2nd floor, Berlin  \nhttps://meet.example/x" },

@@ -3,8 +3,15 @@ import { storeFolders } from "./folders.ts";
 
 describe("storeFolders", () => {
   it.each([
-    ["the store of an access file", "/home/ada/.local/share/com.vantle.desktop/event-store/access.json",
-      { calendars: "/home/ada/.local/share/com.vantle.desktop/event-store/calendars", reminders: "/home/ada/.local/share/com.vantle.desktop/event-store/reminders", notes: "/home/ada/.local/share/com.vantle.desktop/event-store/notes" }],
+    [
+      "the store of an access file",
+      "/home/ada/.local/share/com.vantle.desktop/event-store/access.json",
+      {
+        calendars: "/home/ada/.local/share/com.vantle.desktop/event-store/calendars",
+        reminders: "/home/ada/.local/share/com.vantle.desktop/event-store/reminders",
+        notes: "/home/ada/.local/share/com.vantle.desktop/event-store/notes",
+      },
+    ],
     ["a store at the root", "/access.json", { calendars: "/calendars", reminders: "/reminders", notes: "/notes" }],
     ["no access file (the system keeps them)", undefined, null],
     ["an empty path", "", null],

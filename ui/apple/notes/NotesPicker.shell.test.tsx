@@ -52,7 +52,11 @@ function show(onPick: (note: { title: string; html: string }) => void | Promise<
 }
 
 const pickPlan = async () => userEvent.click(await screen.findByRole("button", { name: /Plan/ }));
-const errors = () => m.toasts.useToastStore.getState().toasts.filter((t) => t.kind === "error").map((t) => t.message);
+const errors = () =>
+  m.toasts.useToastStore
+    .getState()
+    .toasts.filter((t) => t.kind === "error")
+    .map((t) => t.message);
 
 it.each([
   ["a rejected import", async () => Promise.reject(new Error("The board was removed.")), "The board was removed."],

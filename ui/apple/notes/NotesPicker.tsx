@@ -19,7 +19,13 @@ export type AppleNoteBody = AppleNote & { html: string };
 
 export const notesKey = (query: string) => ["apple", "notes", query] as const;
 
-export function NotesPicker({ open, onClose, onPick, title = notesTexts.importTitle, description }: {
+export function NotesPicker({
+  open,
+  onClose,
+  onPick,
+  title = notesTexts.importTitle,
+  description,
+}: {
   open: boolean;
   onClose: () => void;
   onPick: (note: AppleNoteBody) => void | Promise<void>;
@@ -84,8 +90,12 @@ export function NotesPicker({ open, onClose, onPick, title = notesTexts.importTi
             <p className="mt-1 text-[13px] text-fg-2">{notesErrorText(list.error).body}</p>
           </div>
           <div className="flex justify-end gap-2">
-            <Button size="sm" variant="ghost" onClick={onClose}>{notesTexts.close}</Button>
-            <Button size="sm" variant="primary" loading={list.isFetching} onClick={() => void list.refetch()}>{notesTexts.tryAgain}</Button>
+            <Button size="sm" variant="ghost" onClick={onClose}>
+              {notesTexts.close}
+            </Button>
+            <Button size="sm" variant="primary" loading={list.isFetching} onClick={() => void list.refetch()}>
+              {notesTexts.tryAgain}
+            </Button>
           </div>
         </div>
       ) : (

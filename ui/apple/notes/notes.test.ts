@@ -29,8 +29,7 @@ describe("entities", () => {
 describe("reading the HTML", () => {
   it("closes elements by the nesting rules and skips what produces nothing", () => {
     const root = parseHtml("<ul><li>a<li>b<ul><li>c</ul></ul><table><tr><td>1<td>2<tr><td>3</table><p>x<p>y<div><p>z</div>");
-    const names = (n: ReturnType<typeof parseHtml>): unknown =>
-      n.children.map((c) => (c.kind === "text" ? c.text : { [c.name]: names(c) }));
+    const names = (n: ReturnType<typeof parseHtml>): unknown => n.children.map((c) => (c.kind === "text" ? c.text : { [c.name]: names(c) }));
     expect(names(root)).toEqual([
       { ul: [{ li: ["a"] }, { li: ["b", { ul: [{ li: ["c"] }] }] }] },
       { table: [{ tr: [{ td: ["1"] }, { td: ["2"] }] }, { tr: [{ td: ["3"] }] }] },
@@ -41,7 +40,11 @@ describe("reading the HTML", () => {
 
   it.each([
     ["comments and declarations", "<!DOCTYPE html><?xml x?><!-- <b>no</b> -->Hi", "Hi"],
-    ["script, style, title and template content", "<head><title>T</title><style>p{}</style></head><script>if (a<b) x()</script><template><b>t</b></template>Body", "Body"],
+    [
+      "script, style, title and template content",
+      "<head><title>T</title><style>p{}</style></head><script>if (a<b) x()</script><template><b>t</b></template>Body",
+      "Body",
+    ],
     ["a < that starts no tag", "1 < 2 and 3<4 <> <", "1 \\< 2 and 3\\<4 \\<> \\<"],
     ["a quoted > in an attribute", '<a href="https://x.example/?a>b">link</a>', "[link](https://x.example/?a>b)"],
     ["unclosed quotes leave text", '<span title="x>y', '\\<span title="x>y'],
@@ -57,27 +60,62 @@ describe("noteHtmlToMarkdown", () => {
     ["Notes' lines and blank lines", "<div>One</div><div>Two</div><div><br></div><div>Three</div>", "One  \nTwo\n\nThree"],
     ["br inside a line", "<div>a<br>b</div>", "a  \nb"],
     ["white space collapsed and trimmed", "<div>  a \n  b   </div><div> <b> c </b> d</div>", "a b  \n**c** d"],
-    ["inline styles", '<div><b>b</b> <i>i</i> <s>s</s> <span style="font-weight: 700">w</span> <span style="font-style:italic">fi</span> <span style="text-decoration: line-through">t</span></div>', "**b** *i* ~~s~~ **w** *fi* ~~t~~"],
+    [
+      "inline styles",
+      '<div><b>b</b> <i>i</i> <s>s</s> <span style="font-weight: 700">w</span> <span style="font-style:italic">fi</span> <span style="text-decoration: line-through">t</span></div>',
+      "**b** *i* ~~s~~ **w** *fi* ~~t~~",
+    ],
     ["bold and italic together", "<b>one <i>two</i></b>", "**one *two***"],
     ["markers inside white space", "a<b> bold </b>b", "a **bold** b"],
     ["code by tag and by font", '<div><code>x`y</code> and <span style="font-family: Menlo">m  n</span></div>', "`x'y` and `m  n`"],
-    ["escapes", "<div>*a* [b] `c` \\d &lt;e&gt; snake_case _x_ ~~y~~ &amp;amp;</div>", "\\*a\\* \\[b\\] \\`c\\` \\\\d \\<e> snake_case \\_x\\_ \\~\\~y\\~\\~ \\&amp;"],
-    ["line starts", "<div># not</div><div>&gt; not</div><div>- not</div><div>+ not</div><div>---</div><div>===</div><div>12. not</div><div>3) not</div>",
-      "\\# not  \n\\> not  \n\\- not  \n\\+ not  \n\\---  \n\\===  \n12\\. not  \n3\\) not"],
-    ["a 24 px bold line is a heading with one #", '<div><span style="font-size: 24px"><b>Big title</b></span></div><div><br></div><div>text</div>', "# Big title\n\ntext"],
-    ["px headings", '<div><span style="font-size: 24px"><b>Title</b></span></div><div><br></div><div><span style="font-size: 18px">Sub</span></div><div><br></div><div><span style="font-size: 16px">Body</span></div>', "# Title\n\n## Sub\n\nBody"],
+    [
+      "escapes",
+      "<div>*a* [b] `c` \\d &lt;e&gt; snake_case _x_ ~~y~~ &amp;amp;</div>",
+      "\\*a\\* \\[b\\] \\`c\\` \\\\d \\<e> snake_case \\_x\\_ \\~\\~y\\~\\~ \\&amp;",
+    ],
+    [
+      "line starts",
+      "<div># not</div><div>&gt; not</div><div>- not</div><div>+ not</div><div>---</div><div>===</div><div>12. not</div><div>3) not</div>",
+      "\\# not  \n\\> not  \n\\- not  \n\\+ not  \n\\---  \n\\===  \n12\\. not  \n3\\) not",
+    ],
+    [
+      "a 24 px bold line is a heading with one #",
+      '<div><span style="font-size: 24px"><b>Big title</b></span></div><div><br></div><div>text</div>',
+      "# Big title\n\ntext",
+    ],
+    [
+      "px headings",
+      '<div><span style="font-size: 24px"><b>Title</b></span></div><div><br></div><div><span style="font-size: 18px">Sub</span></div><div><br></div><div><span style="font-size: 16px">Body</span></div>',
+      "# Title\n\n## Sub\n\nBody",
+    ],
     ["a small run keeps a large line from being a heading", '<div><span style="font-size: 24px">Big</span> small</div>', "Big small"],
     ["tag headings without bold", "<h1><b>One</b></h1><h3>Three<br>lines</h3>", "# One\n\n### Three lines"],
     ["lists with start and nesting", '<ol start="9"><li>nine</li><li>ten<ul><li>inner</li></ul></li></ol>', "9. nine\n10. ten\n    - inner"],
     ["a list item of two lines", "<ul><li>one<br>two</li></ul>", "- one  \n  two"],
     ["a list nested directly in a list", "<ul><li>a</li><ul><li>b</li></ul></ul>", "- a\n  - b"],
-    ["tables", "<table><tr><th>Name</th><th>Cost</th></tr><tr><td>A|B</td><td>1</td><td>x</td></tr><tr><td></td><td> </td></tr></table>", "| Name | Cost |   |\n| --- | --- | --- |\n| A\\|B | 1 | x |"],
+    [
+      "tables",
+      "<table><tr><th>Name</th><th>Cost</th></tr><tr><td>A|B</td><td>1</td><td>x</td></tr><tr><td></td><td> </td></tr></table>",
+      "| Name | Cost |   |\n| --- | --- | --- |\n| A\\|B | 1 | x |",
+    ],
     ["pre holding three backticks", "<pre>\n\nlet a = 1;\n```\n  </pre>", "```\nlet a = 1;\n'''\n```"],
     ["blockquotes", "<blockquote><div>one</div><div><br></div><div>two</div></blockquote>", "> one\n>\n> two"],
-    ["images and attachments as placeholders, a repeat dropped", '<div>a</div><img src="x"><img src="y"><object></object><video><div>caption</div></video>', "a\n\n(image not imported)\n\n(attachment not imported)\n\ncaption"],
+    [
+      "images and attachments as placeholders, a repeat dropped",
+      '<div>a</div><img src="x"><img src="y"><object></object><video><div>caption</div></video>',
+      "a\n\n(image not imported)\n\n(attachment not imported)\n\ncaption",
+    ],
     ["hr", "<div>a</div><hr><div>b</div>", "a\n\n---\n\nb"],
-    ["links", '<a href="https://a.example/x y(1)">Site</a> <a href="https://b.example">https://b.example</a> <a href="https://c.example"> </a>', "[Site](https://a.example/x%20y%281%29) https://b.example"],
-    ["javascript links are text", '<a href="JavaScript:alert(1)">one</a> <a href=" java\tscript:x">two</a> <a href="vbscript:x">three</a> <a href="DATA:text/html,x">four</a>', "one two three four"],
+    [
+      "links",
+      '<a href="https://a.example/x y(1)">Site</a> <a href="https://b.example">https://b.example</a> <a href="https://c.example"> </a>',
+      "[Site](https://a.example/x%20y%281%29) https://b.example",
+    ],
+    [
+      "javascript links are text",
+      '<a href="JavaScript:alert(1)">one</a> <a href=" java\tscript:x">two</a> <a href="vbscript:x">three</a> <a href="DATA:text/html,x">four</a>',
+      "one two three four",
+    ],
     ["a javascript link with tabs and breaks in its scheme", '<a href="\tjava\nscript:alert(1)">x</a>', "x"],
     ["nothing at all", "", ""],
     ["only white space", "<div> </div><div><br></div>", ""],
@@ -108,8 +146,7 @@ describe("inputs at the edges of the reader and the writer", () => {
   });
 
   it("keeps text cut by a comment as one text and reads notes of many nodes", () => {
-    const names = (n: ReturnType<typeof parseHtml>): unknown =>
-      n.children.map((c) => (c.kind === "text" ? c.text : { [c.name]: names(c) }));
+    const names = (n: ReturnType<typeof parseHtml>): unknown => n.children.map((c) => (c.kind === "text" ? c.text : { [c.name]: names(c) }));
     expect(names(parseHtml("a&am<!-- x -->p;b<i>c</i>x<1"))).toEqual(["a&b", { i: ["c"] }, "x<1"]);
     expect(names(parseHtml("<div>" + "<i>a</i>".repeat(300) + "</div>tail"))).toEqual([{ div: Array(300).fill({ i: ["a"] }) }, "tail"]);
   });
@@ -123,9 +160,17 @@ describe("inputs at the edges of the reader and the writer", () => {
     ["an underscore between two plain runs stays", "<div><span>snake_</span>case and <span>tail_</span></div>", "snake_case and tail\\_"],
     ["an underscore at a marked run's edge is escaped", "<div><b>x_</b>y <i>_z</i></div>", "**x\\_**y *\\_z*"],
     ["underscores beside letters of any script", "<div>é_ _é 日本_語</div>", "é\\_ \\_é 日本_語"],
-    ["neighbours with the same link share it", '<div><a href="https://a.example">a</a><a href="https://a.example">b</a> <a href="https://b.example">c</a></div>', "[ab](https://a.example) [c](https://b.example)"],
+    [
+      "neighbours with the same link share it",
+      '<div><a href="https://a.example">a</a><a href="https://a.example">b</a> <a href="https://b.example">c</a></div>',
+      "[ab](https://a.example) [c](https://b.example)",
+    ],
     ["a bare URL written in bold", '<a href="https://x.example"><b>https://x.example</b></a>', "https://x.example"],
-    ["marks nested and side by side", "<div><b>bold <i>both</i></b><i> italic</i></div><div><s>a</s><s>b</s> <code>`</code></div>", "**bold *both*** *italic*  \n~~ab~~ `'`"],
+    [
+      "marks nested and side by side",
+      "<div><b>bold <i>both</i></b><i> italic</i></div><div><s>a</s><s>b</s> <code>`</code></div>",
+      "**bold *both*** *italic*  \n~~ab~~ `'`",
+    ],
     ["digits that start no list", "<div>2024 plans</div><div>7 ) x</div>", "2024 plans  \n7 ) x"],
     ["hard breaks kept, other trailing blanks dropped", "<pre>a  \nb\t\n\nc   \nd  </pre>", "```\na  \nb\n\nc\nd\n```"],
     ["runs of blank lines become one", "<pre>a\n\n\n\nb</pre>", "```\na\n\nb\n```"],
@@ -138,7 +183,14 @@ describe("inputs at the edges of the reader and the writer", () => {
 
 it("safeHref keeps web links and drops script and data ones", () => {
   expect([" https://a.example ", "mailto:a@b", "javascript:x", " JAVASCRIPT:x", "java\u0009script:x", "vbscript:x", "data:x", ""].map(safeHref)).toEqual([
-    "https://a.example", "mailto:a@b", null, null, null, null, null, null,
+    "https://a.example",
+    "mailto:a@b",
+    null,
+    null,
+    null,
+    null,
+    null,
+    null,
   ]);
 });
 
@@ -147,7 +199,7 @@ describe("blocks inside list items, cells and headings", () => {
   it.each([
     ["an image in an item", "<ul><li>photo: <img></li><li>two</li></ul>", "- photo:\n\n  (image not imported)\n- two"],
     ["a quote in an item", "<ul><li>see <blockquote>quoted</blockquote> after</li></ul>", "- see\n\n  > quoted\n\n  after"],
-    ["code in a numbered item", "<ol start=\"9\"><li>code <pre>x = 1</pre></li></ol>", "9. code\n\n   ```\n   x = 1\n   ```"],
+    ["code in a numbered item", '<ol start="9"><li>code <pre>x = 1</pre></li></ol>', "9. code\n\n   ```\n   x = 1\n   ```"],
     ["a heading in an item", "<ul><li>title<h2>Head</h2>more</li></ul>", "- title\n\n  ## Head\n\n  more"],
     ["a list in a cell", "<table><tr><td>cell<ul><li>a</li><li>b</li></ul></td><td>c | d</td></tr></table>", "| cell - a - b | c \\| d |\n| --- | --- |"],
     ["an image in a cell", "<table><tr><td>cell<img>after</td></tr></table>", "| cell (image not imported) after |\n| --- |"],
@@ -247,7 +299,11 @@ describe("appendMarkdown and the picker's words", () => {
   });
 
   it.each([
-    [{ code: "permission", message: "x" }, "Vantle isn’t allowed to read Notes yet", "Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again."],
+    [
+      { code: "permission", message: "x" },
+      "Vantle isn’t allowed to read Notes yet",
+      "Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again.",
+    ],
     [{ code: "unavailable", message: "x" }, "Notes can’t be read here", "This needs the Vantle desktop app."],
     [{ code: "not_found", message: "x" }, "That note is gone", "It may have been deleted or moved. The list has been read again."],
     [{ code: "failed", message: "Notes: it broke" }, "Couldn’t read Notes", "Notes: it broke"],

@@ -19,7 +19,10 @@ export const notesTexts = {
   imported: (title: string) => `Imported “${title}”.`,
   importFailed: (title: string, reason: string) => `Couldn’t import “${title}”: ${reason}`,
   errors: {
-    permission: { title: "Vantle isn’t allowed to read Notes yet", body: "Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again." },
+    permission: {
+      title: "Vantle isn’t allowed to read Notes yet",
+      body: "Switch it on in System Settings → Privacy & Security → Automation → Vantle → Notes, then try again.",
+    },
     unavailable: { title: "Notes can’t be read here", body: macOr("This needs the Vantle app on a Mac.", "This needs the Vantle desktop app.") },
     not_found: { title: "That note is gone", body: "It may have been deleted or moved. The list has been read again." },
     otherTitle: "Couldn’t read Notes",

@@ -36,7 +36,15 @@ export function syncDetails(links: readonly RemindersLink[]): string {
     .join("\n\n");
 }
 
-function Row({ title, colour, detail, error, checked, disabled, onChange }: {
+function Row({
+  title,
+  colour,
+  detail,
+  error,
+  checked,
+  disabled,
+  onChange,
+}: {
   title: string;
   colour: string | null;
   detail: string;
@@ -82,8 +90,7 @@ export function RemindersCard() {
 
   const mine = links.filter((l) => l.account === account);
   const on = accountLinks(links, account);
-  const boardName = (l: RemindersLink) =>
-    boards.data?.find((b) => String(b.connection_id) === String(l.connection_id) && b.id === l.board_id)?.name ?? null;
+  const boardName = (l: RemindersLink) => boards.data?.find((b) => String(b.connection_id) === String(l.connection_id) && b.id === l.board_id)?.name ?? null;
 
   const connect = async () => {
     setConnecting(true);
@@ -150,7 +157,15 @@ export function RemindersCard() {
         <p className="text-[12px] text-amber">
           {T.blocked}{" "}
           {linkingDeps().appleLinksHere() ? (
-            <button type="button" className="underline hover:text-fg" onClick={() => void linkingDeps().openPrivacy("reminders").catch(() => {})}>
+            <button
+              type="button"
+              className="underline hover:text-fg"
+              onClick={() =>
+                void linkingDeps()
+                  .openPrivacy("reminders")
+                  .catch(() => {})
+              }
+            >
               {T.openSystemSettings}
             </button>
           ) : null}

@@ -119,7 +119,10 @@ export function AppleAccessNotice() {
     }
   };
   return (
-    <div role="status" className="flex items-center gap-3 border-b border-line bg-[color-mix(in_srgb,var(--vt-amber)_10%,transparent)] px-4 py-2 text-[12.5px] text-fg">
+    <div
+      role="status"
+      className="flex items-center gap-3 border-b border-line bg-[color-mix(in_srgb,var(--vt-amber)_10%,transparent)] px-4 py-2 text-[12.5px] text-fg"
+    >
       <span className="min-w-0 flex-1">
         {T.lostAccessTo(names)} {reminders && calendar ? T.lostBoth : reminders ? T.lostReminders : T.lostCalendar}
       </span>

@@ -21,14 +21,48 @@ const board: Board = {
 } as Board;
 
 const reminder = (id: string, title: string, more: Partial<AppleReminder> = {}): AppleReminder => ({
-  id, list_id: "L", title, notes: null, completed: false, completed_at: null, due_at: null, due_has_time: false, modified_at: null, urgent: false, ...more,
+  id,
+  list_id: "L",
+  title,
+  notes: null,
+  completed: false,
+  completed_at: null,
+  due_at: null,
+  due_has_time: false,
+  modified_at: null,
+  urgent: false,
+  ...more,
 });
 const task = (id: string, title: string, more: Partial<Task> = {}): Task =>
-  ({ id, connection_id: "7", board_id: "b1", column_id: "todo", parent_id: null, title, description: null, labels: [], assignees: [], start_at: null, due_at: null, allotted_minutes: null, ...more }) as Task;
+  ({
+    id,
+    connection_id: "7",
+    board_id: "b1",
+    column_id: "todo",
+    parent_id: null,
+    title,
+    description: null,
+    labels: [],
+    assignees: [],
+    start_at: null,
+    due_at: null,
+    allotted_minutes: null,
+    ...more,
+  }) as Task;
 
 const fresh = (): RemindersLink => ({
-  account: "hub#1", list_id: "L", list_title: "Errands", connection_id: "7", board_id: "b1", on: true,
-  pairs: [], ignored_reminders: [], ignored_tasks: [], last_synced_at: null, last_error: null, last_log: [],
+  account: "hub#1",
+  list_id: "L",
+  list_title: "Errands",
+  connection_id: "7",
+  board_id: "b1",
+  on: true,
+  pairs: [],
+  ignored_reminders: [],
+  ignored_tasks: [],
+  last_synced_at: null,
+  last_error: null,
+  last_log: [],
 });
 
 type Fail = { on: string; error: unknown };
@@ -100,7 +134,10 @@ function world(reminders: AppleReminder[], tasks: Task[], fails: Fail[] = []) {
 
 describe("one sync run", () => {
   it("reads both sides, stores the plan before any write, writes in plan order and stores after each success", async () => {
-    const w = world([reminder("r1", "Buy milk"), reminder("r2", "Old", { completed: true })], [task("t1", "Call Ann"), task("tmp-9", "Being made"), task("event-card", "Standup")]);
+    const w = world(
+      [reminder("r1", "Buy milk"), reminder("r2", "Old", { completed: true })],
+      [task("t1", "Call Ann"), task("tmp-9", "Being made"), task("event-card", "Standup")],
+    );
     const result = await syncReminderLink(fresh(), w.ctx);
     expect(w.calls).toEqual([
       `reminders L since=${Date.UTC(2026, 1, 24, 12)}`,
@@ -141,13 +178,32 @@ describe("one sync run", () => {
     const link = {
       ...fresh(),
       pairs: [
-        { reminder_id: "r1", task_id: "t1", r: { title: "A", notes: "", due: null, done: true, urgent: false }, t: { title: "A", notes: "", due: null, done: true, urgent: false } },
-        { reminder_id: "r2", task_id: "t2", r: { title: "B", notes: "", due: null, done: false, urgent: false }, t: { title: "B", notes: "", due: null, done: false, urgent: false } },
-        { reminder_id: "r3", task_id: "t3", r: { title: "C", notes: "", due: null, done: false, urgent: true }, t: { title: "C", notes: "", due: null, done: false, urgent: true } },
+        {
+          reminder_id: "r1",
+          task_id: "t1",
+          r: { title: "A", notes: "", due: null, done: true, urgent: false },
+          t: { title: "A", notes: "", due: null, done: true, urgent: false },
+        },
+        {
+          reminder_id: "r2",
+          task_id: "t2",
+          r: { title: "B", notes: "", due: null, done: false, urgent: false },
+          t: { title: "B", notes: "", due: null, done: false, urgent: false },
+        },
+        {
+          reminder_id: "r3",
+          task_id: "t3",
+          r: { title: "C", notes: "", due: null, done: false, urgent: true },
+          t: { title: "C", notes: "", due: null, done: false, urgent: true },
+        },
       ],
     };
     const w = world(
-      [reminder("r1", "A"), reminder("r2", "B2", { completed: true, urgent: true }), reminder("r3", "C", { due_at: Date.UTC(2026, 2, 12, 9, 30, 45), due_has_time: true })],
+      [
+        reminder("r1", "A"),
+        reminder("r2", "B2", { completed: true, urgent: true }),
+        reminder("r3", "C", { due_at: Date.UTC(2026, 2, 12, 9, 30, 45), due_has_time: true }),
+      ],
       [task("t1", "A", { column_id: "done" }), task("t2", "B", { labels: ["home"] }), task("t3", "C", { labels: [" URGENT ", "x", "urgent"] })],
     );
     const result = await syncReminderLink(link, w.ctx);
@@ -218,7 +274,10 @@ describe("one sync run", () => {
     const w = world([], [task("t1", "Odd", { due_at: "soon-ish", due_has_time: true }), task("t2", "Odder", { due_at: "13/45/2026", due_has_time: false })]);
     const first = await syncReminderLink(fresh(), w.ctx);
     expect(first.errors).toEqual([]);
-    expect([...w.r.values()].map((r) => [r.title, r.due_at])).toEqual([["Odd", null], ["Odder", null]]);
+    expect([...w.r.values()].map((r) => [r.title, r.due_at])).toEqual([
+      ["Odd", null],
+      ["Odder", null],
+    ]);
     const second = await syncReminderLink({ ...fresh(), ...first.state }, w.ctx);
     expect(second.log.at(-1)).toBe("nothing to do");
   });

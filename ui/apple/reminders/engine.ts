@@ -127,10 +127,7 @@ export async function syncReminderLink(
   const { board, zones, hub } = ctx;
   const connectionId = String(board.connection_id);
   const since = completedSinceBound(ctx.now, link.last_synced_at);
-  const [reminderAnswer, taskAnswer] = await Promise.all([
-    ctx.appleReminders(link.list_id, since),
-    hub.tasks(connectionId, board.id, { refresh: true }),
-  ]);
+  const [reminderAnswer, taskAnswer] = await Promise.all([ctx.appleReminders(link.list_id, since), hub.tasks(connectionId, board.id, { refresh: true })]);
   const reminders = readReminders(reminderAnswer).filter((r) => r.list_id === link.list_id);
   const taskMap = new Map<string, Task>();
   for (const task of readTasks(taskAnswer)) {

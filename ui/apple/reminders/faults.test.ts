@@ -93,8 +93,18 @@ function context(link: { current: RemindersLink }, faults: Faults = {}): SyncCon
 }
 
 const fresh = (): RemindersLink => ({
-  account: "a", list_id: "L", list_title: "Errands", connection_id: board.connection_id, board_id: board.id, on: true,
-  pairs: [], ignored_reminders: [], ignored_tasks: [], last_synced_at: null, last_error: null, last_log: [],
+  account: "a",
+  list_id: "L",
+  list_title: "Errands",
+  connection_id: board.connection_id,
+  board_id: board.id,
+  on: true,
+  pairs: [],
+  ignored_reminders: [],
+  ignored_tasks: [],
+  last_synced_at: null,
+  last_error: null,
+  last_log: [],
 });
 
 /** One run; a failing one leaves its stored memory. */
@@ -139,7 +149,9 @@ async function expectInStep(link: RemindersLink, counts: { open: number }) {
     // A board that keeps no time of day holds the due's day (the zones here are UTC).
     const dayOnly = (f: string) => f === "due" && typeof rf.due === "string" && rf.due.length > 10 && tf.due === rf.due.slice(0, 10);
     for (const field of SYNC_FIELDS) {
-      expect(equivalentSyncValue(field, rf[field], tf[field]) || dayOnly(field), `${field}: ${JSON.stringify(rf[field])} / ${JSON.stringify(tf[field])}`).toBe(true);
+      expect(equivalentSyncValue(field, rf[field], tf[field]) || dayOnly(field), `${field}: ${JSON.stringify(rf[field])} / ${JSON.stringify(tf[field])}`).toBe(
+        true,
+      );
     }
   }
 }
@@ -157,11 +169,22 @@ async function seed() {
 
 describe("a sync run hit by a fault, then runs until idle", () => {
   it.each<[string, () => Promise<Faults | undefined>]>([
-    ["the helper killed before the save", async () => ({ save: async (_input, n) => (n === 1 ? (await runHelper("reminder-save", null, "before"), Promise.reject(noAnswer())) : call("reminder-save", _input)) })],
-    ["the helper killed after the save, before answering", async () => ({ save: async (input, n) => (n === 1 ? (await call("reminder-save", input), Promise.reject(noAnswer())) : call("reminder-save", input)) })],
+    [
+      "the helper killed before the save",
+      async () => ({
+        save: async (_input, n) => (n === 1 ? (await runHelper("reminder-save", null, "before"), Promise.reject(noAnswer())) : call("reminder-save", _input)),
+      }),
+    ],
+    [
+      "the helper killed after the save, before answering",
+      async () => ({ save: async (input, n) => (n === 1 ? (await call("reminder-save", input), Promise.reject(noAnswer())) : call("reminder-save", input)) }),
+    ],
     ["the hub's create failing with 500", async () => (await fault({ method: "POST", path: tasksPath(), status: 500, times: 1 }), undefined)],
     ["the hub's create kept but its answer lost", async () => (await fault({ method: "POST", path: tasksPath(), dropAnswer: true, times: 1 }), undefined)],
-    ["access revoked mid-run", async () => ({ save: async (input, n) => (n === 1 ? call("reminder-save", input).finally(() => access("denied")) : call("reminder-save", input)) })],
+    [
+      "access revoked mid-run",
+      async () => ({ save: async (input, n) => (n === 1 ? call("reminder-save", input).finally(() => access("denied")) : call("reminder-save", input)) }),
+    ],
   ])("first sync: %s", async (_name, arm) => {
     await seed();
     const link = { current: fresh() };
@@ -175,7 +198,10 @@ describe("a sync run hit by a fault, then runs until idle", () => {
 
   it.each<[string, () => Promise<Faults | undefined>]>([
     ["the hub's update failing with 503", async () => (await fault({ method: "PATCH", path: `${tasksPath()}/*`, status: 503, times: 1 }), undefined)],
-    ["the helper killed after an update's save", async () => ({ save: async (input, n) => (n === 1 ? (await call("reminder-save", input), Promise.reject(noAnswer())) : call("reminder-save", input)) })],
+    [
+      "the helper killed after an update's save",
+      async () => ({ save: async (input, n) => (n === 1 ? (await call("reminder-save", input), Promise.reject(noAnswer())) : call("reminder-save", input)) }),
+    ],
   ])("later sync with changes on both sides: %s", async (_name, arm) => {
     await seed();
     const link = { current: fresh() };

@@ -11,14 +11,7 @@ import { useAuthStore } from "../../core/stores/authStore.ts";
 import { AppleError, type AppleStatus } from "../bridge.ts";
 import { linkedBoards, linkingDeps, switchReminderListOff, switchReminderListOn, boardNameFor, reminderLink } from "./linking.ts";
 import type { RemindersLink } from "./model/sync.ts";
-import {
-  nextLog,
-  resetRemindersRunner,
-  runRemindersSync,
-  scheduleRemindersSync,
-  remindersRunDeps,
-  useRemindersSync,
-} from "./runner.ts";
+import { nextLog, resetRemindersRunner, runRemindersSync, scheduleRemindersSync, remindersRunDeps, useRemindersSync } from "./runner.ts";
 import { remindersStore, UNREADABLE_LINK_TEXT } from "./store.ts";
 import { resetAll } from "../../core/links/index.ts";
 
@@ -30,8 +23,19 @@ const boardOf = (id: string, name = id) => ({ connection_id: "7", id, name, prov
 const granted: AppleStatus = { available: true, reminders: "granted", calendar: "granted" };
 
 const linkFor = (list: string, board: string, account = "hub#1", more: Partial<RemindersLink> = {}): RemindersLink => ({
-  account, list_id: list, list_title: `List ${list}`, connection_id: "7", board_id: board, on: true,
-  pairs: [], ignored_reminders: [], ignored_tasks: [], last_synced_at: null, last_error: null, last_log: [], ...more,
+  account,
+  list_id: list,
+  list_title: `List ${list}`,
+  connection_id: "7",
+  board_id: board,
+  on: true,
+  pairs: [],
+  ignored_reminders: [],
+  ignored_tasks: [],
+  last_synced_at: null,
+  last_error: null,
+  last_log: [],
+  ...more,
 });
 
 let account: string | null;
@@ -205,8 +209,18 @@ describe("runRemindersSync", () => {
 describe("the kept log", () => {
   const at = new Date(2026, 2, 10, 9, 5, 7).getTime();
   it.each([
-    ["an idle run is one line and replaces the earlier idle ones", ["(idle) 09:00:00: a; b", "10:00:00:", "  x"], ["read 1", "cols", "nothing to do"], ["10:00:00:", "  x", "(idle) 09:05:07: read 1; cols"]],
-    ["a run with actions adds its lines indented", ["(idle) 09:00:00: a; b"], ["read 1", "cols", "create_task “A” → ok"], ["(idle) 09:00:00: a; b", "09:05:07:", "  read 1", "  cols", "  create_task “A” → ok"]],
+    [
+      "an idle run is one line and replaces the earlier idle ones",
+      ["(idle) 09:00:00: a; b", "10:00:00:", "  x"],
+      ["read 1", "cols", "nothing to do"],
+      ["10:00:00:", "  x", "(idle) 09:05:07: read 1; cols"],
+    ],
+    [
+      "a run with actions adds its lines indented",
+      ["(idle) 09:00:00: a; b"],
+      ["read 1", "cols", "create_task “A” → ok"],
+      ["(idle) 09:00:00: a; b", "09:05:07:", "  read 1", "  cols", "  create_task “A” → ok"],
+    ],
   ])("%s", (_name, kept, run, expected) => {
     expect(nextLog(kept, run, at)).toEqual(expected);
   });
@@ -282,7 +296,12 @@ describe("switching a list on and off", () => {
     expect(link("L")).toMatchObject({ account: "hub#1", list_title: "  Errands ", connection_id: "7", board_id: "new-1", on: true, pairs: [] });
     expect(toasts()).toEqual([["success", "“  Errands ” now syncs with the board “Errands”."]]);
 
-    const pair = { reminder_id: "r", task_id: "t", r: { title: "A", notes: "", due: null, done: false, urgent: false }, t: { title: "A", notes: "", due: null, done: false, urgent: false } };
+    const pair = {
+      reminder_id: "r",
+      task_id: "t",
+      r: { title: "A", notes: "", due: null, done: false, urgent: false },
+      t: { title: "A", notes: "", due: null, done: false, urgent: false },
+    };
     remindersStore.getState().patch("hub#1", "L", { pairs: [pair] });
     switchReminderListOff({ id: "L", title: "Errands" }, "hub#1");
     expect(link("L")).toMatchObject({ on: false, pairs: [pair] });
@@ -323,7 +342,12 @@ describe("switching a list on and off", () => {
     ["with access", { available: true, reminders: "granted" as const }, { all: ["7:b1", "7:b2"], stuck: ["7:b2"], lostAccess: false }],
     ["with access lost", { available: true, reminders: "denied" as const }, { all: ["7:b1", "7:b2"], stuck: ["7:b1", "7:b2"], lostAccess: true }],
   ])("tells the linked and stuck boards %s", (_name, status, expected) => {
-    const links = [linkFor("L", "b1"), linkFor("M", "b2", "hub#1", { last_error: "No." }), linkFor("N", "b3", "hub#1", { on: false }), linkFor("O", "b4", "hub#2")];
+    const links = [
+      linkFor("L", "b1"),
+      linkFor("M", "b2", "hub#1", { last_error: "No." }),
+      linkFor("N", "b3", "hub#1", { on: false }),
+      linkFor("O", "b4", "hub#2"),
+    ];
     expect(linkedBoards(links, "hub#1", status)).toEqual(expected);
   });
 

@@ -234,7 +234,8 @@ export function useRemindersSync(): void {
     window.addEventListener("focus", onFocus);
     const unwatch = queryClient.getQueryCache().subscribe((event) => {
       if (event.type !== "updated" || event.action.type !== "success") return;
-      if (taskListChanged(event.query.queryKey, event.query.state.data, accountLinks(store().links, remindersRunDeps().account()))) scheduleRemindersSync(RERUN_MS);
+      if (taskListChanged(event.query.queryKey, event.query.state.data, accountLinks(store().links, remindersRunDeps().account())))
+        scheduleRemindersSync(RERUN_MS);
     });
     return () => {
       clearInterval(every);

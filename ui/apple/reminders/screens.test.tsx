@@ -23,8 +23,19 @@ import { resetAll } from "../../core/links/index.ts";
 const ACCOUNT = "http://hub#1";
 const board = (id: string, name: string) => ({ connection_id: "7", id, name, provider: "native", columns: [] }) as unknown as Board;
 const linkFor = (list: string, boardId: string, more: Partial<RemindersLink> = {}): RemindersLink => ({
-  account: ACCOUNT, list_id: list, list_title: list === "L" ? "Errands" : "Gone list", connection_id: "7", board_id: boardId, on: true,
-  pairs: [], ignored_reminders: [], ignored_tasks: [], last_synced_at: null, last_error: null, last_log: [], ...more,
+  account: ACCOUNT,
+  list_id: list,
+  list_title: list === "L" ? "Errands" : "Gone list",
+  connection_id: "7",
+  board_id: boardId,
+  on: true,
+  pairs: [],
+  ignored_reminders: [],
+  ignored_tasks: [],
+  last_synced_at: null,
+  last_error: null,
+  last_log: [],
+  ...more,
 });
 const status = (reminders: AppleStatus["reminders"], calendar: AppleStatus["calendar"] = "granted"): AppleStatus => ({ available: true, reminders, calendar });
 
@@ -134,7 +145,11 @@ describe("RemindersCard", () => {
   it.each<[string, () => Promise<ReminderList[]>, string | RegExp]>([
     ["reading", () => new Promise<ReminderList[]>(() => {}), "Reading your lists…"],
     // The helper's lists are files in its store: the empty card says which folder (the suites run as Linux).
-    ["empty", async () => [], /^No lists in Reminders yet\. Each list is an iCalendar file \(\.ics\) of to-dos in \/home\/ada\/store\/reminders: put one there/],
+    [
+      "empty",
+      async () => [],
+      /^No lists in Reminders yet\. Each list is an iCalendar file \(\.ics\) of to-dos in \/home\/ada\/store\/reminders: put one there/,
+    ],
     ["failed", async () => Promise.reject(new Error("Reminders did not answer.")), "Reminders did not answer."],
   ])("shows the lists %s", async (_name, read, text) => {
     setStatus({ ...status("granted"), access_file: "/home/ada/store/access.json" });
@@ -220,9 +235,27 @@ describe("RemindersSyncProblemBanner", () => {
 
 describe("AppleAccessNotice", () => {
   it.each([
-    ["Reminders", status("denied", "granted"), false, "Vantle has lost access to Reminders on this computer. Reminders boards are not syncing.", ["Reconnect Reminders"]],
-    ["Calendar", status("granted", "denied"), true, "Vantle has lost access to Calendar on this computer. Today’s events are not showing.", ["Reconnect Calendar"]],
-    ["both", status("denied", "denied"), true, "Vantle has lost access to Reminders and Calendar on this computer. Reminders boards are not syncing and today’s events are not showing.", ["Reconnect Reminders", "Reconnect Calendar"]],
+    [
+      "Reminders",
+      status("denied", "granted"),
+      false,
+      "Vantle has lost access to Reminders on this computer. Reminders boards are not syncing.",
+      ["Reconnect Reminders"],
+    ],
+    [
+      "Calendar",
+      status("granted", "denied"),
+      true,
+      "Vantle has lost access to Calendar on this computer. Today’s events are not showing.",
+      ["Reconnect Calendar"],
+    ],
+    [
+      "both",
+      status("denied", "denied"),
+      true,
+      "Vantle has lost access to Reminders and Calendar on this computer. Reminders boards are not syncing and today’s events are not showing.",
+      ["Reconnect Reminders", "Reconnect Calendar"],
+    ],
   ])("tells of %s lost", async (_name, s, calendarOn, text, buttons) => {
     setStatus(s);
     calendarSettingsStore.setState({ enabled: calendarOn });
@@ -230,7 +263,11 @@ describe("AppleAccessNotice", () => {
     wrap(<AppleAccessNotice />);
     const notice = await screen.findByRole("status");
     expect(notice.querySelector("span")!.textContent).toBe(text);
-    expect(within(notice).getAllByRole("button").map((b) => b.getAttribute("aria-label") ?? b.textContent)).toEqual([...buttons, "Hide until Vantle is next opened"]);
+    expect(
+      within(notice)
+        .getAllByRole("button")
+        .map((b) => b.getAttribute("aria-label") ?? b.textContent),
+    ).toEqual([...buttons, "Hide until Vantle is next opened"]);
   });
 
   it("stays closed once hidden, while access stays lost, until the window opens again", async () => {

@@ -43,10 +43,8 @@ export const remindersStore = create<RemindersState>()(
           const at = s.links.findIndex((l) => matches(l, fresh.account, fresh.list_id));
           return { links: at < 0 ? [...s.links, made] : s.links.map((l, i) => (i === at ? made : l)) };
         }),
-      setOn: (account, listId, on) =>
-        set((s) => ({ links: s.links.map((l) => (matches(l, account, listId) ? { ...l, on, last_error: null } : l)) })),
-      patch: (account, listId, fields) =>
-        set((s) => ({ links: s.links.map((l) => (matches(l, account, listId) ? { ...l, ...fields } : l)) })),
+      setOn: (account, listId, on) => set((s) => ({ links: s.links.map((l) => (matches(l, account, listId) ? { ...l, on, last_error: null } : l)) })),
+      patch: (account, listId, fields) => set((s) => ({ links: s.links.map((l) => (matches(l, account, listId) ? { ...l, ...fields } : l)) })),
       setSyncing: (syncing) => set({ syncing }),
       setDenied: (denied) => set({ denied }),
     }),
@@ -84,9 +82,8 @@ export function linkReads(link: RemindersLink): boolean {
   if (!isText(link.list_id) || link.list_id === "" || !isText(link.board_id) || link.board_id === "" || link.connection_id === undefined) return false;
   if (!Array.isArray(link.pairs) || !isTextList(link.ignored_reminders) || !isTextList(link.ignored_tasks)) return false;
   if (link.unconfirmed !== undefined && !Array.isArray(link.unconfirmed)) return false;
-  return link.pairs.every(
-    (p) => p && typeof p === "object" && isText(p.reminder_id) && isText(p.task_id) && fieldsRead(p.r) && fieldsRead(p.t),
-  );
+  return link.pairs.every((p) => p && typeof p === "object" && isText(p.reminder_id) && isText(p.task_id) && fieldsRead(p.r) && fieldsRead(p.t));
 }
 
-export const UNREADABLE_LINK_TEXT = "This list’s sync record could not be read, so it was left alone to avoid making everything twice. Switch the list off and on again to start it afresh.";
+export const UNREADABLE_LINK_TEXT =
+  "This list’s sync record could not be read, so it was left alone to avoid making everything twice. Switch the list off and on again to start it afresh.";

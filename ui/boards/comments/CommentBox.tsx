@@ -23,10 +23,21 @@ export type CommentBoxProps = {
 
 /** The text with the picked people's "@Name" marked, drawn behind the (transparent) text area. */
 function highlighted(text: string, picked: readonly Picked[]): ReactNode[] {
-  const names = picked.map((p) => p.name).filter((n) => n.trim() !== "").sort((a, b) => b.length - a.length);
+  const names = picked
+    .map((p) => p.name)
+    .filter((n) => n.trim() !== "")
+    .sort((a, b) => b.length - a.length);
   if (names.length === 0) return [text];
   const pattern = new RegExp(`(@(?:${names.map((n) => n.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")).join("|")}))(?![\\p{L}\\p{N}_])`, "gu");
-  return text.split(pattern).map((piece, i) => (i % 2 === 1 ? <mark key={i} className="rounded bg-focus/25 text-transparent">{piece}</mark> : <span key={i}>{piece}</span>));
+  return text.split(pattern).map((piece, i) =>
+    i % 2 === 1 ? (
+      <mark key={i} className="rounded bg-focus/25 text-transparent">
+        {piece}
+      </mark>
+    ) : (
+      <span key={i}>{piece}</span>
+    ),
+  );
 }
 
 export const CommentBox = forwardRef<CommentBoxHandle, CommentBoxProps>(function CommentBox(
@@ -132,7 +143,11 @@ export const CommentBox = forwardRef<CommentBoxHandle, CommentBoxProps>(function
           }}
         />
         {listOpen ? (
-          <ul role="listbox" aria-label={commentTexts.mentionList} className="absolute left-2 top-full z-20 mt-1 w-60 overflow-hidden rounded-lg border border-line bg-surface py-1 shadow-xl">
+          <ul
+            role="listbox"
+            aria-label={commentTexts.mentionList}
+            className="absolute left-2 top-full z-20 mt-1 w-60 overflow-hidden rounded-lg border border-line bg-surface py-1 shadow-xl"
+          >
             {matches.map((person, i) => (
               <li
                 key={String(person.id)}
@@ -151,7 +166,11 @@ export const CommentBox = forwardRef<CommentBoxHandle, CommentBoxProps>(function
         ) : null}
       </div>
       <div className="flex items-center justify-end gap-2">
-        {onCancel ? <Button size="sm" variant="ghost" onClick={onCancel}>{commentTexts.cancel}</Button> : null}
+        {onCancel ? (
+          <Button size="sm" variant="ghost" onClick={onCancel}>
+            {commentTexts.cancel}
+          </Button>
+        ) : null}
         <Button size="sm" variant="primary" loading={sending} disabled={text.trim() === ""} kbd={commentTexts.sendKey} onClick={() => void submit()}>
           {submitLabel}
         </Button>

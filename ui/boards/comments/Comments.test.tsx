@@ -92,7 +92,11 @@ it("picks a mention with the keyboard, sends it as an id, and edits it keeping t
   const box = screen.getByRole("textbox", { name: "Write a comment… type @ to mention someone" });
   await userEvent.type(box, "Ask @lind");
   const list = screen.getByRole("listbox", { name: "Mention someone" });
-  expect(within(list).getAllByRole("option").map((o) => o.textContent)).toEqual(["Bo Lindqvist"]);
+  expect(
+    within(list)
+      .getAllByRole("option")
+      .map((o) => o.textContent),
+  ).toEqual(["Bo Lindqvist"]);
   await userEvent.keyboard("{Tab}");
   expect(box).toHaveValue("Ask @Bo Lindqvist ");
   await userEvent.type(box, "about @");
@@ -123,7 +127,12 @@ it("deletes after the question, and keeps a refused comment in the box with the 
   await screen.findByText("Old thought");
   await userEvent.click(screen.getByRole("button", { name: "Delete comment" }));
   const ask = useUiStore.getState().confirm!;
-  expect(ask).toMatchObject({ title: "Delete your comment?", body: "It is taken off the card for everyone who can see it.", confirmLabel: "Delete comment", danger: true });
+  expect(ask).toMatchObject({
+    title: "Delete your comment?",
+    body: "It is taken off the card for everyone who can see it.",
+    confirmLabel: "Delete comment",
+    danger: true,
+  });
   await ask.onConfirm();
   await screen.findByText("No comments yet.");
   expect((await call("ada", "GET", `${T}/comments`)).data).toEqual([]);
@@ -132,6 +141,8 @@ it("deletes after the question, and keeps a refused comment in the box with the 
   await userEvent.click(box);
   await userEvent.paste("x".repeat(10_001));
   await userEvent.keyboard("{Control>}{Enter}{/Control}");
-  await waitFor(() => expect(useToastStore.getState().toasts.map((t) => t.message)).toContain("Your comment was not sent: A comment holds at most 10,000 characters."));
+  await waitFor(() =>
+    expect(useToastStore.getState().toasts.map((t) => t.message)).toContain("Your comment was not sent: A comment holds at most 10,000 characters."),
+  );
   expect(box).toHaveValue("x".repeat(10_001));
 });

@@ -36,7 +36,9 @@ function Body({ comment }: { comment: Comment }) {
         part.kind === "text" ? (
           <span key={i}>{part.text}</span>
         ) : part.kind === "mention" ? (
-          <span key={i} className="font-medium text-focus">@{part.name}</span>
+          <span key={i} className="font-medium text-focus">
+            @{part.name}
+          </span>
         ) : (
           <a
             key={i}
@@ -71,7 +73,12 @@ export function Comments({ board, task }: { board: Board; task: Task }) {
   // Opened from a notice: once the comments are in, show all of them and bring the box into view.
   useEffect(() => {
     if (!focusTarget || !comments.data) return;
-    if (String(focusTarget.connection_id) !== String(task.connection_id) || focusTarget.board_id !== task.board_id || String(focusTarget.task_id) !== String(task.id)) return;
+    if (
+      String(focusTarget.connection_id) !== String(task.connection_id) ||
+      focusTarget.board_id !== task.board_id ||
+      String(focusTarget.task_id) !== String(task.id)
+    )
+      return;
     useCommentFocus.getState().set(null);
     setShowAll(true);
     requestAnimationFrame(() => {
@@ -136,8 +143,12 @@ export function Comments({ board, task }: { board: Board; task: Task }) {
       <h3 className="text-[12px] font-medium uppercase tracking-wide text-fg-3">{commentTexts.comments}</h3>
       {comments.isError && !comments.data ? (
         <div className="flex items-center gap-2 text-[12.5px] text-danger">
-          <span>{commentTexts.couldNotLoad} {errorText(comments.error)}</span>
-          <Button size="sm" variant="ghost" onClick={() => void comments.refetch()}>{commentTexts.retry}</Button>
+          <span>
+            {commentTexts.couldNotLoad} {errorText(comments.error)}
+          </span>
+          <Button size="sm" variant="ghost" onClick={() => void comments.refetch()}>
+            {commentTexts.retry}
+          </Button>
         </div>
       ) : !comments.data ? (
         <div className="h-10 animate-pulse rounded bg-raised" />
@@ -155,16 +166,34 @@ export function Comments({ board, task }: { board: Board; task: Task }) {
               <li key={comment.id} className={classNames("group rounded-md px-2.5 py-2", comment.mine ? "bg-focus/10" : "bg-raised/60")}>
                 <div className="flex items-center gap-1.5 text-[12px]">
                   <span className={classNames("font-medium", comment.author ? "text-fg" : "text-fg-3")}>{comment.author_name}</span>
-                  <span className="text-fg-3" title={fullDate(comment.created_at)}>{formatAge(comment.created_at, now) ?? ""}</span>
-                  {comment.edited_at ? <span className="text-fg-3" title={commentTexts.editedAt(fullDate(comment.edited_at))}>{commentTexts.edited}</span> : null}
+                  <span className="text-fg-3" title={fullDate(comment.created_at)}>
+                    {formatAge(comment.created_at, now) ?? ""}
+                  </span>
+                  {comment.edited_at ? (
+                    <span className="text-fg-3" title={commentTexts.editedAt(fullDate(comment.edited_at))}>
+                      {commentTexts.edited}
+                    </span>
+                  ) : null}
                   <span className="flex-1" />
                   {comment.can_edit && editing !== comment.id ? (
-                    <button type="button" aria-label={commentTexts.edit} title={commentTexts.edit} className="rounded p-0.5 text-fg-3 opacity-0 hover:text-fg focus:opacity-100 group-hover:opacity-100" onClick={() => setEditing(comment.id)}>
+                    <button
+                      type="button"
+                      aria-label={commentTexts.edit}
+                      title={commentTexts.edit}
+                      className="rounded p-0.5 text-fg-3 opacity-0 hover:text-fg focus:opacity-100 group-hover:opacity-100"
+                      onClick={() => setEditing(comment.id)}
+                    >
                       <Pencil size={12} aria-hidden />
                     </button>
                   ) : null}
                   {comment.can_delete ? (
-                    <button type="button" aria-label={commentTexts.delete} title={commentTexts.delete} className="rounded p-0.5 text-fg-3 opacity-0 hover:text-danger focus:opacity-100 group-hover:opacity-100" onClick={() => remove(comment)}>
+                    <button
+                      type="button"
+                      aria-label={commentTexts.delete}
+                      title={commentTexts.delete}
+                      className="rounded p-0.5 text-fg-3 opacity-0 hover:text-danger focus:opacity-100 group-hover:opacity-100"
+                      onClick={() => remove(comment)}
+                    >
                       <Trash2 size={12} aria-hidden />
                     </button>
                   ) : null}

@@ -37,7 +37,15 @@ afterAll(() => hub.close());
 
 const thread = (reply: boolean) => ({
   messages: [
-    { id: "m1", at: Date.now() - 3 * 86_400_000, ours: false, author: null, from: { name: "Sam Smith", address: "sam@smiths.example" }, text: "Can we get a quote?", attachments: 2 },
+    {
+      id: "m1",
+      at: Date.now() - 3 * 86_400_000,
+      ours: false,
+      author: null,
+      from: { name: "Sam Smith", address: "sam@smiths.example" },
+      text: "Can we get a quote?",
+      attachments: 2,
+    },
     { id: "m2", at: Date.now() - 2 * 3_600_000, ours: true, author: "Ada Lovelace", from: { name: "Studio", address: "ada@studio.example" }, text: "On it." },
     { id: "m3", at: Date.now() - 10 * 60_000, ours: false, author: null, from: { name: null, address: "sam@smiths.example" }, text: "" },
   ],
@@ -95,7 +103,9 @@ it("shows the newest message, unfolds the earlier ones, and sends a reply into t
   await screen.findByText("Here is the quote.", { selector: "p" });
   expect(toasts()).toContain("Sent to Sam Smith.");
   expect(within(section).getByRole("textbox", { name: "Write a reply…" })).toHaveValue("");
-  const stored = (await call("GET", `/api/connections/${board.connection_id}/boards/${encodeURIComponent(board.id)}/tasks/${encodeURIComponent(task.id)}/thread`)).data;
+  const stored = (
+    await call("GET", `/api/connections/${board.connection_id}/boards/${encodeURIComponent(board.id)}/tasks/${encodeURIComponent(task.id)}/thread`)
+  ).data;
   expect(stored.messages[0]).toMatchObject({ ours: true, text: "Here is the quote." });
 });
 
@@ -105,7 +115,10 @@ it("leaves a reply as a draft in Missive when switched to drafts", async () => {
   const section = await screen.findByRole("region", { name: "Conversation" });
   await userEvent.click(within(section).getByRole("switch", { name: "Leave as a draft in Missive" }));
   expect(useUiStore.getState().replyAsDraft).toBe(true);
-  await userEvent.type(within(section).getByRole("textbox", { name: "Write a reply to leave as a draft in Missive…" }), "Draft for later{Control>}{Enter}{/Control}");
+  await userEvent.type(
+    within(section).getByRole("textbox", { name: "Write a reply to leave as a draft in Missive…" }),
+    "Draft for later{Control>}{Enter}{/Control}",
+  );
   await act(async () => {
     for (let i = 0; i < 50 && !toasts().includes("Saved as a draft in Missive."); i++) await new Promise((r) => setTimeout(r, 20));
   });

@@ -50,7 +50,10 @@ function Message({ message, lines, now }: { message: ThreadMessage; lines: 3 | 8
           {copied ? commentTexts.copied : commentTexts.copy}
         </button>
       </header>
-      <p ref={body} className={classNames("mt-1 whitespace-pre-wrap break-words text-[13px] text-fg-2", open ? "" : lines === 8 ? "line-clamp-[8]" : "line-clamp-3")}>
+      <p
+        ref={body}
+        className={classNames("mt-1 whitespace-pre-wrap break-words text-[13px] text-fg-2", open ? "" : lines === 8 ? "line-clamp-[8]" : "line-clamp-3")}
+      >
         {message.text.trim() === "" ? <span className="text-fg-3">{commentTexts.noText}</span> : message.text}
       </p>
       {cut || open ? (
@@ -105,7 +108,9 @@ export function ConversationThread({ board, task }: { board: Board; task: Task }
       {newest ? <Message message={newest} lines={8} now={now} /> : null}
       {reply && to ? (
         <div className="flex flex-col gap-1.5">
-          <p className="truncate text-[12px] text-fg-3" title={to.title}>{to.line}</p>
+          <p className="truncate text-[12px] text-fg-3" title={to.title}>
+            {to.line}
+          </p>
           <textarea
             rows={4}
             aria-label={draft ? commentTexts.draftPlaceholder : commentTexts.replyPlaceholder}
@@ -120,7 +125,11 @@ export function ConversationThread({ board, task }: { board: Board; task: Task }
             }}
             className="w-full rounded-md border border-line bg-raised p-2 text-[13px] text-fg outline-none focus:border-focus"
           />
-          {failure ? <p role="alert" className="text-[12px] text-danger">{failure}</p> : null}
+          {failure ? (
+            <p role="alert" className="text-[12px] text-danger">
+              {failure}
+            </p>
+          ) : null}
           <div className="flex items-center gap-2">
             <Switch checked={draft} onChange={(v) => useUiStore.getState().setReplyAsDraft(v)} label={commentTexts.leaveAsDraftLabel} />
             <span className="flex-1 text-[12px] text-fg-2">{commentTexts.leaveAsDraft}</span>

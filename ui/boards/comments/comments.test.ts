@@ -12,29 +12,73 @@ describe("commentParts", () => {
   const ann = { id: 7, name: "Ann Lee" };
   it.each([
     ["plain text", "Hello there", [{ kind: "text", text: "Hello there" }]],
-    ["a known and an unknown mention", "Hi <@7> and <@9>!", [
-      { kind: "text", text: "Hi " }, { kind: "mention", id: "7", name: "Ann Lee" }, { kind: "text", text: " and " },
-      { kind: "mention", id: "9", name: "Former member" }, { kind: "text", text: "!" },
-    ]],
+    [
+      "a known and an unknown mention",
+      "Hi <@7> and <@9>!",
+      [
+        { kind: "text", text: "Hi " },
+        { kind: "mention", id: "7", name: "Ann Lee" },
+        { kind: "text", text: " and " },
+        { kind: "mention", id: "9", name: "Former member" },
+        { kind: "text", text: "!" },
+      ],
+    ],
     ["not a mention without digits", "<@ann>", [{ kind: "text", text: "<@ann>" }]],
-    ["a link ending a sentence", "See https://vantle.app/help. Thanks", [
-      { kind: "text", text: "See " }, { kind: "link", url: "https://vantle.app/help" }, { kind: "text", text: ". Thanks" },
-    ]],
-    ["a link holding ( followed by ).", "(see https://en.wikipedia.org/wiki/Pomodoro_(technique)).", [
-      { kind: "text", text: "(see " }, { kind: "link", url: "https://en.wikipedia.org/wiki/Pomodoro_(technique)" }, { kind: "text", text: ")." },
-    ]],
-    ["a link without ( followed by ).", "(at http://a.example/x).", [
-      { kind: "text", text: "(at " }, { kind: "link", url: "http://a.example/x" }, { kind: "text", text: ")." },
-    ]],
-    ["a link in quotes ending in ’ and ”", "“https://a.example/q?x=1”’", [
-      { kind: "text", text: "“" }, { kind: "link", url: "https://a.example/q?x=1" }, { kind: "text", text: "”’" },
-    ]],
-    ["a link stopped by < and >", "<https://a.example/b>", [
-      { kind: "text", text: "<" }, { kind: "link", url: "https://a.example/b" }, { kind: "text", text: ">" },
-    ]],
+    [
+      "a link ending a sentence",
+      "See https://vantle.app/help. Thanks",
+      [
+        { kind: "text", text: "See " },
+        { kind: "link", url: "https://vantle.app/help" },
+        { kind: "text", text: ". Thanks" },
+      ],
+    ],
+    [
+      "a link holding ( followed by ).",
+      "(see https://en.wikipedia.org/wiki/Pomodoro_(technique)).",
+      [
+        { kind: "text", text: "(see " },
+        { kind: "link", url: "https://en.wikipedia.org/wiki/Pomodoro_(technique)" },
+        { kind: "text", text: ")." },
+      ],
+    ],
+    [
+      "a link without ( followed by ).",
+      "(at http://a.example/x).",
+      [
+        { kind: "text", text: "(at " },
+        { kind: "link", url: "http://a.example/x" },
+        { kind: "text", text: ")." },
+      ],
+    ],
+    [
+      "a link in quotes ending in ’ and ”",
+      "“https://a.example/q?x=1”’",
+      [
+        { kind: "text", text: "“" },
+        { kind: "link", url: "https://a.example/q?x=1" },
+        { kind: "text", text: "”’" },
+      ],
+    ],
+    [
+      "a link stopped by < and >",
+      "<https://a.example/b>",
+      [
+        { kind: "text", text: "<" },
+        { kind: "link", url: "https://a.example/b" },
+        { kind: "text", text: ">" },
+      ],
+    ],
     ["a bare scheme is text", "http://", [{ kind: "text", text: "http://" }]],
     ["other schemes stay text", "javascript:alert(1) ftp://x.example", [{ kind: "text", text: "javascript:alert(1) ftp://x.example" }]],
-    ["a mention next to a link", "<@7>https://a.example", [{ kind: "mention", id: "7", name: "Ann Lee" }, { kind: "link", url: "https://a.example" }]],
+    [
+      "a mention next to a link",
+      "<@7>https://a.example",
+      [
+        { kind: "mention", id: "7", name: "Ann Lee" },
+        { kind: "link", url: "https://a.example" },
+      ],
+    ],
   ])("%s", (_case, body, parts) => {
     expect(commentParts(body, [ann])).toEqual(parts);
   });
@@ -147,7 +191,14 @@ describe("conversation words", () => {
   });
 
   it("writes who a reply goes to and who it was sent to", () => {
-    const reply = { to: [{ name: "Sam", address: "sam@x" }, { name: null, address: "bo@y" }], from: { address: "ada@z" }, subject: "Quote" };
+    const reply = {
+      to: [
+        { name: "Sam", address: "sam@x" },
+        { name: null, address: "bo@y" },
+      ],
+      from: { address: "ada@z" },
+      subject: "Quote",
+    };
     expect(replyLine(reply)).toEqual({ line: "To Sam <sam@x>, bo@y · from ada@z", title: "Quote · from ada@z" });
     expect(sentToName(reply)).toBe("Sam");
     expect(sentToName({ to: [{ name: null, address: "bo@y" }] })).toBe("bo@y");

@@ -25,7 +25,11 @@ export function BoardPicker({ boards, board, onPick }: { boards: readonly Board[
         {board.name}
       </Chip>
       {open && (
-        <ul role="listbox" aria-label={T.boards} className="absolute left-0 top-full z-30 mt-1 max-h-64 w-[232px] overflow-auto rounded-[10px] border border-line bg-raised py-1 shadow-lg">
+        <ul
+          role="listbox"
+          aria-label={T.boards}
+          className="absolute left-0 top-full z-30 mt-1 max-h-64 w-[232px] overflow-auto rounded-[10px] border border-line bg-raised py-1 shadow-lg"
+        >
           {boards.map((b) => (
             <li key={boardKeyOf(b)} role="option" aria-selected={boardKeyOf(b) === boardKeyOf(board)}>
               <button

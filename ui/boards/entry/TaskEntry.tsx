@@ -4,9 +4,7 @@
 // its mirror, chips and pickers are files beside it.
 import { motion } from "framer-motion";
 import { ExternalLink } from "lucide-react";
-import {
-  forwardRef, useCallback, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type ReactNode,
-} from "react";
+import { forwardRef, useCallback, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import type { Board, Column } from "../../core/hub/records.ts";
 import { Chip, classNames, FieldError, useShake } from "../../core/kit/index.ts";
 import { boardKeyOf } from "../../core/model/boards/keys.ts";
@@ -65,8 +63,24 @@ const SUGGESTIONS_WIDTH = 232;
 
 export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function TaskEntry(props, ref) {
   const {
-    boards, defaultBoard, onDefaultBoardChange, columns, timezone, forTimer = false, hideChips = false, placeholder, autoFocus,
-    hint, className, inputClassName, onKeyDown, onChange, onSubmit, onClose, onOpenBoard, onFocusChange,
+    boards,
+    defaultBoard,
+    onDefaultBoardChange,
+    columns,
+    timezone,
+    forTimer = false,
+    hideChips = false,
+    placeholder,
+    autoFocus,
+    hint,
+    className,
+    inputClassName,
+    onKeyDown,
+    onChange,
+    onSubmit,
+    onClose,
+    onOpenBoard,
+    onFocusChange,
   } = props;
   const clock = props.now ?? Date.now;
   const [caret, setCaret] = useState(0);
@@ -93,16 +107,19 @@ export const TaskEntry = forwardRef<TaskEntryHandle, TaskEntryProps>(function Ta
     setActive(0);
   }
 
-  const setText = useCallback((next: string, at?: number) => {
-    change(next === "" ? { text: next, excluded: [] } : { text: next });
-    setError(null);
-    const position = at ?? next.length;
-    setCaret(position);
-    requestAnimationFrame(() => {
-      const el = input.current;
-      if (el && document.activeElement === el) el.setSelectionRange(position, position);
-    });
-  }, [change]);
+  const setText = useCallback(
+    (next: string, at?: number) => {
+      change(next === "" ? { text: next, excluded: [] } : { text: next });
+      setError(null);
+      const position = at ?? next.length;
+      setCaret(position);
+      requestAnimationFrame(() => {
+        const el = input.current;
+        if (el && document.activeElement === el) el.setSelectionRange(position, position);
+      });
+    },
+    [change],
+  );
 
   const submit = useCallback(
     (how: SubmitHow = { shift: false, alt: false, mod: false }) => {

@@ -15,7 +15,12 @@ const tokenIcons: Record<TokenKind, typeof Clock> = {
   mode: Timer,
 };
 
-export function TokenChips({ tokens, unsupported, excluded, onExclude }: {
+export function TokenChips({
+  tokens,
+  unsupported,
+  excluded,
+  onExclude,
+}: {
   tokens: readonly ParsedToken[];
   unsupported: ReadonlySet<string>;
   excluded: readonly TokenKind[];

@@ -61,7 +61,18 @@ function mount(props: Partial<Parameters<typeof TaskEntry>[0]> = {}) {
   const qc = new QueryClient();
   const wrap = (children: ReactNode) => <QueryClientProvider client={qc}>{children}</QueryClientProvider>;
   const view = render(
-    wrap(<TaskEntry ref={ref} boards={boards} defaultBoard={work} timezone={ZONE} now={() => NOW} onSubmit={onSubmit} onDefaultBoardChange={() => undefined} {...props} />),
+    wrap(
+      <TaskEntry
+        ref={ref}
+        boards={boards}
+        defaultBoard={work}
+        timezone={ZONE}
+        now={() => NOW}
+        onSubmit={onSubmit}
+        onDefaultBoardChange={() => undefined}
+        {...props}
+      />,
+    ),
   );
   const input = screen.getByRole("textbox") as HTMLInputElement;
   const type = (text: string) => fireEvent.change(input, { target: { value: text, selectionStart: text.length } });
@@ -172,7 +183,10 @@ describe("TaskEntry", () => {
     expect(told().slice(4)).toEqual([["", "", "home", ""]]);
     type("Plan");
     act(() => ref.current!.clear());
-    expect(told().slice(5)).toEqual([["Plan", "Plan", "home", ""], ["", "", "home", ""]]);
+    expect(told().slice(5)).toEqual([
+      ["Plan", "Plan", "home", ""],
+      ["", "", "home", ""],
+    ]);
   });
 
   // An owner keeping the value in its own state draws a keystroke in one render with the entry: a
@@ -194,7 +208,12 @@ describe("TaskEntry", () => {
       </QueryClientProvider>,
     );
     const input = screen.getByRole("textbox") as HTMLInputElement;
-    for (const [text, title] of [["Call Sam", "Call Sam"], ["Call Sam tomorrow 2pm", "Call Sam"], ["Call Sam tomorrow", "Call Sam"], ["", ""]]) {
+    for (const [text, title] of [
+      ["Call Sam", "Call Sam"],
+      ["Call Sam tomorrow 2pm", "Call Sam"],
+      ["Call Sam tomorrow", "Call Sam"],
+      ["", ""],
+    ]) {
       commits = 0;
       fireEvent.change(input, { target: { value: text, selectionStart: text.length } });
       expect([screen.getByRole("status").textContent, commits]).toEqual([title, 1]);

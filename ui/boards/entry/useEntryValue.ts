@@ -36,8 +36,14 @@ interface Settings {
 type Told = Held & Settings;
 
 const sameTold = (a: Told, b: Told) =>
-  a.text === b.text && a.excluded === b.excluded && a.picked === b.picked && a.boards === b.boards &&
-  a.defaultBoard === b.defaultBoard && a.columns === b.columns && a.timezone === b.timezone && a.forTimer === b.forTimer;
+  a.text === b.text &&
+  a.excluded === b.excluded &&
+  a.picked === b.picked &&
+  a.boards === b.boards &&
+  a.defaultBoard === b.defaultBoard &&
+  a.columns === b.columns &&
+  a.timezone === b.timezone &&
+  a.forTimer === b.forTimer;
 
 /** An entry's value: its reading of the text, with the people picked when its board takes them. */
 function entryValue(reading: EntryReading, text: string, picked: readonly Person[]): TaskEntryValue {
@@ -57,7 +63,10 @@ export interface EntryReadWith extends Settings {
   clock: () => number;
 }
 
-export function useEntryValue(input: RefObject<HTMLInputElement | null>, { boards, defaultBoard, columns, timezone, forTimer, onChange, clock }: EntryReadWith) {
+export function useEntryValue(
+  input: RefObject<HTMLInputElement | null>,
+  { boards, defaultBoard, columns, timezone, forTimer, onChange, clock }: EntryReadWith,
+) {
   const [text, setTextState] = useState("");
   const [excluded, setExcluded] = useState<TokenKind[]>([]);
   const [picked, setPicked] = useState<Person[]>([]);

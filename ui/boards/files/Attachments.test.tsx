@@ -76,7 +76,11 @@ async function withMultipart(input: RequestInfo | URL, init?: RequestInit): Prom
     if (typeof value === "string") {
       parts.push(text(`--${boundary}\r\ncontent-disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`));
     } else {
-      parts.push(text(`--${boundary}\r\ncontent-disposition: form-data; name="${name}"; filename="${(value as File).name}"\r\ncontent-type: ${value.type || "application/octet-stream"}\r\n\r\n`));
+      parts.push(
+        text(
+          `--${boundary}\r\ncontent-disposition: form-data; name="${name}"; filename="${(value as File).name}"\r\ncontent-type: ${value.type || "application/octet-stream"}\r\n\r\n`,
+        ),
+      );
       parts.push(await bytesOf(value), text("\r\n"));
     }
   }
@@ -112,17 +116,24 @@ function paste(files: File[]) {
 it("adds a pasted PDF and refuses a pasted screenshot whose location can't be taken out", async () => {
   await show();
   expect(screen.getByText("Paste a screenshot, drop a photo or file here, or browse. Photos are shrunk and their location taken out.")).toBeInTheDocument();
-  paste([new File(["%PDF-1.4\n"], "brief.pdf", { type: "application/pdf" }), new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], "image.png", { type: "image/png" })]);
+  paste([
+    new File(["%PDF-1.4\n"], "brief.pdf", { type: "application/pdf" }),
+    new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], "image.png", { type: "image/png" }),
+  ]);
   await waitFor(() => expect(toasts()).toHaveLength(2), { timeout: 5000 });
   expect(toasts()[0]).toBe("Added “brief.pdf” to the card.");
-  expect(toasts()[1]).toMatch(/^“Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d\.png” was not added: This photo couldn’t be read, so its location couldn’t be taken out\.$/);
+  expect(toasts()[1]).toMatch(
+    /^“Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d\.png” was not added: This photo couldn’t be read, so its location couldn’t be taken out\.$/,
+  );
   expect((await call("GET", T)).data.attachments.map((a: { title: string }) => a.title)).toEqual(["brief.pdf"]);
 });
 
 it("refuses a type a card does not take before sending it", async () => {
   await show();
   await userEvent.upload(screen.getByLabelText("Browse"), new File(["zip"], "notes.zip", { type: "application/zip" }));
-  await waitFor(() => expect(toasts()).toEqual(["“notes.zip” was not added: Vantle cards take photos, PDFs, documents, and short videos or recordings, not .zip files."]));
+  await waitFor(() =>
+    expect(toasts()).toEqual(["“notes.zip” was not added: Vantle cards take photos, PDFs, documents, and short videos or recordings, not .zip files."]),
+  );
   expect((await call("GET", T)).data.attachments).toEqual([]);
 });
 
@@ -143,7 +154,12 @@ it("deletes a file after the question", async () => {
   expect(screen.getByText("4 B")).toBeInTheDocument();
   await userEvent.click(screen.getByRole("button", { name: "Delete “notes.txt”" }));
   const ask = useUiStore.getState().confirm!;
-  expect(ask).toMatchObject({ title: "Take “notes.txt” off the card?", body: "It is deleted from Vantle for everyone who can see the card.", confirmLabel: "Delete file", danger: true });
+  expect(ask).toMatchObject({
+    title: "Take “notes.txt” off the card?",
+    body: "It is deleted from Vantle for everyone who can see the card.",
+    confirmLabel: "Delete file",
+    danger: true,
+  });
   await ask.onConfirm();
   expect((await call("GET", T)).data.attachments).toEqual([]);
 });

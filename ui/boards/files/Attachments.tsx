@@ -20,7 +20,11 @@ const kindIcons: Record<AttachmentKind, typeof FileText> = { image: ImageIcon, p
 void Film;
 
 const seeTitle = (photo: Attachment) =>
-  photo.uploader ? filesTexts.seeBy(photo.title, photo.uploader.name) : photo.source ? filesTexts.seeFrom(photo.title, photo.source) : filesTexts.see(photo.title);
+  photo.uploader
+    ? filesTexts.seeBy(photo.title, photo.uploader.name)
+    : photo.source
+      ? filesTexts.seeFrom(photo.title, photo.source)
+      : filesTexts.see(photo.title);
 
 const draggingFiles = (e: DragEvent) => !!e.dataTransfer && [...e.dataTransfer.types].includes("Files");
 
@@ -163,7 +167,13 @@ export function Attachments({ board, task }: { board: Board; task: Task }) {
                 <img src={photo.thumbnail!} alt="" loading="lazy" className="h-full w-full object-cover" />
               </button>
               {photo.can_delete ? (
-                <button type="button" aria-label={filesTexts.deleteNamed(photo.title)} title={filesTexts.deleteFile} className="absolute right-1 top-1 hidden rounded bg-black/60 p-1 text-white group-hover:block group-focus-within:block" onClick={() => remove(photo)}>
+                <button
+                  type="button"
+                  aria-label={filesTexts.deleteNamed(photo.title)}
+                  title={filesTexts.deleteFile}
+                  className="absolute right-1 top-1 hidden rounded bg-black/60 p-1 text-white group-hover:block group-focus-within:block"
+                  onClick={() => remove(photo)}
+                >
                   <Trash2 size={12} aria-hidden />
                 </button>
               ) : null}
@@ -177,13 +187,29 @@ export function Attachments({ board, task }: { board: Board; task: Task }) {
             const Icon = kindIcons[attachmentKind(file)];
             return (
               <li key={file.id} className="group flex items-center gap-2 rounded-md px-1 py-1 hover:bg-raised">
-                <button type="button" className="flex min-w-0 flex-1 items-center gap-2 text-left" title={native ? undefined : filesTexts.openIn(provider)} onClick={() => open(file)} disabled={!file.url}>
-                  {file.thumbnail ? <img src={file.thumbnail} alt="" className="h-7 w-7 shrink-0 rounded object-cover" /> : <Icon size={16} aria-hidden className="shrink-0 text-fg-3" />}
+                <button
+                  type="button"
+                  className="flex min-w-0 flex-1 items-center gap-2 text-left"
+                  title={native ? undefined : filesTexts.openIn(provider)}
+                  onClick={() => open(file)}
+                  disabled={!file.url}
+                >
+                  {file.thumbnail ? (
+                    <img src={file.thumbnail} alt="" className="h-7 w-7 shrink-0 rounded object-cover" />
+                  ) : (
+                    <Icon size={16} aria-hidden className="shrink-0 text-fg-3" />
+                  )}
                   <span className="min-w-0 flex-1 truncate text-[13px] text-fg">{file.title}</span>
                   <span className="shrink-0 text-[11.5px] text-fg-3">{formatBytes(file.size)}</span>
                 </button>
                 {file.can_delete ? (
-                  <button type="button" aria-label={filesTexts.deleteNamed(file.title)} title={filesTexts.deleteFile} className="rounded p-1 text-fg-3 opacity-0 hover:text-danger focus:opacity-100 group-hover:opacity-100" onClick={() => remove(file)}>
+                  <button
+                    type="button"
+                    aria-label={filesTexts.deleteNamed(file.title)}
+                    title={filesTexts.deleteFile}
+                    className="rounded p-1 text-fg-3 opacity-0 hover:text-danger focus:opacity-100 group-hover:opacity-100"
+                    onClick={() => remove(file)}
+                  >
                     <Trash2 size={13} aria-hidden />
                   </button>
                 ) : null}
@@ -200,7 +226,9 @@ export function Attachments({ board, task }: { board: Board; task: Task }) {
       {canAttach ? (
         <div className="flex items-center gap-3 rounded-md border border-dashed border-line-strong px-3 py-2.5">
           <p className="flex-1 text-[12px] text-fg-3">{native ? filesTexts.zoneNative : filesTexts.zoneProvider(provider)}</p>
-          <Button size="sm" variant="secondary" onClick={() => browse.current?.click()}>{filesTexts.browse}</Button>
+          <Button size="sm" variant="secondary" onClick={() => browse.current?.click()}>
+            {filesTexts.browse}
+          </Button>
           <input
             ref={browse}
             type="file"

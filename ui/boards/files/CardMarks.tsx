@@ -24,7 +24,11 @@ export function CardTalkMarks({ task }: { board: Board; task: Task }) {
         </span>
       ) : null}
       {comments > 0 || unread ? (
-        <span className={classNames("flex items-center gap-0.5 text-[11px]", unread ? "text-focus" : "text-fg-3")} title={cardMarkTexts.comments(comments, unread)} aria-label={cardMarkTexts.comments(comments, unread)}>
+        <span
+          className={classNames("flex items-center gap-0.5 text-[11px]", unread ? "text-focus" : "text-fg-3")}
+          title={cardMarkTexts.comments(comments, unread)}
+          aria-label={cardMarkTexts.comments(comments, unread)}
+        >
           <MessageSquare size={11} aria-hidden />
           {badgeCount(comments)}
           {unread ? <span className="h-1.5 w-1.5 rounded-full bg-focus" aria-hidden /> : null}

@@ -12,7 +12,9 @@ import { filesTexts } from "./texts.ts";
 const when = (iso: string | null) => {
   if (!iso) return null;
   const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? null : d.toLocaleString(undefined, { day: "numeric", month: "short", year: "numeric", hour: "2-digit", minute: "2-digit" });
+  return Number.isNaN(d.getTime())
+    ? null
+    : d.toLocaleString(undefined, { day: "numeric", month: "short", year: "numeric", hour: "2-digit", minute: "2-digit" });
 };
 
 /** The line under a photo's title: who added it (or where it comes from), when, and its size. */
@@ -20,7 +22,13 @@ export function photoLine(photo: Pick<Attachment, "uploader" | "source" | "creat
   return [photo.uploader?.name ?? photo.source ?? null, when(photo.created_at), formatBytes(photo.size) || null].filter(Boolean).join(" · ");
 }
 
-export function PhotoViewer({ photos, index, onIndex, onClose, onDelete }: {
+export function PhotoViewer({
+  photos,
+  index,
+  onIndex,
+  onClose,
+  onDelete,
+}: {
   photos: Attachment[];
   index: number;
   onIndex: (index: number) => void;
@@ -100,10 +108,24 @@ export function PhotoViewer({ photos, index, onIndex, onClose, onDelete }: {
         />
         {photos.length > 1 ? (
           <>
-            <button type="button" aria-label={filesTexts.previous} title={filesTexts.previous} disabled={index === 0} className="absolute left-4 rounded-full bg-white/10 p-2 hover:bg-white/20 disabled:opacity-30" onClick={() => step(-1)}>
+            <button
+              type="button"
+              aria-label={filesTexts.previous}
+              title={filesTexts.previous}
+              disabled={index === 0}
+              className="absolute left-4 rounded-full bg-white/10 p-2 hover:bg-white/20 disabled:opacity-30"
+              onClick={() => step(-1)}
+            >
               <ChevronLeft size={20} aria-hidden />
             </button>
-            <button type="button" aria-label={filesTexts.next} title={filesTexts.next} disabled={index === photos.length - 1} className="absolute right-4 rounded-full bg-white/10 p-2 hover:bg-white/20 disabled:opacity-30" onClick={() => step(1)}>
+            <button
+              type="button"
+              aria-label={filesTexts.next}
+              title={filesTexts.next}
+              disabled={index === photos.length - 1}
+              className="absolute right-4 rounded-full bg-white/10 p-2 hover:bg-white/20 disabled:opacity-30"
+              onClick={() => step(1)}
+            >
               <ChevronRight size={20} aria-hidden />
             </button>
           </>

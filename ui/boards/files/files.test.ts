@@ -38,9 +38,20 @@ describe("attachmentKind", () => {
 
 describe("formatBytes", () => {
   it.each([
-    [null, ""], [undefined, ""], [Infinity, ""], [-1, ""], [Number.NaN, ""],
-    [0, "0 B"], [1023, "1023 B"], [1024, "1 KB"], [1536, "2 KB"], [1048575, "1024 KB"],
-    [1048576, "1 MB"], [1.5 * 1048576, "1.5 MB"], [9.96 * 1048576, "10 MB"], [15728640, "15 MB"],
+    [null, ""],
+    [undefined, ""],
+    [Infinity, ""],
+    [-1, ""],
+    [Number.NaN, ""],
+    [0, "0 B"],
+    [1023, "1023 B"],
+    [1024, "1 KB"],
+    [1536, "2 KB"],
+    [1048575, "1024 KB"],
+    [1048576, "1 MB"],
+    [1.5 * 1048576, "1.5 MB"],
+    [9.96 * 1048576, "10 MB"],
+    [15728640, "15 MB"],
   ])("%s gives %j", (n, text) => {
     expect(formatBytes(n as number)).toBe(text);
   });
@@ -61,7 +72,13 @@ describe("fitImageSize", () => {
 });
 
 describe("badgeCount and names", () => {
-  it.each([[0, ""], [null, ""], [1, "1"], [99, "99"], [100, "99+"]])("badge of %s is %j", (n, text) => {
+  it.each([
+    [0, ""],
+    [null, ""],
+    [1, "1"],
+    [99, "99"],
+    [100, "99+"],
+  ])("badge of %s is %j", (n, text) => {
     expect(badgeCount(n)).toBe(text);
   });
 
@@ -102,14 +119,18 @@ describe("badgeCount and names", () => {
   });
 });
 
-const bytes = (...parts: (string | number[])[]) =>
-  new Uint8Array(parts.flatMap((p) => (typeof p === "string" ? [...p].map((c) => c.charCodeAt(0)) : p)));
+const bytes = (...parts: (string | number[])[]) => new Uint8Array(parts.flatMap((p) => (typeof p === "string" ? [...p].map((c) => c.charCodeAt(0)) : p)));
 const be16 = (n: number) => [n >> 8, n & 255];
 const be32 = (n: number) => [(n >>> 24) & 255, (n >> 16) & 255, (n >> 8) & 255, n & 255];
 const le32 = (n: number) => [n & 255, (n >> 8) & 255, (n >> 16) & 255, (n >>> 24) & 255];
 const jpegSegment = (marker: number, body: string) => [0xff, marker, ...be16(body.length + 2), ...[...body].map((c) => c.charCodeAt(0))];
-const pngChunk = (type: string, body: string) => [...be32(body.length), ...[...type + body].map((c) => c.charCodeAt(0)), 0, 0, 0, 0];
-const webpChunk = (type: string, body: string) => [...[...type].map((c) => c.charCodeAt(0)), ...le32(body.length), ...[...body].map((c) => c.charCodeAt(0)), ...(body.length % 2 ? [0] : [])];
+const pngChunk = (type: string, body: string) => [...be32(body.length), ...[...(type + body)].map((c) => c.charCodeAt(0)), 0, 0, 0, 0];
+const webpChunk = (type: string, body: string) => [
+  ...[...type].map((c) => c.charCodeAt(0)),
+  ...le32(body.length),
+  ...[...body].map((c) => c.charCodeAt(0)),
+  ...(body.length % 2 ? [0] : []),
+];
 
 describe("hasPhotoMetadata", () => {
   const soi = [0xff, 0xd8];
@@ -133,6 +154,11 @@ describe("hasPhotoMetadata", () => {
   });
 
   it("tells the three formats apart by their first bytes", () => {
-    expect([bytes([0xff, 0xd8, 0xff]), bytes("\x89PNG\r\n\x1a\n"), bytes("RIFF\0\0\0\0WEBP"), bytes("GIF89a")].map(photoFormat)).toEqual(["jpeg", "png", "webp", null]);
+    expect([bytes([0xff, 0xd8, 0xff]), bytes("\x89PNG\r\n\x1a\n"), bytes("RIFF\0\0\0\0WEBP"), bytes("GIF89a")].map(photoFormat)).toEqual([
+      "jpeg",
+      "png",
+      "webp",
+      null,
+    ]);
   });
 });

@@ -1,8 +1,31 @@
 import { board, cols, task } from "../test/fixtures.ts";
 import {
-  ageGroupOf, autoScrollSpeed, boardViewOf, columnItems, columnsInView, comingUpPick, deleteBoardBody, dropAfter, dropIndex,
-  hiddenColumnsOf, keyboardMoveAfter, menuPlacement, neighbourBoard, rangePick, sheetGeometry, shownTasks, splitBoardName,
-  toggleHiddenColumn, togglePick, touchTapOpens, PlaceMemory, springSamples, flightFrames, type DropItem, type Picks, type ShownOptions,
+  ageGroupOf,
+  autoScrollSpeed,
+  boardViewOf,
+  columnItems,
+  columnsInView,
+  comingUpPick,
+  deleteBoardBody,
+  dropAfter,
+  dropIndex,
+  hiddenColumnsOf,
+  keyboardMoveAfter,
+  menuPlacement,
+  neighbourBoard,
+  rangePick,
+  sheetGeometry,
+  shownTasks,
+  splitBoardName,
+  toggleHiddenColumn,
+  togglePick,
+  touchTapOpens,
+  PlaceMemory,
+  springSamples,
+  flightFrames,
+  type DropItem,
+  type Picks,
+  type ShownOptions,
 } from "./index.ts";
 import type { Board, Task } from "../../core/hub/records.ts";
 
@@ -126,7 +149,11 @@ describe("tasks shown", () => {
 
   it("groups the cards by visible column in board order", () => {
     const view = columnsInView(board(), list, { ...base, hidden: ["doing"] });
-    expect(view.map((c) => [c.column.id, ids(c.cards)])).toEqual([["todo", ["p", "s"]], ["review", []], ["done", ["d"]]]);
+    expect(view.map((c) => [c.column.id, ids(c.cards)])).toEqual([
+      ["todo", ["p", "s"]],
+      ["review", []],
+      ["done", ["d"]],
+    ]);
   });
 });
 
@@ -166,7 +193,11 @@ describe("headings inside a column", () => {
     items.map((i) => (i.kind === "heading" ? `# ${i.text}` : `${i.task.id}${i.sectionChip ? ` [${i.sectionChip}]` : ""}`));
 
   it("groups conversations by age, but not in a done column or when sorted", () => {
-    const cards = [task("a", { updated_at: "2026-03-12T09:00:00Z" }), task("b", { updated_at: "2026-03-12T08:00:00Z" }), task("c", { updated_at: "2026-03-01T00:00:00Z" })];
+    const cards = [
+      task("a", { updated_at: "2026-03-12T09:00:00Z" }),
+      task("b", { updated_at: "2026-03-12T08:00:00Z" }),
+      task("c", { updated_at: "2026-03-01T00:00:00Z" }),
+    ];
     const convo = board({ creatable: false, provider: "missive" });
     expect(texts(columnItems(convo, cols[0]!, cards, null, now, "UTC"))).toEqual(["# Last message today", "a", "b", "# Last message earlier", "c"]);
     expect(texts(columnItems(convo, cols[3]!, cards, null, now, "UTC"))).toEqual(["a", "b", "c"]);
@@ -174,7 +205,13 @@ describe("headings inside a column", () => {
   });
 
   it("heads native cards by section and marks a subtask from another section", () => {
-    const cards = [task("a", { section: "Kitchen" }), task("b", { section: "Kitchen" }), task("s", { section: "Bath", parent_id: "b" }), task("c", { section: "Bath" }), task("d")];
+    const cards = [
+      task("a", { section: "Kitchen" }),
+      task("b", { section: "Kitchen" }),
+      task("s", { section: "Bath", parent_id: "b" }),
+      task("c", { section: "Bath" }),
+      task("d"),
+    ];
     expect(texts(columnItems(board(), cols[0]!, cards, null, now, "UTC"))).toEqual(["# Kitchen", "a", "b", "s [Bath]", "# Bath", "c", "d"]);
     expect(texts(columnItems(board({ job: {} as never }), cols[0]!, cards, null, now, "UTC"))).toEqual(["a", "b", "s", "c", "d"]);
   });
@@ -195,14 +232,28 @@ describe("menus, the switcher and the board menu", () => {
     const at = (h: number) => new Date(now + h * 3_600_000).toISOString();
     const t = (id: string, boardId: string, h: number, mine = false) =>
       task(id, { board_id: boardId, start_at: at(h), assignees: mine ? [{ id: 7, name: "Me" }] : [] });
-    const list = [t("old", "b1", -13), t("a", "b1", 1), t("b", "b1", 2, true), t("c", "b2", 3), t("d", "b3", 4), t("e", "b4", 5), t("f", "b5", 6), t("g", "b6", 7), t("h", "b7", 8)];
+    const list = [
+      t("old", "b1", -13),
+      t("a", "b1", 1),
+      t("b", "b1", 2, true),
+      t("c", "b2", 3),
+      t("d", "b3", 4),
+      t("e", "b4", 5),
+      t("f", "b5", 6),
+      t("g", "b6", 7),
+      t("h", "b7", 8),
+    ];
     expect(ids(comingUpPick(list, 7, now))).toEqual(["b", "c", "d", "e", "f", "g"]);
   });
 
   it.each([
     [0, false, "The board will be gone for good. Time already logged on it stays in the Ledger under the board's name."],
     [1, false, "The board and its one card will be gone for good. Time already logged on it stays in the Ledger under the board's name."],
-    [5, true, "The board and its 5 cards will be gone for good, for everyone in the space. Time already logged on it stays in the Ledger under the board's name."],
+    [
+      5,
+      true,
+      "The board and its 5 cards will be gone for good, for everyone in the space. Time already logged on it stays in the Ledger under the board's name.",
+    ],
   ])("asks before deleting a board with %i cards (shared %s)", (n, shared, body) => {
     expect(deleteBoardBody(n, shared)).toBe(body);
   });

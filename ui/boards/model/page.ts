@@ -22,7 +22,11 @@ export function boardViewOf(board: Board, views: Record<string, BoardViewKind>, 
 /** Hidden column ids: as the user set them, else the done columns of a board that cannot take tasks. */
 export function hiddenColumnsOf(board: Pick<Board, "creatable" | "columns" | "connection_id" | "id">, stored: Record<string, unknown>): string[] {
   const own = stored[boardKeyOf(board)];
-  const ids = Array.isArray(own) ? own.filter((id): id is string => typeof id === "string") : board.creatable ? [] : board.columns.filter((c) => c.kind === "done").map((c) => c.id);
+  const ids = Array.isArray(own)
+    ? own.filter((id): id is string => typeof id === "string")
+    : board.creatable
+      ? []
+      : board.columns.filter((c) => c.kind === "done").map((c) => c.id);
   const known = ids.filter((id) => board.columns.some((c) => c.id === id));
   // Never every column: the last one stays in view.
   return known.length >= board.columns.length ? known.slice(0, board.columns.length - 1) : known;
@@ -50,7 +54,14 @@ export function matchesSearch(task: Pick<Task, "title" | "assignees" | "labels">
   const needle = search.trim().toLowerCase();
   if (needle === "") return true;
   if (task.title.toLowerCase().includes(needle)) return true;
-  if ((task.assignees ?? []).some((a) => String(a.name ?? "").toLowerCase().includes(needle))) return true;
+  if (
+    (task.assignees ?? []).some((a) =>
+      String(a.name ?? "")
+        .toLowerCase()
+        .includes(needle),
+    )
+  )
+    return true;
   return (task.labels ?? []).some((l) => l.toLowerCase().includes(needle));
 }
 
@@ -58,9 +69,7 @@ export function matchesSearch(task: Pick<Task, "title" | "assignees" | "labels">
 export function shownTasks(board: Pick<Board, "creatable" | "columns">, tasks: readonly Task[], options: ShownOptions): Task[] {
   const searching = options.search.trim() !== "";
   const visible = new Set(board.columns.filter((c) => !options.hidden.includes(c.id)).map((c) => c.id));
-  const kept = tasks.filter(
-    (t) => visible.has(t.column_id) && matchesSearch(t, options.search) && !(options.hideSubtasks && !searching && t.parent_id),
-  );
+  const kept = tasks.filter((t) => visible.has(t.column_id) && matchesSearch(t, options.search) && !(options.hideSubtasks && !searching && t.parent_id));
   const sort = options.sort ?? defaultBoardSort;
   if (!board.creatable && sort.by === "manual") {
     return [...kept].sort((a, b) => (Date.parse(b.updated_at ?? "") || 0) - (Date.parse(a.updated_at ?? "") || 0));

@@ -57,7 +57,7 @@ export function parentPlan(
   const toKind = kindOf(board, to);
 
   if (kindOf(board, parent.column_id) === "todo" && workingColumns(board).some((c) => c.id === to)) {
-    const target = toKind === "doing" ? to : firstDoingColumn(board) ?? to;
+    const target = toKind === "doing" ? to : (firstDoingColumn(board) ?? to);
     plan.parentMove = { parent, to: target, why: "underway" };
     return plan;
   }

@@ -53,12 +53,20 @@ export function placeInList(list: readonly Task[], moving: readonly Task[], colu
 }
 
 /** The next up to `count` cards of the task's column in the board's order, after it and then from the top. */
-export function nextCards(tasks: readonly Task[], task: Pick<Task, "id" | "column_id">, sort: BoardSort | null | undefined, count = 3): { id: string; title: string }[] {
+export function nextCards(
+  tasks: readonly Task[],
+  task: Pick<Task, "id" | "column_id">,
+  sort: BoardSort | null | undefined,
+  count = 3,
+): { id: string; title: string }[] {
   const column = sortTasks(
     tasks.filter((t) => t.column_id === task.column_id && !isTempTask(t)),
     sort,
   );
   const at = column.findIndex((t) => t.id === task.id);
   const ordered = at < 0 ? column : [...column.slice(at + 1), ...column.slice(0, at)];
-  return ordered.filter((t) => t.id !== task.id).slice(0, count).map((t) => ({ id: t.id, title: t.title }));
+  return ordered
+    .filter((t) => t.id !== task.id)
+    .slice(0, count)
+    .map((t) => ({ id: t.id, title: t.title }));
 }

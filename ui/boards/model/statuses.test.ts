@@ -1,7 +1,18 @@
 import type { Column } from "../../core/hub/records.ts";
 import {
-  addStatusIndex, columnColors, columnDrafts, draftsDiffer, insertColumn, matchStatuses, moveChoices, newStatusName,
-  removedStatusesWithCards, startColumnChoices, statusProblems, swapItems, type StatusDraft,
+  addStatusIndex,
+  columnColors,
+  columnDrafts,
+  draftsDiffer,
+  insertColumn,
+  matchStatuses,
+  moveChoices,
+  newStatusName,
+  removedStatusesWithCards,
+  startColumnChoices,
+  statusProblems,
+  swapItems,
+  type StatusDraft,
 } from "./index.ts";
 
 const columns: Column[] = [
@@ -67,15 +78,34 @@ describe("status drafts", () => {
 });
 
 describe("removed statuses with cards", () => {
-  const cards = new Map([["todo", 2], ["review", 3], ["doing", 0]]);
+  const cards = new Map([
+    ["todo", 2],
+    ["review", 3],
+    ["doing", 0],
+  ]);
   it.each<[string, StatusDraft[], object[]]>([
     ["a removed status without cards needs no move", [draft("To do", "todo", "todo"), draft("Review", "doing", "review"), draft("Done", "done", "done")], []],
-    ["suggests the first kept status of the same kind", [draft("To do", "todo", "todo"), draft("Doing", "doing", "doing"), draft("Done", "done", "done")],
-      [{ id: "review", name: "Review", cards: 3, suggested: "doing" }]],
-    ["suggests a new status by its kind", [draft("Later", "todo"), draft("Now", "doing"), draft("Done", "done", "done")],
-      [{ id: "todo", name: "To do", cards: 2, suggested: "todo" }, { id: "review", name: "Review", cards: 3, suggested: "doing" }]],
-    ["suggests the first draft when no kind matches", [draft("Done", "done", "done")],
-      [{ id: "todo", name: "To do", cards: 2, suggested: "done" }, { id: "review", name: "Review", cards: 3, suggested: "done" }]],
+    [
+      "suggests the first kept status of the same kind",
+      [draft("To do", "todo", "todo"), draft("Doing", "doing", "doing"), draft("Done", "done", "done")],
+      [{ id: "review", name: "Review", cards: 3, suggested: "doing" }],
+    ],
+    [
+      "suggests a new status by its kind",
+      [draft("Later", "todo"), draft("Now", "doing"), draft("Done", "done", "done")],
+      [
+        { id: "todo", name: "To do", cards: 2, suggested: "todo" },
+        { id: "review", name: "Review", cards: 3, suggested: "doing" },
+      ],
+    ],
+    [
+      "suggests the first draft when no kind matches",
+      [draft("Done", "done", "done")],
+      [
+        { id: "todo", name: "To do", cards: 2, suggested: "done" },
+        { id: "review", name: "Review", cards: 3, suggested: "done" },
+      ],
+    ],
   ])("%s", (_name, drafts, expected) => {
     expect(removedStatusesWithCards(columns, drafts, cards)).toEqual(expected);
   });
@@ -104,8 +134,11 @@ describe("statusProblems", () => {
     ["two names alike trimmed and without case", [...ok, draft("doing ", "doing")], ["Two statuses are called “Doing”."]],
     ["missing kinds in order", [draft("A", "doing")], ["A board needs at least one to do status.", "A board needs at least one done status."]],
     ["more than 20", [...ok, ...Array.from({ length: 18 }, (_, i) => draft(`S${i}`, "doing"))], ["A board can have up to 20 statuses."]],
-    ["all at once, in order", [draft("", "doing"), draft("x", "doing"), draft("X", "doing")],
-      ["Every status needs a name.", "Two statuses are called “x”.", "A board needs at least one to do status.", "A board needs at least one done status."]],
+    [
+      "all at once, in order",
+      [draft("", "doing"), draft("x", "doing"), draft("X", "doing")],
+      ["Every status needs a name.", "Two statuses are called “x”.", "A board needs at least one to do status.", "A board needs at least one done status."],
+    ],
   ])("%s", (_name, drafts, problems) => {
     expect(statusProblems(drafts)).toEqual(problems);
   });
@@ -113,7 +146,12 @@ describe("statusProblems", () => {
   it("notices a changed draft but not trailing blanks", () => {
     const drafts = columnDrafts(columns.filter((c) => c.kind !== "other"));
     const same = columns.filter((c) => c.kind !== "other");
-    expect(draftsDiffer(same, drafts.map((d) => ({ ...d, name: `${d.name} ` })))).toBe(false);
+    expect(
+      draftsDiffer(
+        same,
+        drafts.map((d) => ({ ...d, name: `${d.name} ` })),
+      ),
+    ).toBe(false);
     expect(draftsDiffer(same, swapItems(drafts, 0, 1))).toBe(true);
     expect(draftsDiffer(columns, columnDrafts(columns))).toBe(true); // "other" is saved as doing
   });

@@ -13,9 +13,7 @@ export interface StatusDraft {
   color: string | null;
 }
 
-export const columnColors = [
-  "#87909e", "#3b82f6", "#8b5cf6", "#ec4899", "#ef4444", "#f97316", "#eab308", "#22c55e", "#14b8a6", "#0ea5e9",
-] as const;
+export const columnColors = ["#87909e", "#3b82f6", "#8b5cf6", "#ec4899", "#ef4444", "#f97316", "#eab308", "#22c55e", "#14b8a6", "#0ea5e9"] as const;
 
 export const maxStatuses = 20;
 export const maxStatusName = 40;

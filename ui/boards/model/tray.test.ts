@@ -1,8 +1,23 @@
 import { formatDay } from "../../core/cache/time.ts";
 import type { SprintCard } from "../../core/hub/records.ts";
 import {
-  chooseWalk, dateOrderProblem, labelProblem, readAllotted, readTypedDate, runningTray, sprintCardState, sprintWalkPlace,
-  tickChecklistLine, timeRow, walkChoices, walkPlace, type CardRef, type ReadTyped, type RunningTray, type TimeEntry, type TimeRow,
+  chooseWalk,
+  dateOrderProblem,
+  labelProblem,
+  readAllotted,
+  readTypedDate,
+  runningTray,
+  sprintCardState,
+  sprintWalkPlace,
+  tickChecklistLine,
+  timeRow,
+  walkChoices,
+  walkPlace,
+  type CardRef,
+  type ReadTyped,
+  type RunningTray,
+  type TimeEntry,
+  type TimeRow,
 } from "./index.ts";
 import { formatClock, formatDuration } from "../../sessions/model/format.ts";
 
@@ -33,7 +48,13 @@ describe("tickChecklistLine", () => {
 describe("walking the tray", () => {
   const ref = (id: string): CardRef => ({ connection_id: "1", board_id: "b", task_id: id });
   const sprintCard = (id: string, state: SprintCard["state"]): SprintCard => ({
-    connection_id: "1", board_id: "b", board_name: "B", task_id: id, task_title: id, allotted_minutes: null, state,
+    connection_id: "1",
+    board_id: "b",
+    board_name: "B",
+    task_id: id,
+    task_title: id,
+    allotted_minutes: null,
+    state,
   });
   const sprint = [sprintCard("a", "done"), sprintCard("b", "on"), sprintCard("c", "waiting"), sprintCard("d", "done"), sprintCard("e", "skipped")];
   const queue = { kind: "queue" as const, name: "Your queue", refs: [ref("q1"), ref("c")] };
@@ -108,13 +129,55 @@ describe("typed dates", () => {
 
   it.each<[string, string, boolean, { at: string; timed: boolean } | null, number | null, object | null]>([
     ["a day in a field without times", "fri", false, null, null, { value: { at: berlin("2026-03-12T23:00:00Z"), timed: false }, hint: null }],
-    ["a time in a field without times keeps the day only", "fri 9am", false, null, null, { value: { at: berlin("2026-03-12T23:00:00Z"), timed: false }, hint: "day only here, time left off" }],
-    ["a time alone keeps the value's day", "9am", true, { at: "2026-03-20T16:00:00Z", timed: true }, null, { value: { at: berlin("2026-03-20T08:00:00Z"), timed: true }, hint: "keeps Fri 20 Mar" }],
-    ["a day alone keeps a timed value's time", "fri", true, { at: "2026-03-20T16:30:00Z", timed: true }, null, { value: { at: berlin("2026-03-13T16:30:00Z"), timed: true }, hint: "keeps 17:30" }],
+    [
+      "a time in a field without times keeps the day only",
+      "fri 9am",
+      false,
+      null,
+      null,
+      { value: { at: berlin("2026-03-12T23:00:00Z"), timed: false }, hint: "day only here, time left off" },
+    ],
+    [
+      "a time alone keeps the value's day",
+      "9am",
+      true,
+      { at: "2026-03-20T16:00:00Z", timed: true },
+      null,
+      { value: { at: berlin("2026-03-20T08:00:00Z"), timed: true }, hint: "keeps Fri 20 Mar" },
+    ],
+    [
+      "a day alone keeps a timed value's time",
+      "fri",
+      true,
+      { at: "2026-03-20T16:30:00Z", timed: true },
+      null,
+      { value: { at: berlin("2026-03-13T16:30:00Z"), timed: true }, hint: "keeps 17:30" },
+    ],
     ["a day and time in a timed field", "fri 9am", true, null, null, { value: { at: berlin("2026-03-13T08:00:00Z"), timed: true }, hint: null }],
-    ["the later reading wins within 180 days", "in a month", false, null, Date.parse("2026-06-01T10:00:00Z"), { value: { at: berlin("2026-06-30T22:00:00Z"), timed: false } }],
-    ["the later reading loses beyond 180 days", "mar 1", false, null, Date.parse("2027-04-10T00:00:00Z"), { value: { at: berlin("2027-02-28T23:00:00Z"), timed: false } }],
-    ["an earlier read-from time is ignored", "in a month", false, null, Date.parse("2025-01-01T00:00:00Z"), { value: { at: berlin("2026-04-08T22:00:00Z"), timed: false } }],
+    [
+      "the later reading wins within 180 days",
+      "in a month",
+      false,
+      null,
+      Date.parse("2026-06-01T10:00:00Z"),
+      { value: { at: berlin("2026-06-30T22:00:00Z"), timed: false } },
+    ],
+    [
+      "the later reading loses beyond 180 days",
+      "mar 1",
+      false,
+      null,
+      Date.parse("2027-04-10T00:00:00Z"),
+      { value: { at: berlin("2027-02-28T23:00:00Z"), timed: false } },
+    ],
+    [
+      "an earlier read-from time is ignored",
+      "in a month",
+      false,
+      null,
+      Date.parse("2025-01-01T00:00:00Z"),
+      { value: { at: berlin("2026-04-08T22:00:00Z"), timed: false } },
+    ],
     ["text that reads as nothing", "blorp", true, null, null, null],
   ])("%s", (_name, text, timed, current, readFrom, expected) => {
     const reading = readTypedDate(text, { read, now, readFrom, timed, current, zone });
@@ -123,12 +186,27 @@ describe("typed dates", () => {
   });
 
   it.each<[string, "start" | "due", { at: string; timed: boolean }, { at: string; timed: boolean }, string | null]>([
-    ["a start after the due day", "start", { at: "2026-03-20T23:00:00Z", timed: false }, { at: "2026-03-18T23:00:00Z", timed: false },
-      "That is after the due date (Thu 19 Mar). Give the start an earlier day or time, or change the due date first."],
-    ["a due time before a timed start", "due", { at: "2026-03-19T08:00:00Z", timed: true }, { at: "2026-03-19T13:30:00Z", timed: true },
-      "That is before the start (Thu 19 Mar, 14:30). Give the due date a later day or time, or change the start first."],
-    ["a start next year shows the year", "due", { at: "2026-03-19T08:00:00Z", timed: false }, { at: "2027-01-04T23:00:00Z", timed: false },
-      "That is before the start (Tue 5 Jan 2027). Give the due date a later day or time, or change the start first."],
+    [
+      "a start after the due day",
+      "start",
+      { at: "2026-03-20T23:00:00Z", timed: false },
+      { at: "2026-03-18T23:00:00Z", timed: false },
+      "That is after the due date (Thu 19 Mar). Give the start an earlier day or time, or change the due date first.",
+    ],
+    [
+      "a due time before a timed start",
+      "due",
+      { at: "2026-03-19T08:00:00Z", timed: true },
+      { at: "2026-03-19T13:30:00Z", timed: true },
+      "That is before the start (Thu 19 Mar, 14:30). Give the due date a later day or time, or change the start first.",
+    ],
+    [
+      "a start next year shows the year",
+      "due",
+      { at: "2026-03-19T08:00:00Z", timed: false },
+      { at: "2027-01-04T23:00:00Z", timed: false },
+      "That is before the start (Tue 5 Jan 2027). Give the due date a later day or time, or change the start first.",
+    ],
     ["the same day is in order", "start", { at: "2026-03-19T10:00:00Z", timed: true }, { at: "2026-03-18T23:00:00Z", timed: false }, null],
     ["no other date", "start", { at: "2026-03-19T10:00:00Z", timed: true }, null as never, null],
   ])("%s", (_name, which, value, other, problem) => {
@@ -168,17 +246,38 @@ describe("a session in the task's time", () => {
   const T = Date.UTC(2026, 5, 1, 12, 0, 0);
   const min = 60_000;
   const tap = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0, changeover: "tap" as const };
-  const row = (over: Partial<TimeEntry>) => timeRow({ id: 1, status: "unbilled", mode: "pomodoro", started_at: T - 60 * min, ...over }, T, formatDuration, formatClock);
+  const row = (over: Partial<TimeEntry>) =>
+    timeRow({ id: 1, status: "unbilled", mode: "pomodoro", started_at: T - 60 * min, ...over }, T, formatDuration, formatClock);
   const runningFrom = (mode: string, events: { type: string; at: number }[], rhythm: typeof tap | null = null, work = 25) =>
     row({ status: "running", mode, events, work_minutes: work, rhythm });
 
   it.each<[string, Partial<TimeEntry>, Partial<TimeRow>]>([
     [
       "billed on an invoice, idle time taken out",
-      { status: "billed", billing: { invoice_id: "INV-7" }, focus_seconds: 1500, overtime_seconds: 60, interruptions: [{}, {}], idle_seconds: 300, idle_decision: "removed" },
-      { icon: "pomodoro", workMs: 1_560_000, interruptions: 2, badge: "Billed #INV-7", money: true, idle: "Computer idle for 5 min of this entry (removed from the time)", line: null },
+      {
+        status: "billed",
+        billing: { invoice_id: "INV-7" },
+        focus_seconds: 1500,
+        overtime_seconds: 60,
+        interruptions: [{}, {}],
+        idle_seconds: 300,
+        idle_decision: "removed",
+      },
+      {
+        icon: "pomodoro",
+        workMs: 1_560_000,
+        interruptions: 2,
+        badge: "Billed #INV-7",
+        money: true,
+        idle: "Computer idle for 5 min of this entry (removed from the time)",
+        line: null,
+      },
     ],
-    ["billed with no invoice yet, idle kept", { status: "billed", idle_seconds: 90, idle_decision: "kept" }, { badge: "Billed", idle: "Computer idle for 2 min of this entry (kept)" }],
+    [
+      "billed with no invoice yet, idle kept",
+      { status: "billed", idle_seconds: 90, idle_decision: "kept" },
+      { badge: "Billed", idle: "Computer idle for 2 min of this entry (kept)" },
+    ],
     ["unbilled, idle not decided", { status: "unbilled", idle_seconds: 61 }, { badge: "Unbilled", money: true, idle: "Computer idle for 1 min of this entry" }],
     ["time only, under a minute idle", { status: "tracked", idle_seconds: 20 }, { badge: "Time only", money: false, idle: null }],
     ["billable time only", { status: "tracked", billable_minutes: 30 }, { money: true }],
@@ -194,18 +293,38 @@ describe("a session in the task's time", () => {
     ["a pomodoro at its bell", () => runningFrom("pomodoro", [{ type: "start", at: T - 30 * min }]), "25m on this card · block 1, done"],
     [
       "a pomodoro's overtime",
-      () => runningFrom("pomodoro", [{ type: "start", at: T - 30 * min }, { type: "overtime", at: T - 4 * min }]),
+      () =>
+        runningFrom("pomodoro", [
+          { type: "start", at: T - 30 * min },
+          { type: "overtime", at: T - 4 * min },
+        ]),
       "30m on this card · block 1, 05:00 over",
     ],
     ["an allotment under way", () => runningFrom("allotted", [{ type: "start", at: T - 20 * min }], null, 45), "20m on this card · 25:00 left"],
     ["an allotment run over", () => runningFrom("allotted", [{ type: "start", at: T - 50 * min }], null, 45), "50m on this card · 05:00 over"],
     [
       "a rhythm's break",
-      () => runningFrom("pomodoro", [{ type: "start", at: T - 27 * min }, { type: "break", at: T - 2 * min }], tap),
+      () =>
+        runningFrom(
+          "pomodoro",
+          [
+            { type: "start", at: T - 27 * min },
+            { type: "break", at: T - 2 * min },
+          ],
+          tap,
+        ),
       "25m on this card · on a break",
     ],
     ["an open timer: no line", () => runningFrom("open", [{ type: "start", at: T - 20 * min }]), null],
-    ["a parked session: no line", () => runningFrom("pomodoro", [{ type: "start", at: T - 20 * min }, { type: "park", at: T - 5 * min }]), null],
+    [
+      "a parked session: no line",
+      () =>
+        runningFrom("pomodoro", [
+          { type: "start", at: T - 20 * min },
+          { type: "park", at: T - 5 * min },
+        ]),
+      null,
+    ],
   ])("the running line of %s", (_name, make, line) => {
     const r = make();
     expect([r.badge, r.line]).toEqual(["Running", line]);
@@ -214,16 +333,47 @@ describe("a session in the task's time", () => {
 
 describe("the running task's controls in the tray", () => {
   const timer = (over: Partial<Parameters<typeof runningTray>[0]>): Parameters<typeof runningTray>[0] => ({
-    phase: "focus", mode: "pomodoro", activeMs: 0, remainingMs: 0, overtimeMs: 0, blockOvertimeMs: 0, rhythm: null, ...over,
+    phase: "focus",
+    mode: "pomodoro",
+    activeMs: 0,
+    remainingMs: 0,
+    overtimeMs: 0,
+    blockOvertimeMs: 0,
+    rhythm: null,
+    ...over,
   });
   const rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "tap" as const };
   it.each<[string, Parameters<typeof runningTray>[0], RunningTray]>([
-    ["a pomodoro block: what is left of it", timer({ remainingMs: 24 * 60_000 }), { live: true, main: "interruption", clock: "24:00 left", clockTitle: "Go to the timer (24:00 left in this block)" }],
-    ["an allotment: what is left of it", timer({ mode: "allotted", remainingMs: 90_000 }), { live: true, main: "interruption", clock: "01:30 left", clockTitle: "Go to the timer (01:30 left in this allotment)" }],
-    ["an open timer: its active time", timer({ mode: "open", activeMs: 125_000, remainingMs: 0 }), { live: true, main: "interruption", clock: "02:05", clockTitle: "Go to the timer" }],
-    ["overtime of a run's block: the block's time over", timer({ phase: "overtime", rhythm, overtimeMs: 600_000, blockOvertimeMs: 60_000 }), { live: true, main: "interruption", clock: "01:00 over", clockTitle: "Go to the timer" }],
-    ["overtime without a run: all the time over", timer({ phase: "overtime", mode: "allotted", overtimeMs: 600_000 }), { live: true, main: "interruption", clock: "10:00 over", clockTitle: "Go to the timer" }],
-    ["paused: Resume and no clock", timer({ phase: "paused", remainingMs: 60_000 }), { live: true, main: "resume", clock: "Paused", clockTitle: "Go to the timer" }],
+    [
+      "a pomodoro block: what is left of it",
+      timer({ remainingMs: 24 * 60_000 }),
+      { live: true, main: "interruption", clock: "24:00 left", clockTitle: "Go to the timer (24:00 left in this block)" },
+    ],
+    [
+      "an allotment: what is left of it",
+      timer({ mode: "allotted", remainingMs: 90_000 }),
+      { live: true, main: "interruption", clock: "01:30 left", clockTitle: "Go to the timer (01:30 left in this allotment)" },
+    ],
+    [
+      "an open timer: its active time",
+      timer({ mode: "open", activeMs: 125_000, remainingMs: 0 }),
+      { live: true, main: "interruption", clock: "02:05", clockTitle: "Go to the timer" },
+    ],
+    [
+      "overtime of a run's block: the block's time over",
+      timer({ phase: "overtime", rhythm, overtimeMs: 600_000, blockOvertimeMs: 60_000 }),
+      { live: true, main: "interruption", clock: "01:00 over", clockTitle: "Go to the timer" },
+    ],
+    [
+      "overtime without a run: all the time over",
+      timer({ phase: "overtime", mode: "allotted", overtimeMs: 600_000 }),
+      { live: true, main: "interruption", clock: "10:00 over", clockTitle: "Go to the timer" },
+    ],
+    [
+      "paused: Resume and no clock",
+      timer({ phase: "paused", remainingMs: 60_000 }),
+      { live: true, main: "resume", clock: "Paused", clockTitle: "Go to the timer" },
+    ],
     ["at the bell: only the way to the timer", timer({ phase: "bell" }), { live: false }],
     ["on a break: only the way to the timer", timer({ phase: "break" }), { live: false }],
     ["held: only the way to the timer", timer({ phase: "parked" }), { live: false }],

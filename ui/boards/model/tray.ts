@@ -80,7 +80,7 @@ export function walkPlace<T>(list: readonly T[], isCard: (item: T) => boolean): 
 export function sprintWalkPlace(cards: readonly SprintCard[], card: CardRef) {
   const at = cards.findIndex((c) => sameRef(c, card));
   const previous = [...cards.slice(0, Math.max(0, at))].reverse().find((c) => c.state !== "done") ?? null;
-  const next = at < 0 ? null : cards.slice(at + 1).find((c) => c.state !== "done") ?? null;
+  const next = at < 0 ? null : (cards.slice(at + 1).find((c) => c.state !== "done") ?? null);
   return { index: at + 1, total: cards.length, previous, next };
 }
 
@@ -227,13 +227,7 @@ export function readTypedDate(
 }
 
 /** The refusal of a start after the due date or a due date before the start, or null when in order. */
-export function dateOrderProblem(
-  which: "start" | "due",
-  value: DateValue | null,
-  other: DateValue | null,
-  zone: string,
-  now: number,
-): string | null {
+export function dateOrderProblem(which: "start" | "due", value: DateValue | null, other: DateValue | null, zone: string, now: number): string | null {
   if (!value || !other) return null;
   const a = Date.parse(value.at);
   const b = Date.parse(other.at);
@@ -348,14 +342,13 @@ const badgeOf = (entry: TimeEntry): string => {
 export function timeRow(entry: TimeEntry, now: number, formatDuration: (seconds: number) => string, formatClock: (ms: number) => string): TimeRow {
   const mode = entry.mode === "pomodoro" || entry.mode === "allotted" || entry.mode === "open" ? entry.mode : "open";
   const running = entry.status === "running" && Array.isArray(entry.events);
-  const state = running
-    ? sessionStateAt({ events: entry.events!, work_minutes: entry.work_minutes ?? 25, mode, rhythm: entry.rhythm ?? null }, now)
-    : null;
+  const state = running ? sessionStateAt({ events: entry.events!, work_minutes: entry.work_minutes ?? 25, mode, rhythm: entry.rhythm ?? null }, now) : null;
   const workMs = state ? workedMs(state) : workedSeconds(entry) * 1000;
   const idleMinutes = Math.round((entry.idle_seconds ?? 0) / 60);
   const idle =
     idleMinutes >= 1
-      ? timeRowTexts.idle(idleMinutes) + (entry.idle_decision === "removed" ? timeRowTexts.idleRemoved : entry.idle_decision === "kept" ? timeRowTexts.idleKept : "")
+      ? timeRowTexts.idle(idleMinutes) +
+        (entry.idle_decision === "removed" ? timeRowTexts.idleRemoved : entry.idle_decision === "kept" ? timeRowTexts.idleKept : "")
       : null;
   let line: string | null = null;
   if (state && mode !== "open" && !["parked", "stopped", "idle"].includes(state.phase)) {

@@ -19,8 +19,23 @@ import { BoardTreeContext, useMinuteNow } from "./family.ts";
 import { useParentAutoFinish, useTaskTree } from "../hooks.ts";
 import { useBoardActions } from "../actions.ts";
 import {
-  boardKeyOf, boardSortLabels, boardViewOf, canEditStatuses, cardsPerColumn, columnColor, columnsInView, defaultBoardSort, firstDoneColumn, hiddenColumnsOf, isTempTask,
-  orderNoteProvider, providerName, refOf, shownBoardOf, toggleHiddenColumn, type BoardSort,
+  boardKeyOf,
+  boardSortLabels,
+  boardViewOf,
+  canEditStatuses,
+  cardsPerColumn,
+  columnColor,
+  columnsInView,
+  defaultBoardSort,
+  firstDoneColumn,
+  hiddenColumnsOf,
+  isTempTask,
+  orderNoteProvider,
+  providerName,
+  refOf,
+  shownBoardOf,
+  toggleHiddenColumn,
+  type BoardSort,
 } from "../model/index.ts";
 import { boardSlots } from "../slots.tsx";
 import { ColumnStatusMenu, StatusesDialog } from "../statuses/index.ts";
@@ -98,7 +113,11 @@ function NoBoards({ anyBoards }: { anyBoards: boolean }) {
   const links = boardPageLinks();
   const buttons = (
     <div className="flex gap-2">
-      {links.newBoard ? <Button variant="primary" onClick={links.newBoard}>{pageTexts.newBoard}</Button> : null}
+      {links.newBoard ? (
+        <Button variant="primary" onClick={links.newBoard}>
+          {pageTexts.newBoard}
+        </Button>
+      ) : null}
       <Button onClick={() => go("connections")}>{pageTexts.openConnections}</Button>
     </div>
   );
@@ -361,7 +380,18 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
           <FocusPill within={area} tasks={tasks} shown={picked.length === 0 && !ui.openTask} />
           {picked.length > 0 ? <PickedBar board={board} tasks={tasks} picked={picked} actions={actions} /> : null}
           {selection.menu && selection.board === key ? (
-            <CardMenu board={board} tasks={tasks} taskId={selection.menu.taskId} x={selection.menu.x} y={selection.menu.y} picked={picked} actions={actions} sort={sort} view={view} onClose={() => useBoardSelectionStore.getState().openMenu(null)} />
+            <CardMenu
+              board={board}
+              tasks={tasks}
+              taskId={selection.menu.taskId}
+              x={selection.menu.x}
+              y={selection.menu.y}
+              picked={picked}
+              actions={actions}
+              sort={sort}
+              view={view}
+              onClose={() => useBoardSelectionStore.getState().openMenu(null)}
+            />
           ) : null}
           <boardSlots.Slot name="pageDialogs" board={board} />
         </div>
@@ -379,9 +409,7 @@ function BoardView({ board, boards }: { board: Board; boards: Board[] }) {
 function FocusPill({ within, tasks, shown }: { within: React.RefObject<HTMLElement | null>; tasks: readonly Task[]; shown: boolean }) {
   const [focused, setFocused] = useState<string | null>(null);
   const [dragging, setDragging] = useState(false);
-  useDndMonitor(
-    useMemo(() => ({ onDragStart: () => setDragging(true), onDragEnd: () => setDragging(false), onDragCancel: () => setDragging(false) }), []),
-  );
+  useDndMonitor(useMemo(() => ({ onDragStart: () => setDragging(true), onDragEnd: () => setDragging(false), onDragCancel: () => setDragging(false) }), []));
   useEffect(() => {
     const area = within.current;
     if (!area) return;
@@ -403,7 +431,10 @@ function FocusPill({ within, tasks, shown }: { within: React.RefObject<HTMLEleme
   return (
     <div className="pointer-events-none fixed bottom-5 left-1/2 z-30 -translate-x-1/2" data-focus-pill="">
       {task ? (
-        <div role="status" className="pointer-events-auto flex max-w-[80vw] items-center gap-2 rounded-full border border-line bg-surface px-4 py-1.5 text-[12.5px] text-fg-2 shadow-xl">
+        <div
+          role="status"
+          className="pointer-events-auto flex max-w-[80vw] items-center gap-2 rounded-full border border-line bg-surface px-4 py-1.5 text-[12.5px] text-fg-2 shadow-xl"
+        >
           <span className="truncate">{pageTexts.focusPill(task.title)}</span>
           <button
             type="button"
@@ -420,7 +451,16 @@ function FocusPill({ within, tasks, shown }: { within: React.RefObject<HTMLEleme
 }
 
 function CardMenu({
-  board, tasks, taskId, x, y, picked, actions, sort, view, onClose,
+  board,
+  tasks,
+  taskId,
+  x,
+  y,
+  picked,
+  actions,
+  sort,
+  view,
+  onClose,
 }: {
   board: Board;
   tasks: Task[];
@@ -449,7 +489,14 @@ function CardMenu({
     entries.push({ kind: "heading", label: pageTexts.moveTo }, ...moveEntries);
     entries.push({ label: pageTexts.complete, onPick: () => void completeTasks(actions, chosen, board) });
     if (links.addToQueue) entries.push({ label: pageTexts.addToQueue, onPick: () => void queueTasks(board, chosen) });
-    if (links.startSprint) entries.push({ label: pageTexts.startSprint, onPick: () => { void links.startSprint!(board, chosen); useBoardSelectionStore.getState().clear(); } });
+    if (links.startSprint)
+      entries.push({
+        label: pageTexts.startSprint,
+        onPick: () => {
+          void links.startSprint!(board, chosen);
+          useBoardSelectionStore.getState().clear();
+        },
+      });
     entries.push({ kind: "separator" }, { label: pageTexts.letThemGo, hint: "Esc", onPick: () => useBoardSelectionStore.getState().clear() });
   } else {
     const column = tasks.filter((t) => t.column_id === task.column_id);
@@ -474,7 +521,11 @@ function CardMenu({
       entries.push({
         label: pageTexts.moveToTop,
         onPick: () => {
-          if (sort.by !== "manual") showToast("info", pageTexts.sortedNoReorder(boardSortLabels[sort.by]), { label: pageTexts.switchToManual, run: () => useUiStore.getState().setBoardSort(boardKeyOf(board), defaultBoardSort) });
+          if (sort.by !== "manual")
+            showToast("info", pageTexts.sortedNoReorder(boardSortLabels[sort.by]), {
+              label: pageTexts.switchToManual,
+              run: () => useUiStore.getState().setBoardSort(boardKeyOf(board), defaultBoardSort),
+            });
           else void actions.place(task, task.column_id, null);
         },
       });
@@ -489,7 +540,10 @@ function CardMenu({
     }
     if (task.public_id) {
       const id = task.public_id;
-      entries.push({ label: pageTexts.copyId(id), onPick: () => void navigator.clipboard?.writeText(id).then(() => showToast("success", pageTexts.idCopied(id))) });
+      entries.push({
+        label: pageTexts.copyId(id),
+        onPick: () => void navigator.clipboard?.writeText(id).then(() => showToast("success", pageTexts.idCopied(id))),
+      });
     }
     entries.push({ label: pageTexts.pickOut, hint: pageTexts.pickOutKey, onPick: () => useBoardSelectionStore.getState().toggle(boardKeyOf(board), task.id) });
   }

@@ -60,7 +60,11 @@ export function FailedWritesBanner({ board, tasks }: { board: Board; tasks: read
   const first = failed[0]!;
   const why = first.sync_error ?? pageTexts.notSyncedTitle;
   return (
-    <div role="alert" aria-label={board.name} className="mb-2 flex flex-wrap items-center gap-3 rounded-lg border border-[color-mix(in_srgb,var(--vt-danger)_35%,transparent)] bg-[color-mix(in_srgb,var(--vt-danger)_8%,transparent)] px-3 py-2 text-[12.5px]">
+    <div
+      role="alert"
+      aria-label={board.name}
+      className="mb-2 flex flex-wrap items-center gap-3 rounded-lg border border-[color-mix(in_srgb,var(--vt-danger)_35%,transparent)] bg-[color-mix(in_srgb,var(--vt-danger)_8%,transparent)] px-3 py-2 text-[12.5px]"
+    >
       <div className="min-w-0 flex-1">
         <div className="font-medium text-danger">{pageTexts.needsAttention(failed.length)}</div>
         <div className="break-words text-fg-2">{failed.length > 1 ? `“${first.title}”: ${why}` : why}</div>
@@ -122,7 +126,19 @@ const noClass = () => null;
 const useExtraClass = (task: Task) => (boardPageLinks().useCardClass ?? noClass)(task);
 
 export const Card = memo(function Card({
-  board, task, picked, running, now, zone, inFlight, sectionChip, onOpen, onMenu, onComplete, onStart, handle,
+  board,
+  task,
+  picked,
+  running,
+  now,
+  zone,
+  inFlight,
+  sectionChip,
+  onOpen,
+  onMenu,
+  onComplete,
+  onStart,
+  handle,
 }: CardProps) {
   const column = board.columns.find((c) => c.id === task.column_id);
   const done = column?.kind === "done";
@@ -187,14 +203,23 @@ export const Card = memo(function Card({
       {task.parent_id && !underParent ? (
         <div className="mb-0.5 truncate text-[11px] text-fg-3">{pageTexts.subtaskOf(parentTitle ?? pageTexts.aParent)}</div>
       ) : null}
-      <div className={classNames("whitespace-pre-wrap break-words pr-12 leading-snug", done ? "text-fg-3 line-through" : "text-fg", task.unread && "font-semibold")}>
+      <div
+        className={classNames(
+          "whitespace-pre-wrap break-words pr-12 leading-snug",
+          done ? "text-fg-3 line-through" : "text-fg",
+          task.unread && "font-semibold",
+        )}
+      >
         {task.title}
       </div>
       {task.source || task.summary ? (
         <div className="mt-1 line-clamp-2 break-words text-[12px] text-fg-3">{[task.source, task.summary].filter(Boolean).join(" · ")}</div>
       ) : null}
       {subs.length > 0 ? (
-        <div className="mt-1.5 flex items-center gap-1" title={subs.map((s) => `${s.title}: ${board.columns.find((c) => c.id === s.column_id)?.name ?? ""}`).join("\n")}>
+        <div
+          className="mt-1.5 flex items-center gap-1"
+          title={subs.map((s) => `${s.title}: ${board.columns.find((c) => c.id === s.column_id)?.name ?? ""}`).join("\n")}
+        >
           {subs.slice(0, 12).map((s) => {
             const kind = board.columns.find((c) => c.id === s.column_id)?.kind;
             return (
@@ -230,7 +255,10 @@ export const Card = memo(function Card({
         {inFlight ? <span>{pageTexts.saving}</span> : null}
       </Chips>
       {!temp && (hot || touch) ? (
-        <div onClick={(e) => e.stopPropagation()} className="absolute right-1.5 top-1.5 flex gap-0.5 rounded-md bg-raised pl-1 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100">
+        <div
+          onClick={(e) => e.stopPropagation()}
+          className="absolute right-1.5 top-1.5 flex gap-0.5 rounded-md bg-raised pl-1 opacity-0 transition-opacity focus-within:opacity-100 group-hover:opacity-100 touch:opacity-100"
+        >
           {task.url && board.provider !== "native" ? <OpenHint board={board} url={task.url} /> : null}
           <boardSlots.Slot name="cardButtons" board={board} task={task} />
           {!done ? (

@@ -17,8 +17,18 @@ import type { Space } from "../../core/records.ts";
 import { Button } from "../../core/kit/index.ts";
 import type { BoardActions } from "../actions.ts";
 import {
-  boardKeyOf, boardSortChoices, boardSortLabels, canEditStatuses, comingUpPick, deleteBoardBody, firstTodoColumn, isTempTask,
-  neighbourBoard, providerName, splitBoardName, type BoardSort,
+  boardKeyOf,
+  boardSortChoices,
+  boardSortLabels,
+  canEditStatuses,
+  comingUpPick,
+  deleteBoardBody,
+  firstTodoColumn,
+  isTempTask,
+  neighbourBoard,
+  providerName,
+  splitBoardName,
+  type BoardSort,
 } from "../model/index.ts";
 import { ProviderIcon } from "../../core/kit/index.ts";
 import { openStatuses } from "../statuses/index.ts";
@@ -35,7 +45,8 @@ import { queryClient } from "../../core/cache/queryClient.ts";
 export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Board; boards: Board[]; space: Space; zone: string; meId: number | null }) {
   const setBoard = useUiStore((s) => s.setBoard);
   const setFlash = useUiStore((s) => s.setFlashTask);
-  const running = useActiveSession().data as { board_id?: string | null; connection_id?: unknown; task_title?: string | null; board_name?: string | null } | null | undefined;
+  const running = useActiveSession().data as
+    { board_id?: string | null; connection_id?: unknown; task_title?: string | null; board_name?: string | null } | null | undefined;
   const [open, setOpen] = useState(false);
   const coming = useQuery({
     queryKey: ["tasks", "comingUp"],
@@ -87,7 +98,11 @@ export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Boa
           <span className="inline-flex items-center gap-1.5">
             <ProviderIcon provider={b.provider} size={12} />
             {connection?.name ?? providerName(b.provider)}
-            {connection?.status === "error" ? <span className="text-danger" title={connection.last_error ?? undefined}>!</span> : null}
+            {connection?.status === "error" ? (
+              <span className="text-danger" title={connection.last_error ?? undefined}>
+                !
+              </span>
+            ) : null}
           </span>
         ),
       });
@@ -95,7 +110,13 @@ export function BoardSwitcher({ board, boards, space, zone, meId }: { board: Boa
     const { path: rowPath } = splitBoardName(b.name);
     if (rowPath !== null && rowPath !== lastPath) entries.push({ kind: "heading", label: <span className="normal-case tracking-normal">{rowPath}</span> });
     lastPath = rowPath;
-    const shared = b.shared ? (space.kind === "team" ? (b.shared.mine ? pageTexts.yours : pageTexts.ownersBoard(b.shared.owner_name)) : b.shared.workspace_name) : null;
+    const shared = b.shared
+      ? space.kind === "team"
+        ? b.shared.mine
+          ? pageTexts.yours
+          : pageTexts.ownersBoard(b.shared.owner_name)
+        : b.shared.workspace_name
+      : null;
     entries.push({
       label: (
         <span className="flex min-w-0 flex-col">
@@ -154,7 +175,7 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
   const panel = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
   const entry = useRef<TaskEntryHandle>(null);
-  const target = board.creatable ? board : boards.find((b) => b.connection_id === board.connection_id && b.creatable) ?? null;
+  const target = board.creatable ? board : (boards.find((b) => b.connection_id === board.connection_id && b.creatable) ?? null);
   // Board names count only on a board that cannot take tasks: then the task may go to any that can.
   const choices = useMemo(
     () => (board.creatable ? (target ? [target] : []) : boards.filter((b) => b.creatable && b.connection_id === board.connection_id)),
@@ -241,7 +262,11 @@ export function NewTaskButton({ board, boards, actions, zone }: { board: Board; 
             onSubmit={(value, how) => void submit(value, how.mod)}
             onClose={() => setOpen(false)}
           />
-          {error ? <p role="alert" className="mt-1.5 text-[12px] text-danger">{error}</p> : null}
+          {error ? (
+            <p role="alert" className="mt-1.5 text-[12px] text-danger">
+              {error}
+            </p>
+          ) : null}
           {target !== board ? <p className="mt-1.5 text-[12px] text-fg-3">{pageTexts.goesTo(board.name, target.name)}</p> : null}
           <div className="mt-2 flex flex-wrap gap-1">
             {target.columns.map((c) => (
@@ -284,8 +309,20 @@ export function SortMenu({ sort, tasks, onChange }: { sort: BoardSort; tasks: re
     checked: sort.by === c.by,
     onPick: () => onChange({ by: c.by, reverse: c.by === sort.by ? sort.reverse : false }),
   }));
-  if (sort.by !== "manual") entries.push({ kind: "separator" }, { label: pageTexts.reverse, checked: sort.reverse, onPick: () => onChange({ ...sort, reverse: !sort.reverse }) });
-  return <MenuButton label={pageTexts.sort} button={<><ArrowDownUp size={14} aria-hidden />{label}</>} entries={entries} />;
+  if (sort.by !== "manual")
+    entries.push({ kind: "separator" }, { label: pageTexts.reverse, checked: sort.reverse, onPick: () => onChange({ ...sort, reverse: !sort.reverse }) });
+  return (
+    <MenuButton
+      label={pageTexts.sort}
+      button={
+        <>
+          <ArrowDownUp size={14} aria-hidden />
+          {label}
+        </>
+      }
+      entries={entries}
+    />
+  );
 }
 
 export function BoardMenu({ board, boards, tasks, space }: { board: Board; boards: Board[]; tasks: readonly Task[]; space: Space }) {
@@ -300,7 +337,12 @@ export function BoardMenu({ board, boards, tasks, space }: { board: Board; board
   if (hasSubtasks) {
     entries.push(
       { label: pageTexts.showSubtasks, checked: !ui.hideSubtasks[key], onPick: () => ui.setHideSubtasks(key, !ui.hideSubtasks[key]) },
-      { label: pageTexts.parentsHeadings, title: pageTexts.parentsHeadingsTitle, checked: board.parents_as_headings, onPick: () => void setParentHeadings(board, !board.parents_as_headings) },
+      {
+        label: pageTexts.parentsHeadings,
+        title: pageTexts.parentsHeadingsTitle,
+        checked: board.parents_as_headings,
+        onPick: () => void setParentHeadings(board, !board.parents_as_headings),
+      },
     );
   }
   entries.push({ label: canEditStatuses(board) ? pageTexts.statusesAndStart : pageTexts.whenTimerStarts, onPick: () => openStatuses(board) });
@@ -362,10 +404,7 @@ export function BoardMenu({ board, boards, tasks, space }: { board: Board; board
 /** Reads the board and its cards again, asking the hub to refresh them from the provider. */
 export async function refreshBoard(board: Board): Promise<void> {
   try {
-    const [boards, tasks] = await Promise.all([
-      getHub().boards({ refresh: true }),
-      getHub().tasks(String(board.connection_id), board.id, { refresh: true }),
-    ]);
+    const [boards, tasks] = await Promise.all([getHub().boards({ refresh: true }), getHub().tasks(String(board.connection_id), board.id, { refresh: true })]);
     queryClient.setQueryData(queryKeys.boards, boards);
     queryClient.setQueryData(queryKeys.tasks(board.connection_id, board.id), tasks);
   } catch (error) {

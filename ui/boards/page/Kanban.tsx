@@ -1,7 +1,16 @@
 // The Kanban: columns of cards, dragged within and across columns with picked cards and subtasks
 // carried along, the slot opening where the card will land and the column scrolling near its edges.
 import {
-  DndContext, DragOverlay, PointerSensor, pointerWithin, useDndMonitor, useDraggable, useSensor, useSensors, type DragEndEvent, type DragStartEvent,
+  DndContext,
+  DragOverlay,
+  PointerSensor,
+  pointerWithin,
+  useDndMonitor,
+  useDraggable,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+  type DragStartEvent,
 } from "@dnd-kit/core";
 import { Plus } from "lucide-react";
 import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
@@ -13,8 +22,20 @@ import { classNames } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import type { BoardActions } from "../actions.ts";
 import {
-  autoScrollSpeed, boardSortLabels, columnColor, columnItems, dropAfter, dropIndex, flightFrames, isDoneColumn, isTempTask, keyboardMoveAfter,
-  maxSheets, PlaceMemory, sheetGeometry, type DropItem,
+  autoScrollSpeed,
+  boardSortLabels,
+  columnColor,
+  columnItems,
+  dropAfter,
+  dropIndex,
+  flightFrames,
+  isDoneColumn,
+  isTempTask,
+  keyboardMoveAfter,
+  maxSheets,
+  PlaceMemory,
+  sheetGeometry,
+  type DropItem,
 } from "../model/index.ts";
 import { boardSlots } from "../slots.tsx";
 import { Card, type CardProps } from "./Card.tsx";
@@ -340,17 +361,14 @@ export function LiftShadow() {
     ctx.shadowOffsetY = 25 * ratio;
     ctx.fillStyle = "#000";
     const inset = 12; // the shadow's negative spread
-    ctx.fillRect((SHADOW_MARGIN + inset) * ratio - away, (SHADOW_MARGIN + inset) * ratio, Math.max(0, width - 2 * inset) * ratio, Math.max(0, height - 2 * inset) * ratio);
+    ctx.fillRect(
+      (SHADOW_MARGIN + inset) * ratio - away,
+      (SHADOW_MARGIN + inset) * ratio,
+      Math.max(0, width - 2 * inset) * ratio,
+      Math.max(0, height - 2 * inset) * ratio,
+    );
   }, []);
-  return (
-    <canvas
-      ref={ref}
-      aria-hidden
-      data-lift-shadow=""
-      className="pointer-events-none absolute"
-      style={{ left: -SHADOW_MARGIN, top: -SHADOW_MARGIN }}
-    />
-  );
+  return <canvas ref={ref} aria-hidden data-lift-shadow="" className="pointer-events-none absolute" style={{ left: -SHADOW_MARGIN, top: -SHADOW_MARGIN }} />;
 }
 // Room around the card for the shadow's offset and blur.
 const SHADOW_MARGIN = 80;
@@ -401,7 +419,10 @@ const DraggableCard = memo(function DraggableCard({ hidden, order, onOpenIn, onK
   // On touch screens a card is dragged by the grip on its left edge only, so the column still scrolls.
   const touch = useTouchMode();
   const handle = useMemo(
-    () => (touch && !temp ? <span ref={setActivatorNodeRef} {...listeners} aria-hidden data-grip="" className="absolute inset-y-0 left-0 w-4 cursor-grab touch-none" /> : undefined),
+    () =>
+      touch && !temp ? (
+        <span ref={setActivatorNodeRef} {...listeners} aria-hidden data-grip="" className="absolute inset-y-0 left-0 w-4 cursor-grab touch-none" />
+      ) : undefined,
     [touch, temp, setActivatorNodeRef, listeners],
   );
   const node = useRef<HTMLDivElement | null>(null);
@@ -456,9 +477,12 @@ export const KanbanColumn = memo(function KanbanColumn(
   useEffect(() => {
     const node = more.current;
     if (!node || !hasMore) return;
-    const observer = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) startTransition(() => setLimit((l) => l + MORE_CARDS));
-    }, { root: node.closest("[data-scroller]"), rootMargin: "400px" });
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting)) startTransition(() => setLimit((l) => l + MORE_CARDS));
+      },
+      { root: node.closest("[data-scroller]"), rootMargin: "400px" },
+    );
     observer.observe(node);
     return () => observer.disconnect();
   }, [hasMore, limit]);
@@ -475,25 +499,34 @@ export const KanbanColumn = memo(function KanbanColumn(
   };
 
   const { onOpen, onSwitchToManual, onReordered } = props;
-  const onKey = useCallback((task: Task, e: React.KeyboardEvent) => {
-    if (e.altKey && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
-      e.preventDefault();
-      if (sort.by !== "manual") {
-        showToast("info", pageTexts.sortedNoReorder(boardSortLabels[sort.by]), { label: pageTexts.switchToManual, run: onSwitchToManual });
-        return;
+  const onKey = useCallback(
+    (task: Task, e: React.KeyboardEvent) => {
+      if (e.altKey && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
+        e.preventDefault();
+        if (sort.by !== "manual") {
+          showToast("info", pageTexts.sortedNoReorder(boardSortLabels[sort.by]), { label: pageTexts.switchToManual, run: onSwitchToManual });
+          return;
+        }
+        const after = keyboardMoveAfter(cards, task.id, e.key === "ArrowUp" ? "up" : "down");
+        if (after !== undefined) void actions.place(task, column.id, after).then((ok) => ok && onReordered());
+      } else if (e.key === "Enter" && !e.metaKey && !e.ctrlKey && !e.shiftKey && !e.altKey) {
+        e.preventDefault();
+        onOpen(task, e as unknown as React.MouseEvent, order);
       }
-      const after = keyboardMoveAfter(cards, task.id, e.key === "ArrowUp" ? "up" : "down");
-      if (after !== undefined) void actions.place(task, column.id, after).then((ok) => ok && onReordered());
-    } else if (e.key === "Enter" && !e.metaKey && !e.ctrlKey && !e.shiftKey && !e.altKey) {
-      e.preventDefault();
-      onOpen(task, e as unknown as React.MouseEvent, order);
-    }
-  }, [cards, sort, column.id, order, actions, onOpen, onSwitchToManual, onReordered]);
+    },
+    [cards, sort, column.id, order, actions, onOpen, onSwitchToManual, onReordered],
+  );
 
   let cardIndex = 0;
   const rendered: ReactNode[] = [];
   const gap = (key: string) => (
-    <div key={key} aria-hidden data-slot="" className="rounded-lg border border-dashed border-line-strong transition-[height] duration-200 motion-reduce:transition-none" style={{ height: (drag?.height ?? 0) + GAP - 8 }} />
+    <div
+      key={key}
+      aria-hidden
+      data-slot=""
+      className="rounded-lg border border-dashed border-line-strong transition-[height] duration-200 motion-reduce:transition-none"
+      style={{ height: (drag?.height ?? 0) + GAP - 8 }}
+    />
   );
   let drawn = 0;
   for (const item of items) {
@@ -581,9 +614,7 @@ export const KanbanColumn = memo(function KanbanColumn(
           />
         ) : null}
         <div ref={props.listRef} className="flex flex-col gap-2" data-list={column.id}>
-          {props.loading && cards.length === 0
-            ? [0, 1, 2].map((i) => <div key={i} className="h-16 animate-pulse rounded-lg bg-raised" />)
-            : rendered}
+          {props.loading && cards.length === 0 ? [0, 1, 2].map((i) => <div key={i} className="h-16 animate-pulse rounded-lg bg-raised" />) : rendered}
           {hasMore ? <div ref={more} aria-hidden className="h-16 shrink-0" /> : null}
           {!props.loading && cards.length === 0 && !drag ? <p className="px-1 py-6 text-center text-[12px] text-fg-3">{pageTexts.dropHere}</p> : null}
         </div>

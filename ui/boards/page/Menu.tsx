@@ -52,8 +52,22 @@ export function MenuList({ entries, onDone, label, width = 230 }: { entries: Men
 
 /** A button with its menu under it. */
 export function MenuButton({
-  label, button, entries, width = 230, className, title, buttonLabel,
-}: { label: string; button: ReactNode; entries: MenuEntry[]; width?: number; className?: string; title?: string; buttonLabel?: string }) {
+  label,
+  button,
+  entries,
+  width = 230,
+  className,
+  title,
+  buttonLabel,
+}: {
+  label: string;
+  button: ReactNode;
+  entries: MenuEntry[];
+  width?: number;
+  className?: string;
+  title?: string;
+  buttonLabel?: string;
+}) {
   const [open, setOpen] = useState(false);
   const anchor = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
@@ -63,7 +77,13 @@ export function MenuButton({
     if (!open || !anchor.current) return;
     const r = anchor.current.getBoundingClientRect();
     const height = panel.current?.offsetHeight ?? 200;
-    setAt(menuPlacement({ x: Math.min(r.left, window.innerWidth - width - 8), y: r.bottom + 4 }, { width, height }, { width: window.innerWidth, height: window.innerHeight }));
+    setAt(
+      menuPlacement(
+        { x: Math.min(r.left, window.innerWidth - width - 8), y: r.bottom + 4 },
+        { width, height },
+        { width: window.innerWidth, height: window.innerHeight },
+      ),
+    );
   }, [open, width]);
   return (
     <>
@@ -92,7 +112,21 @@ export function MenuButton({
 }
 
 /** A menu opened at a point (a right-click), kept inside the window. */
-export function PointMenu({ x, y, entries, onClose, label, width = 230 }: { x: number; y: number; entries: MenuEntry[]; onClose: () => void; label: string; width?: number }) {
+export function PointMenu({
+  x,
+  y,
+  entries,
+  onClose,
+  label,
+  width = 230,
+}: {
+  x: number;
+  y: number;
+  entries: MenuEntry[];
+  onClose: () => void;
+  label: string;
+  width?: number;
+}) {
   const panel = useRef<HTMLDivElement>(null);
   const [at, setAt] = useState({ left: x, top: y });
   useDismiss(true, () => onClose(), [panel]);

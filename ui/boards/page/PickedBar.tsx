@@ -29,10 +29,20 @@ export function PickedBar({ board, tasks, picked, actions }: { board: Board; tas
   const clear = () => useBoardSelectionStore.getState().clear();
   const give = async (ids: string[]) => {
     const chosenPeople = list.filter((p) => ids.includes(String(p.id)));
-    await giveTasks(actions, chosen, chosenPeople, chosenPeople.map((p) => (p.me ? "you" : p.name)));
+    await giveTasks(
+      actions,
+      chosen,
+      chosenPeople,
+      chosenPeople.map((p) => (p.me ? "you" : p.name)),
+    );
   };
   return (
-    <div data-picked-bar="" role="toolbar" aria-label={pageTexts.picked(chosen.length)} className="fixed bottom-5 left-1/2 z-40 flex -translate-x-1/2 flex-wrap items-center gap-1.5 rounded-xl border border-line bg-surface px-3 py-2 shadow-2xl">
+    <div
+      data-picked-bar=""
+      role="toolbar"
+      aria-label={pageTexts.picked(chosen.length)}
+      className="fixed bottom-5 left-1/2 z-40 flex -translate-x-1/2 flex-wrap items-center gap-1.5 rounded-xl border border-line bg-surface px-3 py-2 shadow-2xl"
+    >
       <span className="px-1 text-[13px] font-medium text-fg">{pageTexts.picked(chosen.length)}</span>
       <MenuButton
         label={pageTexts.moveTo}
@@ -58,7 +68,11 @@ export function PickedBar({ board, tasks, picked, actions }: { board: Board; tas
               {pageTexts.assign}
             </Button>
             {assigning ? (
-              <div role="dialog" aria-label={pageTexts.assign} className="absolute bottom-10 left-0 w-56 rounded-lg border border-line bg-surface p-2 shadow-xl">
+              <div
+                role="dialog"
+                aria-label={pageTexts.assign}
+                className="absolute bottom-10 left-0 w-56 rounded-lg border border-line bg-surface p-2 shadow-xl"
+              >
                 {list.map((p) => (
                   <label key={String(p.id)} className="flex items-center gap-2 px-1 py-1 text-[13px] text-fg">
                     <input
@@ -87,7 +101,15 @@ export function PickedBar({ board, tasks, picked, actions }: { board: Board; tas
         )
       ) : null}
       {links.startSprint ? (
-        <Button size="sm" variant="ghost" title={pageTexts.sprintTitle} onClick={() => { void links.startSprint!(board, chosen); clear(); }}>
+        <Button
+          size="sm"
+          variant="ghost"
+          title={pageTexts.sprintTitle}
+          onClick={() => {
+            void links.startSprint!(board, chosen);
+            clear();
+          }}
+        >
           {pageTexts.sprint}
         </Button>
       ) : null}

@@ -42,9 +42,12 @@ export function TaskList(props: TaskListProps) {
   useEffect(() => {
     const node = more.current;
     if (!node || !hasMore) return;
-    const observer = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) setLimit((l) => l + 300);
-    }, { root: node.closest("[data-task-list]"), rootMargin: "800px" });
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting)) setLimit((l) => l + 300);
+      },
+      { root: node.closest("[data-task-list]"), rootMargin: "800px" },
+    );
     observer.observe(node);
     return () => observer.disconnect();
   }, [hasMore, limit]);
@@ -100,7 +103,9 @@ export function TaskList(props: TaskListProps) {
                 {task.parent_id ? "↳ " : ""}
                 {task.title}
                 {subs.length > 0 ? <span className="text-fg-3">{pageTexts.subtasksCount(subs.length)}</span> : null}
-                {task.source || task.summary ? <span className="ml-2 text-[12px] text-fg-3">{[task.source, task.summary].filter(Boolean).join(" · ")}</span> : null}
+                {task.source || task.summary ? (
+                  <span className="ml-2 text-[12px] text-fg-3">{[task.source, task.summary].filter(Boolean).join(" · ")}</span>
+                ) : null}
               </span>
               <SyncChip task={task} />
               {props.runningId === task.id ? <span className="text-[11px] text-focus">{pageTexts.running}</span> : null}
@@ -121,16 +126,37 @@ export function TaskList(props: TaskListProps) {
                 <LabelPill key={l} name={l} />
               ))}
               {!isTempTask(task) ? (
-                <span onClick={(e) => e.stopPropagation()} className="flex gap-0.5 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 touch:opacity-100">
+                <span
+                  onClick={(e) => e.stopPropagation()}
+                  className="flex gap-0.5 opacity-0 group-hover:opacity-100 group-focus-within:opacity-100 touch:opacity-100"
+                >
                   <boardSlots.Slot name="cardButtons" board={board} task={task} />
                   {!isDone ? (
-                    <button type="button" aria-label={pageTexts.complete} title={pageTexts.complete} className="rounded p-1 text-fg-3 hover:text-flow" onClick={(e) => { e.stopPropagation(); props.onComplete(task); }}>
+                    <button
+                      type="button"
+                      aria-label={pageTexts.complete}
+                      title={pageTexts.complete}
+                      className="rounded p-1 text-fg-3 hover:text-flow"
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        props.onComplete(task);
+                      }}
+                    >
                       <Check size={14} aria-hidden />
                     </button>
                   ) : null}
                   {props.runningId !== task.id ? <boardSlots.Slot name="cardStart" board={board} task={task} /> : null}
                   {props.runningId !== task.id ? (
-                    <button type="button" aria-label={pageTexts.startTimer} title={pageTexts.startTimer} className="rounded p-1 text-fg-3 hover:text-focus" onClick={(e) => { e.stopPropagation(); props.onStart(task); }}>
+                    <button
+                      type="button"
+                      aria-label={pageTexts.startTimer}
+                      title={pageTexts.startTimer}
+                      className="rounded p-1 text-fg-3 hover:text-focus"
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        props.onStart(task);
+                      }}
+                    >
                       <Play size={14} aria-hidden />
                     </button>
                   ) : null}

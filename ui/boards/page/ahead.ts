@@ -17,7 +17,10 @@ export function askTasksAheadOfBoard(): () => void {
     const boards = queryClient.getQueryData<Board[]>(queryKeys.boards);
     if (!boards) return;
     const space = currentSpace();
-    const board = shownBoardOf(boards.filter((b) => boardInSpace(b, space)), state.boardKey);
+    const board = shownBoardOf(
+      boards.filter((b) => boardInSpace(b, space)),
+      state.boardKey,
+    );
     if (board) prefetchBoardTasks(board);
   });
 }

@@ -34,11 +34,14 @@ export async function completeTasks(actions: BoardActions, tasks: readonly Task[
 /** Adds each card to the user's queue. */
 export async function queueTasks(board: Board, tasks: readonly Task[]): Promise<void> {
   const add = boardPageLinks().addToQueue;
-  if (add) await add(board, tasks.filter((t) => !isTempTask(t)));
+  if (add)
+    await add(
+      board,
+      tasks.filter((t) => !isTempTask(t)),
+    );
 }
 
-const joinNames = (names: readonly string[]) =>
-  names.length <= 1 ? (names[0] ?? "") : `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}`;
+const joinNames = (names: readonly string[]) => (names.length <= 1 ? (names[0] ?? "") : `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}`);
 
 /** Adds the chosen people to each card's assignees, with Undo putting back who was on each. */
 export async function giveTasks(

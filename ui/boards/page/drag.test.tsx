@@ -48,7 +48,9 @@ afterEach(() => {
 });
 
 // Three columns of eight cards.
-const tasks = ["todo", "doing", "review"].flatMap((column) => Array.from({ length: 8 }, (_, i) => task(`${column}-${i}`, { column_id: column, title: `${column} card ${i}` })));
+const tasks = ["todo", "doing", "review"].flatMap((column) =>
+  Array.from({ length: 8 }, (_, i) => task(`${column}-${i}`, { column_id: column, title: `${column} card ${i}` })),
+);
 
 async function showBoard() {
   const b = board();

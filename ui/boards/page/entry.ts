@@ -19,7 +19,11 @@ export function readEntry(
   board: Pick<Board, "provider" | "dates">,
   options: { now: number; zone: string; boards?: NamedRef[]; columns?: NamedRef[]; excluded?: TokenKind[] },
 ): { parsed: QuickAddResult; fields: Record<string, unknown> } {
-  const parsed = parseQuickAdd(text, { now: options.now, timezone: options.zone, dayFirst: localeDayFirst(), boards: options.boards, columns: options.columns }, options.excluded ?? []);
+  const parsed = parseQuickAdd(
+    text,
+    { now: options.now, timezone: options.zone, dayFirst: localeDayFirst(), boards: options.boards, columns: options.columns },
+    options.excluded ?? [],
+  );
   const { fields } = taskDatesFromParse(parsed, board, options.zone);
   return { parsed, fields: { ...fields } };
 }

@@ -15,7 +15,11 @@ export interface PageLinks {
   startSprintCard: ((card: { connection_id: string | number; board_id: string; task_id: string }) => Promise<boolean>) | null;
   /** Registers (with its save) or drops (null) a field's unsaved text, so moving on or completing asks to save it first. */
   setDraftField:
-    | ((task: Pick<Task, "connection_id" | "board_id" | "id">, field: "title" | "description", entry: { field: "title" | "description"; save: () => Promise<boolean> } | null) => void)
+    | ((
+        task: Pick<Task, "connection_id" | "board_id" | "id">,
+        field: "title" | "description",
+        entry: { field: "title" | "description"; save: () => Promise<boolean> } | null,
+      ) => void)
     | null;
   newBoard: (() => void) | null;
   newJob: (() => void) | null;

@@ -68,7 +68,10 @@ describe("the board screen", () => {
     expect(screen.getByRole("radio", { name: "List" }).getAttribute("aria-checked")).toBe("true");
     expect(document.querySelector("[data-task-list]")).not.toBeNull();
     expect(chips().map((c) => [c.textContent, c.getAttribute("aria-pressed")])).toEqual([
-      ["To do1", "true"], ["Doing0", "true"], ["Review0", "true"], ["Done1", "false"],
+      ["To do1", "true"],
+      ["Doing0", "true"],
+      ["Review0", "true"],
+      ["Done1", "false"],
     ]);
     expect(screen.getByText("Open thread")).toBeTruthy();
     expect(screen.queryByText("Closed thread")).toBeNull();
@@ -86,7 +89,12 @@ describe("the board screen", () => {
   });
 
   it("searches titles, people and labels and picks cards with Ctrl and Shift", async () => {
-    seed(board(), [task("a", { title: "Alpha" }), task("b", { title: "Beta", labels: ["ops"] }), task("c", { title: "Gamma" }), task("d", { title: "Delta", column_id: "doing" })]);
+    seed(board(), [
+      task("a", { title: "Alpha" }),
+      task("b", { title: "Beta", labels: ["ops"] }),
+      task("c", { title: "Gamma" }),
+      task("d", { title: "Delta", column_id: "doing" }),
+    ]);
     wrap(<BoardScreen />);
     await flush();
     fireEvent.click(screen.getByRole("button", { name: "Alpha" }), { ctrlKey: true });
@@ -107,7 +115,11 @@ describe("headings on the board screen", () => {
     task("s1", { parent_id: "p", column_id: "done" }),
     task("s2", { parent_id: "p", column_id: last }),
   ];
-  const parentWrites = () => bed.hub.of("updateTask").filter((c) => c.args[2] === "p").map((c) => c.args[3]);
+  const parentWrites = () =>
+    bed.hub
+      .of("updateTask")
+      .filter((c) => c.args[2] === "p")
+      .map((c) => c.args[3]);
 
   it("finishes a heading when the list brings its last subtask done from elsewhere", async () => {
     seed(headings, family("doing"));
@@ -159,14 +171,43 @@ describe("giving cards to people", () => {
     bed.qc.setQueryData(listKey(b), list);
     bed.hub.answer("updateTask", (_c, _b, id, patch) => ({ ...list.find((t) => t.id === id)!, ...(patch as object) }));
     const actions = boardActions(() => b);
-    await giveTasks(actions, list, [{ id: 2, name: "Grace" }, { id: 7, name: "Ada" }], ["Grace", "you"]);
+    await giveTasks(
+      actions,
+      list,
+      [
+        { id: 2, name: "Grace" },
+        { id: 7, name: "Ada" },
+      ],
+      ["Grace", "you"],
+    );
     expect(bed.hub.of("updateTask").map((c) => [c.args[2], c.args[3]])).toEqual([
-      ["a", { assignees: [{ id: 2, name: "Grace" }, { id: 7, name: "Ada" }] }],
-      ["b", { assignees: [{ id: 2, name: "Grace" }, { id: 7, name: "Ada" }] }],
+      [
+        "a",
+        {
+          assignees: [
+            { id: 2, name: "Grace" },
+            { id: 7, name: "Ada" },
+          ],
+        },
+      ],
+      [
+        "b",
+        {
+          assignees: [
+            { id: 2, name: "Grace" },
+            { id: 7, name: "Ada" },
+          ],
+        },
+      ],
     ]);
     expect(toasts().at(-1)).toEqual({ kind: "success", message: "Gave 2 cards to Grace and you", action: "Undo" });
     await useToastStore.getState().toasts.at(-1)!.action!.run();
-    expect(bed.hub.of("updateTask").slice(2).map((c) => [c.args[2], c.args[3]])).toEqual([
+    expect(
+      bed.hub
+        .of("updateTask")
+        .slice(2)
+        .map((c) => [c.args[2], c.args[3]]),
+    ).toEqual([
       ["a", { assignees: [{ id: 2, name: "Grace" }] }],
       ["b", { assignees: [] }],
     ]);
@@ -177,7 +218,12 @@ describe("giving cards to people", () => {
     [2, "They’re on all of them already."],
   ])("says so when nothing changes for %i card(s)", async (n, message) => {
     const list = [task("a", { assignees: [{ id: 2, name: "Grace" }] }), task("b", { assignees: [{ id: 2, name: "Grace" }] })].slice(0, n);
-    await giveTasks(boardActions(() => board()), list, [{ id: 2, name: "Grace" }], ["Grace"]);
+    await giveTasks(
+      boardActions(() => board()),
+      list,
+      [{ id: 2, name: "Grace" }],
+      ["Grace"],
+    );
     expect(bed.hub.of("updateTask")).toHaveLength(0);
     expect(toasts().at(-1)?.message).toBe(message);
   });

@@ -13,8 +13,20 @@ import { switchSpace, useCurrentSpace, useWorkspaces } from "../../core/spaces/h
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { useActiveSession, useNow } from "../../sessions/index.ts";
 import {
-  cardKeyOfRef, firstSelection, footerHints, hasOwnTimer, moveSelection, nextSpace, offerQuickBoxFocus,
-  quickKeyAction, runningQuestion, startTexts as T, tabAllowed, useCardChoice, useStartOptions, type QuickRow,
+  cardKeyOfRef,
+  firstSelection,
+  footerHints,
+  hasOwnTimer,
+  moveSelection,
+  nextSpace,
+  offerQuickBoxFocus,
+  quickKeyAction,
+  runningQuestion,
+  startTexts as T,
+  tabAllowed,
+  useCardChoice,
+  useStartOptions,
+  type QuickRow,
 } from "../../sessions/start/index.ts";
 import { TaskEntry, type TaskEntryHandle, type TaskEntryValue } from "../entry/TaskEntry.tsx";
 import { boardKeyOf } from "../model/index.ts";
@@ -77,10 +89,30 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
   useEffect(() => offerQuickBoxFocus(() => entry.current?.focus()), []);
   useEffect(() => () => setCard(null), [setCard]);
 
-  const { pending, setPending, error, setError, notice, busy, startRow, justAdd, travel, run } =
-    useQuickActions({ entry, value, running, choice, panel, onActed, onClose });
+  const { pending, setPending, error, setError, notice, busy, startRow, justAdd, travel, run } = useQuickActions({
+    entry,
+    value,
+    running,
+    choice,
+    panel,
+    onActed,
+    onClose,
+  });
   const rowsFor = (typed: TaskEntryValue | null): QuickRow<Hit>[] =>
-    quickRowsFor(typed, { running, now, allBoards: allBoards ?? [], space, workspaces, panel, settings, zone, defaultBoard, choice, hits: hits.data ?? [], travel });
+    quickRowsFor(typed, {
+      running,
+      now,
+      allBoards: allBoards ?? [],
+      space,
+      workspaces,
+      panel,
+      settings,
+      zone,
+      defaultBoard,
+      choice,
+      hits: hits.data ?? [],
+      travel,
+    });
   const rows = rowsFor(value);
   // New rows choose their first row again, and a question belongs to what was typed when it was asked
   // (a late search answer leaves it be). Both in the render that draws the change: from an effect,
@@ -112,7 +144,13 @@ export function QuickBox({ quiet = false, panel = false, onActed, onClose, short
       const t = Date.now();
       if (!tabAllowed(e.repeat, t, lastTab.current)) return true;
       lastTab.current = t;
-      switchSpace(nextSpace(space.kind === "team" ? space.workspace.id : null, workspaces.map((w) => w.id), e.shiftKey ? -1 : 1));
+      switchSpace(
+        nextSpace(
+          space.kind === "team" ? space.workspace.id : null,
+          workspaces.map((w) => w.id),
+          e.shiftKey ? -1 : 1,
+        ),
+      );
       return true;
     }
     if (e.key === "ArrowDown" || e.key === "ArrowUp") {

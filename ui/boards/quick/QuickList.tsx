@@ -43,7 +43,12 @@ export function QuickList({ rows, selected, heading, settling, panel, asking, qu
       onMouseDown={(e) => e.target !== e.currentTarget && e.preventDefault()}
     >
       {rows.length > 0 && (
-        <ul role="listbox" aria-label={T.placeholder} aria-busy={settling || undefined} className={classNames("flex flex-col", panel && "min-h-0 overflow-y-auto")}>
+        <ul
+          role="listbox"
+          aria-label={T.placeholder}
+          aria-busy={settling || undefined}
+          className={classNames("flex flex-col", panel && "min-h-0 overflow-y-auto")}
+        >
           {rows.map((row, i) => {
             const chosen = i === selected;
             const startable = row.kind === "task" || row.kind === "new";

@@ -25,8 +25,10 @@ function hubFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Respons
   if (init?.method === "POST") {
     const body = init.body ? JSON.parse(String(init.body)) : {};
     posts.push({ path: url.pathname, body });
-    if (url.pathname === "/api/sessions") return Promise.resolve(Response.json({ data: session({ id: 5, ...body, events: [{ type: "start", at: Date.now() }] }) }, { status: 201 }));
-    if (/\/boards\/[^/]+\/tasks$/.test(url.pathname)) return Promise.resolve(Response.json({ data: { id: "new", title: body.title, column_id: "todo" } }, { status: 201 }));
+    if (url.pathname === "/api/sessions")
+      return Promise.resolve(Response.json({ data: session({ id: 5, ...body, events: [{ type: "start", at: Date.now() }] }) }, { status: 201 }));
+    if (/\/boards\/[^/]+\/tasks$/.test(url.pathname))
+      return Promise.resolve(Response.json({ data: { id: "new", title: body.title, column_id: "todo" } }, { status: 201 }));
   }
   const list = /^\/api\/connections\/1\/boards\/([^/]+)\/tasks$/.exec(url.pathname);
   if (list) return Promise.resolve(Response.json({ data: boardTasks[list[1]] ?? [] }));
@@ -39,7 +41,11 @@ function hubFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Respons
 }
 
 const work = boardOf({ id: "work", name: "Work" });
-const smith = boardOf({ id: "smith", name: "Smith kitchen", job: { chained: false, quote: null, prices_hidden: false, extras_need_ok: false, completed_at: null, bill_travel: false, yours: true } });
+const smith = boardOf({
+  id: "smith",
+  name: "Smith kitchen",
+  job: { chained: false, quote: null, prices_hidden: false, extras_need_ok: false, completed_at: null, bill_travel: false, yours: true },
+});
 const inbox = boardOf({ id: "inbox", name: "Inbox", provider: "missive" });
 
 function mount(boards: Board[], props: Parameters<typeof QuickBox>[0] = {}) {
@@ -157,7 +163,11 @@ describe("QuickBox", () => {
     const off2 = registerQuickCommands("busyBar", () => [{ id: "b", label: "Pause the BUSY Bar", run: () => true }]);
     const { type } = mount([work]);
     type("lunch");
-    expect(options().slice(0, 3).map((o) => o.textContent)).toEqual(["Pause the BUSY Bar", "Lunch for 45 min · teammates see it", "Open your queue"]);
+    expect(
+      options()
+        .slice(0, 3)
+        .map((o) => o.textContent),
+    ).toEqual(["Pause the BUSY Bar", "Lunch for 45 min · teammates see it", "Open your queue"]);
     off();
     off2();
   });

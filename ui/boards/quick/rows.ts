@@ -7,8 +7,17 @@ import type { Space } from "../../core/records.ts";
 import { sendSessionEvent, startStandaloneBreak, stopTimer } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import {
-  quickCommandRows, quickRows, restWords, shownHits, startTexts as T, timerWords, travelWords,
-  type CommandRow, type QuickCommandContext, type QuickRow, type StartOptions,
+  quickCommandRows,
+  quickRows,
+  restWords,
+  shownHits,
+  startTexts as T,
+  timerWords,
+  travelWords,
+  type CommandRow,
+  type QuickCommandContext,
+  type QuickRow,
+  type StartOptions,
 } from "../../sessions/start/index.ts";
 import type { TaskEntryValue } from "../entry/TaskEntry.tsx";
 import { boardKeyOf } from "../model/index.ts";
@@ -45,7 +54,12 @@ export function quickRowsFor(typed: TaskEntryValue | null, box: RowsContext): Qu
   const commands: CommandRow[] = [];
   if (text.trim() !== "") {
     const travelBoards = allBoards.map((b) => ({
-      key: boardKeyOf(b), name: b.name, hasJob: !!b.job, jobDone: !!b.job?.completed_at, inSpace: boardInSpace(b, space), board: b,
+      key: boardKeyOf(b),
+      name: b.name,
+      hasJob: !!b.job,
+      jobDone: !!b.job?.completed_at,
+      inSpace: boardInSpace(b, space),
+      board: b,
     }));
     for (const t of travelWords(text, travelBoards) ?? []) {
       commands.push({ kind: "command", id: `travel:${t.key}`, label: T.travelTo(t.name), run: () => travel(t.board) });

@@ -13,8 +13,7 @@ export function useEarlyEntry(entry: RefObject<TaskEntryHandle | null>, panel: b
     // As a key of its own, after this render has been drawn.
     requestAnimationFrame(() => {
       const input = document.activeElement;
-      if (input instanceof HTMLInputElement)
-        input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+      if (input instanceof HTMLInputElement) input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
     });
   }, [enterFor, text]);
   useLayoutEffect(() => {

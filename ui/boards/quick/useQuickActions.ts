@@ -10,8 +10,16 @@ import { useUiStore } from "../../core/stores/uiStore.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { switchSessionTask } from "../../sessions/index.ts";
 import {
-  cardStartInput, pickedFor, runCanSwitch, startTexts as T, startTravelTo, stopOrStart,
-  type CardTimer, type QuickRow, type StartOptions, type TaskRef,
+  cardStartInput,
+  pickedFor,
+  runCanSwitch,
+  startTexts as T,
+  startTravelTo,
+  stopOrStart,
+  type CardTimer,
+  type QuickRow,
+  type StartOptions,
+  type TaskRef,
 } from "../../sessions/start/index.ts";
 import { addTask } from "../create.ts";
 import type { TaskEntryHandle, TaskEntryValue } from "../entry/TaskEntry.tsx";
@@ -96,14 +104,26 @@ export function useQuickActions({ entry, value, running, choice, panel, onActed,
     try {
       if (row.kind === "task") {
         const hit = row.hit;
-        const ref: TaskRef = { connection_id: hit.connection_id, board_id: hit.board_id, task_id: hit.id, board_name: hit.board_name ?? null, task_title: hit.title };
+        const ref: TaskRef = {
+          connection_id: hit.connection_id,
+          board_id: hit.board_id,
+          task_id: hit.id,
+          board_name: hit.board_name ?? null,
+          task_title: hit.title,
+        };
         const { input, canSwitch } = resolveFor(ref, cardOf(hit), typed);
         if (await begin(input, canSwitch, endIt)) finish();
         return;
       }
       const made = await createTyped(typed);
       if (!made) return;
-      const ref: TaskRef = { connection_id: made.board.connection_id, board_id: made.board.id, task_id: made.task.id, board_name: made.board.name, task_title: made.task.title };
+      const ref: TaskRef = {
+        connection_id: made.board.connection_id,
+        board_id: made.board.id,
+        task_id: made.task.id,
+        board_name: made.board.name,
+        task_title: made.task.title,
+      };
       const { input, canSwitch } = resolveFor(ref, null, typed);
       if (await begin(input, canSwitch, endIt)) finish();
     } finally {

@@ -6,9 +6,25 @@ import { useBoards, useBoardTasks, useSettings } from "../../core/cache/hooks.ts
 import type { Board, Column, Task } from "../../core/hub/records.ts";
 import { Button, classNames, Dialog } from "../../core/kit/index.ts";
 import {
-  addStatusIndex, canEditStatuses, cardsPerColumn, columnColors, columnDrafts, draftKinds, draftsDiffer, insertColumn, kindColours,
-  matchStatuses, maxStatusName, maxStatuses, moveChoices, onlyOfKind, removedStatusesWithCards, startColumnChoices, statusProblems,
-  swapItems, type StatusDraft,
+  addStatusIndex,
+  canEditStatuses,
+  cardsPerColumn,
+  columnColors,
+  columnDrafts,
+  draftKinds,
+  draftsDiffer,
+  insertColumn,
+  kindColours,
+  matchStatuses,
+  maxStatusName,
+  maxStatuses,
+  moveChoices,
+  onlyOfKind,
+  removedStatusesWithCards,
+  startColumnChoices,
+  statusProblems,
+  swapItems,
+  type StatusDraft,
 } from "../model/index.ts";
 import { MenuButton, type MenuEntry } from "../page/Menu.tsx";
 import { saveBoardStatuses, setStartColumn } from "./save.ts";
@@ -19,7 +35,9 @@ export function StatusesDialog() {
   const { opening, seq } = useStatusesDialog();
   const boards = useBoards().data;
   // The dialog follows the cached board, so a change saved elsewhere shows here.
-  const board = opening ? (boards?.find((b) => String(b.connection_id) === String(opening.board.connection_id) && b.id === opening.board.id) ?? opening.board) : null;
+  const board = opening
+    ? (boards?.find((b) => String(b.connection_id) === String(opening.board.connection_id) && b.id === opening.board.id) ?? opening.board)
+    : null;
   return (
     <Dialog open={!!opening} onClose={closeStatuses} title={board ? statusTexts.title(board.name) : statusTexts.titlePlain} width={520}>
       {board && opening ? <StatusesForm key={seq} board={board} prepared={opening.drafts} focus={opening.focus} /> : null}
@@ -154,10 +172,24 @@ function StatusesForm({ board, prepared, focus }: { board: Board; prepared?: Sta
                     </option>
                   ))}
                 </select>
-                <button type="button" aria-label={statusTexts.moveUp} title={statusTexts.moveUp} disabled={i === 0} className="rounded p-1 text-fg-3 hover:text-fg disabled:opacity-30" onClick={() => setDrafts((l) => swapItems(l, i, -1))}>
+                <button
+                  type="button"
+                  aria-label={statusTexts.moveUp}
+                  title={statusTexts.moveUp}
+                  disabled={i === 0}
+                  className="rounded p-1 text-fg-3 hover:text-fg disabled:opacity-30"
+                  onClick={() => setDrafts((l) => swapItems(l, i, -1))}
+                >
                   <ArrowUp size={14} aria-hidden />
                 </button>
-                <button type="button" aria-label={statusTexts.moveDown} title={statusTexts.moveDown} disabled={i === drafts.length - 1} className="rounded p-1 text-fg-3 hover:text-fg disabled:opacity-30" onClick={() => setDrafts((l) => swapItems(l, i, 1))}>
+                <button
+                  type="button"
+                  aria-label={statusTexts.moveDown}
+                  title={statusTexts.moveDown}
+                  disabled={i === drafts.length - 1}
+                  className="rounded p-1 text-fg-3 hover:text-fg disabled:opacity-30"
+                  onClick={() => setDrafts((l) => swapItems(l, i, 1))}
+                >
                   <ArrowDown size={14} aria-hidden />
                 </button>
                 <button
@@ -173,11 +205,26 @@ function StatusesForm({ board, prepared, focus }: { board: Board; prepared?: Sta
               </div>
               {colourOpen === i ? (
                 <div role="radiogroup" aria-label={statusTexts.colourOf(name)} className="ml-8 flex flex-wrap gap-1.5">
-                  <button type="button" role="radio" aria-checked={d.color === null} className="rounded-full border border-line-strong px-2 text-[11.5px] text-fg-2" onClick={() => update(i, { color: null })}>
+                  <button
+                    type="button"
+                    role="radio"
+                    aria-checked={d.color === null}
+                    className="rounded-full border border-line-strong px-2 text-[11.5px] text-fg-2"
+                    onClick={() => update(i, { color: null })}
+                  >
                     {statusTexts.kindsColour}
                   </button>
                   {columnColors.map((c) => (
-                    <button key={c} type="button" role="radio" aria-checked={d.color === c} aria-label={c} className={classNames("h-5 w-5 rounded-full", d.color === c && "ring-2 ring-fg")} style={{ background: c }} onClick={() => update(i, { color: c })} />
+                    <button
+                      key={c}
+                      type="button"
+                      role="radio"
+                      aria-checked={d.color === c}
+                      aria-label={c}
+                      className={classNames("h-5 w-5 rounded-full", d.color === c && "ring-2 ring-fg")}
+                      style={{ background: c }}
+                      onClick={() => update(i, { color: c })}
+                    />
                   ))}
                 </div>
               ) : null}
@@ -186,7 +233,12 @@ function StatusesForm({ board, prepared, focus }: { board: Board; prepared?: Sta
         })}
       </ol>
       <div className="mt-2 flex flex-wrap gap-2">
-        <Button size="sm" variant="ghost" disabled={drafts.length >= maxStatuses} onClick={() => setDrafts((l) => insertColumn(l, addStatusIndex(l), "right", "doing"))}>
+        <Button
+          size="sm"
+          variant="ghost"
+          disabled={drafts.length >= maxStatuses}
+          onClick={() => setDrafts((l) => insertColumn(l, addStatusIndex(l), "right", "doing"))}
+        >
           {statusTexts.addStatus}
         </Button>
         {others.length > 0 ? (

@@ -10,7 +10,8 @@ import type { HubClient } from "../../core/hub/index.ts";
 
 type StatusHub = Pick<HubClient, "setBoardStatuses" | "setBoardStart">;
 
-const same = (a: Pick<Board, "connection_id" | "id">, b: Pick<Board, "connection_id" | "id">) => String(a.connection_id) === String(b.connection_id) && a.id === b.id;
+const same = (a: Pick<Board, "connection_id" | "id">, b: Pick<Board, "connection_id" | "id">) =>
+  String(a.connection_id) === String(b.connection_id) && a.id === b.id;
 
 function patchBoards(qc: QueryClient, board: Board, patch: Partial<Board>): void {
   for (const key of [queryKeys.boards, queryKeys.allBoards]) {

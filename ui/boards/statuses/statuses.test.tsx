@@ -30,7 +30,12 @@ beforeEach(() => {
     ...bed.hub,
     setBoardStatuses: async (...args: unknown[]) => {
       sent.push(["statuses", ...args]);
-      return (args[2] as { id?: string; name: string; kind: string; color: string | null }[]).map((s, i) => ({ id: s.id ?? `s${i}`, name: s.name, kind: s.kind, color: s.color }));
+      return (args[2] as { id?: string; name: string; kind: string; color: string | null }[]).map((s, i) => ({
+        id: s.id ?? `s${i}`,
+        name: s.name,
+        kind: s.kind,
+        color: s.color,
+      }));
     },
     setBoardStart: async (...args: unknown[]) => {
       sent.push(["start", ...args]);
@@ -130,6 +135,9 @@ describe("the start column", () => {
     refuseStart = false;
     expect(await setStartColumn(b, "none")).toBe(true);
     expect(bed.qc.getQueryData<Board[]>(queryKeys.boards)![0]!.start_column).toBe("none");
-    expect(sent.map((s) => s.slice(0, 4))).toEqual([["start", "1", "b1", "none"], ["start", "1", "b1", "none"]]);
+    expect(sent.map((s) => s.slice(0, 4))).toEqual([
+      ["start", "1", "b1", "none"],
+      ["start", "1", "b1", "none"],
+    ]);
   });
 });

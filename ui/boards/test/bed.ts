@@ -64,7 +64,5 @@ export const lastToast = () => useToastStore.getState().toasts.at(-1);
 export const dialog = () => useToastStore.getState().confirm;
 
 export function runningOn(task: Pick<Task, "connection_id" | "board_id" | "id" | "title">): void {
-  setRunning(
-    session({ connection_id: task.connection_id, board_id: task.board_id, task_id: task.id, task_title: task.title, mode: "open" }),
-  );
+  setRunning(session({ connection_id: task.connection_id, board_id: task.board_id, task_id: task.id, task_title: task.title, mode: "open" }));
 }

@@ -68,7 +68,14 @@ export function DescriptionEditor({ board, task, actions }: { board: Board; task
         <h3 className="flex-1 text-[12px] font-medium uppercase tracking-wide text-fg-3">{trayTexts.description}</h3>
         {editable && !editing ? <boardSlots.Slot name="descriptionActions" board={board} task={task} actions={actions} /> : null}
         {editable && !editing ? (
-          <button type="button" className="text-[12.5px] text-focus" onClick={() => { setText(saved); setEditing(true); }}>
+          <button
+            type="button"
+            className="text-[12.5px] text-focus"
+            onClick={() => {
+              setText(saved);
+              setEditing(true);
+            }}
+          >
             {trayTexts.edit}
           </button>
         ) : null}
@@ -94,8 +101,12 @@ export function DescriptionEditor({ board, task, actions }: { board: Board; task
             className="w-full rounded-md border border-line-strong bg-raised p-2 font-mono text-[12.5px] text-fg outline-none focus:border-focus"
           />
           <div className="flex justify-end gap-2">
-            <Button size="sm" variant="ghost" onClick={leave}>{trayTexts.cancel}</Button>
-            <Button size="sm" variant="primary" loading={saving} onClick={() => void save()}>{trayTexts.save}</Button>
+            <Button size="sm" variant="ghost" onClick={leave}>
+              {trayTexts.cancel}
+            </Button>
+            <Button size="sm" variant="primary" loading={saving} onClick={() => void save()}>
+              {trayTexts.save}
+            </Button>
           </div>
         </>
       ) : saved.trim() === "" ? (

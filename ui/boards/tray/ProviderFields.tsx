@@ -36,7 +36,14 @@ function FieldEditor({ task, field, actions }: { task: Task; field: Editable; ac
   };
   if (!editing) {
     return (
-      <button type="button" className="text-left text-[13px] text-fg hover:underline" onClick={() => { setText(current); setEditing(true); }}>
+      <button
+        type="button"
+        className="text-left text-[13px] text-fg hover:underline"
+        onClick={() => {
+          setText(current);
+          setEditing(true);
+        }}
+      >
         {current === "" ? <span className="text-fg-3">{trayTexts.addField(field.name)}</span> : current}
       </button>
     );
@@ -80,7 +87,7 @@ export function ProviderFields({ board, task, actions, loading }: { board: Board
           {readOnly.map(([key, value]) => (
             <div key={key} className="contents">
               <dt className="text-fg-3">{key}</dt>
-              <dd className={key === "Priority" ? priorityColour[String(value).toLowerCase()] ?? "text-fg" : "text-fg"}>{shown(value)}</dd>
+              <dd className={key === "Priority" ? (priorityColour[String(value).toLowerCase()] ?? "text-fg") : "text-fg"}>{shown(value)}</dd>
             </div>
           ))}
           {ordered.map((field) => (

@@ -55,7 +55,10 @@ export function timeTiles(board: Pick<Board, "link" | "job" | "time_only">, sess
 
 export function TaskTime({ board, task, tree, zone, now }: { board: Board; task: Task; tree: TaskTree; zone: string; now: number }) {
   const subs = tree.childrenOf.get(task.id) ?? [];
-  const time = useTaskTime(refOf(task), subs.map((s) => s.id));
+  const time = useTaskTime(
+    refOf(task),
+    subs.map((s) => s.id),
+  );
   const data = time.data as { total_seconds: number; last_worked_at?: string | null; sessions?: TimeSession[] } | undefined;
   const title = subs.length === 0 ? trayTexts.timeTitle : board.parents_as_headings ? trayTexts.timeHeading(subs.length) : trayTexts.timeParent(subs.length);
   const sessions = data?.sessions ?? [];
@@ -123,7 +126,11 @@ function TimeRowView({ session, live, names, zone, now }: { session: TimeSession
         {names ? <span className="truncate">{(session.user_name ?? "").split(" ")[0]}</span> : null}
         <Icon size={12} aria-label={row.icon === "travel" ? trayTexts.travel : modeLabels[row.icon]} className="shrink-0 text-fg-3" />
         <span className={classNames("flex-1", running && "tnum")}>{running ? formatClock(row.workMs) : formatDuration(row.workMs / 1000)}</span>
-        {row.interruptions > 0 ? <span className="text-fg-3" title={trayTexts.interruptions(row.interruptions)}>{row.interruptions}×</span> : null}
+        {row.interruptions > 0 ? (
+          <span className="text-fg-3" title={trayTexts.interruptions(row.interruptions)}>
+            {row.interruptions}×
+          </span>
+        ) : null}
         <span className="text-fg-3">{row.badge}</span>
         {row.money && session.amount != null ? <span className="tnum">{formatMoney(moneyValue(session.amount), session.currency ?? null)}</span> : null}
       </div>

@@ -16,9 +16,27 @@ import { useMinuteNow } from "../page/family.ts";
 import { useBoardActions, type BoardActions } from "../actions.ts";
 import { boardLinks } from "../links.ts";
 import {
-  boardKeyOf, canEditStatuses, chooseWalk, completionArchives, defaultBoardSort, firstDoneColumn, firstTodoColumn, isSharedMissiveInbox, isTempTask,
-  providerName, queueRefs, refOf, sortTasks, sprintCardState, sprintWalkPlace, walkChoices, walkPlace,
-  type QueueWalk, type StoredWalk, type TaskTree, type WalkKind,
+  boardKeyOf,
+  canEditStatuses,
+  chooseWalk,
+  completionArchives,
+  defaultBoardSort,
+  firstDoneColumn,
+  firstTodoColumn,
+  isSharedMissiveInbox,
+  isTempTask,
+  providerName,
+  queueRefs,
+  refOf,
+  sortTasks,
+  sprintCardState,
+  sprintWalkPlace,
+  walkChoices,
+  walkPlace,
+  type QueueWalk,
+  type StoredWalk,
+  type TaskTree,
+  type WalkKind,
 } from "../model/index.ts";
 import { boardPageLinks } from "../page/links.ts";
 import { ProviderIcon } from "../../core/kit/index.ts";
@@ -80,7 +98,14 @@ export function TaskTray() {
     <AnimatePresence>
       {open ? (
         <div className="fixed inset-0 z-30" key="tray">
-          <motion.div className="absolute inset-0 bg-black/30" data-tray-backdrop="" initial={{ opacity: 0 }} animate={{ opacity: 1 }} exit={{ opacity: 0 }} onClick={close} />
+          <motion.div
+            className="absolute inset-0 bg-black/30"
+            data-tray-backdrop=""
+            initial={{ opacity: 0 }}
+            animate={{ opacity: 1 }}
+            exit={{ opacity: 0 }}
+            onClick={close}
+          />
           <motion.aside
             role="complementary"
             aria-label={open.title || trayTexts.thisTask}
@@ -130,7 +155,9 @@ export function TaskTrayBody({ open, onClose }: { open: OpenTask; onClose: () =>
       <TrayFrame title={board?.name ?? null} onClose={onClose}>
         <p className="font-medium text-fg">{trayTexts.couldNotLoad}</p>
         <p className="mt-1 text-[13px] text-fg-3">{errorText(query.error)}</p>
-        <Button className="mt-3" onClick={() => void query.refetch()}>{trayTexts.retry}</Button>
+        <Button className="mt-3" onClick={() => void query.refetch()}>
+          {trayTexts.retry}
+        </Button>
       </TrayFrame>
     );
   }
@@ -139,7 +166,9 @@ export function TaskTrayBody({ open, onClose }: { open: OpenTask; onClose: () =>
       <TrayFrame title={board?.name ?? null} onClose={onClose}>
         <h2 className="text-[18px] font-semibold text-fg">{open.title}</h2>
         <div className="mt-4 flex flex-col gap-2">
-          {[0, 1, 2].map((i) => <div key={i} className="h-5 animate-pulse rounded bg-raised" />)}
+          {[0, 1, 2].map((i) => (
+            <div key={i} className="h-5 animate-pulse rounded bg-raised" />
+          ))}
         </div>
       </TrayFrame>
     );
@@ -147,7 +176,23 @@ export function TaskTrayBody({ open, onClose }: { open: OpenTask; onClose: () =>
   return <TrayLoaded board={board} task={query.data} onClose={onClose} fieldsLoading={query.isPlaceholderData} />;
 }
 
-function TrayFrame({ title, board, task, walk, onClose, children, footer }: { title: string | null; board?: Board; task?: Task; walk?: ReactNode; onClose: () => void; children: ReactNode; footer?: ReactNode }) {
+function TrayFrame({
+  title,
+  board,
+  task,
+  walk,
+  onClose,
+  children,
+  footer,
+}: {
+  title: string | null;
+  board?: Board;
+  task?: Task;
+  walk?: ReactNode;
+  onClose: () => void;
+  children: ReactNode;
+  footer?: ReactNode;
+}) {
   return (
     <>
       <header className="flex items-center gap-2 border-b border-line px-4 py-2.5">
@@ -155,7 +200,13 @@ function TrayFrame({ title, board, task, walk, onClose, children, footer }: { ti
         <span className="min-w-0 flex-1 truncate text-[12.5px] text-fg-2">{title ?? "…"}</span>
         {task ? <SyncChip task={task} /> : null}
         {walk}
-        <button type="button" aria-label={trayTexts.close} title={trayTexts.close} className="rounded p-1 text-fg-3 hover:bg-raised hover:text-fg" onClick={onClose}>
+        <button
+          type="button"
+          aria-label={trayTexts.close}
+          title={trayTexts.close}
+          className="rounded p-1 text-fg-3 hover:bg-raised hover:text-fg"
+          onClick={onClose}
+        >
           <X size={16} aria-hidden />
         </button>
       </header>
@@ -179,9 +230,7 @@ function WalkControl({ board, task, list }: { board: Board; task: Task; list: Ta
   const queue = kind === "queue" ? queueWalk : null;
   const refs = queue ? queueRefs(queue) : list.map((t) => refOf(t));
   const place =
-    kind === "sprint"
-      ? sprintWalkPlace(sprint, card)
-      : walkPlace(refs, (r) => String(r.task_id) === String(task.id) && r.board_id === task.board_id);
+    kind === "sprint" ? sprintWalkPlace(sprint, card) : walkPlace(refs, (r) => String(r.task_id) === String(task.id) && r.board_id === task.board_id);
   const name = kind === "sprint" ? trayTexts.sprint : queue ? queue.name : column?.name || trayTexts.column;
   const choices = walkChoices(card, sprint, queueWalk, column?.name ?? null);
   const walkOf = (k: WalkKind) => (k === "sprint" ? { kind: "sprint" } : k === "queue" && queueWalk ? queueWalk : { kind: "column" }) as unknown as TrayWalk;
@@ -194,7 +243,16 @@ function WalkControl({ board, task, list }: { board: Board; task: Task; list: Ta
   };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if ((e.key !== "ArrowUp" && e.key !== "ArrowDown") || e.altKey || e.metaKey || e.ctrlKey || isTyping(e.target) || modalOpen() || useUiStore.getState().confirm) return;
+      if (
+        (e.key !== "ArrowUp" && e.key !== "ArrowDown") ||
+        e.altKey ||
+        e.metaKey ||
+        e.ctrlKey ||
+        isTyping(e.target) ||
+        modalOpen() ||
+        useUiStore.getState().confirm
+      )
+        return;
       e.preventDefault();
       step(e.key === "ArrowUp" ? place.previous : place.next);
     };
@@ -213,7 +271,12 @@ function WalkControl({ board, task, list }: { board: Board; task: Task; list: Ta
           title={hint(kind, name)}
           width={200}
           className="inline-flex h-6 items-center gap-1 rounded px-1.5 text-[12px] hover:bg-raised hover:text-fg"
-          button={<><ListTree size={13} aria-hidden />{trayTexts.walkOf(name, place.index, place.total)}</>}
+          button={
+            <>
+              <ListTree size={13} aria-hidden />
+              {trayTexts.walkOf(name, place.index, place.total)}
+            </>
+          }
           entries={choices.map((c) => ({
             label: c.name,
             title: hint(c.kind, c.name),
@@ -224,10 +287,24 @@ function WalkControl({ board, task, list }: { board: Board; task: Task; list: Ta
       ) : (
         <span>{trayTexts.walkOf(name, place.index, place.total)}</span>
       )}
-      <button type="button" aria-label={trayTexts.walkPrevious} title={trayTexts.walkPrevious} disabled={!place.previous} className="rounded p-0.5 hover:bg-raised disabled:opacity-30" onClick={() => step(place.previous)}>
+      <button
+        type="button"
+        aria-label={trayTexts.walkPrevious}
+        title={trayTexts.walkPrevious}
+        disabled={!place.previous}
+        className="rounded p-0.5 hover:bg-raised disabled:opacity-30"
+        onClick={() => step(place.previous)}
+      >
         <ChevronUp size={14} aria-hidden />
       </button>
-      <button type="button" aria-label={trayTexts.walkNext} title={trayTexts.walkNext} disabled={!place.next} className="rounded p-0.5 hover:bg-raised disabled:opacity-30" onClick={() => step(place.next)}>
+      <button
+        type="button"
+        aria-label={trayTexts.walkNext}
+        title={trayTexts.walkNext}
+        disabled={!place.next}
+        className="rounded p-0.5 hover:bg-raised disabled:opacity-30"
+        onClick={() => step(place.next)}
+      >
         <ChevronDown size={14} aria-hidden />
       </button>
     </span>
@@ -242,7 +319,14 @@ function TrayLoaded({ board, task, onClose, fieldsLoading }: { board: Board; tas
   const colours = useBoardLabels(board).data ?? {};
   const ui = useUiStore();
   const sort = ui.boardSort[boardKeyOf(board)] ?? defaultBoardSort;
-  const columnList = useMemo(() => sortTasks(list.filter((t) => t.column_id === task.column_id && !isTempTask(t)), sort), [list, task.column_id, sort]);
+  const columnList = useMemo(
+    () =>
+      sortTasks(
+        list.filter((t) => t.column_id === task.column_id && !isTempTask(t)),
+        sort,
+      ),
+    [list, task.column_id, sort],
+  );
   const tree = useTaskTree(board);
   const parentTitle = task.parent_id ? tree.titleOf.get(task.parent_id) : undefined;
   const done = board.columns.find((c) => c.id === task.column_id)?.kind === "done";
@@ -304,16 +388,24 @@ function TrayLoaded({ board, task, onClose, fieldsLoading }: { board: Board; tas
         </div>
         <dl className="grid grid-cols-[110px_1fr] items-start gap-x-3 gap-y-2.5 text-[13px]">
           <dt className="pt-1 text-fg-3">{trayTexts.start}</dt>
-          <dd><DateField board={board} task={task} which="start" actions={actions} zone={zone} now={now} done={done} /></dd>
+          <dd>
+            <DateField board={board} task={task} which="start" actions={actions} zone={zone} now={now} done={done} />
+          </dd>
           <dt className="pt-1 text-fg-3">{trayTexts.due}</dt>
-          <dd><DateField board={board} task={task} which="due" actions={actions} zone={zone} now={now} done={done} /></dd>
+          <dd>
+            <DateField board={board} task={task} which="due" actions={actions} zone={zone} now={now} done={done} />
+          </dd>
           <boardSlots.Slot name="trayFields" board={board} task={task} />
           <dt className="pt-1 text-fg-3">{trayTexts.labels}</dt>
-          <dd><LabelEditor board={board} task={task} actions={actions} colours={colours} canColour={canEditStatuses(board)} /></dd>
+          <dd>
+            <LabelEditor board={board} task={task} actions={actions} colours={colours} canColour={canEditStatuses(board)} />
+          </dd>
           {board.provider === "native" ? (
             <>
               <dt className="pt-1 text-fg-3">{trayTexts.allotted}</dt>
-              <dd><AllottedEditor task={task} actions={actions} /></dd>
+              <dd>
+                <AllottedEditor task={task} actions={actions} />
+              </dd>
             </>
           ) : null}
         </dl>
@@ -376,12 +468,21 @@ function SubtaskList({ board, task, tree, actions }: { board: Board; task: Task;
                 className={classNames("h-4 w-4 shrink-0 rounded-full border", isDone ? "border-flow bg-flow" : "border-line-strong hover:border-flow")}
                 onClick={() => void actions.complete(s)}
               />
-              <button type="button" className={classNames("min-w-0 flex-1 break-words text-left", isDone ? "text-fg-3 line-through" : "text-fg")} onClick={() => useUiStore.getState().showTask({ ...refOf(s), title: s.title })}>
+              <button
+                type="button"
+                className={classNames("min-w-0 flex-1 break-words text-left", isDone ? "text-fg-3 line-through" : "text-fg")}
+                onClick={() => useUiStore.getState().showTask({ ...refOf(s), title: s.title })}
+              >
                 {s.title}
               </button>
               <span className="text-[11.5px] text-fg-3">{column?.name}</span>
               {!isDone && active?.task_id !== s.id ? (
-                <button type="button" aria-label={trayTexts.startSub(s.title)} className="rounded p-0.5 text-fg-3 hover:text-focus" onClick={() => void actions.start(s)}>
+                <button
+                  type="button"
+                  aria-label={trayTexts.startSub(s.title)}
+                  className="rounded p-0.5 text-fg-3 hover:text-focus"
+                  onClick={() => void actions.start(s)}
+                >
                   <Play size={12} aria-hidden />
                 </button>
               ) : null}
@@ -412,16 +513,34 @@ function SubtaskList({ board, task, tree, actions }: { board: Board; task: Task;
   );
 }
 
-function TaskActions({ board, task, actions, onClose, zone, now }: { board: Board; task: Task; actions: BoardActions; onClose: () => void; zone: string; now: number }) {
+function TaskActions({
+  board,
+  task,
+  actions,
+  onClose,
+  zone,
+  now,
+}: {
+  board: Board;
+  task: Task;
+  actions: BoardActions;
+  onClose: () => void;
+  zone: string;
+  now: number;
+}) {
   const active = (useActiveSession().data ?? null) as Session | null;
   const ask = useUiStore((s) => s.ask);
-  const runningHere = !!active && String(active.connection_id) === String(task.connection_id) && active.board_id === task.board_id && active.task_id === task.id;
+  const runningHere =
+    !!active && String(active.connection_id) === String(task.connection_id) && active.board_id === task.board_id && active.task_id === task.id;
   const sprint = (boardPageLinks().useSprintCards ?? noSprintCards)();
   const goToSprintCard = boardPageLinks().startSprintCard;
-  const runningRef = active && active.task_id != null && active.board_id != null ? { connection_id: String(active.connection_id), board_id: active.board_id, task_id: active.task_id } : null;
+  const runningRef =
+    active && active.task_id != null && active.board_id != null
+      ? { connection_id: String(active.connection_id), board_id: active.board_id, task_id: active.task_id }
+      : null;
   const sprintState = sprintCardState(refOf(task), sprint, runningRef);
   const sprintMain = goToSprintCard && (sprintState === "skipTo" || sprintState === "backTo" || sprintState === "backToCurrent") ? sprintState : null;
-  const otherRunning = !!active && !runningHere && sprintState !== "skipTo" && sprintState !== "startPauses" ? active.task_title ?? "" : null;
+  const otherRunning = !!active && !runningHere && sprintState !== "skipTo" && sprintState !== "startPauses" ? (active.task_title ?? "") : null;
   const done = board.columns.find((c) => c.id === task.column_id)?.kind === "done";
   const [starting, setStarting] = useState(false);
 
@@ -445,7 +564,9 @@ function TaskActions({ board, task, actions, onClose, zone, now }: { board: Boar
       trayTexts.completeBody(task.title, columnName, completionArchives(board)),
       running ? boardLinks().putBackNote(running) : null,
       isSharedMissiveInbox(board, task) ? trayTexts.missiveShared : null,
-    ].filter(Boolean).join(" ");
+    ]
+      .filter(Boolean)
+      .join(" ");
     ask({ title: trayTexts.completeTitle, body, confirmLabel: trayTexts.complete, onConfirm: () => void actions.complete(task, { asked: true }) });
   };
 

@@ -59,7 +59,14 @@ export function RunningControls({ session, onClose }: { session: Session; onClos
           {trayTexts.resume}
         </Button>
       )}
-      <Button variant="secondary" onClick={() => { void stopTimer(); onClose(); }} title={trayTexts.stopTitle}>
+      <Button
+        variant="secondary"
+        onClick={() => {
+          void stopTimer();
+          onClose();
+        }}
+        title={trayTexts.stopTitle}
+      >
         {trayTexts.stop}
       </Button>
       <Button variant="ghost" className="tnum" title={view.clockTitle} onClick={() => goToTimer(onClose)}>
@@ -70,7 +77,13 @@ export function RunningControls({ session, onClose }: { session: Session; onClos
 }
 
 /** The start button of a task that is not running: back to or skip to the sprint card, else Start timer. */
-export function StartControls({ sprintMain, sprintState, otherRunning, starting, start }: {
+export function StartControls({
+  sprintMain,
+  sprintState,
+  otherRunning,
+  starting,
+  start,
+}: {
   sprintMain: "skipTo" | "backTo" | "backToCurrent" | null;
   sprintState: ReturnType<typeof sprintCardState>;
   otherRunning: string | null;

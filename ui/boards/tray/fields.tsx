@@ -9,8 +9,17 @@ import type { Board, BoardLabel, Task } from "../../core/hub/records.ts";
 import { classNames, LabelPill } from "../../core/kit/index.ts";
 import type { BoardActions } from "../actions.ts";
 import {
-  boardStoresDate, cardKey, columnColor, columnColors, dateOrderProblem, isOverdue, labelProblem, readAllotted,
-  readTypedDate, refOf, type DateValue,
+  boardStoresDate,
+  cardKey,
+  columnColor,
+  columnColors,
+  dateOrderProblem,
+  isOverdue,
+  labelProblem,
+  readAllotted,
+  readTypedDate,
+  refOf,
+  type DateValue,
 } from "../model/index.ts";
 import { boardPageLinks } from "../page/links.ts";
 import { typedDateReader } from "../page/entry.ts";
@@ -26,11 +35,14 @@ function useShake(): [boolean, () => void] {
   const timer = useRef<number | undefined>(undefined);
   // A tray closed mid-shake leaves no timer behind to set the state of an editor that is gone.
   useEffect(() => () => window.clearTimeout(timer.current), []);
-  return [shake, () => {
-    setShake(true);
-    window.clearTimeout(timer.current);
-    timer.current = window.setTimeout(() => setShake(false), 400);
-  }];
+  return [
+    shake,
+    () => {
+      setShake(true);
+      window.clearTimeout(timer.current);
+      timer.current = window.setTimeout(() => setShake(false), 400);
+    },
+  ];
 }
 
 export function TitleEditor({ board, task, actions }: { board: Board; task: Task; actions: BoardActions }) {
@@ -94,9 +106,16 @@ export function TitleEditor({ board, task, actions }: { board: Board; task: Task
           }
         }}
         onBlur={() => void save(true)}
-        className={classNames("w-full resize-none overflow-hidden break-words bg-transparent text-[18px] font-semibold text-fg outline-none", shake && "vt-shake")}
+        className={classNames(
+          "w-full resize-none overflow-hidden break-words bg-transparent text-[18px] font-semibold text-fg outline-none",
+          shake && "vt-shake",
+        )}
       />
-      {message ? <p role="alert" className="text-[12px] text-danger">{message}</p> : null}
+      {message ? (
+        <p role="alert" className="text-[12px] text-danger">
+          {message}
+        </p>
+      ) : null}
     </div>
   );
 }
@@ -109,7 +128,12 @@ export function StatusPicker({ board, task, actions }: { board: Board; task: Tas
     const onKey = (e: KeyboardEvent) => {
       if ((e.key === "m" || e.key === "M") && !e.metaKey && !e.ctrlKey && !e.altKey && !isTyping(e.target) && !open) {
         e.preventDefault();
-        setAt(Math.max(0, board.columns.findIndex((c) => c.id === task.column_id)));
+        setAt(
+          Math.max(
+            0,
+            board.columns.findIndex((c) => c.id === task.column_id),
+          ),
+        );
         setOpen(true);
       }
     };
@@ -131,7 +155,12 @@ export function StatusPicker({ board, task, actions }: { board: Board; task: Tas
         className="inline-flex items-center gap-1.5 rounded-full border px-2.5 py-0.5 text-[12.5px] text-fg"
         style={{ background: `color-mix(in srgb, ${colour} 16%, transparent)`, borderColor: `color-mix(in srgb, ${colour} 50%, transparent)` }}
         onClick={() => {
-          setAt(Math.max(0, board.columns.findIndex((c) => c.id === task.column_id)));
+          setAt(
+            Math.max(
+              0,
+              board.columns.findIndex((c) => c.id === task.column_id),
+            ),
+          );
           setOpen((o) => !o);
         }}
       >
@@ -185,8 +214,24 @@ const valueOf = (task: Task, which: DateName): DateValue | null => {
 
 /** A start or due date: shown, typed or picked; `readFrom` also reads typed text from that time on. */
 export function DateField({
-  board, task, which, actions, zone, now, readFrom, done,
-}: { board: Board; task: Task; which: DateName; actions: BoardActions; zone: string; now: number; readFrom?: number | null; done: boolean }) {
+  board,
+  task,
+  which,
+  actions,
+  zone,
+  now,
+  readFrom,
+  done,
+}: {
+  board: Board;
+  task: Task;
+  which: DateName;
+  actions: BoardActions;
+  zone: string;
+  now: number;
+  readFrom?: number | null;
+  done: boolean;
+}) {
   return (
     <DateValueField
       which={which}
@@ -205,7 +250,17 @@ export function DateField({
 
 /** The same field over any pair of dates (a job's first and last day): `other` is the pair's other end. */
 export function DateValueField({
-  which, value, other, editable, timed, zone, now, readFrom, done, save: store, label,
+  which,
+  value,
+  other,
+  editable,
+  timed,
+  zone,
+  now,
+  readFrom,
+  done,
+  save: store,
+  label,
 }: {
   which: DateName;
   /** Names the field's inputs and clear button in place of the start or due wording. */
@@ -224,9 +279,10 @@ export function DateValueField({
   const [text, setText] = useState("");
   const [problem, setProblem] = useState<string | null>(null);
   const [shake, doShake] = useShake();
-  const reading = mode === "type" && text.trim() !== ""
-    ? readTypedDate(text, { read: typedDateReader(zone, value ? { at: value.at, has_time: value.timed } : null), now, readFrom, timed, current: value, zone })
-    : null;
+  const reading =
+    mode === "type" && text.trim() !== ""
+      ? readTypedDate(text, { read: typedDateReader(zone, value ? { at: value.at, has_time: value.timed } : null), now, readFrom, timed, current: value, zone })
+      : null;
 
   const save = async (next: DateValue | null) => {
     const refusal = dateOrderProblem(which, next, other, zone, now);
@@ -273,19 +329,38 @@ export function DateValueField({
           className="h-8 rounded-md border border-line-strong bg-raised px-2 text-[13px] text-fg outline-none focus:border-focus"
         />
         {reading ? (
-          <button type="button" className="self-start rounded-full bg-raised px-2 py-0.5 text-[12px] text-fg" onMouseDown={(e) => e.preventDefault()} onClick={async () => { if (await save(reading.value)) setMode("view"); }}>
+          <button
+            type="button"
+            className="self-start rounded-full bg-raised px-2 py-0.5 text-[12px] text-fg"
+            onMouseDown={(e) => e.preventDefault()}
+            onClick={async () => {
+              if (await save(reading.value)) setMode("view");
+            }}
+          >
             {formatDay(reading.value.at, reading.value.timed, zone, now)}
             {reading.hint ? <span className="ml-1 text-fg-3">{reading.hint}</span> : null}
           </button>
         ) : null}
-        {problem ? <p role="alert" className="text-[12px] text-danger">{problem}</p> : null}
+        {problem ? (
+          <p role="alert" className="text-[12px] text-danger">
+            {problem}
+          </p>
+        ) : null}
       </div>
     );
   }
   if (mode === "pick") {
     const parts = value ? zonedParts(value.at, zone) : null;
     return (
-      <div className="flex flex-col gap-1" onKeyDown={(e) => { if (e.key === "Escape" || e.key === "Enter") { e.stopPropagation(); setMode("view"); } }}>
+      <div
+        className="flex flex-col gap-1"
+        onKeyDown={(e) => {
+          if (e.key === "Escape" || e.key === "Enter") {
+            e.stopPropagation();
+            setMode("view");
+          }
+        }}
+      >
         <div className="flex gap-1">
           <input
             type="date"
@@ -315,7 +390,11 @@ export function DateValueField({
             />
           ) : null}
         </div>
-        {problem ? <p role="alert" className="text-[12px] text-danger">{problem}</p> : null}
+        {problem ? (
+          <p role="alert" className="text-[12px] text-danger">
+            {problem}
+          </p>
+        ) : null}
         <button type="button" className="self-start text-[12px] text-fg-3" onClick={() => setMode("view")}>
           {trayTexts.close}
         </button>
@@ -325,11 +404,24 @@ export function DateValueField({
   if (!value) {
     return (
       <div className="flex items-center gap-1">
-        <button type="button" className="inline-flex items-center gap-1 rounded px-1.5 py-0.5 text-[12.5px] text-fg-2 hover:bg-raised" onClick={() => { setText(""); setMode("type"); }}>
+        <button
+          type="button"
+          className="inline-flex items-center gap-1 rounded px-1.5 py-0.5 text-[12.5px] text-fg-2 hover:bg-raised"
+          onClick={() => {
+            setText("");
+            setMode("type");
+          }}
+        >
           <Plus size={12} aria-hidden />
           {trayTexts.add}
         </button>
-        <button type="button" aria-label={trayTexts.pickFromCalendar} title={trayTexts.pickFromCalendar} className="rounded p-1 text-fg-3 hover:bg-raised" onClick={() => setMode("pick")}>
+        <button
+          type="button"
+          aria-label={trayTexts.pickFromCalendar}
+          title={trayTexts.pickFromCalendar}
+          className="rounded p-1 text-fg-3 hover:bg-raised"
+          onClick={() => setMode("pick")}
+        >
           <CalendarDays size={13} aria-hidden />
         </button>
       </div>
@@ -338,20 +430,45 @@ export function DateValueField({
   const overdue = which === "due" && !done && isOverdue({ due_at: value.at, due_has_time: value.timed }, zone, now);
   return (
     <div className="flex flex-wrap items-center gap-1">
-      <button type="button" title={trayTexts.clickToChange} className={classNames("rounded px-1 text-[13px] hover:bg-raised", overdue ? "text-danger" : "text-fg")} onClick={() => { setText(""); setMode("type"); }}>
+      <button
+        type="button"
+        title={trayTexts.clickToChange}
+        className={classNames("rounded px-1 text-[13px] hover:bg-raised", overdue ? "text-danger" : "text-fg")}
+        onClick={() => {
+          setText("");
+          setMode("type");
+        }}
+      >
         {formatDay(value.at, value.timed, zone, now)}
       </button>
       {timed && !value.timed ? (
-        <button type="button" className="inline-flex items-center gap-0.5 rounded px-1 text-[12px] text-fg-3 hover:bg-raised" onClick={() => { setText(""); setMode("type"); }}>
+        <button
+          type="button"
+          className="inline-flex items-center gap-0.5 rounded px-1 text-[12px] text-fg-3 hover:bg-raised"
+          onClick={() => {
+            setText("");
+            setMode("type");
+          }}
+        >
           <Plus size={11} aria-hidden />
           {trayTexts.time}
         </button>
       ) : null}
       {overdue ? <span className="text-[11.5px] text-danger">{trayTexts.overdue}</span> : null}
-      <button type="button" aria-label={label ? `Clear ${label.toLowerCase()}` : trayTexts.clearDate(which)} title={label ? `Clear ${label.toLowerCase()}` : trayTexts.clearDate(which)} className="rounded p-0.5 text-fg-3 hover:text-fg" onClick={() => void save(null)}>
+      <button
+        type="button"
+        aria-label={label ? `Clear ${label.toLowerCase()}` : trayTexts.clearDate(which)}
+        title={label ? `Clear ${label.toLowerCase()}` : trayTexts.clearDate(which)}
+        className="rounded p-0.5 text-fg-3 hover:text-fg"
+        onClick={() => void save(null)}
+      >
         <X size={12} aria-hidden />
       </button>
-      {problem ? <p role="alert" className="w-full text-[12px] text-danger">{problem}</p> : null}
+      {problem ? (
+        <p role="alert" className="w-full text-[12px] text-danger">
+          {problem}
+        </p>
+      ) : null}
     </div>
   );
 }
@@ -360,7 +477,19 @@ export function DateValueField({
 const nativeLabelLimits = { maxLength: 24, max: 10 };
 const githubLabelLimits = { maxLength: 50, max: 100 };
 
-export function LabelEditor({ board, task, actions, colours, canColour }: { board: Board; task: Task; actions: BoardActions; colours: Record<string, string>; canColour: boolean }) {
+export function LabelEditor({
+  board,
+  task,
+  actions,
+  colours,
+  canColour,
+}: {
+  board: Board;
+  task: Task;
+  actions: BoardActions;
+  colours: Record<string, string>;
+  canColour: boolean;
+}) {
   const limits = board.provider === "native" ? nativeLabelLimits : board.provider === "github" ? githubLabelLimits : null;
   const [adding, setAdding] = useState(false);
   const [text, setText] = useState("");
@@ -385,7 +514,15 @@ export function LabelEditor({ board, task, actions, colours, canColour }: { boar
   }, [limits, labels.length]);
 
   if (!limits) {
-    return labels.length === 0 ? <span className="text-[13px] text-fg-3">{trayTexts.none}</span> : <div className="flex flex-wrap gap-1">{labels.map((l) => <LabelPill key={l} name={l} color={colours[l.toLowerCase()]} />)}</div>;
+    return labels.length === 0 ? (
+      <span className="text-[13px] text-fg-3">{trayTexts.none}</span>
+    ) : (
+      <div className="flex flex-wrap gap-1">
+        {labels.map((l) => (
+          <LabelPill key={l} name={l} color={colours[l.toLowerCase()]} />
+        ))}
+      </div>
+    );
   }
 
   const add = async () => {
@@ -417,16 +554,33 @@ export function LabelEditor({ board, task, actions, colours, canColour }: { boar
       <div className="flex flex-wrap items-center gap-1">
         {labels.map((l) => (
           <span key={l} className="inline-flex max-w-full items-center gap-0.5">
-            <button type="button" disabled={!canColour} aria-label={canColour ? trayTexts.colourLabel : undefined} title={canColour ? trayTexts.colourLabel : undefined} onClick={() => setColouring(colouring === l ? null : l)} className="max-w-full">
+            <button
+              type="button"
+              disabled={!canColour}
+              aria-label={canColour ? trayTexts.colourLabel : undefined}
+              title={canColour ? trayTexts.colourLabel : undefined}
+              onClick={() => setColouring(colouring === l ? null : l)}
+              className="max-w-full"
+            >
               <LabelPill name={l} color={colours[l.toLowerCase()]} />
             </button>
-            <button type="button" aria-label={trayTexts.removeLabel(l)} className="rounded p-0.5 text-fg-3 hover:text-fg" onClick={() => void actions.update(task, { labels: labels.filter((x) => x !== l) })}>
+            <button
+              type="button"
+              aria-label={trayTexts.removeLabel(l)}
+              className="rounded p-0.5 text-fg-3 hover:text-fg"
+              onClick={() => void actions.update(task, { labels: labels.filter((x) => x !== l) })}
+            >
               <X size={11} aria-hidden />
             </button>
           </span>
         ))}
         {labels.length < limits.max && !adding ? (
-          <button type="button" title={trayTexts.addLabelTitle} className="inline-flex items-center gap-0.5 rounded px-1.5 py-0.5 text-[12.5px] text-fg-2 hover:bg-raised" onClick={() => setAdding(true)}>
+          <button
+            type="button"
+            title={trayTexts.addLabelTitle}
+            className="inline-flex items-center gap-0.5 rounded px-1.5 py-0.5 text-[12.5px] text-fg-2 hover:bg-raised"
+            onClick={() => setAdding(true)}
+          >
             <Plus size={12} aria-hidden />
             {trayTexts.add}
           </button>
@@ -439,7 +593,10 @@ export function LabelEditor({ board, task, actions, colours, canColour }: { boar
           aria-label={trayTexts.label}
           placeholder={trayTexts.label}
           value={text}
-          onChange={(e) => { setText(e.target.value); setProblem(null); }}
+          onChange={(e) => {
+            setText(e.target.value);
+            setProblem(null);
+          }}
           onKeyDown={(e) => {
             if (e.key === "Enter") {
               e.preventDefault();
@@ -450,23 +607,53 @@ export function LabelEditor({ board, task, actions, colours, canColour }: { boar
               setAdding(false);
             }
           }}
-          onBlur={() => { setText(""); setAdding(false); setProblem(null); }}
-          className={classNames("h-8 rounded-md border border-line-strong bg-raised px-2 text-[13px] text-fg outline-none focus:border-focus", shake && "vt-shake")}
+          onBlur={() => {
+            setText("");
+            setAdding(false);
+            setProblem(null);
+          }}
+          className={classNames(
+            "h-8 rounded-md border border-line-strong bg-raised px-2 text-[13px] text-fg outline-none focus:border-focus",
+            shake && "vt-shake",
+          )}
         />
       ) : null}
-      {problem ? <p role="alert" className="text-[12px] text-danger">{problem}</p> : null}
+      {problem ? (
+        <p role="alert" className="text-[12px] text-danger">
+          {problem}
+        </p>
+      ) : null}
       {colouring ? (
         <div className="flex flex-col gap-1">
           <div role="radiogroup" aria-label={trayTexts.colourLabel} className="flex flex-wrap gap-1">
-            <button type="button" role="radio" aria-checked={!colours[colouring.toLowerCase()]} className="rounded-full border border-line-strong px-2 text-[11.5px] text-fg-2" onClick={() => void setColour(colouring, null)}>
+            <button
+              type="button"
+              role="radio"
+              aria-checked={!colours[colouring.toLowerCase()]}
+              className="rounded-full border border-line-strong px-2 text-[11.5px] text-fg-2"
+              onClick={() => void setColour(colouring, null)}
+            >
               {trayTexts.noColour}
             </button>
             {columnColors.map((c) => (
-              <button key={c} type="button" role="radio" aria-label={c} aria-checked={colours[colouring.toLowerCase()] === c} className="h-5 w-5 rounded-full aria-checked:ring-2 aria-checked:ring-fg" style={{ background: c }} onClick={() => void setColour(colouring, c)} />
+              <button
+                key={c}
+                type="button"
+                role="radio"
+                aria-label={c}
+                aria-checked={colours[colouring.toLowerCase()] === c}
+                className="h-5 w-5 rounded-full aria-checked:ring-2 aria-checked:ring-fg"
+                style={{ background: c }}
+                onClick={() => void setColour(colouring, c)}
+              />
             ))}
           </div>
           <p className="text-[11.5px] text-fg-3">{trayTexts.colourNote(colouring)}</p>
-          {colourError ? <p role="alert" className="text-[12px] text-danger">{colourError}</p> : null}
+          {colourError ? (
+            <p role="alert" className="text-[12px] text-danger">
+              {colourError}
+            </p>
+          ) : null}
         </div>
       ) : null}
     </div>
@@ -509,11 +696,18 @@ export function AllottedEditor({ task, actions }: { task: Task; actions: BoardAc
             }
           }}
           onBlur={() => void save()}
-          className={classNames("h-8 w-20 rounded-md border border-line-strong bg-raised px-2 text-[13px] text-fg outline-none focus:border-focus", shake && "vt-shake")}
+          className={classNames(
+            "h-8 w-20 rounded-md border border-line-strong bg-raised px-2 text-[13px] text-fg outline-none focus:border-focus",
+            shake && "vt-shake",
+          )}
         />
         <span className="text-[12px] text-fg-3">{trayTexts.min}</span>
       </span>
-      {problem ? <p role="alert" className="text-[12px] text-danger">{problem}</p> : null}
+      {problem ? (
+        <p role="alert" className="text-[12px] text-danger">
+          {problem}
+        </p>
+      ) : null}
       {task.allotted_minutes ? <p className="text-[11.5px] text-fg-3">{trayTexts.allottedHint}</p> : null}
     </div>
   );

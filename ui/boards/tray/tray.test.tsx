@@ -41,7 +41,6 @@ function openTray(b: Board, t: Task) {
   useUiStore.getState().showTask({ connection_id: t.connection_id, board_id: t.board_id, task_id: t.id, title: t.title });
 }
 
-
 /** The description's Markdown reader is loaded on first use: wait until it has replaced the plain text. */
 async function markdownShown() {
   for (let i = 0; i < 20 && document.querySelector("[data-description] > p.whitespace-pre-wrap"); i++) {
@@ -74,8 +73,17 @@ describe("the tray", () => {
       const [open, setOpen] = useState(false);
       return (
         <>
-          <button type="button" onClick={() => setOpen(true)}>Pick</button>
-          <Dialog open={open} onClose={() => { closes.push("dialog"); setOpen(false); }} title="Pick one">
+          <button type="button" onClick={() => setOpen(true)}>
+            Pick
+          </button>
+          <Dialog
+            open={open}
+            onClose={() => {
+              closes.push("dialog");
+              setOpen(false);
+            }}
+            title="Pick one"
+          >
             <input aria-label="Search" />
           </Dialog>
         </>
@@ -155,7 +163,11 @@ describe("field editors", () => {
 
   it("shows a title changed on the hub, but never over an edit in hand", async () => {
     const b = board();
-    const editor = (title: string) => <QueryClientProvider client={bed.qc}><TitleEditor board={b} task={task("a", { title })} actions={boardActions(() => b)} /></QueryClientProvider>;
+    const editor = (title: string) => (
+      <QueryClientProvider client={bed.qc}>
+        <TitleEditor board={b} task={task("a", { title })} actions={boardActions(() => b)} />
+      </QueryClientProvider>
+    );
     const { rerender } = render(editor("Alpha"));
     const field = screen.getByRole("textbox", { name: "Title" }) as HTMLTextAreaElement;
     rerender(editor("Alpha from elsewhere"));
@@ -185,7 +197,9 @@ describe("field editors", () => {
     fireEvent.click(screen.getByRole("button", { name: "Pick from a calendar" }));
     fireEvent.change(screen.getByLabelText("Due"), { target: { value: "2026-03-18" } });
     await flush();
-    expect(screen.getByRole("alert").textContent).toBe("That is before the start (Fri 20 Mar). Give the due date a later day or time, or change the start first.");
+    expect(screen.getByRole("alert").textContent).toBe(
+      "That is before the start (Fri 20 Mar). Give the due date a later day or time, or change the start first.",
+    );
     expect(bed.hub.of("updateTask")).toHaveLength(0);
     fireEvent.change(screen.getByLabelText("Due"), { target: { value: "2026-03-21" } });
     await act(() => flush());
@@ -195,7 +209,9 @@ describe("field editors", () => {
   it("takes its shake's timer with it when a refused field goes within the shake", async () => {
     const b = board({ dates: { start: true, due: true, time: false } });
     const t = task("a", { start_at: "2026-03-20T00:00:00.000Z", due_at: null });
-    const view = wrap(<DateField board={b} task={t} which="due" actions={boardActions(() => b)} zone="UTC" now={Date.parse("2026-03-10T09:00:00Z")} done={false} />);
+    const view = wrap(
+      <DateField board={b} task={t} which="due" actions={boardActions(() => b)} zone="UTC" now={Date.parse("2026-03-10T09:00:00Z")} done={false} />,
+    );
     fireEvent.click(screen.getByRole("button", { name: "Pick from a calendar" }));
     const before = vi.getTimerCount();
     fireEvent.change(screen.getByLabelText("Due"), { target: { value: "2026-03-18" } });
@@ -230,7 +246,8 @@ describe("field editors", () => {
     });
     useAuthStore.setState({ hubUrl: "http://127.0.0.1:8000", token: "t", user: { id: 1 } });
     const b = board();
-    const description = "![map](http://127.0.0.1:8000/files/f1/map.png) and ![router](http://192.168.1.1/x.png) in [a link ![logo](https://example.com/l.png)](https://example.com)";
+    const description =
+      "![map](http://127.0.0.1:8000/files/f1/map.png) and ![router](http://192.168.1.1/x.png) in [a link ![logo](https://example.com/l.png)](https://example.com)";
     wrap(<DescriptionEditor board={b} task={task("a", { description })} actions={boardActions(() => b)} />);
     await markdownShown();
     const markdown = document.querySelector("[data-description]")!;
@@ -302,12 +319,25 @@ describe("provider fields", () => {
 
 describe("time tiles", () => {
   const x = (status: string, minutes: number, amount: number | null = null) => ({
-    id: minutes, started_at: 0, ended_at: 0, status, focus_seconds: minutes * 60, billable_minutes: minutes, amount, currency: "EUR",
+    id: minutes,
+    started_at: 0,
+    ended_at: 0,
+    status,
+    focus_seconds: minutes * 60,
+    billable_minutes: minutes,
+    amount,
+    currency: "EUR",
   });
   it.each([
     ["a board that does not bill counts sessions", {}, [x("tracked", 30), x("tracked", 15)], ["Total", "Sessions"], "2"],
     ["a billed entry brings the money tiles", {}, [x("billed", 60, 90), x("unbilled", 30, 45)], ["Total", "Billable", "Billed", "Unbilled"], "1.5 h"],
-    ["a billing board brings them with no entry billed yet", { link: { client_name: "Acme" } }, [x("tracked", 30)], ["Total", "Billable", "Billed", "Unbilled"], "0.5 h"],
+    [
+      "a billing board brings them with no entry billed yet",
+      { link: { client_name: "Acme" } },
+      [x("tracked", 30)],
+      ["Total", "Billable", "Billed", "Unbilled"],
+      "0.5 h",
+    ],
   ])("%s", (_name, over, sessions, labels, second) => {
     const tiles = timeTiles(board(over as Partial<Board>), sessions, 5400);
     expect(tiles.map((t) => t.label)).toEqual(labels);
@@ -346,7 +376,12 @@ describe("the running session's line in the task's time", () => {
 
   it("an allotted timer counts what is left, then runs straight into overtime with no stop at a bell", async () => {
     // 45 minutes allotted, 2 seconds of them left when the tray opens.
-    const running = session({ mode: "allotted", work_minutes: 45, started_at: T0 - 45 * 60_000 + 2000, events: [{ type: "start", at: T0 - 45 * 60_000 + 2000 }] });
+    const running = session({
+      mode: "allotted",
+      work_minutes: 45,
+      started_at: T0 - 45 * 60_000 + 2000,
+      events: [{ type: "start", at: T0 - 45 * 60_000 + 2000 }],
+    });
     expect(await lineOver(running, [0, 1, 2, 3, 62])).toEqual([
       "45m on this card · 00:02 left",
       "45m on this card · 00:01 left",
@@ -357,7 +392,12 @@ describe("the running session's line in the task's time", () => {
   });
 
   it("a pomodoro stops at its bell as done until overtime is chosen", async () => {
-    const running = session({ mode: "pomodoro", work_minutes: 25, started_at: T0 - 25 * 60_000 + 1000, events: [{ type: "start", at: T0 - 25 * 60_000 + 1000 }] });
+    const running = session({
+      mode: "pomodoro",
+      work_minutes: 25,
+      started_at: T0 - 25 * 60_000 + 1000,
+      events: [{ type: "start", at: T0 - 25 * 60_000 + 1000 }],
+    });
     expect(await lineOver(running, [0, 1, 61])).toEqual([
       "25m on this card · block 1, 00:01 left",
       "25m on this card · block 1, done",
@@ -373,13 +413,41 @@ describe("the footer of the running task", () => {
     timerDeps.set({ hub: () => timer });
   });
   const footer = () => document.querySelector("footer") as HTMLElement;
-  const buttons = () => within(footer()).getAllByRole("button").map((b) => b.textContent);
+  const buttons = () =>
+    within(footer())
+      .getAllByRole("button")
+      .map((b) => b.textContent);
   const runningA = (events: Session["events"], over: Partial<Session> = {}) =>
-    session({ connection_id: 1, board_id: "b1", task_id: "a", task_title: "Alpha", mode: "pomodoro", work_minutes: 25, started_at: T0 - 60_000, events, ...over });
+    session({
+      connection_id: 1,
+      board_id: "b1",
+      task_id: "a",
+      task_title: "Alpha",
+      mode: "pomodoro",
+      work_minutes: 25,
+      started_at: T0 - 60_000,
+      events,
+      ...over,
+    });
 
   it.each<[string, Session["events"], string[], string, string]>([
-    ["working: Interruption, Stop and what is left of the block", [{ type: "start", at: T0 - 60_000 }], ["Interruption", "Stop", "24:00 left", "Complete"], "Go to the timer (24:00 left in this block)", "sendEvent:pause"],
-    ["paused: Resume, Stop and Paused", [{ type: "start", at: T0 - 60_000 }, { type: "pause", at: T0 - 30_000 }], ["Resume", "Stop", "Paused", "Complete"], "Go to the timer", "sendEvent:resume"],
+    [
+      "working: Interruption, Stop and what is left of the block",
+      [{ type: "start", at: T0 - 60_000 }],
+      ["Interruption", "Stop", "24:00 left", "Complete"],
+      "Go to the timer (24:00 left in this block)",
+      "sendEvent:pause",
+    ],
+    [
+      "paused: Resume, Stop and Paused",
+      [
+        { type: "start", at: T0 - 60_000 },
+        { type: "pause", at: T0 - 30_000 },
+      ],
+      ["Resume", "Stop", "Paused", "Complete"],
+      "Go to the timer",
+      "sendEvent:resume",
+    ],
   ])("%s; the main button sends its event", async (_name, events, expected, timerTitle, sent) => {
     timer.answer("sendEvent", () => runningA(events));
     openTray(board(), task("a", { title: "Alpha" }));
@@ -423,7 +491,20 @@ describe("the footer of the running task", () => {
 
   it("asks a chained job's question on its running step instead of Complete this task?", async () => {
     const job = { chained: true, quote: null, prices_hidden: false, extras_need_ok: false, completed_at: null, bill_travel: false, yours: true };
-    const step = (task_id: string, title: string) => ({ task_id, title, done: false, running: false, extra: false, unpriced: false, billing: null, allotted_minutes: null, actual_seconds: 0, usual_seconds: null, value: null, area: null });
+    const step = (task_id: string, title: string) => ({
+      task_id,
+      title,
+      done: false,
+      running: false,
+      extra: false,
+      unpriced: false,
+      billing: null,
+      allotted_minutes: null,
+      actual_seconds: 0,
+      usual_seconds: null,
+      value: null,
+      area: null,
+    });
     // The hub still names the running step as the job's next; the one after it starts next.
     bed.hub.answer("job", () => ({ next_task_id: "a", steps: [step("a", "Alpha"), step("b", "Tile the floor")] }));
     openTray(board({ job }), task("a", { title: "Alpha" }));
@@ -443,7 +524,13 @@ describe("the footer of the running task", () => {
 describe("the walk menu", () => {
   afterEach(() => resetAll());
   const sprintCard = (id: string, state: SprintCard["state"]): SprintCard => ({
-    connection_id: "1", board_id: "b1", board_name: "Client work", task_id: id, task_title: `Task ${id}`, allotted_minutes: null, state,
+    connection_id: "1",
+    board_id: "b1",
+    board_name: "Client work",
+    task_id: id,
+    task_title: `Task ${id}`,
+    allotted_minutes: null,
+    state,
   });
   const walkButton = () => screen.getByRole("button", { name: "Walk" });
   const pick = async (name: string) => {
@@ -461,7 +548,11 @@ describe("the walk menu", () => {
     expect(walkButton().getAttribute("title")).toBe("Previous / next in Sprint");
     fireEvent.click(walkButton());
     const menu = screen.getByRole("menu", { name: "Walk" });
-    expect(within(menu).getAllByRole("menuitemcheckbox").map((i) => [i.textContent, i.getAttribute("aria-checked"), i.getAttribute("title")])).toEqual([
+    expect(
+      within(menu)
+        .getAllByRole("menuitemcheckbox")
+        .map((i) => [i.textContent, i.getAttribute("aria-checked"), i.getAttribute("title")]),
+    ).toEqual([
       ["Sprint", "true", "Previous / next in Sprint"],
       ["To do", "false", "Previous / next in To do"],
     ]);

@@ -47,16 +47,7 @@ describe("composeTimerScreen phases", () => {
     ["paused, reason", session([start, ev("pause", 5, { reason: "Call" })]), 10, "Call", "#F07A4FFF", "time_since", 5, 65],
     ["bell", session([start]), 30, "Block done", "#8B83F0FF", "time_since", 25, 85],
     ["overtime 25m", session([start, ev("overtime", 26)]), 30, "Past 25m", "#F0B34FFF", "time_since", 25, 85],
-    [
-      "overtime 90m",
-      session([start, ev("overtime", 91)], { work_minutes: 90 }),
-      95,
-      "Past 1h30",
-      "#F0B34FFF",
-      "time_since",
-      90,
-      150,
-    ],
+    ["overtime 90m", session([start, ev("overtime", 91)], { work_minutes: 90 }), 95, "Past 1h30", "#F0B34FFF", "time_since", 90, 150],
     ["break", session([start], { rhythm }), 27, "Break", "#5BB2F0FF", "time_left", 30, 30],
     ["break over", session([start], { rhythm }), 31, "Break over", "#5BB2F0FF", "time_since", 30, 90],
   ] as const)("%s", (_, s, nowMin, label, colour, direction, clockMin, nextMin) => {
@@ -166,8 +157,7 @@ describe("the hour rule", () => {
 
 describe("the queue badge", () => {
   const focus = session([start]);
-  const iconRows = (colour: string, rows: string[]) =>
-    ["! XPM2", "5 5 2 1", `# c ${colour}`, ". c none", ...rows].join("\n");
+  const iconRows = (colour: string, rows: string[]) => ["! XPM2", "5 5 2 1", `# c ${colour}`, ". c none", ...rows].join("\n");
 
   it("draws the three-bar icon, the count and a right-aligned label that fits", () => {
     const els = composeTimerScreen(focus, at(1), front, undefined, { count: 4, colour: "#F0B34FFF" })!.elements;
@@ -206,13 +196,7 @@ describe("the queue badge", () => {
     ["with a fresh mark", "Interrupted", { count: 4, fresh: 3 }, { x: 48, width: 24 }],
     ["short with a fresh mark", "Call", { count: 4, fresh: 3 }, null],
   ])("label %s", (_, label, b, scrolls) => {
-    const screen = composeTimerScreen(
-      session([start, ev("pause", 0.5)]),
-      at(1),
-      front,
-      label,
-      { colour: "#8B83F0FF", ...b },
-    )!;
+    const screen = composeTimerScreen(session([start, ev("pause", 0.5)]), at(1), front, label, { colour: "#8B83F0FF", ...b })!;
     const el = byId(screen.elements, "label")!;
     expect(el.text).toBe(label);
     expect(el.color).toBe("#F07A4FFF");
@@ -227,8 +211,7 @@ describe("the queue badge", () => {
 
 describe("composeBreakScreen", () => {
   const until = at(90);
-  const back = (locale: string) =>
-    "Back at " + new Intl.DateTimeFormat(locale, { hour: "numeric", minute: "2-digit" }).format(new Date(until));
+  const back = (locale: string) => "Back at " + new Intl.DateTimeFormat(locale, { hour: "numeric", minute: "2-digit" }).format(new Date(until));
 
   it.each([
     ["more than an hour left", 10, "Break", "time_left", at(30)],

@@ -29,10 +29,7 @@ export interface QueueBadge {
   fresh?: number;
 }
 
-export type BarSession = Pick<
-  Session,
-  "events" | "work_minutes" | "mode" | "rhythm" | "kind" | "task_title" | "board_name"
->;
+export type BarSession = Pick<Session, "events" | "work_minutes" | "mode" | "rhythm" | "kind" | "task_title" | "board_name">;
 
 interface Clock {
   at: number;
@@ -58,11 +55,7 @@ function phaseLook(session: BarSession, now: number, labelOverride: string | und
       }
       const end = now + s.remainingMs;
       const label =
-        s.rhythm !== null
-          ? barTexts.blockPrefix + s.block
-          : s.mode === "allotted"
-            ? barTexts.allottedPrefix + barMinutes(s.workMs)
-            : barTexts.focus;
+        s.rhythm !== null ? barTexts.blockPrefix + s.block : s.mode === "allotted" ? barTexts.allottedPrefix + barMinutes(s.workMs) : barTexts.focus;
       return { label, colour: barColours.focus, clock: down(end), end };
     }
     case "paused":
@@ -137,11 +130,7 @@ function badgeElements(badge: QueueBadge, hours: boolean, label: string, colour:
     start = k + 6 + 5 * digits(fresh) + 2;
   }
   const room = barWidth - start;
-  out.push(
-    tinyWidth(label) <= room
-      ? rightLabel(label, colour)
-      : textElement("label", label, "tiny", colour, start, 1, room, true, "top_left"),
-  );
+  out.push(tinyWidth(label) <= room ? rightLabel(label, colour) : textElement("label", label, "tiny", colour, start, 1, room, true, "top_left"));
   return out;
 }
 
@@ -174,12 +163,7 @@ export function backAtText(until: number, locale?: string): string {
 }
 
 /** The screen for a standalone break: its clock, when the user is back, and the label. */
-export function composeBreakScreen(
-  pause: Pick<Break, "until">,
-  now: number,
-  settings: BarDrawSettings,
-  locale?: string,
-): BarScreen {
+export function composeBreakScreen(pause: Pick<Break, "until">, now: number, settings: BarDrawSettings, locale?: string): BarScreen {
   const until = pause.until;
   const over = now >= until;
   const label = over ? barTexts.breakOver : barTexts.break;

@@ -50,7 +50,6 @@ export function parseBarCommand(text: string, now: number): { pause: BarPause | 
   const minutes = Math.round(m[2].startsWith("h") ? n * 60 : n);
   if (minutes === 0) return null;
   const hours = minutes / 60;
-  const span =
-    minutes >= 60 && Number.isInteger(hours) ? `${hours} hour${hours === 1 ? "" : "s"}` : `${minutes} min`;
+  const span = minutes >= 60 && Number.isInteger(hours) ? `${hours} hour${hours === 1 ? "" : "s"}` : `${minutes} min`;
   return { pause: { until: now + minutes * 60_000 }, label: handBackTexts.forPrefix + span };
 }

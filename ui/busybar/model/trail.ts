@@ -12,11 +12,7 @@ export function barTaskKey(task: { board_id: string | null; task_id: string | nu
 }
 
 /** The entries ahead split into those further along the trail (and new ones) and those behind it. */
-export function splitByTrail<E extends { key: string }>(
-  trail: BarTrail | null,
-  current: string,
-  entries: readonly E[],
-): { next: E[]; back: E[] } {
+export function splitByTrail<E extends { key: string }>(trail: BarTrail | null, current: string, entries: readonly E[]): { next: E[]; back: E[] } {
   if (trail === null || trail.at !== current) return { next: [...entries], back: [] };
   const position = new Map<string, number>();
   trail.keys.forEach((key, i) => {
@@ -39,12 +35,7 @@ export function splitByTrail<E extends { key: string }>(
 }
 
 /** The trail after going to the chosen entry, or null when the choice left it. */
-export function rememberTrail(
-  trail: BarTrail | null,
-  current: string,
-  ahead: readonly { key: string }[],
-  chosen: string,
-): BarTrail | null {
+export function rememberTrail(trail: BarTrail | null, current: string, ahead: readonly { key: string }[], chosen: string): BarTrail | null {
   const keys = trail !== null && trail.at === current ? trail.keys : [current, ...ahead.map((e) => e.key)];
   return keys.includes(chosen) ? { keys, at: chosen } : null;
 }

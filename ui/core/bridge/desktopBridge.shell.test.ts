@@ -44,12 +44,7 @@ describe("window kind and shell flag", () => {
     ["#quick2", false, false, null],
   ])("reads the fragment %j", async (hash, quick, mini, team) => {
     const b = await loadBridge(hash);
-    expect([b.isQuickWindow, b.isMiniWindow, b.teamWindowSpace, b.isTeamWindow]).toEqual([
-      quick,
-      mini,
-      team,
-      team !== null,
-    ]);
+    expect([b.isQuickWindow, b.isMiniWindow, b.teamWindowSpace, b.isTeamWindow]).toEqual([quick, mini, team, team !== null]);
   });
 });
 
@@ -86,9 +81,7 @@ describe("sending on change only", () => {
   it("sends a tray state equal in content to the last one only once, with camelCase keys", async () => {
     await bridge.setTrayState({ title: "12:00", toggle_label: "Pause", toggle_enabled: true, stop_enabled: true });
     await bridge.setTrayState({ stop_enabled: true, toggle_enabled: true, toggle_label: "Pause", title: "12:00" });
-    expect(host.sent()).toEqual([
-      ["set_tray_state", { title: "12:00", toggleLabel: "Pause", toggleEnabled: true, stopEnabled: true }],
-    ]);
+    expect(host.sent()).toEqual([["set_tray_state", { title: "12:00", toggleLabel: "Pause", toggleEnabled: true, stopEnabled: true }]]);
   });
 
   it("sends the states to come with the state, each with its delay, and compares them too", async () => {
@@ -98,7 +91,10 @@ describe("sending on change only", () => {
       { ...state, title: "❚❚ 00:00", toggle_label: "Resume", after: 1500 },
     ];
     await bridge.setTrayState(state, next);
-    await bridge.setTrayState(state, next.map((s) => ({ ...s })));
+    await bridge.setTrayState(
+      state,
+      next.map((s) => ({ ...s })),
+    );
     await bridge.setTrayState(state, next.slice(0, 1));
     await bridge.setTrayState(state);
     expect(host.sent()).toEqual([
@@ -332,12 +328,7 @@ describe("links", () => {
     });
     await bridge.openInProvider("https://mail.missiveapp.com/#1", "missive://1");
     await bridge.openInProvider("https://github.com/a/b/issues/1", null);
-    expect(host.sent().map(([, a]) => a?.url)).toEqual([
-      "clickup://t/1",
-      "missive://1",
-      "https://mail.missiveapp.com/#1",
-      "https://github.com/a/b/issues/1",
-    ]);
+    expect(host.sent().map(([, a]) => a?.url)).toEqual(["clickup://t/1", "missive://1", "https://mail.missiveapp.com/#1", "https://github.com/a/b/issues/1"]);
   });
 
   it("lets a failed web-address fallback reach the caller", async () => {

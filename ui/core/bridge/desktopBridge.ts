@@ -23,8 +23,7 @@ export const teamWindowSpace: number | null = Number.isSafeInteger(teamId) ? tea
 export const isTeamWindow: boolean = teamWindowSpace !== null;
 
 // Between browser tabs of the same origin; the desktop shell carries app-wide events instead.
-const channel: BroadcastChannel | null =
-  !inDesktopShell && typeof BroadcastChannel !== "undefined" ? openChannel() : null;
+const channel: BroadcastChannel | null = !inDesktopShell && typeof BroadcastChannel !== "undefined" ? openChannel() : null;
 
 function openChannel(): BroadcastChannel | null {
   try {
@@ -145,14 +144,24 @@ export async function setTrayState(state: TrayPayload, next: readonly TrayStep[]
   if (!runtime) return true;
   let text: string;
   try {
-    text = JSON.stringify([state.title, state.toggle_label, state.toggle_enabled, state.stop_enabled, next.map((s) => [s.after, s.title, s.toggle_label, s.toggle_enabled, s.stop_enabled])]);
+    text = JSON.stringify([
+      state.title,
+      state.toggle_label,
+      state.toggle_enabled,
+      state.stop_enabled,
+      next.map((s) => [s.after, s.title, s.toggle_label, s.toggle_enabled, s.stop_enabled]),
+    ]);
   } catch {
     return true;
   }
   if (text === lastTray) return true;
   lastTray = text;
   try {
-    await send(runtime, commands.setTrayState, next.length ? { ...trayArgs(state), next: next.map((s) => ({ after: s.after, ...trayArgs(s) })) } : trayArgs(state));
+    await send(
+      runtime,
+      commands.setTrayState,
+      next.length ? { ...trayArgs(state), next: next.map((s) => ({ after: s.after, ...trayArgs(s) })) } : trayArgs(state),
+    );
     return true;
   } catch {
     if (lastTray === text) lastTray = "";

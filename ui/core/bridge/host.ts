@@ -8,10 +8,7 @@ export interface VantleRuntime {
   /** What the host hands every page at start (for example the hub a fresh sign-in offers). */
   readonly settings?: Readonly<Record<string, unknown>>;
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen(
-    event: string,
-    handler: (e: { event: string; payload: unknown }) => void,
-  ): Promise<() => void>;
+  listen(event: string, handler: (e: { event: string; payload: unknown }) => void): Promise<() => void>;
   emit(event: string, payload?: unknown): Promise<void>;
   emitTo(label: string, event: string, payload?: unknown): Promise<void>;
   /** Tells the host this page has drawn its first frame (for a page whose markup says it will). */

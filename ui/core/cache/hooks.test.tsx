@@ -99,7 +99,15 @@ describe("useBoardLabels", () => {
   it("maps lower-cased label names to colours, leaving out labels without one", async () => {
     route = (path) =>
       path === "/api/connections/1/boards/b/labels"
-        ? { status: 200, body: { data: [{ name: "Urgent", color: "#f00" }, { name: "Plain", color: null }] } }
+        ? {
+            status: 200,
+            body: {
+              data: [
+                { name: "Urgent", color: "#f00" },
+                { name: "Plain", color: null },
+              ],
+            },
+          }
         : undefined;
     const { result } = renderHook(() => useBoardLabels({ connection_id: "1", id: "b", provider: "native" }), { wrapper });
     await waitFor(() => expect(result.current.data).toEqual({ urgent: "#f00" }));

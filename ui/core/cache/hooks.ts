@@ -132,11 +132,7 @@ export function useTask(ref: TaskReference | null) {
       const task = await getHub().task(String(ref!.connection_id), ref!.board_id, ref!.task_id);
       // The board's list follows a move or rename the full answer shows.
       qc.setQueryData<Task[]>(queryKeys.tasks(ref!.connection_id, ref!.board_id), (list) =>
-        list?.map((t) =>
-          String(t.id) === String(task.id) && t.column_id !== task.column_id
-            ? { ...t, column_id: task.column_id, title: task.title }
-            : t,
-        ),
+        list?.map((t) => (String(t.id) === String(task.id) && t.column_id !== task.column_id ? { ...t, column_id: task.column_id, title: task.title } : t)),
       );
       return task;
     },
@@ -154,9 +150,7 @@ export function useTask(ref: TaskReference | null) {
 
 export function useTaskUrl(ref: TaskReference | null, provider: string | null | undefined) {
   const qc = useQueryClient();
-  const copy = ref
-    ? cachedCopy(qc.getQueriesData<Task[]>({ queryKey: queryKeys.tasks(ref.connection_id, ref.board_id) }), ref)
-    : undefined;
+  const copy = ref ? cachedCopy(qc.getQueriesData<Task[]>({ queryKey: queryKeys.tasks(ref.connection_id, ref.board_id) }), ref) : undefined;
   const query = useQuery({
     queryKey: ref ? ["task-url", ref.connection_id, ref.board_id, ref.task_id] : placeholderKey("task-url"),
     queryFn: async () => (await getHub().task(String(ref!.connection_id), ref!.board_id, ref!.task_id)).url ?? null,
@@ -223,9 +217,7 @@ export function useJob(board: JobRef | null, options: { live?: boolean } = {}) {
 export function useBoardRhythm(board: JobRef | null) {
   const boards = useBoards();
   if (!board) return null;
-  const found = boards.data?.find(
-    (b: Board) => String(b.connection_id) === String(board.connection_id) && String(b.id) === idOf(board),
-  );
+  const found = boards.data?.find((b: Board) => String(b.connection_id) === String(board.connection_id) && String(b.id) === idOf(board));
   return found?.rhythm ?? null;
 }
 
@@ -248,9 +240,7 @@ export function useTimeZoneSync(): void {
     if (me.data.settings?.timezone === device) return;
     getHub()
       .updateSettings({ timezone: device })
-      .then((settings) =>
-        qc.setQueryData<User>(queryKeys.me, (old) => (old ? { ...old, settings: { ...old.settings, ...settings } } : old)),
-      )
+      .then((settings) => qc.setQueryData<User>(queryKeys.me, (old) => (old ? { ...old, settings: { ...old.settings, ...settings } } : old)))
       .catch(() => {});
   }, [qc, me.data, me.dataUpdatedAt, me.isError]);
 }

@@ -19,7 +19,8 @@ function acquire(): Promise<void> {
 
 function release(): void {
   const next = line.shift();
-  if (next) next(); // the slot passes straight to the first in line
+  if (next)
+    next(); // the slot passes straight to the first in line
   else running -= 1;
 }
 

@@ -24,7 +24,13 @@ describe("zonedToIso", () => {
     ["day 0", "2024-03-00", "09:30", "UTC", null],
     ["day 32", "2024-01-32", "09:30", "UTC", null],
     ["hour 24", "2024-01-15", "24:00", "UTC", null],
-    ["an unknown zone reads as the device's", "2024-01-15", "09:30", "Not/AZone", zonedToIso("2024-01-15", "09:30", Intl.DateTimeFormat().resolvedOptions().timeZone)],
+    [
+      "an unknown zone reads as the device's",
+      "2024-01-15",
+      "09:30",
+      "Not/AZone",
+      zonedToIso("2024-01-15", "09:30", Intl.DateTimeFormat().resolvedOptions().timeZone),
+    ],
   ])("%s", (_name, date, time, zone, expected) => {
     expect(zonedToIso(date, time, zone)).toBe(expected);
   });
@@ -115,5 +121,4 @@ describe("date texts", () => {
     expect(localeDayFirst("en-GB")).toBe(true);
     expect(localeDayFirst("en-US")).toBe(false);
   });
-
 });

@@ -101,9 +101,7 @@ export function formatDay(time: TimeInput, withTime: boolean, zone: string, now:
 /** Whether the day comes before the month in the user's locale's numeric dates; true when unknown. */
 export function localeDayFirst(locale?: string): boolean {
   try {
-    const parts = new Intl.DateTimeFormat(locale, { day: "numeric", month: "numeric", year: "numeric" }).formatToParts(
-      new Date(Date.UTC(2020, 11, 31, 12)),
-    );
+    const parts = new Intl.DateTimeFormat(locale, { day: "numeric", month: "numeric", year: "numeric" }).formatToParts(new Date(Date.UTC(2020, 11, 31, 12)));
     const day = parts.findIndex((p) => p.type === "day");
     const month = parts.findIndex((p) => p.type === "month");
     return day === -1 || month === -1 ? true : day < month;
@@ -142,4 +140,3 @@ export function ageGroup(time: TimeInput, now: number): AgeGroup {
   if (days < 7) return "This week";
   return "Older";
 }
-

@@ -20,8 +20,7 @@ function deferred<T = unknown>() {
   return { promise, resolve, reject };
 }
 
-const moveCard = (id: string, column: string) =>
-  cachePatch<Card[]>(LIST, (old) => old?.map((c) => (c.id === id ? { ...c, column_id: column } : c)));
+const moveCard = (id: string, column: string) => cachePatch<Card[]>(LIST, (old) => old?.map((c) => (c.id === id ? { ...c, column_id: column } : c)));
 
 let qc: QueryClient;
 beforeEach(() => {
@@ -145,7 +144,10 @@ describe("optimisticWrite", () => {
     const shown = qc.getQueryData(LIST);
 
     const run = deferred();
-    const send = vi.fn<() => Promise<unknown>>().mockImplementationOnce(() => run.promise).mockResolvedValueOnce("moved");
+    const send = vi
+      .fn<() => Promise<unknown>>()
+      .mockImplementationOnce(() => run.promise)
+      .mockResolvedValueOnce("moved");
     const write: WriteSpec<unknown> = {
       key: "task:1:b:1",
       qc,
@@ -194,8 +196,27 @@ describe("optimisticWrite", () => {
   });
 
   it.each([
-    ["a patch that throws", { patches: [cachePatch(LIST, () => { throw new Error("bad patch"); })] }, "failed"],
-    ["an onSuccess that throws", { patches: [moveCard("1", "done")], onSuccess: () => { throw new Error("bad follow-up"); } }, "ok"],
+    [
+      "a patch that throws",
+      {
+        patches: [
+          cachePatch(LIST, () => {
+            throw new Error("bad patch");
+          }),
+        ],
+      },
+      "failed",
+    ],
+    [
+      "an onSuccess that throws",
+      {
+        patches: [moveCard("1", "done")],
+        onSuccess: () => {
+          throw new Error("bad follow-up");
+        },
+      },
+      "ok",
+    ],
   ])("releases its patches and its key after %s", async (_name, extra, status) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     let hub: Card[] = [{ id: "1", column_id: "todo" }];

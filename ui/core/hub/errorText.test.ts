@@ -40,7 +40,11 @@ describe("errorText", () => {
     ["429 with 90 seconds asks for 2 minutes", new HubError(429, {}, 90), "Too many tries. Wait 2 minutes and try again."],
     ["429 with 60 seconds asks for a minute", new HubError(429, {}, 60), "Too many tries. Wait a minute and try again."],
     ["429 with 3600 seconds asks for 60 minutes", new HubError(429, {}, 3600), "Too many tries. Wait 60 minutes and try again."],
-    ["429 with a bad header asks for a minute", new HubError(429, {}, parseRetryAfter("Wed, 21 Oct 2026 07:28:00 GMT")), "Too many tries. Wait a minute and try again."],
+    [
+      "429 with a bad header asks for a minute",
+      new HubError(429, {}, parseRetryAfter("Wed, 21 Oct 2026 07:28:00 GMT")),
+      "Too many tries. Wait a minute and try again.",
+    ],
     ["422 gives the first field message", new HubError(422, validation), "That email is taken."],
     ["400 with the same body gives the general message", new HubError(400, validation), "The given data was invalid."],
     ["422 without field messages gives the general message", new HubError(422, { message: "Bad.", errors: {} }), "Bad."],

@@ -14,7 +14,11 @@ it.each([
   ["testConnection", (h: HubClient) => h.testConnection("7?x=1"), "/api/connections/7%3Fx%3D1/test"],
   ["billingClients", (h: HubClient) => h.billingClients("7#a"), "/api/connections/7%23a/clients"],
   ["setBoardTracking", (h: HubClient) => h.setBoardTracking("7/8", "b/1", true), "/api/connections/7%2F8/boards/b%2F1/tracking"],
-  ["setBoardRhythm", (h: HubClient) => h.setBoardRhythm("7", "b?1", { work_minutes: null, short_break_minutes: null, long_break_minutes: null, long_break_every: null }), "/api/connections/7/boards/b%3F1/rhythm"],
+  [
+    "setBoardRhythm",
+    (h: HubClient) => h.setBoardRhythm("7", "b?1", { work_minutes: null, short_break_minutes: null, long_break_minutes: null, long_break_every: null }),
+    "/api/connections/7/boards/b%3F1/rhythm",
+  ],
   ["startSignIn", (h: HubClient) => h.startSignIn("click/up"), "/api/connect/click%2Fup"],
   ["signInStatus", (h: HubClient) => h.signInStatus("clickup", "t/../x"), "/api/connect/clickup/t%2F..%2Fx"],
 ])("%s encodes its ids", async (_name, call, path) => {

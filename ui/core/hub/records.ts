@@ -119,9 +119,7 @@ export type Workspace = {
   invites?: Invite[];
 };
 
-export type {
-  SessionStatus, SessionEventType, SessionEvent, SessionBilling, SessionCovered, Session, Break, ActiveState,
-} from "./sessionTypes.ts";
+export type { SessionStatus, SessionEventType, SessionEvent, SessionBilling, SessionCovered, Session, Break, ActiveState } from "./sessionTypes.ts";
 export type NextStepAnswer = { data: Session | null; finished: Session[] };
 
 export type ColumnKind = "todo" | "doing" | "done" | "other";

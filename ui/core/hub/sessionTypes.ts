@@ -5,33 +5,12 @@ export type TimerMode = "pomodoro" | "open" | "allotted";
 
 export type Changeover = "manual" | "auto" | "tap" | "smart";
 
-export type Phase =
-  | "idle"
-  | "focus"
-  | "paused"
-  | "bell"
-  | "overtime"
-  | "break"
-  | "break_over"
-  | "parked"
-  | "stopped";
+export type Phase = "idle" | "focus" | "paused" | "bell" | "overtime" | "break" | "break_over" | "parked" | "stopped";
 
 export type SessionStatus = "running" | "parked" | "tracked" | "unbilled" | "billed" | "discarded";
 
 export type SessionEventType =
-  | "start"
-  | "pause"
-  | "resume"
-  | "label"
-  | "overtime"
-  | "break"
-  | "focus"
-  | "kept_working"
-  | "back_late"
-  | "idle"
-  | "park"
-  | "unpark"
-  | "stop";
+  "start" | "pause" | "resume" | "label" | "overtime" | "break" | "focus" | "kept_working" | "back_late" | "idle" | "park" | "unpark" | "stop";
 
 /** The rhythm of a pomodoro run, fixed when the run starts. */
 export interface Rhythm {

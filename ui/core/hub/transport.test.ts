@@ -121,7 +121,13 @@ describe("request core", () => {
 
   it("passes other failures on unchanged, a bug in the token accessor included", async () => {
     const bug = new TypeError("Cannot read properties of undefined (reading 'token')");
-    const core = createCore({ baseUrl: "http://hub.test", fetch: recordingFetch().fetch, getToken: () => { throw bug; } });
+    const core = createCore({
+      baseUrl: "http://hub.test",
+      fetch: recordingFetch().fetch,
+      getToken: () => {
+        throw bug;
+      },
+    });
     await expect(core.request("GET", "/me")).rejects.toBe(bug);
     const odd = new RangeError("odd");
     const other = createCore({ baseUrl: "http://hub.test", fetch: () => Promise.reject(odd) });

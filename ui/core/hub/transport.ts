@@ -97,13 +97,7 @@ export function createCore(options: HubClientOptions): HubCore {
   }
 
   // Reads the answer (steps shared by both cores) with its own time limit for the body.
-  async function settle<T>(
-    response: Response,
-    controller: AbortController,
-    limitMs: number,
-    message: string,
-    upload: boolean,
-  ): Promise<T> {
+  async function settle<T>(response: Response, controller: AbortController, limitMs: number, message: string, upload: boolean): Promise<T> {
     if (!upload && response.status === 204) return undefined as T;
     let text: string;
     try {

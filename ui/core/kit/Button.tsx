@@ -9,7 +9,8 @@ const variants: Record<ButtonVariant, string> = {
   primary: "bg-focus text-[#0E0E12] font-medium shadow-[0_0_16px_-4px_var(--vt-focus)] hover:brightness-110",
   secondary: "bg-raised text-fg hairline border-line-strong hover:brightness-110",
   ghost: "bg-transparent text-fg-2 hover:bg-raised hover:text-fg",
-  danger: "bg-transparent text-danger border border-[color-mix(in_srgb,var(--vt-danger)_35%,transparent)] hover:bg-[color-mix(in_srgb,var(--vt-danger)_10%,transparent)]",
+  danger:
+    "bg-transparent text-danger border border-[color-mix(in_srgb,var(--vt-danger)_35%,transparent)] hover:bg-[color-mix(in_srgb,var(--vt-danger)_10%,transparent)]",
   coral: "bg-coral text-[#0E0E12] font-medium shadow-[0_0_16px_-4px_var(--vt-coral)]",
   flow: "bg-flow text-[#0E0E12] font-medium shadow-[0_0_16px_-4px_var(--vt-flow)]",
   break: "bg-break text-[#0E0E12] font-medium shadow-[0_0_16px_-4px_var(--vt-break)]",

@@ -47,9 +47,7 @@ function removeOpenDialog(dialog: OpenDialog) {
   if (openDialogs.length === 0) window.removeEventListener("keydown", onEscape, true);
 }
 
-export function Dialog({
-  open, onClose, title, description, width = 440, accent, children, className, role = "dialog", initialFocus = "field",
-}: DialogProps) {
+export function Dialog({ open, onClose, title, description, width = 440, accent, children, className, role = "dialog", initialFocus = "field" }: DialogProps) {
   const panel = useRef<HTMLDivElement>(null);
   const titleId = useId();
   const descriptionId = useId();

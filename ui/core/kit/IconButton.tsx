@@ -3,10 +3,7 @@ import { classNames } from "./classNames.ts";
 
 export type IconButtonProps = ButtonHTMLAttributes<HTMLButtonElement> & { label: string };
 
-export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton(
-  { label, className, children, type = "button", ...rest },
-  ref,
-) {
+export const IconButton = forwardRef<HTMLButtonElement, IconButtonProps>(function IconButton({ label, className, children, type = "button", ...rest }, ref) {
   return (
     <button
       ref={ref}

@@ -25,11 +25,7 @@ export function Segmented<V extends string>({ value, options, onChange, layoutId
   return (
     <div
       role="radiogroup"
-      className={classNames(
-        "inline-flex items-center rounded-[10px] bg-track p-0.5",
-        disabled && "pointer-events-none opacity-40",
-        className,
-      )}
+      className={classNames("inline-flex items-center rounded-[10px] bg-track p-0.5", disabled && "pointer-events-none opacity-40", className)}
     >
       {options.map((option) => {
         const chosen = option.value === value;

@@ -2,7 +2,11 @@ import type { CSSProperties, ReactNode } from "react";
 import { classNames } from "./classNames.ts";
 
 export function Surface({ className, children, style }: { className?: string; children?: ReactNode; style?: CSSProperties }) {
-  return <div className={classNames("rounded-2xl hairline border-line bg-surface", className)} style={style}>{children}</div>;
+  return (
+    <div className={classNames("rounded-2xl hairline border-line bg-surface", className)} style={style}>
+      {children}
+    </div>
+  );
 }
 
 export function SectionLabel({ children, right, className }: { children: ReactNode; right?: ReactNode; className?: string }) {

@@ -12,10 +12,14 @@ function Picker({ closed, startOpen = true }: { closed: (reason: DismissReason) 
   const [open, setOpen] = useState(startOpen);
   const button = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
-  useDismiss(open, (reason) => {
-    closed(reason);
-    setOpen(false);
-  }, [button, panel]);
+  useDismiss(
+    open,
+    (reason) => {
+      closed(reason);
+      setOpen(false);
+    },
+    [button, panel],
+  );
   return (
     <div>
       <p>elsewhere</p>

@@ -256,11 +256,7 @@ function dayLabel(date: CalendarDate, today: CalendarDate | null, withMonth: boo
 }
 
 /** "Today", "Tomorrow", "Tue 3 Dec", or a range such as "Mon 2 – Fri 6 Dec"; null without a start. */
-export function dateRangeLabel(
-  start: string | null | undefined,
-  end: string | null | undefined,
-  today: string | null | undefined,
-): string | null {
+export function dateRangeLabel(start: string | null | undefined, end: string | null | undefined, today: string | null | undefined): string | null {
   const s = parseDateText(start);
   if (s === null) return null;
   const t = parseDateText(today);

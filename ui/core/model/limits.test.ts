@@ -3,15 +3,29 @@ import { clampRate, currencyCodeOf, isCurrencyCode, isHourlyRate } from "./limit
 
 describe("hourly rates", () => {
   it.each<[unknown, boolean]>([
-    [0, true], [60, true], [99.99, true], [100000, true],
-    [-0.01, false], [100000.01, false], [Number.NaN, false], [Number.POSITIVE_INFINITY, false],
-    ["60", false], [null, false], [undefined, false], [true, false],
+    [0, true],
+    [60, true],
+    [99.99, true],
+    [100000, true],
+    [-0.01, false],
+    [100000.01, false],
+    [Number.NaN, false],
+    [Number.POSITIVE_INFINITY, false],
+    ["60", false],
+    [null, false],
+    [undefined, false],
+    [true, false],
   ])("%s is a rate: %s", (value, ok) => {
     expect(isHourlyRate(value)).toBe(ok);
   });
 
   it.each([
-    [80.555, 80.56], [80.554, 80.55], [-5, 0], [100000.4, 100000], [250000, 100000], [0.004, 0],
+    [80.555, 80.56],
+    [80.554, 80.55],
+    [-5, 0],
+    [100000.4, 100000],
+    [250000, 100000],
+    [0.004, 0],
   ])("%s typed is kept as %s", (typed, kept) => {
     expect(clampRate(typed)).toBe(kept);
   });

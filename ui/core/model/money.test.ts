@@ -6,17 +6,37 @@ describe("billableMinutes", () => {
   it.each([
     // Under a minute never bills, whatever the unit.
     ...[0, 1, 5, 6, 10, 15, 30, 60].map((unit): [number, number, number] => [59, unit, 0]),
-    [0, 15, 0], [-30, 15, 0], [Number.NaN, 15, 0],
+    [0, 15, 0],
+    [-30, 15, 0],
+    [Number.NaN, 15, 0],
     // Exact minutes, halves up.
-    [60, 0, 1], [89, 0, 1], [90, 0, 2], [149, 0, 2], [150, 0, 3],
+    [60, 0, 1],
+    [89, 0, 1],
+    [90, 0, 2],
+    [149, 0, 2],
+    [150, 0, 3],
     // Each unit just at, and one second past, a boundary.
-    [60, 1, 1], [61, 1, 2], [120, 1, 2],
-    [60, 5, 5], [300, 5, 5], [301, 5, 10],
-    [60, 6, 6], [360, 6, 6], [361, 6, 12],
-    [60, 10, 10], [600, 10, 10], [601, 10, 20],
-    [60, 15, 15], [900, 15, 15], [901, 15, 30],
-    [60, 30, 30], [1800, 30, 30], [1801, 30, 60],
-    [60, 60, 60], [3600, 60, 60], [3601, 60, 120],
+    [60, 1, 1],
+    [61, 1, 2],
+    [120, 1, 2],
+    [60, 5, 5],
+    [300, 5, 5],
+    [301, 5, 10],
+    [60, 6, 6],
+    [360, 6, 6],
+    [361, 6, 12],
+    [60, 10, 10],
+    [600, 10, 10],
+    [601, 10, 20],
+    [60, 15, 15],
+    [900, 15, 15],
+    [901, 15, 30],
+    [60, 30, 30],
+    [1800, 30, 30],
+    [1801, 30, 60],
+    [60, 60, 60],
+    [3600, 60, 60],
+    [3601, 60, 120],
   ])("%d seconds with unit %d bill %d minutes", (seconds, unit, minutes) => {
     expect(billableMinutes(seconds, unit)).toBe(minutes);
   });
@@ -45,7 +65,10 @@ describe("billableAmount", () => {
 describe("receiptFigures", () => {
   it("bills only focus and overtime, in rounded seconds", () => {
     expect(receiptFigures({ focusMs: 1_499_600, overtimeMs: 400 }, 15, 60)).toEqual({
-      focus_seconds: 1500, overtime_seconds: 0, billable_minutes: 30, amount: 30,
+      focus_seconds: 1500,
+      overtime_seconds: 0,
+      billable_minutes: 30,
+      amount: 30,
     });
     expect(receiptFigures({ focusMs: 50_000, overtimeMs: 9_000 }, 1, 60)).toMatchObject({ billable_minutes: 0, amount: 0 });
   });
@@ -72,7 +95,12 @@ describe("what a session bills at", () => {
   it("works the running money out as the stop will: 15 minutes on a £90/h board are £22.50", () => {
     const state = { focusMs: 15 * 60_000, overtimeMs: 0 };
     expect(stopFigures(state, running, link(90, null), user)).toEqual({
-      focus_seconds: 900, overtime_seconds: 0, billable_minutes: 15, amount: 22.5, hourly_rate: 90, currency: "GBP",
+      focus_seconds: 900,
+      overtime_seconds: 0,
+      billable_minutes: 15,
+      amount: 22.5,
+      hourly_rate: 90,
+      currency: "GBP",
     });
     // The same rounding as the receipt: one second past the unit bills the next one.
     expect(stopFigures({ focusMs: 901_000, overtimeMs: 0 }, running, link(90, null), user)).toMatchObject({ billable_minutes: 30, amount: 45 });

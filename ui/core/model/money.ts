@@ -124,8 +124,7 @@ export function isBillableBoard(board: BoardLike | null | undefined): boolean {
 }
 
 /** The billing link of a board that bills (a link and not time only), else nothing. */
-export const billingLinkOf = (board: (BoardLike & Pick<Board, "link">) | null | undefined): BoardLink | null =>
-  isBillableBoard(board) ? board!.link : null;
+export const billingLinkOf = (board: (BoardLike & Pick<Board, "link">) | null | undefined): BoardLink | null => (isBillableBoard(board) ? board!.link : null);
 
 type SessionBoardRef = Pick<Session, "connection_id" | "board_id"> & { billing?: unknown };
 type BoardRef = BoardLike & Pick<Board, "connection_id" | "id">;

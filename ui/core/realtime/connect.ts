@@ -77,11 +77,18 @@ export function noteLiveEvent(now: number = Date.now()): void {
 export function usableConfig(value: unknown): value is RealtimeConfig {
   const c = value as Partial<RealtimeConfig> | null;
   return (
-    typeof c === "object" && c !== null &&
-    typeof c.key === "string" && c.key !== "" &&
-    typeof c.host === "string" && c.host !== "" &&
-    typeof c.port === "number" && Number.isInteger(c.port) && c.port > 0 && c.port < 65536 &&
-    typeof c.channel === "string" && c.channel !== ""
+    typeof c === "object" &&
+    c !== null &&
+    typeof c.key === "string" &&
+    c.key !== "" &&
+    typeof c.host === "string" &&
+    c.host !== "" &&
+    typeof c.port === "number" &&
+    Number.isInteger(c.port) &&
+    c.port > 0 &&
+    c.port < 65536 &&
+    typeof c.channel === "string" &&
+    c.channel !== ""
   );
 }
 

@@ -43,8 +43,7 @@ type Id = string | number;
 export function invalidatePrefixes(qc: QueryClient, prefixes: readonly (readonly unknown[])[]): void {
   const texts = prefixes.map((prefix) => prefix.map(String));
   void qc.invalidateQueries({
-    predicate: ({ queryKey }) =>
-      texts.some((prefix) => prefix.length <= queryKey.length && prefix.every((part, i) => String(queryKey[i]) === part)),
+    predicate: ({ queryKey }) => texts.some((prefix) => prefix.length <= queryKey.length && prefix.every((part, i) => String(queryKey[i]) === part)),
   });
 }
 
@@ -61,8 +60,7 @@ const handlers: Record<LiveEventName, (payload: unknown, ctx: LiveContext) => vo
     if (isObject(payload)) runLiveListeners("activeState", payload as Partial<ActiveState>);
   },
 
-  "sessions.changed": (_payload, { qc, debounceSessions }) =>
-    debounceSessions(() => invalidatePrefixes(qc, [["sessions"], ["job"]])),
+  "sessions.changed": (_payload, { qc, debounceSessions }) => debounceSessions(() => invalidatePrefixes(qc, [["sessions"], ["job"]])),
 
   "task.changed": (payload, { qc }) => {
     if (!isObject(payload)) return;

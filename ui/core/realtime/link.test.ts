@@ -270,7 +270,12 @@ describe("what each event does to the cache", () => {
     const invalidate = vi.spyOn(qc, "invalidateQueries");
     await vi.advanceTimersByTimeAsync(1);
     expect(invalidate).toHaveBeenCalledTimes(1);
-    expect([stale(["sessions", "unbilled"]), stale(["sessions", "tracked", "days", "UTC"]), stale(queryKeys.job(1, "b")), stale(["myQueue"])]).toEqual([true, true, true, false]);
+    expect([stale(["sessions", "unbilled"]), stale(["sessions", "tracked", "days", "UTC"]), stale(queryKeys.job(1, "b")), stale(["myQueue"])]).toEqual([
+      true,
+      true,
+      true,
+      false,
+    ]);
   });
 
   const running = { id: 5, status: "running" };
@@ -283,10 +288,19 @@ describe("what each event does to the cache", () => {
     ["a break skip under way", () => beginSkip(), { active: running, held, break: "old" }],
   ])("session.changed with %s replaces the entries it may", async (_name, pending, expected) => {
     const client = await subscribed();
-    for (const key of [["session", "active"], ["session", "held"], ["session", "break"]]) qc.setQueryData(key, "old");
+    for (const key of [
+      ["session", "active"],
+      ["session", "held"],
+      ["session", "break"],
+    ])
+      qc.setQueryData(key, "old");
     pending();
     client.emit("session.changed", { session: running, held, break: pause });
-    expect({ active: qc.getQueryData(["session", "active"]), held: qc.getQueryData(["session", "held"]), break: qc.getQueryData(["session", "break"]) }).toEqual(expected);
+    expect({
+      active: qc.getQueryData(["session", "active"]),
+      held: qc.getQueryData(["session", "held"]),
+      break: qc.getQueryData(["session", "break"]),
+    }).toEqual(expected);
   });
 
   it("session.changed without a session clears the running entries", async () => {
@@ -298,7 +312,13 @@ describe("what each event does to the cache", () => {
   });
 
   const row = (user_id: number, state: PresenceRow["state"], name: string): PresenceRow => ({
-    user_id, name, colour: null, state, session: null, break_until: null, last_active_at: null,
+    user_id,
+    name,
+    colour: null,
+    state,
+    session: null,
+    break_until: null,
+    last_active_at: null,
   });
 
   it("team.presence replaces the member's row in the cached presence, sorts it and tells the requests", async () => {
@@ -311,7 +331,10 @@ describe("what each event does to the cache", () => {
     // Bo's timer started earlier than Ada's: Bo goes first.
     const member = { ...row(2, "focus", "Bo"), session: { started_at: 100 }, workspace_id: 9 };
     client.emit("team.presence", { member });
-    expect(queryClient.getQueryData<PresenceRow[]>(queryKeys.presence(9))!.map((r) => [r.user_id, r.state])).toEqual([[2, "focus"], [1, "focus"]]);
+    expect(queryClient.getQueryData<PresenceRow[]>(queryKeys.presence(9))!.map((r) => [r.user_id, r.state])).toEqual([
+      [2, "focus"],
+      [1, "focus"],
+    ]);
     expect(heard).toHaveBeenCalledWith(member);
   });
 
@@ -358,9 +381,26 @@ describe("what each event does to the cache", () => {
 
   it("team.changed refreshes that space", async () => {
     const client = await subscribed();
-    seed(queryKeys.workspaces, queryKeys.workspace(9), queryKeys.presence(9), queryKeys.sharedQueues(9), ["spaceTeams", 9], queryKeys.boards, queryKeys.doing, queryKeys.workspace(8));
+    seed(
+      queryKeys.workspaces,
+      queryKeys.workspace(9),
+      queryKeys.presence(9),
+      queryKeys.sharedQueues(9),
+      ["spaceTeams", 9],
+      queryKeys.boards,
+      queryKeys.doing,
+      queryKeys.workspace(8),
+    );
     client.emit("team.changed", { workspace_id: 9 });
-    const keys = [queryKeys.workspaces, queryKeys.workspace(9), queryKeys.presence(9), queryKeys.sharedQueues(9), ["spaceTeams", 9], queryKeys.boards, queryKeys.doing];
+    const keys = [
+      queryKeys.workspaces,
+      queryKeys.workspace(9),
+      queryKeys.presence(9),
+      queryKeys.sharedQueues(9),
+      ["spaceTeams", 9],
+      queryKeys.boards,
+      queryKeys.doing,
+    ];
     expect(keys.map(stale)).toEqual(keys.map(() => true));
     expect(stale(queryKeys.workspace(8))).toBe(false);
   });

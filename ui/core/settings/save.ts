@@ -31,8 +31,7 @@ export async function saveUserSettings(qc: QueryClient, hub: SettingsHub, patch:
   for (const key of keys) t.byKey.set(key, number);
   const ownKeys = () => keys.filter((key) => t.byKey.get(key) === number);
   /** Keys a later save has changed since this one began: theirs to show. */
-  const laterKeys = (answered: Record<string, unknown>) =>
-    Object.keys(answered).filter((key) => (t.byKey.get(key) ?? 0) > number);
+  const laterKeys = (answered: Record<string, unknown>) => Object.keys(answered).filter((key) => (t.byKey.get(key) ?? 0) > number);
 
   const before = qc.getQueryData<User>(queryKeys.me);
   if (before) qc.setQueryData<User>(queryKeys.me, { ...before, settings: { ...before.settings, ...patch } });

@@ -36,7 +36,10 @@ function fakePlugin(refuse: Set<string> = new Set()) {
   return { plugin, log, held };
 }
 
-const settle = () => act(async () => { for (let i = 0; i < 20; i++) await Promise.resolve(); });
+const settle = () =>
+  act(async () => {
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+  });
 const status = () => useShortcutRecordingStore.getState().status;
 
 beforeEach(() => {

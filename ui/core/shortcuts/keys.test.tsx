@@ -61,16 +61,29 @@ function press(target: HTMLElement, id: string, extra: Partial<KeyboardEventInit
 // What reaches the action's handler, per place; "" is nothing at all.
 const table: [string, Record<Place, string>][] = [
   ["toggle", { "nothing open": "toggle", "task detail": "toggle dialog", "another dialog": "toggle dialog other", confirmation: "", "text field": "" }],
-  ["interrupt", { "nothing open": "interrupt", "task detail": "interrupt dialog", "another dialog": "interrupt dialog other", confirmation: "", "text field": "" }],
+  [
+    "interrupt",
+    { "nothing open": "interrupt", "task detail": "interrupt dialog", "another dialog": "interrupt dialog other", confirmation: "", "text field": "" },
+  ],
   ["stop", { "nothing open": "stop", "task detail": "stop dialog", "another dialog": "stop dialog other", confirmation: "", "text field": "" }],
-  ["taskTray", { "nothing open": "taskTray", "task detail": "taskTray dialog", "another dialog": "taskTray dialog other", confirmation: "", "text field": "taskTray" }],
+  [
+    "taskTray",
+    { "nothing open": "taskTray", "task detail": "taskTray dialog", "another dialog": "taskTray dialog other", confirmation: "", "text field": "taskTray" },
+  ],
   ["quickBox", { "nothing open": "quickBox", "task detail": "quickBox dialog", "another dialog": "", confirmation: "", "text field": "quickBox" }],
-  ...["openProvider", "goToCard", "switchTask", "queueNext", "completeTask"].map(
-    (id): [string, Record<Place, string>] => [id, { "nothing open": id, "task detail": `${id} dialog`, "another dialog": "", confirmation: "", "text field": "" }],
-  ),
-  ["openQueue", { "nothing open": "openQueue", "task detail": "openQueue dialog", "another dialog": "openQueue dialog other", confirmation: "", "text field": "" }],
+  ...["openProvider", "goToCard", "switchTask", "queueNext", "completeTask"].map((id): [string, Record<Place, string>] => [
+    id,
+    { "nothing open": id, "task detail": `${id} dialog`, "another dialog": "", confirmation: "", "text field": "" },
+  ]),
+  [
+    "openQueue",
+    { "nothing open": "openQueue", "task detail": "openQueue dialog", "another dialog": "openQueue dialog other", confirmation: "", "text field": "" },
+  ],
   // Another window: it opens over any dialog and from a field, but not while a confirmation asks.
-  ["miniTimer", { "nothing open": "miniTimer", "task detail": "miniTimer dialog", "another dialog": "miniTimer dialog other", confirmation: "", "text field": "miniTimer" }],
+  [
+    "miniTimer",
+    { "nothing open": "miniTimer", "task detail": "miniTimer dialog", "another dialog": "miniTimer dialog other", confirmation: "", "text field": "miniTimer" },
+  ],
 ];
 const places: Place[] = ["nothing open", "task detail", "another dialog", "confirmation", "text field"];
 

@@ -15,8 +15,7 @@ let pointed: PointedCard | null = null;
 const listeners = new Set<() => void>();
 const tell = () => listeners.forEach((l) => l());
 
-const same = (a: PointedCard, b: PointedCard) =>
-  String(a.connection_id) === String(b.connection_id) && a.board_id === b.board_id && a.task_id === b.task_id;
+const same = (a: PointedCard, b: PointedCard) => String(a.connection_id) === String(b.connection_id) && a.board_id === b.board_id && a.task_id === b.task_id;
 
 export const pointedCard = (): PointedCard | null => pointed;
 
@@ -53,16 +52,13 @@ export const pointedEnough = (): boolean => pointedOpens() >= ENOUGH;
 
 /** `pointedEnough` for components, following the count as it goes up. */
 export function usePointedEnough(): boolean {
-  return useSyncExternalStore(
-    (listener) => {
-      listeners.add(listener);
-      const onStorage = (e: StorageEvent) => e.key === POINTED_OPENS_KEY && listener();
-      window.addEventListener("storage", onStorage);
-      return () => {
-        listeners.delete(listener);
-        window.removeEventListener("storage", onStorage);
-      };
-    },
-    pointedEnough,
-  );
+  return useSyncExternalStore((listener) => {
+    listeners.add(listener);
+    const onStorage = (e: StorageEvent) => e.key === POINTED_OPENS_KEY && listener();
+    window.addEventListener("storage", onStorage);
+    return () => {
+      listeners.delete(listener);
+      window.removeEventListener("storage", onStorage);
+    };
+  }, pointedEnough);
 }

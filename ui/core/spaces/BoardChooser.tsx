@@ -11,8 +11,7 @@ import { boardCount, hideBoard, setBoardsShown } from "./boards.ts";
 
 export const boardChooserTexts = {
   title: "Choose boards",
-  description:
-    "Hidden boards stay out of the board picker and your Doing list. Time already logged on them, and anything in the Ledger, is untouched.",
+  description: "Hidden boards stay out of the board picker and your Doing list. Time already logged on them, and anything in the Ledger, is untouched.",
   search: (word: string) => `Search ${word}s`,
   count: (shown: number, total: number) => `${shown} of ${total} shown`,
   noMatch: (word: string) => `No ${word}s match.`,
@@ -90,11 +89,11 @@ function ChooserBody({ connectionId, onDone }: { connectionId: string; onDone: (
         {all.isPending ? (
           Array.from({ length: 4 }, (_, i) => <div key={i} className="skeleton m-2 h-7 rounded-lg" />)
         ) : all.isError ? (
-          <p role="alert" className="p-3 text-[12.5px] text-danger">{errorText(all.error)}</p>
-        ) : listed.length === 0 ? (
-          <p className="p-3 text-[12.5px] text-fg-3">
-            {query ? t.noMatch(word) : connection?.status === "error" ? t.connectionError : t.none(word)}
+          <p role="alert" className="p-3 text-[12.5px] text-danger">
+            {errorText(all.error)}
           </p>
+        ) : listed.length === 0 ? (
+          <p className="p-3 text-[12.5px] text-fg-3">{query ? t.noMatch(word) : connection?.status === "error" ? t.connectionError : t.none(word)}</p>
         ) : (
           listed.map((board) => (
             <div key={board.id} className="flex items-center gap-3 border-t border-line px-3 py-2 first:border-t-0">
@@ -119,7 +118,12 @@ function ChooserBody({ connectionId, onDone }: { connectionId: string; onDone: (
           variant="ghost"
           disabled={busy || !narrowing}
           title={narrowing ? undefined : t.hideAllTitle(word)}
-          onClick={() => void bulk(listed.filter((b) => b.hidden), boards.filter((b) => !b.hidden && !listed.includes(b)))}
+          onClick={() =>
+            void bulk(
+              listed.filter((b) => b.hidden),
+              boards.filter((b) => !b.hidden && !listed.includes(b)),
+            )
+          }
         >
           {narrowing ? t.hideAllExcept(listed.length) : t.hideAllExceptSearch}
         </Button>

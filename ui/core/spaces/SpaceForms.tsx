@@ -39,9 +39,19 @@ export function NewSpaceForm({ onDone }: { onDone: () => void }) {
   return (
     <form noValidate className="flex flex-col gap-4" onSubmit={(e) => void form.submit(e, name.trim() === "" ? "Give the space a name." : null)}>
       <Field label="Name" error={form.error} shake={form.controls}>
-        <TextInput autoFocus value={name} maxLength={80} onChange={(e) => { setName(e.target.value); form.setError(null); }} />
+        <TextInput
+          autoFocus
+          value={name}
+          maxLength={80}
+          onChange={(e) => {
+            setName(e.target.value);
+            form.setError(null);
+          }}
+        />
       </Field>
-      <Button type="submit" variant="primary" loading={form.busy} className="self-end">Create space</Button>
+      <Button type="submit" variant="primary" loading={form.busy} className="self-end">
+        Create space
+      </Button>
     </form>
   );
 }
@@ -62,10 +72,15 @@ export function JoinSpaceForm({ onDone }: { onDone: () => void }) {
           placeholder="XXXXX-XXXXX-XXXXX-XXXXX"
           value={code}
           maxLength={maxCodeLength + 6}
-          onChange={(e) => { setCode(formatInviteCode(e.target.value)); form.setError(null); }}
+          onChange={(e) => {
+            setCode(formatInviteCode(e.target.value));
+            form.setError(null);
+          }}
         />
       </Field>
-      <Button type="submit" variant="primary" loading={form.busy} className="self-end">Join space</Button>
+      <Button type="submit" variant="primary" loading={form.busy} className="self-end">
+        Join space
+      </Button>
     </form>
   );
 }

@@ -126,7 +126,11 @@ export function saveSpaceChanges(workspace: Workspace, patch: Partial<Workspace>
 
 /** Focus blocks on the space's boards: on, off, or null for each member's own setting. */
 export function setSpaceBlocks(workspace: Workspace, blocks: boolean | null): Promise<boolean> {
-  return optimistic(workspace, (w) => ({ ...w, blocks }), () => getHub().updateWorkspace(workspace.id, { blocks }));
+  return optimistic(
+    workspace,
+    (w) => ({ ...w, blocks }),
+    () => getHub().updateWorkspace(workspace.id, { blocks }),
+  );
 }
 
 export function saveSpaceRhythm(workspace: Workspace, patch: Partial<WorkspaceRhythm>): Promise<boolean> {
@@ -203,9 +207,7 @@ export async function removeSpaceMember(workspace: Workspace, userId: number): P
     reportWorkspaceError(error, workspace.id);
     return false;
   }
-  queryClient.setQueryData<Workspace>(queryKeys.workspace(workspace.id), (w) =>
-    w ? { ...w, members: w.members?.filter((m) => m.user_id !== userId) } : w,
-  );
+  queryClient.setQueryData<Workspace>(queryKeys.workspace(workspace.id), (w) => (w ? { ...w, members: w.members?.filter((m) => m.user_id !== userId) } : w));
   patchPresenceRows(workspace.id, (rows) => rows.filter((r) => r.user_id !== userId));
   refreshSpace(workspace.id);
   return true;

@@ -65,8 +65,18 @@ export function setBoardsShown(connectionId: string, show: Board[], hide: Board[
       markHidden(queryClient, show, false);
     },
     async () => {
-      if (hide.length > 0) await getHub().setBoardsHidden(connectionId, hide.map((b) => b.id), true);
-      if (show.length > 0) await getHub().setBoardsHidden(connectionId, show.map((b) => b.id), false);
+      if (hide.length > 0)
+        await getHub().setBoardsHidden(
+          connectionId,
+          hide.map((b) => b.id),
+          true,
+        );
+      if (show.length > 0)
+        await getHub().setBoardsHidden(
+          connectionId,
+          show.map((b) => b.id),
+          false,
+        );
     },
   );
 }
@@ -114,9 +124,7 @@ export function boardCount(all: Board[] | undefined, connectionId: string): { sh
 
 export async function toggleBoardShare(board: Board, workspace: Workspace | null, ownName: string): Promise<boolean> {
   const lists = snapshot(queryClient);
-  const shared = workspace
-    ? { workspace_id: workspace.id, workspace_name: workspace.name, owner_name: ownName, mine: true }
-    : null;
+  const shared = workspace ? { workspace_id: workspace.id, workspace_name: workspace.name, owner_name: ownName, mine: true } : null;
   patchBoard(queryClient, board, { shared });
   try {
     const answer = await getHub().shareBoard(String(board.connection_id), board.id, workspace?.id ?? null);

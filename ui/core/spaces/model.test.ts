@@ -3,7 +3,14 @@ import { describe, expect, it } from "vitest";
 import type { Board, PresenceRow, Workspace } from "../hub/records.ts";
 import { withInvite } from "./actions.ts";
 import {
-  boardInSpace, canUnshareBoard, formatInviteCode, memberColor, memberShortNames, nameInitials, pickSpace, sortPresence,
+  boardInSpace,
+  canUnshareBoard,
+  formatInviteCode,
+  memberColor,
+  memberShortNames,
+  nameInitials,
+  pickSpace,
+  sortPresence,
   spaceCommands,
 } from "./model.ts";
 
@@ -15,11 +22,26 @@ const sharedInto = (workspace_id: number, mine = false) => ({ workspace_id, work
 
 describe("memberShortNames", () => {
   it.each([
-    [["A Bcd", "A Bef"], ["A Bc", "A Be"]],
-    [["A Bcd", "Carl Dee"], ["A", "Carl"]],
-    [["Sam Lee", "sam Long", "Sam"], ["Sam Le", "sam Lo", "Sam"]],
-    [["Ann Marie Smith", "Ann Marie Stone"], ["Ann Marie Sm", "Ann Marie St"]],
-    [["", "  "], ["?", "?"]],
+    [
+      ["A Bcd", "A Bef"],
+      ["A Bc", "A Be"],
+    ],
+    [
+      ["A Bcd", "Carl Dee"],
+      ["A", "Carl"],
+    ],
+    [
+      ["Sam Lee", "sam Long", "Sam"],
+      ["Sam Le", "sam Lo", "Sam"],
+    ],
+    [
+      ["Ann Marie Smith", "Ann Marie Stone"],
+      ["Ann Marie Sm", "Ann Marie St"],
+    ],
+    [
+      ["", "  "],
+      ["?", "?"],
+    ],
   ])("%j reads as %j", (names, short) => {
     expect(memberShortNames(names.map((name) => ({ name })))).toEqual(short);
   });
@@ -91,19 +113,22 @@ describe("boards in spaces", () => {
 describe("spaceCommands", () => {
   const spaces = [ws(1, { name: "Studio" }), ws(2, { name: "Stage crew" })];
   it("suggests other spaces by the start of their names after a leading phrase", () => {
-    expect(spaceCommands("switch to  st", spaces, { kind: "team", workspace: spaces[0] })).toEqual([
-      { command: "space:2", label: "Switch to Stage crew" },
-    ]);
-    expect(spaceCommands("Pers", spaces, { kind: "team", workspace: spaces[0] })).toEqual([
-      { command: "space:personal", label: "Switch to Personal" },
-    ]);
+    expect(spaceCommands("switch to  st", spaces, { kind: "team", workspace: spaces[0] })).toEqual([{ command: "space:2", label: "Switch to Stage crew" }]);
+    expect(spaceCommands("Pers", spaces, { kind: "team", workspace: spaces[0] })).toEqual([{ command: "space:personal", label: "Switch to Personal" }]);
     expect(spaceCommands("s", spaces, { kind: "personal" })).toEqual([]);
   });
 });
 
 describe("sortPresence", () => {
   const row = (user_id: number, extra: Partial<PresenceRow>): PresenceRow => ({
-    user_id, name: `M${user_id}`, colour: null, state: "idle", session: null, break_until: null, last_active_at: null, ...extra,
+    user_id,
+    name: `M${user_id}`,
+    colour: null,
+    state: "idle",
+    session: null,
+    break_until: null,
+    last_active_at: null,
+    ...extra,
   });
   const session = (started_at: number) => ({ started_at }) as PresenceRow["session"];
 

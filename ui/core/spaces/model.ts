@@ -4,8 +4,18 @@ import type { Space } from "../records.ts";
 import { boardKeyOf } from "../model/boards/keys.ts";
 
 export const memberPalette = [
-  "#8B83F0", "#2BC48A", "#F0A23C", "#F0618B", "#3C8DF0", "#B46BF0",
-  "#3CC6D8", "#E5D04A", "#F07A4F", "#7BC86C", "#D86CC8", "#9AA7B8",
+  "#8B83F0",
+  "#2BC48A",
+  "#F0A23C",
+  "#F0618B",
+  "#3C8DF0",
+  "#B46BF0",
+  "#3CC6D8",
+  "#E5D04A",
+  "#F07A4F",
+  "#7BC86C",
+  "#D86CC8",
+  "#9AA7B8",
 ] as const;
 
 const paletteAt = (n: number) => memberPalette[((Math.trunc(n) % 12) + 12) % 12];
@@ -140,7 +150,10 @@ export function nameInitials(name: string | null | undefined): string {
 export const maxCodeLength = 23;
 
 export function formatInviteCode(text: string): string {
-  const clean = text.toUpperCase().replace(/[^A-Z0-9]/g, "").slice(0, 20);
+  const clean = text
+    .toUpperCase()
+    .replace(/[^A-Z0-9]/g, "")
+    .slice(0, 20);
   return (clean.match(/.{1,5}/g) ?? []).join("-");
 }
 

@@ -28,11 +28,7 @@ export function sameFollow(a: QueueFollow, b: QueueFollow): boolean {
 }
 
 /** The follows of the old list and the old recent list that the new list no longer holds, old first. */
-export function endedFollows(
-  oldFollows: readonly QueueFollow[],
-  oldRecent: readonly QueueFollow[],
-  next: readonly QueueFollow[],
-): QueueFollow[] {
+export function endedFollows(oldFollows: readonly QueueFollow[], oldRecent: readonly QueueFollow[], next: readonly QueueFollow[]): QueueFollow[] {
   const out: QueueFollow[] = [];
   for (const follow of [...oldFollows, ...oldRecent]) {
     if (next.some((kept) => sameFollow(kept, follow))) continue;

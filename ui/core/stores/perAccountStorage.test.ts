@@ -99,7 +99,12 @@ describe("per-account read and migration", () => {
   });
 
   it.each([
-    ["signed in: the whole record moves to the account and the shared one is deleted", A, { [`vantle.converted@${A}`]: rec({ done: [1, 2] }, 1) }, { done: [1, 2] }],
+    [
+      "signed in: the whole record moves to the account and the shared one is deleted",
+      A,
+      { [`vantle.converted@${A}`]: rec({ done: [1, 2] }, 1) },
+      { done: [1, 2] },
+    ],
     ["signed out: the whole record is dropped", null, {}, null],
   ])("'all' keys, %s", (_name, account, after, state) => {
     const { storage, adapter } = setup({ "vantle.converted": rec({ done: [1, 2] }, 1) }, account, "all");

@@ -2,16 +2,7 @@
 // a record per account ("<name>@<account key>"), so that two accounts on one machine keep their own.
 import type { PersistStorage, StorageValue } from "zustand/middleware";
 import { accountRecordName } from "./account";
-import {
-  browserStorage,
-  omitKeys,
-  pickKeys,
-  readRecord,
-  removeRaw,
-  writeRecord,
-  type StorageSource,
-  type StoredRecord,
-} from "./localRecords";
+import { browserStorage, omitKeys, pickKeys, readRecord, removeRaw, writeRecord, type StorageSource, type StoredRecord } from "./localRecords";
 
 export type PerAccountKeys = readonly string[] | "all";
 export type MigrateAccountState = (moved: Record<string, unknown>) => Record<string, unknown>;
@@ -48,11 +39,7 @@ export function forgetReadAccounts(): void {
   readFor.clear();
 }
 
-export function PerAccountStorage<S>(
-  keys: PerAccountKeys,
-  migrate?: MigrateAccountState,
-  options: PerAccountOptions = {},
-): PersistStorage<S> {
+export function PerAccountStorage<S>(keys: PerAccountKeys, migrate?: MigrateAccountState, options: PerAccountOptions = {}): PersistStorage<S> {
   const source = options.storage ?? browserStorage;
   const current = () => (options.currentAccount ?? currentAccountSource)();
   const ownKeys = (state: Record<string, unknown>) => (keys === "all" ? { ...state } : pickKeys(state, keys));

@@ -24,10 +24,7 @@ export async function reloadAuthFromStorage(): Promise<void> {
     return;
   }
   const sameAccount =
-    now.token !== null &&
-    now.user !== null &&
-    String(now.user.id) === String(record.user.id) &&
-    trimHubUrl(now.hubUrl) === trimHubUrl(record.hubUrl);
+    now.token !== null && now.user !== null && String(now.user.id) === String(record.user.id) && trimHubUrl(now.hubUrl) === trimHubUrl(record.hubUrl);
   if (sameAccount) {
     setAuthFromStorage({ hubUrl: record.hubUrl, user: record.user });
     return;

@@ -342,17 +342,14 @@ export const useUiStore = create<UiState>()(
       go: (route) => {
         const { route: from } = get();
         if (route === "connections") set({ route: "settings", settingsSection: "connections", settingsConnection: null });
-        else if (route === "settings" && from !== "settings")
-          set({ route: "settings", settingsSection: "general", settingsConnection: null });
+        else if (route === "settings" && from !== "settings") set({ route: "settings", settingsSection: "general", settingsConnection: null });
         // Going where the window already is changes nothing (and writes nothing).
         else if (route !== from) set({ route });
       },
-      openSettings: (section, connection = null) =>
-        set({ route: "settings", settingsSection: section, settingsConnection: connection }),
+      openSettings: (section, connection = null) => set({ route: "settings", settingsSection: section, settingsConnection: connection }),
       setBoard: (boardKey) => set({ boardKey }),
       setBoardView: (boardView) => set({ boardView }),
-      setBoardViewFor: (boardKey, view) =>
-        set((s) => ({ boardViews: { ...s.boardViews, [boardKey]: view }, boardView: view })),
+      setBoardViewFor: (boardKey, view) => set((s) => ({ boardViews: { ...s.boardViews, [boardKey]: view }, boardView: view })),
       setQueueFollows: (follows) =>
         set((s) => ({
           queueFollows: follows,
@@ -368,13 +365,11 @@ export const useUiStore = create<UiState>()(
           return fresh.length === 0 ? s : { myQueueNew: [...s.myQueueNew, ...fresh] };
         }),
       clearMyQueueNew: () => set((s) => (s.myQueueNew.length === 0 ? s : { myQueueNew: [] })),
-      setSharedQueueSeen: (queueId, time) =>
-        set((s) => ({ sharedQueueSeen: { ...s.sharedQueueSeen, [String(queueId)]: time } })),
+      setSharedQueueSeen: (queueId, time) => set((s) => ({ sharedQueueSeen: { ...s.sharedQueueSeen, [String(queueId)]: time } })),
       setReplyAsDraft: (replyAsDraft) => set({ replyAsDraft }),
       setQueueTask: (queueTask) => set({ queueTask }),
       setHideSubtasks: (boardKey, value) => set((s) => ({ hideSubtasks: { ...s.hideSubtasks, [boardKey]: value } })),
-      setAutoFinished: (cardKey, value) =>
-        set((s) => ({ autoFinished: withEntry(s.autoFinished, cardKey, value ? true : undefined) })),
+      setAutoFinished: (cardKey, value) => set((s) => ({ autoFinished: withEntry(s.autoFinished, cardKey, value ? true : undefined) })),
       setColumnFilter: (boardKey, value) => set((s) => ({ columnFilter: { ...s.columnFilter, [boardKey]: value } })),
       setEventBoardKnown: (eventBoardKnown) => set({ eventBoardKnown }),
       setStayOnBoard: (boardKey, value) => set((s) => ({ stayOnBoard: { ...s.stayOnBoard, [boardKey]: value } })),
@@ -405,8 +400,7 @@ export const useUiStore = create<UiState>()(
       chooseBoards: (boardChooser) => set({ boardChooser }),
       setMembersCollapsed: (membersCollapsed) => set({ membersCollapsed }),
       setQuickBoard: (quickBoard) => set({ quickBoard }),
-      setShortcut: (id, combination) =>
-        set((s) => ({ shortcuts: withEntry(s.shortcuts, id, combination === null ? undefined : combination) })),
+      setShortcut: (id, combination) => set((s) => ({ shortcuts: withEntry(s.shortcuts, id, combination === null ? undefined : combination) })),
       resetShortcuts: () => set({ shortcuts: {} }),
       setBusyBar: (patch) => {
         const before = get().busyBar.token;

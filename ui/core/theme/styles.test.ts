@@ -14,8 +14,24 @@ function ruleAt(name: string): number {
 
 describe("utility classes", () => {
   it.each([
-    "tnum", "hairline", "scroll", "skeleton", "saving", "saving-label", "torn", "lift-sheet", "notch-pulse", "paused-long",
-    "sprint-card", "sprint-card-on", "sprint-card-done", "queue-card", "queue-card-on", "queue-card-picked", "queue-card-tray", "md",
+    "tnum",
+    "hairline",
+    "scroll",
+    "skeleton",
+    "saving",
+    "saving-label",
+    "torn",
+    "lift-sheet",
+    "notch-pulse",
+    "paused-long",
+    "sprint-card",
+    "sprint-card-on",
+    "sprint-card-done",
+    "queue-card",
+    "queue-card-on",
+    "queue-card-picked",
+    "queue-card-tray",
+    "md",
   ])(".%s has a rule", (name) => {
     expect(ruleAt(name)).toBeGreaterThanOrEqual(0);
   });

@@ -55,9 +55,7 @@ describe("ConfirmDialog", () => {
     );
     expect(screen.getByRole("alertdialog")).toHaveTextContent("Discard changes?");
     // The dialog's own close button comes first, then the choices in their order.
-    expect(screen.getAllByRole("button").map((b) => b.textContent || b.getAttribute("aria-label"))).toEqual([
-      "Close", "Cancel", "Save", "Discard",
-    ]);
+    expect(screen.getAllByRole("button").map((b) => b.textContent || b.getAttribute("aria-label"))).toEqual(["Close", "Cancel", "Save", "Discard"]);
     expect(screen.getByRole("alertdialog")).toHaveAccessibleDescription("Your edits will be lost.");
     expect(screen.getByRole("button", { name: "Discard" })).toHaveFocus();
   });
@@ -98,9 +96,7 @@ describe("ConfirmDialog", () => {
     const work = deferred();
     const onCancel = vi.fn();
     render(<ConfirmDialog />);
-    act(() =>
-      ask({ title: "Save?", body: "", confirmLabel: "Discard", onConfirm: () => {}, onCancel, other: { label: "Save", onPick: () => work.promise } }),
-    );
+    act(() => ask({ title: "Save?", body: "", confirmLabel: "Discard", onConfirm: () => {}, onCancel, other: { label: "Save", onPick: () => work.promise } }));
     await userEvent.click(screen.getByRole("button", { name: "Save" }));
     expect(screen.getByRole("button", { name: "Cancel" })).toBeDisabled();
     expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();

@@ -48,8 +48,7 @@ export const useToastStore = create<ToastState>()((set, get) => ({
     if (expire) setTimeout(() => get().dismissToast(id), toastLifetime(entry));
     return id;
   },
-  dismissToast: (id) =>
-    set((s) => (s.toasts.some((t) => t.id === id) ? { toasts: s.toasts.filter((t) => t.id !== id) } : s)),
+  dismissToast: (id) => set((s) => (s.toasts.some((t) => t.id === id) ? { toasts: s.toasts.filter((t) => t.id !== id) } : s)),
   ask: (confirm) => set({ confirm }),
 }));
 
@@ -63,9 +62,7 @@ export function ask(request: ConfirmRequest | null): void {
 
 /** Asks and answers true when confirmed, false when cancelled. */
 export function askYesNo(request: Omit<ConfirmRequest, "onConfirm" | "onCancel">): Promise<boolean> {
-  return new Promise((resolve) =>
-    ask({ ...request, onConfirm: () => resolve(true), onCancel: () => resolve(false) }),
-  );
+  return new Promise((resolve) => ask({ ...request, onConfirm: () => resolve(true), onCancel: () => resolve(false) }));
 }
 
 /**

@@ -148,18 +148,32 @@ function ChangeEmailDialog({ user, open, onClose }: { user: User; open: boolean;
           </Field>
           {errors.form && <FieldError>{errors.form}</FieldError>}
           <div className="flex justify-end gap-2">
-            <Button variant="ghost" onClick={onClose}>{t.cancel}</Button>
-            <Button type="submit" variant="primary" loading={busy}>{t.sendCode}</Button>
+            <Button variant="ghost" onClick={onClose}>
+              {t.cancel}
+            </Button>
+            <Button type="submit" variant="primary" loading={busy}>
+              {t.sendCode}
+            </Button>
           </div>
         </form>
       ) : (
         <div className="flex flex-col gap-4">
           <p className="text-[12.5px] text-fg-2">{t.emailCodeIntro(email.trim(), user.email)}</p>
-          <CodeInput value={code} onChange={setCode} onComplete={(v) => void confirm(v)} error={errors.code} shake={codeShake.controls} disabled={busy} autoFocus />
+          <CodeInput
+            value={code}
+            onChange={setCode}
+            onComplete={(v) => void confirm(v)}
+            error={errors.code}
+            shake={codeShake.controls}
+            disabled={busy}
+            autoFocus
+          />
           {errors.form && <FieldError>{errors.form}</FieldError>}
           <div className="flex items-center justify-between">
             <ResendCodeButton cooldown={cooldown} send={resend} />
-            <Button variant="ghost" size="sm" onClick={() => setStep("address")}>{t.differentAddress}</Button>
+            <Button variant="ghost" size="sm" onClick={() => setStep("address")}>
+              {t.differentAddress}
+            </Button>
           </div>
         </div>
       )}
@@ -212,8 +226,12 @@ function ChangePasswordDialog({ open, onClose }: { open: boolean; onClose: () =>
         </Field>
         {errors.form && <FieldError>{errors.form}</FieldError>}
         <div className="flex justify-end gap-2">
-          <Button variant="ghost" onClick={onClose}>{t.cancel}</Button>
-          <Button type="submit" variant="primary" loading={busy}>{t.changePassword}</Button>
+          <Button variant="ghost" onClick={onClose}>
+            {t.cancel}
+          </Button>
+          <Button type="submit" variant="primary" loading={busy}>
+            {t.changePassword}
+          </Button>
         </div>
       </form>
     </Dialog>
@@ -252,13 +270,23 @@ export function DevicesSection() {
     });
   return (
     <section className="flex flex-col gap-2">
-      <SectionLabel right={others.length > 0 ? <Button size="sm" variant="ghost" onClick={signOutOthers}>{t.everywhereElse}</Button> : undefined}>
+      <SectionLabel
+        right={
+          others.length > 0 ? (
+            <Button size="sm" variant="ghost" onClick={signOutOthers}>
+              {t.everywhereElse}
+            </Button>
+          ) : undefined
+        }
+      >
         {t.devices}
       </SectionLabel>
       <p className="text-[12px] text-fg-3">{t.devicesBody}</p>
       <Surface>
         {devices.isError ? (
-          <p role="alert" className="px-4 py-3 text-[12.5px] text-danger">{featureErrorText(devices.error)}</p>
+          <p role="alert" className="px-4 py-3 text-[12.5px] text-danger">
+            {featureErrorText(devices.error)}
+          </p>
         ) : devices.data === undefined ? (
           <div className="skeleton m-3 h-8 rounded-lg" />
         ) : (
@@ -277,7 +305,9 @@ export function DevicesSection() {
                 body={device.current ? t.activeNow : deviceLastUsedText(device.last_used_at, Date.now())}
               >
                 {!device.current && (
-                  <Button size="sm" variant="ghost" onClick={() => void signOutOne(device)}>{t.signOut}</Button>
+                  <Button size="sm" variant="ghost" onClick={() => void signOutOne(device)}>
+                    {t.signOut}
+                  </Button>
                 )}
               </Row>
             );
@@ -347,13 +377,19 @@ function DeleteAccountSection() {
   return (
     <Surface>
       <Row title={t.deleteTitle} body={t.deleteBody}>
-        <Button size="sm" variant="danger" onClick={() => setOpen(true)}>{t.deleteTitle}</Button>
+        <Button size="sm" variant="danger" onClick={() => setOpen(true)}>
+          {t.deleteTitle}
+        </Button>
       </Row>
       <Dialog open={open} onClose={() => setOpen(false)} title={t.deleteAsk} width={440}>
         <form noValidate onSubmit={submit} className="flex flex-col gap-4">
           <div className="text-[12.5px] text-fg-2">
             <p>{t.deleteIntro}</p>
-            <ul className="mt-2 list-disc pl-5">{t.deleteItems.map((item) => <li key={item}>{item}</li>)}</ul>
+            <ul className="mt-2 list-disc pl-5">
+              {t.deleteItems.map((item) => (
+                <li key={item}>{item}</li>
+              ))}
+            </ul>
             <p className="mt-2">{t.deleteOutro}</p>
           </div>
           <Field label={t.currentPassword} error={errors.password}>
@@ -363,7 +399,9 @@ function DeleteAccountSection() {
             <TextInput placeholder={t.confirmWord} value={word} onChange={(e) => setWord(e.target.value)} />
           </Field>
           {errors.form && <FieldError>{errors.form}</FieldError>}
-          <Button type="submit" variant="danger" disabled={!ready} loading={busy} className="self-end">{t.deleteButton}</Button>
+          <Button type="submit" variant="danger" disabled={!ready} loading={busy} className="self-end">
+            {t.deleteButton}
+          </Button>
         </form>
       </Dialog>
     </Surface>
@@ -374,9 +412,7 @@ function LiveUpdatesRow() {
   const status = useLiveStatusStore();
   const word = liveStatusWord(status);
   const body =
-    word === "live"
-      ? liveTexts.live + (status.lastEventAt ? liveTexts.lastUpdate(new Date(status.lastEventAt).toLocaleTimeString()) : "")
-      : liveTexts[word];
+    word === "live" ? liveTexts.live + (status.lastEventAt ? liveTexts.lastUpdate(new Date(status.lastEventAt).toLocaleTimeString()) : "") : liveTexts[word];
   return (
     <Row title={t.liveUpdates} body={body}>
       <span className="rounded-full bg-track px-2 py-0.5 text-[11px] text-fg-2">{liveTexts.badges[word]}</span>
@@ -420,18 +456,32 @@ export function AccountSection() {
           </Surface>
           <ProfileNameField user={user} />
           <Surface>
-            <Row title={t.email} body={<>{user.email}{!user.email_verified_at && <span className="ml-2 text-amber">{t.notConfirmed}</span>}</>}>
-              <Button size="sm" onClick={() => setDialog("email")}>{t.change}</Button>
+            <Row
+              title={t.email}
+              body={
+                <>
+                  {user.email}
+                  {!user.email_verified_at && <span className="ml-2 text-amber">{t.notConfirmed}</span>}
+                </>
+              }
+            >
+              <Button size="sm" onClick={() => setDialog("email")}>
+                {t.change}
+              </Button>
             </Row>
             <Row title={t.password} body={t.passwordNote}>
-              <Button size="sm" onClick={() => setDialog("password")}>{t.changePassword}</Button>
+              <Button size="sm" onClick={() => setDialog("password")}>
+                {t.changePassword}
+              </Button>
             </Row>
             <LiveUpdatesRow />
           </Surface>
           <Field label={t.hubUrl} hint={t.hubHint}>
             <div className="flex flex-wrap gap-2">
               <TextInput className="min-w-48 flex-1" value={typedHub} spellCheck={false} onChange={(e) => setTypedHub(e.target.value)} />
-              <Button disabled={!canSwitchHub(typedHub, hubUrl)} onClick={() => switchHub(typedHub)}>{t.switchHub}</Button>
+              <Button disabled={!canSwitchHub(typedHub, hubUrl)} onClick={() => switchHub(typedHub)}>
+                {t.switchHub}
+              </Button>
             </div>
           </Field>
         </section>

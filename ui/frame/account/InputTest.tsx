@@ -4,9 +4,7 @@ import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } f
 import { Button, SectionLabel, Surface, classNames } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { macOr } from "../../core/platform.ts";
-import {
-  describeTarget, eventLabel, pressLine, pushLabel, record, recordedLine, type Point, type Press, type Recorded,
-} from "./inputTest.ts";
+import { describeTarget, eventLabel, pressLine, pushLabel, record, recordedLine, type Point, type Press, type Recorded } from "./inputTest.ts";
 
 export const inputTestTexts = {
   title: "Input test",
@@ -30,12 +28,39 @@ export const inputTestTexts = {
 
 const t = inputTestTexts;
 const boxEvents = [
-  "pointerdown", "pointermove", "pointerup", "pointercancel", "touchstart", "touchmove", "touchend", "touchcancel",
-  "mousedown", "mousemove", "mouseup", "click", "contextmenu", "wheel", "gesturestart", "gesturechange", "gestureend", "dragstart",
+  "pointerdown",
+  "pointermove",
+  "pointerup",
+  "pointercancel",
+  "touchstart",
+  "touchmove",
+  "touchend",
+  "touchcancel",
+  "mousedown",
+  "mousemove",
+  "mouseup",
+  "click",
+  "contextmenu",
+  "wheel",
+  "gesturestart",
+  "gesturechange",
+  "gestureend",
+  "dragstart",
 ];
 const recordEvents = [
-  "pointerdown", "pointermove", "pointerup", "pointercancel", "mousedown", "mousemove", "mouseup", "click", "contextmenu",
-  "wheel", "dragstart", "selectstart", "gesturestart",
+  "pointerdown",
+  "pointermove",
+  "pointerup",
+  "pointercancel",
+  "mousedown",
+  "mousemove",
+  "mouseup",
+  "click",
+  "contextmenu",
+  "wheel",
+  "dragstart",
+  "selectstart",
+  "gesturestart",
 ];
 const recordMs = 30_000;
 
@@ -164,7 +189,13 @@ export function InputTest() {
     `sequence: ${sequence.length > 0 ? sequence.join(" → ") : "nothing yet"}`,
     `box: ${box.current?.clientWidth ?? 0}×${box.current?.clientHeight ?? 0}, window: ${window.innerWidth}×${window.innerHeight}, pixel ratio ${window.devicePixelRatio}`,
     ...presses.map(pressLine),
-    `counts: ${Object.keys(counts).length > 0 ? Object.entries(counts).map(([k, v]) => `${k} ${v}`).join(", ") : "none"}`,
+    `counts: ${
+      Object.keys(counts).length > 0
+        ? Object.entries(counts)
+            .map(([k, v]) => `${k} ${v}`)
+            .join(", ")
+        : "none"
+    }`,
     `small boxes: ${t.small.map((name, i) => `${name} ${small[i]}`).join(", ")}`,
     ...(recordingLines.length > 0 ? ["recorded everywhere:", ...recordingLines.map(recordedLine)] : []),
   ].join("\n");

@@ -67,8 +67,7 @@ export function ResetPasswordForm({ hubUrl, ownServer, initialEmail, onBack }: R
     }
   };
 
-  const sendFailureText = (error: unknown): string =>
-    isHubUnreachable(error) ? signInTexts.hubUnreachable(hubUrl) : featureErrorText(error);
+  const sendFailureText = (error: unknown): string => (isHubUnreachable(error) ? signInTexts.hubUnreachable(hubUrl) : featureErrorText(error));
 
   const submit = async (codeValue: string = code) => {
     if (busy) return;

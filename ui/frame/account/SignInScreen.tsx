@@ -176,12 +176,7 @@ export function SignInScreen() {
           <p className="text-[13px] text-fg-2">{t.tagline}</p>
         </div>
         {reset ? (
-          <ResetPasswordForm
-            hubUrl={reset.hubUrl}
-            ownServer={hubShown}
-            initialEmail={values.email}
-            onBack={() => setReset(null)}
-          />
+          <ResetPasswordForm hubUrl={reset.hubUrl} ownServer={hubShown} initialEmail={values.email} onBack={() => setReset(null)} />
         ) : (
           <form noValidate onSubmit={submit} className="flex flex-col gap-4">
             {registration === "closed" ? (

@@ -29,8 +29,7 @@ export function VerifyCodeForm({ cooldown, onDone }: { cooldown: Cooldown; onDon
       showToast("success", codeTexts.confirmed);
       onDone?.();
     } catch (failure) {
-      const text =
-        failure instanceof HubError && failure.status === 422 ? (failure.field("code") ?? failure.message) : featureErrorText(failure);
+      const text = failure instanceof HubError && failure.status === 422 ? (failure.field("code") ?? failure.message) : featureErrorText(failure);
       setError(text);
       setCode("");
       setAttempt((n) => n + 1);

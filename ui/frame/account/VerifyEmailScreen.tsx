@@ -48,7 +48,10 @@ export function VerifyEmailBanner() {
   const user = me.data;
   if (!user || user.email_verified_at) return null;
   return (
-    <div role="status" className="flex items-center gap-3 border-b border-line bg-[color-mix(in_srgb,var(--vt-amber)_10%,transparent)] px-4 py-2 text-[12.5px] text-fg">
+    <div
+      role="status"
+      className="flex items-center gap-3 border-b border-line bg-[color-mix(in_srgb,var(--vt-amber)_10%,transparent)] px-4 py-2 text-[12.5px] text-fg"
+    >
       <span className="min-w-0 flex-1 truncate">{t.banner(user.email)}</span>
       <Button size="sm" variant="secondary" onClick={() => setOpen(true)}>
         {t.enterCode}

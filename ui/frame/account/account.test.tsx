@@ -45,8 +45,7 @@ beforeEach(() => {
         const next = emailAnswers.shift() ?? 204;
         if (typeof next === "function") next();
         if (next === 204) return new Response(null, { status: 204 });
-        if (next === 422)
-          return Response.json({ message: "Invalid.", errors: { current_password: ["That password is not right."] } }, { status: 422 });
+        if (next === 422) return Response.json({ message: "Invalid.", errors: { current_password: ["That password is not right."] } }, { status: 422 });
         return Response.json({ message: "Mail is down." }, { status: next as number });
       }
       return Response.json({ message: "Not found." }, { status: 404 });

@@ -49,8 +49,7 @@ export const accountTexts = {
   currentPassword: "Current password",
   sendCode: "Send code",
   cancel: "Cancel",
-  emailCodeIntro: (next: string, current: string) =>
-    `We sent a 6-digit code to ${next}. Enter it to finish; until then your email stays ${current}.`,
+  emailCodeIntro: (next: string, current: string) => `We sent a 6-digit code to ${next}. Enter it to finish; until then your email stays ${current}.`,
   emailChanged: (email: string) => `Your email is now ${email}.`,
   differentAddress: "Use a different address",
   passwordDialogBody: "You’ll stay signed in here. Your other devices will be signed out.",

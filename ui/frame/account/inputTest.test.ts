@@ -34,10 +34,7 @@ describe("the recording", () => {
     lines = record(lines, { ms: 20, event: "pointermove", buttons: 1, target: "window strip", at: at(2) });
     lines = record(lines, { ms: 30, event: "pointermove", buttons: 1, target: "window strip", at: at(9) });
     lines = record(lines, { ms: 40, event: "pointerup", buttons: 0, target: "window strip", at: at(9) });
-    expect(lines.map(recordedLine)).toEqual([
-      "+10ms pointermove on window strip at 1,5 ×3, ending at 9,5",
-      "+40ms pointerup on window strip at 9,5",
-    ]);
+    expect(lines.map(recordedLine)).toEqual(["+10ms pointermove on window strip at 1,5 ×3, ending at 9,5", "+40ms pointerup on window strip at 9,5"]);
   });
 
   it("names drag regions, buttons and cards", () => {

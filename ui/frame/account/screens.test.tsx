@@ -163,7 +163,10 @@ describe("SignInScreen", () => {
   it("puts the hub's field messages under their fields", async () => {
     answer = (call) =>
       call.url.endsWith("/auth/login")
-        ? Response.json({ message: "These credentials do not match our records.", errors: { email: ["These credentials do not match our records."] } }, { status: 422 })
+        ? Response.json(
+            { message: "These credentials do not match our records.", errors: { email: ["These credentials do not match our records."] } },
+            { status: 422 },
+          )
         : modeAnswer("open")(call);
     renderSignIn();
     await userEvent.type(screen.getByLabelText("Email"), "ada@example.com");
@@ -182,9 +185,7 @@ describe("SignInScreen", () => {
     await userEvent.type(screen.getByLabelText("Email"), "ada@example.com");
     await userEvent.type(screen.getByLabelText("Password"), "secret-pw");
     await userEvent.click(screen.getByRole("button", { name: "Sign in" }));
-    expect(
-      await screen.findByText("Can’t reach a hub at http://127.0.0.1:8000. Check the URL and that the hub is running."),
-    ).toBeInTheDocument();
+    expect(await screen.findByText("Can’t reach a hub at http://127.0.0.1:8000. Check the URL and that the hub is running.")).toBeInTheDocument();
   });
 });
 
@@ -207,7 +208,10 @@ describe("resetting a password", () => {
     paste(boxes()[0], "123456");
     await waitFor(() => expect(useAuthStore.getState().token).toBe("t-9"));
     expect(calls.find((c) => c.url.endsWith("/auth/reset"))!.body).toEqual({
-      email: "ada@example.com", code: "123456", password: "brand-new-pw", device_name: "Vantle Desktop (Linux)",
+      email: "ada@example.com",
+      code: "123456",
+      password: "brand-new-pw",
+      device_name: "Vantle Desktop (Linux)",
     });
   });
 
@@ -231,7 +235,11 @@ describe("resetting a password", () => {
     await userEvent.type(screen.getByLabelText("New password"), "-but-longer");
     await userEvent.click(screen.getByRole("button", { name: "Set password and sign in" }));
     expect(await screen.findByText("That code is wrong or has expired.")).toBeInTheDocument();
-    expect(boxes().map((b) => b.value).join("")).toBe("");
+    expect(
+      boxes()
+        .map((b) => b.value)
+        .join(""),
+    ).toBe("");
     expect(useAuthStore.getState().token).toBeNull();
   });
 });
@@ -313,15 +321,18 @@ function Code({ onComplete }: { onComplete: (code: string) => void }) {
 }
 
 const boxes = () => Array.from({ length: 6 }, (_, i) => screen.getByLabelText(`Digit ${i + 1} of 6`) as HTMLInputElement);
-const paste = (box: HTMLElement, text: string) =>
-  fireEvent.paste(box, { clipboardData: { getData: () => text } });
+const paste = (box: HTMLElement, text: string) => fireEvent.paste(box, { clipboardData: { getData: () => text } });
 
 describe("CodeInput", () => {
   it("completes at once when six digits with spaces are pasted into the first box", () => {
     const complete = vi.fn();
     render(<Code onComplete={complete} />);
     paste(boxes()[0], "12 34 56");
-    expect(boxes().map((b) => b.value).join("")).toBe("123456");
+    expect(
+      boxes()
+        .map((b) => b.value)
+        .join(""),
+    ).toBe("123456");
     expect(complete).toHaveBeenCalledExactlyOnceWith("123456");
   });
 

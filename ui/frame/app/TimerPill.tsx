@@ -34,7 +34,7 @@ export function TimerPill() {
   if (!view) return null;
   const color = toneColor[view.tone];
   const board = session?.board_id ? boards?.find((b) => b.id === session.board_id && String(b.connection_id) === String(session.connection_id)) : undefined;
-  const elsewhere = board && !boardInSpace(board, space) ? board.shared?.workspace_name ?? "Personal" : null;
+  const elsewhere = board && !boardInSpace(board, space) ? (board.shared?.workspace_name ?? "Personal") : null;
   const title = view.title ?? session?.task_title ?? session?.description ?? null;
   const miniLabel = miniKeys ? `${pillTexts.openMini} (${formatCombo(miniKeys)})` : pillTexts.openMini;
   const pill = (
@@ -50,16 +50,7 @@ export function TimerPill() {
     >
       <svg width="24" height="24" viewBox="0 0 24 24" aria-hidden className="shrink-0 -rotate-90">
         <circle cx="12" cy="12" r="9" fill="none" stroke="var(--vt-track)" strokeWidth="3" />
-        <circle
-          cx="12"
-          cy="12"
-          r="9"
-          fill="none"
-          stroke={color}
-          strokeWidth="3"
-          strokeLinecap="round"
-          strokeDasharray={`${ringDash(view.progress)} 56.5`}
-        />
+        <circle cx="12" cy="12" r="9" fill="none" stroke={color} strokeWidth="3" strokeLinecap="round" strokeDasharray={`${ringDash(view.progress)} 56.5`} />
       </svg>
       <span className="flex min-w-0 flex-1 flex-col">
         <span className="tnum text-[13px] font-medium" style={{ color }}>

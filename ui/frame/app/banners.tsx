@@ -17,7 +17,10 @@ export function HubUnreachableBanner() {
   const qc = useQueryClient();
   if (!(me.error instanceof TypeError) && !isHubUnreachable(me.error)) return null;
   return (
-    <div role="alert" className="flex items-center gap-3 border-b border-line bg-[color-mix(in_srgb,var(--vt-coral)_10%,transparent)] px-4 py-2 text-[12.5px] text-fg">
+    <div
+      role="alert"
+      className="flex items-center gap-3 border-b border-line bg-[color-mix(in_srgb,var(--vt-coral)_10%,transparent)] px-4 py-2 text-[12.5px] text-fg"
+    >
       <WifiOff size={14} aria-hidden className="shrink-0 text-coral" />
       <span className="min-w-0 flex-1">{hubUnreachableText(hubUrl)}</span>
       <Button size="sm" onClick={() => void qc.refetchQueries({ queryKey: queryKeys.me })}>

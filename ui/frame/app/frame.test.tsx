@@ -200,8 +200,17 @@ describe("MainLayout", () => {
 describe("the Focus entry's dot", () => {
   const started = Date.parse("2026-03-10T12:00:00Z");
   const running = {
-    id: 1, mode: "open", work_minutes: null, rhythm: null, events: [{ type: "start", at: started }], status: "running",
-    task_title: "Write the brief", connection_id: "1", board_id: "b1", private: false, started_at: started,
+    id: 1,
+    mode: "open",
+    work_minutes: null,
+    rhythm: null,
+    events: [{ type: "start", at: started }],
+    status: "running",
+    task_title: "Write the brief",
+    connection_id: "1",
+    board_id: "b1",
+    private: false,
+    started_at: started,
   };
   afterEach(() => navLinks.set({ useRequestsWaiting: null }));
 
@@ -245,8 +254,17 @@ describe("the Focus entry's dot", () => {
 describe("TimerPill", () => {
   const started = Date.parse("2026-03-10T12:00:00Z");
   const running = {
-    id: 1, mode: "pomodoro", work_minutes: 25, rhythm: null, events: [{ type: "start", at: started }], status: "running",
-    task_title: "Write the brief", connection_id: "1", board_id: "b1", private: false, started_at: started,
+    id: 1,
+    mode: "pomodoro",
+    work_minutes: 25,
+    rhythm: null,
+    events: [{ type: "start", at: started }],
+    status: "running",
+    task_title: "Write the brief",
+    connection_id: "1",
+    board_id: "b1",
+    private: false,
+    started_at: started,
   };
 
   it.each([
@@ -274,8 +292,17 @@ describe("TimerPill", () => {
 describe("TimerPill ticking", () => {
   const started = Date.parse("2026-03-10T12:00:00Z");
   const running = {
-    id: 1, mode: "pomodoro", work_minutes: 25, rhythm: null, events: [{ type: "start", at: started }], status: "running",
-    task_title: "Write the brief", connection_id: "1", board_id: "b1", private: false, started_at: started,
+    id: 1,
+    mode: "pomodoro",
+    work_minutes: 25,
+    rhythm: null,
+    events: [{ type: "start", at: started }],
+    status: "running",
+    task_title: "Write the brief",
+    connection_id: "1",
+    board_id: "b1",
+    private: false,
+    started_at: started,
   };
   const setHidden = (hidden: boolean) => {
     if (hidden) Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
@@ -308,20 +335,36 @@ describe("TimerPill texts by phase", () => {
   const at = Date.parse("2026-03-10T12:00:00Z");
   const min = 60_000;
   const rhythm = {
-    work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0,
+    work_minutes: 25,
+    short_break_minutes: 5,
+    long_break_minutes: 15,
+    long_break_every: 4,
+    flow_break_ratio: 0,
     changeover: "manual",
   };
   const session = (mode: string, events: { type: string; at: number }[], withRhythm = false) => ({
-    id: 1, mode, work_minutes: 25, rhythm: withRhythm ? rhythm : null, events, status: "running",
-    task_title: "Write the brief", connection_id: "1", board_id: "b1", private: false, started_at: at,
+    id: 1,
+    mode,
+    work_minutes: 25,
+    rhythm: withRhythm ? rhythm : null,
+    events,
+    status: "running",
+    task_title: "Write the brief",
+    connection_id: "1",
+    board_id: "b1",
+    private: false,
+    started_at: at,
   });
   const start = { type: "start", at };
   // The block's 25 minutes end at 12:25; a break is taken at once.
   const onBreak = [start, { type: "break", at: at + 25 * min }];
   // Block 1 ran 3 minutes over before its break; block 2 is now 1 minute over.
   const secondBlockOver = [
-    start, { type: "overtime", at: at + 25 * min }, { type: "break", at: at + 28 * min },
-    { type: "focus", at: at + 33 * min }, { type: "overtime", at: at + 58 * min },
+    start,
+    { type: "overtime", at: at + 25 * min },
+    { type: "break", at: at + 28 * min },
+    { type: "focus", at: at + 33 * min },
+    { type: "overtime", at: at + 58 * min },
   ];
 
   // [name, session, standalone break, minutes after 12:00, text, second line, colour, ring dash]
@@ -330,14 +373,17 @@ describe("TimerPill texts by phase", () => {
     ["focus in open mode counts up", session("open", [start]), null, 1, "↑ 01:00", "Write the brief", "focus", 0.94],
     ["focus of an allotment counts down", session("allotted", [start]), null, 5, "20:00", "Write the brief", "focus", 11.3],
     [
-      "paused counts from the pause", session("pomodoro", [start, { type: "pause", at: at + 5 * min }]), null, 7,
-      "Paused 02:00", "Write the brief", "coral", 11.3,
+      "paused counts from the pause",
+      session("pomodoro", [start, { type: "pause", at: at + 5 * min }]),
+      null,
+      7,
+      "Paused 02:00",
+      "Write the brief",
+      "coral",
+      11.3,
     ],
     ["the bell", session("pomodoro", [start]), null, 26, "Block complete", "Write the brief", "focus", 56.5],
-    [
-      "overtime", session("pomodoro", [start, { type: "overtime", at: at + 25 * min }]), null, 27,
-      "+02:00", "Write the brief", "flow", 56.5,
-    ],
+    ["overtime", session("pomodoro", [start, { type: "overtime", at: at + 25 * min }]), null, 27, "+02:00", "Write the brief", "flow", 56.5],
     ["overtime of an allotment", session("allotted", [start]), null, 27, "+02:00 over", "Write the brief", "amber", 56.5],
     ["overtime in a rhythm is the block's own", session("pomodoro", secondBlockOver, true), null, 59, "+01:00", "Write the brief", "flow", 56.5],
     ["a break counts down", session("pomodoro", onBreak, true), null, 27, "☕ 03:00", "Write the brief", "break", 33.9],

@@ -9,5 +9,8 @@ import { registerAppMount, registerScreen } from "../../core/app/screens.tsx";
 registerWindowRoot("main", App);
 
 // The settings screen's module loads the first time its route shows, so no other window loads it.
-registerScreen("settings", lazy(() => import("../settings/SettingsScreen.tsx").then((m) => ({ default: m.SettingsScreen }))));
+registerScreen(
+  "settings",
+  lazy(() => import("../settings/SettingsScreen.tsx").then((m) => ({ default: m.SettingsScreen }))),
+);
 registerAppMount("signedIn", BoardChooser);

@@ -47,7 +47,10 @@ export function useLastBoard(): void {
       first.current = false;
       return;
     }
-    if (boardKey !== null) getHub().updateSettings({ last_board: boardKey }).catch(() => {});
+    if (boardKey !== null)
+      getHub()
+        .updateSettings({ last_board: boardKey })
+        .catch(() => {});
   }, [boardKey]);
 }
 

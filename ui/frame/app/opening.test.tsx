@@ -46,7 +46,7 @@ describe("the markup before the script", () => {
   describe("with the main window's areas loaded", () => {
     // Loading every area is most of the time here, and a loaded machine can take a while over it:
     // it gets a wait of its own, apart from the test's.
-    let boot: typeof import("../entry/all.ts")["boot"];
+    let boot: (typeof import("../entry/all.ts"))["boot"];
     beforeAll(async () => {
       ({ boot } = await import("../entry/all.ts"));
     }, 120_000);

@@ -55,7 +55,10 @@ describe("the timer pill", () => {
     ["open mode counts up", session([{ type: "start", at: start }], "open"), start + 65_000, "↑ 01:05", "focus"],
     [
       "a pause counts from its start",
-      session([{ type: "start", at: start }, { type: "pause", at: start + 60_000 }]),
+      session([
+        { type: "start", at: start },
+        { type: "pause", at: start + 60_000 },
+      ]),
       start + 120_000,
       "Paused 01:00",
       "coral",
@@ -67,7 +70,10 @@ describe("the timer pill", () => {
   });
 
   it("marks a pause of five minutes as long", () => {
-    const paused = session([{ type: "start", at: start }, { type: "pause", at: start + 1000 }]);
+    const paused = session([
+      { type: "start", at: start },
+      { type: "pause", at: start + 1000 },
+    ]);
     expect(pillView(paused, null, start + 1000 + 299_000)!.longPause).toBe(false);
     expect(pillView(paused, null, start + 1000 + 300_000)!.longPause).toBe(true);
   });

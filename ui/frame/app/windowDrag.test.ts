@@ -29,7 +29,7 @@ beforeEach(() => {
   moves = [];
   clock = 1000;
   wmAccepts = false;
-  document.body.innerHTML = '<header data-vantle-drag-region><button>Go</button><span>title</span></header><main>screen</main>';
+  document.body.innerHTML = "<header data-vantle-drag-region><button>Go</button><span>title</span></header><main>screen</main>";
   remove = installWindowDrag(window, mover(), true);
 });
 afterEach(() => remove());
@@ -46,7 +46,10 @@ describe("installWindowDrag", () => {
     clock += 30;
     pointer("pointermove", strip(), 15, 10);
     await flush();
-    expect(moves).toEqual([{ x: 120, y: 55 }, { x: 125, y: 55 }]);
+    expect(moves).toEqual([
+      { x: 120, y: 55 },
+      { x: 125, y: 55 },
+    ]);
   });
 
   it("ignores moves with a button held, moves under a pixel, and moves sooner than 24 ms after the last", async () => {

@@ -76,17 +76,20 @@ export function installWindowDrag(target: Window = window, mover: WindowMover = 
     if (Math.abs(dx) < 1 && Math.abs(dy) < 1) return;
     const next = { x: record.start.x + dx, y: record.start.y + dy };
     moving = true;
-    mover.moveTo(next).then(
-      () => {
-        if (drag === record) record.start = next;
-      },
-      () => {
-        if (drag === record) drag = null;
-      },
-    ).finally(() => {
-      moving = false;
-      lastMoveEnd = mover.now();
-    });
+    mover
+      .moveTo(next)
+      .then(
+        () => {
+          if (drag === record) record.start = next;
+        },
+        () => {
+          if (drag === record) drag = null;
+        },
+      )
+      .finally(() => {
+        moving = false;
+        lastMoveEnd = mover.now();
+      });
   };
 
   const end = () => {

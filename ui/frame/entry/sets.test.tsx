@@ -138,14 +138,15 @@ describe.each(sets)("%s", (_name, load) => {
     const saved: QueueItem[][] = [];
     const realHub = m.queue.queueDeps().hub;
     m.queue.queueDeps.set({
-      hub: () => ({
-        setQueue: async (items: QueueItem[]) => {
-          saved.push(items);
-          return items;
-        },
-        queueWithRun: async () => ({ items: [], run: null }),
-        setQueueRun: async () => null,
-      }) as never,
+      hub: () =>
+        ({
+          setQueue: async (items: QueueItem[]) => {
+            saved.push(items);
+            return items;
+          },
+          queueWithRun: async () => ({ items: [], run: null }),
+          setQueueRun: async () => null,
+        }) as never,
     });
     try {
       const card = item("q3");

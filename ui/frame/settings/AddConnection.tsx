@@ -123,7 +123,10 @@ export function AddConnection({ open, close }: { open: boolean; close: () => voi
     const token = { cancelled: false };
     wait.current = token;
     setWaiting(true);
-    const outcome = await waitForSignIn(() => getHub().signInStatus(p.key, ticket.ticket), () => token.cancelled);
+    const outcome = await waitForSignIn(
+      () => getHub().signInStatus(p.key, ticket.ticket),
+      () => token.cancelled,
+    );
     if (token.cancelled) return;
     wait.current = null;
     setWaiting(false);
@@ -216,17 +219,34 @@ export function AddConnection({ open, close }: { open: boolean; close: () => voi
           </Field>
           <motion.div animate={controls} className="flex flex-col gap-3">
             {provider.fields.map((f) => (
-              <CredentialField key={f.key} field={f} value={values[f.key] ?? ""} error={errors[f.key]} onChange={(v) => setValues((now) => ({ ...now, [f.key]: v }))} />
+              <CredentialField
+                key={f.key}
+                field={f}
+                value={values[f.key] ?? ""}
+                error={errors[f.key]}
+                onChange={(v) => setValues((now) => ({ ...now, [f.key]: v }))}
+              />
             ))}
           </motion.div>
           {provider.docs_url && safeLink(provider.docs_url) && (
-            <button type="button" className="self-start text-[12px] text-fg-3 underline hover:text-fg" onClick={() => void openExternal(safeLink(provider.docs_url)!).catch(() => {})}>
+            <button
+              type="button"
+              className="self-start text-[12px] text-fg-3 underline hover:text-fg"
+              onClick={() => void openExternal(safeLink(provider.docs_url)!).catch(() => {})}
+            >
               {C.whereToFind}
             </button>
           )}
           {formError && <FieldError>{formError}</FieldError>}
           <div className="flex items-center justify-end gap-2">
-            <Button onClick={() => { stopWait(); setProvider(null); }}>{C.backButton}</Button>
+            <Button
+              onClick={() => {
+                stopWait();
+                setProvider(null);
+              }}
+            >
+              {C.backButton}
+            </Button>
             <Button type="submit" variant="primary" loading={busy}>
               {C.testConnect}
             </Button>

@@ -76,7 +76,7 @@ export type BoardRowContext = Pick<RowContext, "ownName" | "makers" | "workspace
 
 function rowContext(board: Board, base: BoardRowContext): RowContext {
   const share = board.shared;
-  const sharedInto = share?.mine ? base.workspaces.find((w) => w.id === share.workspace_id) ?? null : null;
+  const sharedInto = share?.mine ? (base.workspaces.find((w) => w.id === share.workspace_id) ?? null) : null;
   return {
     ownName: base.ownName,
     makers: base.makers,
@@ -164,7 +164,10 @@ function RowMenu({ board, menu, providerName, ownName }: { board: Board; menu: (
                 title={tip}
                 disabled={disabled}
                 onClick={() => run(item)}
-                className={classNames("flex items-center gap-2 rounded-[8px] px-2 py-1.5 text-left text-[13px] text-fg hover:bg-raised", disabled && "opacity-40")}
+                className={classNames(
+                  "flex items-center gap-2 rounded-[8px] px-2 py-1.5 text-left text-[13px] text-fg hover:bg-raised",
+                  disabled && "opacity-40",
+                )}
               >
                 <span className="inline-flex w-4 justify-center">
                   {checked ? <Check size={13} /> : item.kind === "lengths" ? <Clock size={13} className={item.own ? "text-focus" : "text-fg-3"} /> : null}
@@ -195,16 +198,15 @@ export const BoardRow = memo(function BoardRow({
   const ctx = rowContext(board, context);
   const jobPreset = (board.job as { preset_name?: string | null } | null)?.preset_name;
   return (
-    <li className="flex items-center gap-3 border-t border-line px-3 py-2.5 [contain-intrinsic-size:auto_58px] [content-visibility:auto] has-[[aria-expanded=true]]:[content-visibility:visible] first:border-t-0" data-board={board.id}>
+    <li
+      className="flex items-center gap-3 border-t border-line px-3 py-2.5 [contain-intrinsic-size:auto_58px] [content-visibility:auto] has-[[aria-expanded=true]]:[content-visibility:visible] first:border-t-0"
+      data-board={board.id}
+    >
       <div className="min-w-0 flex-1">
         <div className="flex items-center gap-2 text-[13px] text-fg">
           <span className="truncate">{board.name}</span>
           {board.time_only && <settingsPieces.Slot name="notBilledBadge" />}
-          {board.job && (
-            <Tag title={jobPreset ? C.jobFrom(jobPreset) : C.jobFromPreset}>
-              {C.job}
-            </Tag>
-          )}
+          {board.job && <Tag title={jobPreset ? C.jobFrom(jobPreset) : C.jobFromPreset}>{C.job}</Tag>}
         </div>
         <div className="mt-0.5 truncate text-[12px] text-fg-3">
           {billingLine(board, ctx)}

@@ -111,10 +111,7 @@ export function BoardTimerLengths({ board, close }: { board: Board; close: () =>
       <p className="text-[12px] text-fg-3">{C.lengthsNote}</p>
       <div className="flex items-center justify-end gap-2">
         {hasAnyValue(stored) && (
-          <Button
-            variant="ghost"
-            onClick={() => void save({ work_minutes: "", short_break_minutes: "", long_break_minutes: "", long_break_every: "" })}
-          >
+          <Button variant="ghost" onClick={() => void save({ work_minutes: "", short_break_minutes: "", long_break_minutes: "", long_break_every: "" })}>
             {C.useMyDefaults}
           </Button>
         )}

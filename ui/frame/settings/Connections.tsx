@@ -46,7 +46,10 @@ export function useBoardRowContext(): BoardRowContext {
   return useMemo(() => {
     const all = workspaces ?? [];
     return {
-      ownName, workspaces: all, makers: all.filter((w) => w.can_make_boards !== false), current,
+      ownName,
+      workspaces: all,
+      makers: all.filter((w) => w.can_make_boards !== false),
+      current,
       settings: { work_minutes, short_break_minutes, long_break_minutes, long_break_every },
     };
   }, [ownName, workspaces, current, work_minutes, short_break_minutes, long_break_minutes, long_break_every]);
@@ -59,7 +62,14 @@ export function ConnectionsList() {
   const actions = useSettingsActions();
   const list = (connections.data ?? []).filter((c) => c.provider !== "native");
   return (
-    <SettingsBlock title={C.connections} right={<Button size="sm" variant="primary" onClick={actions.addConnection}>{C.addConnection}</Button>}>
+    <SettingsBlock
+      title={C.connections}
+      right={
+        <Button size="sm" variant="primary" onClick={actions.addConnection}>
+          {C.addConnection}
+        </Button>
+      }
+    >
       {connections.isPending ? (
         <div className="flex flex-col gap-2" aria-busy>
           <div className="h-12 animate-pulse rounded-[12px] bg-raised" />
@@ -68,7 +78,9 @@ export function ConnectionsList() {
       ) : connections.isError ? (
         <div className="flex items-center gap-3 text-[13px] text-danger">
           {errorText(connections.error)}
-          <Button size="sm" onClick={() => void connections.refetch()}>Retry</Button>
+          <Button size="sm" onClick={() => void connections.refetch()}>
+            Retry
+          </Button>
         </div>
       ) : list.length === 0 ? (
         <EmptyState title={C.noConnections} body={C.noConnectionsBody} />
@@ -261,13 +273,16 @@ export function ConnectionDetail({ connectionId }: { connectionId: string }) {
     });
 
   const counts = shownBoardCounts(all.data, connection.id);
-  const emptyText =
-    connection.status === "error" ? C.unavailable : counts && counts.total > 0 && counts.shown === 0 ? C.allHidden : C.noBoards;
+  const emptyText = connection.status === "error" ? C.unavailable : counts && counts.total > 0 && counts.shown === 0 ? C.allHidden : C.noBoards;
 
   return (
     <div className="flex flex-col gap-6">
       <div className="flex flex-col gap-3">
-        <button type="button" className="inline-flex items-center self-start text-[12px] text-fg-3 hover:text-fg" onClick={() => openSettingsSection("connections", null)}>
+        <button
+          type="button"
+          className="inline-flex items-center self-start text-[12px] text-fg-3 hover:text-fg"
+          onClick={() => openSettingsSection("connections", null)}
+        >
           <ChevronLeft size={13} aria-hidden />
           {C.back}
         </button>
@@ -341,13 +356,23 @@ export function SpaceBoardsSection({ workspace }: { workspace: Workspace }) {
   return (
     <SettingsBlock
       title={C.boards}
-      right={mayMake ? <Button size="sm" variant="primary" onClick={() => actions.newBoard("blank", native?.id ?? null)}>{C.newBoard}</Button> : undefined}
+      right={
+        mayMake ? (
+          <Button size="sm" variant="primary" onClick={() => actions.newBoard("blank", native?.id ?? null)}>
+            {C.newBoard}
+          </Button>
+        ) : undefined
+      }
     >
       <p className="text-[12px] text-fg-3">{C.spaceBoardsBody(workspace.name)}</p>
       {inSpace.length === 0 ? (
         <EmptyState
           title={C.noSpaceBoards}
-          body={mayMake ? C.noSpaceBoardsMaker(workspace.name) : `${C.noSpaceBoardsRole(workspace.name)} ${boardSharingRules[workspace.board_makers]?.hint ?? ""}`.trim()}
+          body={
+            mayMake
+              ? C.noSpaceBoardsMaker(workspace.name)
+              : `${C.noSpaceBoardsRole(workspace.name)} ${boardSharingRules[workspace.board_makers]?.hint ?? ""}`.trim()
+          }
         />
       ) : (
         [...groups.entries()].map(([connectionId, list]) => {

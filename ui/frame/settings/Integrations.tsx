@@ -45,7 +45,10 @@ function CodeBox({ value }: { value: string }) {
 /** A token or signing secret, shown once: it lives only in this component's memory. */
 export function SecretOnce({ label, value, onDone }: { label: string; value: string; onDone: () => void }) {
   return (
-    <div role="status" className="flex flex-col gap-2 rounded-[12px] border border-[color-mix(in_srgb,var(--vt-flow)_40%,transparent)] bg-[color-mix(in_srgb,var(--vt-flow)_8%,transparent)] p-3">
+    <div
+      role="status"
+      className="flex flex-col gap-2 rounded-[12px] border border-[color-mix(in_srgb,var(--vt-flow)_40%,transparent)] bg-[color-mix(in_srgb,var(--vt-flow)_8%,transparent)] p-3"
+    >
       <div className="text-[12px] font-medium text-fg">{label}</div>
       <div className="flex items-center gap-2">
         <CodeBox value={value} />
@@ -95,7 +98,11 @@ export function AssistantConnector() {
       </div>
       <p className="text-[12px] text-fg-3">
         {T.noCustomConnector}{" "}
-        <button type="button" className="text-fg-2 underline hover:text-fg" onClick={() => void openExternal(`${hubUrl.replace(/\/+$/, "")}/download/claude`).catch(() => {})}>
+        <button
+          type="button"
+          className="text-fg-2 underline hover:text-fg"
+          onClick={() => void openExternal(`${hubUrl.replace(/\/+$/, "")}/download/claude`).catch(() => {})}
+        >
           {T.downloadClaude}
         </button>
         {T.downloadTail}
@@ -106,7 +113,8 @@ export function AssistantConnector() {
             {apps.data!.map((app) => (
               <li key={app.id} className="flex items-center gap-3 border-t border-line px-3 py-2 text-[12.5px] first:border-t-0">
                 <span className="min-w-0 flex-1 truncate text-fg-2">
-                  <span className="font-medium text-fg">{app.name}</span> {T.signedIn} {accessText(app.access === "write")} {T.lastUsed} {lastUsedText(app.last_active_at as string | null)}
+                  <span className="font-medium text-fg">{app.name}</span> {T.signedIn} {accessText(app.access === "write")} {T.lastUsed}{" "}
+                  {lastUsedText(app.last_active_at as string | null)}
                 </span>
                 <Button size="sm" variant="danger" onClick={() => disconnect(app)}>
                   {T.disconnect}
@@ -194,8 +202,8 @@ export function PersonalKeys() {
             {keys.map((k) => (
               <li key={k.id} className="flex items-center gap-3 border-t border-line px-3 py-2 text-[12.5px] first:border-t-0">
                 <span className="min-w-0 flex-1 truncate text-fg-2">
-                  <span className="font-medium text-fg">{k.name}</span> <code className="font-mono">{k.prefix}…</code> {accessText(k.scopes.includes("write"))} {T.lastUsed}{" "}
-                  {lastUsedText(k.last_used_at)}
+                  <span className="font-medium text-fg">{k.name}</span> <code className="font-mono">{k.prefix}…</code> {accessText(k.scopes.includes("write"))}{" "}
+                  {T.lastUsed} {lastUsedText(k.last_used_at)}
                 </span>
                 <Button size="sm" variant="danger" onClick={() => revokeToken(qc, k, T.revokeKeyBody)}>
                   {T.revoke}
@@ -253,7 +261,14 @@ export function BoardTokenForm({ boards, onMade }: { boards: Board[]; onMade: ()
         }}
       >
         <div className="flex flex-wrap items-center gap-2">
-          <TextInput aria-label={T.keyName} className="min-w-48 flex-1" placeholder={T.tokenPlaceholder} maxLength={80} value={name} onChange={(e) => setName(e.target.value)} />
+          <TextInput
+            aria-label={T.keyName}
+            className="min-w-48 flex-1"
+            placeholder={T.tokenPlaceholder}
+            maxLength={80}
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+          />
           <select
             aria-label={T.board}
             value={boardId}
@@ -317,7 +332,13 @@ function AddWebhook({ token, onChange }: { token: ApiToken; onChange: () => void
           if (url.trim() !== "" && events.length > 0) void add();
         }}
       >
-        <TextInput aria-label="Webhook address" className="min-w-56 flex-1" placeholder={T.webhookPlaceholder} value={url} onChange={(e) => setUrl(e.target.value)} />
+        <TextInput
+          aria-label="Webhook address"
+          className="min-w-56 flex-1"
+          placeholder={T.webhookPlaceholder}
+          value={url}
+          onChange={(e) => setUrl(e.target.value)}
+        />
         {[
           ["task.completed", T.taskDone],
           ["time.logged", T.timeLogged],
@@ -351,8 +372,8 @@ export function BoardTokenCard({ token, onChange }: { token: ApiToken; onChange:
     <Surface className="flex flex-col gap-2 p-3">
       <div className="flex items-center gap-3">
         <div className="min-w-0 flex-1 text-[12.5px] text-fg-2">
-          <span className="font-medium text-fg">{token.name}</span> <code className="font-mono">{token.prefix}…</code> · {token.board?.name ?? T.everyBoard} · {scopeText(token.scopes)}{" "}
-          {T.lastUsed} {lastUsedText(token.last_used_at)}
+          <span className="font-medium text-fg">{token.name}</span> <code className="font-mono">{token.prefix}…</code> · {token.board?.name ?? T.everyBoard} ·{" "}
+          {scopeText(token.scopes)} {T.lastUsed} {lastUsedText(token.last_used_at)}
         </div>
         <Button size="sm" variant="danger" onClick={() => revokeToken(qc, token, T.revokeTokenBody)}>
           {T.revoke}
@@ -449,8 +470,8 @@ export function SpaceIntegrationsSection({ workspace }: { workspace: Workspace }
               {others.map((t) => (
                 <li key={t.id} className="flex items-center gap-3 border-t border-line px-3 py-2 text-[12.5px] first:border-t-0">
                   <span className="min-w-0 flex-1 truncate text-fg-2">
-                    <span className="font-medium text-fg">{t.name}</span> {t.kind === "personal" ? T.personalKeyOf : t.board?.name ?? T.everyBoard} {T.by} {t.made_by?.name ?? T.someone}{" "}
-                    {T.lastUsed} {lastUsedText(t.last_used_at)}
+                    <span className="font-medium text-fg">{t.name}</span> {t.kind === "personal" ? T.personalKeyOf : (t.board?.name ?? T.everyBoard)} {T.by}{" "}
+                    {t.made_by?.name ?? T.someone} {T.lastUsed} {lastUsedText(t.last_used_at)}
                     {t.webhooks.length > 0 && ` · ${T.webhookCount(t.webhooks.length)}`}
                   </span>
                   {t.kind !== "personal" && (

@@ -29,7 +29,11 @@ function NotificationRow({ notice, now }: { notice: Notification; now: number })
   return (
     <li className="border-t border-line first:border-t-0">
       {task ? (
-        <button type="button" className="w-full px-3 py-2 text-left hover:bg-raised" onClick={() => useUiStore.getState().showTask({ ...task, title: notice.title })}>
+        <button
+          type="button"
+          className="w-full px-3 py-2 text-left hover:bg-raised"
+          onClick={() => useUiStore.getState().showTask({ ...task, title: notice.title })}
+        >
           {body}
         </button>
       ) : (
@@ -85,7 +89,11 @@ export function NotificationsSection() {
           const title = known?.title ?? kind;
           return (
             <SettingRow key={kind} title={title} hint={known?.hint}>
-              <Switch label={title} checked={(prefs.data!.kinds as Record<string, boolean>)[kind] === true} onChange={(on) => void update({ kinds: { [kind]: on } })} />
+              <Switch
+                label={title}
+                checked={(prefs.data!.kinds as Record<string, boolean>)[kind] === true}
+                onChange={(on) => void update({ kinds: { [kind]: on } })}
+              />
             </SettingRow>
           );
         })}

@@ -103,7 +103,12 @@ export function SettingsContent() {
               onChange={(e) => openSettingsSection(e.target.value)}
               className="h-9 min-w-0 flex-1 rounded-[10px] border border-line bg-surface px-3 text-[13px] text-fg"
             >
-              {([[T.you, personal], [spaceTitle, ofSpace]] as const).map(([title, entries], group) => (
+              {(
+                [
+                  [T.you, personal],
+                  [spaceTitle, ofSpace],
+                ] as const
+              ).map(([title, entries], group) => (
                 <optgroup key={group} label={title}>
                   {entries.map((e) => (
                     <option key={e.id} value={e.id}>

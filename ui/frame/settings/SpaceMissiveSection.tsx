@@ -124,7 +124,12 @@ export function SpaceMissiveSection({ workspace }: { workspace: Workspace }) {
                       {T.makeTeam}
                     </Button>
                     {freeTeams.map((t) => (
-                      <Button key={t.id} size="sm" variant="ghost" onClick={() => void act(() => getHub().updateTeam(workspace.id, t.id, { missive_team_id: mt.id }))}>
+                      <Button
+                        key={t.id}
+                        size="sm"
+                        variant="ghost"
+                        onClick={() => void act(() => getHub().updateTeam(workspace.id, t.id, { missive_team_id: mt.id }))}
+                      >
                         {T.linkTo(t.name)}
                       </Button>
                     ))}

@@ -12,7 +12,16 @@ export { FocusBlocksSection } from "./FocusBlocksSection.tsx";
 export { AppearanceSection } from "./AppearanceSection.tsx";
 export { NumberSetting } from "./NumberSetting.tsx";
 export { InterruptionReasonsEditor } from "./InterruptionReasonsEditor.tsx";
-export { ConnectionsList, ConnectionDetail, ChooseBoardsButton, BoardsExplainer, PersonalBoardsSection, SpaceBoardsSection, ConnectionBoards, NewBoardButtons } from "./Connections.tsx";
+export {
+  ConnectionsList,
+  ConnectionDetail,
+  ChooseBoardsButton,
+  BoardsExplainer,
+  PersonalBoardsSection,
+  SpaceBoardsSection,
+  ConnectionBoards,
+  NewBoardButtons,
+} from "./Connections.tsx";
 export { BoardRow, confirmMoveToSpace, confirmTakeOutOfSpace, confirmAddToSpace, confirmTakeOutProviderBoard } from "./BoardRow.tsx";
 export { ConnectionBadge } from "./ConnectionBadge.tsx";
 export { AddConnection, CredentialField } from "./AddConnection.tsx";

@@ -116,8 +116,14 @@ export function quietChoice(quiet: { from: string; to: string } | null | undefin
  * The quiet-hours choices to offer: the two pairs and "Off", and a stored pair set elsewhere shown as
  * it is (so the control never says "Off" while quiet hours are in force).
  */
-export function quietOptions(quiet: { from: string; to: string } | null | undefined): { value: string; label: string; quiet: { from: string; to: string } | null }[] {
-  const options: { value: string; label: string; quiet: { from: string; to: string } | null }[] = quietChoices.map((c) => ({ value: c.value, label: c.label, quiet: c.quiet }));
+export function quietOptions(
+  quiet: { from: string; to: string } | null | undefined,
+): { value: string; label: string; quiet: { from: string; to: string } | null }[] {
+  const options: { value: string; label: string; quiet: { from: string; to: string } | null }[] = quietChoices.map((c) => ({
+    value: c.value,
+    label: c.label,
+    quiet: c.quiet,
+  }));
   if (quietChoice(quiet) === "stored" && quiet) options.push({ value: "stored", label: `${quiet.from}–${quiet.to}`, quiet });
   return options;
 }

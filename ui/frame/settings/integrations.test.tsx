@@ -50,7 +50,14 @@ const renderScreen = () =>
   );
 const toasts = () => useToastStore.getState().toasts.map((t) => [t.kind, t.message]);
 /** Everything the page keeps: local storage and every cache entry, as one text. */
-const kept = () => JSON.stringify({ storage: { ...localStorage }, cache: queryClient.getQueryCache().getAll().map((q) => q.state.data) });
+const kept = () =>
+  JSON.stringify({
+    storage: { ...localStorage },
+    cache: queryClient
+      .getQueryCache()
+      .getAll()
+      .map((q) => q.state.data),
+  });
 
 describe("Integrations", () => {
   it("shows the connector address without a double slash", () => {
@@ -87,7 +94,9 @@ describe("Integrations", () => {
     expect(await block.findByText("No tokens yet.")).toBeInTheDocument();
     fireEvent.change(block.getByRole("textbox", { name: "Name" }), { target: { value: "Shopify" } });
     await waitFor(() => expect(block.getByRole("option", { name: "Shop orders" })).toBeInTheDocument());
-    fireEvent.change(block.getByRole("combobox", { name: "Board" }), { target: { value: block.getByRole("option", { name: "Shop orders" }).getAttribute("value") } });
+    fireEvent.change(block.getByRole("combobox", { name: "Board" }), {
+      target: { value: block.getByRole("option", { name: "Shop orders" }).getAttribute("value") },
+    });
     fireEvent.click(block.getByRole("switch", { name: "Can also read the time logged on the board" }));
     fireEvent.click(block.getByRole("switch", { name: "Can also read your presets" }));
     fireEvent.click(block.getByRole("button", { name: "Make token" }));

@@ -266,7 +266,11 @@ describe("a connection's page", () => {
     fireEvent.click(screen.getByRole("button", { name: /Agency/ }));
     expect(await screen.findByText("2 of 3 shown")).toBeInTheDocument();
 
-    await fetch(`${running.url}/__test/connections/${made.id}/service`, { method: "PUT", headers: { "content-type": "application/json" }, body: JSON.stringify({ down: "Token revoked in ClickUp." }) });
+    await fetch(`${running.url}/__test/connections/${made.id}/service`, {
+      method: "PUT",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ down: "Token revoked in ClickUp." }),
+    });
     fireEvent.click(screen.getByRole("button", { name: "Test" }));
     await waitFor(() => expect(toasts()).toContainEqual(["error", "Token revoked in ClickUp."]));
     expect(await screen.findAllByText("Token revoked in ClickUp.")).not.toHaveLength(0);
@@ -346,4 +350,3 @@ describe("appearance", () => {
     expect(Object.keys(await storedSettings())).not.toContain("appSize");
   });
 });
-

@@ -71,8 +71,7 @@ export const settingsTexts = {
   min: "min",
   blocks: "blocks",
   flowUnit: "min worked per break min",
-  flowHint:
-    "When you ride the wave, you earn 1 minute of break for every N minutes worked (if that beats the normal break). 0 turns it off.",
+  flowHint: "When you ride the wave, you earn 1 minute of break for every N minutes worked (if that beats the normal break). 0 turns it off.",
   changeover: "Moving between blocks and breaks",
   changeoverHint: "How a pomodoro run carries on at the bell and after a break. Applies from the next run you start.",
 

@@ -58,10 +58,14 @@ export function SpaceSwitcher({ iconOnly = false }: { iconOnly?: boolean }) {
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
 
-  useDismiss(open, (reason) => {
-    setOpen(false);
-    if (reason === "escape") button.current?.focus();
-  }, [menu, button]);
+  useDismiss(
+    open,
+    (reason) => {
+      setOpen(false);
+      if (reason === "escape") button.current?.focus();
+    },
+    [menu, button],
+  );
 
   if (!ready) return iconOnly ? null : <div className="skeleton h-9 rounded-lg" />;
   if (!workspaces || workspaces.length === 0) {
@@ -107,10 +111,7 @@ export function SpaceSwitcher({ iconOnly = false }: { iconOnly?: boolean }) {
         title={iconOnly ? undefined : t.switchSpace}
         aria-label={iconOnly ? `Space: ${name}. ${t.switchSpace}` : undefined}
         onClick={() => setOpen((o) => !o)}
-        className={classNames(
-          "flex items-center gap-2 rounded-lg text-left hover:bg-raised",
-          iconOnly ? "h-10 px-2" : "w-full px-2 py-1.5",
-        )}
+        className={classNames("flex items-center gap-2 rounded-lg text-left hover:bg-raised", iconOnly ? "h-10 px-2" : "w-full px-2 py-1.5")}
       >
         <SpaceBadge workspace={current} />
         {!iconOnly && <span className="min-w-0 flex-1 truncate text-[13.5px] font-medium text-fg">{name}</span>}
@@ -127,15 +128,36 @@ export function SpaceSwitcher({ iconOnly = false }: { iconOnly?: boolean }) {
           {item(null, t.personal, null)}
           {workspaces.map((w) => item(w.id, w.name, w))}
           <div className="my-1 border-t border-line" />
-          <button type="button" role="menuitem" onClick={() => { setOpen(false); setDialog("new"); }} className="flex w-full items-center gap-2 rounded-lg px-2 py-1.5 text-[13px] text-fg-2 hover:bg-raised hover:text-fg">
+          <button
+            type="button"
+            role="menuitem"
+            onClick={() => {
+              setOpen(false);
+              setDialog("new");
+            }}
+            className="flex w-full items-center gap-2 rounded-lg px-2 py-1.5 text-[13px] text-fg-2 hover:bg-raised hover:text-fg"
+          >
             <Plus size={14} aria-hidden /> {t.newSpace}
           </button>
-          <button type="button" role="menuitem" onClick={() => { setOpen(false); setDialog("join"); }} className="flex w-full items-center gap-2 rounded-lg px-2 py-1.5 text-[13px] text-fg-2 hover:bg-raised hover:text-fg">
+          <button
+            type="button"
+            role="menuitem"
+            onClick={() => {
+              setOpen(false);
+              setDialog("join");
+            }}
+            className="flex w-full items-center gap-2 rounded-lg px-2 py-1.5 text-[13px] text-fg-2 hover:bg-raised hover:text-fg"
+          >
             <Ticket size={14} aria-hidden /> {t.joinSpace}
           </button>
         </div>
       )}
-      <Dialog open={dialog === "new"} onClose={() => setDialog(null)} title={forms?.createTitle ?? t.newSpaceTitle} description={forms?.createBody ?? t.newSpaceBody}>
+      <Dialog
+        open={dialog === "new"}
+        onClose={() => setDialog(null)}
+        title={forms?.createTitle ?? t.newSpaceTitle}
+        description={forms?.createBody ?? t.newSpaceBody}
+      >
         {forms ? <forms.create onDone={() => setDialog(null)} /> : <NewSpaceForm onDone={() => setDialog(null)} />}
       </Dialog>
       <Dialog open={dialog === "join"} onClose={() => setDialog(null)} title={forms?.joinTitle ?? t.joinTitle} description={forms?.joinBody ?? t.joinBody}>

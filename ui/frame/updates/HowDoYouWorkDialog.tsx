@@ -41,8 +41,7 @@ export function HowDoYouWorkDialog() {
   const [saving, setSaving] = useState(false);
   // Only the hub's answer since this mount counts, and only an explicit null asks: a hub that sends
   // no `blocks` at all never keeps the question coming back.
-  const open =
-    !answered && !verifying && me.isSuccess && me.dataUpdatedAt >= mountedAt.current && me.data?.settings?.blocks === null;
+  const open = !answered && !verifying && me.isSuccess && me.dataUpdatedAt >= mountedAt.current && me.data?.settings?.blocks === null;
 
   // Known before anything paints, so "What’s new" never shows for a moment under the question.
   const known = me.isSuccess && me.dataUpdatedAt >= mountedAt.current;

@@ -140,7 +140,10 @@ describe("WhatsNewDialog", () => {
 
 describe("HowDoYouWorkDialog", () => {
   const user = (blocks: boolean | null | undefined) => ({
-    id: 1, name: "Ada", email: "ada@example.com", email_verified_at: "2026-01-01",
+    id: 1,
+    name: "Ada",
+    email: "ada@example.com",
+    email_verified_at: "2026-01-01",
     settings: blocks === undefined ? {} : { blocks },
   });
   let meBlocks: boolean | null | undefined;

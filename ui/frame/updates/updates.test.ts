@@ -6,8 +6,15 @@ import type { UpdateInfo, UpdateProgress } from "../../core/bridge/plugins/updat
 import { aboutLine, progressShare } from "./model/about.ts";
 import { useUpdaterStatus, type UpdaterStatus } from "./store.ts";
 import {
-  checkEveryMs, checkForUpdates, firstCheckMs, recheckAfterMs, restartToUpdate, updateDeps,
-  startUpdateChecks, updateErrorText, type UpdaterPlugin,
+  checkEveryMs,
+  checkForUpdates,
+  firstCheckMs,
+  recheckAfterMs,
+  restartToUpdate,
+  updateDeps,
+  startUpdateChecks,
+  updateErrorText,
+  type UpdaterPlugin,
 } from "./updates.ts";
 import { resetAll } from "../../core/links/index.ts";
 
@@ -38,7 +45,10 @@ function fakeUpdater() {
 }
 
 const update = (version = "0.19.0", body: string | null = "Faster boards."): UpdateInfo => ({
-  version, currentVersion: "0.18.3", date: null, body,
+  version,
+  currentVersion: "0.18.3",
+  date: null,
+  body,
 });
 const state = () => useUpdaterStatus.getState();
 const flush = async () => {
@@ -137,7 +147,9 @@ describe("checkForUpdates", () => {
     fake.installs[0]!.reject("The update’s signature does not match Vantle’s key, so it was not installed.");
     await done;
     expect(state()).toMatchObject({
-      phase: "error", version: null, notes: null,
+      phase: "error",
+      version: null,
+      notes: null,
       error: "The update’s signature does not match Vantle’s key, so it was not installed.",
     });
     expect(fake.log).toContain("progress off");

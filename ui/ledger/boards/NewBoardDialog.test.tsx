@@ -44,24 +44,53 @@ afterEach(() => {
 });
 
 const step = (title: string, over: Partial<PresetStep> = {}): PresetStep => ({
-  key: title, title, description: null, mode: null, allotted_minutes: 10, section: null, per_area: false, bundle_id: null, billing: null, billing_rate: null, billing_amount: null, ...over,
+  key: title,
+  title,
+  description: null,
+  mode: null,
+  allotted_minutes: 10,
+  section: null,
+  per_area: false,
+  bundle_id: null,
+  billing: null,
+  billing_rate: null,
+  billing_amount: null,
+  ...over,
 });
 const preset: Preset = {
-  id: 7, name: "Repaint rooms", description: null, builtin: true, workspace_id: null, can_edit: false, jobs_count: 0, chained: true, time_only: false,
-  quote: 400, extras_need_ok: true, prices_hidden: false, has_areas: true, usual_areas: [{ name: "Kitchen", sections: ["Each room"] }],
+  id: 7,
+  name: "Repaint rooms",
+  description: null,
+  builtin: true,
+  workspace_id: null,
+  can_edit: false,
+  jobs_count: 0,
+  chained: true,
+  time_only: false,
+  quote: 400,
+  extras_need_ok: true,
+  prices_hidden: false,
+  has_areas: true,
+  usual_areas: [{ name: "Kitchen", sections: ["Each room"] }],
   steps: [step("Check in"), step("Paint", { section: "Each room", per_area: true })],
 };
 
 const open = (start: "blank" | "job" | "preset", given: Preset | null = null) =>
-  render(<QueryClientProvider client={queryClient}><NewBoardDialog open close={() => undefined} preset={given} start={start} connectionId={null} /></QueryClientProvider>);
+  render(
+    <QueryClientProvider client={queryClient}>
+      <NewBoardDialog open close={() => undefined} preset={given} start={start} connectionId={null} />
+    </QueryClientProvider>,
+  );
 const writes = () => calls.filter((c) => c.method !== "GET");
 const toasts = () => useToastStore.getState().toasts.map((t) => t.message);
 
 it("tries Make job again on the board it already made after a failure", async () => {
   let failJob = true;
   answer = (c) => {
-    if (c.method === "POST" && c.path === "/connections/1/boards") return { status: 201, body: { data: { connection_id: "1", id: "55", name: "Flat 2", job: null } } };
-    if (c.path === "/connections/1/boards/55/job") return failJob ? { status: 500, body: { message: "The hub had a problem." } } : { status: 201, body: { data: {} } };
+    if (c.method === "POST" && c.path === "/connections/1/boards")
+      return { status: 201, body: { data: { connection_id: "1", id: "55", name: "Flat 2", job: null } } };
+    if (c.path === "/connections/1/boards/55/job")
+      return failJob ? { status: 500, body: { message: "The hub had a problem." } } : { status: 201, body: { data: {} } };
     return { status: 200, body: { data: [] } };
   };
   open("job");
@@ -71,7 +100,11 @@ it("tries Make job again on the board it already made after a failure", async ()
   failJob = false;
   fireEvent.click(screen.getByRole("button", { name: "Create job" }));
   await waitFor(() => expect(toasts()).toContain("Job “Flat 2” is ready. Add its steps as cards; any can be an extra from the job summary."));
-  expect(writes().map((c) => `${c.method} ${c.path}`)).toEqual(["POST /connections/1/boards", "POST /connections/1/boards/55/job", "POST /connections/1/boards/55/job"]);
+  expect(writes().map((c) => `${c.method} ${c.path}`)).toEqual([
+    "POST /connections/1/boards",
+    "POST /connections/1/boards/55/job",
+    "POST /connections/1/boards/55/job",
+  ]);
 });
 
 describe("against the stand-in hub over HTTP", () => {
@@ -98,7 +131,13 @@ describe("against the stand-in hub over HTTP", () => {
   it("makes the job under the name typed last when Create job is tried again after a failure", async () => {
     // The first Make job fails; the board made before it was named "Flat 2".
     const native = (await api("GET", "/api/connections")).data.find((c: Connection) => c.provider === "native");
-    await api("POST", "/__test/faults", { method: "POST", path: `/api/connections/${native.id}/boards/*`, status: 500, body: { message: "The hub had a problem." }, times: 1 });
+    await api("POST", "/__test/faults", {
+      method: "POST",
+      path: `/api/connections/${native.id}/boards/*`,
+      status: 500,
+      body: { message: "The hub had a problem." },
+      times: 1,
+    });
     open("job");
     await waitFor(() => expect(queryClient.getQueryData(queryKeys.connections)).toBeTruthy());
     fireEvent.change(screen.getByLabelText("Job name"), { target: { value: "Flat 2" } });
@@ -128,7 +167,10 @@ it.each([
 });
 
 it("lays a preset job out for two areas typed on one line and counts its steps", async () => {
-  answer = (c) => (c.method === "POST" ? { status: 201, body: { data: { board: { connection_id: "1", id: "60", name: "12 High St", job: null } } } } : { status: 200, body: { data: [] } });
+  answer = (c) =>
+    c.method === "POST"
+      ? { status: 201, body: { data: { board: { connection_id: "1", id: "60", name: "12 High St", job: null } } } }
+      : { status: 200, body: { data: [] } };
   open("preset", preset);
   fireEvent.change(screen.getByLabelText("Job name"), { target: { value: "12 High St" } });
   fireEvent.change(screen.getByLabelText("Areas"), { target: { value: "Kitchen, Hall" } });
@@ -140,14 +182,34 @@ it("lays a preset job out for two areas typed on one line and counts its steps",
 });
 
 describe("a board on a service that makes boards in a location", () => {
-  const trello: Connection = { id: "4", name: "Studio Trello", provider: "trello", kinds: ["tasks"], status: "ok", last_error: null, board_creation: "workspace" };
+  const trello: Connection = {
+    id: "4",
+    name: "Studio Trello",
+    provider: "trello",
+    kinds: ["tasks"],
+    status: "ok",
+    last_error: null,
+    board_creation: "workspace",
+  };
   const pick = () => {
-    queryClient.setQueryData(queryKeys.connections, [{ id: "1", name: "Vantle", provider: "native", kinds: ["tasks"], status: "ok", last_error: null, board_creation: "direct" }, trello]);
-    queryClient.setQueryData(queryKeys.providers, [{ key: "trello", name: "Trello", description: "", docs_url: null, kinds: ["tasks"], oauth: false, fields: [] }]);
+    queryClient.setQueryData(queryKeys.connections, [
+      { id: "1", name: "Vantle", provider: "native", kinds: ["tasks"], status: "ok", last_error: null, board_creation: "direct" },
+      trello,
+    ]);
+    queryClient.setQueryData(queryKeys.providers, [
+      { key: "trello", name: "Trello", description: "", docs_url: null, kinds: ["tasks"], oauth: false, fields: [] },
+    ]);
   };
 
   it.each([
-    [[{ id: "w1", name: "Personal boards" }, { id: "w2", name: "Studio" }], null, "Choose a workspace."],
+    [
+      [
+        { id: "w1", name: "Personal boards" },
+        { id: "w2", name: "Studio" },
+      ],
+      null,
+      "Choose a workspace.",
+    ],
     [[{ id: "w1", name: "Personal boards" }], "w1", null],
   ])("with locations %j sends %s or refuses first", async (places, sent, refusal) => {
     pick();

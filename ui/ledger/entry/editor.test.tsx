@@ -14,20 +14,41 @@ import { resetAll } from "../../core/links/index.ts";
 const T = Date.UTC(2025, 6, 1, 8, 0);
 const rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "auto" as const };
 const entry = (over: Partial<Session> = {}): Session => ({
-  id: 5, connection_id: "1", board_id: "b", board_name: "Own time", task_id: "t", task_title: "Write", description: "Old note",
-  mode: "open", work_minutes: 25, rhythm: null, run_id: null, events: [], status: "tracked", private: false,
-  started_at: T, ended_at: T + 3_600_000, ...over,
+  id: 5,
+  connection_id: "1",
+  board_id: "b",
+  board_name: "Own time",
+  task_id: "t",
+  task_title: "Write",
+  description: "Old note",
+  mode: "open",
+  work_minutes: 25,
+  rhythm: null,
+  run_id: null,
+  events: [],
+  status: "tracked",
+  private: false,
+  started_at: T,
+  ended_at: T + 3_600_000,
+  ...over,
 });
 
 type Pending = { method: string; args: unknown[]; resolve: (v: unknown) => void; reject: (e: unknown) => void };
 let pending: Pending[];
 let closed: number;
-const hub = new Proxy({}, {
-  get: (_t, method: string) => (...args: unknown[]) => new Promise((resolve, reject) => pending.push({ method, args, resolve, reject })),
-}) as LedgerHub;
-const flush = () => act(async () => {
-  for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
-});
+const hub = new Proxy(
+  {},
+  {
+    get:
+      (_t, method: string) =>
+      (...args: unknown[]) =>
+        new Promise((resolve, reject) => pending.push({ method, args, resolve, reject })),
+  },
+) as LedgerHub;
+const flush = () =>
+  act(async () => {
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+  });
 const take = async (method: string) => {
   await flush();
   const i = pending.findIndex((p) => p.method === method);

@@ -9,7 +9,16 @@ import { getHub } from "../../core/hub/index.ts";
 import type { Board, CardBilling, Task } from "../../core/hub/records.ts";
 import { Button, Chip, TextInput, classNames, useDismiss } from "../../core/kit/index.ts";
 import { showToast } from "../../core/toast/store.ts";
-import { approvalAnswer, approvalPatch, approvalRecordedBy, extraAnswerPatch, extraState, formatMoney, needsApproval, type ApprovalAnswer } from "../model/billing.ts";
+import {
+  approvalAnswer,
+  approvalPatch,
+  approvalRecordedBy,
+  extraAnswerPatch,
+  extraState,
+  formatMoney,
+  needsApproval,
+  type ApprovalAnswer,
+} from "../model/billing.ts";
 import { approvalLabels, type ApprovalState } from "../model/texts.ts";
 import { readPrice, setCardBilling } from "./flow.ts";
 import { answerSentence, approvalHelp, jobTexts } from "./texts.ts";
@@ -17,15 +26,16 @@ import { SwitchRow } from "./SwitchRow.tsx";
 
 const isExtra = (b: CardBilling | null | undefined): b is CardBilling => !!b && (b.kind === "hourly" || b.kind === "fixed");
 
-const stateColour = (state: ApprovalState | null) =>
-  state === "not_agreed" ? "text-amber" : state === "agreed" ? "text-flow" : "text-fg-2";
+const stateColour = (state: ApprovalState | null) => (state === "not_agreed" ? "text-amber" : state === "agreed" ? "text-flow" : "text-fg-2");
 
 /** The chip's text: how the card bills, then " · Invoiced" or its answer. */
 export function billingChipText(billing: CardBilling | null, unpriced: boolean, currency: string, state: ApprovalState | null, locale?: string): string {
   let text: string;
   if (unpriced && !billing) return jobTexts.notPriced;
-  if (billing?.kind === "hourly") text = jobTexts.hourly + (billing.rate !== null && billing.rate !== undefined ? ` · ${formatMoney(billing.rate, currency, locale)}/h` : "");
-  else if (billing?.kind === "fixed") text = jobTexts.fixed + (billing.amount !== null && billing.amount !== undefined ? ` · ${formatMoney(billing.amount, currency, locale)}` : "");
+  if (billing?.kind === "hourly")
+    text = jobTexts.hourly + (billing.rate !== null && billing.rate !== undefined ? ` · ${formatMoney(billing.rate, currency, locale)}/h` : "");
+  else if (billing?.kind === "fixed")
+    text = jobTexts.fixed + (billing.amount !== null && billing.amount !== undefined ? ` · ${formatMoney(billing.amount, currency, locale)}` : "");
   else text = jobTexts.inQuote;
   if (billing?.invoiced_at) return text + jobTexts.invoiced;
   if (isExtra(billing) && state) text += ` · ${approvalLabels[state]}`;
@@ -33,7 +43,8 @@ export function billingChipText(billing: CardBilling | null, unpriced: boolean, 
 }
 
 /** Whether an extra nobody has answered will need the OK once worked on. */
-const willNeedOk = (billing: CardBilling, jobAsks: boolean) => !!billing.untouched && needsApproval(billing, jobAsks) && !billing.approved_at && !billing.declined_at;
+const willNeedOk = (billing: CardBilling, jobAsks: boolean) =>
+  !!billing.untouched && needsApproval(billing, jobAsks) && !billing.approved_at && !billing.declined_at;
 
 export function billingChipTip(billing: CardBilling | null, unpriced: boolean, readOnly: boolean, state: ApprovalState | null, jobAsks: boolean): string {
   if (unpriced && !billing) return readOnly ? jobTexts.unpricedReadOnlyTip : jobTexts.unpricedTip;
@@ -123,8 +134,7 @@ export function CardBillingPicker({ value, currency, jobAsks, finished, readOnly
   };
   const sameKind = isExtra(value) && kindOf(value) === kind;
   const noOkPanel = sameKind && !needsApproval(value!, jobAsks) && approvalAnswer(value!) === "none";
-  const line =
-    kind === "quote" ? (unpriced ? jobTexts.lineUnpricedQuote : jobTexts.lineQuote) : kind === "hourly" ? jobTexts.lineHourly : jobTexts.lineFixed;
+  const line = kind === "quote" ? (unpriced ? jobTexts.lineUnpricedQuote : jobTexts.lineQuote) : kind === "hourly" ? jobTexts.lineHourly : jobTexts.lineFixed;
 
   return (
     <div ref={box} className="relative inline-block">
@@ -179,7 +189,13 @@ export function CardBillingPicker({ value, currency, jobAsks, finished, readOnly
                 {value!.untouched && <> {finished ? jobTexts.finishedWithout : jobTexts.nobodyYet}</>}
               </p>
               <div className="flex gap-3">
-                <button type="button" className="text-focus" title={jobTexts.askCustomerTip} disabled={busy} onClick={() => void send(approvalPatch(jobAsks), false)}>
+                <button
+                  type="button"
+                  className="text-focus"
+                  title={jobTexts.askCustomerTip}
+                  disabled={busy}
+                  onClick={() => void send(approvalPatch(jobAsks), false)}
+                >
                   {jobTexts.askCustomer}
                 </button>
                 <button type="button" className="text-fg-2" title={jobTexts.turnedDownTip} disabled={busy} onClick={() => void send({ declined: true }, false)}>
@@ -200,10 +216,14 @@ export function CardBillingPicker({ value, currency, jobAsks, finished, readOnly
                 {sameKind && (
                   <div className="space-y-1">
                     <div className="text-fg-3">{jobTexts.customersAnswer}</div>
-                    <ApprovalSwitch billing={value} busy={busy} answer={(chosen) => {
-                      const body = extraAnswerPatch(approvalAnswer(value), chosen);
-                      if (body) void send(body, false);
-                    }} />
+                    <ApprovalSwitch
+                      billing={value}
+                      busy={busy}
+                      answer={(chosen) => {
+                        const body = extraAnswerPatch(approvalAnswer(value), chosen);
+                        if (body) void send(body, false);
+                      }}
+                    />
                   </div>
                 )}
               </div>
@@ -240,7 +260,7 @@ export function CardBillingControl({ board, task }: { board: Board; task: Task }
   const step = job?.steps.find((s) => s.task_id === task.id);
   return (
     <CardBillingPicker
-      value={step ? step.billing : task.billing ?? null}
+      value={step ? step.billing : (task.billing ?? null)}
       currency={job?.currency ?? "GBP"}
       jobAsks={job?.extras_need_ok ?? board.job.extras_need_ok}
       finished={!!(job?.completed_at ?? board.job.completed_at)}
@@ -303,7 +323,10 @@ export function QuoteMark({ board, billing, unpriced }: { board: Board; billing:
   if (!isExtra(billing)) return null;
   const state = extraState(billing, { finished: board.job.completed_at !== null, jobAsks: board.job.extras_need_ok });
   return (
-    <span className={classNames("inline-flex items-center gap-1 rounded-full px-1.5 text-[11px] hairline border-line", stateColour(state))} title={approvalHelp(state, billing.kind === "fixed")}>
+    <span
+      className={classNames("inline-flex items-center gap-1 rounded-full px-1.5 text-[11px] hairline border-line", stateColour(state))}
+      title={approvalHelp(state, billing.kind === "fixed")}
+    >
       {billing.kind === "hourly" ? jobTexts.hourlyExtra : jobTexts.fixedExtra} · {approvalLabels[state]}
       {state === "not_agreed" && <AlertTriangle size={10} aria-hidden />}
     </span>

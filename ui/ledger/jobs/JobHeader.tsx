@@ -48,7 +48,7 @@ export function JobHeader({ board }: { board: Board }) {
   const hidden = job?.prices_hidden ?? summary.prices_hidden;
   const complete = (job?.completed_at ?? summary.completed_at) !== null;
   const linkProvider = connections.find((c) => String(c.id) === String(board.link?.billing_connection_id))?.provider ?? null;
-  const client = job && "client" in job ? job.client ?? null : board.link ? { name: board.link.client_name, billing_provider: linkProvider } : null;
+  const client = job && "client" in job ? (job.client ?? null) : board.link ? { name: board.link.client_name, billing_provider: linkProvider } : null;
   const providerName = (key: string) => providers.find((p) => p.key === key)?.name ?? key;
   const open = (tab: "summary" | "settings" = "summary") => ui.showJob({ connection_id: board.connection_id, board_id: board.id, tab });
   const goToLink = () => {
@@ -95,7 +95,9 @@ export function JobHeader({ board }: { board: Board }) {
             {jobTexts.linkCustomer}
           </button>
         ) : (
-          <span className="text-amber" title={jobTexts.noCustomerTip}>{jobTexts.noCustomer}</span>
+          <span className="text-amber" title={jobTexts.noCustomerTip}>
+            {jobTexts.noCustomer}
+          </span>
         )}
         {board.assignable && <People board={board} open={() => open()} />}
         {summary.preset_name && (
@@ -139,7 +141,11 @@ function People({ board, open }: { board: Board; open: () => void }) {
       <button type="button" className="inline-flex items-center gap-1 hover:text-fg" title={jobTexts.peopleTip} onClick={open}>
         <span className="flex -space-x-1">
           {people.slice(0, 4).map((p) => (
-            <span key={p.id} aria-hidden className="flex h-4 w-4 items-center justify-center rounded-full bg-raised text-[9px] text-fg ring-1 ring-[var(--vt-surface)]">
+            <span
+              key={p.id}
+              aria-hidden
+              className="flex h-4 w-4 items-center justify-center rounded-full bg-raised text-[9px] text-fg ring-1 ring-[var(--vt-surface)]"
+            >
               {p.name.slice(0, 1).toUpperCase()}
             </span>
           ))}
@@ -212,7 +218,14 @@ export function MakeJobDialog({ board, close }: { board: Board; close: () => voi
     <Dialog open onClose={close} title={jobTexts.makeTitle} description={jobTexts.makeBody(board.name)}>
       <form noValidate className="space-y-3" onSubmit={(e) => (e.preventDefault(), void submit())}>
         <Field label={jobTexts.quoteLabel} error={error}>
-          <TextInput type="number" min={0} step={0.01} placeholder={jobTexts.noQuote} value={quote} onChange={(e) => (setQuote(e.target.value), setError(null))} />
+          <TextInput
+            type="number"
+            min={0}
+            step={0.01}
+            placeholder={jobTexts.noQuote}
+            value={quote}
+            onChange={(e) => (setQuote(e.target.value), setError(null))}
+          />
         </Field>
         {quote.trim() !== "" && <SwitchRow label={jobTexts.extrasNeedOk} checked={needsOk} onChange={setNeedsOk} />}
         <div className="flex justify-end gap-2">

@@ -57,22 +57,48 @@ export function BookedIn({ job, mayEdit }: { job: Job; mayEdit: boolean }) {
   return (
     <section className="space-y-1">
       <h3 className="text-[12px] font-medium text-fg-3">
-        Booked in{range && ` · ${range}`}{days > 1 && ` (${days} days)`}
+        Booked in{range && ` · ${range}`}
+        {days > 1 && ` (${days} days)`}
       </h3>
       <p className="text-[12px] text-fg-2">
-        {mayEdit ? "Shows on Today from its first day until it’s completed. Add a last day for a job over more than one day." : "Set by the job’s owner or a manager."}
+        {mayEdit
+          ? "Shows on Today from its first day until it’s completed. Add a last day for a job over more than one day."
+          : "Set by the job’s owner or a manager."}
       </p>
       {mayEdit && (
         <dl className="grid grid-cols-[80px_1fr] items-start gap-x-3 gap-y-1.5 text-[12.5px]">
           <dt className="pt-1 text-fg-3">First day</dt>
           <dd>
-            <DateValueField label="First day" which="start" value={first} other={last} editable timed={false} zone={zone} now={now} done={false} save={save("starts_on")} />
+            <DateValueField
+              label="First day"
+              which="start"
+              value={first}
+              other={last}
+              editable
+              timed={false}
+              zone={zone}
+              now={now}
+              done={false}
+              save={save("starts_on")}
+            />
           </dd>
           {job.starts_on && (
             <>
               <dt className="pt-1 text-fg-3">Last day</dt>
               <dd>
-                <DateValueField label="Last day" which="due" value={last} other={first} editable timed={false} zone={zone} now={now} readFrom={first ? Date.parse(first.at) : null} done save={save("ends_on")} />
+                <DateValueField
+                  label="Last day"
+                  which="due"
+                  value={last}
+                  other={first}
+                  editable
+                  timed={false}
+                  zone={zone}
+                  now={now}
+                  readFrom={first ? Date.parse(first.at) : null}
+                  done
+                  save={save("ends_on")}
+                />
               </dd>
             </>
           )}

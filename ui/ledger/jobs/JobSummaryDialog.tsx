@@ -49,7 +49,7 @@ export function JobSummaryDialog() {
   const held = useUiStore((s) => s.job);
   const showJob = useUiStore((s) => s.showJob);
   const boards = useBoards().data ?? [];
-  const board = held ? boards.find((b) => String(b.connection_id) === String(held.connection_id) && b.id === held.board_id) ?? null : null;
+  const board = held ? (boards.find((b) => String(b.connection_id) === String(held.connection_id) && b.id === held.board_id) ?? null) : null;
   const running = useActiveSession().data as { board_id?: string | null; connection_id?: unknown } | null | undefined;
   const live = !!held && !!running && running.board_id === held.board_id;
   const query = useJob(held ? { connection_id: held.connection_id, board_id: held.board_id } : null, { live });
@@ -65,7 +65,9 @@ export function JobSummaryDialog() {
   const close = () => showJob(null);
   const job = query.data;
   const title = job?.name ?? board?.name ?? t.title;
-  const description = job ? (job.preset_name ? t.from(job.preset_name) : t.title) + (job.completed_at ? t.completed(shortDate(job.completed_at)) : "") : undefined;
+  const description = job
+    ? (job.preset_name ? t.from(job.preset_name) : t.title) + (job.completed_at ? t.completed(shortDate(job.completed_at)) : "")
+    : undefined;
   return (
     <>
       <Dialog open onClose={close} title={title} description={description} width={620} initialFocus="dialog">
@@ -95,7 +97,16 @@ export function JobSummaryDialog() {
               ]}
             />
             {tab === "summary" ? (
-              <Summary job={job} board={board} busy={busy} setBusy={setBusy} close={close} toSettings={() => setTab("settings")} before={setBeforeIds} running={!!running} />
+              <Summary
+                job={job}
+                board={board}
+                busy={busy}
+                setBusy={setBusy}
+                close={close}
+                toSettings={() => setTab("settings")}
+                before={setBeforeIds}
+                running={!!running}
+              />
             ) : (
               <Settings job={job} close={close} back={() => setTab("summary")} />
             )}
@@ -112,7 +123,12 @@ export function compareSentence(job: Job): React.ReactNode {
   const c = job.compare!;
   const rooms = new Set(job.steps.map((s) => s.area).filter((a): a is string => !!a)).size;
   const usual = c.usual_seconds === null ? "—" : formatDuration(c.usual_seconds);
-  const head = rooms === 0 ? "A job like this usually takes " : rooms === 1 ? "A job like this, with one room, usually takes " : `A job like this, with ${rooms} rooms, usually takes `;
+  const head =
+    rooms === 0
+      ? "A job like this usually takes "
+      : rooms === 1
+        ? "A job like this, with one room, usually takes "
+        : `A job like this, with ${rooms} rooms, usually takes `;
   const over = c.usual_over_seconds && c.usual_over_seconds > 0 ? `, running ${formatDuration(c.usual_over_seconds)} over` : "";
   const jobs = c.jobs === 1 ? " (on the one other finished job from this preset)" : ` (on ${c.jobs} other finished jobs from this preset)`;
   const worked = totalsOf(job).actual_seconds;
@@ -145,10 +161,23 @@ function Tile({ label, value, sub, amber }: { label: string; value: string; sub?
 }
 
 function Summary({
-  job, board, busy, setBusy, close, toSettings, before, running,
+  job,
+  board,
+  busy,
+  setBusy,
+  close,
+  toSettings,
+  before,
+  running,
 }: {
-  job: Job; board: Board | null; busy: string | null; setBusy: (b: string | null) => void; close: () => void; toSettings: () => void;
-  before: (ids: string[]) => void; running: boolean;
+  job: Job;
+  board: Board | null;
+  busy: string | null;
+  setBusy: (b: string | null) => void;
+  close: () => void;
+  toSettings: () => void;
+  before: (ids: string[]) => void;
+  running: boolean;
 }) {
   const ui = useUiStore();
   const f = jobFigures(job);
@@ -171,7 +200,12 @@ function Summary({
   if (billed && totals.value !== null) tiles.push({ label: t.valueOfTime, value: money(totals.value) });
   if ((job.quote !== null || job.prices_hidden) && hasExtras) {
     const sub = [f.notStartedText, totals.awaiting_ok > 0 ? t.awaiting(totals.awaiting_ok) : null].filter(Boolean).join(" · ");
-    tiles.push({ label: t.extrasOnTop, value: job.prices_hidden ? t.extrasCount(f.extras) : money(f.extrasValue), sub: sub || null, amber: totals.awaiting_ok > 0 });
+    tiles.push({
+      label: t.extrasOnTop,
+      value: job.prices_hidden ? t.extrasCount(f.extras) : money(f.extrasValue),
+      sub: sub || null,
+      amber: totals.awaiting_ok > 0,
+    });
   }
   if (!job.prices_hidden) {
     tiles.push({
@@ -183,8 +217,19 @@ function Summary({
 
   // Steps in their sections, all bars on one scale.
   const scale = Math.max(1, ...job.steps.map((s) => Math.max((s.allotted_minutes ?? 0) * 60, s.actual_seconds, s.usual_seconds ?? 0)));
-  const sections = (job.sections as { kind: string; title: string; task_ids: string[]; allotted_minutes: number; actual_seconds: number; over_seconds: number; value: number | null }[]);
-  const groups = sections.length > 0 ? sections : [{ kind: "none", title: "", task_ids: job.steps.map((s) => s.task_id), allotted_minutes: 0, actual_seconds: 0, over_seconds: 0, value: null }];
+  const sections = job.sections as {
+    kind: string;
+    title: string;
+    task_ids: string[];
+    allotted_minutes: number;
+    actual_seconds: number;
+    over_seconds: number;
+    value: number | null;
+  }[];
+  const groups =
+    sections.length > 0
+      ? sections
+      : [{ kind: "none", title: "", task_ids: job.steps.map((s) => s.task_id), allotted_minutes: 0, actual_seconds: 0, over_seconds: 0, value: null }];
   const byId = new Map(job.steps.map((s) => [s.task_id, s]));
   const pending = invoice.pending;
   const fixedIds = pending?.fixed.map((x) => x.task_id) ?? [];
@@ -220,7 +265,10 @@ function Summary({
           <p>
             {t.clock(formatDuration(totals.actual_seconds), formatDuration(totals.elapsed_seconds))}
             {" · "}
-            {[totals.interrupted_seconds > 0 ? t.paused(formatDuration(totals.interrupted_seconds)) : null, totals.break_seconds > 0 ? t.breaks(formatDuration(totals.break_seconds)) : null]
+            {[
+              totals.interrupted_seconds > 0 ? t.paused(formatDuration(totals.interrupted_seconds)) : null,
+              totals.break_seconds > 0 ? t.breaks(formatDuration(totals.break_seconds)) : null,
+            ]
               .filter(Boolean)
               .join(" · ") || t.noInterruptions}
           </p>
@@ -233,7 +281,9 @@ function Summary({
                 background: "repeating-linear-gradient(135deg, var(--vt-amber) 0 3px, transparent 3px 6px)",
               }}
             />
-            <span style={{ width: `${(100 * Math.min(totals.break_seconds, totals.elapsed_seconds)) / totals.elapsed_seconds}%`, background: "var(--vt-break)" }} />
+            <span
+              style={{ width: `${(100 * Math.min(totals.break_seconds, totals.elapsed_seconds)) / totals.elapsed_seconds}%`, background: "var(--vt-break)" }}
+            />
           </div>
         </div>
       )}
@@ -251,7 +301,9 @@ function Summary({
                 {g.title && (
                   <div className="flex flex-wrap gap-x-2 text-[12px] text-fg-3" title={g.kind === "extras" ? t.extrasSectionTip : undefined}>
                     <span className="font-medium text-fg-2">{g.kind === "extras" ? t.extrasSection : g.title}</span>
-                    <span>· {counted.filter((s) => s.done).length} of {counted.length} done</span>
+                    <span>
+                      · {counted.filter((s) => s.done).length} of {counted.length} done
+                    </span>
                     {notNeeded.length > 0 && <span>· {notNeeded.length > 2 ? t.extrasCount(notNeeded.length) : notNeeded.join(", ")} not needed</span>}
                     <span className={g.over_seconds > 0 ? "text-amber" : undefined}>
                       {formatDuration(g.actual_seconds)}
@@ -323,7 +375,13 @@ function Summary({
         </Button>
         {job.yours &&
           (complete ? (
-            <Button size="sm" variant="secondary" loading={busy === "completed"} disabled={busy !== null} onClick={() => void run("completed", () => updateJob(getHub(), queryClient, job, { completed: false }))}>
+            <Button
+              size="sm"
+              variant="secondary"
+              loading={busy === "completed"}
+              disabled={busy !== null}
+              onClick={() => void run("completed", () => updateJob(getHub(), queryClient, job, { completed: false }))}
+            >
               {t.reopen}
             </Button>
           ) : (
@@ -361,7 +419,21 @@ function Summary({
   );
 }
 
-function StepRow({ job, step, scale, billed, showPicker, open }: { job: Job; step: JobStep; scale: number; billed: boolean; showPicker: boolean; open: () => void }) {
+function StepRow({
+  job,
+  step,
+  scale,
+  billed,
+  showPicker,
+  open,
+}: {
+  job: Job;
+  step: JobStep;
+  scale: number;
+  billed: boolean;
+  showPicker: boolean;
+  open: () => void;
+}) {
   const allowed = (step.allotted_minutes ?? 0) * 60;
   const over = allowed > 0 ? step.actual_seconds - allowed : 0;
   const state = step.done ? t.stateDone : step.running ? t.stateRunning : t.stateOpen;
@@ -375,9 +447,17 @@ function StepRow({ job, step, scale, billed, showPicker, open }: { job: Job; ste
       className="rounded-lg px-2 py-1 hover:bg-raised"
     >
       <div className="flex flex-wrap items-center gap-x-2">
-        <span aria-label={state} title={state} className={classNames("h-2 w-2 rounded-full", step.done ? "bg-flow" : step.running ? "bg-focus" : "bg-line-strong")} />
+        <span
+          aria-label={state}
+          title={state}
+          className={classNames("h-2 w-2 rounded-full", step.done ? "bg-flow" : step.running ? "bg-focus" : "bg-line-strong")}
+        />
         <span className="text-fg">{step.title}</span>
-        {step.extra && <span className="rounded-full bg-raised px-1.5 text-[11px] text-fg-2" title={t.unplannedTip}>{t.unplanned}</span>}
+        {step.extra && (
+          <span className="rounded-full bg-raised px-1.5 text-[11px] text-fg-2" title={t.unplannedTip}>
+            {t.unplanned}
+          </span>
+        )}
         {showPicker && (
           <span onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
             <CardBillingPicker
@@ -404,15 +484,24 @@ function StepRow({ job, step, scale, billed, showPicker, open }: { job: Job; ste
           {allowed > 0 && ` of ${formatDuration(allowed)}`}
           {step.usual_seconds !== null && <span title={t.usuallyTip}>{t.usually(formatDuration(step.usual_seconds))}</span>}
         </span>
-        {allowed > 0 && step.actual_seconds > 0 && (
-          over > 0 ? <span className="text-amber">{t.overBy(formatDuration(over))}</span> : -over >= 60 ? <span>{t.underBy(formatDuration(-over))}</span> : <span>{t.onTime}</span>
-        )}
+        {allowed > 0 &&
+          step.actual_seconds > 0 &&
+          (over > 0 ? (
+            <span className="text-amber">{t.overBy(formatDuration(over))}</span>
+          ) : -over >= 60 ? (
+            <span>{t.underBy(formatDuration(-over))}</span>
+          ) : (
+            <span>{t.onTime}</span>
+          ))}
         {billed && step.value !== null && <span>{formatMoney(step.value, job.currency)}</span>}
       </div>
       <div aria-hidden className="relative mt-1 h-1 rounded-full">
         {allowed > 0 && <span className="absolute inset-y-0 left-0 rounded-full bg-raised" style={{ width: pct(allowed) }} />}
         <span
-          className={classNames("absolute inset-y-0 left-0 rounded-full", over > 0 ? "bg-amber" : step.extra ? "bg-amber opacity-50" : step.done ? "bg-flow" : "bg-focus")}
+          className={classNames(
+            "absolute inset-y-0 left-0 rounded-full",
+            over > 0 ? "bg-amber" : step.extra ? "bg-amber opacity-50" : step.done ? "bg-flow" : "bg-focus",
+          )}
           style={{ width: pct(step.actual_seconds) }}
         />
         {step.usual_seconds !== null && <span className="absolute inset-y-[-2px] w-px bg-fg-2" style={{ left: pct(step.usual_seconds) }} />}
@@ -537,7 +626,13 @@ export function BeforeInvoiceDialog({ job, ids, nothingElse, close }: { job: Job
   };
   const n = unagreed.length;
   return (
-    <Dialog open onClose={() => !working && close()} title={t.beforeTitle} description={n > 0 ? extrasNotAgreedText(unagreed.map((s) => s.title)) : t.allAgreedNow} width={480}>
+    <Dialog
+      open
+      onClose={() => !working && close()}
+      title={t.beforeTitle}
+      description={n > 0 ? extrasNotAgreedText(unagreed.map((s) => s.title)) : t.allAgreedNow}
+      width={480}
+    >
       <div className="space-y-2 text-[13px]">
         {steps.map((s) => {
           const agreed = !unagreed.includes(s);
@@ -570,10 +665,30 @@ export function BeforeInvoiceDialog({ job, ids, nothingElse, close }: { job: Job
           </Button>
           {n > 0 ? (
             <>
-              <Button size="sm" variant="secondary" disabled={working || nothingElse} title={nothingElse ? t.nothingElseTip : undefined} onClick={() => void go(() => invoiceNow(getHub(), queryClient, job))}>
+              <Button
+                size="sm"
+                variant="secondary"
+                disabled={working || nothingElse}
+                title={nothingElse ? t.nothingElseTip : undefined}
+                onClick={() => void go(() => invoiceNow(getHub(), queryClient, job))}
+              >
                 {t.leaveOff(n)}
               </Button>
-              <Button size="sm" variant="primary" loading={working} onClick={() => void go(() => agreeThenInvoice(getHub(), queryClient, job, unagreed.map((s) => s.task_id)))}>
+              <Button
+                size="sm"
+                variant="primary"
+                loading={working}
+                onClick={() =>
+                  void go(() =>
+                    agreeThenInvoice(
+                      getHub(),
+                      queryClient,
+                      job,
+                      unagreed.map((s) => s.task_id),
+                    ),
+                  )
+                }
+              >
                 {t.markAndInvoice(n)}
               </Button>
             </>

@@ -5,7 +5,9 @@ export function SwitchRow(props: SwitchProps) {
   return (
     <div className="flex items-center gap-2">
       <Switch {...props} />
-      <span className="text-[12.5px] text-fg" onClick={() => !props.disabled && props.onChange(!props.checked)}>{props.label}</span>
+      <span className="text-[12.5px] text-fg" onClick={() => !props.disabled && props.onChange(!props.checked)}>
+        {props.label}
+      </span>
     </div>
   );
 }

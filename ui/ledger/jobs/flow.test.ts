@@ -5,16 +5,44 @@ import type { CardBilling, Job, JobInvoiceAnswer, JobStep } from "../../core/hub
 import { agreeThenInvoice, completeJob, makeJob, type Asker, type JobHub } from "./flow.ts";
 
 const step = (id: string, over: Partial<JobStep> = {}): JobStep => ({
-  task_id: id, title: `Step ${id}`, done: true, running: false, extra: false, unpriced: false, billing: null,
-  allotted_minutes: null, actual_seconds: 600, usual_seconds: null, value: null, area: null, ...over,
+  task_id: id,
+  title: `Step ${id}`,
+  done: true,
+  running: false,
+  extra: false,
+  unpriced: false,
+  billing: null,
+  allotted_minutes: null,
+  actual_seconds: 600,
+  usual_seconds: null,
+  value: null,
+  area: null,
+  ...over,
 });
 
 const baseJob = (over: Partial<Job> = {}): Job => ({
-  name: "Bathroom", connection_id: "1", board_id: "b", currency: "GBP", quote: 500, prices_hidden: false, chained: false,
-  extras_need_ok: true, bill_travel: false, yours: true, completed_at: null, preset_id: null, preset_name: null, next_task_id: null,
-  note: null, ends_on: null, steps: [step("a")], sections: [],
-  totals: { effective_hourly_rate: 100, hourly_extras_value: 0, fixed_extras_value: 0 }, compare: null,
-  invoice: { pending: { quote: 500, fixed: [], hourly: 0 }, quote: null }, ...over,
+  name: "Bathroom",
+  connection_id: "1",
+  board_id: "b",
+  currency: "GBP",
+  quote: 500,
+  prices_hidden: false,
+  chained: false,
+  extras_need_ok: true,
+  bill_travel: false,
+  yours: true,
+  completed_at: null,
+  preset_id: null,
+  preset_name: null,
+  next_task_id: null,
+  note: null,
+  ends_on: null,
+  steps: [step("a")],
+  sections: [],
+  totals: { effective_hourly_rate: 100, hourly_extras_value: 0, fixed_extras_value: 0 },
+  compare: null,
+  invoice: { pending: { quote: 500, fixed: [], hourly: 0 }, quote: null },
+  ...over,
 });
 
 /** A hub that records every call and answers with the job, changed as the hub would. */
@@ -54,7 +82,10 @@ function recordingHub(start: Job, failOn: (call: [string, ...unknown[]]) => bool
 }
 
 const qc = () => new QueryClient();
-const always = (answer: "confirm" | "other" | "cancel"): Asker => async () => answer;
+const always =
+  (answer: "confirm" | "other" | "cancel"): Asker =>
+  async () =>
+    answer;
 const waitingExtra = (id: string) => step(id, { extra: true, billing: { kind: "hourly", needs_ok: true, approved_at: null, declined_at: null } });
 
 describe("making a job", () => {
@@ -81,7 +112,14 @@ describe("completing a job", () => {
   ])("on %s sends {completed: true} without asking", async (_name, job, bills) => {
     const { hub, calls } = recordingHub(job);
     const asked: string[] = [];
-    const outcome = await completeJob(hub, qc(), job, bills, async (q) => (asked.push(q.title), "confirm"), () => {});
+    const outcome = await completeJob(
+      hub,
+      qc(),
+      job,
+      bills,
+      async (q) => (asked.push(q.title), "confirm"),
+      () => {},
+    );
     expect(outcome).toBe("completed");
     expect(calls).toEqual([["updateJob", { completed: true }]]);
     expect(asked).toEqual([]);
@@ -90,7 +128,15 @@ describe("completing a job", () => {
   it("asks about invoicing and, on Just complete it, completes only", async () => {
     const { hub, calls } = recordingHub(baseJob());
     const asked: string[] = [];
-    await completeJob(hub, qc(), baseJob(), true, async (q) => (asked.push(`${q.title} | ${q.confirmLabel} | ${q.other}`), "other"), () => {}, "en-GB");
+    await completeJob(
+      hub,
+      qc(),
+      baseJob(),
+      true,
+      async (q) => (asked.push(`${q.title} | ${q.confirmLabel} | ${q.other}`), "other"),
+      () => {},
+      "en-GB",
+    );
     expect(asked).toEqual(["Invoice the job too? | Complete and invoice £500.00 | Just complete it"]);
     expect(calls).toEqual([["updateJob", { completed: true }]]);
   });
@@ -112,7 +158,14 @@ describe("completing a job", () => {
     const job = baseJob({ steps: [step("x", { extra: true, unpriced: true })] });
     const { hub, calls } = recordingHub(job);
     let asks = 0;
-    const outcome = await completeJob(hub, qc(), job, true, async () => (++asks === 1 ? "confirm" : "other"), () => {});
+    const outcome = await completeJob(
+      hub,
+      qc(),
+      job,
+      true,
+      async () => (++asks === 1 ? "confirm" : "other"),
+      () => {},
+    );
     expect(outcome).toBe("stopped");
     expect(calls).toEqual([["updateJob", { completed: true }]]);
   });
@@ -139,13 +192,26 @@ describe("Mark all agreed and invoice", () => {
     const job = baseJob({ steps: [waitingExtra("v"), waitingExtra("w"), waitingExtra("z")] });
     const { hub, calls } = recordingHub(job, (c) => c[0] === "setCardBilling" && c[1] === "w");
     await expect(agreeThenInvoice(hub, qc(), job, ["v", "w", "z"])).rejects.toThrow("The hub said no.");
-    expect(calls.map((c) => c.slice(0, 2))).toEqual([["setCardBilling", "v"], ["setCardBilling", "w"]]);
+    expect(calls.map((c) => c.slice(0, 2))).toEqual([
+      ["setCardBilling", "v"],
+      ["setCardBilling", "w"],
+    ]);
   });
 
   it("reports the first failed line of the invoice", async () => {
     const job = baseJob();
     const { hub } = recordingHub(job);
-    hub.invoiceJob = async () => ({ data: { lines: [{ ok: true, error: null }, { ok: false, error: "Stripe said no." }], sessions: [] }, job }) as JobInvoiceAnswer;
+    hub.invoiceJob = async () =>
+      ({
+        data: {
+          lines: [
+            { ok: true, error: null },
+            { ok: false, error: "Stripe said no." },
+          ],
+          sessions: [],
+        },
+        job,
+      }) as JobInvoiceAnswer;
     expect(await agreeThenInvoice(hub, qc(), job, [])).toMatchObject({ ok: false, message: "Stripe said no." });
     hub.invoiceJob = async () => ({ data: { lines: [], sessions: [{ ok: false, error: null }] }, job }) as unknown as JobInvoiceAnswer;
     expect(await agreeThenInvoice(hub, qc(), job, [])).toMatchObject({ ok: false, message: "Some of the job could not be invoiced." });

@@ -39,14 +39,25 @@ export async function updateJob(hub: JobHub, qc: QueryClient, job: Pick<Job, "co
   return next;
 }
 
-export async function setCardBilling(hub: JobHub, qc: QueryClient, job: Pick<Job, "connection_id" | "board_id">, taskId: string, body: Partial<CardBilling> | Record<string, unknown>): Promise<Job> {
+export async function setCardBilling(
+  hub: JobHub,
+  qc: QueryClient,
+  job: Pick<Job, "connection_id" | "board_id">,
+  taskId: string,
+  body: Partial<CardBilling> | Record<string, unknown>,
+): Promise<Job> {
   const next = await hub.setCardBilling(String(job.connection_id), job.board_id, taskId, body as Partial<CardBilling>);
   keepJob(qc, next, "billing");
   return next;
 }
 
 /** "Make it a job": the quote checked before any call; the error text to show, or null when made. */
-export async function makeJob(hub: JobHub, board: Pick<Board, "connection_id" | "id">, quoteText: string, extrasNeedOk: boolean): Promise<{ error: string } | { made: true }> {
+export async function makeJob(
+  hub: JobHub,
+  board: Pick<Board, "connection_id" | "id">,
+  quoteText: string,
+  extrasNeedOk: boolean,
+): Promise<{ error: string } | { made: true }> {
   const quote = readPrice(quoteText);
   if (quote === undefined) return { error: jobTexts.priceOrNone };
   // The switch means something only beside a quote.

@@ -13,10 +13,29 @@ import { resetAll } from "../../core/links/index.ts";
 
 let sent: unknown[] = [];
 const job = (over: Partial<Job> = {}): Job => ({
-  name: "Flat 2", connection_id: "1", board_id: "b1", currency: "GBP", quote: 100, prices_hidden: false, chained: false, extras_need_ok: true,
-  bill_travel: false, yours: true, completed_at: null, preset_id: null, preset_name: null, next_task_id: null, note: null, starts_on: null,
-  ends_on: null, steps: [], sections: [], totals: { actual_seconds: 7200 }, compare: { usual_seconds: 3600, usual_over_seconds: null, jobs: 2 },
-  invoice: { pending: null, quote: null }, ...over,
+  name: "Flat 2",
+  connection_id: "1",
+  board_id: "b1",
+  currency: "GBP",
+  quote: 100,
+  prices_hidden: false,
+  chained: false,
+  extras_need_ok: true,
+  bill_travel: false,
+  yours: true,
+  completed_at: null,
+  preset_id: null,
+  preset_name: null,
+  next_task_id: null,
+  note: null,
+  starts_on: null,
+  ends_on: null,
+  steps: [],
+  sections: [],
+  totals: { actual_seconds: 7200 },
+  compare: { usual_seconds: 3600, usual_over_seconds: null, jobs: 2 },
+  invoice: { pending: null, quote: null },
+  ...over,
 });
 
 beforeEach(() => {
@@ -100,21 +119,48 @@ describe("the people on every open step", () => {
 describe("the people on the strip", () => {
   it("lists everyone on a step not done yet, once each", () => {
     const tasks = [
-      { column_id: "todo", assignees: [{ id: 1, name: "Ada" }, { id: 2, name: "Bo" }] },
+      {
+        column_id: "todo",
+        assignees: [
+          { id: 1, name: "Ada" },
+          { id: 2, name: "Bo" },
+        ],
+      },
       { column_id: "doing", assignees: [{ id: 2, name: "Bo" }] },
       { column_id: "done", assignees: [{ id: 3, name: "Cy" }] },
     ];
-    expect(openStepPeople(tasks, new Set(["done"]))).toEqual([{ id: "1", name: "Ada" }, { id: "2", name: "Bo" }]);
+    expect(openStepPeople(tasks, new Set(["done"]))).toEqual([
+      { id: "1", name: "Ada" },
+      { id: "2", name: "Bo" },
+    ]);
   });
 });
 
 describe("who’s on the job", () => {
   const board = {
-    connection_id: "1", id: "b1", name: "Flat 2", provider: "native", assignable: true, link: null, time_only: false, job: null,
-    columns: [{ id: "todo", name: "To do", kind: "todo" }, { id: "done", name: "Done", kind: "done" }],
+    connection_id: "1",
+    id: "b1",
+    name: "Flat 2",
+    provider: "native",
+    assignable: true,
+    link: null,
+    time_only: false,
+    job: null,
+    columns: [
+      { id: "todo", name: "To do", kind: "todo" },
+      { id: "done", name: "Done", kind: "done" },
+    ],
   } as unknown as Board;
   const steps = [
-    { id: "t1", title: "Strip", column_id: "todo", assignees: [{ id: 7, name: "Ada" }, { id: 8, name: "Bo" }] },
+    {
+      id: "t1",
+      title: "Strip",
+      column_id: "todo",
+      assignees: [
+        { id: 7, name: "Ada" },
+        { id: 8, name: "Bo" },
+      ],
+    },
     { id: "t2", title: "Paint", column_id: "todo", assignees: [{ id: 7, name: "Ada" }] },
     { id: "t3", title: "Survey", column_id: "done", assignees: [{ id: 9, name: "Cy" }] },
   ];

@@ -183,9 +183,11 @@ export const summaryTexts = {
   extrasOk: "Extras need the customer’s OK",
   extrasOkHint: "Extras stay off the bill until you approve each one, or mark it turned down. Each extra can say otherwise from its row in the summary.",
   billTravel: "Bill travel by the hour",
-  billTravelHint: "Off, travel on this job counts for your day and never for the bill. On, it bills at the board’s rate. Start travel with “Travel there first” when you pick a card.",
+  billTravelHint:
+    "Off, travel on this job counts for your day and never for the bill. On, it bills at the board’s rate. Start travel with “Travel there first” when you pick a card.",
   madeFrom: "Made from",
-  madeFromPreset: (name: string, deleted: boolean) => `The “${name}” preset${deleted ? ", since deleted" : ""}. Changing the preset changes jobs made after, not this one.`,
+  madeFromPreset: (name: string, deleted: boolean) =>
+    `The “${name}” preset${deleted ? ", since deleted" : ""}. Changing the preset changes jobs made after, not this one.`,
   notFromPreset: "A board made into a job, not from a preset.",
   managePresets: "Manage presets",
   backToSummary: "Back to the summary",

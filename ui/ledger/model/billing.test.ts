@@ -1,9 +1,24 @@
 import { describe, expect, it } from "vitest";
 import type { Board, CardBilling, JobStep } from "../../core/hub/records.ts";
 import {
-  approvalAnswer, approvalPatch, approvalRecordedBy, canConvertOnBoard, coveredExplanation, coveredLabel, extraAnswerPatch,
-  extraState, fixedPriceSummary, idleMinutes, invoiceBlockers, isBillableBoard, needsApproval, needsIdleDecision,
-  notBilledReason, sessionBillsOn, sumByCurrency, unapprovedCards,
+  approvalAnswer,
+  approvalPatch,
+  approvalRecordedBy,
+  canConvertOnBoard,
+  coveredExplanation,
+  coveredLabel,
+  extraAnswerPatch,
+  extraState,
+  fixedPriceSummary,
+  idleMinutes,
+  invoiceBlockers,
+  isBillableBoard,
+  needsApproval,
+  needsIdleDecision,
+  notBilledReason,
+  sessionBillsOn,
+  sumByCurrency,
+  unapprovedCards,
 } from "./billing.ts";
 import { extrasNotAgreedText } from "./texts.ts";
 
@@ -19,9 +34,17 @@ describe("sumByCurrency", () => {
   });
 
   it("adds in hundredths, each amount to the cent first, as the hub's stats do", () => {
-    const halves = [{ amount: "0.005", currency: "GBP" }, { amount: "0.005", currency: "GBP" }];
+    const halves = [
+      { amount: "0.005", currency: "GBP" },
+      { amount: "0.005", currency: "GBP" },
+    ];
     expect(sumByCurrency(halves, "en-GB")).toBe("£0.02");
-    expect(sumByCurrency(Array.from({ length: 10_000 }, () => ({ amount: 0.1, currency: "EUR" })), "en-GB")).toBe("€1,000.00");
+    expect(
+      sumByCurrency(
+        Array.from({ length: 10_000 }, () => ({ amount: 0.1, currency: "EUR" })),
+        "en-GB",
+      ),
+    ).toBe("€1,000.00");
   });
 
   it("writes zero pounds for no sessions", () => {
@@ -29,9 +52,24 @@ describe("sumByCurrency", () => {
   });
 });
 
-const link = { billing_connection_id: "9", client_id: 1, client_name: "Acme", hourly_rate: null, currency: null, invoice_mode: "append" as const, line_breakdown: true };
+const link = {
+  billing_connection_id: "9",
+  client_id: 1,
+  client_name: "Acme",
+  hourly_rate: null,
+  currency: null,
+  invoice_mode: "append" as const,
+  line_breakdown: true,
+};
 const job = (over: Partial<NonNullable<Board["job"]>> = {}): NonNullable<Board["job"]> => ({
-  chained: false, quote: null, prices_hidden: false, extras_need_ok: false, completed_at: null, bill_travel: false, yours: true, ...over,
+  chained: false,
+  quote: null,
+  prices_hidden: false,
+  extras_need_ok: false,
+  completed_at: null,
+  bill_travel: false,
+  yours: true,
+  ...over,
 });
 const board = (over: Partial<Board> = {}) => ({ connection_id: "1", id: "b1", link: null, time_only: false, job: null, ...over }) as Board;
 
@@ -167,9 +205,7 @@ describe("extras on a quoted job", () => {
 
   it("asks before invoicing extras not agreed", () => {
     expect(extrasNotAgreedText(["Paint"])).toBe("1 extra isn’t marked agreed: Paint. Mark it agreed, or leave it off this invoice?");
-    expect(extrasNotAgreedText(["Paint", "Tiles"])).toBe(
-      "2 extras aren’t marked agreed: Paint, Tiles. Mark them agreed, or leave them off this invoice?",
-    );
+    expect(extrasNotAgreedText(["Paint", "Tiles"])).toBe("2 extras aren’t marked agreed: Paint, Tiles. Mark them agreed, or leave them off this invoice?");
   });
 });
 
@@ -180,9 +216,7 @@ describe("covered time and idle time", () => {
     expect(coveredLabel({ covered: { reason: "quote", invoiced_at: null } })).toBe("In the quote");
     expect(coveredLabel({ covered: null })).toBeNull();
     expect(coveredExplanation({ covered: { reason: "other", invoiced_at: null } })).toBeNull();
-    expect(coveredExplanation({ covered: { reason: "declined", invoiced_at: null } })).toBe(
-      "The customer turned this extra down, so its time isn’t billed.",
-    );
+    expect(coveredExplanation({ covered: { reason: "declined", invoiced_at: null } })).toBe("The customer turned this extra down, so its time isn’t billed.");
   });
 
   it.each([
@@ -194,7 +228,13 @@ describe("covered time and idle time", () => {
     expect(needsIdleDecision(session)).toBe(waits);
   });
 
-  it.each([[0, 1], [20, 1], [89, 1], [90, 2], [630, 11]])("%d idle seconds show %d minutes", (seconds, minutes) => {
+  it.each([
+    [0, 1],
+    [20, 1],
+    [89, 1],
+    [90, 2],
+    [630, 11],
+  ])("%d idle seconds show %d minutes", (seconds, minutes) => {
     expect(idleMinutes({ idle_seconds: seconds })).toBe(minutes);
   });
 });

@@ -5,9 +5,7 @@ import type { CardBilling, JobStep, Session } from "../../core/hub/records.ts";
 import { formatMoney, type BoardLike } from "../../core/model/money.ts";
 import { macOr } from "../../core/platform.ts";
 import { formatSums, sumCents } from "./hundredths.ts";
-import {
-  blockerTexts, coveredTexts, notBilledTexts, type ApprovalState, type CoveredReason, type NotBilledReason,
-} from "./texts.ts";
+import { blockerTexts, coveredTexts, notBilledTexts, type ApprovalState, type CoveredReason, type NotBilledReason } from "./texts.ts";
 
 export * from "../../core/model/money.ts";
 export * from "../../core/model/limits.ts";
@@ -16,12 +14,16 @@ export * from "../../core/model/limits.ts";
 export const roundingUnits = [0, 1, 5, 6, 10, 15, 30, 60] as const;
 
 /** One money text per currency, in order of first appearance, joined by " + "; added in hundredths. */
-export function sumByCurrency(
-  sessions: readonly Pick<Session, "amount" | "currency">[],
-  locale?: string,
-): string {
+export function sumByCurrency(sessions: readonly Pick<Session, "amount" | "currency">[], locale?: string): string {
   if (sessions.length === 0) return formatMoney(0, "GBP", locale);
-  return formatSums(sumCents(sessions, (s) => s.amount, (s) => s.currency), locale);
+  return formatSums(
+    sumCents(
+      sessions,
+      (s) => s.amount,
+      (s) => s.currency,
+    ),
+    locale,
+  );
 }
 
 /** Why a session is not billed; the first rule that matches wins. */
@@ -29,13 +31,12 @@ export function notBilledReason(board: BoardLike | null | undefined, kind: strin
   const job = board?.job ?? null;
   if (kind === "travel" && job && !job.bill_travel) return "travel";
   if (board?.time_only) return "time_only";
-  if (job && (job.quote !== null && job.quote !== undefined || job.prices_hidden)) return "quote";
+  if (job && ((job.quote !== null && job.quote !== undefined) || job.prices_hidden)) return "quote";
   if (board?.prices_hidden) return "prices_hidden";
   return "no_customer";
 }
 
-export const notBilledText = (board: BoardLike | null | undefined, kind: string | null | undefined): string =>
-  notBilledTexts[notBilledReason(board, kind)];
+export const notBilledText = (board: BoardLike | null | undefined, kind: string | null | undefined): string => notBilledTexts[notBilledReason(board, kind)];
 
 /** An entry may become money unless the board's job says it is someone else's, or its prices are kept from the user. */
 export function canConvertOnBoard(board: BoardLike | null | undefined): boolean {
@@ -115,11 +116,7 @@ export function fixedPriceSummary(steps: readonly StepLike[]): { count: number; 
 }
 
 /** What keeps each extra off the invoice. */
-export function invoiceBlockers(
-  steps: readonly StepLike[],
-  fixedOnInvoice: readonly string[],
-  jobAsks: boolean,
-): { title: string; why: string }[] {
+export function invoiceBlockers(steps: readonly StepLike[], fixedOnInvoice: readonly string[], jobAsks: boolean): { title: string; why: string }[] {
   const blockers: { title: string; why: string }[] = [];
   for (const step of steps) {
     const billing = step.billing;
@@ -137,9 +134,7 @@ export function invoiceBlockers(
 
 /** Extras not yet invoiced that still wait for the customer's OK. */
 export function unapprovedCards<S extends StepLike>(steps: readonly S[], jobAsks: boolean): S[] {
-  return steps.filter(
-    (s) => isExtra(s.billing) && !s.billing.invoiced_at && extraState(s.billing, { finished: false, jobAsks }) === "not_agreed",
-  );
+  return steps.filter((s) => isExtra(s.billing) && !s.billing.invoiced_at && extraState(s.billing, { finished: false, jobAsks }) === "not_agreed");
 }
 
 // ---- Covered time ------------------------------------------------------------------------------
@@ -189,4 +184,3 @@ export function idleNote(session: Pick<Session, "status" | "idle_seconds" | "idl
 export function idleMinutes(session: Pick<Session, "idle_seconds">): number {
   return Math.max(1, Math.round((session.idle_seconds ?? 0) / 60));
 }
-

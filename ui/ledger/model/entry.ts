@@ -45,10 +45,7 @@ export function readLocal(text: string, zone: string): number | null {
 
 const toMinute = (ms: number) => Math.floor(ms / 60_000) * 60_000;
 
-export type EntrySave =
-  | { error: string }
-  | { changes: Record<string, unknown>; old: Record<string, unknown> }
-  | { changes: null };
+export type EntrySave = { error: string } | { changes: Record<string, unknown>; old: Record<string, unknown> } | { changes: null };
 
 /** What a save sends: only what differs (times read to the minute), with the old values for Undo. */
 export function entryChanges(session: Session, form: EntryForm, zone: string): EntrySave {

@@ -18,7 +18,12 @@ describe("the history chart", () => {
     [9, [0, 2, 4, 6, 8]],
     [17, [0, 3, 6, 9, 12, 15]],
   ])("labels %i points every ceil(n/8)-th", (n, labelled) => {
-    expect(historyGeometry(Array.from({ length: n }, (_, i) => point(600 * (i + 1))), null).labelled).toEqual(labelled);
+    expect(
+      historyGeometry(
+        Array.from({ length: n }, (_, i) => point(600 * (i + 1))),
+        null,
+      ).labelled,
+    ).toEqual(labelled);
   });
 
   it("scales to 1.15 times the largest time, usual included, and colours by over, completed and open", () => {
@@ -30,13 +35,26 @@ describe("the history chart", () => {
     expect(g.workedLine?.startsWith("M36.0,")).toBe(true);
   });
 
-  it.each([[0.25, "15m"], [1, "1h"], [1.25, "1.3h"], [2, "2h"]])("labels %f hours as %s", (hours, text) => {
+  it.each([
+    [0.25, "15m"],
+    [1, "1h"],
+    [1.25, "1.3h"],
+    [2, "2h"],
+  ])("labels %f hours as %s", (hours, text) => {
     expect(hoursLabel(hours)).toBe(text);
   });
 });
 
 describe("allowances from what jobs take", () => {
-  const step = (key: string, allotted: number | null) => ({ key, title: key, description: null, mode: null, section: "Fit", per_area: true, allotted_minutes: allotted });
+  const step = (key: string, allotted: number | null) => ({
+    key,
+    title: key,
+    description: null,
+    mode: null,
+    section: "Fit",
+    per_area: true,
+    allotted_minutes: allotted,
+  });
   it.each([
     ["a usual time rounds to whole minutes", [step("a", 30)], [{ key: "a", usual_seconds: 50 * 60 + 29 }], 1, [50]],
     ["a few seconds still allow a minute", [step("a", 30)], [{ key: "a", usual_seconds: 10 }], 1, [1]],

@@ -45,7 +45,8 @@ export function historyGeometry(points: readonly HistoryPoint[], usual: number |
     ring: p.note,
     allowedY: p.allowed > 0 ? y(p.allowed) : null,
   }));
-  const path = (list: { x: number; y: number }[]) => (list.length < 2 ? null : list.map((p, i) => `${i === 0 ? "M" : "L"}${p.x.toFixed(1)},${p.y.toFixed(1)}`).join(" "));
+  const path = (list: { x: number; y: number }[]) =>
+    list.length < 2 ? null : list.map((p, i) => `${i === 0 ? "M" : "L"}${p.x.toFixed(1)},${p.y.toFixed(1)}`).join(" ");
   const allowances = dots.filter((d) => d.allowedY !== null).map((d) => ({ x: d.x, y: d.allowedY! }));
   const every = points.length <= 8 ? 1 : Math.ceil(points.length / 8);
   return {
@@ -62,7 +63,15 @@ export function historyGeometry(points: readonly HistoryPoint[], usual: number |
 
 // ---- advice under the chart ---------------------------------------------------------------------------
 
-type AdviceStep = { key: string; title: string; description: string | null; mode: TimerMode | null; section: string | null; per_area: boolean; allotted_minutes: number | null };
+type AdviceStep = {
+  key: string;
+  title: string;
+  description: string | null;
+  mode: TimerMode | null;
+  section: string | null;
+  per_area: boolean;
+  allotted_minutes: number | null;
+};
 
 /**
  * "Set allowances": every step of the preset with the minutes its jobs usually take (rounded, at

@@ -83,7 +83,10 @@ export function jobFigures(job: Job, locale?: string): JobFigures {
     extrasValue: Math.round(((totals.hourly_extras_value ?? 0) + (totals.fixed_extras_value ?? 0)) * 100) / 100,
     pendingAmount: pendingAmount(pending),
     pendingText: pendingText(pending, job.currency, locale),
-    rateText: totals.effective_hourly_rate === null || totals.effective_hourly_rate === undefined ? null : `${money(totals.effective_hourly_rate, job.currency, locale)}/h`,
+    rateText:
+      totals.effective_hourly_rate === null || totals.effective_hourly_rate === undefined
+        ? null
+        : `${money(totals.effective_hourly_rate, job.currency, locale)}/h`,
     notStartedText,
   };
 }

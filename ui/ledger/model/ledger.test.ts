@@ -2,8 +2,16 @@ import { describe, expect, it } from "vitest";
 import type { Session } from "../../core/hub/records.ts";
 import { idleNote, sumByCurrency } from "./billing.ts";
 import {
-  clientGroups, insertByStart, insertIntoList, isSelectable, moveKey, removeFromList, rowMark, sendableSelection,
-  unbilledSkeleton, undoableIds,
+  clientGroups,
+  insertByStart,
+  insertIntoList,
+  isSelectable,
+  moveKey,
+  removeFromList,
+  rowMark,
+  sendableSelection,
+  unbilledSkeleton,
+  undoableIds,
 } from "./ledger.ts";
 
 const H = 3_600_000;
@@ -14,10 +22,31 @@ const other = { connection_id: "8", client_id: 1, client_name: "acme ltd" };
 
 function s(id: number, extra: Partial<Session> = {}): Session {
   return {
-    id, connection_id: "1", board_id: "b", board_name: "Board", task_id: `t${id}`, task_title: `Task ${id}`, description: null,
-    mode: "open", work_minutes: 25, rhythm: null, run_id: null, events: [], status: "unbilled", private: false,
-    started_at: T + id * H, ended_at: T + id * H + 1800_000, focus_seconds: 1800, overtime_seconds: 0, billable_minutes: 30,
-    amount: 30, currency: "GBP", billing: acme, idle_seconds: 0, idle_decision: null, ...extra,
+    id,
+    connection_id: "1",
+    board_id: "b",
+    board_name: "Board",
+    task_id: `t${id}`,
+    task_title: `Task ${id}`,
+    description: null,
+    mode: "open",
+    work_minutes: 25,
+    rhythm: null,
+    run_id: null,
+    events: [],
+    status: "unbilled",
+    private: false,
+    started_at: T + id * H,
+    ended_at: T + id * H + 1800_000,
+    focus_seconds: 1800,
+    overtime_seconds: 0,
+    billable_minutes: 30,
+    amount: 30,
+    currency: "GBP",
+    billing: acme,
+    idle_seconds: 0,
+    idle_decision: null,
+    ...extra,
   };
 }
 
@@ -26,13 +55,22 @@ describe("clientGroups", () => {
     [
       "linked groups first, then by title in the locale's order",
       [s(1, { billing: null }), s(2, { billing: globex }), s(3, { billing: other }), s(4), s(5, { billing: acme })],
-      [["7:1", "Acme", [4, 5]], ["8:1", "acme ltd", [3]], ["7:2", "Globex", [2]], ["none", "Not linked", [1]]],
+      [
+        ["7:1", "Acme", [4, 5]],
+        ["8:1", "acme ltd", [3]],
+        ["7:2", "Globex", [2]],
+        ["none", "Not linked", [1]],
+      ],
     ],
     ["one group for the same client of one billing connection", [s(1), s(2)], [["7:1", "Acme", [1, 2]]]],
     [
-      "time on boards whose prices are kept from the user in a group of its own, not under \"Not linked\"",
+      'time on boards whose prices are kept from the user in a group of its own, not under "Not linked"',
       [s(1, { billing: null }), s(2, { billing: null, amount: null, prices_hidden: true }), s(3), s(4, { billing: null, amount: null, prices_hidden: true })],
-      [["7:1", "Acme", [3]], ["none", "Not linked", [1]], ["hidden", "Prices kept by the space’s owner", [2, 4]]],
+      [
+        ["7:1", "Acme", [3]],
+        ["none", "Not linked", [1]],
+        ["hidden", "Prices kept by the space’s owner", [2, 4]],
+      ],
     ],
     ["nothing", [], []],
   ])("%s", (_name, sessions, expected) => {
@@ -42,7 +80,7 @@ describe("clientGroups", () => {
     expect(groups.map((g) => g.hidden)).toEqual(expected.map(([key]) => key === "hidden"));
   });
 
-  it("sums a group of two currencies as both, joined by \" + \"", () => {
+  it('sums a group of two currencies as both, joined by " + "', () => {
     const [group] = clientGroups([s(1, { amount: 30, currency: "GBP" }), s(2, { amount: 12.5, currency: "EUR" }), s(3, { amount: 10, currency: "GBP" })]);
     expect(sumByCurrency(group!.sessions, "en-GB")).toBe("£40.00 + €12.50");
   });

@@ -61,13 +61,7 @@ export function rowMark(session: Session): RowMark {
  * error before its first fetch settled or while a move into it is under way (so a conversion in
  * progress never flashes the empty state).
  */
-export function unbilledSkeleton(input: {
-  loading: boolean;
-  empty: boolean;
-  error: boolean;
-  settled: boolean;
-  writeKeys: readonly string[];
-}): boolean {
+export function unbilledSkeleton(input: { loading: boolean; empty: boolean; error: boolean; settled: boolean; writeKeys: readonly string[] }): boolean {
   if (input.loading) return true;
   if (!input.empty || input.error) return false;
   return !input.settled || input.writeKeys.some((k) => k.startsWith("move:unbilled:"));

@@ -1,12 +1,36 @@
 import type { Preset, PresetStep } from "../../core/hub/records.ts";
 import {
-  areasBody, bundleMinutesOk, checkPreset, duplicateSteps, laidOutCount, newBoardChecks, presetBody, rowIds, rowsFromPreset, splitAreas,
-  startingSections, toggleSection, type NewBoardInput, type PresetForm, type Row, type StepRow,
+  areasBody,
+  bundleMinutesOk,
+  checkPreset,
+  duplicateSteps,
+  laidOutCount,
+  newBoardChecks,
+  presetBody,
+  rowIds,
+  rowsFromPreset,
+  splitAreas,
+  startingSections,
+  toggleSection,
+  type NewBoardInput,
+  type PresetForm,
+  type Row,
+  type StepRow,
 } from "./presets.ts";
 
 const s = (title: string, over: Partial<PresetStep> = {}): PresetStep => ({
-  key: `k-${title}`, title, description: null, mode: null, allotted_minutes: 10, section: null, per_area: false, bundle_id: null,
-  billing: null, billing_rate: null, billing_amount: null, ...over,
+  key: `k-${title}`,
+  title,
+  description: null,
+  mode: null,
+  allotted_minutes: 10,
+  section: null,
+  per_area: false,
+  bundle_id: null,
+  billing: null,
+  billing_rate: null,
+  billing_amount: null,
+  ...over,
 });
 const shape = (rows: Row[]) => rows.map((r) => (r.type === "heading" ? `# ${r.title}${r.perArea ? " (per area)" : ""}` : r.title));
 
@@ -29,9 +53,28 @@ describe("rowsFromPreset", () => {
   });
 });
 
-const form = (over: Partial<PresetForm> = {}): PresetForm => ({ name: "Tiling", description: "", quote: "", areas: "", chained: true, timeOnly: false, extrasNeedOk: true, ...over });
+const form = (over: Partial<PresetForm> = {}): PresetForm => ({
+  name: "Tiling",
+  description: "",
+  quote: "",
+  areas: "",
+  chained: true,
+  timeOnly: false,
+  extrasNeedOk: true,
+  ...over,
+});
 const step = (id: string, title: string, minutes = "", over: Partial<StepRow> = {}): StepRow => ({
-  type: "step", id, title, minutes, description: null, mode: null, bundleId: null, billing: null, rate: "", amount: "", ...over,
+  type: "step",
+  id,
+  title,
+  minutes,
+  description: null,
+  mode: null,
+  bundleId: null,
+  billing: null,
+  rate: "",
+  amount: "",
+  ...over,
 });
 
 describe("checking a preset", () => {
@@ -54,9 +97,16 @@ describe("checking a preset", () => {
 
 describe("presetBody", () => {
   it("sends two areas typed on one line, each with the per-area section", () => {
-    const rows: Row[] = [step("1", "Check in", "20"), { type: "heading", id: "h", title: "Each room", perArea: true, bundleId: null }, step("2", "Paint", "60", { key: "kp" })];
+    const rows: Row[] = [
+      step("1", "Check in", "20"),
+      { type: "heading", id: "h", title: "Each room", perArea: true, bundleId: null },
+      step("2", "Paint", "60", { key: "kp" }),
+    ];
     const body = presetBody(form({ areas: "Kitchen, Hall" }), rows, null);
-    expect(body.usual_areas).toEqual([{ name: "Kitchen", sections: ["Each room"] }, { name: "Hall", sections: ["Each room"] }]);
+    expect(body.usual_areas).toEqual([
+      { name: "Kitchen", sections: ["Each room"] },
+      { name: "Hall", sections: ["Each room"] },
+    ]);
     expect(body.steps).toEqual([
       expect.objectContaining({ title: "Check in", section: null, per_area: false, allotted_minutes: 20 }),
       expect.objectContaining({ key: "kp", title: "Paint", section: "Each room", per_area: true, allotted_minutes: 60 }),
@@ -86,14 +136,26 @@ describe("duplicating and bundles", () => {
     expect(steps[1]).toMatchObject({ key: "k-b", bundle_id: 4 });
   });
 
-  it.each([["1.5", false], ["0", false], ["1441", false], ["15", true], ["", true], ["1e2", false]])("bundle minutes %s: %s", (text, ok) => {
+  it.each([
+    ["1.5", false],
+    ["0", false],
+    ["1441", false],
+    ["15", true],
+    ["", true],
+    ["1e2", false],
+  ])("bundle minutes %s: %s", (text, ok) => {
     expect(bundleMinutesOk(text)).toBe(ok);
   });
 });
 
 describe("areas of a new job", () => {
   const preset = {
-    steps: [s("in"), s("strip", { section: "Strip", per_area: true }), s("paint", { section: "Paint", per_area: true }), s("p2", { section: "Paint", per_area: true })],
+    steps: [
+      s("in"),
+      s("strip", { section: "Strip", per_area: true }),
+      s("paint", { section: "Paint", per_area: true }),
+      s("p2", { section: "Paint", per_area: true }),
+    ],
     usual_areas: [{ name: "Hall", sections: ["Paint"] }],
   } as Pick<Preset, "steps" | "usual_areas">;
 
@@ -105,7 +167,10 @@ describe("areas of a new job", () => {
   });
 
   it("sends an area that gets everything by name, and counts the steps laid out", () => {
-    const areas = [{ name: "Kitchen", sections: ["Strip", "Paint"] }, { name: "Hall", sections: ["Paint"] }];
+    const areas = [
+      { name: "Kitchen", sections: ["Strip", "Paint"] },
+      { name: "Hall", sections: ["Paint"] },
+    ];
     expect(areasBody(["Strip", "Paint"], areas)).toEqual(["Kitchen", { name: "Hall", sections: ["Paint"] }]);
     expect(laidOutCount(preset, areas)).toBe(1 + 3 + 2);
     expect(splitAreas("Kitchen, Hall\n\n Loft ,")).toEqual(["Kitchen", "Hall", "Loft"]);
@@ -114,7 +179,17 @@ describe("areas of a new job", () => {
 
 describe("new-board checks", () => {
   const input = (over: Partial<NewBoardInput>): NewBoardInput => ({
-    kind: "preset", name: "12 High St", word: "job", presetId: 1, hasAreas: true, areas: "Kitchen", quote: "", locations: null, location: null, provider: "native", ...over,
+    kind: "preset",
+    name: "12 High St",
+    word: "job",
+    presetId: 1,
+    hasAreas: true,
+    areas: "Kitchen",
+    quote: "",
+    locations: null,
+    location: null,
+    provider: "native",
+    ...over,
   });
   it.each<[string, Partial<NewBoardInput>, Record<string, string>]>([
     ["21 areas", { areas: Array.from({ length: 21 }, (_, i) => `R${i}`).join("\n") }, { areas: "Up to 20 areas." }],
@@ -123,7 +198,11 @@ describe("new-board checks", () => {
     ["a negative quote", { quote: "-1" }, { quote: "A price, or empty for none." }],
     ["one location needs no choice", { kind: "blank", word: "board", locations: 1, provider: "trello" }, {}],
     ["two Trello workspaces need one", { kind: "blank", word: "board", locations: 2, provider: "trello" }, { location: "Choose a workspace." }],
-    ["a ClickUp list", { kind: "blank", word: "list", name: "", locations: 3, provider: "clickup" }, { name: "Give the list a name.", location: "Choose a Space or folder." }],
+    [
+      "a ClickUp list",
+      { kind: "blank", word: "list", name: "", locations: 3, provider: "clickup" },
+      { name: "Give the list a name.", location: "Choose a Space or folder." },
+    ],
   ])("%s", (_name, over, expected) => {
     expect(newBoardChecks(input(over))).toEqual(expected);
   });

@@ -27,7 +27,16 @@ export function rowIds(start = 1): () => string {
 }
 
 export const emptyStep = (id: string): StepRow => ({
-  type: "step", id, title: "", minutes: "", description: null, mode: null, bundleId: null, billing: null, rate: "", amount: "",
+  type: "step",
+  id,
+  title: "",
+  minutes: "",
+  description: null,
+  mode: null,
+  bundleId: null,
+  billing: null,
+  rate: "",
+  amount: "",
 });
 
 const money = (n: number | null) => (n === null || n === undefined ? "" : String(n));
@@ -50,8 +59,17 @@ export function rowsFromPreset(preset: Pick<Preset, "steps"> | null, nextId: () 
     section = s.section;
     perArea = s.per_area;
     rows.push({
-      type: "step", id: nextId(), key: s.key, title: s.title, minutes: s.allotted_minutes === null ? "" : String(s.allotted_minutes),
-      description: s.description, mode: s.mode, bundleId: s.bundle_id, billing: s.billing, rate: money(s.billing_rate), amount: money(s.billing_amount),
+      type: "step",
+      id: nextId(),
+      key: s.key,
+      title: s.title,
+      minutes: s.allotted_minutes === null ? "" : String(s.allotted_minutes),
+      description: s.description,
+      mode: s.mode,
+      bundleId: s.bundle_id,
+      billing: s.billing,
+      rate: money(s.billing_rate),
+      amount: money(s.billing_amount),
     });
   }
   return rows;
@@ -81,7 +99,11 @@ export type PresetForm = {
   extrasNeedOk: boolean;
 };
 
-export type PresetErrors = { form: string | null; fields: Partial<Record<"name" | "quote" | "steps", true>>; rows: Record<string, Array<"title" | "minutes" | "money">> };
+export type PresetErrors = {
+  form: string | null;
+  fields: Partial<Record<"name" | "quote" | "steps", true>>;
+  rows: Record<string, Array<"title" | "minutes" | "money">>;
+};
 
 export const presetTexts = {
   name: "Give the preset a name.",
@@ -213,7 +235,10 @@ export function toggleSection(all: readonly string[], chosen: readonly string[],
 }
 
 /** The areas as sent: the name alone for an area that gets every section, else {name, sections}. */
-export function areasBody(all: readonly string[], areas: readonly { name: string; sections: readonly string[] }[]): Array<string | { name: string; sections: string[] }> {
+export function areasBody(
+  all: readonly string[],
+  areas: readonly { name: string; sections: readonly string[] }[],
+): Array<string | { name: string; sections: string[] }> {
   return areas.map((a) => (a.sections.length === all.length ? a.name : { name: a.name, sections: [...a.sections] }));
 }
 
@@ -253,7 +278,8 @@ export function newBoardChecks(input: NewBoardInput): Partial<Record<NewBoardFie
     else if (n > presetLimits.areas) errors.areas = "Up to 20 areas.";
   }
   if (input.kind === "blank" && input.locations !== null && input.locations > 1 && input.location === null) {
-    errors.location = input.provider === "trello" ? "Choose a workspace." : input.provider === "clickup" ? "Choose a Space or folder." : "Choose where it goes.";
+    errors.location =
+      input.provider === "trello" ? "Choose a workspace." : input.provider === "clickup" ? "Choose a Space or folder." : "Choose where it goes.";
   }
   return errors;
 }

@@ -7,11 +7,18 @@ const shape = (nodes: TreeNode[]): unknown =>
 describe("mergeRollups", () => {
   it("joins tracked and unbilled time by date, newest first", () => {
     const days = mergeRollups(
-      { buckets: [
-        { key: "2025-05-01", worked_seconds: 600, entries: 2, boards: [{ connection_id: 1, board_id: "a" }] },
-        { key: "2025-04-29", worked_seconds: 60, entries: 1, boards: [{ connection_id: 1, board_id: "b" }] },
-      ] },
-      { buckets: [{ key: "2025-05-02", worked_seconds: 1200, entries: 1 }, { key: "2025-05-01", worked_seconds: 30, entries: 1 }] },
+      {
+        buckets: [
+          { key: "2025-05-01", worked_seconds: 600, entries: 2, boards: [{ connection_id: 1, board_id: "a" }] },
+          { key: "2025-04-29", worked_seconds: 60, entries: 1, boards: [{ connection_id: 1, board_id: "b" }] },
+        ],
+      },
+      {
+        buckets: [
+          { key: "2025-05-02", worked_seconds: 1200, entries: 1 },
+          { key: "2025-05-01", worked_seconds: 30, entries: 1 },
+        ],
+      },
     );
     expect(days).toEqual([
       { date: "2025-05-02", worked: 0, entries: 0, unbilled: 1200, boards: [] },
@@ -25,29 +32,81 @@ describe("mergeRollups", () => {
 describe("buildTrackedTree", () => {
   it("hangs a week from Monday 28 April to Sunday 4 May 2025 under April as 28–30 Apr and under May as 1–4 May", () => {
     const days = mergeRollups(
-      { buckets: [
-        { key: "2025-05-04", worked_seconds: 100, entries: 1, boards: [{ connection_id: 1, board_id: "a" }] },
-        { key: "2025-05-01", worked_seconds: 200, entries: 2, boards: [{ connection_id: 1, board_id: "b" }] },
-        { key: "2025-04-30", worked_seconds: 300, entries: 1, boards: [{ connection_id: 1, board_id: "a" }] },
-        { key: "2025-04-28", worked_seconds: 400, entries: 3, boards: [{ connection_id: 2, board_id: "c" }] },
-      ] },
+      {
+        buckets: [
+          { key: "2025-05-04", worked_seconds: 100, entries: 1, boards: [{ connection_id: 1, board_id: "a" }] },
+          { key: "2025-05-01", worked_seconds: 200, entries: 2, boards: [{ connection_id: 1, board_id: "b" }] },
+          { key: "2025-04-30", worked_seconds: 300, entries: 1, boards: [{ connection_id: 1, board_id: "a" }] },
+          { key: "2025-04-28", worked_seconds: 400, entries: 3, boards: [{ connection_id: 2, board_id: "c" }] },
+        ],
+      },
       { buckets: [{ key: "2025-04-28", worked_seconds: 50, entries: 1 }] },
     );
     expect(shape(buildTrackedTree(days, "en-GB"))).toEqual([
-      ["2025", "2025", "2025-01-01", "2025-12-31", 1000, 7, 50, ["1:a", "1:b", "2:c"], [
-        ["2025-05", "May", "2025-05-01", "2025-05-31", 300, 3, 0, ["1:a", "1:b"], [
-          ["2025-05:w:2025-04-28", "1–4 May", "2025-05-01", "2025-05-04", 300, 3, 0, ["1:a", "1:b"], [
-            ["2025-05-04", "Sun 4 May", "2025-05-04", "2025-05-04", 100, 1, 0, ["1:a"], []],
-            ["2025-05-01", "Thu 1 May", "2025-05-01", "2025-05-01", 200, 2, 0, ["1:b"], []],
-          ]],
-        ]],
-        ["2025-04", "April", "2025-04-01", "2025-04-30", 700, 4, 50, ["1:a", "2:c"], [
-          ["2025-04:w:2025-04-28", "28–30 Apr", "2025-04-28", "2025-04-30", 700, 4, 50, ["1:a", "2:c"], [
-            ["2025-04-30", "Wed 30 Apr", "2025-04-30", "2025-04-30", 300, 1, 0, ["1:a"], []],
-            ["2025-04-28", "Mon 28 Apr", "2025-04-28", "2025-04-28", 400, 3, 50, ["2:c"], []],
-          ]],
-        ]],
-      ]],
+      [
+        "2025",
+        "2025",
+        "2025-01-01",
+        "2025-12-31",
+        1000,
+        7,
+        50,
+        ["1:a", "1:b", "2:c"],
+        [
+          [
+            "2025-05",
+            "May",
+            "2025-05-01",
+            "2025-05-31",
+            300,
+            3,
+            0,
+            ["1:a", "1:b"],
+            [
+              [
+                "2025-05:w:2025-04-28",
+                "1–4 May",
+                "2025-05-01",
+                "2025-05-04",
+                300,
+                3,
+                0,
+                ["1:a", "1:b"],
+                [
+                  ["2025-05-04", "Sun 4 May", "2025-05-04", "2025-05-04", 100, 1, 0, ["1:a"], []],
+                  ["2025-05-01", "Thu 1 May", "2025-05-01", "2025-05-01", 200, 2, 0, ["1:b"], []],
+                ],
+              ],
+            ],
+          ],
+          [
+            "2025-04",
+            "April",
+            "2025-04-01",
+            "2025-04-30",
+            700,
+            4,
+            50,
+            ["1:a", "2:c"],
+            [
+              [
+                "2025-04:w:2025-04-28",
+                "28–30 Apr",
+                "2025-04-28",
+                "2025-04-30",
+                700,
+                4,
+                50,
+                ["1:a", "2:c"],
+                [
+                  ["2025-04-30", "Wed 30 Apr", "2025-04-30", "2025-04-30", 300, 1, 0, ["1:a"], []],
+                  ["2025-04-28", "Mon 28 Apr", "2025-04-28", "2025-04-28", 400, 3, 50, ["2:c"], []],
+                ],
+              ],
+            ],
+          ],
+        ],
+      ],
     ]);
   });
 
@@ -64,13 +123,41 @@ describe("buildTrackedTree", () => {
   it("keeps a day with only converted time: no worked time and no entries, its unbilled time added up", () => {
     const [year] = buildTrackedTree(mergeRollups({ buckets: [] }, { buckets: [{ key: "2025-03-03", worked_seconds: 900, entries: 2 }] }), "en-GB");
     expect(shape([year!])).toEqual([
-      ["2025", "2025", "2025-01-01", "2025-12-31", 0, 0, 900, [], [
-        ["2025-03", "March", "2025-03-01", "2025-03-31", 0, 0, 900, [], [
-          ["2025-03:w:2025-03-03", "3–9 Mar", "2025-03-03", "2025-03-09", 0, 0, 900, [], [
-            ["2025-03-03", "Mon 3 Mar", "2025-03-03", "2025-03-03", 0, 0, 900, [], []],
-          ]],
-        ]],
-      ]],
+      [
+        "2025",
+        "2025",
+        "2025-01-01",
+        "2025-12-31",
+        0,
+        0,
+        900,
+        [],
+        [
+          [
+            "2025-03",
+            "March",
+            "2025-03-01",
+            "2025-03-31",
+            0,
+            0,
+            900,
+            [],
+            [
+              [
+                "2025-03:w:2025-03-03",
+                "3–9 Mar",
+                "2025-03-03",
+                "2025-03-09",
+                0,
+                0,
+                900,
+                [],
+                [["2025-03-03", "Mon 3 Mar", "2025-03-03", "2025-03-03", 0, 0, 900, [], []]],
+              ],
+            ],
+          ],
+        ],
+      ],
     ]);
   });
 

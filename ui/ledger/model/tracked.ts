@@ -37,8 +37,7 @@ export interface TreeNode {
   children: TreeNode[];
 }
 
-const bucketsOf = (answer: RollupAnswer | RollupBucket[] | null | undefined): RollupBucket[] =>
-  (Array.isArray(answer) ? answer : answer?.buckets) ?? [];
+const bucketsOf = (answer: RollupAnswer | RollupBucket[] | null | undefined): RollupBucket[] => (Array.isArray(answer) ? answer : answer?.buckets) ?? [];
 
 /** The two rollups by date, newest first: tracked gives worked, entries and boards; unbilled adds its time. */
 export function mergeRollups(

@@ -74,10 +74,19 @@ function Advice({ preset, history, rate }: { preset: Preset; history: History; r
           <p className="font-medium text-fg">{nudge.direction === "under" ? adviceTexts.quoteLow : adviceTexts.quoteHigh}</p>
           <p className="text-fg-2">
             {adviceTexts.quoteAdvice(
-              preset.name, money(history.quote!), formatDuration(nudge.usual_seconds), money(nudge.effective_hourly_rate), money(nudge.rate), money(nudge.suggested_quote),
+              preset.name,
+              money(history.quote!),
+              formatDuration(nudge.usual_seconds),
+              money(nudge.effective_hourly_rate),
+              money(nudge.rate),
+              money(nudge.suggested_quote),
             )}
           </p>
-          <Button size="sm" disabled={busy} onClick={() => void save({ quote: nudge.suggested_quote }, adviceTexts.quoteSaved(preset.name, money(nudge.suggested_quote)))}>
+          <Button
+            size="sm"
+            disabled={busy}
+            onClick={() => void save({ quote: nudge.suggested_quote }, adviceTexts.quoteSaved(preset.name, money(nudge.suggested_quote)))}
+          >
             {adviceTexts.setQuote(money(nudge.suggested_quote))}
           </Button>
         </div>
@@ -110,41 +119,64 @@ const day = (ms: number) => new Intl.DateTimeFormat(undefined, { day: "numeric",
 const colours = { amber: "var(--vt-amber)", green: "var(--vt-flow)", accent: "var(--vt-focus)" } as const;
 
 export function PresetHistory({ preset, close }: { preset: Preset; close: () => void }) {
-  const query = useQuery({ queryKey: ["presetHistory", preset.id], queryFn: () => getHub().presetHistory(preset.id) as unknown as Promise<History>, staleTime: 30_000 });
+  const query = useQuery({
+    queryKey: ["presetHistory", preset.id],
+    queryFn: () => getHub().presetHistory(preset.id) as unknown as Promise<History>,
+    staleTime: 30_000,
+  });
   const [which, setWhich] = useState("job");
   const ui = useUiStore();
   const rate = useSettings().hourly_rate;
   const history = query.data;
   const step = history?.steps.find((s) => s.key === which) ?? null;
   const points: (HistoryPoint & { job: HistoryJob })[] = (history?.jobs ?? []).map((job) => {
-    const worked = step ? job.steps[step.key]?.actual_seconds ?? 0 : job.totals.actual_seconds;
+    const worked = step ? (job.steps[step.key]?.actual_seconds ?? 0) : job.totals.actual_seconds;
     const allowed = ((step ? job.steps[step.key]?.allotted_minutes : job.totals.allotted_minutes) ?? 0) * 60;
     const over = step ? Math.max(0, allowed > 0 ? worked - allowed : 0) : job.totals.over_seconds;
     return { worked, allowed, over, completed: job.completed_at !== null, note: !!job.note, job };
   });
-  const usual = step ? step.usual_seconds : history?.usual_seconds ?? null;
+  const usual = step ? step.usual_seconds : (history?.usual_seconds ?? null);
   const g = historyGeometry(points, usual);
   const finished = points.filter((p) => p.worked > 0 && p.completed && !p.job.too_little_time).length;
   return (
-    <Dialog open onClose={close} width={680} title={`${preset.name} over time`} description="Every job made from it, oldest first: hours worked against the allowance.">
+    <Dialog
+      open
+      onClose={close}
+      width={680}
+      title={`${preset.name} over time`}
+      description="Every job made from it, oldest first: hours worked against the allowance."
+    >
       {query.isLoading ? (
-        <div className="space-y-2">{[0, 1, 2].map((i) => <div key={i} className="h-6 animate-pulse rounded bg-raised" />)}</div>
+        <div className="space-y-2">
+          {[0, 1, 2].map((i) => (
+            <div key={i} className="h-6 animate-pulse rounded bg-raised" />
+          ))}
+        </div>
       ) : query.isError ? (
         <p className="text-danger">{errorText(query.error)}</p>
       ) : !history || history.jobs.length === 0 ? (
         <p className="text-fg-2">No jobs from this preset yet. Make one and come back once it has some time on it.</p>
       ) : (
         <div className="space-y-3 text-[13px]">
-          <Segmented layoutId="preset-history" size="sm" value={which} onChange={setWhich}
-            options={[{ value: "job", label: "Whole job" }, ...history.steps.map((s) => ({ value: s.key, label: s.title }))]} />
+          <Segmented
+            layoutId="preset-history"
+            size="sm"
+            value={which}
+            onChange={setWhich}
+            options={[{ value: "job", label: "Whole job" }, ...history.steps.map((s) => ({ value: s.key, label: s.title }))]}
+          />
           <svg viewBox={`0 0 ${chartBox.width} ${chartBox.height}`} role="img" aria-label="Hours worked per job against the allowance" className="w-full">
             {g.grid.map((l) => (
               <g key={l.label}>
                 <line x1={chartBox.left} x2={chartBox.width - chartBox.right} y1={l.y} y2={l.y} stroke="var(--vt-border)" />
-                <text x={chartBox.left - 4} y={l.y + 3} textAnchor="end" fontSize="9" fill="var(--vt-text-3)">{l.label}</text>
+                <text x={chartBox.left - 4} y={l.y + 3} textAnchor="end" fontSize="9" fill="var(--vt-text-3)">
+                  {l.label}
+                </text>
               </g>
             ))}
-            {g.usualY !== null && <line x1={chartBox.left} x2={chartBox.width - chartBox.right} y1={g.usualY} y2={g.usualY} stroke="var(--vt-text-3)" strokeDasharray="1 3" />}
+            {g.usualY !== null && (
+              <line x1={chartBox.left} x2={chartBox.width - chartBox.right} y1={g.usualY} y2={g.usualY} stroke="var(--vt-text-3)" strokeDasharray="1 3" />
+            )}
             {g.allowanceLine && <path d={g.allowanceLine} fill="none" stroke="var(--vt-text-2)" strokeDasharray="4 3" />}
             {g.allowanceDot && <circle cx={g.allowanceDot.x} cy={g.allowanceDot.y} r={2.5} fill="var(--vt-text-2)" />}
             {g.workedLine && <path d={g.workedLine} fill="none" stroke="var(--vt-focus)" />}
@@ -156,7 +188,11 @@ export function PresetHistory({ preset, close }: { preset: Preset; close: () => 
                     {`${points[i]!.job.name}: ${formatDuration(points[i]!.worked)}${points[i]!.allowed > 0 ? ` of ${formatDuration(points[i]!.allowed)}` : ""}${points[i]!.over > 0 ? `, ${formatDuration(points[i]!.over)} over` : ""}${points[i]!.job.note ? `\n${points[i]!.job.note!.body}` : ""}`}
                   </title>
                 </circle>
-                {g.labelled.includes(i) && <text x={d.x} y={chartBox.height - 6} textAnchor="middle" fontSize="9" fill="var(--vt-text-3)">{day(points[i]!.job.created_at)}</text>}
+                {g.labelled.includes(i) && (
+                  <text x={d.x} y={chartBox.height - 6} textAnchor="middle" fontSize="9" fill="var(--vt-text-3)">
+                    {day(points[i]!.job.created_at)}
+                  </text>
+                )}
               </g>
             ))}
           </svg>
@@ -171,15 +207,33 @@ export function PresetHistory({ preset, close }: { preset: Preset; close: () => 
           {!step && <Advice preset={preset} history={history} rate={typeof rate === "number" ? rate : null} />}
           <div className="space-y-1">
             {points.map((p, i) => (
-              <button key={i} type="button" className="flex w-full items-center gap-2 rounded px-2 py-1 text-left hover:bg-raised"
-                onClick={() => (close(), ui.setBoard(`${p.job.connection_id}:${p.job.board_id}`), ui.go("board"))}>
+              <button
+                key={i}
+                type="button"
+                className="flex w-full items-center gap-2 rounded px-2 py-1 text-left hover:bg-raised"
+                onClick={() => (close(), ui.setBoard(`${p.job.connection_id}:${p.job.board_id}`), ui.go("board"))}
+              >
                 <span className="w-14 text-fg-3">{day(p.job.completed_at ?? p.job.created_at)}</span>
-                <span className="flex-1 text-fg">{p.job.name}{p.job.completed_at === null && p.worked > 0 ? " · under way" : ""}</span>
-                <span className="text-fg-2">{p.worked > 0 ? formatDuration(p.worked) : "—"}{p.allowed > 0 ? ` of ${formatDuration(p.allowed)}` : ""}</span>
-                {p.over > 0 ? <span className="text-amber">+{formatDuration(p.over)}</span> : p.worked > 0 && p.allowed > 0 ? <span className="text-flow">in time</span> : null}
+                <span className="flex-1 text-fg">
+                  {p.job.name}
+                  {p.job.completed_at === null && p.worked > 0 ? " · under way" : ""}
+                </span>
+                <span className="text-fg-2">
+                  {p.worked > 0 ? formatDuration(p.worked) : "—"}
+                  {p.allowed > 0 ? ` of ${formatDuration(p.allowed)}` : ""}
+                </span>
+                {p.over > 0 ? (
+                  <span className="text-amber">+{formatDuration(p.over)}</span>
+                ) : p.worked > 0 && p.allowed > 0 ? (
+                  <span className="text-flow">in time</span>
+                ) : null}
                 {!step && !history.prices_hidden && (
                   <span className="w-24 text-right text-fg-2">
-                    {p.job.too_little_time ? "too little time to say" : p.job.totals.effective_hourly_rate !== null ? `${formatMoney(p.job.totals.effective_hourly_rate, history.currency)}/h${p.job.completed_at === null ? " so far" : ""}` : ""}
+                    {p.job.too_little_time
+                      ? "too little time to say"
+                      : p.job.totals.effective_hourly_rate !== null
+                        ? `${formatMoney(p.job.totals.effective_hourly_rate, history.currency)}/h${p.job.completed_at === null ? " so far" : ""}`
+                        : ""}
                   </span>
                 )}
               </button>

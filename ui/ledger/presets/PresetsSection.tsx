@@ -19,8 +19,20 @@ import { ask, showToast } from "../../core/toast/store.ts";
 import { formatDuration } from "../../sessions/model/index.ts";
 import { formatMoney } from "../model/billing.ts";
 import {
-  bundleMinutesOk, checkPreset, countedSteps, duplicateSteps, emptyStep, perAreaSections, presetBody, presetLimits, presetSummary, rowIds, rowsFromPreset,
-  type PresetForm, type Row, type StepRow,
+  bundleMinutesOk,
+  checkPreset,
+  countedSteps,
+  duplicateSteps,
+  emptyStep,
+  perAreaSections,
+  presetBody,
+  presetLimits,
+  presetSummary,
+  rowIds,
+  rowsFromPreset,
+  type PresetForm,
+  type Row,
+  type StepRow,
 } from "../model/presets.ts";
 import { useNewBoard } from "../boards/NewBoardDialog.tsx";
 import { SwitchRow } from "../jobs/SwitchRow.tsx";
@@ -64,8 +76,15 @@ export function PresetList({ space }: { space: Workspace | null }) {
   const duplicate = async (p: Preset) => {
     try {
       const copy = await getHub().createPreset({
-        name: `${p.name} (copy)`.slice(0, presetLimits.name), description: p.description, chained: p.chained, time_only: p.time_only, quote: p.quote,
-        extras_need_ok: p.extras_need_ok, steps: duplicateSteps(p), usual_areas: p.usual_areas, workspace_id: space?.id ?? null,
+        name: `${p.name} (copy)`.slice(0, presetLimits.name),
+        description: p.description,
+        chained: p.chained,
+        time_only: p.time_only,
+        quote: p.quote,
+        extras_need_ok: p.extras_need_ok,
+        steps: duplicateSteps(p),
+        usual_areas: p.usual_areas,
+        workspace_id: space?.id ?? null,
       });
       await refetchPresets();
       setEditing(copy);
@@ -108,7 +127,12 @@ export function PresetList({ space }: { space: Workspace | null }) {
           <div className="truncate text-[12px] text-fg-3">{summary}</div>
         </div>
         {p.jobs_count > 0 && (
-          <Button size="sm" variant="ghost" title="Every job made from it, oldest first: hours against the allowance, step by step" onClick={() => setHistory(p)}>
+          <Button
+            size="sm"
+            variant="ghost"
+            title="Every job made from it, oldest first: hours against the allowance, step by step"
+            onClick={() => setHistory(p)}
+          >
             Over time
           </Button>
         )}
@@ -122,7 +146,11 @@ export function PresetList({ space }: { space: Workspace | null }) {
             Duplicate
           </Button>
         )}
-        {!p.builtin && !p.can_edit && <span className="text-[12px] text-fg-3" title="A job type shapes the figures the business is run by">Only the owner or a manager can change it</span>}
+        {!p.builtin && !p.can_edit && (
+          <span className="text-[12px] text-fg-3" title="A job type shapes the figures the business is run by">
+            Only the owner or a manager can change it
+          </span>
+        )}
         {may && !p.builtin && p.can_edit && (
           <>
             <Button size="sm" variant="ghost" onClick={() => setEditing(p)}>
@@ -142,25 +170,40 @@ export function PresetList({ space }: { space: Workspace | null }) {
       <SettingsBlock
         title="Presets"
         hint={`A preset is the list of steps for a job you do again and again, each with the time you allow for it. Start a job from one and Vantle lays out the steps and shows how the real time compares.${space ? ` The presets here belong to ${space.name}, and jobs started from them are its boards.` : ""}`}
-        right={may ? <Button size="sm" onClick={() => setEditing("new")}>New preset</Button> : undefined}
+        right={
+          may ? (
+            <Button size="sm" onClick={() => setEditing("new")}>
+              New preset
+            </Button>
+          ) : undefined
+        }
       >
         {query.isLoading ? (
-          <div className="space-y-1">{[0, 1, 2].map((i) => <div key={i} className="h-8 animate-pulse rounded bg-raised" />)}</div>
+          <div className="space-y-1">
+            {[0, 1, 2].map((i) => (
+              <div key={i} className="h-8 animate-pulse rounded bg-raised" />
+            ))}
+          </div>
         ) : query.isError ? (
           <p className="text-danger">
-            {errorText(query.error)} <button className="text-focus" onClick={() => void query.refetch()}>Retry</button>
+            {errorText(query.error)}{" "}
+            <button className="text-focus" onClick={() => void query.refetch()}>
+              Retry
+            </button>
           </p>
         ) : (
           <>
             <div className="rounded-xl hairline border-line p-2">
               <div className="px-2 pb-1 text-[12px] font-medium text-fg-3">{space ? `${space.name}’s presets` : "Your presets"}</div>
-              {own.length > 0
-                ? own.map(row)
-                : <p className="px-2 text-[12.5px] text-fg-2">
-                    {may
-                      ? "None yet. Make one from scratch, duplicate a built-in one, or use “Save as preset” on a board you’ve already set up."
-                      : `None yet. The owner of ${space!.name} has not let your role add them.`}
-                  </p>}
+              {own.length > 0 ? (
+                own.map(row)
+              ) : (
+                <p className="px-2 text-[12.5px] text-fg-2">
+                  {may
+                    ? "None yet. Make one from scratch, duplicate a built-in one, or use “Save as preset” on a board you’ve already set up."
+                    : `None yet. The owner of ${space!.name} has not let your role add them.`}
+                </p>
+              )}
             </div>
             <div className="rounded-xl hairline border-line p-2">
               <div className="px-2 pb-1 text-[12px] font-medium text-fg-3">Built in</div>
@@ -171,7 +214,13 @@ export function PresetList({ space }: { space: Workspace | null }) {
       </SettingsBlock>
       {history && <PresetHistory preset={history} close={() => setHistory(null)} />}
       {editing && (
-        <Dialog open onClose={() => setEditing(null)} width={560} title={editing === "new" ? "New preset" : "Edit preset"} description="The steps of a job, in the order you do them.">
+        <Dialog
+          open
+          onClose={() => setEditing(null)}
+          width={560}
+          title={editing === "new" ? "New preset" : "Edit preset"}
+          description="The steps of a job, in the order you do them."
+        >
           <PresetEditor preset={editing === "new" ? null : editing} space={space} close={() => setEditing(null)} />
         </Dialog>
       )}
@@ -207,7 +256,10 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
   });
   const [errors, setErrors] = useState<ReturnType<typeof checkPreset> | null>(null);
   const [busy, setBusy] = useState(false);
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 4 } }), useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }));
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
   const steps = rows.filter((r): r is StepRow => r.type === "step");
   const full = steps.length >= presetLimits.steps;
   const allotted = Math.round(steps.reduce((n, s) => n + (Number(s.minutes) > 0 ? Number(s.minutes) : 0), 0));
@@ -250,12 +302,21 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
     try {
       const bundle = await getHub().createBundle({
         name: heading.title.trim(),
-        steps: named.map((s) => ({ title: s.title.trim(), description: s.description, mode: s.mode, allotted_minutes: s.minutes.trim() === "" ? null : Number(s.minutes) })),
+        steps: named.map((s) => ({
+          title: s.title.trim(),
+          description: s.description,
+          mode: s.mode,
+          allotted_minutes: s.minutes.trim() === "" ? null : Number(s.minutes),
+        })),
         description: null,
         workspace_id: space?.id ?? null,
       });
       const keys = new Map(named.map((s, i) => [s.id, bundle.steps[i]?.key]));
-      setRows((rs) => rs.map((r) => (r.id === headingId ? { ...r, bundleId: bundle.id } : keys.has(r.id) ? { ...(r as StepRow), bundleId: bundle.id, key: keys.get(r.id) } : r)));
+      setRows((rs) =>
+        rs.map((r) =>
+          r.id === headingId ? { ...r, bundleId: bundle.id } : keys.has(r.id) ? { ...(r as StepRow), bundleId: bundle.id, key: keys.get(r.id) } : r,
+        ),
+      );
       void refetchBundles();
       showToast("success", `Bundle “${bundle.name}” saved. Drop it into any preset with “Add bundle”.`);
     } catch (e) {
@@ -265,7 +326,13 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
   const addBundle = (b: Bundle) => {
     const heading: Row = { type: "heading", id: nextId(), title: b.name, perArea: false, bundleId: b.id };
     const added: Row[] = b.steps.map((s) => ({
-      ...emptyStep(nextId()), key: s.key, title: s.title, minutes: s.allotted_minutes === null ? "" : String(s.allotted_minutes), description: s.description, mode: s.mode, bundleId: b.id,
+      ...emptyStep(nextId()),
+      key: s.key,
+      title: s.title,
+      minutes: s.allotted_minutes === null ? "" : String(s.allotted_minutes),
+      description: s.description,
+      mode: s.mode,
+      bundleId: b.id,
     }));
     setRows((rs) => [...rs, heading, ...added]);
   };
@@ -285,7 +352,13 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
   };
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     if (!over || active.id === over.id) return;
-    setRows((rs) => arrayMove(rs, rs.findIndex((r) => r.id === active.id), rs.findIndex((r) => r.id === over.id)));
+    setRows((rs) =>
+      arrayMove(
+        rs,
+        rs.findIndex((r) => r.id === active.id),
+        rs.findIndex((r) => r.id === over.id),
+      ),
+    );
   };
   const save = async () => {
     const checked = checkPreset(form, rows);
@@ -321,10 +394,20 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
   return (
     <form noValidate className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void save())}>
       <Field label="Name" error={errors?.fields.name ? errors.form : null}>
-        <TextInput value={form.name} maxLength={presetLimits.name} placeholder="e.g. Replace a toilet" onChange={(e) => setForm({ ...form, name: e.target.value })} />
+        <TextInput
+          value={form.name}
+          maxLength={presetLimits.name}
+          placeholder="e.g. Replace a toilet"
+          onChange={(e) => setForm({ ...form, name: e.target.value })}
+        />
       </Field>
       <Field label="Description (optional)">
-        <TextInput value={form.description} maxLength={presetLimits.description} placeholder="What kind of job this is for" onChange={(e) => setForm({ ...form, description: e.target.value })} />
+        <TextInput
+          value={form.description}
+          maxLength={presetLimits.description}
+          placeholder="What kind of job this is for"
+          onChange={(e) => setForm({ ...form, description: e.target.value })}
+        />
       </Field>
       {quoteShown && (
         <Field label="Usual quote (optional)" error={errors?.fields.quote ? errors.form : null}>
@@ -332,8 +415,16 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
         </Field>
       )}
       {hasPerArea && (
-        <Field label="Usual areas (optional)" hint="One per line. A job made from this preset starts with these rooms, each getting every per-area section; change the picks per job.">
-          <textarea aria-label="Usual areas (optional)" className="min-h-[56px] w-full rounded-[10px] border border-line bg-surface px-3 py-2 text-fg" value={form.areas} onChange={(e) => setForm({ ...form, areas: e.target.value })} />
+        <Field
+          label="Usual areas (optional)"
+          hint="One per line. A job made from this preset starts with these rooms, each getting every per-area section; change the picks per job."
+        >
+          <textarea
+            aria-label="Usual areas (optional)"
+            className="min-h-[56px] w-full rounded-[10px] border border-line bg-surface px-3 py-2 text-fg"
+            value={form.areas}
+            onChange={(e) => setForm({ ...form, areas: e.target.value })}
+          />
         </Field>
       )}
       <div className="text-[12px] font-medium text-fg-3">
@@ -350,17 +441,60 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
                   <SortableRow key={row.id} id={row.id}>
                     {(handle) => (
                       <div className="flex flex-wrap items-center gap-1.5 rounded-lg bg-raised px-1.5 py-1">
-                        <button type="button" aria-label="Reorder section" className="cursor-grab text-fg-3" {...handle}><GripVertical size={14} /></button>
-                        <TextInput aria-label="Section" className="w-44" maxLength={presetLimits.name} placeholder="Section, e.g. Second fix or Each room" value={row.title} onChange={(e) => update(row.id, { title: e.target.value })} onKeyDown={(e) => onKey(e, row)} />
+                        <button type="button" aria-label="Reorder section" className="cursor-grab text-fg-3" {...handle}>
+                          <GripVertical size={14} />
+                        </button>
+                        <TextInput
+                          aria-label="Section"
+                          className="w-44"
+                          maxLength={presetLimits.name}
+                          placeholder="Section, e.g. Second fix or Each room"
+                          value={row.title}
+                          onChange={(e) => update(row.id, { title: e.target.value })}
+                          onKeyDown={(e) => onKey(e, row)}
+                        />
                         {row.bundleId !== null ? (
-                          <span className="text-[11px] text-fg-3" title="Dropped in from a bundle: its steps count as that bundle in the stats">Bundle</span>
+                          <span className="text-[11px] text-fg-3" title="Dropped in from a bundle: its steps count as that bundle in the stats">
+                            Bundle
+                          </span>
                         ) : (
-                          <Button size="sm" variant="ghost" type="button" title="Save this section’s steps as a bundle, to drop into other presets" onClick={() => void saveAsBundle(row.id)}>Save as bundle</Button>
+                          <Button
+                            size="sm"
+                            variant="ghost"
+                            type="button"
+                            title="Save this section’s steps as a bundle, to drop into other presets"
+                            onClick={() => void saveAsBundle(row.id)}
+                          >
+                            Save as bundle
+                          </Button>
                         )}
-                        <button type="button" className="rounded-full hairline border-line px-2 text-[11.5px] text-fg-2" title={chipTip} onClick={() => cycleHeading(row.id)}>{billingLabel(chip)}</button>
-                        <button type="button" className={classNames("rounded px-1.5 text-[11.5px]", !row.perArea ? "bg-surface text-fg" : "text-fg-3")} title="These steps appear once on the job" onClick={() => update(row.id, { perArea: false })}>Once</button>
-                        <button type="button" className={classNames("rounded px-1.5 text-[11.5px]", row.perArea ? "bg-surface text-fg" : "text-fg-3")} title="Making a job asks for the areas (Kitchen, Hall…) and lays these steps out once for each" onClick={() => update(row.id, { perArea: true })}>For each area</button>
-                        <button type="button" aria-label="Remove section" className="ml-auto text-fg-3" onClick={() => removeRow(row.id)}><X size={14} /></button>
+                        <button
+                          type="button"
+                          className="rounded-full hairline border-line px-2 text-[11.5px] text-fg-2"
+                          title={chipTip}
+                          onClick={() => cycleHeading(row.id)}
+                        >
+                          {billingLabel(chip)}
+                        </button>
+                        <button
+                          type="button"
+                          className={classNames("rounded px-1.5 text-[11.5px]", !row.perArea ? "bg-surface text-fg" : "text-fg-3")}
+                          title="These steps appear once on the job"
+                          onClick={() => update(row.id, { perArea: false })}
+                        >
+                          Once
+                        </button>
+                        <button
+                          type="button"
+                          className={classNames("rounded px-1.5 text-[11.5px]", row.perArea ? "bg-surface text-fg" : "text-fg-3")}
+                          title="Making a job asks for the areas (Kitchen, Hall…) and lays these steps out once for each"
+                          onClick={() => update(row.id, { perArea: true })}
+                        >
+                          For each area
+                        </button>
+                        <button type="button" aria-label="Remove section" className="ml-auto text-fg-3" onClick={() => removeRow(row.id)}>
+                          <X size={14} />
+                        </button>
                       </div>
                     )}
                   </SortableRow>
@@ -375,17 +509,75 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
                   {(handle) => (
                     <div className={classNames(inHeading && "pl-4")}>
                       <div className={classNames("flex items-center gap-1.5", perArea && "border-l-2 border-focus pl-1.5")} data-step-row={n}>
-                        <button type="button" aria-label={`Reorder step ${n}`} className="cursor-grab text-fg-3" {...handle}><GripVertical size={14} /></button>
+                        <button type="button" aria-label={`Reorder step ${n}`} className="cursor-grab text-fg-3" {...handle}>
+                          <GripVertical size={14} />
+                        </button>
                         <span className="w-5 text-right text-[11px] text-fg-3">{n}</span>
-                        <TextInput aria-label={`Step ${n}`} error={bad.includes("title")} maxLength={presetLimits.stepTitle} placeholder="What gets done" value={row.title} onChange={(e) => update(row.id, { title: e.target.value })} onKeyDown={(e) => onKey(e, row)} />
-                        <TextInput aria-label={`Minutes for step ${n}`} error={bad.includes("minutes")} style={{ width: 64, flex: "none" }} inputMode="numeric" placeholder="—" value={row.minutes} onChange={(e) => update(row.id, { minutes: e.target.value })} onKeyDown={(e) => onKey(e, row)} />
+                        <TextInput
+                          aria-label={`Step ${n}`}
+                          error={bad.includes("title")}
+                          maxLength={presetLimits.stepTitle}
+                          placeholder="What gets done"
+                          value={row.title}
+                          onChange={(e) => update(row.id, { title: e.target.value })}
+                          onKeyDown={(e) => onKey(e, row)}
+                        />
+                        <TextInput
+                          aria-label={`Minutes for step ${n}`}
+                          error={bad.includes("minutes")}
+                          style={{ width: 64, flex: "none" }}
+                          inputMode="numeric"
+                          placeholder="—"
+                          value={row.minutes}
+                          onChange={(e) => update(row.id, { minutes: e.target.value })}
+                          onKeyDown={(e) => onKey(e, row)}
+                        />
                         <span className="text-fg-3">min</span>
-                        <button type="button" className="whitespace-nowrap rounded-full hairline border-line px-2 text-[11.5px] text-fg-2" title={chipTip} onClick={() => update(row.id, { billing: billingCycle[String(row.billing) as "null"] })}>{billingLabel(row.billing)}</button>
-                        {row.billing === "hourly" && <TextInput aria-label="Rate/h" title="Its own hourly rate; leave empty to use the board’s rate" error={bad.includes("money")} style={{ width: 80, flex: "none" }} placeholder="Rate/h" value={row.rate} onChange={(e) => update(row.id, { rate: e.target.value })} />}
-                        {row.billing === "fixed" && <TextInput aria-label="Price" title="The agreed price for this extra" error={bad.includes("money")} style={{ width: 80, flex: "none" }} placeholder="Price" value={row.amount} onChange={(e) => update(row.id, { amount: e.target.value })} />}
-                        <button type="button" aria-label={`Remove step ${n}`} disabled={steps.length <= 1} className="text-fg-3 disabled:opacity-30" onClick={() => removeRow(row.id)}><X size={14} /></button>
+                        <button
+                          type="button"
+                          className="whitespace-nowrap rounded-full hairline border-line px-2 text-[11.5px] text-fg-2"
+                          title={chipTip}
+                          onClick={() => update(row.id, { billing: billingCycle[String(row.billing) as "null"] })}
+                        >
+                          {billingLabel(row.billing)}
+                        </button>
+                        {row.billing === "hourly" && (
+                          <TextInput
+                            aria-label="Rate/h"
+                            title="Its own hourly rate; leave empty to use the board’s rate"
+                            error={bad.includes("money")}
+                            style={{ width: 80, flex: "none" }}
+                            placeholder="Rate/h"
+                            value={row.rate}
+                            onChange={(e) => update(row.id, { rate: e.target.value })}
+                          />
+                        )}
+                        {row.billing === "fixed" && (
+                          <TextInput
+                            aria-label="Price"
+                            title="The agreed price for this extra"
+                            error={bad.includes("money")}
+                            style={{ width: 80, flex: "none" }}
+                            placeholder="Price"
+                            value={row.amount}
+                            onChange={(e) => update(row.id, { amount: e.target.value })}
+                          />
+                        )}
+                        <button
+                          type="button"
+                          aria-label={`Remove step ${n}`}
+                          disabled={steps.length <= 1}
+                          className="text-fg-3 disabled:opacity-30"
+                          onClick={() => removeRow(row.id)}
+                        >
+                          <X size={14} />
+                        </button>
                       </div>
-                      {lastOfPerArea && <p className="pl-8 text-[11.5px] text-fg-3">Repeated for each area named when the job is made, Kitchen, Hall and so on, and grouped by area on the board.</p>}
+                      {lastOfPerArea && (
+                        <p className="pl-8 text-[11.5px] text-fg-3">
+                          Repeated for each area named when the job is made, Kitchen, Hall and so on, and grouped by area on the board.
+                        </p>
+                      )}
                     </div>
                   )}
                 </SortableRow>
@@ -395,21 +587,56 @@ export function PresetEditor({ preset, space, close }: { preset: Preset | null; 
         </SortableContext>
       </DndContext>
       <div className="flex flex-wrap items-center gap-2">
-        <Button size="sm" type="button" variant="secondary" disabled={full} onClick={() => insertAfter(null, emptyStep(nextId()))}>Add step</Button>
-        <Button size="sm" type="button" variant="ghost" title="A heading over the steps below it, such as a phase (Second fix) or something done per room" onClick={() => insertAfter(null, { type: "heading", id: nextId(), title: "", perArea: false, bundleId: null })}>Add section</Button>
+        <Button size="sm" type="button" variant="secondary" disabled={full} onClick={() => insertAfter(null, emptyStep(nextId()))}>
+          Add step
+        </Button>
+        <Button
+          size="sm"
+          type="button"
+          variant="ghost"
+          title="A heading over the steps below it, such as a phase (Second fix) or something done per room"
+          onClick={() => insertAfter(null, { type: "heading", id: nextId(), title: "", perArea: false, bundleId: null })}
+        >
+          Add section
+        </Button>
         <BundleMenu disabled={full} onPick={addBundle} />
       </div>
       <p className="text-[12px] text-fg-3">
-        {full ? "Up to 50 steps" : "Enter adds the next step, Esc takes an empty one away. Drag to reorder. Time is in minutes; leave it empty for none. A section set to “For each area” repeats its steps per area."}
+        {full
+          ? "Up to 50 steps"
+          : "Enter adds the next step, Esc takes an empty one away. Drag to reorder. Time is in minutes; leave it empty for none. A section set to “For each area” repeats its steps per area."}
       </p>
-      <SwitchRow label="Chained steps" checked={form.chained} onChange={(v) => setForm({ ...form, chained: v })} title="Ending a step offers “End and start next”, so a whole job is one tap per step." />
-      <SwitchRow label="Track time only" checked={form.timeOnly} onChange={(v) => setForm({ ...form, timeOnly: v })} title="For fixed-price work: time on these jobs is recorded for your own figures and never sent to billing." />
-      <SwitchRow label="Extras need the customer’s OK" checked={form.extrasNeedOk} onChange={(v) => setForm({ ...form, extrasNeedOk: v })} title="On a quoted job, extras stay off the invoice until the customer agrees each one. Turn it off for trade work where extras bill as they’re worked. Each job can say otherwise." />
+      <SwitchRow
+        label="Chained steps"
+        checked={form.chained}
+        onChange={(v) => setForm({ ...form, chained: v })}
+        title="Ending a step offers “End and start next”, so a whole job is one tap per step."
+      />
+      <SwitchRow
+        label="Track time only"
+        checked={form.timeOnly}
+        onChange={(v) => setForm({ ...form, timeOnly: v })}
+        title="For fixed-price work: time on these jobs is recorded for your own figures and never sent to billing."
+      />
+      <SwitchRow
+        label="Extras need the customer’s OK"
+        checked={form.extrasNeedOk}
+        onChange={(v) => setForm({ ...form, extrasNeedOk: v })}
+        title="On a quoted job, extras stay off the invoice until the customer agrees each one. Turn it off for trade work where extras bill as they’re worked. Each job can say otherwise."
+      />
       {space && <p className="text-fg-2">This preset belongs to {space.name}.</p>}
-      {errors?.form && !atField && <p role="alert" className="text-danger">{errors.form}</p>}
+      {errors?.form && !atField && (
+        <p role="alert" className="text-danger">
+          {errors.form}
+        </p>
+      )}
       <div className="flex justify-end gap-2">
-        <Button type="button" variant="ghost" onClick={close}>Cancel</Button>
-        <Button type="submit" variant="primary" loading={busy}>Save preset</Button>
+        <Button type="button" variant="ghost" onClick={close}>
+          Cancel
+        </Button>
+        <Button type="submit" variant="primary" loading={busy}>
+          Save preset
+        </Button>
       </div>
     </form>
   );
@@ -424,7 +651,11 @@ function BundleMenu({ disabled, onPick }: { disabled: boolean; onPick: (b: Bundl
         Add bundle
       </Button>
       {open && (
-        <div role="menu" aria-label="Bundles" className="absolute bottom-full z-30 mb-1 w-64 rounded-xl hairline border-line-strong bg-raised p-2 text-[12.5px] shadow-lg">
+        <div
+          role="menu"
+          aria-label="Bundles"
+          className="absolute bottom-full z-30 mb-1 w-64 rounded-xl hairline border-line-strong bg-raised p-2 text-[12.5px] shadow-lg"
+        >
           <div className="pb-1 text-[11px] font-medium text-fg-3">Bundles</div>
           {query.isLoading ? (
             <p className="text-fg-2">Loading…</p>
@@ -432,9 +663,17 @@ function BundleMenu({ disabled, onPick }: { disabled: boolean; onPick: (b: Bundl
             <p className="text-fg-2">None yet. Make one under Bundles below, or “Save as bundle” on a section.</p>
           ) : (
             query.data!.map((b) => (
-              <button key={b.id} type="button" role="menuitem" className="block w-full rounded px-1.5 py-1 text-left hover:bg-surface" onClick={() => (onPick(b), setOpen(false))}>
+              <button
+                key={b.id}
+                type="button"
+                role="menuitem"
+                className="block w-full rounded px-1.5 py-1 text-left hover:bg-surface"
+                onClick={() => (onPick(b), setOpen(false))}
+              >
                 <span className="text-fg">{b.name}</span>
-                <span className="block text-[11px] text-fg-3">{b.steps.length} {b.steps.length === 1 ? "step" : "steps"}</span>
+                <span className="block text-[11px] text-fg-3">
+                  {b.steps.length} {b.steps.length === 1 ? "step" : "steps"}
+                </span>
               </button>
             ))
           )}
@@ -456,7 +695,9 @@ export function BundleList({ space }: { space: Workspace | null }) {
   const duplicate = async (b: Bundle) => {
     try {
       const copy = await getHub().createBundle({
-        name: `${b.name} (copy)`, description: b.description, workspace_id: space?.id ?? null,
+        name: `${b.name} (copy)`,
+        description: b.description,
+        workspace_id: space?.id ?? null,
         steps: b.steps.map((s) => ({ title: s.title, description: s.description, mode: s.mode, allotted_minutes: s.allotted_minutes })),
       });
       await refetchBundles();
@@ -485,11 +726,19 @@ export function BundleList({ space }: { space: Workspace | null }) {
     <SettingsBlock
       title="Bundles"
       hint={`A bundle is a set of steps you use in more than one preset: Tiling, Check in and travel. Make it once, drop it into any preset with “Add bundle”, and the stats can follow it wherever it appears. A variant is a copy with the times changed.${space ? ` The bundles here belong to ${space.name}.` : ""}`}
-      right={may ? <Button size="sm" onClick={() => setEditing("new")}>New bundle</Button> : undefined}
+      right={
+        may ? (
+          <Button size="sm" onClick={() => setEditing("new")}>
+            New bundle
+          </Button>
+        ) : undefined
+      }
     >
       {bundles.length === 0 ? (
         <p className="text-[12.5px] text-fg-2">
-          {may ? "None yet. Make one here, or use “Save as bundle” on a section in a preset." : `None yet. The owner of ${space!.name} has not let your role add them.`}
+          {may
+            ? "None yet. Make one here, or use “Save as bundle” on a section in a preset."
+            : `None yet. The owner of ${space!.name} has not let your role add them.`}
         </p>
       ) : (
         bundles.map((b) => (
@@ -500,16 +749,28 @@ export function BundleList({ space }: { space: Workspace | null }) {
             </div>
             {may && (
               <>
-                <Button size="sm" variant="ghost" title="A variant: the same steps with the times changed" onClick={() => void duplicate(b)}>Duplicate</Button>
-                <Button size="sm" variant="ghost" onClick={() => setEditing(b)}>Edit</Button>
-                <Button size="sm" variant="ghost" aria-label={`Delete ${b.name}`} onClick={() => remove(b)}><X size={14} aria-hidden /></Button>
+                <Button size="sm" variant="ghost" title="A variant: the same steps with the times changed" onClick={() => void duplicate(b)}>
+                  Duplicate
+                </Button>
+                <Button size="sm" variant="ghost" onClick={() => setEditing(b)}>
+                  Edit
+                </Button>
+                <Button size="sm" variant="ghost" aria-label={`Delete ${b.name}`} onClick={() => remove(b)}>
+                  <X size={14} aria-hidden />
+                </Button>
               </>
             )}
           </div>
         ))
       )}
       {editing && (
-        <Dialog open onClose={() => setEditing(null)} width={560} title={editing === "new" ? "New bundle" : "Edit bundle"} description="The steps, in order, with the time allowed for each. Changing a bundle does not change presets already made from it.">
+        <Dialog
+          open
+          onClose={() => setEditing(null)}
+          width={560}
+          title={editing === "new" ? "New bundle" : "Edit bundle"}
+          description="The steps, in order, with the time allowed for each. Changing a bundle does not change presets already made from it."
+        >
           <BundleEditor bundle={editing === "new" ? null : editing} space={space} close={() => setEditing(null)} />
         </Dialog>
       )}
@@ -523,12 +784,20 @@ export function BundleEditor({ bundle, space, close }: { bundle: Bundle | null; 
   const [description, setDescription] = useState(bundle?.description ?? "");
   const [rows, setRows] = useState<StepRow[]>(() =>
     bundle && bundle.steps.length > 0
-      ? bundle.steps.map((s) => ({ ...emptyStep(nextId()), key: s.key, title: s.title, minutes: s.allotted_minutes === null ? "" : String(s.allotted_minutes) }))
+      ? bundle.steps.map((s) => ({
+          ...emptyStep(nextId()),
+          key: s.key,
+          title: s.title,
+          minutes: s.allotted_minutes === null ? "" : String(s.allotted_minutes),
+        }))
       : [emptyStep(nextId())],
   );
   // Rows added in this editor: Escape takes one away while it is still empty.
   const [fresh, setFresh] = useState<Set<string>>(() => new Set(bundle && bundle.steps.length > 0 ? [] : rows.map((r) => r.id)));
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 4 } }), useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }));
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
   const addAfter = (at: number) => {
     const row = emptyStep(nextId());
     setFresh((f) => new Set(f).add(row.id));
@@ -546,7 +815,13 @@ export function BundleEditor({ bundle, space, close }: { bundle: Bundle | null; 
   };
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     if (!over || active.id === over.id) return;
-    setRows((rs) => arrayMove(rs, rs.findIndex((r) => r.id === active.id), rs.findIndex((r) => r.id === over.id)));
+    setRows((rs) =>
+      arrayMove(
+        rs,
+        rs.findIndex((r) => r.id === active.id),
+        rs.findIndex((r) => r.id === over.id),
+      ),
+    );
   };
   const [error, setError] = useState<string | null>(null);
   const [bad, setBad] = useState<Set<string>>(new Set());
@@ -561,9 +836,15 @@ export function BundleEditor({ bundle, space, close }: { bundle: Bundle | null; 
     setError(null);
     setBusy(true);
     const known = new Set(bundle?.steps.map((s) => s.key) ?? []);
-    const steps = counted.map((r) => ({ ...(r.key && known.has(r.key) ? { key: r.key } : {}), title: r.title.trim(), allotted_minutes: r.minutes.trim() === "" ? null : Number(r.minutes) }));
+    const steps = counted.map((r) => ({
+      ...(r.key && known.has(r.key) ? { key: r.key } : {}),
+      title: r.title.trim(),
+      allotted_minutes: r.minutes.trim() === "" ? null : Number(r.minutes),
+    }));
     try {
-      const body = { name: name.trim(), description: description.trim() === "" ? null : description.trim(), steps } as Parameters<ReturnType<typeof getHub>["createBundle"]>[0];
+      const body = { name: name.trim(), description: description.trim() === "" ? null : description.trim(), steps } as Parameters<
+        ReturnType<typeof getHub>["createBundle"]
+      >[0];
       if (bundle) await getHub().updateBundle(bundle.id, body);
       else await getHub().createBundle({ ...body, workspace_id: space?.id ?? null });
       showToast("success", `Bundle “${name.trim()}” saved.`);
@@ -577,8 +858,12 @@ export function BundleEditor({ bundle, space, close }: { bundle: Bundle | null; 
   };
   return (
     <form noValidate className="space-y-3 text-[13px]" onSubmit={(e) => (e.preventDefault(), void save())}>
-      <Field label="Name"><TextInput value={name} maxLength={120} placeholder="e.g. Tiling, or Check in and travel" onChange={(e) => setName(e.target.value)} /></Field>
-      <Field label="Description (optional)"><TextInput value={description} maxLength={2000} placeholder="What this covers" onChange={(e) => setDescription(e.target.value)} /></Field>
+      <Field label="Name">
+        <TextInput value={name} maxLength={120} placeholder="e.g. Tiling, or Check in and travel" onChange={(e) => setName(e.target.value)} />
+      </Field>
+      <Field label="Description (optional)">
+        <TextInput value={description} maxLength={2000} placeholder="What this covers" onChange={(e) => setDescription(e.target.value)} />
+      </Field>
       <div className="text-[12px] font-medium text-fg-3">Steps · {rows.length}</div>
       <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
         <SortableContext items={rows.map((r) => r.id)} strategy={verticalListSortingStrategy}>
@@ -587,16 +872,38 @@ export function BundleEditor({ bundle, space, close }: { bundle: Bundle | null; 
               <SortableRow key={r.id} id={r.id}>
                 {(handle) => (
                   <div className="flex items-center gap-1.5">
-                    <button type="button" aria-label={`Reorder step ${i + 1}`} className="cursor-grab text-fg-3" {...handle}><GripVertical size={14} /></button>
+                    <button type="button" aria-label={`Reorder step ${i + 1}`} className="cursor-grab text-fg-3" {...handle}>
+                      <GripVertical size={14} />
+                    </button>
                     <span className="w-5 text-right text-[11px] text-fg-3">{i + 1}</span>
-                    <TextInput aria-label={`Step ${i + 1}`} error={bad.has(r.id)} value={r.title} maxLength={120} placeholder="What gets done"
+                    <TextInput
+                      aria-label={`Step ${i + 1}`}
+                      error={bad.has(r.id)}
+                      value={r.title}
+                      maxLength={120}
+                      placeholder="What gets done"
                       onChange={(e) => setRows(rows.map((x) => (x.id === r.id ? { ...x, title: e.target.value } : x)))}
-                      onKeyDown={(e) => onKey(e, r)} />
-                    <TextInput aria-label={`Minutes for step ${i + 1}`} error={bad.has(r.id)} style={{ width: 64, flex: "none" }} placeholder="—" value={r.minutes}
+                      onKeyDown={(e) => onKey(e, r)}
+                    />
+                    <TextInput
+                      aria-label={`Minutes for step ${i + 1}`}
+                      error={bad.has(r.id)}
+                      style={{ width: 64, flex: "none" }}
+                      placeholder="—"
+                      value={r.minutes}
                       onChange={(e) => setRows(rows.map((x) => (x.id === r.id ? { ...x, minutes: e.target.value } : x)))}
-                      onKeyDown={(e) => onKey(e, r)} />
+                      onKeyDown={(e) => onKey(e, r)}
+                    />
                     <span className="text-fg-3">min</span>
-                    <button type="button" aria-label={`Remove step ${i + 1}`} disabled={rows.length <= 1} className="text-fg-3 disabled:opacity-30" onClick={() => setRows(rows.filter((x) => x.id !== r.id))}><X size={14} /></button>
+                    <button
+                      type="button"
+                      aria-label={`Remove step ${i + 1}`}
+                      disabled={rows.length <= 1}
+                      className="text-fg-3 disabled:opacity-30"
+                      onClick={() => setRows(rows.filter((x) => x.id !== r.id))}
+                    >
+                      <X size={14} />
+                    </button>
                   </div>
                 )}
               </SortableRow>
@@ -604,12 +911,22 @@ export function BundleEditor({ bundle, space, close }: { bundle: Bundle | null; 
           </div>
         </SortableContext>
       </DndContext>
-      <Button size="sm" type="button" variant="secondary" disabled={rows.length >= 50} onClick={() => addAfter(rows.length)}>Add step</Button>
+      <Button size="sm" type="button" variant="secondary" disabled={rows.length >= 50} onClick={() => addAfter(rows.length)}>
+        Add step
+      </Button>
       <p className="text-[12px] text-fg-3">Enter adds the next step, Esc takes an empty one away. Drag to reorder.</p>
-      {error && <p role="alert" className="text-danger">{error}</p>}
+      {error && (
+        <p role="alert" className="text-danger">
+          {error}
+        </p>
+      )}
       <div className="flex justify-end gap-2">
-        <Button type="button" variant="ghost" onClick={close}>Cancel</Button>
-        <Button type="submit" variant="primary" loading={busy}>{bundle ? "Save bundle" : "Create bundle"}</Button>
+        <Button type="button" variant="ghost" onClick={close}>
+          Cancel
+        </Button>
+        <Button type="submit" variant="primary" loading={busy}>
+          {bundle ? "Save bundle" : "Create bundle"}
+        </Button>
       </div>
     </form>
   );

@@ -24,7 +24,10 @@ beforeEach(() => {
     getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }),
     fetch: async (_url: RequestInfo | URL, init?: RequestInit) => {
       if (init?.method && init.method !== "GET") sent.push({ method: init.method, body: JSON.parse(String(init.body)) });
-      return new Response(JSON.stringify({ data: { id: 9, name: "Tiling", description: null, workspace_id: null, steps: [] } }), { status: 200, headers: { "content-type": "application/json" } });
+      return new Response(JSON.stringify({ data: { id: 9, name: "Tiling", description: null, workspace_id: null, steps: [] } }), {
+        status: 200,
+        headers: { "content-type": "application/json" },
+      });
     },
   });
 });
@@ -69,7 +72,15 @@ describe("the bundle editor's keys", () => {
     await waitFor(() => expect(sent).toHaveLength(1));
     expect(sent[0]).toEqual({
       method: "POST",
-      body: { name: "Tiling", description: null, steps: [{ title: "Prep", allotted_minutes: null }, { title: "Grout", allotted_minutes: 30 }], workspace_id: null },
+      body: {
+        name: "Tiling",
+        description: null,
+        steps: [
+          { title: "Prep", allotted_minutes: null },
+          { title: "Grout", allotted_minutes: 30 },
+        ],
+        workspace_id: null,
+      },
     });
     expect(closed).toBe(1);
   });

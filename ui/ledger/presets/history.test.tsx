@@ -13,16 +13,46 @@ import { useToastStore } from "../../core/toast/store.ts";
 import { PresetHistory } from "./PresetHistory.tsx";
 
 const step = (key: string, title: string, allotted: number | null) => ({
-  key, title, description: null, mode: null, allotted_minutes: allotted, section: null, per_area: false, bundle_id: null, billing: null, billing_rate: null, billing_amount: null,
+  key,
+  title,
+  description: null,
+  mode: null,
+  allotted_minutes: allotted,
+  section: null,
+  per_area: false,
+  bundle_id: null,
+  billing: null,
+  billing_rate: null,
+  billing_amount: null,
 });
 const preset = (over: Partial<Preset> = {}): Preset =>
   ({
-    id: 4, name: "Boiler service", description: null, builtin: false, workspace_id: null, can_edit: true, jobs_count: 2, chained: true, time_only: false,
-    quote: 60, extras_need_ok: true, prices_hidden: false, has_areas: false, usual_areas: [], steps: [step("a", "Check", 30), step("b", "Clean", 30)], ...over,
+    id: 4,
+    name: "Boiler service",
+    description: null,
+    builtin: false,
+    workspace_id: null,
+    can_edit: true,
+    jobs_count: 2,
+    chained: true,
+    time_only: false,
+    quote: 60,
+    extras_need_ok: true,
+    prices_hidden: false,
+    has_areas: false,
+    usual_areas: [],
+    steps: [step("a", "Check", 30), step("b", "Clean", 30)],
+    ...over,
   }) as Preset;
 
 const job = (name: string, seconds: number) => ({
-  connection_id: "1", board_id: name, name, created_at: Date.UTC(2026, 0, 5), completed_at: Date.UTC(2026, 0, 6), too_little_time: false, note: null,
+  connection_id: "1",
+  board_id: name,
+  name,
+  created_at: Date.UTC(2026, 0, 5),
+  completed_at: Date.UTC(2026, 0, 6),
+  too_little_time: false,
+  note: null,
   totals: { actual_seconds: seconds, allotted_minutes: 60, over_seconds: Math.max(0, seconds - 3600), effective_hourly_rate: 30 },
   steps: { a: { actual_seconds: seconds, allotted_minutes: 30 } },
 });
@@ -34,8 +64,15 @@ beforeEach(() => {
   sent = [];
   history = {
     jobs: [job("One", 7200), job("Two", 7200)],
-    steps: [{ key: "a", title: "Check", allotted_minutes: 30, usual_seconds: 7200 }, { key: "b", title: "Clean", allotted_minutes: 30, usual_seconds: null }],
-    usual_seconds: 7200, usual_over_seconds: 3600, currency: "GBP", quote: 60, prices_hidden: false,
+    steps: [
+      { key: "a", title: "Check", allotted_minutes: 30, usual_seconds: 7200 },
+      { key: "b", title: "Clean", allotted_minutes: 30, usual_seconds: null },
+    ],
+    usual_seconds: 7200,
+    usual_over_seconds: 3600,
+    currency: "GBP",
+    quote: 60,
+    prices_hidden: false,
     nudge: { direction: "under", suggested_quote: 200, usual_seconds: 7200, effective_hourly_rate: 30, rate: 100 },
   };
   queryClient.clear();
@@ -69,8 +106,14 @@ describe("advice under a preset's history", () => {
   it("says what a usual job is worth and sets the suggested quote", async () => {
     show();
     expect(await screen.findByText("The quote is low for what these jobs take")).toBeInTheDocument();
-    expect(screen.getByText("Boiler service: quoted £60.00, jobs usually take 2h, so £30.00/h against your £100.00/h. Quote nearer £200.00?")).toBeInTheDocument();
-    await waitFor(() => expect(screen.getByTestId("usual-worth").textContent).toBe("At your £100.00/h, a job like this is worth about £200.00 against its usual quote of £60.00."));
+    expect(
+      screen.getByText("Boiler service: quoted £60.00, jobs usually take 2h, so £30.00/h against your £100.00/h. Quote nearer £200.00?"),
+    ).toBeInTheDocument();
+    await waitFor(() =>
+      expect(screen.getByTestId("usual-worth").textContent).toBe(
+        "At your £100.00/h, a job like this is worth about £200.00 against its usual quote of £60.00.",
+      ),
+    );
     await userEvent.click(screen.getByRole("button", { name: "Set quote to £200.00" }));
     await waitFor(() => expect(sent).toEqual([{ method: "PATCH", url: "http://hub.test/api/presets/4", body: { quote: 200 } }]));
     expect(useToastStore.getState().toasts.at(-1)?.message).toBe("“Boiler service” now quotes £200.00.");
@@ -82,7 +125,9 @@ describe("advice under a preset's history", () => {
     await userEvent.click(screen.getByRole("button", { name: "Set allowances" }));
     const asked = useToastStore.getState().confirm!;
     expect(asked.title).toBe("Set the allowances to what jobs take?");
-    expect(asked.body).toBe("1 step gets the time it usually takes across these jobs; steps no job has touched keep their allowance. Jobs already made are not changed.");
+    expect(asked.body).toBe(
+      "1 step gets the time it usually takes across these jobs; steps no job has touched keep their allowance. Jobs already made are not changed.",
+    );
     expect(sent).toEqual([]);
     asked.onConfirm();
     await waitFor(() => expect(sent).toHaveLength(1));

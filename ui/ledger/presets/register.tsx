@@ -2,4 +2,7 @@
 import { lazy } from "react";
 import { registerSettingsSection } from "../../core/settings/registry.tsx";
 
-registerSettingsSection("space.presets", lazy(() => import("./PresetsSection.tsx").then((m) => ({ default: m.PresetsSection }))));
+registerSettingsSection(
+  "space.presets",
+  lazy(() => import("./PresetsSection.tsx").then((m) => ({ default: m.PresetsSection }))),
+);

@@ -24,9 +24,7 @@ const minutes = (ms: number) => Math.max(1, Math.round(ms / 60_000));
 export function IdleDecision({ session, locked = false, hint = false, decided, now }: IdleDecisionProps) {
   const [busy, setBusy] = useState(false);
   const at = session.ended_at ?? now ?? Date.now();
-  const blocks = SessionFold(session.events, session.work_minutes, at, session.mode, session.rhythm).blocks.filter(
-    (b) => b.idle_ms >= idleFloorMs,
-  );
+  const blocks = SessionFold(session.events, session.work_minutes, at, session.mode, session.rhythm).blocks.filter((b) => b.idle_ms >= idleFloorMs);
   const idle = (session.idle_seconds ?? 0) > 0;
   const decision = session.idle_decision ?? null;
   if (blocks.length === 0 && (!idle || (session.status !== "unbilled" && !decision))) return null;

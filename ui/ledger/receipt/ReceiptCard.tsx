@@ -46,10 +46,13 @@ export function ReceiptCard({ receipt, compact = false, now }: ReceiptCardProps)
   const clear = useRef<(() => void) | null>(null);
   // Leaving the screen while the paper is still on its way out clears the receipt at once: it was
   // answered, and must not come back the next time the Focus screen shows.
-  useEffect(() => () => {
-    if (timer.current) clearTimeout(timer.current);
-    clear.current?.();
-  }, []);
+  useEffect(
+    () => () => {
+      if (timer.current) clearTimeout(timer.current);
+      clear.current?.();
+    },
+    [],
+  );
 
   const lines = receiptLines(receipt);
   const worked = lines.reduce((sum, l) => sum + workedSeconds(l), 0);
@@ -86,7 +89,8 @@ export function ReceiptCard({ receipt, compact = false, now }: ReceiptCardProps)
           style={{
             backgroundImage: "radial-gradient(rgba(255,255,255,0.035) 1px, transparent 1px)",
             backgroundSize: "6px 6px",
-            clipPath: "polygon(0 0, 100% 0, 100% calc(100% - 6px), 95% 100%, 90% calc(100% - 6px), 85% 100%, 80% calc(100% - 6px), 75% 100%, 70% calc(100% - 6px), 65% 100%, 60% calc(100% - 6px), 55% 100%, 50% calc(100% - 6px), 45% 100%, 40% calc(100% - 6px), 35% 100%, 30% calc(100% - 6px), 25% 100%, 20% calc(100% - 6px), 15% 100%, 10% calc(100% - 6px), 5% 100%, 0 calc(100% - 6px))",
+            clipPath:
+              "polygon(0 0, 100% 0, 100% calc(100% - 6px), 95% 100%, 90% calc(100% - 6px), 85% 100%, 80% calc(100% - 6px), 75% 100%, 70% calc(100% - 6px), 65% 100%, 60% calc(100% - 6px), 55% 100%, 50% calc(100% - 6px), 45% 100%, 40% calc(100% - 6px), 35% 100%, 30% calc(100% - 6px), 25% 100%, 20% calc(100% - 6px), 15% 100%, 10% calc(100% - 6px), 5% 100%, 0 calc(100% - 6px))",
           }}
         >
           {lines.length >= 2 ? (

@@ -5,7 +5,12 @@ import type { SessionFold } from "../../sessions/model/index.ts";
 import { receiptTexts as T } from "../texts.ts";
 import { FigureRow, timeOfDay } from "./parts.tsx";
 
-export function RunFigures({ lines, folds, clock, billsMoney }: {
+export function RunFigures({
+  lines,
+  folds,
+  clock,
+  billsMoney,
+}: {
   lines: Session[];
   folds: Map<number, ReturnType<typeof SessionFold>>;
   clock: (seconds: number) => string;

@@ -29,7 +29,22 @@ export interface RunLineProps {
   changed: (session: Session) => void;
 }
 
-export function RunLine({ line, outcomes, minutes, setMinutes, note, setNotes, error, locked, settings, clock, now, convert, discardOne, changed }: RunLineProps) {
+export function RunLine({
+  line,
+  outcomes,
+  minutes,
+  setMinutes,
+  note,
+  setNotes,
+  error,
+  locked,
+  settings,
+  clock,
+  now,
+  convert,
+  discardOne,
+  changed,
+}: RunLineProps) {
   const state = lineState(line, outcomes);
   const lineLocked = state === "billed" || locked;
   const board = boardOf(line);
@@ -63,8 +78,14 @@ export function RunLine({ line, outcomes, minutes, setMinutes, note, setNotes, e
         onChange={(e) => setNotes((n) => ({ ...n, [line.id]: e.target.value }))}
       />
       {timeOnly ? (
-        canConvertOnBoard(board) && !line.prices_hidden && (
-          <button type="button" disabled={lineLocked} className="self-start text-[12px] text-focus hover:underline disabled:opacity-40" onClick={() => void convert(line)}>
+        canConvertOnBoard(board) &&
+        !line.prices_hidden && (
+          <button
+            type="button"
+            disabled={lineLocked}
+            className="self-start text-[12px] text-focus hover:underline disabled:opacity-40"
+            onClick={() => void convert(line)}
+          >
             {sideActions.toMoney}
           </button>
         )
@@ -84,7 +105,12 @@ export function RunLine({ line, outcomes, minutes, setMinutes, note, setNotes, e
           <span>{T.minAt(cash(rate))}</span>
           <span className="tnum ml-auto text-fg">{cash(billableAmount(m, rate))}</span>
           {line.status === "unbilled" && state === "open" && (
-            <button type="button" disabled={lineLocked} className="w-full text-left text-fg-3 hover:underline disabled:opacity-40" onClick={() => void convert(line)}>
+            <button
+              type="button"
+              disabled={lineLocked}
+              className="w-full text-left text-fg-3 hover:underline disabled:opacity-40"
+              onClick={() => void convert(line)}
+            >
               {sideActions.toTracked}
             </button>
           )}

@@ -25,10 +25,11 @@ export type RunReceiptProps = {
 export const linesShownAtFirst = 6;
 
 export function RunReceipt({ lines, pending, compact = false, leave, changed, now }: RunReceiptProps) {
-  const {
-    notes, setNotes, minutes, setMinutes, outcomes, errors, action, converting, local, groups,
-    finish, convert, discardAll, discardOne,
-  } = useRunActions({ lines, leave, changed });
+  const { notes, setNotes, minutes, setMinutes, outcomes, errors, action, converting, local, groups, finish, convert, discardAll, discardOne } = useRunActions({
+    lines,
+    leave,
+    changed,
+  });
   const [showAll, setShowAll] = useState(false);
 
   const settings = settingsNow();
@@ -86,9 +87,7 @@ export function RunReceipt({ lines, pending, compact = false, leave, changed, no
         </button>
       )}
 
-      {money.length > 0 && (
-        <FigureRow label={T.total} className="text-[14px]" value={<span data-testid="run-total">{runTotal(lines, local)}</span>} />
-      )}
+      {money.length > 0 && <FigureRow label={T.total} className="text-[14px]" value={<span data-testid="run-total">{runTotal(lines, local)}</span>} />}
 
       <InfoBox>{runInfo(lines, local, pending, boardOf)}</InfoBox>
 

@@ -31,7 +31,12 @@ export function SessionHeader({ session, pending, at }: { session: Session; pend
   );
 }
 
-export function SessionFigures({ session, fold, clock, timeOnly }: {
+export function SessionFigures({
+  session,
+  fold,
+  clock,
+  timeOnly,
+}: {
   session: Session;
   fold: ReturnType<typeof SessionFold>;
   clock: (seconds: number) => string;
@@ -71,10 +76,7 @@ export function SessionFigures({ session, fold, clock, timeOnly }: {
         <FigureRow key={`${i.start_at}-${n}`} label={i.reason || T.interruption} tag={T.excluded} value={`−${clock(i.duration_seconds)}`} />
       ))}
       {interruptions.length > 1 && (
-        <FigureRow
-          label={T.interruptionsInAll}
-          value={`−${clock(interruptions.reduce((sum, i) => sum + i.duration_seconds, 0))}`}
-        />
+        <FigureRow label={T.interruptionsInAll} value={`−${clock(interruptions.reduce((sum, i) => sum + i.duration_seconds, 0))}`} />
       )}
     </section>
   );

@@ -8,7 +8,16 @@ import { receiptTexts as T } from "../texts.ts";
 import { capMinutesText, parseMinutes, rateOf, receiptNotBilledReason } from "./model.ts";
 import { FigureRow, boardOf } from "./parts.tsx";
 
-export function SessionMoney({ session, settings, timeOnly, locked, minutesText, onMinutes, setMinutesText, convert }: {
+export function SessionMoney({
+  session,
+  settings,
+  timeOnly,
+  locked,
+  minutesText,
+  onMinutes,
+  setMinutesText,
+  convert,
+}: {
   session: Session;
   settings: UserSettings;
   timeOnly: boolean;
@@ -55,7 +64,15 @@ export function SessionMoney({ session, settings, timeOnly, locked, minutesText,
         }
       />
       <FigureRow label={T.rate} value={T.perHour(money(rate))} />
-      <FigureRow label={T.amount} className="text-[15px]" value={<span data-testid="receipt-amount" className="text-[18px] font-semibold">{money(billableAmount(minutes, rate))}</span>} />
+      <FigureRow
+        label={T.amount}
+        className="text-[15px]"
+        value={
+          <span data-testid="receipt-amount" className="text-[18px] font-semibold">
+            {money(billableAmount(minutes, rate))}
+          </span>
+        }
+      />
       {session.status === "unbilled" && (
         <button type="button" disabled={locked} className="self-start text-[12px] text-fg-3 hover:underline disabled:opacity-40" onClick={() => void convert()}>
           {sideActions.toTracked}

@@ -46,7 +46,15 @@ export function SessionReceipt({ session, pending, compact = false, leave, chang
     setMinutesText(String(answer.billable_minutes ?? 0));
     changed(answer);
   };
-  const { action, convert, finish, discard, linkToClient } = useSessionActions({ session, leave, changed, note, minutesText, closeTask, minutesAnswered: answered });
+  const { action, convert, finish, discard, linkToClient } = useSessionActions({
+    session,
+    leave,
+    changed,
+    note,
+    minutesText,
+    closeTask,
+    minutesAnswered: answered,
+  });
 
   const at = session.ended_at ?? now ?? Date.now();
   const fold = SessionFold(session.events, session.work_minutes, at, session.mode, session.rhythm);
@@ -65,15 +73,7 @@ export function SessionReceipt({ session, pending, compact = false, leave, chang
   const idleWaits = needsIdleDecision(session);
 
   const mayLink = !board || canUnshareBoard(board, cachedWorkspaces());
-  const info = pending
-    ? T.saving
-    : timeOnly
-      ? null
-      : session.billing
-        ? idleWaits
-          ? T.decideIdleFirst
-          : T.billsTo(session.billing.client_name)
-        : T.notLinked;
+  const info = pending ? T.saving : timeOnly ? null : session.billing ? (idleWaits ? T.decideIdleFirst : T.billsTo(session.billing.client_name)) : T.notLinked;
 
   return (
     <div className="flex flex-col gap-3" data-testid="session-receipt">
@@ -138,12 +138,7 @@ export function SessionReceipt({ session, pending, compact = false, leave, chang
           </Button>
         ) : (
           <>
-            <Button
-              variant="primary"
-              disabled={!canBillNow({ session, pending, busy, minutes })}
-              loading={action === "bill"}
-              onClick={() => void finish(true)}
-            >
+            <Button variant="primary" disabled={!canBillNow({ session, pending, busy, minutes })} loading={action === "bill"} onClick={() => void finish(true)}>
               {T.billNow}
             </Button>
             <Button

@@ -39,7 +39,9 @@ export interface KeepOrBill {
 }
 
 async function sendToBilling(lines: readonly Session[]): Promise<BillingOutcome> {
-  const results = await ledgerDeps().hub().sendToBilling(lines.map((l) => l.id));
+  const results = await ledgerDeps()
+    .hub()
+    .sendToBilling(lines.map((l) => l.id));
   const outcome: BillingOutcome = { billed: new Map(), failed: new Map() };
   for (const line of lines) {
     const result = results.find((r) => r.session_id === line.id);

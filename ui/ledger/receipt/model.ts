@@ -1,9 +1,7 @@
 // The receipt's rules, without React: minutes typed, when "Bill now" may run, a run's lines and
 // their states, the billable lines of a run, its info text and totals.
 import type { Board, Session } from "../../core/hub/records.ts";
-import {
-  billableAmount, isBillableBoard, maxBillableMinutes, moneyValue, needsIdleDecision, notBilledReason,
-} from "../model/billing.ts";
+import { billableAmount, isBillableBoard, maxBillableMinutes, moneyValue, needsIdleDecision, notBilledReason } from "../model/billing.ts";
 import { formatSums, sumCents } from "../model/hundredths.ts";
 import { notBilledTexts, type NotBilledReason } from "../model/texts.ts";
 import { receiptTexts } from "../texts.ts";
@@ -116,25 +114,25 @@ export function runGroups(lines: readonly Session[], local: RunLocal) {
   const open = visible.filter((l) => lineState(l, local.outcomes) === "open");
   const money = visible.filter((l) => !isTimeOnly(l));
   const allTimeOnly = open.length > 0 && open.every(isTimeOnly);
-  const billable = open.filter(
-    (l) => !isTimeOnly(l) && !!l.billing && lineMinutes(l, local.minutes) > 0 && !needsIdleDecision(l),
-  );
+  const billable = open.filter((l) => !isTimeOnly(l) && !!l.billing && lineMinutes(l, local.minutes) > 0 && !needsIdleDecision(l));
   return { visible, open, money, allTimeOnly, billable };
 }
 
 /** The money total of a run: per currency, every money line (billed ones too) at its minutes and rate, in hundredths. */
 export function runTotal(lines: readonly Session[], local: RunLocal, locale?: string): string {
   const money = runGroups(lines, local).money;
-  return formatSums(sumCents(money, (line) => billableAmount(lineMinutes(line, local.minutes), rateOf(line)), (line) => line.currency), locale);
+  return formatSums(
+    sumCents(
+      money,
+      (line) => billableAmount(lineMinutes(line, local.minutes), rateOf(line)),
+      (line) => line.currency,
+    ),
+    locale,
+  );
 }
 
 /** The run's info box; `boardOf` finds a line's board (or nothing). */
-export function runInfo(
-  lines: readonly Session[],
-  local: RunLocal,
-  pending: boolean,
-  boardOf: (line: Session) => Board | undefined,
-): string {
+export function runInfo(lines: readonly Session[], local: RunLocal, pending: boolean, boardOf: (line: Session) => Board | undefined): string {
   if (pending) return receiptTexts.saving;
   const { open, billable, allTimeOnly } = runGroups(lines, local);
   if (billable.length > 0) {

@@ -20,11 +20,35 @@ const minute = 60_000;
 
 function session(id: number, over: Partial<Session> = {}): Session {
   return {
-    id, connection_id: "1", board_id: "b1", board_name: "Client work", task_id: `t${id}`, task_title: `Task ${id}`, description: null,
-    mode: "open", work_minutes: 25, rhythm: null, run_id: null, events: [{ type: "start", at: T0, block: 1, carried_ms: 0 }, { type: "stop", at: T0 + 25 * minute }],
-    status: "unbilled", private: false, started_at: T0, ended_at: T0 + 25 * minute, focus_seconds: 1500, overtime_seconds: 0,
-    billable_minutes: 30, amount: 30, hourly_rate: 60, currency: "GBP", billing: { connection_id: "9", client_id: 1, client_name: "Acme" },
-    idle_seconds: 0, idle_decision: null, ...over,
+    id,
+    connection_id: "1",
+    board_id: "b1",
+    board_name: "Client work",
+    task_id: `t${id}`,
+    task_title: `Task ${id}`,
+    description: null,
+    mode: "open",
+    work_minutes: 25,
+    rhythm: null,
+    run_id: null,
+    events: [
+      { type: "start", at: T0, block: 1, carried_ms: 0 },
+      { type: "stop", at: T0 + 25 * minute },
+    ],
+    status: "unbilled",
+    private: false,
+    started_at: T0,
+    ended_at: T0 + 25 * minute,
+    focus_seconds: 1500,
+    overtime_seconds: 0,
+    billable_minutes: 30,
+    amount: 30,
+    hourly_rate: 60,
+    currency: "GBP",
+    billing: { connection_id: "9", client_id: 1, client_name: "Acme" },
+    idle_seconds: 0,
+    idle_decision: null,
+    ...over,
   };
 }
 
@@ -38,18 +62,21 @@ beforeEach(() => {
   calls = [];
   billingAnswers = [];
   qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  const record = <A extends unknown[], T>(method: string, answer: (...args: A) => T) => async (...args: unknown[]) => {
-    calls.push({ method, args });
-    return answer(...(args as A));
-  };
+  const record =
+    <A extends unknown[], T>(method: string, answer: (...args: A) => T) =>
+    async (...args: unknown[]) => {
+      calls.push({ method, args });
+      return answer(...(args as A));
+    };
   hub = {
     updateSession: record("updateSession", (id: number, body: Record<string, unknown>) => {
-      const minutes = body.idle_decision === "removed" ? 20 : (body.billable_minutes as number | undefined) ?? 30;
+      const minutes = body.idle_decision === "removed" ? 20 : ((body.billable_minutes as number | undefined) ?? 30);
       return session(id, { ...body, billable_minutes: minutes } as Partial<Session>);
     }),
     discardSession: record("discardSession", () => undefined),
-    sendToBilling: record("sendToBilling", (ids: number[]) =>
-      billingAnswers.shift() ?? ids.map((id) => ({ session_id: id, ok: true, error: null, invoice_id: "7" })),
+    sendToBilling: record(
+      "sendToBilling",
+      (ids: number[]) => billingAnswers.shift() ?? ids.map((id) => ({ session_id: id, ok: true, error: null, invoice_id: "7" })),
     ),
     completeTask: record("completeTask", () => ({})),
   } as unknown as LedgerHub;
@@ -75,7 +102,15 @@ beforeEach(() => {
 
 describe("minutes typed in the field", () => {
   it.each([
-    ["", 0], ["  ", 0], ["abc", 0], ["-3", 0], ["12.4", 12], ["12.5", 13], ["1440", 1440], ["2000", 1440], [45, 45],
+    ["", 0],
+    ["  ", 0],
+    ["abc", 0],
+    ["-3", 0],
+    ["12.4", 12],
+    ["12.5", 13],
+    ["1440", 1440],
+    ["2000", 1440],
+    [45, 45],
   ] as const)("%j counts as %d minutes", (text, minutes) => {
     expect(parseMinutes(text)).toBe(minutes);
   });
@@ -118,9 +153,32 @@ describe("SessionReceipt", () => {
   const rowText = (label: string) => screen.getByText(label).parentElement!.textContent;
 
   it.each([
-    ["over the allotment", { mode: "allotted" as const, work_minutes: 25, focus_seconds: 1500, overtime_seconds: 300 }, [["Allotted", "25:00"], ["Actual", "30:00"], ["Over by", "+05:00"]]],
-    ["under an hour's allotment, every row in hours", { mode: "allotted" as const, work_minutes: 60, focus_seconds: 1200 }, [["Allotted", "1:00:00"], ["Actual", "0:20:00"], ["Under by", "0:40:00"]]],
-    ["an open timer with flow overtime", { focus_seconds: 1500, overtime_seconds: 65 }, [["Worked", "25:00"], ["Flow overtime", "+01:05"]]],
+    [
+      "over the allotment",
+      { mode: "allotted" as const, work_minutes: 25, focus_seconds: 1500, overtime_seconds: 300 },
+      [
+        ["Allotted", "25:00"],
+        ["Actual", "30:00"],
+        ["Over by", "+05:00"],
+      ],
+    ],
+    [
+      "under an hour's allotment, every row in hours",
+      { mode: "allotted" as const, work_minutes: 60, focus_seconds: 1200 },
+      [
+        ["Allotted", "1:00:00"],
+        ["Actual", "0:20:00"],
+        ["Under by", "0:40:00"],
+      ],
+    ],
+    [
+      "an open timer with flow overtime",
+      { focus_seconds: 1500, overtime_seconds: 65 },
+      [
+        ["Worked", "25:00"],
+        ["Flow overtime", "+01:05"],
+      ],
+    ],
     ["travel", { kind: "travel" as const }, [["Travel", "25:00"]]],
   ])("writes the figures of %s", (_, over, rows) => {
     render(<SessionReceipt session={session(1, over)} pending={false} leave={leave} changed={changed} />);
@@ -182,7 +240,10 @@ describe("SessionReceipt", () => {
   });
 
   it("takes the hub's minutes after the idle time is removed, even over an edit", async () => {
-    const s = session(1, { idle_seconds: 600, events: [...session(1).events.slice(0, 1), { type: "idle", at: T0 + 10 * minute, seconds: 600, block: 1 }, { type: "stop", at: T0 + 25 * minute }] });
+    const s = session(1, {
+      idle_seconds: 600,
+      events: [...session(1).events.slice(0, 1), { type: "idle", at: T0 + 10 * minute, seconds: 600, block: 1 }, { type: "stop", at: T0 + 25 * minute }],
+    });
     render(<SessionReceipt session={s} pending={false} leave={leave} changed={changed} />);
     expect(screen.getByText("Computer idle for 10 of 25 min")).toBeInTheDocument();
     fireEvent.change(minutesField(), { target: { value: "50" } });
@@ -228,10 +289,31 @@ describe("IdleDecision", () => {
   ];
   it.each([
     ["nothing without idle time", { idle_seconds: 0, events: session(1).events }, [], []],
-    ["the choice while an unbilled session waits", { idle_seconds: 600, events: idleEvents }, ["Computer idle for 10 of 25 min"], ["Remove idle time", "Keep it"]],
-    ["the decision and its switch", { idle_seconds: 600, idle_decision: "removed" as const, events: idleEvents }, ["Idle time removed · 10 min"], ["Keep it instead"]],
+    [
+      "the choice while an unbilled session waits",
+      { idle_seconds: 600, events: idleEvents },
+      ["Computer idle for 10 of 25 min"],
+      ["Remove idle time", "Keep it"],
+    ],
+    [
+      "the decision and its switch",
+      { idle_seconds: 600, idle_decision: "removed" as const, events: idleEvents },
+      ["Idle time removed · 10 min"],
+      ["Keep it instead"],
+    ],
     ["a plain line once billed", { status: "billed" as const, idle_seconds: 600, idle_decision: "kept" as const, events: idleEvents }, ["Idle time kept"], []],
-    ["block numbers in a run", { idle_seconds: 600, idle_decision: "kept" as const, events: idleEvents, rhythm: { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0, changeover: "auto" as const }, mode: "pomodoro" as const }, ["Block 1: Computer idle for 10 of 25 min", "Idle time kept"], ["Remove it instead"]],
+    [
+      "block numbers in a run",
+      {
+        idle_seconds: 600,
+        idle_decision: "kept" as const,
+        events: idleEvents,
+        rhythm: { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0, changeover: "auto" as const },
+        mode: "pomodoro" as const,
+      },
+      ["Block 1: Computer idle for 10 of 25 min", "Idle time kept"],
+      ["Remove it instead"],
+    ],
   ])("shows %s", (_, over, texts, buttons) => {
     const { container } = render(<IdleDecision session={session(1, over)} />);
     for (const text of texts) expect(screen.getByText(text, { normalizer: (t) => t.trim() })).toBeInTheDocument();
@@ -266,7 +348,9 @@ describe("RunReceipt", () => {
       { session_id: 3, ok: true, error: null, invoice_id: "7" },
     ]);
     render(<RunReceipt lines={lines} pending={false} leave={leave} changed={changed} />);
-    expect(screen.getByText("3 of 4 lines will be billed, each to its own board’s client. Time-only lines are not billed; any others wait in the Ledger.")).toBeInTheDocument();
+    expect(
+      screen.getByText("3 of 4 lines will be billed, each to its own board’s client. Time-only lines are not billed; any others wait in the Ledger."),
+    ).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Send to billing" }));
     await waitFor(() => expect(toasts()).toEqual([["error", "Billed 2 of 3 lines. The rest are marked below."]]));
     expect(leave).not.toHaveBeenCalled();

@@ -52,7 +52,9 @@ export function useRunActions({ lines, leave, changed }: { lines: Session[]; lea
   const convert = async (line: Session) => {
     setConverting(line.id);
     try {
-      const answer = await ledgerDeps().hub().updateSession(line.id, { status: otherSide(line) });
+      const answer = await ledgerDeps()
+        .hub()
+        .updateSession(line.id, { status: otherSide(line) });
       setMinutes(({ [line.id]: _dropped, ...rest }) => rest);
       setErrors(({ [line.id]: _cleared, ...rest }) => rest);
       changed(answer);
@@ -118,7 +120,19 @@ export function useRunActions({ lines, leave, changed }: { lines: Session[]; lea
   };
 
   return {
-    notes, setNotes, minutes, setMinutes, outcomes, errors, action, converting, local, groups,
-    finish, convert, discardAll, discardOne,
+    notes,
+    setNotes,
+    minutes,
+    setMinutes,
+    outcomes,
+    errors,
+    action,
+    converting,
+    local,
+    groups,
+    finish,
+    convert,
+    discardAll,
+    discardOne,
   };
 }

@@ -39,7 +39,9 @@ export function useSessionActions({ session, leave, changed, note, minutesText, 
   const convert = async () => {
     setAction("convert");
     try {
-      const answer = await ledgerDeps().hub().updateSession(session.id, { status: otherSide(session) });
+      const answer = await ledgerDeps()
+        .hub()
+        .updateSession(session.id, { status: otherSide(session) });
       minutesAnswered(answer);
       void refetchSessions();
     } catch (error) {

@@ -140,7 +140,7 @@ export function BillingTab({ state }: { state: BillingState }) {
   return (
     <div className="flex flex-col gap-6 pb-4">
       {failures.length > 0 && (
-        <Surface className="flex flex-col gap-2 border-danger p-4" >
+        <Surface className="flex flex-col gap-2 border-danger p-4">
           <div className="flex items-center gap-2">
             <AlertTriangle size={16} className="text-danger" />
             <span className="flex-1 text-[13.5px] font-medium text-fg">{L.failuresTitle}</span>
@@ -227,7 +227,6 @@ export function BillingTab({ state }: { state: BillingState }) {
           </Surface>
         )}
       </section>
-
     </div>
   );
 }
@@ -235,7 +234,10 @@ export function BillingTab({ state }: { state: BillingState }) {
 function openTask(session: Session) {
   if (session.task_id === null || session.board_id === null || session.connection_id === null) return;
   useUiStore.getState().showTask({
-    connection_id: session.connection_id, board_id: session.board_id, task_id: session.task_id, title: session.task_title ?? "",
+    connection_id: session.connection_id,
+    board_id: session.board_id,
+    task_id: session.task_id,
+    title: session.task_title ?? "",
   });
 }
 
@@ -269,12 +271,7 @@ function GroupCard(props: GroupProps) {
   return (
     <Surface className="overflow-hidden">
       <div className="flex items-center gap-3 border-b border-line px-4 py-3">
-        <CheckBox
-          checked={all}
-          disabled={selectable.length === 0}
-          label={L.selectGroup(group.title)}
-          onChange={() => toggle(selectable, !all)}
-        />
+        <CheckBox checked={all} disabled={selectable.length === 0} label={L.selectGroup(group.title)} onChange={() => toggle(selectable, !all)} />
         <div className="flex min-w-0 flex-1 flex-col">
           <span className={classNames("text-[13.5px] font-medium", group.linked ? "text-fg" : "text-fg-3")}>{group.title}</span>
           {!group.linked && !group.hidden && (
@@ -298,7 +295,19 @@ function GroupCard(props: GroupProps) {
   );
 }
 
-function UnbilledRow({ session: s, selection, toggle, results, writes, deciding, decideIdle, zone, onLink, onDontBill, onDiscard }: GroupProps & { session: Session }) {
+function UnbilledRow({
+  session: s,
+  selection,
+  toggle,
+  results,
+  writes,
+  deciding,
+  decideIdle,
+  zone,
+  onLink,
+  onDontBill,
+  onDiscard,
+}: GroupProps & { session: Session }) {
   const write = writes[`session:${s.id}`];
   const mark = rowMark(s);
   const result = results[s.id];
@@ -306,7 +315,11 @@ function UnbilledRow({ session: s, selection, toggle, results, writes, deciding,
   const note = idleNote(s);
   const setEditingEntry = useLedgerStore((st) => st.setEditingEntry);
   return (
-    <li className={classNames("group flex items-start gap-3 px-4 py-3", write && "opacity-60")} aria-busy={write ? true : undefined} data-testid={`row-${s.id}`}>
+    <li
+      className={classNames("group flex items-start gap-3 px-4 py-3", write && "opacity-60")}
+      aria-busy={write ? true : undefined}
+      data-testid={`row-${s.id}`}
+    >
       <div className="pt-0.5">
         {mark === "select" ? (
           <CheckBox checked={selection.includes(s.id)} label={L.selectRow} onChange={() => toggle([s.id], !selection.includes(s.id))} />
@@ -315,7 +328,13 @@ function UnbilledRow({ session: s, selection, toggle, results, writes, deciding,
             <AlertTriangle size={15} />
           </button>
         ) : mark === "under_minute" ? (
-          <button type="button" title={L.underMinuteMark} aria-label={L.underMinuteMark} onClick={() => showToast("info", L.underMinuteMark)} className="text-fg-3">
+          <button
+            type="button"
+            title={L.underMinuteMark}
+            aria-label={L.underMinuteMark}
+            onClick={() => showToast("info", L.underMinuteMark)}
+            className="text-fg-3"
+          >
             <Info size={15} />
           </button>
         ) : mark === "prices_hidden" ? (

@@ -62,21 +62,17 @@ export function LedgerScreen() {
     <div className="scroll h-full overflow-y-auto">
       <div className="mx-auto flex max-w-3xl flex-col gap-5 px-5 py-5">
         <div>
-        <Segmented<Tab>
-          layoutId="ledger-tab"
-          value={tab}
-          onChange={setTab}
-          options={[
-            { value: "billing", label: L.billing },
-            { value: "tracked", label: count > 0 ? `${L.tracked} ${count}` : L.tracked },
-          ]}
-        />
+          <Segmented<Tab>
+            layoutId="ledger-tab"
+            value={tab}
+            onChange={setTab}
+            options={[
+              { value: "billing", label: L.billing },
+              { value: "tracked", label: count > 0 ? `${L.tracked} ${count}` : L.tracked },
+            ]}
+          />
         </div>
-        {tab === "billing" ? (
-          <BillingTab state={{ selection, setSelection, results, setResults, settled }} />
-        ) : (
-          <TrackedTree actions={actions} />
-        )}
+        {tab === "billing" ? <BillingTab state={{ selection, setSelection, results, setResults, settled }} /> : <TrackedTree actions={actions} />}
       </div>
       {editing && <EditEntryDialog key={editing.id} session={editing} close={() => setEditingEntry(null)} />}
     </div>

@@ -20,10 +20,31 @@ const now = Date.now();
 const acme = { connection_id: "9", client_id: 1, client_name: "Acme" };
 function s(id: number, over: Partial<Session> = {}): Session {
   return {
-    id, connection_id: "1", board_id: "b", board_name: "Board", task_id: `t${id}`, task_title: `Task ${id}`, description: null,
-    mode: "open", work_minutes: 25, rhythm: null, run_id: null, events: [], status: "unbilled", private: false,
-    started_at: now - id * 60_000, ended_at: now, focus_seconds: 1800, overtime_seconds: 0, billable_minutes: 30,
-    amount: 30, currency: "GBP", billing: acme, idle_seconds: 0, idle_decision: null, ...over,
+    id,
+    connection_id: "1",
+    board_id: "b",
+    board_name: "Board",
+    task_id: `t${id}`,
+    task_title: `Task ${id}`,
+    description: null,
+    mode: "open",
+    work_minutes: 25,
+    rhythm: null,
+    run_id: null,
+    events: [],
+    status: "unbilled",
+    private: false,
+    started_at: now - id * 60_000,
+    ended_at: now,
+    focus_seconds: 1800,
+    overtime_seconds: 0,
+    billable_minutes: 30,
+    amount: 30,
+    currency: "GBP",
+    billing: acme,
+    idle_seconds: 0,
+    idle_decision: null,
+    ...over,
   };
 }
 
@@ -31,14 +52,20 @@ type Pending = { method: string; args: unknown[]; resolve: (v: unknown) => void;
 let pending: Pending[];
 let qc: QueryClient;
 
-const hub = new Proxy({}, {
-  get: (_t, method: string) => (...args: unknown[]) =>
-    new Promise((resolve, reject) => pending.push({ method, args, resolve, reject })),
-}) as LedgerHub;
+const hub = new Proxy(
+  {},
+  {
+    get:
+      (_t, method: string) =>
+      (...args: unknown[]) =>
+        new Promise((resolve, reject) => pending.push({ method, args, resolve, reject })),
+  },
+) as LedgerHub;
 
-const flush = () => act(async () => {
-  for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
-});
+const flush = () =>
+  act(async () => {
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+  });
 
 /** Answers every waiting call of a method that the test matches. */
 async function answer(method: string, value: (args: unknown[]) => unknown, match: (args: unknown[]) => boolean = () => true) {
@@ -93,7 +120,10 @@ describe("Billing", () => {
       { session_id: 2, ok: false, error: "The card was declined.", invoice_id: null },
       { session_id: 3, ok: true, error: null, invoice_id: "7" },
     ]);
-    expect(toasts()).toEqual([["success", "2 sessions billed."], ["error", "1 session failed — see details below."]]);
+    expect(toasts()).toEqual([
+      ["success", "2 sessions billed."],
+      ["error", "1 session failed — see details below."],
+    ]);
     expect(screen.getByText("Some sessions couldn’t be billed")).toBeTruthy();
     expect(screen.getByText("Task 2 — The card was declined.")).toBeTruthy();
     expect(screen.getByText("1 selected · £30.00")).toBeTruthy();
@@ -151,7 +181,11 @@ describe("converting into an empty Billing list", () => {
     expect(screen.getByRole("radio", { name: "Tracked 1" })).toBeTruthy();
 
     fireEvent.click(screen.getByRole("radio", { name: "Tracked 1" }));
-    await answer("timeRollups", () => ({ buckets: [] }), (args) => (args[0] as { status: string[] }).status[0] === "unbilled");
+    await answer(
+      "timeRollups",
+      () => ({ buckets: [] }),
+      (args) => (args[0] as { status: string[] }).status[0] === "unbilled",
+    );
     await answer("sessions", () => [s(4, { status: "tracked", billing: null, amount: null })], listOf("tracked"));
     fireEvent.click(within(screen.getByTestId("entry-4")).getByRole("button", { name: "Convert to money" }));
     await flush();
@@ -172,7 +206,11 @@ describe("a day with only converted time", () => {
     await openWith([]);
     act(() => rememberConverted([{ id: 4, started_at: now - 60_000 }]));
     fireEvent.click(screen.getByRole("radio", { name: "Tracked" }));
-    await answer("timeRollups", () => ({ buckets: [{ key: today, worked_seconds: 1200, entries: 1 }] }), (args) => (args[0] as { status: string[] }).status[0] === "unbilled");
+    await answer(
+      "timeRollups",
+      () => ({ buckets: [{ key: today, worked_seconds: 1200, entries: 1 }] }),
+      (args) => (args[0] as { status: string[] }).status[0] === "unbilled",
+    );
     expect(screen.getByText("Nothing here any more.")).toBeTruthy();
     const note = screen.getByText(/converted to money, waiting under Billing\.$/);
     expect(note.textContent).toBe("20m converted to money, waiting under Billing.");

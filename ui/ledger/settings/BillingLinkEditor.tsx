@@ -23,7 +23,15 @@ export type BillingLinkEditorProps = {
 
 /** Where a link form stands before it is sent: the body, or the field that is wrong. */
 export function linkBody(
-  form: { connection: string | null; client: { id: string | number; name: string } | null; rate: string; currency: string; mode: "append" | "new"; breakdown: boolean; timeEntries: boolean },
+  form: {
+    connection: string | null;
+    client: { id: string | number; name: string } | null;
+    rate: string;
+    currency: string;
+    mode: "append" | "new";
+    breakdown: boolean;
+    timeEntries: boolean;
+  },
   provider: string,
 ): { body: BoardLink } | { error: "client" | "rate" | "currency" } {
   if (!form.client) return { error: "client" };
@@ -74,7 +82,10 @@ export function BillingLinkEditor({ board, onClose, onAddConnection }: BillingLi
   const [text] = useSettled(search.trim(), 300);
   const clients = useQuery({
     queryKey: queryKeys.clients(connection ?? "none", text),
-    queryFn: () => ledgerDeps().hub().billingClients(connection!, text === "" ? undefined : text),
+    queryFn: () =>
+      ledgerDeps()
+        .hub()
+        .billingClients(connection!, text === "" ? undefined : text),
     enabled: connection !== null,
     staleTime: 60_000,
     retry: false,
@@ -190,7 +201,15 @@ export function BillingLinkEditor({ board, onClose, onAddConnection }: BillingLi
           </Field>
           <div className="grid grid-cols-2 gap-3">
             <Field label={T.hourlyRate} hint={T.rateHint(formatMoney(settings.hourly_rate, settings.currency))} error={errors.rate}>
-              <TextInput type="number" min={rateLimits.min} max={rateLimits.max} step={0.01} placeholder={String(settings.hourly_rate)} value={rate} onChange={(e) => setRate(e.target.value)} />
+              <TextInput
+                type="number"
+                min={rateLimits.min}
+                max={rateLimits.max}
+                step={0.01}
+                placeholder={String(settings.hourly_rate)}
+                value={rate}
+                onChange={(e) => setRate(e.target.value)}
+              />
             </Field>
             <Field label={T.currency} hint={T.currencyHint(settings.currency)} error={errors.currency}>
               <TextInput placeholder={settings.currency} value={currency} onChange={(e) => setCurrency(currencyInput(e.target.value))} />

@@ -19,4 +19,8 @@ export function parseRate(text: string): number | null {
 }
 
 /** Letters only, upper case, at most three. */
-export const currencyInput = (text: string): string => text.replace(/[^A-Za-z]/g, "").toUpperCase().slice(0, 3);
+export const currencyInput = (text: string): string =>
+  text
+    .replace(/[^A-Za-z]/g, "")
+    .toUpperCase()
+    .slice(0, 3);

@@ -29,7 +29,10 @@ beforeEach(() => {
     },
     billingClients: async (connection: string, search?: string) => {
       calls.push({ method: "billingClients", args: [connection, search] });
-      const all = [{ id: 5, name: "Acme Ltd", email: "a@acme.test" }, { id: 6, name: "Globex", email: null }];
+      const all = [
+        { id: 5, name: "Acme Ltd", email: "a@acme.test" },
+        { id: 6, name: "Globex", email: null },
+      ];
       return search ? all.filter((c) => c.name.toLowerCase().includes(search.toLowerCase())) : all;
     },
     linkBoard: async (...args: unknown[]) => {
@@ -102,8 +105,7 @@ describe("Billing settings", () => {
   });
 });
 
-const board = (over: Partial<Board> = {}) =>
-  ({ connection_id: "1", id: "b1", name: "Website", provider: "native", link: null, ...over }) as Board;
+const board = (over: Partial<Board> = {}) => ({ connection_id: "1", id: "b1", name: "Website", provider: "native", link: null, ...over }) as Board;
 const billingConnections = [
   { id: "9", name: "Stripe", provider: "stripe", kinds: ["billing"], status: "ok", last_error: null },
   { id: "1", name: "Vantle", provider: "native", kinds: ["tasks"], status: "ok", last_error: null },
@@ -159,7 +161,8 @@ describe("BillingLinkEditor", () => {
     fireEvent.click(screen.getByRole("button", { name: "Save link" }));
     await waitFor(() => expect(close).toHaveBeenCalled());
     expect(calls.find((c) => c.method === "linkBoard")?.args).toEqual([
-      "1", "b1",
+      "1",
+      "b1",
       { billing_connection_id: "9", client_id: 6, client_name: "Globex", hourly_rate: null, currency: "USD", invoice_mode: "append", line_breakdown: true },
     ]);
     expect(toasts()).toEqual([["success", "“Website” now bills to Globex."]]);

@@ -47,7 +47,12 @@ function Progress({ x, total, prefix = false }: { x: number; total: number; pref
   );
 }
 
-export function TrackedBoardGroup({ group, zone, boards, actions }: {
+export function TrackedBoardGroup({
+  group,
+  zone,
+  boards,
+  actions,
+}: {
   group: BoardDay;
   zone: string;
   boards: readonly Board[] | undefined;
@@ -79,8 +84,13 @@ export function TrackedBoardGroup({ group, zone, boards, actions }: {
           <Progress x={Math.min(running.done + 1, running.total)} total={running.total} prefix />
         ) : (
           convertible.length > 0 && (
-            <Button size="sm" variant="ghost" title={T.convertAllTooltip} disabled={busy}
-              onClick={() => askConvert(qc, group.key, T.onName(group.title), convertible)}>
+            <Button
+              size="sm"
+              variant="ghost"
+              title={T.convertAllTooltip}
+              disabled={busy}
+              onClick={() => askConvert(qc, group.key, T.onName(group.title), convertible)}
+            >
               {T.convertAll}
             </Button>
           )
@@ -104,9 +114,16 @@ export function TrackedBoardGroup({ group, zone, boards, actions }: {
                 <span className="truncate text-[12.5px] text-fg">{coveredTitle}</span>
                 <span className="text-[11.5px] text-fg-3">{T.coveredFigures(covered.length)}</span>
               </button>
-              <Button size="sm" variant="ghost" title={T.jobSummaryTooltip}
-                onClick={() => first.connection_id !== null && first.board_id !== null &&
-                  useUiStore.getState().showJob({ connection_id: first.connection_id, board_id: first.board_id, board_name: first.board_name ?? undefined })}>
+              <Button
+                size="sm"
+                variant="ghost"
+                title={T.jobSummaryTooltip}
+                onClick={() =>
+                  first.connection_id !== null &&
+                  first.board_id !== null &&
+                  useUiStore.getState().showJob({ connection_id: first.connection_id, board_id: first.board_id, board_name: first.board_name ?? undefined })
+                }
+              >
                 {T.jobSummary}
               </Button>
               <span className="tnum text-[12.5px] text-fg">{formatDuration(sum(covered))}</span>
@@ -132,7 +149,13 @@ export function TrackedBoardGroup({ group, zone, boards, actions }: {
   );
 }
 
-function CardRow({ card, groupKey, zone, boardConverts, actions }: {
+function CardRow({
+  card,
+  groupKey,
+  zone,
+  boardConverts,
+  actions,
+}: {
   card: Card;
   groupKey: string;
   zone: string;
@@ -162,8 +185,13 @@ function CardRow({ card, groupKey, zone, boardConverts, actions }: {
           <Progress x={Math.min(running.done + 1, running.total)} total={running.total} />
         ) : (
           convertible.length > 0 && (
-            <Button size="sm" variant="ghost" title={T.convertCardTooltip} disabled={trackedBusy(work)}
-              onClick={() => askConvert(qc, key, T.onName(card.title), convertible)}>
+            <Button
+              size="sm"
+              variant="ghost"
+              title={T.convertCardTooltip}
+              disabled={trackedBusy(work)}
+              onClick={() => askConvert(qc, key, T.onName(card.title), convertible)}
+            >
               {T.convertToMoney}
             </Button>
           )
@@ -181,7 +209,13 @@ function CardRow({ card, groupKey, zone, boardConverts, actions }: {
   );
 }
 
-function EntryRow({ session: s, zone, boardConverts, actions, indented = false }: {
+function EntryRow({
+  session: s,
+  zone,
+  boardConverts,
+  actions,
+  indented = false,
+}: {
   session: Session;
   zone: string;
   boardConverts: boolean;
@@ -200,12 +234,18 @@ function EntryRow({ session: s, zone, boardConverts, actions, indented = false }
   const at = clockTime(s.started_at, zone);
   const covered = coveredLabel(s);
   return (
-    <li className={classNames("group flex flex-wrap items-center gap-2 px-3 py-1.5", write && "opacity-60")} aria-busy={write ? true : undefined} data-testid={`entry-${s.id}`}>
+    <li
+      className={classNames("group flex flex-wrap items-center gap-2 px-3 py-1.5", write && "opacity-60")}
+      aria-busy={write ? true : undefined}
+      data-testid={`entry-${s.id}`}
+    >
       <button
         type="button"
         title={L.openTask}
         onClick={() =>
-          s.task_id && s.board_id && s.connection_id !== null &&
+          s.task_id &&
+          s.board_id &&
+          s.connection_id !== null &&
           useUiStore.getState().showTask({ connection_id: s.connection_id, board_id: s.board_id, task_id: s.task_id, title: s.task_title ?? "" })
         }
         className="min-w-0 flex-1 truncate text-left text-[12.5px] text-fg"
@@ -221,18 +261,34 @@ function EntryRow({ session: s, zone, boardConverts, actions, indented = false }
           <Spinner size={10} /> {write.label ?? L.savingRow}
         </span>
       )}
-      {note && <span className="text-[11.5px] text-amber" title={L.idleTooltip}>{note}</span>}
+      {note && (
+        <span className="text-[11.5px] text-amber" title={L.idleTooltip}>
+          {note}
+        </span>
+      )}
       {failure && <span className="text-[11.5px] text-danger">{T.couldntConvert(failure)}</span>}
       {boardConverts &&
         (s.covered ? (
-          covered && <span className="text-[11.5px] text-fg-3" title={coveredExplanation(s) ?? undefined}>{covered}</span>
+          covered && (
+            <span className="text-[11.5px] text-fg-3" title={coveredExplanation(s) ?? undefined}>
+              {covered}
+            </span>
+          )
         ) : (
           <Button size="sm" variant="ghost" title={T.convertEntryTooltip} disabled={!!write || bulk} onClick={() => actions.convertOne(s)}>
             {T.convertToMoney}
           </Button>
         ))}
       <span className="tnum w-14 text-right text-[12.5px] text-fg">{formatDuration(workedSeconds(s))}</span>
-      <Button size="sm" variant="ghost" title={L.edit} aria-label={L.edit} disabled={bulk} icon={<Pencil size={12} />} onClick={() => setEditingEntry({ ...s })} />
+      <Button
+        size="sm"
+        variant="ghost"
+        title={L.edit}
+        aria-label={L.edit}
+        disabled={bulk}
+        icon={<Pencil size={12} />}
+        onClick={() => setEditingEntry({ ...s })}
+      />
       <Button
         size="sm"
         variant="ghost"

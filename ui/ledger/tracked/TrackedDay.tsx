@@ -29,7 +29,13 @@ export function boardGroups(date: string, sessions: readonly Session[]): BoardDa
   return [...groups.values()].sort((a, b) => b.worked - a.worked || a.title.localeCompare(b.title));
 }
 
-export function TrackedDay({ day, zone, boards, converted, actions }: {
+export function TrackedDay({
+  day,
+  zone,
+  boards,
+  converted,
+  actions,
+}: {
   day: TreeNode;
   zone: string;
   boards: readonly Board[] | undefined;

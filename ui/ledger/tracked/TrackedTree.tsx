@@ -58,7 +58,7 @@ export function TrackedTree({ actions, now }: { actions: TrackedActions; now?: n
     body = (
       <>
         {!days.some((d) => d.date === today) && <p className="text-[12.5px] text-fg-3">{T.nothingToday}</p>}
-        <Surface className="py-1" >
+        <Surface className="py-1">
           <ul role="tree" aria-label={T.title}>
             {tree.map((node) => (
               <TreeRow
@@ -112,7 +112,11 @@ function TreeRow(props: RowProps) {
   const work = useTrackedWork();
   const busy = trackedBusy(work);
   const label =
-    node.kind === "day" && node.key === today ? `${T.today} · ${node.label}` : node.kind === "week" && node.key === todayWeek ? `${T.thisWeek} · ${node.label}` : node.label;
+    node.kind === "day" && node.key === today
+      ? `${T.today} · ${node.label}`
+      : node.kind === "week" && node.key === todayWeek
+        ? `${T.thisWeek} · ${node.label}`
+        : node.label;
 
   let action = null;
   if (node.kind === "week") {
@@ -125,15 +129,20 @@ function TreeRow(props: RowProps) {
       );
     } else if (node.entries > 0 && anyConvertibleBoard(node.boards, boards)) {
       action = (
-        <Button size="sm" variant="ghost" title={T.convertWeekTooltip(node.label)} disabled={busy}
-          onClick={() => void convertWeek(qc, node, zone, boards)}>
+        <Button size="sm" variant="ghost" title={T.convertWeekTooltip(node.label)} disabled={busy} onClick={() => void convertWeek(qc, node, zone, boards)}>
           {T.convertWeek}
         </Button>
       );
     } else if (node.unbilled > 0 && undoableIds(converted, node.from, node.to, zone).length > 0) {
       action = (
-        <Button size="sm" variant="ghost" title={T.undoConvertTooltip(node.label)} disabled={busy} loading={work.undoing === node.key}
-          onClick={() => void undoConvert(qc, node.key, node.from, node.to, node.label, zone)}>
+        <Button
+          size="sm"
+          variant="ghost"
+          title={T.undoConvertTooltip(node.label)}
+          disabled={busy}
+          loading={work.undoing === node.key}
+          onClick={() => void undoConvert(qc, node.key, node.from, node.to, node.label, zone)}
+        >
           {T.undoConvert}
         </Button>
       );

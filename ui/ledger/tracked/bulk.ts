@@ -86,8 +86,7 @@ export async function convertInBulk(qc: QueryClient, key: string, what: string, 
     const back = [...converted].sort((a, b) => order.get(a.id)! - order.get(b.id)!);
     showToast("success", T.converted(converted.length, what), {
       label: ledgerTexts.undo,
-      run: () =>
-        void moveSessions(qc, { sessions: back, to: "tracked", show: back, label: ledgerTexts.movingBack, failure: T.cantMoveBackN(back.length) }),
+      run: () => void moveSessions(qc, { sessions: back, to: "tracked", show: back, label: ledgerTexts.movingBack, failure: T.cantMoveBackN(back.length) }),
     });
   }
   if (failed.length > 0) showToast("error", T.notConverted(failed.length, what));

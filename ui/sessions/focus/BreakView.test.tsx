@@ -15,7 +15,15 @@ import { BreakView } from "./BreakView.tsx";
 const bed = timerBed();
 const M = 60_000;
 const me: User = { id: 1, name: "Ada", email: "ada@example.com", email_verified_at: null, settings: { ...userSettingsDefaults, blocks: true } };
-const withTask: Break = { until: T0 + 10 * M, minutes: 10, connection_id: "1", board_id: "b1", board_name: "Client work", task_id: "t1", task_title: "Write the report" };
+const withTask: Break = {
+  until: T0 + 10 * M,
+  minutes: 10,
+  connection_id: "1",
+  board_id: "b1",
+  board_name: "Client work",
+  task_id: "t1",
+  task_title: "Write the report",
+};
 const bare: Break = { until: T0 + 10 * M, minutes: 10 };
 
 beforeEach(() => {

@@ -82,10 +82,13 @@ describe("today's calendar rows", () => {
   });
 
   it("asks for the board, the quick board first, and adds the event to it", async () => {
-    qc.setQueryData(["boards"], [
-      { connection_id: "1", id: "b1", name: "Client work", creatable: true, hidden: false },
-      { connection_id: "1", id: "b2", name: "Studio", creatable: true, hidden: false },
-    ]);
+    qc.setQueryData(
+      ["boards"],
+      [
+        { connection_id: "1", id: "b1", name: "Client work", creatable: true, hidden: false },
+        { connection_id: "1", id: "b2", name: "Studio", creatable: true, hidden: false },
+      ],
+    );
     useUiStore.setState({ quickBoard: "1:b2" });
     const addAsTask = vi.fn(async () => "Studio");
     showWith({ events: [event(1, { title: "Pitch" })], unticked: 0, error: null, addAsTask }, 900);

@@ -97,7 +97,11 @@ function EventRow({ event, now, calendar }: { event: CalendarEvent; now: number;
         <Button
           variant="ghost"
           size="sm"
-          onClick={() => useUiStore.getState().showTask({ connection_id: event.task!.connection_id, board_id: event.task!.board_id, task_id: event.task!.task_id, title: event.task!.title })}
+          onClick={() =>
+            useUiStore
+              .getState()
+              .showTask({ connection_id: event.task!.connection_id, board_id: event.task!.board_id, task_id: event.task!.task_id, title: event.task!.title })
+          }
         >
           {T.openTask}
         </Button>

@@ -83,7 +83,12 @@ interface Props {
 }
 
 export function RunControls({ session, state, now, chain, onSwitch }: Props) {
-  const keys = { interrupt: useShortcutHint("interrupt"), toggle: useShortcutHint("toggle"), stop: useShortcutHint("stop"), switchTask: useShortcutHint("switchTask") };
+  const keys = {
+    interrupt: useShortcutHint("interrupt"),
+    toggle: useShortcutHint("toggle"),
+    stop: useShortcutHint("stop"),
+    switchTask: useShortcutHint("switchTask"),
+  };
   const controls = runControls(state, { chain: chain.on }, now);
   const has = (c: Control) => controls.includes(c);
   const upNext = focusLinks().useUpNext();

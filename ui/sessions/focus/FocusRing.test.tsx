@@ -110,11 +110,29 @@ const ringSeconds = 10;
 const offset = 337;
 const cases: [string, Session, number, boolean][] = [
   ["a 25-minute pomodoro at 280 px", session({ started_at: T0 - 5 * minute - offset, events: [{ type: "start", at: T0 - 5 * minute - offset }] }), 280, false],
-  ["the same in the mini timer (184 px)", session({ started_at: T0 - 5 * minute - offset, events: [{ type: "start", at: T0 - 5 * minute - offset }] }), 184, true],
-  ["an open timer past its first hour", session({ mode: "open", started_at: T0 - 70 * minute - offset, events: [{ type: "start", at: T0 - 70 * minute - offset }] }), 280, false],
+  [
+    "the same in the mini timer (184 px)",
+    session({ started_at: T0 - 5 * minute - offset, events: [{ type: "start", at: T0 - 5 * minute - offset }] }),
+    184,
+    true,
+  ],
+  [
+    "an open timer past its first hour",
+    session({ mode: "open", started_at: T0 - 70 * minute - offset, events: [{ type: "start", at: T0 - 70 * minute - offset }] }),
+    280,
+    false,
+  ],
   [
     "a run's second block with a rhythm",
-    session({ rhythm, started_at: T0 - 33 * minute, events: [{ type: "start", at: T0 - 33 * minute }, { type: "break", at: T0 - 8 * minute }, { type: "focus", at: T0 - 3 * minute - offset }] }),
+    session({
+      rhythm,
+      started_at: T0 - 33 * minute,
+      events: [
+        { type: "start", at: T0 - 33 * minute },
+        { type: "break", at: T0 - 8 * minute },
+        { type: "focus", at: T0 - 3 * minute - offset },
+      ],
+    }),
     280,
     false,
   ],
@@ -179,7 +197,10 @@ describe("the Focus ring's face", () => {
     const pixelSeconds = (minutes * minute) / perimeter / 1000;
     // As many redraws as pixels moved (give or take the first), each moving the arc's end by under a pixel
     // yet nearly a whole one: never a redraw for less.
-    const moves = ends.slice(1).map((e, i) => Math.hypot(e.x - ends[i]!.x, e.y - ends[i]!.y)).filter((m) => m > 0);
+    const moves = ends
+      .slice(1)
+      .map((e, i) => Math.hypot(e.x - ends[i]!.x, e.y - ends[i]!.y))
+      .filter((m) => m > 0);
     expect(moves.length).toBeGreaterThanOrEqual(Math.floor(ringSeconds / pixelSeconds) - 1);
     expect(moves.length).toBeLessThanOrEqual(Math.ceil(ringSeconds / pixelSeconds) + 1);
     for (const m of moves) {
@@ -257,7 +278,14 @@ describe("a run's break on the Focus ring", () => {
     ["in the mini timer (184 px)", 184, true],
   ])("empties the break's arc a pixel at a time, nothing drawn over it, %s", async (_n, size, compact) => {
     const begun = T0 - 27 * minute - offset;
-    const s = session({ rhythm, started_at: begun, events: [{ type: "start", at: begun }, { type: "break", at: begun + 25 * minute }] });
+    const s = session({
+      rhythm,
+      started_at: begun,
+      events: [
+        { type: "start", at: begun },
+        { type: "break", at: begun + 25 * minute },
+      ],
+    });
     render(withProfiler(<FocusRing session={s} size={size} compact={compact} />, () => undefined));
     expect(sessionStateAt(s, Date.now()).phase).toBe("break");
     // The block before the break is done: no focus arc, head or notch covers the break's.
@@ -277,7 +305,10 @@ describe("a run's break on the Focus ring", () => {
 
     const perimeter = 2 * Math.PI * RING_RADIUS * (size / RING_BOX);
     const pixels = (ringSeconds * 1000 * perimeter) / (5 * minute);
-    const moves = ends.slice(1).map((e, i) => Math.hypot(e.x - ends[i]!.x, e.y - ends[i]!.y)).filter((m) => m > 0);
+    const moves = ends
+      .slice(1)
+      .map((e, i) => Math.hypot(e.x - ends[i]!.x, e.y - ends[i]!.y))
+      .filter((m) => m > 0);
     expect(moves.length).toBeGreaterThanOrEqual(Math.floor(pixels) - 1);
     expect(moves.length).toBeLessThanOrEqual(Math.ceil(pixels) + 1);
     for (const m of moves) expect(m).toBeLessThanOrEqual(1.02);
@@ -294,7 +325,12 @@ describe("the break ring's face", () => {
   ])("%s turns its clock at each edge and redraws its arc a pixel at a time", async (_n, minutes, size) => {
     const until = T0 + Math.round(minutes * minute * 0.6) + offset;
     let renders = 0;
-    render(withProfiler(<BreakRing until={until} minutes={minutes} size={size} largest={280} caption={{ running: "back soon", over: "over" }} />, () => (renders += 1)));
+    render(
+      withProfiler(
+        <BreakRing until={until} minutes={minutes} size={size} largest={280} caption={{ running: "back soon", over: "over" }} />,
+        () => (renders += 1),
+      ),
+    );
     const start = Date.now();
     const seen = watch();
     renders = 0;
@@ -318,7 +354,12 @@ describe("the break ring's face", () => {
   it("turns to its end at the end of the break and then stays still", async () => {
     const until = T0 + 1500;
     let renders = 0;
-    render(withProfiler(<BreakRing until={until} minutes={5} size={280} largest={280} caption={{ running: "back soon", over: "Ready when you are" }} />, () => (renders += 1)));
+    render(
+      withProfiler(
+        <BreakRing until={until} minutes={5} size={280} largest={280} caption={{ running: "back soon", over: "Ready when you are" }} />,
+        () => (renders += 1),
+      ),
+    );
     await frames(2000);
     expect(screen.getByTestId("ring-clock").textContent).toBe("00:00");
     expect(screen.getByTestId("ring-caption").textContent).toBe("Ready when you are");

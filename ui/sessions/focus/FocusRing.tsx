@@ -44,7 +44,10 @@ export const FocusRing = memo(function FocusRing({ session, size = 280, compact 
     },
   );
   const { state, view, step } = at(now);
-  const clockAt = useCallback((t: number) => ringView(sessionStateAt(session, t), { session, settings, todayBells: bells }, t).clock, [session, settings, bells]);
+  const clockAt = useCallback(
+    (t: number) => ringView(sessionStateAt(session, t), { session, settings, todayBells: bells }, t).clock,
+    [session, settings, bells],
+  );
   // The ring as it was at its last step; from a change of phase on (the bell, a break) as it is now.
   const stepAt = ringInstant(partsAt, step);
   // Kept between the ring's steps, so a turn of the clock leaves the ring's drawing alone.

@@ -98,7 +98,12 @@ describe("Focus screen modes", () => {
     for (let i = 0; i < 500; i++) many.push({ type: "pause", at: T0 - 59 * M + i * 6000 }, { type: "resume", at: T0 - 59 * M + i * 6000 + 3000 });
     for (const s of [
       session({ events: [] }),
-      session({ events: [{ type: "start", at: T0 }, { type: "teleport", at: T0 + 1000 }] }),
+      session({
+        events: [
+          { type: "start", at: T0 },
+          { type: "teleport", at: T0 + 1000 },
+        ],
+      }),
       session({ work_minutes: 0 }),
       session({ mode: "open", events: many }),
     ]) {
@@ -156,9 +161,20 @@ describe("the switch-task key", () => {
 });
 
 describe("what the ledger shows on the screen", () => {
-  const client = { billing_connection_id: "9", client_id: 1, client_name: "Acme", hourly_rate: 90, currency: "GBP", invoice_mode: "append", line_breakdown: true };
+  const client = {
+    billing_connection_id: "9",
+    client_id: 1,
+    client_name: "Acme",
+    hourly_rate: 90,
+    currency: "GBP",
+    invoice_mode: "append",
+    line_breakdown: true,
+  };
   const boardWith = (link: typeof client | null) =>
-    bed.qc.setQueryData(["boards"], [{ connection_id: "1", id: "b1", name: "Client work", provider: "native", columns: [], job: null, link, time_only: false }]);
+    bed.qc.setQueryData(
+      ["boards"],
+      [{ connection_id: "1", id: "b1", name: "Client work", provider: "native", columns: [], job: null, link, time_only: false }],
+    );
 
   it("says why the running task's time is not billed, and shows its money once its board bills", () => {
     vi.setSystemTime(T0 + 15 * M);
@@ -259,7 +275,14 @@ describe("back late", () => {
 describe("paused", () => {
   it("offers forgot-to-resume choices and resumes at the chosen time", async () => {
     vi.setSystemTime(T0 + 17 * M);
-    seed({ active: session({ events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 5 * M }] }) });
+    seed({
+      active: session({
+        events: [
+          { type: "start", at: T0 },
+          { type: "pause", at: T0 + 5 * M },
+        ],
+      }),
+    });
     bed.hub.answer("sendEvent", (_id: number, type: string, o: { at: number }) => withEvent(session(), { type, at: o.at }));
     show();
     expect(screen.getByTestId("forgot-to-resume")).toHaveTextContent("Forgot to resume? I was back2 min ago5 min ago10 min ago");
@@ -277,7 +300,16 @@ describe("the task's own app", () => {
   ])("opens a %s task through the bridge with its app link, falling back to the web link", (provider, url, label, appLink) => {
     vi.mocked(openInProvider).mockClear();
     bed.qc.setQueryData(["boards"], [{ connection_id: "1", id: "b1", name: "Client work", provider, columns: [], job: null, link: null, time_only: false }]);
-    bed.qc.setQueryData(["task", 1, "b1", "t1"], { id: "t1", connection_id: "1", board_id: "b1", column_id: "c", title: "Write the report", url, labels: [], assignees: [] });
+    bed.qc.setQueryData(["task", 1, "b1", "t1"], {
+      id: "t1",
+      connection_id: "1",
+      board_id: "b1",
+      column_id: "c",
+      title: "Write the report",
+      url,
+      labels: [],
+      assignees: [],
+    });
     seed({ active: session() });
     show();
     fireEvent.click(screen.getByRole("button", { name: label }));

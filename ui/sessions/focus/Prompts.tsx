@@ -6,9 +6,7 @@ import { sendSessionEvent } from "../events.ts";
 import { minuteMs } from "../model/fold.ts";
 import type { Session, TimerState } from "../../core/hub/sessionTypes.ts";
 import { useBackLateHint } from "../idle/hint.ts";
-import {
-  backLateChoices, backLateOffered, clockTime, earliestReturn, forgotChoices, missedBreakPrompt, parseBackTime,
-} from "./model/rules.ts";
+import { backLateChoices, backLateOffered, clockTime, earliestReturn, forgotChoices, missedBreakPrompt, parseBackTime } from "./model/rules.ts";
 import { focusTexts as T } from "./texts.ts";
 
 /** "Forgot to resume? I was back" with "<m> min ago" for each choice the pause allows. */

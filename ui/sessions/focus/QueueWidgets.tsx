@@ -37,12 +37,7 @@ export function QueueStrip() {
 export function QueueButton() {
   const q = focusLinks().useQueue();
   if (!q) return null;
-  const label =
-    q.kind === "sprint"
-      ? q.paused
-        ? T.pausedCard(q.paused)
-        : T.sprintOf(q.index ?? 1, q.total ?? q.left)
-      : T.queueCount(q.left);
+  const label = q.kind === "sprint" ? (q.paused ? T.pausedCard(q.paused) : T.sprintOf(q.index ?? 1, q.total ?? q.left)) : T.queueCount(q.left);
   return (
     <Button size="sm" onClick={() => useUiStore.getState().setQueueWindow("mine")} data-testid="queue-button">
       {label}

@@ -110,11 +110,7 @@ function Chips({ session, board, task, compact }: { session: Session; board: Boa
         </Button>
       )}
       {ref && (
-        <Button
-          variant="ghost"
-          size="sm"
-          onClick={() => useUiStore.getState().showTask({ ...ref, title: session.task_title ?? "" })}
-        >
+        <Button variant="ghost" size="sm" onClick={() => useUiStore.getState().showTask({ ...ref, title: session.task_title ?? "" })}>
           {T.openTask}
         </Button>
       )}

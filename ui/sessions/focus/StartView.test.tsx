@@ -18,16 +18,43 @@ import { previewClock, StartView } from "./StartView.tsx";
 
 const bed = timerBed();
 const H = 3_600_000;
-const me: User = { id: 1, name: "Ada", email: "ada@example.com", email_verified_at: null, settings: { ...userSettingsDefaults, blocks: true, default_mode: "pomodoro" } };
+const me: User = {
+  id: 1,
+  name: "Ada",
+  email: "ada@example.com",
+  email_verified_at: null,
+  settings: { ...userSettingsDefaults, blocks: true, default_mode: "pomodoro" },
+};
 const board = {
-  connection_id: "1", id: "b1", name: "Client work", provider: "native", hidden: false, job: null, link: null, time_only: false, rhythm: null,
+  connection_id: "1",
+  id: "b1",
+  name: "Client work",
+  provider: "native",
+  hidden: false,
+  job: null,
+  link: null,
+  time_only: false,
+  rhythm: null,
   columns: [
     { id: "todo", name: "To do", kind: "todo", color: null },
     { id: "doing", name: "Doing", kind: "doing", color: null },
   ],
 } as unknown as Board;
 const task = (id: string, title: string, column: string, over: Partial<Task> = {}): Task =>
-  ({ id, connection_id: "1", board_id: "b1", column_id: column, parent_id: null, title, labels: [], assignees: [], start_at: null, due_at: null, allotted_minutes: null, ...over }) as Task;
+  ({
+    id,
+    connection_id: "1",
+    board_id: "b1",
+    column_id: column,
+    parent_id: null,
+    title,
+    labels: [],
+    assignees: [],
+    start_at: null,
+    due_at: null,
+    allotted_minutes: null,
+    ...over,
+  }) as Task;
 
 function seed(doing: Task[], recent: ReturnType<typeof session>[]) {
   for (const qc of [bed.qc, queryClient]) qc.setQueryData(["me"], me);
@@ -42,7 +69,10 @@ beforeEach(() => {
 afterEach(() => cleanup());
 
 const wrap = ({ children }: { children: ReactNode }) => <QueryClientProvider client={bed.qc}>{children}</QueryClientProvider>;
-const rows = (label: string) => within(screen.getByRole("region", { name: label })).getAllByRole("listitem").map((li) => li.textContent);
+const rows = (label: string) =>
+  within(screen.getByRole("region", { name: label }))
+    .getAllByRole("listitem")
+    .map((li) => li.textContent);
 
 describe("start view", () => {
   it("lists doing tasks with their allotments and recent tasks with their ages, one per task", () => {

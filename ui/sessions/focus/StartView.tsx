@@ -130,18 +130,18 @@ export function StartView({ compact = false }: { compact?: boolean }) {
   return (
     <div ref={root} className="mx-auto flex h-full w-full max-w-[560px] flex-col items-center gap-3 overflow-y-auto px-4 py-4" data-testid="start-view">
       <div ref={ringPart} className="flex w-full justify-center">
-      <RingBox largest={largest} giveWay>
-        {(size) => (
-          <TimerRing state={emptyState} now={now} size={size} dim>
-            <span className="tnum font-semibold text-fg" style={{ fontSize: ringFontSize(58, size, largest) }}>
-              {clock}
-            </span>
-            <span className="text-fg-3" style={ringCaptionStyle(size)}>
-              {travel ? T.travelPickJob : T.readyWhenYouAre}
-            </span>
-          </TimerRing>
-        )}
-      </RingBox>
+        <RingBox largest={largest} giveWay>
+          {(size) => (
+            <TimerRing state={emptyState} now={now} size={size} dim>
+              <span className="tnum font-semibold text-fg" style={{ fontSize: ringFontSize(58, size, largest) }}>
+                {clock}
+              </span>
+              <span className="text-fg-3" style={ringCaptionStyle(size)}>
+                {travel ? T.travelPickJob : T.readyWhenYouAre}
+              </span>
+            </TimerRing>
+          )}
+        </RingBox>
       </div>
       <div ref={calendarPart} className="w-full">
         <CalendarRows available={space.available} picksContent={space.picks} ringLargest={largest} />
@@ -161,7 +161,8 @@ export function StartView({ compact = false }: { compact?: boolean }) {
         <PickList label={picks.shared[0]?.section ?? ""} rows={shared} />
         <PickList label={T.doing} rows={doing} />
         <PickList label={T.recent} rows={recent} />
-        {nothing && !picks.loading &&
+        {nothing &&
+          !picks.loading &&
           (filter.trim() ? (
             <p className="py-4 text-center text-[12.5px] text-fg-3">{T.noMatching}</p>
           ) : (

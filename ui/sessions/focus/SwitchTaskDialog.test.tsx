@@ -14,7 +14,14 @@ import { SwitchTaskDialog } from "./SwitchTaskDialog.tsx";
 const bed = timerBed();
 const me: User = { id: 1, name: "Ada", email: "ada@example.com", email_verified_at: null, settings: { ...userSettingsDefaults } };
 const board = {
-  connection_id: "1", id: "b1", name: "Client work", provider: "native", hidden: false, job: null, link: null, time_only: false,
+  connection_id: "1",
+  id: "b1",
+  name: "Client work",
+  provider: "native",
+  hidden: false,
+  job: null,
+  link: null,
+  time_only: false,
   columns: [
     { id: "todo", name: "To do", kind: "todo", color: null },
     { id: "doing", name: "Doing", kind: "doing", color: null },
@@ -22,35 +29,65 @@ const board = {
   ],
 } as unknown as Board;
 const task = (id: string, title: string, column: string): Task =>
-  ({ id, connection_id: "1", board_id: "b1", column_id: column, parent_id: null, title, labels: [], assignees: [], start_at: null, due_at: null, allotted_minutes: null }) as Task;
+  ({
+    id,
+    connection_id: "1",
+    board_id: "b1",
+    column_id: column,
+    parent_id: null,
+    title,
+    labels: [],
+    assignees: [],
+    start_at: null,
+    due_at: null,
+    allotted_minutes: null,
+  }) as Task;
 const current = runSession({ id: 4, task_id: "t1", task_title: "Write the report" });
 
 beforeEach(() => {
   bed.qc.setDefaultOptions({ queries: { retry: false, staleTime: Infinity } });
   bed.qc.setQueryData(["me"], me);
   bed.qc.setQueryData(["boards"], [board]);
-  bed.qc.setQueryData(["tasks", "1", "b1"], [
-    task("t1", "Write the report", "doing"),
-    task("t2", "Draft the brief", "todo"),
-    task("t3", "Old thing", "done"),
-    task("t4", "Call Acme", "doing"),
-  ]);
+  bed.qc.setQueryData(
+    ["tasks", "1", "b1"],
+    [task("t1", "Write the report", "doing"), task("t2", "Draft the brief", "todo"), task("t3", "Old thing", "done"), task("t4", "Call Acme", "doing")],
+  );
   bed.qc.setQueryData(["tasks", "doing"], [task("t4", "Call Acme", "doing")]);
-  bed.qc.setQueryData(["sessions", "run", 7], [
-    current,
-    runSession({ id: 5, task_id: "t9", task_title: "Earlier step", status: "parked", events: [{ type: "start", at: T0 - 600_000 }, { type: "park", at: T0 - 300_000 }] }),
-  ]);
-  bed.qc.setQueryData(["sessions", "recent"], [
-    session({ id: 2, task_id: "t8", task_title: "Invoice", status: "tracked", ended_at: T0 - 3_600_000 }),
-    session({ id: 3, task_id: "t1", task_title: "Write the report", status: "tracked", ended_at: T0 - 7_200_000 }),
-  ]);
+  bed.qc.setQueryData(
+    ["sessions", "run", 7],
+    [
+      current,
+      runSession({
+        id: 5,
+        task_id: "t9",
+        task_title: "Earlier step",
+        status: "parked",
+        events: [
+          { type: "start", at: T0 - 600_000 },
+          { type: "park", at: T0 - 300_000 },
+        ],
+      }),
+    ],
+  );
+  bed.qc.setQueryData(
+    ["sessions", "recent"],
+    [
+      session({ id: 2, task_id: "t8", task_title: "Invoice", status: "tracked", ended_at: T0 - 3_600_000 }),
+      session({ id: 3, task_id: "t1", task_title: "Write the report", status: "tracked", ended_at: T0 - 7_200_000 }),
+    ],
+  );
   running(current);
 });
 afterEach(() => cleanup());
 
 const wrap = ({ children }: { children: ReactNode }) => <QueryClientProvider client={bed.qc}>{children}</QueryClientProvider>;
 const sections = () =>
-  screen.getAllByRole("region").map((r) => [r.getAttribute("aria-label"), within(r).getAllByRole("button").map((b) => b.textContent)]);
+  screen.getAllByRole("region").map((r) => [
+    r.getAttribute("aria-label"),
+    within(r)
+      .getAllByRole("button")
+      .map((b) => b.textContent),
+  ]);
 
 describe("Switch task", () => {
   it("lists the run, the board, then the start picks, each task once and never the running one", () => {
@@ -69,7 +106,13 @@ describe("Switch task", () => {
   ])("filters by %j", (text, titles, empty) => {
     render(<SwitchTaskDialog session={current} board={board} open onClose={() => undefined} />, { wrapper: wrap });
     fireEvent.change(screen.getByLabelText("Filter tasks"), { target: { value: text } });
-    expect(screen.queryAllByRole("region").flatMap((r) => within(r).getAllByRole("button").map((b) => b.firstChild?.firstChild?.textContent))).toEqual(titles);
+    expect(
+      screen.queryAllByRole("region").flatMap((r) =>
+        within(r)
+          .getAllByRole("button")
+          .map((b) => b.firstChild?.firstChild?.textContent),
+      ),
+    ).toEqual(titles);
     if (empty) expect(screen.getByText(empty)).toBeInTheDocument();
   });
 

@@ -35,11 +35,7 @@ function taskInput(board: Pick<Board, "connection_id" | "id" | "name">, task: Pi
 export function PickRow({ row, onPick }: { row: Row; onPick: (row: Row) => void }) {
   return (
     <li>
-      <button
-        type="button"
-        className="flex w-full items-center gap-2 rounded-lg px-2 py-1.5 text-left hover:bg-raised"
-        onClick={() => onPick(row)}
-      >
+      <button type="button" className="flex w-full items-center gap-2 rounded-lg px-2 py-1.5 text-left hover:bg-raised" onClick={() => onPick(row)}>
         <span className="min-w-0 flex-1">
           <span className="block truncate text-[13px] text-fg">{row.title}</span>
           <span className="block truncate text-[11.5px] text-fg-3">{row.hint}</span>

@@ -6,8 +6,28 @@ import { memo, useId, type ReactNode } from "react";
 import { formatDuration } from "../model/format.ts";
 import type { TimerState } from "../../core/hub/sessionTypes.ts";
 import {
-  GLOW_BLUR, HAIRLINE_OFFSET, RING_BOX, RING_CENTRE, RING_RADIUS, RING_STROKE, RING_TICKS, SPIRAL_MAX_DEG, SPIRAL_PIECE_DEG, arcPath,
-  arcPieces, clampTurn, glowBox, pieceBox, piecePath, pixelBox, polar, ringGeometry, spiralPieceBox, spiralPiecePath, type Box, type Notch,
+  GLOW_BLUR,
+  HAIRLINE_OFFSET,
+  RING_BOX,
+  RING_CENTRE,
+  RING_RADIUS,
+  RING_STROKE,
+  RING_TICKS,
+  SPIRAL_MAX_DEG,
+  SPIRAL_PIECE_DEG,
+  arcPath,
+  arcPieces,
+  clampTurn,
+  glowBox,
+  pieceBox,
+  piecePath,
+  pixelBox,
+  polar,
+  ringGeometry,
+  spiralPieceBox,
+  spiralPiecePath,
+  type Box,
+  type Notch,
 } from "./model/ring.ts";
 import { focusTexts } from "./texts.ts";
 
@@ -161,7 +181,19 @@ export function TimerRing({ state, breakFraction = 0, now, size = 280, dim = fal
  * Everything the ring draws, worked out again only when what it is drawn from changes: a clock that
  * turns in the middle leaves it alone (its owner keeps the same state and instant between steps).
  */
-const RingLayers = memo(function RingLayers({ state, breakFraction, now, size, id }: { state: TimerState; breakFraction: number; now: number; size: number; id: string }) {
+const RingLayers = memo(function RingLayers({
+  state,
+  breakFraction,
+  now,
+  size,
+  id,
+}: {
+  state: TimerState;
+  breakFraction: number;
+  now: number;
+  size: number;
+  id: string;
+}) {
   const g = ringGeometry(state, breakFraction, now);
   // The interruptions that are over never change; an open one grows and pulses in a layer of its own.
   const closed = g.notches.filter((n) => !n.open);
@@ -171,7 +203,16 @@ const RingLayers = memo(function RingLayers({ state, breakFraction, now, size, i
       <Layer size={size} data-part="frame">
         <RingFrame />
         {g.overrun && (
-          <circle cx={RING_CENTRE} cy={RING_CENTRE} r={g.overrun.radius} fill="none" stroke="var(--vt-amber)" strokeOpacity={0.35} strokeWidth={1.5} strokeDasharray="1 5" />
+          <circle
+            cx={RING_CENTRE}
+            cy={RING_CENTRE}
+            r={g.overrun.radius}
+            fill="none"
+            stroke="var(--vt-amber)"
+            strokeOpacity={0.35}
+            strokeWidth={1.5}
+            strokeDasharray="1 5"
+          />
         )}
       </Layer>
       {g.overrun && <PlainArc deg={g.overrun.deg} r={g.overrun.radius} stroke="var(--vt-amber)" width={5} part="overrun" size={size} />}
@@ -179,7 +220,14 @@ const RingLayers = memo(function RingLayers({ state, breakFraction, now, size, i
       {g.focus.deg > 0 && <FocusArc deg={g.focus.deg} dimmed={g.focus.dimmed} id={id} size={size} />}
       {g.spiral &&
         arcPieces(g.spiral.deg, SPIRAL_PIECE_DEG, SPIRAL_MAX_DEG).map((piece) => (
-          <Layer key={piece.key} size={size} box={spiralPieceBox(piece.index, 4)} data-part="spiral" data-piece={piece.key} data-tip={piece.tip ? "" : undefined}>
+          <Layer
+            key={piece.key}
+            size={size}
+            box={spiralPieceBox(piece.index, 4)}
+            data-part="spiral"
+            data-piece={piece.key}
+            data-tip={piece.tip ? "" : undefined}
+          >
             <path d={spiralPiecePath(piece)} fill="none" stroke="var(--vt-flow)" strokeWidth={4} strokeLinecap="round" />
           </Layer>
         ))}

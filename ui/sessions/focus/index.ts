@@ -17,8 +17,16 @@ export { BreakView } from "./BreakView.tsx";
 export { StartView } from "./StartView.tsx";
 export { QueueStrip, QueueButton, ActiveTaskTime, DoneBurst } from "./QueueWidgets.tsx";
 export {
-  focusLinks, focusSlots, type FocusLinks, type FocusSlotProps, type QueueSummary, type StartPick, type UpNext,
-  type CalendarEvent, type CalendarToday, type CalendarLine,
+  focusLinks,
+  focusSlots,
+  type FocusLinks,
+  type FocusSlotProps,
+  type QueueSummary,
+  type StartPick,
+  type UpNext,
+  type CalendarEvent,
+  type CalendarToday,
+  type CalendarLine,
 } from "./links.ts";
 export { cardLinks, type CardLinks } from "./cardLinks.ts";
 export { ringFontSize, ringCaptionStyle, longPauseMs } from "./model/rules.ts";

@@ -53,8 +53,7 @@ export const focusTexts = {
   billableSoFar: "Billable so far",
   billableMinutes: (m: number) => `${m} min`,
   switchTask: "Switch task",
-  switchTaskBody: (task: string | null | undefined) =>
-    `Time so far stays with ${quoted(task)}. The run carries on with the task you pick.`,
+  switchTaskBody: (task: string | null | undefined) => `Time so far stays with ${quoted(task)}. The run carries on with the task you pick.`,
 
   // Controls
   resume: "Resume",
@@ -155,8 +154,7 @@ export const focusTexts = {
   startedLate: (n: number) => `Started ${n} min late. `,
   runsToEnd: (end: string, m: number) => `The timer runs to the end of the event, ${end} (${m} min).`,
   nothingLeftToday: "Nothing left in your calendar today.",
-  nothingLeftTicked: (n: number) =>
-    `Nothing left today in the calendars you have ticked (${n} in calendars that are not; Settings → Apple Calendar).`,
+  nothingLeftTicked: (n: number) => `Nothing left today in the calendars you have ticked (${n} in calendars that are not; Settings → Apple Calendar).`,
   calendarUnreadable: (error: string) => `Today’s events could not be read from Calendar: ${error}`,
   addBoardFirst: "Add a board first: a new task needs somewhere to live.",
 

@@ -54,10 +54,13 @@ async function backAt(at: number) {
 }
 
 const idleReports = () =>
-  bed.hub.of("sendEvent").filter((c) => c.args[1] === "idle").map((c) => {
-    const o = c.args[2] as { block: number; seconds: number };
-    return { session: c.args[0], block: o.block, seconds: o.seconds };
-  });
+  bed.hub
+    .of("sendEvent")
+    .filter((c) => c.args[1] === "idle")
+    .map((c) => {
+      const o = c.args[2] as { block: number; seconds: number };
+      return { session: c.args[0], block: o.block, seconds: o.seconds };
+    });
 
 describe("idle spans", () => {
   it("opens nothing after 119 s without input, and reports nothing", async () => {
@@ -85,7 +88,14 @@ describe("idle spans", () => {
   });
 
   it("reports nothing for time away while the timer was paused", async () => {
-    running(session({ events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 5 * M }] }));
+    running(
+      session({
+        events: [
+          { type: "start", at: T0 },
+          { type: "pause", at: T0 + 5 * M },
+        ],
+      }),
+    );
     await awayBetween(T0 + 5 * M, T0 + 15 * M);
     await backAt(T0 + 15 * M);
     expect(idleReports()).toEqual([]);
@@ -181,7 +191,14 @@ describe("after an action taken while the keyboard is untouched", () => {
 
 describe("time away at the bell", () => {
   it.each([
-    ["reported once the user rides the wave after all", "overtime" as const, [{ session: 1, block: 1, seconds: 300 }, { session: 1, block: 1, seconds: 1200 }]],
+    [
+      "reported once the user rides the wave after all",
+      "overtime" as const,
+      [
+        { session: 1, block: 1, seconds: 300 },
+        { session: 1, block: 1, seconds: 1200 },
+      ],
+    ],
     ["never reported when the user takes the break", "break" as const, [{ session: 1, block: 1, seconds: 300 }]],
   ])("is %s", async (_name, choice, reports) => {
     startIdleWatch();

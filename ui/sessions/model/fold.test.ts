@@ -1,13 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  SessionFold,
-  blockTimeBetween,
-  idleFloorMs,
-  nextPhaseChangeAt,
-  sessionStateAt,
-  sessionWorkMs,
-  taskTimeMs,
-} from "./fold.ts";
+import { SessionFold, blockTimeBetween, idleFloorMs, nextPhaseChangeAt, sessionStateAt, sessionWorkMs, taskTimeMs } from "./fold.ts";
 import type { Changeover, Rhythm, Session, SessionEvent, TimerMode } from "../../core/hub/sessionTypes.ts";
 
 const t = Date.UTC(2026, 0, 12, 9, 0, 0);
@@ -92,7 +84,16 @@ describe("pomodoro without a rhythm", () => {
 describe("open and allotted modes", () => {
   it("open: never rings, keeps focus and laps its progress each hour", () => {
     const three = fold([start], 180, "open", rhythm("auto"));
-    expect(three).toMatchObject({ phase: "focus", remainingMs: 0, bellAt: null, progress: 0, activeMs: 180 * M, focusMs: 180 * M, rhythm: null, workMs: 3_600_000 });
+    expect(three).toMatchObject({
+      phase: "focus",
+      remainingMs: 0,
+      bellAt: null,
+      progress: 0,
+      activeMs: 180 * M,
+      focusMs: 180 * M,
+      rhythm: null,
+      workMs: 3_600_000,
+    });
     expect(fold([start], 210, "open").progress).toBe(0.5);
     expect(nextPhaseChangeAt(three, at(180))).toBeNull();
   });
@@ -126,7 +127,10 @@ describe("changeover", () => {
     expect(fold([start], 27, "pomodoro", r)).toMatchObject({ breakStartedAt: at(25), breakEndsAt: at(30), breakMs: 5 * M });
     const s = fold([start, ev("focus", 32)], 32, "pomodoro", r);
     expect(s).toMatchObject({ phase: "focus", block: 2, breakTakenMs: 7 * M, breakStartedAt: null, breakEndsAt: null, breakMs: 0 });
-    expect(s.blocks.map((b) => [b.index, b.break_ms])).toEqual([[1, 7 * M], [2, 0]]);
+    expect(s.blocks.map((b) => [b.index, b.break_ms])).toEqual([
+      [1, 7 * M],
+      [2, 0],
+    ]);
   });
 
   it("auto: the next block starts by itself and remembers the missed break until its bell", () => {
@@ -206,11 +210,7 @@ describe("interruptions", () => {
       [start, ev("pause", 1, { reason: "Call" }), ev("label", 2, { reason: "Slack" }), ev("label", 3, { reason: "Client" })],
       ["Client"],
     ],
-    [
-      "renames a closed interruption",
-      [start, ev("pause", 1), ev("resume", 2), ev("label", 3, { reason: "Coffee" })],
-      ["Coffee"],
-    ],
+    ["renames a closed interruption", [start, ev("pause", 1), ev("resume", 2), ev("label", 3, { reason: "Coffee" })], ["Coffee"]],
   ])("label %s", (_name, events, reasons) => {
     expect(fold(events, 5).interruptions.map((i) => i.reason)).toEqual(reasons);
   });
@@ -230,13 +230,7 @@ describe("idle per block", () => {
 
   it("books idle on the named block and shares one pool between records of the same number", () => {
     const r = rhythm("tap");
-    const events = [
-      start,
-      ev("park", 4),
-      ev("unpark", 10, { block: 1 }),
-      ev("idle", 12, { block: 1, seconds: 5 * 60 }),
-      ev("idle", 12, { seconds: -30 }),
-    ];
+    const events = [start, ev("park", 4), ev("unpark", 10, { block: 1 }), ev("idle", 12, { block: 1, seconds: 5 * 60 }), ev("idle", 12, { seconds: -30 })];
     const s = fold(events, 12, "pomodoro", r);
     expect(s.blocks.map((b) => [b.index, b.focus_ms, b.idle_ms])).toEqual([
       [1, 4 * M, 4 * M],
@@ -368,9 +362,7 @@ describe("kept working", () => {
       missedBreakSince: null,
       autoStartedAt: null,
     });
-    expect(s.interruptions).toEqual([
-      { start_at: at(32), end_at: at(33), duration_seconds: 60, reason: null, offset_seconds: 120 + 30 * 60, block: 1 },
-    ]);
+    expect(s.interruptions).toEqual([{ start_at: at(32), end_at: at(33), duration_seconds: 60, reason: null, offset_seconds: 120 + 30 * 60, block: 1 }]);
     expect(s.blocks).toEqual([{ index: 1, focus_ms: 25 * M, overtime_ms: 14 * M, break_ms: 1 * M, idle_ms: 60_000, bell_at: at(25) }]);
   });
 
@@ -454,7 +446,16 @@ describe("derived readings", () => {
     it.each<[string, SessionEvent[], number, number, { block: number; ms: number }[]]>([
       ["a stretch of one block", [start], 5, 15, [{ block: 1, ms: 10 * M }]],
       ["nothing when to is not after from", [start], 15, 15, []],
-      ["the break is not counted", [start, ev("focus", 35)], 20, 40, [{ block: 1, ms: 5 * M }, { block: 2, ms: 5 * M }]],
+      [
+        "the break is not counted",
+        [start, ev("focus", 35)],
+        20,
+        40,
+        [
+          { block: 1, ms: 5 * M },
+          { block: 2, ms: 5 * M },
+        ],
+      ],
       ["a pause is not counted", [start, ev("pause", 5), ev("resume", 15)], 0, 20, [{ block: 1, ms: 10 * M }]],
       ["only events up to each end count", [start, ev("stop", 30)], 10, 20, [{ block: 1, ms: 10 * M }]],
     ])("%s", (_name, events, from, to, gains) => {

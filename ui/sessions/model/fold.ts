@@ -1,15 +1,6 @@
 // The session fold: a session's event list, read at one instant, gives the timer. Pure: no clock,
 // no cache, nothing kept between calls. Every timer display and the stand-in hub call it.
-import type {
-  BlockRecord,
-  Interruption,
-  Phase,
-  Rhythm,
-  Session,
-  SessionEvent,
-  TimerMode,
-  TimerState,
-} from "../../core/hub/sessionTypes.ts";
+import type { BlockRecord, Interruption, Phase, Rhythm, Session, SessionEvent, TimerMode, TimerState } from "../../core/hub/sessionTypes.ts";
 import { workedMs } from "../../core/model/worked.ts";
 
 export const minuteMs = 60_000;
@@ -162,8 +153,7 @@ class Walk {
     const r = this.rhythm;
     if (r === null) return 0;
     const every = finite(r.long_break_every) ?? 0;
-    let minutes =
-      every > 0 && this.block % every === 0 ? length(r.long_break_minutes) : length(r.short_break_minutes);
+    let minutes = every > 0 && this.block % every === 0 ? length(r.long_break_minutes) : length(r.short_break_minutes);
     const overtime = this.blockOvertime();
     const ratio = finite(r.flow_break_ratio) ?? 0;
     if (overtime > 0 && ratio > 0) {
@@ -235,12 +225,7 @@ class Walk {
     for (;;) {
       if (this.inner === "run" && this.anchor !== null) {
         const target = this.target();
-        if (
-          !this.isOpen &&
-          this.bellTime === null &&
-          this.blockTime < target &&
-          this.anchor + (target - this.blockTime) <= t
-        ) {
+        if (!this.isOpen && this.bellTime === null && this.blockTime < target && this.anchor + (target - this.blockTime) <= t) {
           const bell = this.anchor + (target - this.blockTime);
           this.blockTime = target;
           this.anchor = bell;
@@ -545,10 +530,7 @@ export function SessionFold(
   return walk.result(mode, now);
 }
 
-export function sessionStateAt(
-  session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">,
-  now: number,
-): TimerState {
+export function sessionStateAt(session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">, now: number): TimerState {
   return SessionFold(session.events ?? [], session.work_minutes, now, session.mode, session.rhythm ?? null);
 }
 
@@ -609,10 +591,7 @@ export function blockTimeBetween(
 }
 
 /** Focus plus overtime of a session at `now`. */
-export function sessionWorkMs(
-  session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">,
-  now: number,
-): number {
+export function sessionWorkMs(session: Pick<Session, "events" | "work_minutes" | "mode" | "rhythm">, now: number): number {
   return workedMs(sessionStateAt(session, now));
 }
 

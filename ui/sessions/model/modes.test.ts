@@ -9,8 +9,7 @@ const settings = { short_break_minutes: 5, long_break_minutes: 15, long_break_ev
 describe("nextBreakMinutes", () => {
   const plain: SessionEvent[] = [{ type: "start", at: 0 }];
   const rode: SessionEvent[] = [...plain, { type: "overtime", at: 30 * M }];
-  const state = (events: SessionEvent[], nowMin: number, mode: TimerMode = "pomodoro") =>
-    SessionFold(events, 25, nowMin * M, mode);
+  const state = (events: SessionEvent[], nowMin: number, mode: TimerMode = "pomodoro") => SessionFold(events, 25, nowMin * M, mode);
 
   it.each([
     ["a short break after block 1", state(plain, 25), settings, 1, 5],

@@ -18,10 +18,7 @@ function count(v: unknown): number {
 export function nextBreakMinutes(state: TimerState, settings: BreakSettings, block: number): number {
   if (state.mode !== "pomodoro") return 0;
   const every = count(settings.long_break_every);
-  let minutes =
-    every > 0 && block > 0 && block % every === 0
-      ? count(settings.long_break_minutes)
-      : count(settings.short_break_minutes);
+  let minutes = every > 0 && block > 0 && block % every === 0 ? count(settings.long_break_minutes) : count(settings.short_break_minutes);
   const ratio = count(settings.flow_break_ratio);
   if (state.overtimeMs > 0 && ratio > 0) {
     minutes = Math.max(minutes, Math.round(workedMs(state) / 60_000 / ratio));
@@ -35,10 +32,7 @@ export function allowedModes(blocksOn: boolean, chosen: TimerMode | null = null)
 }
 
 /** Whether focus blocks are on: a team space's own choice when it has one, else the user's. */
-export function focusBlocksOn(
-  settings: { blocks?: boolean | null } | null | undefined,
-  space: { blocks?: boolean | null } | null | undefined = null,
-): boolean {
+export function focusBlocksOn(settings: { blocks?: boolean | null } | null | undefined, space: { blocks?: boolean | null } | null | undefined = null): boolean {
   if (space !== null && space !== undefined && typeof space.blocks === "boolean") return space.blocks;
   return settings?.blocks === true;
 }

@@ -1,14 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  changeReasonLabel,
-  groupByColumn,
-  latestReleaseId,
-  mergeAssignees,
-  parseTaskPath,
-  restoreHeldCards,
-  sameTask,
-  usualTimeNote,
-} from "./rules.ts";
+import { changeReasonLabel, groupByColumn, latestReleaseId, mergeAssignees, parseTaskPath, restoreHeldCards, sameTask, usualTimeNote } from "./rules.ts";
 
 describe("parseTaskPath", () => {
   it.each([

@@ -18,11 +18,7 @@ function idText(v: number | string | null | undefined): string | null {
 }
 
 export function sameTask(a: TaskRef, b: TaskRef): boolean {
-  return (
-    idText(a.connection_id) === idText(b.connection_id) &&
-    idText(a.board_id) === idText(b.board_id) &&
-    idText(a.task_id) === idText(b.task_id)
-  );
+  return idText(a.connection_id) === idText(b.connection_id) && idText(a.board_id) === idText(b.board_id) && idText(a.task_id) === idText(b.task_id);
 }
 
 /** The task's assignee ids followed by the new ones; null when none of `userIds` is new. */
@@ -53,11 +49,7 @@ export interface HeldItem<T> {
  * queued. An item whose card is no longer in the sprint counts as not done, so nothing the sprint
  * held back is lost.
  */
-export function restoreHeldCards<T extends TaskRef>(
-  queue: readonly T[],
-  cards: readonly (TaskRef & { state: string })[],
-  held: readonly HeldItem<T>[],
-): T[] {
+export function restoreHeldCards<T extends TaskRef>(queue: readonly T[], cards: readonly (TaskRef & { state: string })[], held: readonly HeldItem<T>[]): T[] {
   const out = [...queue];
   const ordered = [...held].sort((a, b) => a.index - b.index);
   for (const { item, index } of ordered) {
@@ -70,9 +62,7 @@ export function restoreHeldCards<T extends TaskRef>(
 }
 
 /** "/task/<connection>/<board>/<task>[?query]" as a task reference; anything else null. */
-export function parseTaskPath(
-  path: string | null | undefined,
-): { connection_id: number; board_id: string; task_id: string } | null {
+export function parseTaskPath(path: string | null | undefined): { connection_id: number; board_id: string; task_id: string } | null {
   if (typeof path !== "string") return null;
   const found = /^\/task\/(\d+)\/([^/?#]+)\/([^/?#]+)(?:\?[^#]*)?$/.exec(path);
   if (found === null) return null;
@@ -115,9 +105,7 @@ export function usualTimeNote(stats: UsualTimeStats | null | undefined): string 
   const difference = actual - usual;
   const size = Math.abs(difference);
   if (size < 600 || size < 0.2 * usual) return null;
-  return difference > 0
-    ? usualTimeTexts.longer(formatDuration(difference))
-    : usualTimeTexts.shorter(formatDuration(-difference));
+  return difference > 0 ? usualTimeTexts.longer(formatDuration(difference)) : usualTimeTexts.shorter(formatDuration(-difference));
 }
 
 /** The id of the newest release note (the list is newest first), or "" when there are none. */

@@ -3,7 +3,15 @@
 import { motion } from "framer-motion";
 import { useEffect, useState, type ReactNode } from "react";
 import {
-  closeMiniTimer, emitBus, inDesktopShell, miniToQuick, onAppEvent, onBus, onWindowFocus, showMainWindow, windowSeeThrough,
+  closeMiniTimer,
+  emitBus,
+  inDesktopShell,
+  miniToQuick,
+  onAppEvent,
+  onBus,
+  onWindowFocus,
+  showMainWindow,
+  windowSeeThrough,
 } from "../../core/bridge/index.ts";
 import { startedShown } from "../../core/app/panelStart.ts";
 import { providerColor } from "../../core/cache/records.ts";
@@ -104,7 +112,13 @@ function BreakPart({ brk }: { brk: Break }) {
       <p className="text-[12px] tracking-[0.08em] text-fg-3 uppercase">{T.minuteBreak(brk.minutes)}</p>
       <p className="text-[15px] font-semibold text-fg">{over ? T.breaksOver : T.stepAway}</p>
       <RingRoom>
-        <BreakRing until={brk.until} minutes={brk.minutes} size={RING} largest={200} caption={{ running: T.untilTime(clockTime(brk.until)), over: T.readyWhenYouAre }} />
+        <BreakRing
+          until={brk.until}
+          minutes={brk.minutes}
+          size={RING}
+          largest={200}
+          caption={{ running: T.untilTime(clockTime(brk.until)), over: T.readyWhenYouAre }}
+        />
       </RingRoom>
       <div className="flex flex-wrap items-center justify-center gap-2" data-testid="mini-controls">
         {brk.task_id && (
@@ -184,13 +198,7 @@ export function MiniTimerWindow() {
         transition={motionEnter}
       >
         <Card>
-          {mini?.session ? (
-            <SessionPart mini={mini} session={mini.session} />
-          ) : mini?.brk ? (
-            <BreakPart brk={mini.brk} />
-          ) : (
-            <NothingPart />
-          )}
+          {mini?.session ? <SessionPart mini={mini} session={mini.session} /> : mini?.brk ? <BreakPart brk={mini.brk} /> : <NothingPart />}
           <Button size="sm" variant="ghost" onClick={() => showMainWindow()}>
             {T.openVantle}
           </Button>

@@ -53,7 +53,13 @@ afterEach(() => {
 
 const emitted = (name: string) => host.emit.mock.calls.filter(([n]) => n === name).map(([, p]) => p);
 const invoked = (command: string) => host.sent().filter(([c]) => c === command);
-const paused: Session = session({ id: 8, events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 60_000 }] });
+const paused: Session = session({
+  id: 8,
+  events: [
+    { type: "start", at: T0 },
+    { type: "pause", at: T0 + 60_000 },
+  ],
+});
 const miniState = (over: object = {}) => ({ session: paused, brk: null, provider: "native", reasons: ["Call", "Slack"], chain: null, ...over });
 
 describe("the mini timer window", () => {

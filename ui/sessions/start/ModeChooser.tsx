@@ -16,8 +16,18 @@ import { modeDescriptions, modeLabels, startTexts as T } from "./texts.ts";
 const modeIcons: Record<TimerMode, typeof Timer> = { pomodoro: Timer, open: OpenIcon, allotted: Hourglass };
 
 export function ModePicker({
-  value, allowed, onChange, size = "md", layoutId = "mode-picker",
-}: { value: TimerMode; allowed: readonly TimerMode[]; onChange: (mode: TimerMode) => void; size?: "sm" | "md"; layoutId?: string }) {
+  value,
+  allowed,
+  onChange,
+  size = "md",
+  layoutId = "mode-picker",
+}: {
+  value: TimerMode;
+  allowed: readonly TimerMode[];
+  onChange: (mode: TimerMode) => void;
+  size?: "sm" | "md";
+  layoutId?: string;
+}) {
   return (
     <Segmented
       value={value}
@@ -34,8 +44,16 @@ export function ModePicker({
 
 /** A whole number in a range, with − and + moving to the previous or next multiple of its step. */
 export function LengthField({
-  fieldKey, value, onChange, compact = false,
-}: { fieldKey: RhythmKey; value: number; onChange: (value: number) => void; compact?: boolean }) {
+  fieldKey,
+  value,
+  onChange,
+  compact = false,
+}: {
+  fieldKey: RhythmKey;
+  value: number;
+  onChange: (value: number) => void;
+  compact?: boolean;
+}) {
   const field = lengthField(fieldKey);
   const [text, setText] = useState(String(value));
   const [error, setError] = useState<string | null>(null);
@@ -65,7 +83,12 @@ export function LengthField({
       <div className="flex items-center justify-between gap-2">
         <span className="text-[12px] text-fg-2">{field.label}</span>
         <div className="flex items-center gap-1">
-          <button type="button" aria-label={`${field.label} −`} onClick={() => step(-1)} className="grid h-6 w-6 place-items-center rounded-md bg-raised text-fg-2 hover:text-fg">
+          <button
+            type="button"
+            aria-label={`${field.label} −`}
+            onClick={() => step(-1)}
+            className="grid h-6 w-6 place-items-center rounded-md bg-raised text-fg-2 hover:text-fg"
+          >
             <Minus size={12} aria-hidden />
           </button>
           <input
@@ -77,7 +100,12 @@ export function LengthField({
             onKeyDown={keys}
             className="h-6 w-12 rounded-md border border-line bg-surface text-center text-[12.5px] text-fg"
           />
-          <button type="button" aria-label={`${field.label} +`} onClick={() => step(1)} className="grid h-6 w-6 place-items-center rounded-md bg-raised text-fg-2 hover:text-fg">
+          <button
+            type="button"
+            aria-label={`${field.label} +`}
+            onClick={() => step(1)}
+            className="grid h-6 w-6 place-items-center rounded-md bg-raised text-fg-2 hover:text-fg"
+          >
             <Plus size={12} aria-hidden />
           </button>
           <span className="w-10 text-[11.5px] text-fg-3">{field.unit}</span>
@@ -108,7 +136,15 @@ function AllotmentPicker({ minutes, onChange }: { minutes: number; onChange: (mi
       <span className="text-[12px] font-medium text-fg-2">{T.allotment}</span>
       <div className="flex flex-wrap items-center gap-1.5">
         {ALLOTMENT_PRESETS.map((m) => (
-          <Chip key={m} active={!custom && minutes === m} onClick={() => { setCustom(false); setError(null); onChange(m); }}>
+          <Chip
+            key={m}
+            active={!custom && minutes === m}
+            onClick={() => {
+              setCustom(false);
+              setError(null);
+              onChange(m);
+            }}
+          >
             {formatMinutes(m)}
           </Chip>
         ))}

@@ -20,13 +20,27 @@ export function StartPrompts() {
   const zone = useTimeZone();
   const [index, setIndex] = useState(0);
   const [busy, setBusy] = useState(false);
-  const shown = due.filter((e) => !(running && String(running.connection_id) === String(e.task.connection_id) && running.board_id === e.task.board_id && String(running.task_id) === String(e.task.id)));
+  const shown = due.filter(
+    (e) =>
+      !(
+        running &&
+        String(running.connection_id) === String(e.task.connection_id) &&
+        running.board_id === e.task.board_id &&
+        String(running.task_id) === String(e.task.id)
+      ),
+  );
   if (shown.length === 0) return null;
   const at = Math.min(index, shown.length - 1);
   const entry = shown[at];
   const task = entry.task;
   const board = task.board_name ?? "";
-  const ref: TaskRef = { connection_id: task.connection_id, board_id: task.board_id, task_id: task.id, board_name: task.board_name ?? null, task_title: task.title };
+  const ref: TaskRef = {
+    connection_id: task.connection_id,
+    board_id: task.board_id,
+    task_id: task.id,
+    board_name: task.board_name ?? null,
+    task_title: task.title,
+  };
   const input = () => withStartOptions(ref);
   const act = async (run: () => Promise<boolean>) => {
     setBusy(true);
@@ -69,7 +83,12 @@ export function StartPrompts() {
       <div className="flex flex-wrap gap-1.5">
         {switchable ? (
           <>
-            <Button size="sm" variant="primary" disabled={busy} onClick={() => void act(() => switchSessionTask({ ...ref, ...(input().private ? { private: true } : {}) }))}>
+            <Button
+              size="sm"
+              variant="primary"
+              disabled={busy}
+              onClick={() => void act(() => switchSessionTask({ ...ref, ...(input().private ? { private: true } : {}) }))}
+            >
               {T.switchToIt}
             </Button>
             <Button size="sm" variant="secondary" disabled={busy} onClick={() => void act(() => stopAndStart(input(), running ?? undefined))}>

@@ -55,7 +55,10 @@ export function TimerPicker({ board = null, task = null, onStart, compact = fals
     setChoice(
       hasOwnTimer(task)
         ? { mode: (task!.mode ?? "allotted") as TimerMode, minutes: task!.allotted_minutes ?? options.minutes, ...(options.private ? { private: true } : {}) }
-        : { ...options, ...(board && options.mode === "pomodoro" ? { lengths: { work_minutes: rhythmOf(board.rhythm, settings).work_minutes, ...options.lengths } } : {}) },
+        : {
+            ...options,
+            ...(board && options.mode === "pomodoro" ? { lengths: { work_minutes: rhythmOf(board.rhythm, settings).work_minutes, ...options.lengths } } : {}),
+          },
     );
     setOpen(true);
   };

@@ -14,7 +14,16 @@ import { allowedModes, focusBlocksOn } from "../model/modes.ts";
 import type { TimerMode } from "../../core/hub/sessionTypes.ts";
 import type { StartInput } from "../start.ts";
 import {
-  applyStartChoice, hasOwnTimer, NOTHING_TYPED, startInputFromParse, type CardTimer, type Lengths, type ParsedStart, type Resolved, type StartOptions, type TaskRef,
+  applyStartChoice,
+  hasOwnTimer,
+  NOTHING_TYPED,
+  startInputFromParse,
+  type CardTimer,
+  type Lengths,
+  type ParsedStart,
+  type Resolved,
+  type StartOptions,
+  type TaskRef,
 } from "./model/choice.ts";
 import { choiceOf, defaultMode } from "./model/lengths.ts";
 
@@ -47,7 +56,13 @@ function choiceFrom(settings: UserSettings, space: Space): { choice: StartOption
   const allowed = modesFor(settings, space);
   const fallback = defaultMode(settings.default_mode, allowed);
   const ui = useUiStore.getState();
-  const state = { startMode: ui.startMode, allotment: ui.allotment, startPrivate: ui.startPrivate, startTravel: ui.startTravel, lengths: useStartLengths.getState().lengths };
+  const state = {
+    startMode: ui.startMode,
+    allotment: ui.allotment,
+    startPrivate: ui.startPrivate,
+    startTravel: ui.startTravel,
+    lengths: useStartLengths.getState().lengths,
+  };
   return { choice: choiceOf(state, fallback, allowed, space.kind === "team"), fallback, allowed };
 }
 

@@ -52,21 +52,41 @@ type Path = [string, (t: Task) => Promise<StartInput>];
 // Every path that starts a card of a board, as its control calls it.
 const cardPaths: Path[] = [
   ["a card's Start timer on its board", (t) => asked(() => boardActions(() => board).start(t))],
-  ["a pick on the Focus screen", (t) => asked(() => startPick({ key: t.id, title: t.title, hint: "", connection_id: t.connection_id, board_id: t.board_id, board_name: board.name, task_id: t.id, task: t, board }))],
+  [
+    "a pick on the Focus screen",
+    (t) =>
+      asked(() =>
+        startPick({
+          key: t.id,
+          title: t.title,
+          hint: "",
+          connection_id: t.connection_id,
+          board_id: t.board_id,
+          board_name: board.name,
+          task_id: t.id,
+          task: t,
+          board,
+        }),
+      ),
+  ],
   ["a queue's card", (t) => asked(() => startCard(ref(t), { mode: t.mode ?? null, allotted_minutes: t.allotted_minutes }, null))],
-  ["the board's add-and-start with nothing typed beside the title", (t) => asked(() => startTask(board, t, { typed: { timer_mode: null, timer_minutes: null, allotted_minutes: null, until: false } }))],
+  [
+    "the board's add-and-start with nothing typed beside the title",
+    (t) => asked(() => startTask(board, t, { typed: { timer_mode: null, timer_minutes: null, allotted_minutes: null, until: false } })),
+  ],
   ["the quick box's task row", async (t) => cardStartInput(ref(t), t, { picked: pickedFor(ref(t), t) }).input],
-  ["the finished-task chooser's next card in its column, no rhythm running", (t) => {
-    // (Nothing left running by the time it asks: the start alone is looked at.)
-    bed.hub.answer("activeSession", () => null);
-    return asked(() => startNextInColumn(finished, { id: t.id, title: t.title }, false));
-  }],
+  [
+    "the finished-task chooser's next card in its column, no rhythm running",
+    (t) => {
+      // (Nothing left running by the time it asks: the start alone is looked at.)
+      bed.hub.answer("activeSession", () => null);
+      return asked(() => startNextInColumn(finished, { id: t.id, title: t.title }, false));
+    },
+  ],
 ];
 
 // Paths that start the task with the start options as they stand, whatever the card carries.
-const optionPaths: Path[] = [
-  ["the next block after a break, the start prompts and the mini timer", async (t) => withStartOptions(ref(t))],
-];
+const optionPaths: Path[] = [["the next block after a break, the start prompts and the mini timer", async (t) => withStartOptions(ref(t))]];
 
 const lengthsAndPrivate = { mode: "pomodoro", work_minutes: 40, short_break_minutes: 3, long_break_minutes: 20, long_break_every: 2, private: true };
 
@@ -93,11 +113,14 @@ describe("one start rule", () => {
 
   // The Focus screen's picks and a queue's cards count a set start mode as picked; a board's own Start
   // and the quick box count only the chooser touched for that card.
-  it.each(cardPaths.filter(([name]) => /^(a pick on the Focus screen|a queue's card|the finished-task chooser)/.test(name)))("%s gives way to a start mode the user picked", async (_name, start) => {
-    chooseLengthsAndPrivate();
-    useUiStore.setState({ startMode: "allotted", allotment: 120 });
-    expect(await start(own)).toEqual({ ...ref(own), mode: "allotted", work_minutes: 120, private: true });
-  });
+  it.each(cardPaths.filter(([name]) => /^(a pick on the Focus screen|a queue's card|the finished-task chooser)/.test(name)))(
+    "%s gives way to a start mode the user picked",
+    async (_name, start) => {
+      chooseLengthsAndPrivate();
+      useUiStore.setState({ startMode: "allotted", allotment: 120 });
+      expect(await start(own)).toEqual({ ...ref(own), mode: "allotted", work_minutes: 120, private: true });
+    },
+  );
 
   it("lets the quick box's task row take the chooser once it was touched for that card", () => {
     chooseLengthsAndPrivate();
@@ -118,12 +141,19 @@ describe("one start rule", () => {
     chooseLengthsAndPrivate();
     const picked = { ...currentStartOptions(), kind: "travel" as const };
     expect(await asked(() => boardActions(() => board).start(own, { choice: picked, picked: true }))).toEqual({
-      ...ref(own), mode: "open", kind: "travel", private: true,
+      ...ref(own),
+      mode: "open",
+      kind: "travel",
+      private: true,
     });
     bed.hub.calls.length = 0;
     const pomodoro = { ...currentStartOptions(), lengths: { work_minutes: 50, short_break_minutes: 10 } };
     expect(await asked(() => boardActions(() => board).start(own, { choice: pomodoro, picked: true }))).toEqual({
-      ...ref(own), mode: "pomodoro", work_minutes: 50, short_break_minutes: 10, private: true,
+      ...ref(own),
+      mode: "pomodoro",
+      work_minutes: 50,
+      short_break_minutes: 10,
+      private: true,
     });
   });
 
@@ -157,7 +187,19 @@ describe("one start rule", () => {
       now: () => now,
     });
     const event = (id: string, all_day: boolean): AppleEvent =>
-      ({ id, calendar_id: "c", calendar_title: "Work", colour: "#3366FF", title: "Review", notes: null, location: null, url: null, start_at: now - hour, end_at: now + hour, all_day }) as AppleEvent;
+      ({
+        id,
+        calendar_id: "c",
+        calendar_title: "Work",
+        colour: "#3366FF",
+        title: "Review",
+        notes: null,
+        location: null,
+        url: null,
+        start_at: now - hour,
+        end_at: now + hour,
+        all_day,
+      }) as AppleEvent;
     await startEventTask(event("timed", false), { connection_id: "1", id: "b1", name: "Client work" }, "UTC");
     await startEventTask(event("all day", true), { connection_id: "1", id: "b1", name: "Client work" }, "UTC");
     expect(starts[0]).toMatchObject({ mode: "allotted", work_minutes: 60, private: true });

@@ -10,8 +10,17 @@ import type { Task, User } from "../../core/hub/records.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { timerDeps } from "../links.ts";
 import {
-  answerPrompt, dueList, PROMPT_CHECK_MS, PROMPTS_KEY, promptNotice, readPromptStore, snoozePrompt, withKeys, writePromptStore,
-  type DueEntry, type PromptStore,
+  answerPrompt,
+  dueList,
+  PROMPT_CHECK_MS,
+  PROMPTS_KEY,
+  promptNotice,
+  readPromptStore,
+  snoozePrompt,
+  withKeys,
+  writePromptStore,
+  type DueEntry,
+  type PromptStore,
 } from "./model/prompts.ts";
 
 export type PromptTaskRecord = Task & { board_name?: string | null; board_provider?: string | null; provider?: string | null };
@@ -73,7 +82,13 @@ export async function checkStartPrompts(): Promise<void> {
     setDue(due);
     const fresh = due.filter((e) => !store.notified.includes(e.key));
     if (fresh.length === 0) return;
-    setStore({ ...store, notified: withKeys(store.notified, fresh.map((e) => e.key)) });
+    setStore({
+      ...store,
+      notified: withKeys(
+        store.notified,
+        fresh.map((e) => e.key),
+      ),
+    });
     for (const entry of fresh) {
       const { title, body } = promptNotice(entry, store, now, zone());
       void notify(title, body).catch(() => undefined);

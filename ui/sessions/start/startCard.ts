@@ -34,9 +34,7 @@ export async function cardTimerOf(ref: TaskRef): Promise<CardTimer | null> {
   const key = queryKeys.task(String(ref.connection_id), ref.board_id, ref.task_id);
   const same = (t: Task) => String(t.id) === String(ref.task_id) && String(t.board_id) === String(ref.board_id);
   const known =
-    tasksCached(ref)?.find((t) => String(t.id) === String(ref.task_id)) ??
-    qc.getQueryData<Task>(key) ??
-    qc.getQueryData<Task[]>(queryKeys.doing)?.find(same);
+    tasksCached(ref)?.find((t) => String(t.id) === String(ref.task_id)) ?? qc.getQueryData<Task>(key) ?? qc.getQueryData<Task[]>(queryKeys.doing)?.find(same);
   if (known) return timerOf(known);
   try {
     return timerOf(await qc.fetchQuery({ queryKey: key, queryFn: () => hub().task(String(ref.connection_id), ref.board_id, ref.task_id), staleTime: 10_000 }));
@@ -79,13 +77,19 @@ export async function stopOrStart(input: Parameters<typeof startTimer>[0], runni
 export async function startTravelTo(board: Board, running: Session | null, tellFiled: boolean): Promise<string | null> {
   let target: Task | null;
   try {
-    const tasks = tasksCached({ connection_id: board.connection_id, board_id: board.id }) ?? (await getHub().tasks(String(board.connection_id), board.id)) ?? [];
+    const tasks =
+      tasksCached({ connection_id: board.connection_id, board_id: board.id }) ?? (await getHub().tasks(String(board.connection_id), board.id)) ?? [];
     let nextId: string | null = null;
     if (board.job) {
-      const job = await getHub().job(String(board.connection_id), board.id).catch(() => null);
-      nextId = job ? jobStepAfter(job, null).next?.task_id ?? null : null;
+      const job = await getHub()
+        .job(String(board.connection_id), board.id)
+        .catch(() => null);
+      nextId = job ? (jobStepAfter(job, null).next?.task_id ?? null) : null;
     }
-    target = (nextId ? tasks.find((t) => String(t.id) === String(nextId)) : null) ?? tasks.find((t) => !isDoneColumn(board, t.column_id) && !t.id.startsWith("tmp-")) ?? null;
+    target =
+      (nextId ? tasks.find((t) => String(t.id) === String(nextId)) : null) ??
+      tasks.find((t) => !isDoneColumn(board, t.column_id) && !t.id.startsWith("tmp-")) ??
+      null;
   } catch (error) {
     return errorText(error);
   }

@@ -29,8 +29,19 @@ const posted: { path: string; body: unknown }[] = [];
 let runningNow: unknown = null;
 
 const task = (id: string, start: number) => ({
-  id, connection_id: "1", board_id: "b", column_id: "todo", parent_id: null, title: `Task ${id}`, labels: [], assignees: [],
-  start_at: iso(start), start_has_time: true, due_at: null, allotted_minutes: null, board_name: "Work",
+  id,
+  connection_id: "1",
+  board_id: "b",
+  column_id: "todo",
+  parent_id: null,
+  title: `Task ${id}`,
+  labels: [],
+  assignees: [],
+  start_at: iso(start),
+  start_has_time: true,
+  due_at: null,
+  allotted_minutes: null,
+  board_name: "Work",
 });
 
 function hubFetch(input: RequestInfo | URL, init?: RequestInit): Promise<Response> {
@@ -147,7 +158,10 @@ describe("start prompt actions", () => {
       await act(async () => setRunning(runningNow as never));
     }
     await tick(60_000);
-    expect([...card()!.querySelectorAll("button")].map((b) => b.textContent).filter((t) => t !== "")).toEqual(["Task aTask · due to start at 09:58 · Work", ...buttons]);
+    expect([...card()!.querySelectorAll("button")].map((b) => b.textContent).filter((t) => t !== "")).toEqual([
+      "Task aTask · due to start at 09:58 · Work",
+      ...buttons,
+    ]);
   });
 
   it("starts the task with the start options and answers the prompt", async () => {

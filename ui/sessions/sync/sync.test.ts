@@ -60,24 +60,99 @@ describe("the menu bar over every phase", () => {
   const pomodoro = session({ started_at: T0 });
   const open = session({ mode: "open", started_at: T0 });
   const noRhythmBell = session({ started_at: T0 });
-  const paused = session({ events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 10 * min }] });
-  const overtime = session({ events: [{ type: "start", at: T0 }, { type: "overtime", at: T0 + 25 * min }] });
+  const paused = session({
+    events: [
+      { type: "start", at: T0 },
+      { type: "pause", at: T0 + 10 * min },
+    ],
+  });
+  const overtime = session({
+    events: [
+      { type: "start", at: T0 },
+      { type: "overtime", at: T0 + 25 * min },
+    ],
+  });
   const allotted = session({ mode: "allotted", work_minutes: 30 });
   const tap = run("tap", [{ type: "focus", at: at(10, 0) }]);
-  const stopped = session({ events: [{ type: "start", at: T0 }, { type: "stop", at: T0 + min }] });
+  const stopped = session({
+    events: [
+      { type: "start", at: T0 },
+      { type: "stop", at: T0 + min },
+    ],
+  });
 
   it.each<[string, TimerState | null, number | null, number, TrayPayload]>([
-    ["focus counts down", fold(pomodoro, T0 + 1 * s), null, T0 + 1 * s, { title: "● 24:59", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true }],
-    ["open timer counts up", fold(open, T0 + 65 * min), null, T0 + 65 * min, { title: "↑ 1:05:00", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true }],
-    ["paused counts the pause from zero", fold(paused, T0 + 10 * min + 3 * s), null, T0 + 10 * min + 3 * s, { title: "❚❚ 00:03", toggle_label: "Resume", toggle_enabled: true, stop_enabled: true }],
-    ["bell", fold(noRhythmBell, T0 + 26 * min), null, T0 + 26 * min, { title: "◎ Block done", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true }],
-    ["overtime without a rhythm", fold(overtime, T0 + 27 * min), null, T0 + 27 * min, { title: "+02:00", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true }],
-    ["allotted overrun", fold(allotted, T0 + 31 * min), null, T0 + 31 * min, { title: "+01:00", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true }],
-    ["a run's block overtime", fold(run("manual", [{ type: "overtime", at: at(9, 55) }]), at(9, 57)), null, at(9, 57), { title: "+02:00", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true }],
+    [
+      "focus counts down",
+      fold(pomodoro, T0 + 1 * s),
+      null,
+      T0 + 1 * s,
+      { title: "● 24:59", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true },
+    ],
+    [
+      "open timer counts up",
+      fold(open, T0 + 65 * min),
+      null,
+      T0 + 65 * min,
+      { title: "↑ 1:05:00", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true },
+    ],
+    [
+      "paused counts the pause from zero",
+      fold(paused, T0 + 10 * min + 3 * s),
+      null,
+      T0 + 10 * min + 3 * s,
+      { title: "❚❚ 00:03", toggle_label: "Resume", toggle_enabled: true, stop_enabled: true },
+    ],
+    [
+      "bell",
+      fold(noRhythmBell, T0 + 26 * min),
+      null,
+      T0 + 26 * min,
+      { title: "◎ Block done", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true },
+    ],
+    [
+      "overtime without a rhythm",
+      fold(overtime, T0 + 27 * min),
+      null,
+      T0 + 27 * min,
+      { title: "+02:00", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true },
+    ],
+    [
+      "allotted overrun",
+      fold(allotted, T0 + 31 * min),
+      null,
+      T0 + 31 * min,
+      { title: "+01:00", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true },
+    ],
+    [
+      "a run's block overtime",
+      fold(run("manual", [{ type: "overtime", at: at(9, 55) }]), at(9, 57)),
+      null,
+      at(9, 57),
+      { title: "+02:00", toggle_label: "Pause (interruption)", toggle_enabled: true, stop_enabled: true },
+    ],
     ["break", fold(tap, at(10, 27)), null, at(10, 27), { title: "☕ 03:00", toggle_label: "Start block 3", toggle_enabled: true, stop_enabled: true }],
-    ["break over", fold(tap, at(10, 31)), null, at(10, 31), { title: "☕ Break over", toggle_label: "Start block 3", toggle_enabled: true, stop_enabled: true }],
-    ["stopped shows nothing", fold(stopped, T0 + 2 * min), null, T0 + 2 * min, { title: "", toggle_label: "Pause (interruption)", toggle_enabled: false, stop_enabled: false }],
-    ["a standalone break alone", null, T0 + 90 * s, T0, { title: "☕ 01:30", toggle_label: "Pause (interruption)", toggle_enabled: false, stop_enabled: false }],
+    [
+      "break over",
+      fold(tap, at(10, 31)),
+      null,
+      at(10, 31),
+      { title: "☕ Break over", toggle_label: "Start block 3", toggle_enabled: true, stop_enabled: true },
+    ],
+    [
+      "stopped shows nothing",
+      fold(stopped, T0 + 2 * min),
+      null,
+      T0 + 2 * min,
+      { title: "", toggle_label: "Pause (interruption)", toggle_enabled: false, stop_enabled: false },
+    ],
+    [
+      "a standalone break alone",
+      null,
+      T0 + 90 * s,
+      T0,
+      { title: "☕ 01:30", toggle_label: "Pause (interruption)", toggle_enabled: false, stop_enabled: false },
+    ],
     ["a standalone break over", null, T0, T0 + s, { title: "☕ Break over", toggle_label: "Pause (interruption)", toggle_enabled: false, stop_enabled: false }],
     ["nothing", null, null, T0, { title: "", toggle_label: "Pause (interruption)", toggle_enabled: false, stop_enabled: false }],
   ])("%s", (_name, state, breakEnd, now, expected) => {
@@ -139,23 +214,44 @@ describe("the menu bar handed over a minute at a time", () => {
   });
 
   it.each<[string, (memory: SyncMemory, rec: ReturnType<typeof recorder>) => void]>([
-    ["the session changes (a pause)", (memory, rec) => {
-      const paused = session({ started_at: T0, events: [{ type: "start", at: T0 }, { type: "pause", at: T0 + 5 * min + 2 * s }] });
-      syncTick(paused, null, T0 + 5 * min + 2 * s + 5, memory, rec.out);
-    }],
-    ["the clock jumped past what was handed over (a sleep)", (memory, rec) => {
-      syncTick(pomodoro, null, T0 + 15 * min, memory, rec.out);
-    }],
-    ["the title is not what was handed over (a session object equal but new)", (memory, rec) => {
-      syncTick({ ...pomodoro }, null, T0 + 5 * min + 2 * s + 5, memory, rec.out);
-    }],
-    ["a standalone break begins", (memory, rec) => {
-      syncTick(null, { until: T0 + 20 * min, minutes: 15, task_title: null }, T0 + 5 * min + 2 * s + 5, memory, rec.out);
-    }],
-    ["the last send failed", (memory, rec) => {
-      memory.tray = null;
-      syncTick(pomodoro, null, T0 + 5 * min + 2 * s + 5, memory, rec.out);
-    }],
+    [
+      "the session changes (a pause)",
+      (memory, rec) => {
+        const paused = session({
+          started_at: T0,
+          events: [
+            { type: "start", at: T0 },
+            { type: "pause", at: T0 + 5 * min + 2 * s },
+          ],
+        });
+        syncTick(paused, null, T0 + 5 * min + 2 * s + 5, memory, rec.out);
+      },
+    ],
+    [
+      "the clock jumped past what was handed over (a sleep)",
+      (memory, rec) => {
+        syncTick(pomodoro, null, T0 + 15 * min, memory, rec.out);
+      },
+    ],
+    [
+      "the title is not what was handed over (a session object equal but new)",
+      (memory, rec) => {
+        syncTick({ ...pomodoro }, null, T0 + 5 * min + 2 * s + 5, memory, rec.out);
+      },
+    ],
+    [
+      "a standalone break begins",
+      (memory, rec) => {
+        syncTick(null, { until: T0 + 20 * min, minutes: 15, task_title: null }, T0 + 5 * min + 2 * s + 5, memory, rec.out);
+      },
+    ],
+    [
+      "the last send failed",
+      (memory, rec) => {
+        memory.tray = null;
+        syncTick(pomodoro, null, T0 + 5 * min + 2 * s + 5, memory, rec.out);
+      },
+    ],
   ])("hands over again at once when %s", (_name, change) => {
     const memory = freshMemory();
     const rec = ticks(pomodoro, null, [T0 + 5 * min + 300, T0 + 5 * min + s + 5], recorder(), memory);
@@ -190,15 +286,46 @@ describe("bells of a run", () => {
   // Each case: the run, the bells announced before, the moments looked at, what rang and what was said.
   it.each<[string, Session, number[], number[], string[], Array<[string, string]>]>([
     ["first seen 20 s late in a break: silent", run("tap", [{ type: "focus", at: at(10, 0) }]), [at(9, 55)], [at(10, 25, 20), at(10, 25, 21)], [], []],
-    ["still in bell: announced however late", run("manual"), [], [at(9, 57)],
-      ["bell"], [["Block 1 complete", "“Write the report”: take your break or ride the wave."]]],
-    ["riding the wave past the bell", run("manual", [{ type: "overtime", at: at(9, 54) }]), [], [at(9, 55, 2)],
-      ["bell"], [["Block 1 complete", "Riding the wave on “Write the report”. Take your break when you’re ready."]]],
-    ["a break ended by the user's own focus: no break's-over", run("tap", [{ type: "focus", at: at(9, 58) }]), [at(9, 55)], [at(9, 57), at(9, 58, 1), at(10, 0, 1)], [], []],
-    ["tap: the break ends waiting for a tap", run("tap"), [at(9, 55)], [at(9, 59, 59), at(10, 0, 1)],
-      ["break"], [["Break’s over", "Block 2 on “Write the report” is waiting for your tap."]]],
-    ["auto: the next block began by itself", run("auto"), [at(9, 55), at(10, 25)], [at(10, 29, 59), at(10, 30, 1)],
-      ["break"], [["Break’s over", "Block 3 on “Write the report” has started."]]],
+    [
+      "still in bell: announced however late",
+      run("manual"),
+      [],
+      [at(9, 57)],
+      ["bell"],
+      [["Block 1 complete", "“Write the report”: take your break or ride the wave."]],
+    ],
+    [
+      "riding the wave past the bell",
+      run("manual", [{ type: "overtime", at: at(9, 54) }]),
+      [],
+      [at(9, 55, 2)],
+      ["bell"],
+      [["Block 1 complete", "Riding the wave on “Write the report”. Take your break when you’re ready."]],
+    ],
+    [
+      "a break ended by the user's own focus: no break's-over",
+      run("tap", [{ type: "focus", at: at(9, 58) }]),
+      [at(9, 55)],
+      [at(9, 57), at(9, 58, 1), at(10, 0, 1)],
+      [],
+      [],
+    ],
+    [
+      "tap: the break ends waiting for a tap",
+      run("tap"),
+      [at(9, 55)],
+      [at(9, 59, 59), at(10, 0, 1)],
+      ["break"],
+      [["Break’s over", "Block 2 on “Write the report” is waiting for your tap."]],
+    ],
+    [
+      "auto: the next block began by itself",
+      run("auto"),
+      [at(9, 55), at(10, 25)],
+      [at(10, 29, 59), at(10, 30, 1)],
+      ["break"],
+      [["Break’s over", "Block 3 on “Write the report” has started."]],
+    ],
     ["a break end found 15 s late: silent", run("auto"), [at(9, 55), at(10, 25)], [at(10, 29, 59), at(10, 30, 15)], [], []],
   ])("%s", (_name, sess, announced, moments, chimes, said) => {
     const store = new Map([[bellListKey, JSON.stringify(announced.map((bell) => `42:${bell}`))]]);
@@ -252,16 +379,18 @@ describe("the bell list", () => {
     expect(list[20]).toBe("9");
   });
 
-  it.each([["not JSON", "{oops"], ["an object", '{"9":true}'], ["a list with a number", '["1", 9]'], ["null", "null"]])(
-    "%s counts as empty",
-    (_name, raw) => {
-      expect(readBellList(raw)).toEqual([]);
-      const store = new Map([[bellListKey, raw]]);
-      const rec = ticks(session({ id: 9 }), null, [T0 + 25 * min + s], recorder(store));
-      expect(rec.said).toHaveLength(1);
-      expect(store.get(bellListKey)).toBe('["9"]');
-    },
-  );
+  it.each([
+    ["not JSON", "{oops"],
+    ["an object", '{"9":true}'],
+    ["a list with a number", '["1", 9]'],
+    ["null", "null"],
+  ])("%s counts as empty", (_name, raw) => {
+    expect(readBellList(raw)).toEqual([]);
+    const store = new Map([[bellListKey, raw]]);
+    const rec = ticks(session({ id: 9 }), null, [T0 + 25 * min + s], recorder(store));
+    expect(rec.said).toHaveLength(1);
+    expect(store.get(bellListKey)).toBe('["9"]');
+  });
 });
 
 describe("the bell list on every tick", () => {

@@ -6,16 +6,7 @@ import type { Break, Session } from "../../core/hub/records.ts";
 import { sessionStateAt } from "../model/fold.ts";
 import type { TimerState } from "../../core/hub/sessionTypes.ts";
 import { nextSyncDelay } from "../ticking.ts";
-import {
-  appendBell,
-  bellListKey,
-  lateMs,
-  readBellList,
-  rhythmBellKey,
-  sameTrayPayload,
-  trayPayload,
-  type TrayPayload,
-} from "./model/tray.ts";
+import { appendBell, bellListKey, lateMs, readBellList, rhythmBellKey, sameTrayPayload, trayPayload, type TrayPayload } from "./model/tray.ts";
 import type { ChimeKind } from "./chime.ts";
 import { syncTexts } from "./texts.ts";
 
@@ -211,13 +202,7 @@ export function sessionBells(session: Session, state: TimerState, now: number, m
  * One tick. Answers the moment a standalone break's end lies ahead at (the hook sets a timer for
  * it), or null.
  */
-export function syncTick(
-  session: Session | null,
-  brk: Break | null,
-  now: number,
-  memory: SyncMemory,
-  out: SyncOutlets,
-): number | null {
+export function syncTick(session: Session | null, brk: Break | null, now: number, memory: SyncMemory, out: SyncOutlets): number | null {
   out.setTiming(session !== null || brk !== null);
   const breakAhead = session ? null : standaloneBreakStep(brk, now, memory, out);
   let state: TimerState | null = null;

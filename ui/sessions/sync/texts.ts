@@ -14,8 +14,7 @@ export const syncTexts = {
   blockComplete: "Block complete",
   rideOrTearOff: (task: string | null) => `${quoted(task)} — ride the wave or tear off the receipt.`,
   allotmentReached: "Allotment reached",
-  allotmentUsed: (task: string | null, minutes: number) =>
-    `${quoted(task)} has used its ${minutes} minute allotment — time from here is overrun.`,
+  allotmentUsed: (task: string | null, minutes: number) => `${quoted(task)} has used its ${minutes} minute allotment — time from here is overrun.`,
   blockNComplete: (block: number) => `Block ${block} complete`,
   timeForBreak: (minutes: number) => `Time for a ${minutes} minute break.`,
   takeBreakOrRide: (task: string | null) => `${quoted(task)}: take your break or ride the wave.`,

@@ -83,7 +83,11 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const sent = (command: string) => host.sent().filter(([c]) => c === command).map(([, a]) => a);
+const sent = (command: string) =>
+  host
+    .sent()
+    .filter(([c]) => c === command)
+    .map(([, a]) => a);
 const notices = () => sent("plugin:notification|notify");
 
 async function mount(running: Session | null, brk: Break | null = null) {
@@ -100,7 +104,7 @@ describe("what reaches the host", () => {
     host.answer("set_tray_state", () => {
       if (failNext) {
         failNext = false;
-        throw "the menu-bar menu has no entry \"toggle\"";
+        throw 'the menu-bar menu has no entry "toggle"';
       }
       return null;
     });
@@ -201,8 +205,20 @@ describe("the page's own chime", () => {
   });
 
   it.each([
-    ["bell", [[880, 0, 1.6, 0.18], [1318.5, 0.18, 2, 0.14]]],
-    ["break", [[659.25, 0, 1.4, 0.15], [523.25, 0.2, 1.8, 0.12]]],
+    [
+      "bell",
+      [
+        [880, 0, 1.6, 0.18],
+        [1318.5, 0.18, 2, 0.14],
+      ],
+    ],
+    [
+      "break",
+      [
+        [659.25, 0, 1.4, 0.15],
+        [523.25, 0.2, 1.8, 0.12],
+      ],
+    ],
   ] as const)("the %s chime: two tones, each with its overtone", (kind, tones) => {
     m.chime.synthesizeChime(kind);
     const oscs = FakeAudio.made[0].oscillators;
@@ -225,8 +241,16 @@ describe("the page's own chime", () => {
           expect(c[2]).toBeCloseTo(want[j][2], 9);
         });
       };
-      close(main.gain, [["set", 0, t], ["linear", g, t + 0.01], ["exp", 0.0001, t + d]]);
-      close(over.gain, [["set", 0, t], ["linear", g * 0.25, t + 0.01], ["exp", 0.0001, t + d * 0.5]]);
+      close(main.gain, [
+        ["set", 0, t],
+        ["linear", g, t + 0.01],
+        ["exp", 0.0001, t + d],
+      ]);
+      close(over.gain, [
+        ["set", 0, t],
+        ["linear", g * 0.25, t + 0.01],
+        ["exp", 0.0001, t + d * 0.5],
+      ]);
     });
   });
 

@@ -32,25 +32,27 @@ export interface Recorder<Op extends string> {
 export function recorder<Op extends string>(): Recorder<Op> {
   const calls: HubCall<Op>[] = [];
   const handlers = new Map<Op, Handler>();
-  const record = (op: Op) => (...args: unknown[]) =>
-    new Promise((resolve, reject) => {
-      const call: HubCall<Op> = {
-        op,
-        args,
-        settled: false,
-        resolve: (v) => ((call.settled = true), resolve(v)),
-        reject: (e) => ((call.settled = true), reject(e)),
-      };
-      calls.push(call);
-      const handler = handlers.get(op);
-      if (handler) {
-        try {
-          Promise.resolve(handler(...args)).then(call.resolve, call.reject);
-        } catch (error) {
-          call.reject(error);
+  const record =
+    (op: Op) =>
+    (...args: unknown[]) =>
+      new Promise((resolve, reject) => {
+        const call: HubCall<Op> = {
+          op,
+          args,
+          settled: false,
+          resolve: (v) => ((call.settled = true), resolve(v)),
+          reject: (e) => ((call.settled = true), reject(e)),
+        };
+        calls.push(call);
+        const handler = handlers.get(op);
+        if (handler) {
+          try {
+            Promise.resolve(handler(...args)).then(call.resolve, call.reject);
+          } catch (error) {
+            call.reject(error);
+          }
         }
-      }
-    });
+      });
   return {
     calls,
     record,
@@ -73,8 +75,22 @@ export type RecordingHub = TimerHub &
   };
 
 const ops: Op[] = [
-  "activeSession", "activeState", "session", "sessions", "runSessions", "startSession", "sendEvent", "switchTask",
-  "holdRun", "nextStep", "updateSession", "startBreak", "skipBreak", "answerTaskRequest", "nextInQueue", "task",
+  "activeSession",
+  "activeState",
+  "session",
+  "sessions",
+  "runSessions",
+  "startSession",
+  "sendEvent",
+  "switchTask",
+  "holdRun",
+  "nextStep",
+  "updateSession",
+  "startBreak",
+  "skipBreak",
+  "answerTaskRequest",
+  "nextInQueue",
+  "task",
 ];
 
 export function recordingHub(): RecordingHub {

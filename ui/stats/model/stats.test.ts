@@ -1,15 +1,45 @@
 import { describe, expect, it } from "vitest";
 import {
-  comparison, countAgainstUsual, dismissedList, maxDismissed, dayColumns, filterSummary, heatCells, hotspotCells, isChanged, normalFilter, periodSpan,
-  rangeBars, rankBars, sameFilter, spaceWording, stepPeriod, strength, timeAgainstUsual, toggleIn, usualDay, headlineFigures, reportLine,
-  reportBarSpan, jobOverText,
+  comparison,
+  countAgainstUsual,
+  dismissedList,
+  maxDismissed,
+  dayColumns,
+  filterSummary,
+  heatCells,
+  hotspotCells,
+  isChanged,
+  normalFilter,
+  periodSpan,
+  rangeBars,
+  rankBars,
+  sameFilter,
+  spaceWording,
+  stepPeriod,
+  strength,
+  timeAgainstUsual,
+  toggleIn,
+  usualDay,
+  headlineFigures,
+  reportLine,
+  reportBarSpan,
+  jobOverText,
 } from "./stats.ts";
 import type { ReportFilter } from "../../core/hub/records.ts";
 import type { HotspotCell, Report, WeekDay } from "./types.ts";
 
 const day = (key: string, over: Partial<WeekDay> = {}): WeekDay => ({
-  key, worked_seconds: 0, travel_seconds: 0, interrupted_seconds: 0, break_seconds: 0, billed_seconds: 0,
-  blocks_completed: 0, stopped_early: 0, interruptions: 0, entries: 0, ...over,
+  key,
+  worked_seconds: 0,
+  travel_seconds: 0,
+  interrupted_seconds: 0,
+  break_seconds: 0,
+  billed_seconds: 0,
+  blocks_completed: 0,
+  stopped_early: 0,
+  interruptions: 0,
+  entries: 0,
+  ...over,
 });
 
 describe("comparison with the period before", () => {
@@ -35,7 +65,12 @@ describe("space wording", () => {
 
 describe("the usual day", () => {
   it("is none with only one worked day", () => {
-    expect(usualDay([{ worked_seconds: 3600, entries: 2 }, { worked_seconds: 0, entries: 0 }])).toBeNull();
+    expect(
+      usualDay([
+        { worked_seconds: 3600, entries: 2 },
+        { worked_seconds: 0, entries: 0 },
+      ]),
+    ).toBeNull();
   });
   it("averages each figure over worked days only, rounded", () => {
     const usual = usualDay([
@@ -71,7 +106,11 @@ describe("heat strength", () => {
 describe("week columns", () => {
   const days = ["2026-03-02", "2026-03-03", "2026-03-04", "2026-03-05", "2026-03-06", "2026-03-07", "2026-03-08"];
   it("scale to at least an hour", () => {
-    const cols = dayColumns(days.map((k, i) => day(k, i === 0 ? { worked_seconds: 1800, billed_seconds: 900 } : {})), "2026-03-04", "tracked");
+    const cols = dayColumns(
+      days.map((k, i) => day(k, i === 0 ? { worked_seconds: 1800, billed_seconds: 900 } : {})),
+      "2026-03-04",
+      "tracked",
+    );
     expect(cols[0].billed + cols[0].unbilled).toBe(80);
     expect(cols[0].billed).toBe(40);
     expect(cols.map((c) => c.weekday)).toEqual(["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]);
@@ -135,14 +174,29 @@ describe("hotspots", () => {
 
 describe("report bars", () => {
   it("62 days draw one bar per day", () => {
-    const r = rangeBars([{ key: "2026-01-05", worked_seconds: 7200 }, { key: "2026-01-06", worked_seconds: 3600 }], "2026-01-01", "2026-03-03");
+    const r = rangeBars(
+      [
+        { key: "2026-01-05", worked_seconds: 7200 },
+        { key: "2026-01-06", worked_seconds: 3600 },
+      ],
+      "2026-01-01",
+      "2026-03-03",
+    );
     expect(r.title).toBe("Hours a day");
     expect(r.bars).toHaveLength(62);
     expect(r.bars[4]).toMatchObject({ label: "5 Jan", share: 1, tooltip: "5 Jan: 2h" });
     expect(r.bars[5].share).toBe(0.5);
   });
   it("90 days draw one bar per week from its Monday", () => {
-    const r = rangeBars([{ key: "2026-01-01", worked_seconds: 3600 }, { key: "2026-01-04", worked_seconds: 3600 }, { key: "2026-01-05", worked_seconds: 60 }], "2026-01-01", "2026-03-31");
+    const r = rangeBars(
+      [
+        { key: "2026-01-01", worked_seconds: 3600 },
+        { key: "2026-01-04", worked_seconds: 3600 },
+        { key: "2026-01-05", worked_seconds: 60 },
+      ],
+      "2026-01-01",
+      "2026-03-31",
+    );
     expect(r.title).toBe("Hours a week");
     expect(r.bars[0]).toMatchObject({ key: "2025-12-29", label: "w/c 29 Dec", seconds: 7200, share: 1 });
     expect(r.bars[1]).toMatchObject({ label: "w/c 5 Jan", seconds: 60 });
@@ -159,12 +213,22 @@ describe("report bars", () => {
 });
 
 describe("report filters", () => {
-  const saved = { range: "this_month" as const, preset_ids: [3, 1], boards: [{ connection_id: 2, board_id: "b" }, { connection_id: 1, board_id: "z" }] };
+  const saved = {
+    range: "this_month" as const,
+    preset_ids: [3, 1],
+    boards: [
+      { connection_id: 2, board_id: "b" },
+      { connection_id: 1, board_id: "z" },
+    ],
+  };
   it("normal form sorts lists, drops empty ones and defaults the range", () => {
     expect(normalFilter({ preset_ids: [3, 1], tags: [], boards: saved.boards })).toEqual({
       range: "this_month",
       preset_ids: [1, 3],
-      boards: [{ connection_id: 1, board_id: "z" }, { connection_id: 2, board_id: "b" }],
+      boards: [
+        { connection_id: 1, board_id: "z" },
+        { connection_id: 2, board_id: "b" },
+      ],
     });
   });
   it("a filter toggled and back equals the dashboard again, so Update goes", () => {
@@ -184,7 +248,10 @@ describe("report filters", () => {
   it.each([
     [{}, "everything"],
     [{ preset_ids: [1] }, "1 preset"],
-    [{ preset_ids: [1, 2], bundle_ids: [4], boards: [{ connection_id: 1, board_id: "a" }], tags: ["scope", "call"], status: ["billed"] }, "2 presets · 1 bundle · 1 board · Call, Scope · billed"],
+    [
+      { preset_ids: [1, 2], bundle_ids: [4], boards: [{ connection_id: 1, board_id: "a" }], tags: ["scope", "call"], status: ["billed"] },
+      "2 presets · 1 bundle · 1 board · Call, Scope · billed",
+    ],
   ])("summary of %j", (filter, text) => expect(filterSummary(filter, (t) => t[0].toUpperCase() + t.slice(1))).toBe(text));
 });
 
@@ -219,25 +286,75 @@ describe("the dismissed list sent", () => {
 
 describe("the report's figures", () => {
   const base: Report = {
-    from: "2026-03-01", to: "2026-03-31",
-    totals: { worked_seconds: 7200, travel_seconds: 59, entries: 1, jobs: 0, usual_seconds: null, allotted_minutes: 0, over_seconds: 0, quote_total: null, actual_value: null, effective_hourly_rate: null, currency: "GBP" },
-    jobs: [], days: [], boards: [], presets: [], bundles: [],
+    from: "2026-03-01",
+    to: "2026-03-31",
+    totals: {
+      worked_seconds: 7200,
+      travel_seconds: 59,
+      entries: 1,
+      jobs: 0,
+      usual_seconds: null,
+      allotted_minutes: 0,
+      over_seconds: 0,
+      quote_total: null,
+      actual_value: null,
+      effective_hourly_rate: null,
+      currency: "GBP",
+    },
+    jobs: [],
+    days: [],
+    boards: [],
+    presets: [],
+    bundles: [],
   };
   const money = (n: number) => `£${n.toFixed(2)}`;
   const job = (actual: number, allotted: number, over: number) => ({
-    connection_id: "1", board_id: "j", name: "J", preset_name: null, created_at: 0, completed_at: null, note: null, quote: null,
+    connection_id: "1",
+    board_id: "j",
+    name: "J",
+    preset_name: null,
+    created_at: 0,
+    completed_at: null,
+    note: null,
+    quote: null,
     totals: { actual_seconds: actual, allotted_minutes: allotted, over_seconds: over, value: null },
   });
   it.each([
     ["time alone, travel under a minute left out", {}, [], [["worked", "2h", "worked · 1 entry", null]]],
-    ["travel from a minute, jobs with their usual", { travel_seconds: 60, entries: 2, jobs: 2, usual_seconds: 5400 }, [],
-      [["worked", "2h", "worked, plus 1m travel · 2 entries", null], ["jobs", "2", "jobs · usually 1h 30m", null]]],
-    ["value under the quotes is green", { jobs: 1, quote_total: 100, actual_value: 99.99, effective_hourly_rate: 50 }, [],
-      [["value", "£99.99", "worked at the rate · £0.01 under the quotes", "green"], ["rate", "£50.00/h", "what the quotes work out to", "green"]]],
-    ["value at the quotes is under them", { jobs: 1, quote_total: 0.3, actual_value: 0.3 }, [], [["value", "£0.30", "worked at the rate · £0.00 under the quotes", "green"]]],
+    [
+      "travel from a minute, jobs with their usual",
+      { travel_seconds: 60, entries: 2, jobs: 2, usual_seconds: 5400 },
+      [],
+      [
+        ["worked", "2h", "worked, plus 1m travel · 2 entries", null],
+        ["jobs", "2", "jobs · usually 1h 30m", null],
+      ],
+    ],
+    [
+      "value under the quotes is green",
+      { jobs: 1, quote_total: 100, actual_value: 99.99, effective_hourly_rate: 50 },
+      [],
+      [
+        ["value", "£99.99", "worked at the rate · £0.01 under the quotes", "green"],
+        ["rate", "£50.00/h", "what the quotes work out to", "green"],
+      ],
+    ],
+    [
+      "value at the quotes is under them",
+      { jobs: 1, quote_total: 0.3, actual_value: 0.3 },
+      [],
+      [["value", "£0.30", "worked at the rate · £0.00 under the quotes", "green"]],
+    ],
     ["value without quotes has no difference", { jobs: 1, actual_value: 80 }, [], [["value", "£80.00", "worked at the rate", null]]],
-    ["allowance across one job, overrun in amber", { jobs: 1, allotted_minutes: 90, over_seconds: 600 }, [job(6000, 90, 600)],
-      [["allowance", "1h 40m of 1h 30m", "worked of the allowance, across the job", null], ["over", "10m", "past an allowance, added up", "amber"]]],
+    [
+      "allowance across one job, overrun in amber",
+      { jobs: 1, allotted_minutes: 90, over_seconds: 600 },
+      [job(6000, 90, 600)],
+      [
+        ["allowance", "1h 40m of 1h 30m", "worked of the allowance, across the job", null],
+        ["over", "10m", "past an allowance, added up", "amber"],
+      ],
+    ],
   ] as const)("%s", (_n, totals, jobs, expected) => {
     const figures = headlineFigures({ ...base, totals: { ...base.totals, ...totals }, jobs: [...jobs] }, money);
     const keys = expected.map((e) => e[0]);
@@ -252,7 +369,16 @@ describe("the report's figures", () => {
   });
 
   it("draws all time over the first and last worked days, and no bars for one day", () => {
-    expect(reportBarSpan({ from: null, to: null, days: [{ key: "2025-01-02", worked_seconds: 1 }, { key: "2026-03-01", worked_seconds: 1 }] })).toEqual({ from: "2025-01-02", to: "2026-03-01" });
+    expect(
+      reportBarSpan({
+        from: null,
+        to: null,
+        days: [
+          { key: "2025-01-02", worked_seconds: 1 },
+          { key: "2026-03-01", worked_seconds: 1 },
+        ],
+      }),
+    ).toEqual({ from: "2025-01-02", to: "2026-03-01" });
     expect(reportBarSpan({ from: null, to: null, days: [{ key: "2025-01-02", worked_seconds: 1 }] })).toBeNull();
     expect(reportBarSpan({ from: "2026-03-04", to: "2026-03-04", days: [] })).toBeNull();
   });

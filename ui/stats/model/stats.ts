@@ -62,8 +62,15 @@ export function comparison(worked: number, previousWorked: number, period: "week
 // ── The usual day ──────────────────────────────────────────────────────────
 
 export const usualFields = [
-  "worked_seconds", "billed_seconds", "private_seconds", "interrupted_seconds", "break_seconds",
-  "entries", "blocks_completed", "stopped_early", "interruptions",
+  "worked_seconds",
+  "billed_seconds",
+  "private_seconds",
+  "interrupted_seconds",
+  "break_seconds",
+  "entries",
+  "blocks_completed",
+  "stopped_early",
+  "interruptions",
 ] as const;
 export type UsualDay = Record<(typeof usualFields)[number], number>;
 
@@ -128,7 +135,10 @@ export function dayColumns(days: readonly WeekDay[], today: string, verb: string
       [d.break_seconds, "on breaks"],
       [d.travel_seconds, "travelling"],
     ] as const;
-    const tail = extras.filter(([s]) => s > 0).map(([s, w]) => `, ${formatDuration(s)} ${w}`).join("");
+    const tail = extras
+      .filter(([s]) => s > 0)
+      .map(([s, w]) => `, ${formatDuration(s)} ${w}`)
+      .join("");
     return {
       key: d.key,
       weekday: weekdayShort(d.key),
@@ -392,7 +402,12 @@ export function headlineFigures(report: Report, money: (amount: number) => strin
   const travel = t.travel_seconds >= 60 ? `, plus ${formatDuration(t.travel_seconds)} travel` : "";
   out.push({ key: "worked", value: formatDuration(t.worked_seconds), caption: `worked${travel} · ${plural(t.entries, "entry", "entries")}`, tint: null });
   if (t.jobs > 0) {
-    out.push({ key: "jobs", value: String(t.jobs), caption: `jobs${t.usual_seconds !== null ? ` · usually ${formatDuration(t.usual_seconds)}` : ""}`, tint: null });
+    out.push({
+      key: "jobs",
+      value: String(t.jobs),
+      caption: `jobs${t.usual_seconds !== null ? ` · usually ${formatDuration(t.usual_seconds)}` : ""}`,
+      tint: null,
+    });
   }
   if (t.allotted_minutes > 0) {
     const onJobs = report.jobs.reduce((n, j) => n + j.totals.actual_seconds, 0);
@@ -424,7 +439,14 @@ export function headlineFigures(report: Report, money: (amount: number) => strin
 
 /** A preset's quote advice as one sentence. */
 export function quoteAdvice(name: string, quote: number, nudge: PresetNudge, money: (amount: number) => string): string {
-  return adviceTexts.quoteAdvice(name, money(quote), formatDuration(nudge.usual_seconds), money(nudge.effective_hourly_rate), money(nudge.rate), money(nudge.suggested_quote));
+  return adviceTexts.quoteAdvice(
+    name,
+    money(quote),
+    formatDuration(nudge.usual_seconds),
+    money(nudge.effective_hourly_rate),
+    money(nudge.rate),
+    money(nudge.suggested_quote),
+  );
 }
 
 /** A report job's allowance cell: "+<over>" past it, "in time" within it, nothing without one. */

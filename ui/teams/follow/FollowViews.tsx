@@ -10,7 +10,15 @@ import { useTeamsStore } from "../store.ts";
 import { ask } from "../../core/toast/store.ts";
 import { queueTexts } from "../queue/index.ts";
 import {
-  cancelLiningUp, followColumn, followDeps, followOfColumn, followOpenColumns, hideLiningUp, refollowColumn, setInboxOrder, unfollowColumn,
+  cancelLiningUp,
+  followColumn,
+  followDeps,
+  followOfColumn,
+  followOpenColumns,
+  hideLiningUp,
+  refollowColumn,
+  setInboxOrder,
+  unfollowColumn,
 } from "./operations.ts";
 import { followBelongsTo, followedColumnIds, followKey, followSuggestion, splitListPath, type QueueFollow } from "./rules.ts";
 import { followTexts as t } from "./texts.ts";
@@ -18,7 +26,12 @@ import { followTexts as t } from "./texts.ts";
 /** A nested list name: the path faded before the leaf on one line (or above it, stacked), the whole name as tooltip. */
 export function ListPathName({ name, stacked = false, className = "" }: { name: string; stacked?: boolean; className?: string }) {
   const { path, leaf } = splitListPath(name);
-  if (!path) return <span className={`truncate ${className}`} title={name}>{name}</span>;
+  if (!path)
+    return (
+      <span className={`truncate ${className}`} title={name}>
+        {name}
+      </span>
+    );
   if (stacked) {
     return (
       <span className={`flex min-w-0 flex-col ${className}`} title={name}>
@@ -30,7 +43,9 @@ export function ListPathName({ name, stacked = false, className = "" }: { name: 
   return (
     <span className={`flex min-w-0 items-baseline gap-1 ${className}`} title={name}>
       <span className="min-w-0 flex-1 truncate text-fg-3">{path} /</span>
-      <span className="shrink-0 truncate" style={{ minWidth: "45%", maxWidth: "100%" }}>{leaf}</span>
+      <span className="shrink-0 truncate" style={{ minWidth: "45%", maxWidth: "100%" }}>
+        {leaf}
+      </span>
     </span>
   );
 }
@@ -59,7 +74,7 @@ function boardOfCard(card: QueueItem): Board | null {
 
 function suggestionFor(queue: QueueItem[]) {
   const board = queue[0] ? boardOfCard(queue[0]) : null;
-  const tasks = board ? followDeps().qc.getQueryData<Task[]>(queryKeys.tasks(board.connection_id, board.id)) ?? null : null;
+  const tasks = board ? (followDeps().qc.getQueryData<Task[]>(queryKeys.tasks(board.connection_id, board.id)) ?? null) : null;
   const offer = followSuggestion(queue, board, tasks);
   return offer && board ? { offer, board } : null;
 }

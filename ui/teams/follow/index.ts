@@ -3,8 +3,23 @@
 export * from "./rules.ts";
 export { followTexts } from "./texts.ts";
 export {
-  cancelLiningUp, checkReplies, followAfterQueueing, lineUpReplies, followColumn, followDeps, followOfColumn, followOpenColumns, hideLiningUp, markOut,
-  processFollowedList, refollowColumn, setInboxOrder, unfollowColumn, watchFollowedLists, type FollowDeps, type LinedUp,
+  cancelLiningUp,
+  checkReplies,
+  followAfterQueueing,
+  lineUpReplies,
+  followColumn,
+  followDeps,
+  followOfColumn,
+  followOpenColumns,
+  hideLiningUp,
+  markOut,
+  processFollowedList,
+  refollowColumn,
+  setInboxOrder,
+  unfollowColumn,
+  watchFollowedLists,
+  type FollowDeps,
+  type LinedUp,
 } from "./operations.ts";
 export { useFollowedTasks } from "./hooks.ts";
 export { ColumnFollowButton, FollowSection, LiningUpDialog, ListFollowButton, ListPathName, useHeldNote } from "./FollowViews.tsx";

@@ -8,8 +8,21 @@ import { keepToastsUntilDismissed } from "../../core/toast/store.ts";
 import { cachedMyQueue, queueColumn, saveQueue, queueLinks } from "../queue/index.ts";
 import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts } from "../queue/test/bed.ts";
 import {
-  cancelLiningUp, checkReplies, followAfterQueueing, followColumn, followOpenColumns, followsSettled, hideLiningUp, lineUpReplies, markOut, processFollowedList,
-  refollowColumn, followDeps, setInboxOrder, unfollowColumn, watchFollowedLists,
+  cancelLiningUp,
+  checkReplies,
+  followAfterQueueing,
+  followColumn,
+  followOpenColumns,
+  followsSettled,
+  hideLiningUp,
+  lineUpReplies,
+  markOut,
+  processFollowedList,
+  refollowColumn,
+  followDeps,
+  setInboxOrder,
+  unfollowColumn,
+  watchFollowedLists,
 } from "./operations.ts";
 import { followKey, type QueueFollow } from "./rules.ts";
 import { resetAll } from "../../core/links/index.ts";
@@ -54,10 +67,27 @@ beforeEach(() => {
 afterEach(() => resetAll());
 
 const follows = () => useUiStore.getState().queueFollows;
-const queued = () => cachedMyQueue().map((c) => c.task_id).join(" ");
-const inbox = (extra: Partial<Board> = {}) => board({ id: "mb", name: "Support", provider: "missive", creatable: false, columns: [{ id: "inbox", name: "Inbox", kind: "todo", color: null }], ...extra } as Partial<Board>);
+const queued = () =>
+  cachedMyQueue()
+    .map((c) => c.task_id)
+    .join(" ");
+const inbox = (extra: Partial<Board> = {}) =>
+  board({
+    id: "mb",
+    name: "Support",
+    provider: "missive",
+    creatable: false,
+    columns: [{ id: "inbox", name: "Inbox", kind: "todo", color: null }],
+    ...extra,
+  } as Partial<Board>);
 const convo = (id: string, minute: number, extra: Partial<Task> = {}) =>
-  task(id, { board_id: "mb", column_id: "inbox", updated_at: new Date(T0 - 60 * 60_000 + minute * 60_000).toISOString(), unread: true, ...extra } as Partial<Task>);
+  task(id, {
+    board_id: "mb",
+    column_id: "inbox",
+    updated_at: new Date(T0 - 60 * 60_000 + minute * 60_000).toISOString(),
+    unread: true,
+    ...extra,
+  } as Partial<Task>);
 const mbCard = (id: string) => ({ ...card(id, "mb"), board_name: "Support" });
 
 describe("following", () => {
@@ -71,7 +101,7 @@ describe("following", () => {
     expect(useUiStore.getState().lastQueueFollows.map(followKey)).toEqual(["1:b1:*open"]);
   });
 
-  it("\"Also add\" appends what is there and not queued, taking their out marks off", async () => {
+  it('"Also add" appends what is there and not queued, taking their out marks off', async () => {
     cacheBoard(bed, board(), [task("a"), task("b"), task("c", { column_id: "doing" })]);
     cacheQueue(bed, [card("a")]);
     await followColumn(board(), "todo", true);
@@ -157,7 +187,10 @@ describe("lining up", () => {
 
 describe("queueing an inbox column", () => {
   beforeEach(() =>
-    queueLinks.set({ checkReplies: (b, list) => lineUpReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
+    queueLinks.set({
+      checkReplies: (b, list) => lineUpReplies(b, list, false),
+      followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first),
+    }),
   );
 
   it("lines up only the conversations waiting on a reply, oldest first, unread before read", async () => {
@@ -198,7 +231,10 @@ describe("queueing an inbox column", () => {
 
 describe("Start when ready", () => {
   beforeEach(() =>
-    queueLinks.set({ checkReplies: (b, list) => lineUpReplies(b, list, false), followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first) }),
+    queueLinks.set({
+      checkReplies: (b, list) => lineUpReplies(b, list, false),
+      followAfterQueueing: (b, column, first) => void followAfterQueueing(b, column, first),
+    }),
   );
 
   /** Queues the inbox column, presses "Start when ready" while the check runs, then lets the check finish. */
@@ -218,8 +254,22 @@ describe("Start when ready", () => {
 
   it.each([
     { what: "an empty queue, no timer", before: [], running: null, how: "start", after: "m3", toast: "Queue started: 1 more after this one." },
-    { what: "cards queued before, which stay after the conversations", before: [card("x", "b2"), mbCard("m3")], running: null, how: "start", after: "m3 x", toast: "Queue started: 2 more after this one." },
-    { what: "another task's timer running", before: [card("x", "b2")], running: card("y", "b2"), how: "stopAndStart", after: "m3 x", toast: "Queue started: 2 more after this one." },
+    {
+      what: "cards queued before, which stay after the conversations",
+      before: [card("x", "b2"), mbCard("m3")],
+      running: null,
+      how: "start",
+      after: "m3 x",
+      toast: "Queue started: 2 more after this one.",
+    },
+    {
+      what: "another task's timer running",
+      before: [card("x", "b2")],
+      running: card("y", "b2"),
+      how: "stopAndStart",
+      after: "m3 x",
+      toast: "Queue started: 2 more after this one.",
+    },
   ])("starts the first conversation waiting on a reply without asking: $what", async ({ before, running, how, after, toast }) => {
     cacheBoard(bed, inbox(), [convo("m1", 1), convo("answered", 2), convo("m3", 3)]);
     ours.set("answered", true);
@@ -277,7 +327,13 @@ async function until(check: () => boolean) {
 
 describe("processing fetched lists", () => {
   const taskFollow = (seen: Record<string, string | null>, extra: Partial<QueueFollow> = {}): QueueFollow => ({
-    connection_id: "1", board_id: "b1", board_name: "Website", column_id: "todo", column_name: "To do", seen, ...extra,
+    connection_id: "1",
+    board_id: "b1",
+    board_name: "Website",
+    column_id: "todo",
+    column_name: "To do",
+    seen,
+    ...extra,
   });
 
   it("a card created in a followed column joins the end and is marked new", async () => {
@@ -301,9 +357,15 @@ describe("processing fetched lists", () => {
   });
 
   it("with 498 queued and 5 arrivals, 2 join and 3 wait for room", async () => {
-    cacheQueue(bed, Array.from({ length: 498 }, (_, i) => card(`q${i}`, "b2")));
+    cacheQueue(
+      bed,
+      Array.from({ length: 498 }, (_, i) => card(`q${i}`, "b2")),
+    );
     useUiStore.getState().setQueueFollows([taskFollow({})]);
-    await processFollowedList(board(), ["n1", "n2", "n3", "n4", "n5"].map((id) => task(id)));
+    await processFollowedList(
+      board(),
+      ["n1", "n2", "n3", "n4", "n5"].map((id) => task(id)),
+    );
     expect(cachedMyQueue()).toHaveLength(500);
     expect(useTeamsStore.getState().myQueueHeld).toEqual({ "1:b1:todo": ["1:b1:n3", "1:b1:n4", "1:b1:n5"] });
   });
@@ -340,7 +402,14 @@ describe("processing fetched lists", () => {
   });
 
   it("asks nothing when no conversation changed", async () => {
-    const f: QueueFollow = { connection_id: "1", board_id: "mb", column_id: "inbox", column_name: "Inbox", inbox: true, seen: { m1: convo("m1", 1).updated_at ?? null } };
+    const f: QueueFollow = {
+      connection_id: "1",
+      board_id: "mb",
+      column_id: "inbox",
+      column_name: "Inbox",
+      inbox: true,
+      seen: { m1: convo("m1", 1).updated_at ?? null },
+    };
     useUiStore.getState().setQueueFollows([f]);
     cacheQueue(bed, [mbCard("m1")]);
     await processFollowedList(inbox(), [convo("m1", 1)]);
@@ -367,7 +436,10 @@ describe("processing fetched lists", () => {
   it("orders a followed inbox's cards by time when the order changes", async () => {
     const f: QueueFollow = { connection_id: "1", board_id: "mb", column_id: "inbox", inbox: true, seen: {} };
     useUiStore.getState().setQueueFollows([f]);
-    cacheBoard(bed, inbox(), [convo("new", 9, { unread: false, updated_at: new Date(T0 - 60_000).toISOString() }), convo("old", 1, { unread: false, updated_at: new Date(T0 - 120_000).toISOString() })]);
+    cacheBoard(bed, inbox(), [
+      convo("new", 9, { unread: false, updated_at: new Date(T0 - 60_000).toISOString() }),
+      convo("old", 1, { unread: false, updated_at: new Date(T0 - 120_000).toISOString() }),
+    ]);
     cacheQueue(bed, [mbCard("new"), card("x", "b2"), mbCard("old")]);
     await setInboxOrder(true);
     expect(queued()).toBe("old x new");

@@ -16,8 +16,23 @@ import { cachedActiveSession } from "../../sessions/index.ts";
 import { cachedMyQueue, queueMemory, saveQueue } from "../queue/index.ts";
 import { useSprintStore } from "../sprint/index.ts";
 import {
-  followBelongsTo, followColumns, followedColumnIds, followedTasks, followKey, inboxLook, makeFollow, openColumnsId,
-  processInbox, processTaskBoard, reorderInbox, comesFirst, sameFollow, sortInboxByTime, withFollow, withOutMarks, type QueueFollow,
+  followBelongsTo,
+  followColumns,
+  followedColumnIds,
+  followedTasks,
+  followKey,
+  inboxLook,
+  makeFollow,
+  openColumnsId,
+  processInbox,
+  processTaskBoard,
+  reorderInbox,
+  comesFirst,
+  sameFollow,
+  sortInboxByTime,
+  withFollow,
+  withOutMarks,
+  type QueueFollow,
 } from "./rules.ts";
 import { followTexts as t } from "./texts.ts";
 
@@ -49,7 +64,10 @@ const runningKey = (): string | null => {
 };
 const boardKey = (b: Pick<Board, "connection_id" | "id">) => `${b.connection_id}:${b.id}`;
 const listOf = (b: Pick<Board, "connection_id" | "id">) => followDeps().qc.getQueryData<Task[]>(queryKeys.tasks(b.connection_id, b.id));
-const boardOf = (key: string) => followDeps().qc.getQueryData<Board[]>(queryKeys.boards)?.find((b) => boardKey(b) === key) ?? null;
+const boardOf = (key: string) =>
+  followDeps()
+    .qc.getQueryData<Board[]>(queryKeys.boards)
+    ?.find((b) => boardKey(b) === key) ?? null;
 const columnName = (f: QueueFollow) => f.column_name ?? f.column_id;
 const boardName = (f: QueueFollow) => f.board_name ?? "";
 const isInbox = (b: Pick<Board, "creatable">) => b.creatable === false;
@@ -79,7 +97,12 @@ export async function followColumn(board: Board, columnId: string, alsoAdd: bool
   if (!column) return false;
   const follow = followAfterQueueing(board, columnId, null);
   if (!follow) return false;
-  const queued = new Set(followDeps().cachedQueue().filter((c) => followBelongsTo(follow, { connection_id: c.connection_id, id: c.board_id })).map((c) => String(c.task_id)));
+  const queued = new Set(
+    followDeps()
+      .cachedQueue()
+      .filter((c) => followBelongsTo(follow, { connection_id: c.connection_id, id: c.board_id }))
+      .map((c) => String(c.task_id)),
+  );
   const { candidates } = followedTasks(board, follow, sortTasks(listOf(board) ?? [], ui().boardSort[boardKey(board)] ?? null));
   let toAdd = candidates.filter((c) => !queued.has(String(c.id)));
   if (!alsoAdd || toAdd.length === 0) {
@@ -95,7 +118,13 @@ export async function followColumn(board: Board, columnId: string, alsoAdd: bool
     if (waiting === null) return true;
     toAdd = waiting;
   }
-  const cards = toAdd.map((x) => ({ connection_id: String(board.connection_id), board_id: board.id, board_name: board.name, task_id: String(x.id), task_title: x.title }));
+  const cards = toAdd.map((x) => ({
+    connection_id: String(board.connection_id),
+    board_id: board.id,
+    board_name: board.name,
+    task_id: String(x.id),
+    task_title: x.title,
+  }));
   markOut(cards, true);
   let added = 0;
   const saved =
@@ -166,7 +195,11 @@ export async function setInboxOrder(oldestFirst: boolean): Promise<boolean> {
 
 let liningRun = 0;
 
-async function askOurs(board: Pick<Board, "connection_id" | "id">, ids: readonly string[], afterBatch?: (answers: boolean[]) => boolean): Promise<boolean[] | null> {
+async function askOurs(
+  board: Pick<Board, "connection_id" | "id">,
+  ids: readonly string[],
+  afterBatch?: (answers: boolean[]) => boolean,
+): Promise<boolean[] | null> {
   const answers: boolean[] = [];
   for (let i = 0; i < ids.length; i += 6) {
     const batch = ids.slice(i, i + 6);
@@ -174,7 +207,10 @@ async function askOurs(board: Pick<Board, "connection_id" | "id">, ids: readonly
       batch.map((id) =>
         Promise.resolve()
           .then(() => followDeps().hub().latestIsOurs(String(board.connection_id), board.id, id))
-          .then((ours) => ours === true, () => false),
+          .then(
+            (ours) => ours === true,
+            () => false,
+          ),
       ),
     );
     answers.push(...got);
@@ -201,7 +237,16 @@ export async function lineUpReplies(board: Pick<Board, "connection_id" | "id" | 
     (sofar) => {
       if (run !== liningRun) return false;
       const now = useTeamsStore.getState().liningUp;
-      useTeamsStore.getState().setLiningUp({ hidden: now?.hidden ?? false, board_name: board.name, total: tasks.length, checked: sofar.length, waiting: sofar.filter((x) => !x).length, adding });
+      useTeamsStore
+        .getState()
+        .setLiningUp({
+          hidden: now?.hidden ?? false,
+          board_name: board.name,
+          total: tasks.length,
+          checked: sofar.length,
+          waiting: sofar.filter((x) => !x).length,
+          adding,
+        });
       return true;
     },
   );
@@ -290,7 +335,9 @@ function announce(follow: QueueFollow, cards: readonly QueueItem[]): void {
   const column = columnName(follow);
   showToast("info", cards.length === 1 ? t.newFirstOne(column, cards[0].task_title) : t.newFirstMany(cards.length, column));
   if (followDeps().running()) return;
-  void Promise.resolve(followDeps().notify(t.noticeTitle(column), cards.length === 1 ? t.noticeOne(cards[0].task_title) : t.noticeMany(cards.length))).catch(() => undefined);
+  void Promise.resolve(followDeps().notify(t.noticeTitle(column), cards.length === 1 ? t.noticeOne(cards[0].task_title) : t.noticeMany(cards.length))).catch(
+    () => undefined,
+  );
 }
 
 /**
@@ -299,20 +346,22 @@ function announce(follow: QueueFollow, cards: readonly QueueItem[]): void {
  */
 export function watchFollowedLists(): () => void {
   const last = new Map<string, unknown>();
-  return followDeps().qc.getQueryCache().subscribe((event) => {
-    if (event.type !== "updated" || event.action.type !== "success") return;
-    const key = event.query.queryKey;
-    if (key[0] !== "tasks" || key.length !== 3 || key[1] === "doing") return;
-    const list = event.query.state.data;
-    if (!Array.isArray(list)) return;
-    const keyText = `${key[1]}:${key[2]}`;
-    if (last.get(keyText) === list) return;
-    if (!follows().some((f) => `${f.connection_id}:${f.board_id}` === keyText)) return;
-    const board = boardOf(keyText);
-    if (!board) return;
-    last.set(keyText, list);
-    void processFollowedList(board, list as Task[]);
-  });
+  return followDeps()
+    .qc.getQueryCache()
+    .subscribe((event) => {
+      if (event.type !== "updated" || event.action.type !== "success") return;
+      const key = event.query.queryKey;
+      if (key[0] !== "tasks" || key.length !== 3 || key[1] === "doing") return;
+      const list = event.query.state.data;
+      if (!Array.isArray(list)) return;
+      const keyText = `${key[1]}:${key[2]}`;
+      if (last.get(keyText) === list) return;
+      if (!follows().some((f) => `${f.connection_id}:${f.board_id}` === keyText)) return;
+      const board = boardOf(keyText);
+      if (!board) return;
+      last.set(keyText, list);
+      void processFollowedList(board, list as Task[]);
+    });
 }
 
 /** Whether a column of a board is followed (directly or through `*open`). */

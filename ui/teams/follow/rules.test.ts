@@ -1,8 +1,21 @@
 import { describe, expect, it } from "vitest";
 import type { QueueItem } from "../../core/hub/records.ts";
 import {
-  compareTimes, capArrivals, followedColumnNames, followKey, followSuggestion, inboxLook, makeFollow, processInbox, processTaskBoard, reorderInbox,
-  splitListPath, taskListDiff, withFollow, withOutMarks, type QueueFollow,
+  compareTimes,
+  capArrivals,
+  followedColumnNames,
+  followKey,
+  followSuggestion,
+  inboxLook,
+  makeFollow,
+  processInbox,
+  processTaskBoard,
+  reorderInbox,
+  splitListPath,
+  taskListDiff,
+  withFollow,
+  withOutMarks,
+  type QueueFollow,
 } from "./rules.ts";
 
 const board = (extra: Record<string, unknown> = {}) => ({
@@ -18,8 +31,21 @@ const board = (extra: Record<string, unknown> = {}) => ({
   ],
   ...extra,
 });
-const task = (id: string, extra: Record<string, unknown> = {}) => ({ id, column_id: "todo", parent_id: null as string | null, title: `Task ${id}`, updated_at: "2026-03-01T10:00:00Z", ...extra });
-const item = (id: string, boardId = "b1"): QueueItem => ({ connection_id: "1", board_id: boardId, board_name: "Website", task_id: id, task_title: `Task ${id}` });
+const task = (id: string, extra: Record<string, unknown> = {}) => ({
+  id,
+  column_id: "todo",
+  parent_id: null as string | null,
+  title: `Task ${id}`,
+  updated_at: "2026-03-01T10:00:00Z",
+  ...extra,
+});
+const item = (id: string, boardId = "b1"): QueueItem => ({
+  connection_id: "1",
+  board_id: boardId,
+  board_name: "Website",
+  task_id: id,
+  task_title: `Task ${id}`,
+});
 const ids = (list: { task_id: string }[]) => list.map((c) => c.task_id).join(" ");
 const at = (minute: number) => `2026-03-01T10:${String(minute).padStart(2, "0")}:00Z`;
 
@@ -72,7 +98,10 @@ describe("capArrivals", () => {
     [500, 2, 0, 2],
     [510, 2, 0, 2],
   ])("a queue of %s with %s arrivals admits %s and holds %s", (length, n, added, held) => {
-    const out = capArrivals(length, Array.from({ length: n }, (_, i) => i));
+    const out = capArrivals(
+      length,
+      Array.from({ length: n }, (_, i) => i),
+    );
     expect(out.added).toHaveLength(added);
     expect(out.held).toHaveLength(held);
     expect([...out.added, ...out.held]).toEqual(Array.from({ length: n }, (_, i) => i));
@@ -81,10 +110,14 @@ describe("capArrivals", () => {
 
 describe("task boards", () => {
   const follow = (extra: Partial<QueueFollow> = {}): QueueFollow => ({ connection_id: "1", board_id: "b1", column_id: "todo", column_name: "To do", ...extra });
-  const run = (f: QueueFollow, fetched: ReturnType<typeof task>[], queue: QueueItem[] = [], extra: { running?: string; sprint?: string[]; b?: Record<string, unknown> } = {}) =>
-    processTaskBoard({ follow: f, board: board(extra.b), fetched, queue, running: extra.running ?? null, sprint: new Set(extra.sprint ?? []) });
+  const run = (
+    f: QueueFollow,
+    fetched: ReturnType<typeof task>[],
+    queue: QueueItem[] = [],
+    extra: { running?: string; sprint?: string[]; b?: Record<string, unknown> } = {},
+  ) => processTaskBoard({ follow: f, board: board(extra.b), fetched, queue, running: extra.running ?? null, sprint: new Set(extra.sprint ?? []) });
 
-  it("\"From now on\" on 30 cards adds nothing; a card made there afterwards joins the end", () => {
+  it('"From now on" on 30 cards adds nothing; a card made there afterwards joins the end', () => {
     const thirty = Array.from({ length: 30 }, (_, i) => task(`t${i}`));
     const made = makeFollow(board(), "todo", thirty, [item("t0")], null, null)!;
     expect(made.out).toHaveLength(29);
@@ -104,9 +137,23 @@ describe("task boards", () => {
     { name: "unsaved cards do not count", seen: {}, fetched: [task("tmp-1")], queue: [], want: "" },
     { name: "a card gone from the column leaves the queue", seen: { a: null, b: null }, fetched: [task("b")], queue: ["a", "b"], want: "b" },
     { name: "a subtask whose parent is in the column stays out", seen: { p: null }, fetched: [task("p"), task("s", { parent_id: "p" })], queue: [], want: "" },
-    { name: "a subtask whose parent is queued stays out", seen: {}, fetched: [task("s", { parent_id: "p" }), task("p", { column_id: "doing" })], queue: ["p"], want: "p" },
+    {
+      name: "a subtask whose parent is queued stays out",
+      seen: {},
+      fetched: [task("s", { parent_id: "p" }), task("p", { column_id: "doing" })],
+      queue: ["p"],
+      want: "p",
+    },
   ])("$name", ({ seen, fetched, queue, want }) => {
-    expect(ids(run(follow({ seen: seen as Record<string, string | null> }), fetched, queue.map((q) => item(q))).queue)).toBe(want);
+    expect(
+      ids(
+        run(
+          follow({ seen: seen as Record<string, string | null> }),
+          fetched,
+          queue.map((q) => item(q)),
+        ).queue,
+      ),
+    ).toBe(want);
   });
 
   it("leaves out the running task, the sprint's cards and cards marked out", () => {
@@ -126,11 +173,19 @@ describe("task boards", () => {
 
   it("with 498 queued and 5 arrivals, 2 join and 3 are held, and the held ones count as new next time", () => {
     const queue = Array.from({ length: 498 }, (_, i) => item(`q${i}`, "b2"));
-    const out = run(follow({ seen: {} }), ["n1", "n2", "n3", "n4", "n5"].map((id) => task(id)), queue);
+    const out = run(
+      follow({ seen: {} }),
+      ["n1", "n2", "n3", "n4", "n5"].map((id) => task(id)),
+      queue,
+    );
     expect(ids(out.added)).toBe("n1 n2");
     expect(ids(out.held)).toBe("n3 n4 n5");
     expect(Object.keys(out.follow.seen!)).toEqual(["n1", "n2"]);
-    const later = run(out.follow, ["n1", "n2", "n3", "n4", "n5"].map((id) => task(id)), [...queue.slice(3), ...out.added]);
+    const later = run(
+      out.follow,
+      ["n1", "n2", "n3", "n4", "n5"].map((id) => task(id)),
+      [...queue.slice(3), ...out.added],
+    );
     expect(ids(later.added)).toBe("n3 n4 n5");
   });
 
@@ -150,11 +205,35 @@ describe("task boards", () => {
 describe("taskListDiff", () => {
   const ref = (n: number, start = 0) => Object.fromEntries(Array.from({ length: n }, (_, i) => [`r${i}`, at(start + (i % 50))]));
   it.each([
-    { name: "new and changed", reference: { a: at(1), b: at(2) }, list: [["a", at(1)], ["b", at(3)], ["c", at(4)]], changed: "b c", back: "", gone: "" },
+    {
+      name: "new and changed",
+      reference: { a: at(1), b: at(2) },
+      list: [
+        ["a", at(1)],
+        ["b", at(3)],
+        ["c", at(4)],
+      ],
+      changed: "b c",
+      back: "",
+      gone: "",
+    },
     { name: "gone from a short page", reference: { a: at(1), b: at(2) }, list: [["b", at(2)]], changed: "", back: "", gone: "a" },
-    { name: "no back-fill with a short reference", reference: { a: at(5) }, list: [["a", at(5)], ["old", at(1)]], changed: "old", back: "", gone: "" },
+    {
+      name: "no back-fill with a short reference",
+      reference: { a: at(5) },
+      list: [
+        ["a", at(5)],
+        ["old", at(1)],
+      ],
+      changed: "old",
+      back: "",
+      gone: "",
+    },
   ])("$name", ({ reference, list, changed, back, gone }) => {
-    const out = taskListDiff(reference as Record<string, string | null>, list.map(([id, u]) => ({ id: id as string, updated_at: u as string })));
+    const out = taskListDiff(
+      reference as Record<string, string | null>,
+      list.map(([id, u]) => ({ id: id as string, updated_at: u as string })),
+    );
     expect(out.changed.join(" ")).toBe(changed);
     expect([...out.backfilled].join(" ")).toBe(back);
     expect(out.gone.join(" ")).toBe(gone);
@@ -162,7 +241,11 @@ describe("taskListDiff", () => {
 
   it("counts an older item showing up against a full reference as back-filled, not new", () => {
     const reference = ref(100, 10);
-    const list = [...Object.entries(reference).map(([id, u]) => ({ id, updated_at: u })), { id: "older", updated_at: at(5) }, { id: "newer", updated_at: at(59) }];
+    const list = [
+      ...Object.entries(reference).map(([id, u]) => ({ id, updated_at: u })),
+      { id: "older", updated_at: at(5) },
+      { id: "newer", updated_at: at(59) },
+    ];
     const out = taskListDiff(reference, list);
     expect(out.changed).toEqual(["older", "newer"]);
     expect([...out.backfilled]).toEqual(["older"]);
@@ -177,8 +260,16 @@ describe("taskListDiff", () => {
 
 describe("the inbox", () => {
   const inboxBoard = board({ creatable: false, provider: "missive", columns: [{ id: "inbox", name: "Inbox", kind: "todo" as const, color: null }] });
-  const convo = (id: string, minute: number, extra: Record<string, unknown> = {}) => task(id, { column_id: "inbox", updated_at: at(minute), unread: false, ...extra });
-  const follow = (seen: Record<string, string | null>): QueueFollow => ({ connection_id: "1", board_id: "b1", column_id: "inbox", column_name: "Inbox", inbox: true, seen });
+  const convo = (id: string, minute: number, extra: Record<string, unknown> = {}) =>
+    task(id, { column_id: "inbox", updated_at: at(minute), unread: false, ...extra });
+  const follow = (seen: Record<string, string | null>): QueueFollow => ({
+    connection_id: "1",
+    board_id: "b1",
+    column_id: "inbox",
+    column_name: "Inbox",
+    inbox: true,
+    seen,
+  });
   const now = Date.parse(at(30));
   const step = (f: QueueFollow, fetched: ReturnType<typeof convo>[], queue: QueueItem[], answered: string[], oldestFirst = true) => {
     const look = inboxLook(f, inboxBoard, fetched, queue, null);
@@ -218,7 +309,10 @@ describe("the inbox", () => {
   it("re-orders the board's cards among their places: unread or a day old first, the pinned first card kept", () => {
     const queue = [item("p"), item("x", "b2"), item("read"), item("unread"), item("y", "b2"), item("gone")];
     const tasks: Record<string, { unread?: boolean; updated_at?: string } | null> = {
-      p: { unread: true }, read: { unread: false, updated_at: at(25) }, unread: { unread: true, updated_at: at(25) }, gone: null,
+      p: { unread: true },
+      read: { unread: false, updated_at: at(25) },
+      unread: { unread: true, updated_at: at(25) },
+      gone: null,
     };
     const { comesFirst } = { comesFirst: (c: QueueItem) => tasks[c.task_id] === null || tasks[c.task_id]!.unread !== false };
     const mine = (c: QueueItem) => c.board_id === "b1";
@@ -238,7 +332,12 @@ describe("the inbox", () => {
 
 describe("following", () => {
   it("a new follow replaces a follow of the same board sharing a column, and goes last", () => {
-    const f = (cols: string[], boardId = "b1"): QueueFollow => ({ connection_id: "1", board_id: boardId, column_id: cols[0], ...(cols.length > 1 ? { column_ids: cols } : {}) });
+    const f = (cols: string[], boardId = "b1"): QueueFollow => ({
+      connection_id: "1",
+      board_id: boardId,
+      column_id: cols[0],
+      ...(cols.length > 1 ? { column_ids: cols } : {}),
+    });
     const out = withFollow([f(["todo", "doing"]), f(["todo"], "b2"), f(["review"])], f(["doing"]));
     expect(out.map(followKey)).toEqual(["1:b2:todo", "1:b1:review", "1:b1:doing"]);
     expect(withFollow([f(["*open"]), f(["review"])], f(["todo"]), board()).map(followKey)).toEqual(["1:b1:review", "1:b1:todo"]);
@@ -251,7 +350,14 @@ describe("following", () => {
       { connection_id: "1", board_id: "b1", column_id: "inbox", inbox: true, seen: { a: null } },
       { connection_id: "1", board_id: "b2", column_id: "todo", seen: { a: null } },
     ];
-    const marked = withOutMarks(follows, [{ connection_id: "1", board_id: "b1", task_id: "a" }, { connection_id: "1", board_id: "b1", task_id: "z" }], false)!;
+    const marked = withOutMarks(
+      follows,
+      [
+        { connection_id: "1", board_id: "b1", task_id: "a" },
+        { connection_id: "1", board_id: "b1", task_id: "z" },
+      ],
+      false,
+    )!;
     expect(marked.map((f) => f.out)).toEqual([["a"], undefined, undefined]);
     expect(withOutMarks(marked, [{ connection_id: "1", board_id: "b1", task_id: "a" }], false)).toBeNull();
     expect(withOutMarks(marked, [{ connection_id: "1", board_id: "b1", task_id: "a" }], true)![0].out).toBeUndefined();

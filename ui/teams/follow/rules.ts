@@ -65,7 +65,7 @@ export function referenceSeen(follow: Pick<QueueFollow, "seen" | "present">, can
   const ids = Array.isArray(follow.present) ? follow.present.map(String) : candidates.map((c) => c.id);
   const times = new Map(candidates.map((c) => [c.id, c.updated_at ?? null] as const));
   const out: Record<string, string | null> = {};
-  for (const id of ids) out[id] = inbox ? times.get(id) ?? null : null;
+  for (const id of ids) out[id] = inbox ? (times.get(id) ?? null) : null;
   return out;
 }
 
@@ -169,7 +169,10 @@ export function processTaskBoard({ follow, board, fetched, queue, running, sprin
   const keptOut = [...out].filter((id) => present.has(id) && !queued.has(id));
   const remaining = queue.filter((c) => !(mine(c) && gone.has(String(c.task_id)) && cardKey(c) !== running));
   const inRemaining = new Set(remaining.filter(mine).map((c) => String(c.task_id)));
-  const { added, held } = capArrivals(remaining.length, arrivals.filter((t) => !inRemaining.has(t.id)).map((t) => itemOf(board, t)));
+  const { added, held } = capArrivals(
+    remaining.length,
+    arrivals.filter((t) => !inRemaining.has(t.id)).map((t) => itemOf(board, t)),
+  );
   const heldIds = new Set(held.map((c) => c.task_id));
   const seen: Record<string, string | null> = {};
   for (const c of candidates) if (!heldIds.has(c.id)) seen[c.id] = c.updated_at ?? null;
@@ -228,7 +231,12 @@ export function comesFirst(task: Pick<TaskLike, "unread" | "updated_at"> | null,
  * The board's cards re-ordered among their own places (stable): those that come first, then the
  * rest. A pinned card first in the queue keeps its place.
  */
-export function reorderInbox(queue: readonly QueueItem[], isBoardCard: (c: QueueItem) => boolean, first: (c: QueueItem) => boolean, pinned: string | null): QueueItem[] {
+export function reorderInbox(
+  queue: readonly QueueItem[],
+  isBoardCard: (c: QueueItem) => boolean,
+  first: (c: QueueItem) => boolean,
+  pinned: string | null,
+): QueueItem[] {
   const places: number[] = [];
   queue.forEach((c, i) => {
     if (!isBoardCard(c)) return;
@@ -245,7 +253,12 @@ export function reorderInbox(queue: readonly QueueItem[], isBoardCard: (c: Queue
 }
 
 /** Orders an inbox board's queued cards by time (oldest first or newest first; unknown as 0), among their places. */
-export function sortInboxByTime(queue: readonly QueueItem[], isBoardCard: (c: QueueItem) => boolean, timeOfCard: (c: QueueItem) => string | null | undefined, oldestFirst: boolean): QueueItem[] {
+export function sortInboxByTime(
+  queue: readonly QueueItem[],
+  isBoardCard: (c: QueueItem) => boolean,
+  timeOfCard: (c: QueueItem) => string | null | undefined,
+  oldestFirst: boolean,
+): QueueItem[] {
   const places: number[] = [];
   queue.forEach((c, i) => isBoardCard(c) && places.push(i));
   const at = (c: QueueItem) => timeOf(timeOfCard(c)) ?? 0;
@@ -400,7 +413,11 @@ export function withFollow(follows: readonly QueueFollow[], follow: QueueFollow,
 }
 
 /** Out marks: each task-board follow of a card's board that has seen the task marks it (or unmarks it). */
-export function withOutMarks(follows: readonly QueueFollow[], cards: readonly { connection_id: string | number; board_id: string; task_id: string }[], undo: boolean): QueueFollow[] | null {
+export function withOutMarks(
+  follows: readonly QueueFollow[],
+  cards: readonly { connection_id: string | number; board_id: string; task_id: string }[],
+  undo: boolean,
+): QueueFollow[] | null {
   let changed = false;
   const next = follows.map((f) => {
     if (f.inbox) return f;
@@ -430,7 +447,11 @@ export interface FollowSuggestion {
 }
 
 /** While nothing is followed: every queue card from one board, all in one open column. */
-export function followSuggestion(queue: readonly QueueItem[], board: (BoardLike & { creatable?: boolean }) | null, tasks: readonly TaskLike[] | null): FollowSuggestion | null {
+export function followSuggestion(
+  queue: readonly QueueItem[],
+  board: (BoardLike & { creatable?: boolean }) | null,
+  tasks: readonly TaskLike[] | null,
+): FollowSuggestion | null {
   if (queue.length === 0 || !board || !tasks) return null;
   if (!queue.every(ofBoard(board))) return null;
   const byId = new Map(tasks.map((t) => [String(t.id), t] as const));

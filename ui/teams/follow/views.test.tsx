@@ -14,8 +14,16 @@ import type { QueueFollow } from "./rules.ts";
 import { resetAll } from "../../core/links/index.ts";
 
 const board = {
-  connection_id: "1", id: "b1", name: "Clients / Acme / Website", provider: "native", creatable: true, parents_as_headings: false,
-  columns: [{ id: "todo", name: "To do", kind: "todo", color: null }, { id: "done", name: "Done", kind: "done", color: null }],
+  connection_id: "1",
+  id: "b1",
+  name: "Clients / Acme / Website",
+  provider: "native",
+  creatable: true,
+  parents_as_headings: false,
+  columns: [
+    { id: "todo", name: "To do", kind: "todo", color: null },
+    { id: "done", name: "Done", kind: "done", color: null },
+  ],
 } as unknown as Board;
 const task = (id: string, column = "todo") => ({ id, connection_id: "1", board_id: "b1", column_id: column, parent_id: null, title: `Task ${id}` }) as Task;
 const item = (id: string) => ({ connection_id: "1", board_id: "b1", board_name: board.name, task_id: id, task_title: `Task ${id}` });

@@ -21,7 +21,10 @@ export function useBoardPeople(board: Pick<Board, "connection_id" | "id">, enabl
 
 /** The board's people to toggle on a card (or on every open step of a job); `change` gets the new ids. */
 export function BoardPeoplePicker({
-  board, chosen, change, disabled = false,
+  board,
+  chosen,
+  change,
+  disabled = false,
 }: {
   board: Board;
   chosen: readonly string[];

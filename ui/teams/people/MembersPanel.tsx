@@ -126,9 +126,7 @@ export function MemberDots({ max = 8 }: { max?: number }) {
   const rows = presence.data ?? [];
   const now = usePresenceClock(presence.data);
   if (!workspace || rows.length === 0) return null;
-  const sorted = rows
-    .map((row, i) => ({ row, i, glow: presenceState(row, now) }))
-    .sort((a, b) => glowOrder[a.glow] - glowOrder[b.glow] || a.i - b.i);
+  const sorted = rows.map((row, i) => ({ row, i, glow: presenceState(row, now) })).sort((a, b) => glowOrder[a.glow] - glowOrder[b.glow] || a.i - b.i);
   const on = sorted.filter((x) => x.glow === "on").length;
   return (
     <span className="flex items-center gap-0.5" aria-label={`${on} of ${rows.length} working`} title={`${on} of ${rows.length} teammates working`}>

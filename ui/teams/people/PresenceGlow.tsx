@@ -45,7 +45,12 @@ export function PresenceRowGlow({ board, task }: { board: Board; task: Task }) {
   return (
     <>
       {bar && (
-        <span aria-hidden className="pointer-events-none absolute bottom-0 left-0 top-0 flex w-[3px] flex-col" style={{ opacity: bar.opacity }} data-testid="presence-row-glow">
+        <span
+          aria-hidden
+          className="pointer-events-none absolute bottom-0 left-0 top-0 flex w-[3px] flex-col"
+          style={{ opacity: bar.opacity }}
+          data-testid="presence-row-glow"
+        >
           {bar.colours.map((colour, i) => (
             <span key={i} className="flex-1" style={{ background: colour }} />
           ))}

@@ -20,10 +20,13 @@ beforeEach(() => {
     getAuth: () => ({ hubUrl: "http://hub.test", token: "t" }),
     fetch: async (url: RequestInfo | URL, init?: RequestInit) => {
       calls.push({ url: String(url), body: init?.body ? JSON.parse(String(init.body)) : null });
-      return new Response(JSON.stringify({ message: "That invite has expired. Ask for a new one.", errors: { code: ["That invite has expired. Ask for a new one."] } }), {
-        status: 422,
-        headers: { "content-type": "application/json" },
-      });
+      return new Response(
+        JSON.stringify({ message: "That invite has expired. Ask for a new one.", errors: { code: ["That invite has expired. Ask for a new one."] } }),
+        {
+          status: 422,
+          headers: { "content-type": "application/json" },
+        },
+      );
     },
   });
 });

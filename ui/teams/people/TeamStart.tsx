@@ -71,17 +71,24 @@ export function CreateTeamForm({ onDone }: { onDone?: () => void }) {
       <div className="flex flex-col gap-3">
         <p className="text-[13px] font-medium text-fg">{teamBlocksChoice.title}</p>
         {teamBlocksChoice.paragraphs.map((p) => (
-          <p key={p} className="text-[12.5px] text-fg-2">{p}</p>
+          <p key={p} className="text-[12.5px] text-fg-2">
+            {p}
+          </p>
         ))}
         <Segmented
           layoutId="team-blocks"
           value={blocks}
           onChange={setBlocks}
-          options={[{ value: "off", label: teamBlocksChoice.off }, { value: "on", label: teamBlocksChoice.on }]}
+          options={[
+            { value: "off", label: teamBlocksChoice.off },
+            { value: "on", label: teamBlocksChoice.on },
+          ]}
         />
         <div className="flex justify-end gap-2">
           <Button onClick={() => setStep("name")}>Back</Button>
-          <Button variant="primary" loading={busy} onClick={() => void create()}>Create team</Button>
+          <Button variant="primary" loading={busy} onClick={() => void create()}>
+            Create team
+          </Button>
         </div>
       </div>
     );
@@ -89,9 +96,19 @@ export function CreateTeamForm({ onDone }: { onDone?: () => void }) {
   return (
     <form noValidate className="flex flex-col gap-3" onSubmit={next}>
       <Field label="Team name" error={error} shake={controls}>
-        <TextInput value={name} maxLength={80} placeholder="Acme Studio" onChange={(e) => { setName(e.target.value); setError(null); }} />
+        <TextInput
+          value={name}
+          maxLength={80}
+          placeholder="Acme Studio"
+          onChange={(e) => {
+            setName(e.target.value);
+            setError(null);
+          }}
+        />
       </Field>
-      <Button type="submit" variant="primary" className="self-end">Next</Button>
+      <Button type="submit" variant="primary" className="self-end">
+        Next
+      </Button>
     </form>
   );
 }
@@ -133,10 +150,15 @@ export function JoinTeamForm({ onDone }: { onDone?: () => void }) {
           value={code}
           maxLength={29}
           spellCheck={false}
-          onChange={(e) => { setCode(formatInviteCode(e.target.value)); setError(null); }}
+          onChange={(e) => {
+            setCode(formatInviteCode(e.target.value));
+            setError(null);
+          }}
         />
       </Field>
-      <Button type="submit" variant="primary" loading={busy} className="self-end">Join team</Button>
+      <Button type="submit" variant="primary" loading={busy} className="self-end">
+        Join team
+      </Button>
     </form>
   );
 }

@@ -101,7 +101,9 @@ function TeamCard({ team, workspace }: { team: Team; workspace: Workspace }) {
               {m.name}
             </Chip>
           ) : (
-            <span key={m.user_id} className="rounded-full bg-track px-2 py-0.5 text-[11.5px] text-fg-2">{m.name}</span>
+            <span key={m.user_id} className="rounded-full bg-track px-2 py-0.5 text-[11.5px] text-fg-2">
+              {m.name}
+            </span>
           );
         })}
       </div>
@@ -135,9 +137,17 @@ export function TeamsSection({ workspace }: { workspace: Workspace }) {
         ))}
       </ul>
       {manages && (
-        <form className="flex gap-2" onSubmit={(e) => { e.preventDefault(); void add(); }}>
+        <form
+          className="flex gap-2"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void add();
+          }}
+        >
           <TextInput aria-label="New team" placeholder="New team, e.g. Support" maxLength={80} value={name} onChange={(e) => setName(e.target.value)} />
-          <Button type="submit" disabled={name.trim() === ""}>Add team</Button>
+          <Button type="submit" disabled={name.trim() === ""}>
+            Add team
+          </Button>
         </form>
       )}
     </div>
@@ -165,9 +175,22 @@ export function TeamPicker({ board, workspace }: { board: Board; workspace: Work
         {mine.length > 0 ? names : "Everyone"}
       </button>
       {open && manages && (
-        <div role="menu" aria-label={`Who sees ${board.name}`} className="absolute right-0 z-20 mt-1 min-w-[200px] rounded-[10px] border border-line bg-raised p-1 shadow-lg">
+        <div
+          role="menu"
+          aria-label={`Who sees ${board.name}`}
+          className="absolute right-0 z-20 mt-1 min-w-[200px] rounded-[10px] border border-line bg-raised p-1 shadow-lg"
+        >
           <p className="px-2 py-1 text-[11px] text-fg-3">Who sees {board.name}</p>
-          <button type="button" role="menuitemradio" aria-checked={mine.length === 0} className="w-full rounded-md px-2 py-1.5 text-left text-[13px] hover:bg-track" onClick={() => { set([]); setOpen(false); }}>
+          <button
+            type="button"
+            role="menuitemradio"
+            aria-checked={mine.length === 0}
+            className="w-full rounded-md px-2 py-1.5 text-left text-[13px] hover:bg-track"
+            onClick={() => {
+              set([]);
+              setOpen(false);
+            }}
+          >
             Everyone in the space
           </button>
           {teams.map((t) => {

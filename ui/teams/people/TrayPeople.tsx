@@ -12,8 +12,7 @@ export function TrayPeople({ board, task }: { board: Board; task: Task }) {
   const chosen = (task.assignees ?? []).map((a) => String(a.id));
   const change = (ids: string[]) => {
     const list = people.data ?? [];
-    const person = (id: string) =>
-      list.find((p) => String(p.id) === id) ?? task.assignees.find((a) => String(a.id) === id) ?? { id, name: "" };
+    const person = (id: string) => list.find((p) => String(p.id) === id) ?? task.assignees.find((a) => String(a.id) === id) ?? { id, name: "" };
     void actions.update(task, { assignees: ids.map((id) => ({ id: person(id).id, name: person(id).name })) });
   };
   return (

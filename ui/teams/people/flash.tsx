@@ -16,8 +16,7 @@ export function flashElement(el: HTMLElement, colour: string, reduced: boolean):
   el.animate?.([{ boxShadow: `0 0 0 2px ${colour}` }, { boxShadow: "0 0 0 2px transparent" }], { duration: flashMs, easing: "ease-out" });
 }
 
-const findTask = (taskId: string) =>
-  document.querySelector<HTMLElement>(`[data-card="${CSS.escape(taskId)}"],[data-row="${CSS.escape(taskId)}"]`);
+const findTask = (taskId: string) => document.querySelector<HTMLElement>(`[data-card="${CSS.escape(taskId)}"],[data-row="${CSS.escape(taskId)}"]`);
 
 export function useFlashTask(board: Board): void {
   const flash = useUiStore((s) => s.flashTask);

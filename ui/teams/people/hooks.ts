@@ -38,8 +38,7 @@ async function write<T>(workspaceId: number, run: () => Promise<T>): Promise<T |
   }
 }
 
-export const addTeam = (workspaceId: number, name: string): Promise<Team | null> =>
-  write(workspaceId, () => getHub().createTeam(workspaceId, { name }));
+export const addTeam = (workspaceId: number, name: string): Promise<Team | null> => write(workspaceId, () => getHub().createTeam(workspaceId, { name }));
 
 export const saveTeam = (workspaceId: number, teamId: number, patch: Partial<Pick<Team, "name" | "colour" | "member_ids">>): Promise<Team | null> =>
   write(workspaceId, () => getHub().updateTeam(workspaceId, teamId, patch));

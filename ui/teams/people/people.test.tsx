@@ -20,7 +20,10 @@ let people: unknown[] = [];
 
 beforeEach(() => {
   sent = [];
-  people = [{ id: 1, name: "Ada", me: true }, { id: 2, name: "Bo", me: false }];
+  people = [
+    { id: 1, name: "Ada", me: true },
+    { id: 2, name: "Bo", me: false },
+  ];
   queryClient.clear();
   useAuthStore.setState({ hubUrl: "http://hub.test", token: "t", user: { id: 1 } as never });
   configureHub({
@@ -57,7 +60,12 @@ describe("Who’s on it in the tray", () => {
     await userEvent.click(bo);
     await waitFor(() => expect(sent).toHaveLength(1));
     expect(sent[0]!.method).toBe("PATCH");
-    expect(sent[0]!.body).toMatchObject({ assignees: [{ id: 1, name: "Ada" }, { id: 2, name: "Bo" }] });
+    expect(sent[0]!.body).toMatchObject({
+      assignees: [
+        { id: 1, name: "Ada" },
+        { id: 2, name: "Bo" },
+      ],
+    });
   });
 
   it.each([

@@ -8,7 +8,14 @@ import { buildGlows, nextPresenceWake } from "./presence.ts";
 
 const now = 1_700_000_000_000;
 const row = (user_id: number, extra: Partial<PresenceRow> = {}): PresenceRow => ({
-  user_id, name: `Member ${user_id}`, colour: null, state: "idle", session: null, break_until: null, last_active_at: null, ...extra,
+  user_id,
+  name: `Member ${user_id}`,
+  colour: null,
+  state: "idle",
+  session: null,
+  break_until: null,
+  last_active_at: null,
+  ...extra,
 });
 const session = (events: Session["events"], extra: Partial<Session> = {}) =>
   ({ id: 1, mode: "pomodoro", work_minutes: 25, rhythm: null, events, board_id: "b", task_id: "t", ...extra }) as unknown as Session;
@@ -36,7 +43,10 @@ describe("buildGlows", () => {
   it("lists members by task card in user id order, skipping idle ones", () => {
     const glows = buildGlows(
       [
-        working(3, [{ type: "start", at: now - 1000 }, { type: "pause", at: now - 500 }]),
+        working(3, [
+          { type: "start", at: now - 1000 },
+          { type: "pause", at: now - 500 },
+        ]),
         working(1, [{ type: "start", at: now - 1000 }]),
         row(2, { session: session([{ type: "start", at: now - 1000 }], { task_id: null }) }),
         row(4),

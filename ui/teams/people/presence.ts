@@ -52,8 +52,7 @@ export function usePresenceClock(rows: PresenceRow[] | undefined): number {
 }
 
 const sameMembers = (a: GlowMember[], b: GlowMember[]) =>
-  a.length === b.length &&
-  a.every((m, i) => m.user_id === b[i].user_id && m.glow === b[i].glow && m.colour === b[i].colour && m.name === b[i].name);
+  a.length === b.length && a.every((m, i) => m.user_id === b[i].user_id && m.glow === b[i].glow && m.colour === b[i].colour && m.name === b[i].name);
 
 /** Members by task card; a card's old list is kept when nothing about it changed. */
 export function buildGlows(rows: PresenceRow[], now: number, previous: GlowMap = {}): GlowMap {
@@ -90,4 +89,3 @@ export function usePresenceGlows(workspaceId: number | null): void {
   }, [data, now, workspaceId]);
   useEffect(() => () => usePresenceGlowStore.setState({ byTask: {} }), []);
 }
-

@@ -2,10 +2,35 @@ import { describe, expect, it } from "vitest";
 import type { PresenceRow, Rhythm, Session, SessionEvent } from "../../core/hub/records.ts";
 import { formatInviteCode } from "../../core/spaces/model.ts";
 import {
-  assigneeStack, cardGlowShadow, cardNow, glowInitials, peopleChips, rowGlowBar, togglePerson,
-  canEditColour, canManageTeams, cardView, checkRhythm, copyChain, currencyError, currencyInput, inviteExpiry, isSingleGrapheme,
-  lastActiveText, loneNote, membersShown, onTopFromStored, presenceState, stepWeek, teamColour, teamWindowHeight, teamWindowWidth,
-  todayText, weekLabel, weekStart, withOwnRow,
+  assigneeStack,
+  cardGlowShadow,
+  cardNow,
+  glowInitials,
+  peopleChips,
+  rowGlowBar,
+  togglePerson,
+  canEditColour,
+  canManageTeams,
+  cardView,
+  checkRhythm,
+  copyChain,
+  currencyError,
+  currencyInput,
+  inviteExpiry,
+  isSingleGrapheme,
+  lastActiveText,
+  loneNote,
+  membersShown,
+  onTopFromStored,
+  presenceState,
+  stepWeek,
+  teamColour,
+  teamWindowHeight,
+  teamWindowWidth,
+  todayText,
+  weekLabel,
+  weekStart,
+  withOwnRow,
 } from "./rules.ts";
 
 const t = Date.UTC(2026, 0, 12, 9, 0, 0);
@@ -16,9 +41,24 @@ const tap: Rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minut
 
 function session(events: SessionEvent[], over: Partial<Session> = {}): Session {
   return {
-    id: 1, connection_id: "1", board_id: "b", board_name: "Launch", task_id: "t", task_title: "Copy", description: null,
-    mode: "pomodoro", work_minutes: 25, rhythm: null, run_id: null, kind: null, events, status: "running", private: false,
-    started_at: events[0]?.at ?? t, ended_at: null, ...over,
+    id: 1,
+    connection_id: "1",
+    board_id: "b",
+    board_name: "Launch",
+    task_id: "t",
+    task_title: "Copy",
+    description: null,
+    mode: "pomodoro",
+    work_minutes: 25,
+    rhythm: null,
+    run_id: null,
+    kind: null,
+    events,
+    status: "running",
+    private: false,
+    started_at: events[0]?.at ?? t,
+    ended_at: null,
+    ...over,
   };
 }
 
@@ -63,8 +103,18 @@ describe("member card", () => {
     ["travel", row({ session: session([ev("start", 0)], { mode: "open", kind: "travel" }) }), at(10), { label: "Travelling", colour: "break" }],
     ["paused", row({ session: session([ev("start", 0), ev("pause", 5)]) }), at(7), { time: "02:00", label: "Interrupted", colour: "coral", dim: true }],
     ["bell", row({ session: session([ev("start", 0)]) }), at(26), { time: "00:00", label: "Block complete" }],
-    ["flow overtime", row({ session: session([ev("start", 0), ev("overtime", 26)]) }), at(30), { time: "+05:00", label: "Flow overtime", colour: "flow", full: true }],
-    ["allotted overtime", row({ session: session([ev("start", 0), ev("overtime", 26)], { mode: "allotted" }) }), at(30), { label: "Over allotment", colour: "amber" }],
+    [
+      "flow overtime",
+      row({ session: session([ev("start", 0), ev("overtime", 26)]) }),
+      at(30),
+      { time: "+05:00", label: "Flow overtime", colour: "flow", full: true },
+    ],
+    [
+      "allotted overtime",
+      row({ session: session([ev("start", 0), ev("overtime", 26)], { mode: "allotted" }) }),
+      at(30),
+      { label: "Over allotment", colour: "amber" },
+    ],
     ["a session's break", row({ session: session([ev("start", 0)], { rhythm: tap }) }), at(27), { time: "03:00", label: "On a break", colour: "break" }],
     ["break over", row({ session: session([ev("start", 0)], { rhythm: tap }) }), at(31), { time: "00:00", label: "On a break" }],
     ["standalone break 2 of 5 left", row({ break_until: at(2), break_minutes: 5 }), at(0), { time: "02:00", label: "On a break", arc: 0.4 }],
@@ -103,14 +153,21 @@ describe("member card", () => {
     expect(withOwnRow(rows, 2, { loaded: true, session: local, onSpaceBoard: true, breakRunning: false })[0].session?.id).toBe(10);
     expect(withOwnRow(rows, 2, { loaded: true, session: local, onSpaceBoard: false, breakRunning: false })[0].session?.id).toBe(9);
     expect(withOwnRow(rows, 2, { loaded: true, session: null, onSpaceBoard: false, breakRunning: true })[0].session).toBeNull();
-    expect(withOwnRow(rows, 2, { loaded: true, session: null, onSpaceBoard: false, breakRunning: false })[0]).toMatchObject({ session: null, break_until: null });
+    expect(withOwnRow(rows, 2, { loaded: true, session: null, onSpaceBoard: false, breakRunning: false })[0]).toMatchObject({
+      session: null,
+      break_until: null,
+    });
   });
 });
 
 describe("notes and roles", () => {
   it.each([
     [{ role: "member", timer_visibility: "managers_only", member_count: 4 }, 1, "Timers in this team are visible to managers only, so you see just your own."],
-    [{ role: "owner", timer_visibility: "everyone", member_count: 1 }, 1, "It’s just you so far. Invite teammates from Manage and their timers appear here, live."],
+    [
+      { role: "owner", timer_visibility: "everyone", member_count: 1 },
+      1,
+      "It’s just you so far. Invite teammates from Manage and their timers appear here, live.",
+    ],
     [{ role: "member", timer_visibility: "everyone", member_count: 1 }, 1, "It’s just you so far."],
     [{ role: "member", timer_visibility: "members_see_members", member_count: 3 }, 1, "No one else’s timer is visible to you in this team."],
     [{ role: "owner", timer_visibility: "everyone", member_count: 3 }, 3, null],
@@ -176,7 +233,12 @@ describe("team window", () => {
     expect(teamWindowHeight(content, scale, screen)).toBe(height);
   });
 
-  it.each([[null, true], ["false", false], ["true", true], ["junk", true]])("stored %j keeps on top: %s", (stored, onTop) => {
+  it.each([
+    [null, true],
+    ["false", false],
+    ["true", true],
+    ["junk", true],
+  ])("stored %j keeps on top: %s", (stored, onTop) => {
     expect(onTopFromStored(stored)).toBe(onTop);
   });
 });
@@ -242,12 +304,44 @@ describe("space settings fields", () => {
 
   it.each([
     ["the clipboard works", async () => {}, () => false, true, false],
-    ["the clipboard fails, the copy command works", async () => { throw new Error("denied"); }, () => true, true, true],
-    ["both fail", async () => { throw new Error("denied"); }, () => false, false, true],
-    ["the copy command throws", async () => { throw new Error("denied"); }, () => { throw new Error("no"); }, false, true],
+    [
+      "the clipboard fails, the copy command works",
+      async () => {
+        throw new Error("denied");
+      },
+      () => true,
+      true,
+      true,
+    ],
+    [
+      "both fail",
+      async () => {
+        throw new Error("denied");
+      },
+      () => false,
+      false,
+      true,
+    ],
+    [
+      "the copy command throws",
+      async () => {
+        throw new Error("denied");
+      },
+      () => {
+        throw new Error("no");
+      },
+      false,
+      true,
+    ],
   ])("copy chain: %s", async (_what, clipboard, fallback, ok, fellBack) => {
     const seen: string[] = [];
-    const result = await copyChain("CODE", { clipboard, fallback: (t) => { seen.push(t); return fallback(); } });
+    const result = await copyChain("CODE", {
+      clipboard,
+      fallback: (t) => {
+        seen.push(t);
+        return fallback();
+      },
+    });
     expect(result).toBe(ok);
     expect(seen.length > 0).toBe(fellBack);
   });
@@ -257,11 +351,27 @@ describe("glows on a card", () => {
   const m = (user_id: number, colour: string, glow: "on" | "paused" | "break") => ({ user_id, initials: `U${user_id}`, colour, glow });
   it.each([
     ["one member on", [m(1, "#111111", "on")], "0 0 0 1px color-mix(in srgb, #111111 70%, transparent), 0 0 16px color-mix(in srgb, #111111 60%, transparent)"],
-    ["one member paused", [m(1, "#111111", "paused")], "0 0 0 1px color-mix(in srgb, #111111 32%, transparent), 0 0 16px color-mix(in srgb, #111111 22%, transparent)"],
-    ["two members split left and right", [m(1, "#111111", "on"), m(2, "#222222", "paused")], "-2px 0 0 0 color-mix(in srgb, #111111 70%, transparent), 2px 0 0 0 color-mix(in srgb, #222222 32%, transparent)"],
-    ["a third only adds initials", [m(1, "#111111", "on"), m(2, "#222222", "on"), m(3, "#333333", "on")], "-2px 0 0 0 color-mix(in srgb, #111111 70%, transparent), 2px 0 0 0 color-mix(in srgb, #222222 70%, transparent)"],
+    [
+      "one member paused",
+      [m(1, "#111111", "paused")],
+      "0 0 0 1px color-mix(in srgb, #111111 32%, transparent), 0 0 16px color-mix(in srgb, #111111 22%, transparent)",
+    ],
+    [
+      "two members split left and right",
+      [m(1, "#111111", "on"), m(2, "#222222", "paused")],
+      "-2px 0 0 0 color-mix(in srgb, #111111 70%, transparent), 2px 0 0 0 color-mix(in srgb, #222222 32%, transparent)",
+    ],
+    [
+      "a third only adds initials",
+      [m(1, "#111111", "on"), m(2, "#222222", "on"), m(3, "#333333", "on")],
+      "-2px 0 0 0 color-mix(in srgb, #111111 70%, transparent), 2px 0 0 0 color-mix(in srgb, #222222 70%, transparent)",
+    ],
     ["someone on a break lights nothing", [m(1, "#111111", "break")], null],
-    ["a break is skipped for the outline", [m(1, "#111111", "break"), m(2, "#222222", "on")], "0 0 0 1px color-mix(in srgb, #222222 70%, transparent), 0 0 16px color-mix(in srgb, #222222 60%, transparent)"],
+    [
+      "a break is skipped for the outline",
+      [m(1, "#111111", "break"), m(2, "#222222", "on")],
+      "0 0 0 1px color-mix(in srgb, #222222 70%, transparent), 0 0 16px color-mix(in srgb, #222222 60%, transparent)",
+    ],
   ] as const)("%s", (_what, members, shadow) => {
     expect(cardGlowShadow([...members])).toBe(shadow);
   });
@@ -287,13 +397,26 @@ describe("glows on a list row", () => {
 });
 
 describe("assignees on a card", () => {
-  const members = [{ user_id: 7, colour: "#ABCDEF" }, { user_id: 8, colour: null }];
+  const members = [
+    { user_id: 7, colour: "#ABCDEF" },
+    { user_id: 8, colour: null },
+  ];
   it.each([
     ["nobody: nothing drawn", [], null],
     [
       "a space member takes their colour, an outsider none",
-      [{ id: 7, name: "Ada Lovelace" }, { id: "99", name: "Grace" }],
-      { rings: [["AL", "#ABCDEF"], ["G", null]], more: 0, label: "Assigned to Ada Lovelace, Grace" },
+      [
+        { id: 7, name: "Ada Lovelace" },
+        { id: "99", name: "Grace" },
+      ],
+      {
+        rings: [
+          ["AL", "#ABCDEF"],
+          ["G", null],
+        ],
+        more: 0,
+        label: "Assigned to Ada Lovelace, Grace",
+      },
     ],
     [
       "ids compare as text; a member without a colour takes the palette's",
@@ -302,8 +425,22 @@ describe("assignees on a card", () => {
     ],
     [
       "three shown, the rest counted, all named",
-      [{ id: 1, name: "A" }, { id: 2, name: "B" }, { id: 3, name: "C" }, { id: 4, name: "D" }, { id: 5, name: "E" }],
-      { rings: [["A", null], ["B", null], ["C", null]], more: 2, label: "Assigned to A, B, C, D, E" },
+      [
+        { id: 1, name: "A" },
+        { id: 2, name: "B" },
+        { id: 3, name: "C" },
+        { id: 4, name: "D" },
+        { id: 5, name: "E" },
+      ],
+      {
+        rings: [
+          ["A", null],
+          ["B", null],
+          ["C", null],
+        ],
+        more: 2,
+        label: "Assigned to A, B, C, D, E",
+      },
     ],
   ] as const)("%s", (_what, assignees, expected) => {
     const stack = assigneeStack([...assignees], members);
@@ -315,17 +452,28 @@ describe("assignees on a card", () => {
 });
 
 describe("the board's people picker", () => {
-  const people = [{ id: 1, name: "Ada", me: true }, { id: "2", name: "Bo", me: false }];
+  const people = [
+    { id: 1, name: "Ada", me: true },
+    { id: "2", name: "Bo", me: false },
+  ];
   it.each([
     [
       "a manager gives or takes anyone",
-      ["2"], false,
-      [["Me", false, false, "Give it to yourself"], ["Bo", true, false, "Take Bo off it"]],
+      ["2"],
+      false,
+      [
+        ["Me", false, false, "Give it to yourself"],
+        ["Bo", true, false, "Take Bo off it"],
+      ],
     ],
     [
       "a plain member may only give or take themself",
-      ["1"], true,
-      [["Me", true, false, "Take yourself off it"], ["Bo", false, true, "The owner and managers give cards to others"]],
+      ["1"],
+      true,
+      [
+        ["Me", true, false, "Take yourself off it"],
+        ["Bo", false, true, "The owner and managers give cards to others"],
+      ],
     ],
   ] as const)("%s", (_what, chosen, plainMember, chips) => {
     expect(peopleChips(people, [...chosen], plainMember).map((c) => [c.label, c.active, c.disabled, c.title])).toEqual(chips);

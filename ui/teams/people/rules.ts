@@ -18,8 +18,7 @@ export type PresenceState = Activity;
 export const canManageTeams = (role: MemberRole): boolean => role !== "member";
 
 /** Member colours: one's own, and anyone's for the owner and managers. */
-export const canEditColour = (viewer: { role: MemberRole; user_id: number }, target: number): boolean =>
-  viewer.user_id === target || viewer.role !== "member";
+export const canEditColour = (viewer: { role: MemberRole; user_id: number }, target: number): boolean => viewer.user_id === target || viewer.role !== "member";
 
 /** The owner changes roles and removes people; the look and the rules are the owner's too. */
 export const isOwner = (role: MemberRole): boolean => role === "owner";
@@ -141,7 +140,7 @@ export function cardView(row: Pick<PresenceRow, "session" | "break_until" | "bre
       const open = session.mode === "open";
       const time = formatClock(open ? fold.activeMs : fold.remainingMs);
       const label = travel ? "Travelling" : open ? "Focus · elapsed" : "Focus · left";
-      const arc = open ? ((fold.activeMs % 3_600_000) / 3_600_000) : fold.progress;
+      const arc = open ? (fold.activeMs % 3_600_000) / 3_600_000 : fold.progress;
       return { state, time, label, colour: travel ? "break" : "focus", arc, full: false, dim: false };
     }
   }
@@ -325,8 +324,30 @@ export function isSingleGrapheme(text: string): boolean {
 
 /** The icon names a space may show. */
 export const spaceIconNames = [
-  "briefcase", "building", "rocket", "hammer", "wrench", "code", "palette", "camera", "headphones", "bag", "truck", "leaf",
-  "heart", "star", "zap", "flask", "cap", "book", "megaphone", "globe", "coffee", "home", "users", "package",
+  "briefcase",
+  "building",
+  "rocket",
+  "hammer",
+  "wrench",
+  "code",
+  "palette",
+  "camera",
+  "headphones",
+  "bag",
+  "truck",
+  "leaf",
+  "heart",
+  "star",
+  "zap",
+  "flask",
+  "cap",
+  "book",
+  "megaphone",
+  "globe",
+  "coffee",
+  "home",
+  "users",
+  "package",
 ] as const;
 
 /** Copies through the clipboard, else a hidden text area and the page's copy command. */
@@ -343,8 +364,7 @@ export async function copyChain(text: string, ways: { clipboard: (t: string) => 
   }
 }
 
-export const inviteMessage = (code: string) =>
-  `Join my team on Vantle: open the app, choose Create account, and enter this invite code: ${code}`;
+export const inviteMessage = (code: string) => `Join my team on Vantle: open the app, choose Create account, and enter this invite code: ${code}`;
 
 // ---- glows on cards -----------------------------------------------------------------------------------
 
@@ -426,5 +446,4 @@ export function peopleChips(
   });
 }
 
-export const togglePerson = (chosen: readonly string[], id: string): string[] =>
-  chosen.includes(id) ? chosen.filter((x) => x !== id) : [...chosen, id];
+export const togglePerson = (chosen: readonly string[], id: string): string[] => (chosen.includes(id) ? chosen.filter((x) => x !== id) : [...chosen, id]);

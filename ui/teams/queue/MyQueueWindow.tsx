@@ -5,9 +5,7 @@ import { Button, Dialog } from "../../core/kit/index.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
 import { ask } from "../../core/toast/store.ts";
 import { queueLinks, queueSlots } from "./links.ts";
-import {
-  clearQueue, moveCardToFront, removeFromQueue, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard,
-} from "./operations.ts";
+import { clearQueue, moveCardToFront, removeFromQueue, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard } from "./operations.ts";
 import { queueKey, queueLimit, queueRowPx, queueRows, runView, visibleRows, type QueueItem } from "./rules.ts";
 import { cachedMyQueue, cachedParentHeadings, useCachedMyQueue, useMyQueue } from "./save.ts";
 import { useQueueRunStore } from "./store.ts";
@@ -88,10 +86,12 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
     (item: QueueItem) => {
       // The tray walks the queue as it stands, card by card.
       const refs = cachedMyQueue().map((c) => ({ connection_id: c.connection_id, board_id: c.board_id, task_id: c.task_id, task_title: c.task_title }));
-      useUiStore.getState().showTask(
-        { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
-        { kind: "queue", name: t.walkName, refs },
-      );
+      useUiStore
+        .getState()
+        .showTask(
+          { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
+          { kind: "queue", name: t.walkName, refs },
+        );
       onClose();
     },
     [onClose],
@@ -122,11 +122,7 @@ function QueueBody({ queue, onClose }: { queue: QueueItem[]; onClose: () => void
       )}
       <queueSlots.Slot name="followSection" queue={queue} fallback={!following && <p className="text-[12px] text-fg-3">{t.notFollowing}</p>} />
       {queue.length >= queueLimit && <p className="text-[12px] text-amber">{t.fullNote + (heldNote ?? t.fullTakeSome)}</p>}
-      {queue.length === 0 ? (
-        <p className="text-[13px] text-fg-2">{t.empty}</p>
-      ) : (
-        <QueueList rows={rows} fresh={fresh} onAct={go} onOpen={open} />
-      )}
+      {queue.length === 0 ? <p className="text-[13px] text-fg-2">{t.empty}</p> : <QueueList rows={rows} fresh={fresh} onAct={go} onOpen={open} />}
       <div className="flex justify-end gap-2 pt-1">
         <Button
           variant="danger"
@@ -174,7 +170,10 @@ const listPx = 320;
 
 /** Draws only the rows in view (and a few around them), so a long queue opens and moves at once. */
 function QueueList({
-  rows, fresh, onAct, onOpen,
+  rows,
+  fresh,
+  onAct,
+  onOpen,
 }: {
   rows: ReturnType<typeof queueRows>;
   fresh: Set<string>;
@@ -243,7 +242,13 @@ function RunStrip({ states }: { states: string[] }) {
 }
 
 const QueueRow = memo(function QueueRow({
-  item, index, heading, indented, isNew, onAct, onOpen,
+  item,
+  index,
+  heading,
+  indented,
+  isNew,
+  onAct,
+  onOpen,
 }: {
   item: QueueItem;
   index: number;
@@ -255,37 +260,43 @@ const QueueRow = memo(function QueueRow({
 }) {
   return (
     <>
-    {heading !== null && (
-      <li aria-hidden className="flex shrink-0 items-end px-2 text-[11.5px] font-medium text-fg-3" style={{ height: queueRowPx.heading }}>
-        {heading}
-      </li>
-    )}
-    <li
-      className={`flex shrink-0 items-center gap-2 rounded-lg px-2 hover:bg-raised ${indented ? "pl-6" : ""}`}
-      style={{ height: queueRowPx.row }}
-      data-testid="queue-row"
-    >
-      <span className="tnum w-6 text-right text-[12px] text-fg-3">{index + 1}</span>
-      <button type="button" className="min-w-0 flex-1 truncate text-left text-[13px] text-fg" onClick={() => onOpen(item)}>
-        {item.task_title}
-        <span className="ml-2 text-[11.5px] text-fg-3">{item.board_name}</span>
-        {isNew && <span className="ml-2 rounded-full bg-raised px-1.5 text-[11px] text-focus">{t.newMark}</span>}
-      </button>
-      {index > 0 && (
-        <Button size="sm" variant="ghost" onClick={() => onAct(() => moveCardToFront(item))}>
-          {t.doThisNext}
-        </Button>
+      {heading !== null && (
+        <li aria-hidden className="flex shrink-0 items-end px-2 text-[11.5px] font-medium text-fg-3" style={{ height: queueRowPx.heading }}>
+          {heading}
+        </li>
       )}
-      <Button size="sm" variant="ghost" onClick={() => onAct(() => startCardNow(item))}>
-        {t.goToItNow}
-      </Button>
-      <Button size="sm" variant="ghost" onClick={() => onAct(() => skipQueueCard(item))}>
-        {t.skipForNow}
-      </Button>
-      <Button size="sm" variant="ghost" aria-label={t.takeOff(item.task_title)} title={t.takeOff(item.task_title)} onClick={() => onAct(() => removeFromQueue(item))}>
-        ×
-      </Button>
-    </li>
+      <li
+        className={`flex shrink-0 items-center gap-2 rounded-lg px-2 hover:bg-raised ${indented ? "pl-6" : ""}`}
+        style={{ height: queueRowPx.row }}
+        data-testid="queue-row"
+      >
+        <span className="tnum w-6 text-right text-[12px] text-fg-3">{index + 1}</span>
+        <button type="button" className="min-w-0 flex-1 truncate text-left text-[13px] text-fg" onClick={() => onOpen(item)}>
+          {item.task_title}
+          <span className="ml-2 text-[11.5px] text-fg-3">{item.board_name}</span>
+          {isNew && <span className="ml-2 rounded-full bg-raised px-1.5 text-[11px] text-focus">{t.newMark}</span>}
+        </button>
+        {index > 0 && (
+          <Button size="sm" variant="ghost" onClick={() => onAct(() => moveCardToFront(item))}>
+            {t.doThisNext}
+          </Button>
+        )}
+        <Button size="sm" variant="ghost" onClick={() => onAct(() => startCardNow(item))}>
+          {t.goToItNow}
+        </Button>
+        <Button size="sm" variant="ghost" onClick={() => onAct(() => skipQueueCard(item))}>
+          {t.skipForNow}
+        </Button>
+        <Button
+          size="sm"
+          variant="ghost"
+          aria-label={t.takeOff(item.task_title)}
+          title={t.takeOff(item.task_title)}
+          onClick={() => onAct(() => removeFromQueue(item))}
+        >
+          ×
+        </Button>
+      </li>
     </>
   );
 });

@@ -30,11 +30,7 @@ export function resetDrafts(): void {
  * Before moving on from or completing a task with unsaved edits: save them, leave them, or cancel.
  * Answers `then`'s result (else true) when the user goes on, false when they cancel or a save fails.
  */
-export async function askToSaveChanges<T = boolean>(
-  task: TaskIds & Pick<Task, "title">,
-  verb: string,
-  then?: () => Promise<T> | T,
-): Promise<T | boolean> {
+export async function askToSaveChanges<T = boolean>(task: TaskIds & Pick<Task, "title">, verb: string, then?: () => Promise<T> | T): Promise<T | boolean> {
   const entries = [...(drafts.get(keyOf(task))?.values() ?? [])];
   const go = async () => (then ? await then() : true);
   if (entries.length === 0) return go();

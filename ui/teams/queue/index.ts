@@ -5,13 +5,42 @@ export { queueTexts } from "./texts.ts";
 export { useQueueRunStore } from "./store.ts";
 export { cachedMyQueue, fetchMyQueue, myQueueKey, saveQueue, useMyQueue, writeRun } from "./save.ts";
 export {
-  addTaskToQueue, autoQueueNext, cardIsDone, cardOfSession, clearQueue, dropDoneFromQueue, ignoreForQueue, moveCardToFront,
-  moveOnInQueue, queueColumn, queueFromTask, queueSessionStopped, queueWholeBoard, removeFromQueue, removeTaskFromQueue,
-  runQueueCommand, skipQueueCard, startCardNow, startQueueHead, syncQueueRun, unskipQueueCard, workQueueFor,
+  addTaskToQueue,
+  autoQueueNext,
+  cardIsDone,
+  cardOfSession,
+  clearQueue,
+  dropDoneFromQueue,
+  ignoreForQueue,
+  moveCardToFront,
+  moveOnInQueue,
+  queueColumn,
+  queueFromTask,
+  queueSessionStopped,
+  queueWholeBoard,
+  removeFromQueue,
+  removeTaskFromQueue,
+  runQueueCommand,
+  skipQueueCard,
+  startCardNow,
+  startQueueHead,
+  syncQueueRun,
+  unskipQueueCard,
+  workQueueFor,
 } from "./operations.ts";
 export { askToSaveChanges, setDraftField, type DraftField } from "./drafts.ts";
 export { queueDeps, queueLinks, queueMemory, queueSlots, resetQueueMemory, type NewInQueue, type QueueSlotProps } from "./links.ts";
 export { installQueue } from "./install.ts";
 export { MyQueueWindow } from "./MyQueueWindow.tsx";
-export { mineMark, queueMarks, useCardQueueMarks, useQueueMarks, useQueueMarksFeed, useRunningQueuedTask, type CardMarks, type QueueMarkInfo, type SharedMarkSource } from "./marks.ts";
+export {
+  mineMark,
+  queueMarks,
+  useCardQueueMarks,
+  useQueueMarks,
+  useQueueMarksFeed,
+  useRunningQueuedTask,
+  type CardMarks,
+  type QueueMarkInfo,
+  type SharedMarkSource,
+} from "./marks.ts";
 export { NewInQueuesNote, newInQueues } from "./NewInQueuesNote.tsx";

@@ -27,7 +27,14 @@ describe("the arrivals note", () => {
     [0, [], null],
     [3, [], "3 new in your queue"],
     [3, [{ name: "Support", count: 5, open }], "5 new in Support +1"],
-    [6, [{ name: "Support", count: 5, open }, { name: "Ops", count: 0, open }], "6 new in your queue +1"],
+    [
+      6,
+      [
+        { name: "Support", count: 5, open },
+        { name: "Ops", count: 0, open },
+      ],
+      "6 new in your queue +1",
+    ],
   ])("mine %i and %j: %s", (mine, shared, label) => {
     expect(newInQueues(mine, shared, open)?.label ?? null).toBe(label);
   });

@@ -60,7 +60,11 @@ export function useQueueMarks(cards: readonly CardIds[]): Map<string, CardMarks>
   const queue = useMyQueue().data ?? [];
   if (!on) return new Map();
   const runsQueueTask =
-    !!queueTask && !!running && running.task_id !== null && running.board_id !== null && running.connection_id !== null &&
+    !!queueTask &&
+    !!running &&
+    running.task_id !== null &&
+    running.board_id !== null &&
+    running.connection_id !== null &&
     sameQueueCard(queueTask, { connection_id: running.connection_id, board_id: running.board_id, task_id: running.task_id });
   const working = queueWindow === "mine" || runsQueueTask ? "mine" : null;
   return queueMarks(cards, queue, runsQueueTask ? queueTask : null, [], working);

@@ -9,14 +9,23 @@ import { useToastStore } from "../../core/toast/store.ts";
 import { askToSaveChanges, setDraftField } from "./drafts.ts";
 import { queueMemory, queueLinks } from "./links.ts";
 import {
-  addTaskToQueue, autoQueueNext, clearQueue, dropDoneFromQueue, ignoreForQueue, moveOnInQueue, queueSessionStopped,
-  removeTaskFromQueue, runQueueCommand, skipQueueCard, startQueueHead, syncQueueRun, unskipQueueCard,
+  addTaskToQueue,
+  autoQueueNext,
+  clearQueue,
+  dropDoneFromQueue,
+  ignoreForQueue,
+  moveOnInQueue,
+  queueSessionStopped,
+  removeTaskFromQueue,
+  runQueueCommand,
+  skipQueueCard,
+  startQueueHead,
+  syncQueueRun,
+  unskipQueueCard,
 } from "./operations.ts";
 import { saveQueue } from "./save.ts";
 import { useQueueRunStore } from "./store.ts";
-import {
-  board, cacheBoard, cachedIds, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts,
-} from "./test/bed.ts";
+import { board, cacheBoard, cachedIds, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts } from "./test/bed.ts";
 
 const bed = queueBed();
 const many = (n: number, prefix = "q") => Array.from({ length: n }, (_, i) => card(`${prefix}${i}`));
@@ -130,17 +139,23 @@ describe("taking the first card", () => {
     ["an ignored card", { ignored: true }, ["b"]],
     ["the finished task", { finished: true }, ["b"]],
     ["the shared work item", { shared: true }, ["b"]],
-  ])("requeue puts back %s only when allowed", async (_name, setup: { sprint?: boolean; ignored?: boolean; finished?: boolean; shared?: boolean }, expected) => {
-    bed.timer.running = sessionOn({ task_id: "a" });
-    cacheQueue(bed, [card("n"), card("b")]);
-    if (setup.sprint) queueLinks.set({ sprintCardOn: () => card("a") });
-    if (setup.ignored) queueMemory.ignored.add("1:b1:a");
-    if (setup.finished) useBoardsStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "a" } as FinishedTask });
-    if (setup.shared) useUiStore.setState({ sharedWork: { workspace_id: 1, queue_id: 1, queue_name: "Q", item: { id: 1, connection_id: "1", board_id: "b1", task_id: "a" } } });
-    await startQueueHead();
-    expect(bed.timer.starts[0]!.how).toBe("stopAndStart");
-    expect(cachedIds(bed)).toEqual(expected);
-  });
+  ])(
+    "requeue puts back %s only when allowed",
+    async (_name, setup: { sprint?: boolean; ignored?: boolean; finished?: boolean; shared?: boolean }, expected) => {
+      bed.timer.running = sessionOn({ task_id: "a" });
+      cacheQueue(bed, [card("n"), card("b")]);
+      if (setup.sprint) queueLinks.set({ sprintCardOn: () => card("a") });
+      if (setup.ignored) queueMemory.ignored.add("1:b1:a");
+      if (setup.finished) useBoardsStore.setState({ finished: { connection_id: "1", board_id: "b1", task_id: "a" } as FinishedTask });
+      if (setup.shared)
+        useUiStore.setState({
+          sharedWork: { workspace_id: 1, queue_id: 1, queue_name: "Q", item: { id: 1, connection_id: "1", board_id: "b1", task_id: "a" } },
+        });
+      await startQueueHead();
+      expect(bed.timer.starts[0]!.how).toBe("stopAndStart");
+      expect(cachedIds(bed)).toEqual(expected);
+    },
+  );
 
   it("without requeue marks the old task out instead of putting it back", async () => {
     const out: string[] = [];
@@ -265,19 +280,29 @@ describe("the run", () => {
 });
 
 describe("moving on", () => {
-  const rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "tap" } as Session["rhythm"];
+  const rhythm = {
+    work_minutes: 25,
+    short_break_minutes: 5,
+    long_break_minutes: 15,
+    long_break_every: 4,
+    flow_break_ratio: 5,
+    changeover: "tap",
+  } as Session["rhythm"];
   const minute = 60_000;
   // A rhythm that started 30 minutes ago and rang at 25: in its break.
   const inBreak = (id: string) =>
-    sessionOn({ task_id: id, task_title: "Current" }, {
-      mode: "pomodoro",
-      rhythm,
-      run_id: 9,
-      events: [
-        { type: "start", at: T0 - 30 * minute, block: 1 },
-        { type: "break", at: T0 - 5 * minute, block: 1 },
-      ],
-    });
+    sessionOn(
+      { task_id: id, task_title: "Current" },
+      {
+        mode: "pomodoro",
+        rhythm,
+        run_id: 9,
+        events: [
+          { type: "start", at: T0 - 30 * minute, block: 1 },
+          { type: "break", at: T0 - 5 * minute, block: 1 },
+        ],
+      },
+    );
   const focusing = (id: string) =>
     sessionOn({ task_id: id, task_title: "Current" }, { mode: "pomodoro", rhythm, run_id: 9, events: [{ type: "start", at: T0 - 10 * minute, block: 1 }] });
 
@@ -415,7 +440,13 @@ describe("adding and removing by hand", () => {
 
   it("adds a heading parent's open subtasks instead of it, after their queued sibling", async () => {
     const b = board({ parents_as_headings: true });
-    cacheBoard(bed, b, [task("p"), task("p1", { parent_id: "p" }), task("p2", { parent_id: "p" }), task("p3", { parent_id: "p", column_id: "done" }), task("x")]);
+    cacheBoard(bed, b, [
+      task("p"),
+      task("p1", { parent_id: "p" }),
+      task("p2", { parent_id: "p" }),
+      task("p3", { parent_id: "p", column_id: "done" }),
+      task("x"),
+    ]);
     cacheQueue(bed, [card("p1"), card("x")]);
     await addTaskToQueue(b, task("p"));
     expect(cachedIds(bed)).toEqual(["p1", "p2", "x"]);
@@ -480,7 +511,10 @@ describe("askToSaveChanges", () => {
 
   it.each([
     [["title"], "“Quarterly report” has unsaved changes to its title. Not saved, they wait in the tray for when you open it again."],
-    [["title", "description"], "“Quarterly report” has unsaved changes to its title and description. Not saved, they wait in the tray for when you open it again."],
+    [
+      ["title", "description"],
+      "“Quarterly report” has unsaved changes to its title and description. Not saved, they wait in the tray for when you open it again.",
+    ],
   ])("asks with the fields %j", async (fields, body) => {
     for (const f of fields) setDraftField(t, f as "title", { field: f as "title", save: async () => true });
     const asking = askToSaveChanges(t, "complete");

@@ -191,7 +191,13 @@ export async function moveOnInQueue({ queueOnly = false }: { queueOnly?: boolean
       body: queueTexts.breakAskBody(next.task_title),
       confirmLabel: queueTexts.afterMyBreak,
       onConfirm: () => {
-        useTeamsStore.getState().setUpNext({ kind: "queue", title: next.task_title, from: currentCard ? { connection_id: currentCard.connection_id, board_id: currentCard.board_id, task_id: currentCard.task_id } : null });
+        useTeamsStore
+          .getState()
+          .setUpNext({
+            kind: "queue",
+            title: next.task_title,
+            from: currentCard ? { connection_id: currentCard.connection_id, board_id: currentCard.board_id, task_id: currentCard.task_id } : null,
+          });
         showToast("info", queueTexts.upNextToast(next.task_title));
       },
       other: { label: queueTexts.startNow, onPick: () => void startQueueHead() },
@@ -388,7 +394,7 @@ export function queueWholeBoard(board: Board, tasks: readonly Task[]): Promise<b
   const open = board.columns.filter((c) => c.kind !== "done");
   const columns = board.creatable ? open : open.slice(0, 1);
   const picked = columns.flatMap((c) => columnTasks(board, c.id, tasks));
-  return lineUp(board, picked, board.creatable ? "*open" : columns[0]?.id ?? null);
+  return lineUp(board, picked, board.creatable ? "*open" : (columns[0]?.id ?? null));
 }
 
 export function queueFromTask(board: Board, task: Task): Promise<boolean> {
@@ -443,7 +449,7 @@ async function startLinedUp(cards: QueueItem[], board: Board, column: string | n
 /** An inbox column's conversations: oldest update first when so chosen, then unread or stale before the rest (stable). */
 function inboxOrder(tasks: readonly Task[]): Task[] {
   const now = queueDeps().now();
-  const byTime = ui().inboxOldestFirst ? [...tasks].sort((a, b) => (compareTimes(a.updated_at, b.updated_at) ?? 0)) : [...tasks];
+  const byTime = ui().inboxOldestFirst ? [...tasks].sort((a, b) => compareTimes(a.updated_at, b.updated_at) ?? 0) : [...tasks];
   return [...byTime.filter((t) => comesFirst(t, now)), ...byTime.filter((t) => !comesFirst(t, now))];
 }
 

@@ -54,9 +54,7 @@ export const queueTexts = {
   queueStarted: (n: number) => `Queue started: ${n} more after this one.`,
   queueThisTitle: (n: number) => (n === 1 ? "Queue this card?" : `Queue these ${n} cards?`),
   queueThisBody: (n: number) =>
-    n === 1
-      ? "Line it up in your queue, or line up and start on it now?"
-      : "Line them up in your queue, or line up and start on the first now?",
+    n === 1 ? "Line it up in your queue, or line up and start on it now?" : "Line them up in your queue, or line up and start on the first now?",
   lineUp: "Line up",
   lineUpAndStart: "Line up and start",
   addTitle: "Add to your queue?",
@@ -85,8 +83,7 @@ export const queueTexts = {
 
   // unsaved edits
   saveFirstTitle: "Save your changes first?",
-  saveFirstBody: (title: string, what: string) =>
-    `${quoted(title)} has unsaved ${what}. Not saved, they wait in the tray for when you open it again.`,
+  saveFirstBody: (title: string, what: string) => `${quoted(title)} has unsaved ${what}. Not saved, they wait in the tray for when you open it again.`,
   saveAnd: (verb: string) => `Save and ${verb}`,
   withoutSaving: (verb: string) => `${verb.charAt(0).toUpperCase()}${verb.slice(1)} without saving`,
 

@@ -43,7 +43,7 @@ function Initials({ name }: { name: string }) {
 
 function Banner({ request, children }: { request: TaskRequest; children: ReactNode }) {
   return (
-    <Surface className="flex gap-3 p-3" >
+    <Surface className="flex gap-3 p-3">
       <Initials name={request.from.name} />
       <div className="flex min-w-0 flex-1 flex-col gap-1.5" role="group" aria-label={request.from.name}>
         {children}
@@ -75,7 +75,11 @@ function ActiveBanner({ request, session, between }: { request: TaskRequest; ses
   const next = v.next?.task_title ?? null;
   const skip = () => {
     setSkipping(true);
-    run(() => (v.current ? nextInRequest(request, { skip: true }) : v.next ? skipRequestItem(request, v.next.id) : Promise.resolve(false)).finally(() => setSkipping(false)));
+    run(() =>
+      (v.current ? nextInRequest(request, { skip: true }) : v.next ? skipRequestItem(request, v.next.id) : Promise.resolve(false)).finally(() =>
+        setSkipping(false),
+      ),
+    );
   };
   if (between) {
     return (
@@ -108,7 +112,13 @@ function ActiveBanner({ request, session, between }: { request: TaskRequest; ses
           {!onCurrent && v.current ? t.waitingOn(current) : ""}
         </span>
         {onCurrent && (
-          <Button variant="primary" size="sm" disabled={busy} title={next ? t.marksThisStarts(next) : t.marksThisLast} onClick={() => run(() => nextInRequest(request))}>
+          <Button
+            variant="primary"
+            size="sm"
+            disabled={busy}
+            title={next ? t.marksThisStarts(next) : t.marksThisLast}
+            onClick={() => run(() => nextInRequest(request))}
+          >
             {busy ? t.movingOn : next ? t.doneStartNext : t.doneFinishQueue}
           </Button>
         )}
@@ -117,7 +127,19 @@ function ActiveBanner({ request, session, between }: { request: TaskRequest; ses
   );
 }
 
-function ReasonForm({ label, max, onSubmit, onBack, back }: { label: string; max: number; onSubmit: (reason: string) => void; onBack: () => void; back: string }) {
+function ReasonForm({
+  label,
+  max,
+  onSubmit,
+  onBack,
+  back,
+}: {
+  label: string;
+  max: number;
+  onSubmit: (reason: string) => void;
+  onBack: () => void;
+  back: string;
+}) {
   const [reason, setReason] = useState("");
   return (
     <form
@@ -162,19 +184,25 @@ function InboxBanner({ request, session, between, phase }: { request: TaskReques
   const queue = v.items.length > 1;
   const deferred = request.status === "deferred";
   const head =
-      between && deferred
-        ? queue
-          ? t.nextUpMany(v.pending.length, request.from.name)
-          : t.nextUpOne(request.task_title, request.board_name)
-        : queue
-          ? t.linedUpForYou(request.from.name, v.items.length)
-          : t.asksYou(request.from.name, request.task_title, request.board_name);
+    between && deferred
+      ? queue
+        ? t.nextUpMany(v.pending.length, request.from.name)
+        : t.nextUpOne(request.task_title, request.board_name)
+      : queue
+        ? t.linedUpForYou(request.from.name, v.items.length)
+        : t.asksYou(request.from.name, request.task_title, request.board_name);
   const sub = (between && deferred ? t.saidAfterBlock : kindTexts[request.kind]) + (request.note ? ` · “${request.note}”` : "");
   const firstTitle = v.next?.task_title ?? request.task_title;
   const inBreak = phase === "break" || phase === "break_over";
   const block = session && inBreak ? sessionStateAt(session, Date.now()).block + 1 : null;
   const startLabel = block !== null && queue ? t.startBlockOn(block, firstTitle, v.pending.length, first) : t.startOn(firstTitle, first);
-  const deferLabel = session ? (session.mode === "allotted" ? t.deferLabel.allotted : session.mode === "open" ? t.deferLabel.open : t.deferLabel.pomodoro) : null;
+  const deferLabel = session
+    ? session.mode === "allotted"
+      ? t.deferLabel.allotted
+      : session.mode === "open"
+        ? t.deferLabel.open
+        : t.deferLabel.pomodoro
+    : null;
   const pending = all ? v.pending : v.pending.slice(0, 4);
   return (
     <Banner request={request}>

@@ -15,17 +15,45 @@ import { RequestDraftDialog } from "./RequestDraftDialog.tsx";
 import { resetAll } from "../../core/links/index.ts";
 
 const open: TaskRequest = {
-  id: 5, workspace_id: 1, status: "deferred", kind: "next", note: null,
-  from: { user_id: 1, name: "Ada Lovelace" }, to: { user_id: 2, name: "Bo Brown" },
-  board_id: "site", board_name: "Website", task_id: "t9", task_title: "Old thing", items: [],
-  created_at: "2026-03-02T09:00:00.000Z", expected_at: null, answer_note: null,
+  id: 5,
+  workspace_id: 1,
+  status: "deferred",
+  kind: "next",
+  note: null,
+  from: { user_id: 1, name: "Ada Lovelace" },
+  to: { user_id: 2, name: "Bo Brown" },
+  board_id: "site",
+  board_name: "Website",
+  task_id: "t9",
+  task_title: "Old thing",
+  items: [],
+  created_at: "2026-03-02T09:00:00.000Z",
+  expected_at: null,
+  answer_note: null,
 };
-const board = { connection_id: "1", id: "site", name: "Website", columns: [{ id: "todo", name: "To do", kind: "todo", color: null }, { id: "done", name: "Done", kind: "done", color: null }], shared: { workspace_id: 1 } } as unknown as Board;
+const board = {
+  connection_id: "1",
+  id: "site",
+  name: "Website",
+  columns: [
+    { id: "todo", name: "To do", kind: "todo", color: null },
+    { id: "done", name: "Done", kind: "done", color: null },
+  ],
+  shared: { workspace_id: 1 },
+} as unknown as Board;
 const tasks = [
   { id: "t1", connection_id: "1", board_id: "site", column_id: "todo", title: "Fix the footer" },
   { id: "t2", connection_id: "1", board_id: "site", column_id: "done", title: "Done already" },
 ] as Task[];
-const workspace = { id: 1, name: "Studio", role: "owner", members: [{ user_id: 1, name: "Ada Lovelace", role: "owner", colour: null }, { user_id: 2, name: "Bo Brown", role: "member", colour: null }] } as unknown as Workspace;
+const workspace = {
+  id: 1,
+  name: "Studio",
+  role: "owner",
+  members: [
+    { user_id: 1, name: "Ada Lovelace", role: "owner", colour: null },
+    { user_id: 2, name: "Bo Brown", role: "member", colour: null },
+  ],
+} as unknown as Workspace;
 
 let sends: Record<string, unknown>[];
 let answers: Array<() => Promise<TaskRequest>>;

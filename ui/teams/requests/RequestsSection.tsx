@@ -55,7 +55,10 @@ function SentRequest({ request: r }: { request: TaskRequest }) {
   };
   return (
     <li className="flex gap-3 rounded-xl bg-raised p-3" data-testid="sent-request">
-      <span aria-hidden className={`flex h-[32px] w-[32px] shrink-0 items-center justify-center rounded-full bg-surface text-[12px] ${closed ? "opacity-40" : ""}`}>
+      <span
+        aria-hidden
+        className={`flex h-[32px] w-[32px] shrink-0 items-center justify-center rounded-full bg-surface text-[12px] ${closed ? "opacity-40" : ""}`}
+      >
         {nameInitials(r.to.name)}
       </span>
       <div className="flex min-w-0 flex-1 flex-col gap-1">

@@ -88,7 +88,10 @@ export function SharedBoardBar({ board, workspaceId, dragging: draggingProp }: {
         onDragLeave={() => setMemberOver(false)}
         onDrop={(e) => {
           setMemberOver(false);
-          const id = droppedMember(e.dataTransfer.getData(MEMBER_DRAG_TYPE), members.map((m) => m.user_id));
+          const id = droppedMember(
+            e.dataTransfer.getData(MEMBER_DRAG_TYPE),
+            members.map((m) => m.user_id),
+          );
           if (id === null) return;
           e.preventDefault();
           pick(id);
@@ -155,7 +158,11 @@ export function SharedBoardBar({ board, workspaceId, dragging: draggingProp }: {
             }}
             className="h-7 min-w-0 flex-1 rounded-md bg-raised px-2 text-[12.5px] text-fg outline-none"
           />
-          <Button size="sm" variant="ghost" onClick={() => (draft.tasks.length === 0 ? update({ open: false, hint: null, error: null }) : useRequestDraftStore.getState().clear(key))}>
+          <Button
+            size="sm"
+            variant="ghost"
+            onClick={() => (draft.tasks.length === 0 ? update({ open: false, hint: null, error: null }) : useRequestDraftStore.getState().clear(key))}
+          >
             {draft.tasks.length === 0 ? t.close : t.clear}
           </Button>
           <Button size="sm" variant="primary" loading={busy} onClick={() => void send()}>

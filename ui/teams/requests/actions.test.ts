@@ -31,7 +31,16 @@ const base: TaskRequest = {
   expected_at: null,
   answer_note: null,
 };
-const item = (id: number, status = "pending") => ({ id, position: id, board_id: "site", board_name: "Website", task_id: `t${id}`, task_title: `Task ${id}`, status, note: null });
+const item = (id: number, status = "pending") => ({
+  id,
+  position: id,
+  board_id: "site",
+  board_name: "Website",
+  task_id: `t${id}`,
+  task_title: `Task ${id}`,
+  status,
+  note: null,
+});
 
 let sendAnswer: () => Promise<TaskRequest>;
 let notices: { title: string; body: string }[];
@@ -71,7 +80,13 @@ describe("announcing", () => {
     expect(JSON.parse(store.get(SEEN_KEY)!)).toEqual([7]);
     expect(announceRequest(base)).toBe(false);
     // A restart: nothing in memory, the storage as it was.
-    requestDeps.set({ hub: () => hub, qc: bed.qc, notify: (t, b) => void notices.push({ title: t, body: b }), isMainWindow: () => true, storage: () => ({ getItem: (k) => store.get(k) ?? null, setItem: (k, v) => void store.set(k, v) }) });
+    requestDeps.set({
+      hub: () => hub,
+      qc: bed.qc,
+      notify: (t, b) => void notices.push({ title: t, body: b }),
+      isMainWindow: () => true,
+      storage: () => ({ getItem: (k) => store.get(k) ?? null, setItem: (k, v) => void store.set(k, v) }),
+    });
     onRequestEvent(base);
     expect(notices).toHaveLength(1);
   });
@@ -83,7 +98,14 @@ describe("announcing", () => {
   });
 
   it("still announces when storage refuses the write", () => {
-    requestDeps.set({ storage: () => ({ getItem: () => null, setItem: () => { throw new Error("full"); } }) });
+    requestDeps.set({
+      storage: () => ({
+        getItem: () => null,
+        setItem: () => {
+          throw new Error("full");
+        },
+      }),
+    });
     expect(announceRequest(base)).toBe(true);
     expect(notices).toHaveLength(1);
   });
@@ -100,7 +122,10 @@ describe("announcing", () => {
     onRequestEvent(base);
     onRequestEvent({ ...base, status: "deferred" });
     const inbox = bed.qc.getQueryData<TaskRequest[]>(["requests", 1, "inbox"])!;
-    expect(inbox.map((r) => [r.id, r.status])).toEqual([[7, "deferred"], [3, "open"]]);
+    expect(inbox.map((r) => [r.id, r.status])).toEqual([
+      [7, "deferred"],
+      [3, "open"],
+    ]);
   });
 });
 
@@ -154,8 +179,18 @@ describe("sending a queue", () => {
   beforeEach(() => useAuthStore.setState({ user: { id: 1, name: "Ada", email: "a@x" } as never }));
 
   it.each([
-    ["appends 3 to an active queue", { status: "active", items: [item(1, "current"), item(4)] }, [item(1, "current"), item(4), item(5), item(6), item(7)], "success: Added 3 tasks to Bo’s queue."],
-    ["says the tasks are there already", { status: "active", items: [item(1, "current"), item(2), item(3)] }, [item(1, "current"), item(2), item(3)], "info: Bo already has those tasks in their queue."],
+    [
+      "appends 3 to an active queue",
+      { status: "active", items: [item(1, "current"), item(4)] },
+      [item(1, "current"), item(4), item(5), item(6), item(7)],
+      "success: Added 3 tasks to Bo’s queue.",
+    ],
+    [
+      "says the tasks are there already",
+      { status: "active", items: [item(1, "current"), item(2), item(3)] },
+      [item(1, "current"), item(2), item(3)],
+      "info: Bo already has those tasks in their queue.",
+    ],
     ["sends a new queue", null, [item(1), item(2), item(3)], "success: Sent Bo a queue of 3 tasks."],
   ])("%s", async (_name, before, answerItems, toast) => {
     if (before) sent({ ...base, ...(before as Partial<TaskRequest>) });

@@ -162,11 +162,23 @@ export function deferRequest(r: TaskRequest): Promise<boolean> {
 }
 
 export function declineRequest(r: TaskRequest, note?: string | null): Promise<boolean> {
-  return answering(r, async () => (await requestDeps().hub().answerTaskRequest(r.id, "decline", cleanNote(note) ?? null)).data);
+  return answering(
+    r,
+    async () =>
+      (
+        await requestDeps()
+          .hub()
+          .answerTaskRequest(r.id, "decline", cleanNote(note) ?? null)
+      ).data,
+  );
 }
 
 export function skipRequestItem(r: TaskRequest, itemId: number, reason?: string | null): Promise<boolean> {
-  return answering(r, () => requestDeps().hub().skipQueueItem(r.id, itemId, cleanNote(reason) ?? null));
+  return answering(r, () =>
+    requestDeps()
+      .hub()
+      .skipQueueItem(r.id, itemId, cleanNote(reason) ?? null),
+  );
 }
 
 /** "Done, start next" and "Skip this one". */
@@ -174,7 +186,12 @@ export async function nextInRequest(r: TaskRequest, { skip = false }: { skip?: b
   if (!skip) {
     const running = cachedActiveSession();
     if (running && running.task_id !== null) {
-      const task = { connection_id: String(running.connection_id ?? ""), board_id: running.board_id ?? "", id: running.task_id, title: running.task_title ?? "" };
+      const task = {
+        connection_id: String(running.connection_id ?? ""),
+        board_id: running.board_id ?? "",
+        id: running.task_id,
+        title: running.task_title ?? "",
+      };
       if (!(await askToSaveChanges(task, "complete"))) return false;
     }
   }

@@ -14,7 +14,8 @@ const board = {
   ],
   parents_as_headings: true,
 } as Board;
-const task = (id: string, extra: Partial<Task> = {}) => ({ id, connection_id: "1", board_id: "site", column_id: "todo", parent_id: null, title: `Task ${id}`, ...extra }) as Task;
+const task = (id: string, extra: Partial<Task> = {}) =>
+  ({ id, connection_id: "1", board_id: "site", column_id: "todo", parent_id: null, title: `Task ${id}`, ...extra }) as Task;
 const draft = () => useRequestDraftStore.getState().drafts["1:site"] ?? emptyDraft();
 
 beforeEach(() => useRequestDraftStore.setState({ drafts: {} }));

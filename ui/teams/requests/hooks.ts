@@ -8,9 +8,7 @@ import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useLiveUpdatesWorking } from "../../core/stores/liveStatusStore.ts";
 import { useWorkspace } from "../../core/spaces/hooks.ts";
 import { requestDeps } from "./links.ts";
-import {
-  activeRequest, inboxOpen, inboxRequests, noticeOf, readSeen, recordSeen, shouldAnnounce, withRequest, type TaskRequest,
-} from "./model.ts";
+import { activeRequest, inboxOpen, inboxRequests, noticeOf, readSeen, recordSeen, shouldAnnounce, withRequest, type TaskRequest } from "./model.ts";
 
 export type Box = "inbox" | "sent";
 export const SEEN_KEY = "vantle.requestsSeen";
@@ -36,15 +34,16 @@ export function useRequests(workspaceId: number | null, box: Box) {
     {
       queryKey: workspaceId === null ? ["requests", "none", box] : queryKeys.requests(workspaceId, box),
       queryFn: async () => {
-        const list = await requestDeps().hub().taskRequests(workspaceId as number, box);
+        const list = await requestDeps()
+          .hub()
+          .taskRequests(workspaceId as number, box);
         const clean = Array.isArray(list) ? list.filter(isRequest) : [];
         if (box === "inbox") announceAll(clean);
         return clean;
       },
       enabled: signedIn && workspaceId !== null,
       staleTime: requestPolling.staleMs,
-      refetchInterval: (query) =>
-        query.state.status === "error" ? requestPolling.afterFailureMs : live ? requestPolling.liveMs : requestPolling.everyMs,
+      refetchInterval: (query) => (query.state.status === "error" ? requestPolling.afterFailureMs : live ? requestPolling.liveMs : requestPolling.everyMs),
       refetchIntervalInBackground: true,
     },
     requestDeps().qc,
@@ -88,7 +87,9 @@ export function onPresenceForRequests(row: LivePresenceRow): void {
 
 function openInboxIds(): Set<number> {
   const ids = new Set<number>();
-  for (const query of requestDeps().qc.getQueryCache().findAll({ queryKey: ["requests"] })) {
+  for (const query of requestDeps()
+    .qc.getQueryCache()
+    .findAll({ queryKey: ["requests"] })) {
     if (query.queryKey[2] !== "inbox") continue;
     for (const r of (query.state.data as TaskRequest[] | undefined) ?? []) if (inboxOpen(r)) ids.add(r.id);
   }

@@ -3,11 +3,27 @@
 export * from "./model.ts";
 export { requestTexts, kindTexts } from "./texts.ts";
 export {
-  announceRequest, invalidateRequests, onPresenceForRequests, onRequestEvent, putRequest, SEEN_KEY, useHasRequests,
-  useInboxNotices, useInboxRequests, useRequests, useRequestsWaitingCount,
+  announceRequest,
+  invalidateRequests,
+  onPresenceForRequests,
+  onRequestEvent,
+  putRequest,
+  SEEN_KEY,
+  useHasRequests,
+  useInboxNotices,
+  useInboxRequests,
+  useRequests,
+  useRequestsWaitingCount,
 } from "./hooks.ts";
 export {
-  acceptRequest, declineRequest, deferRequest, editRequestQueue, nextInRequest, sendRequest, sendRequestQueue, skipRequestItem,
+  acceptRequest,
+  declineRequest,
+  deferRequest,
+  editRequestQueue,
+  nextInRequest,
+  sendRequest,
+  sendRequestQueue,
+  skipRequestItem,
   withdrawRequest,
 } from "./actions.ts";
 export { requestDeps } from "./links.ts";

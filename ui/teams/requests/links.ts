@@ -6,10 +6,7 @@ import { queryClient } from "../../core/cache/queryClient.ts";
 import { linkSet } from "../../core/links/index.ts";
 import { getHub, type HubClient } from "../../core/hub/index.ts";
 
-export type RequestHub = Pick<
-  HubClient,
-  "taskRequests" | "sendTaskRequest" | "editQueue" | "answerTaskRequest" | "withdrawTaskRequest" | "skipQueueItem"
->;
+export type RequestHub = Pick<HubClient, "taskRequests" | "sendTaskRequest" | "editQueue" | "answerTaskRequest" | "withdrawTaskRequest" | "skipQueueItem">;
 
 export interface RequestDeps {
   hub: () => RequestHub;

@@ -2,8 +2,18 @@
 // the card marks, the builder's additions and the queue send's outcome.
 import type { TaskRequest } from "../../core/hub/records.ts";
 import {
-  addToDraft, bannerRequests, markTitle, noticeOf, queueSendOutcome, queueView, readSeen, requestMarks, requestStatusText,
-  recordSeen, shouldAnnounce, withSeen,
+  addToDraft,
+  bannerRequests,
+  markTitle,
+  noticeOf,
+  queueSendOutcome,
+  queueView,
+  readSeen,
+  requestMarks,
+  requestStatusText,
+  recordSeen,
+  shouldAnnounce,
+  withSeen,
 } from "./model.ts";
 
 const base: TaskRequest = {
@@ -24,7 +34,14 @@ const base: TaskRequest = {
   answer_note: null,
 };
 const item = (id: number, status: string, task = `t${id}`) => ({
-  id, position: id, board_id: "site", board_name: "Website", task_id: task, task_title: `Task ${id}`, status, note: null,
+  id,
+  position: id,
+  board_id: "site",
+  board_name: "Website",
+  task_id: task,
+  task_title: `Task ${id}`,
+  status,
+  note: null,
 });
 const r = (over: Partial<TaskRequest>): TaskRequest => ({ ...base, ...over });
 
@@ -35,7 +52,11 @@ describe("requestStatusText", () => {
     ["deferred with a time", r({ status: "deferred", expected_at: "2026-03-02T10:25:00.000Z" }), "after their current block, about 10:25"],
     ["accepted", r({ status: "accepted" }), "accepted"],
     ["active on the second", r({ status: "active", items: [item(1, "done"), item(2, "current"), item(3, "pending")] }), "1 of 3 done, on #2 now"],
-    ["active, a skipped one not counted", r({ status: "active", items: [item(1, "skipped"), item(2, "current"), item(3, "pending")] }), "0 of 2 done, on #1 now"],
+    [
+      "active, a skipped one not counted",
+      r({ status: "active", items: [item(1, "skipped"), item(2, "current"), item(3, "pending")] }),
+      "0 of 2 done, on #1 now",
+    ],
     ["active between tasks", r({ status: "active", items: [item(1, "done"), item(2, "pending")] }), "1 of 2 done, between tasks"],
     [
       "active with the block's end",
@@ -105,7 +126,7 @@ describe("the seen list", () => {
     ["", []],
     ["not json", []],
     ['{"a":1}', []],
-    ["[1, \"x\", 3, null]", [1, 3]],
+    ['[1, "x", 3, null]', [1, 3]],
   ])("reads %j as %j", (text, ids) => {
     expect(readSeen(text)).toEqual(ids);
   });
@@ -114,7 +135,11 @@ describe("the seen list", () => {
 describe("notices", () => {
   it.each([
     [r({}), "Ada Lovelace asks you to pick up a task", "“Fix the footer” on Website · when you’re next free"],
-    [r({ kind: "now", note: "before the call" }), "Ada Lovelace asks you to pick up a task", "“Fix the footer” on Website · as soon as you can · before the call"],
+    [
+      r({ kind: "now", note: "before the call" }),
+      "Ada Lovelace asks you to pick up a task",
+      "“Fix the footer” on Website · as soon as you can · before the call",
+    ],
     [
       r({ items: [item(1, "pending"), item(2, "pending"), item(3, "pending")] }),
       "Ada Lovelace has lined up 3 tasks for you",
@@ -148,7 +173,14 @@ describe("card marks", () => {
 });
 
 describe("the queue builder", () => {
-  const t = (id: string, extra: Partial<{ done: boolean; temp: boolean }> = {}) => ({ board_id: "site", task_id: id, title: id, done: false, temp: false, ...extra });
+  const t = (id: string, extra: Partial<{ done: boolean; temp: boolean }> = {}) => ({
+    board_id: "site",
+    task_id: id,
+    title: id,
+    done: false,
+    temp: false,
+    ...extra,
+  });
   it.each([
     ["a done task", [], t("a", { done: true }), "That task is already done."],
     ["a task still being created", [], t("tmp-1", { temp: true }), "That task is still being created. Try again in a moment."],
@@ -159,7 +191,13 @@ describe("the queue builder", () => {
   });
 
   it("appends an open task", () => {
-    expect(addToDraft([{ board_id: "site", task_id: "a", title: "a" }], t("b"))).toEqual({ ok: true, tasks: [{ board_id: "site", task_id: "a", title: "a" }, { board_id: "site", task_id: "b", title: "b" }] });
+    expect(addToDraft([{ board_id: "site", task_id: "a", title: "a" }], t("b"))).toEqual({
+      ok: true,
+      tasks: [
+        { board_id: "site", task_id: "a", title: "a" },
+        { board_id: "site", task_id: "b", title: "b" },
+      ],
+    });
   });
 });
 
@@ -180,7 +218,13 @@ describe("banners", () => {
   const deferred = r({ id: 2, status: "deferred" });
   const active = r({ id: 3, status: "active" });
   it.each([
-    ["between things: the active one first, then up to 3", true, [1, 2, 1, 2].map((_, i) => (i % 2 ? { ...deferred, id: 10 + i } : { ...open, id: 10 + i })), active, [3, 10, 11, 12]],
+    [
+      "between things: the active one first, then up to 3",
+      true,
+      [1, 2, 1, 2].map((_, i) => (i % 2 ? { ...deferred, id: 10 + i } : { ...open, id: 10 + i })),
+      active,
+      [3, 10, 11, 12],
+    ],
     ["while timing a deferred one is hidden", false, [open, deferred], null, [1]],
   ])("%s", (_name, between, inbox, act, ids) => {
     expect(bannerRequests(inbox as TaskRequest[], act as TaskRequest | null, between as boolean).map((x) => x.id)).toEqual(ids);

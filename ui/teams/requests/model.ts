@@ -174,18 +174,20 @@ export interface RequestMark {
 }
 
 /** Marks by "<board_id>:<task_id>": pending and current items of open requests; a current one wins. */
-export function requestMarks(
-  requests: readonly TaskRequest[],
-  userId: number | null,
-  colourOf: (userId: number) => string,
-): Record<string, RequestMark> {
+export function requestMarks(requests: readonly TaskRequest[], userId: number | null, colourOf: (userId: number) => string): Record<string, RequestMark> {
   const marks: Record<string, RequestMark> = {};
   for (const r of requests) {
     if (!sentOpen(r)) continue;
     for (const item of itemsOf(r)) {
       if (item.status !== "pending" && item.status !== "current") continue;
       const key = `${item.board_id}:${item.task_id}`;
-      const mark: RequestMark = { user_id: r.to.user_id, name: r.to.name, colour: colourOf(r.to.user_id), current: item.status === "current", mine: r.to.user_id === userId };
+      const mark: RequestMark = {
+        user_id: r.to.user_id,
+        name: r.to.name,
+        colour: colourOf(r.to.user_id),
+        current: item.status === "current",
+        mine: r.to.user_id === userId,
+      };
       const had = marks[key];
       if (!had || (mark.current && !had.current)) marks[key] = mark;
     }

@@ -14,8 +14,7 @@ export const requestTexts = {
   linedUpBody: (title: string, board: string, kind: string, note: string | null) =>
     `Starting with ${quoted(title)} on ${board} · ${kind}${note ? ` · ${note}` : ""}`,
   askTitle: (sender: string) => `${sender} asks you to pick up a task`,
-  askBody: (title: string, board: string, kind: string, note: string | null) =>
-    `${quoted(title)} on ${board} · ${kind}${note ? ` · ${note}` : ""}`,
+  askBody: (title: string, board: string, kind: string, note: string | null) => `${quoted(title)} on ${board} · ${kind}${note ? ` · ${note}` : ""}`,
 
   // sending
   asked: (name: string, title: string) => `Asked ${name} to pick up ${quoted(title)}.`,
@@ -37,8 +36,7 @@ export const requestTexts = {
   draftFull: "A queue holds up to 20 tasks.",
 
   // answers
-  filed: (title: string, seconds: number) =>
-    seconds < 60 ? `Filed: ${title} · under a minute` : `Filed: ${title} · ${Math.round(seconds / 60)} min`,
+  filed: (title: string, seconds: number) => (seconds < 60 ? `Filed: ${title} · under a minute` : `Filed: ${title} · ${Math.round(seconds / 60)} min`),
   queueDone: (first: string) => `That’s the queue from ${first} done.`,
   withdrawn: (name: string) => `Request to ${name} withdrawn.`,
   deferLabel: { allotted: "When this allotment ends", open: "After this run", pomodoro: "After this block" } as const,

@@ -13,8 +13,9 @@ export function FocusSection({ workspace }: { workspace: Workspace }) {
   const rhythm = workspace.rhythm;
   const manages = workspace.role !== "member";
   const ownBlocks = useMe().data?.settings?.blocks;
-  const [fields, setFields] = useState<Record<RhythmKey, string>>(() =>
-    Object.fromEntries(rhythmKeys.map((k) => [k, rhythm?.[k] === null || rhythm?.[k] === undefined ? "" : String(rhythm[k])])) as Record<RhythmKey, string>,
+  const [fields, setFields] = useState<Record<RhythmKey, string>>(
+    () =>
+      Object.fromEntries(rhythmKeys.map((k) => [k, rhythm?.[k] === null || rhythm?.[k] === undefined ? "" : String(rhythm[k])])) as Record<RhythmKey, string>,
   );
   const [errors, setErrors] = useState<Partial<Record<RhythmKey, string>>>({});
   const shake = useShake();
@@ -44,11 +45,24 @@ export function FocusSection({ workspace }: { workspace: Workspace }) {
       {manages ? (
         <div className="grid grid-cols-2 gap-3">
           {rhythmKeys.map((k) => (
-            <Field key={k} label={rhythmLimits[k].label} hint={k === "long_break_every" ? "0 = no long breaks" : undefined} error={errors[k] ?? null} shake={errors[k] ? shake.controls : undefined}>
-              <TextInput inputMode="numeric" placeholder="Each member’s own" value={fields[k]} onChange={(e) => setFields({ ...fields, [k]: e.target.value })} />
+            <Field
+              key={k}
+              label={rhythmLimits[k].label}
+              hint={k === "long_break_every" ? "0 = no long breaks" : undefined}
+              error={errors[k] ?? null}
+              shake={errors[k] ? shake.controls : undefined}
+            >
+              <TextInput
+                inputMode="numeric"
+                placeholder="Each member’s own"
+                value={fields[k]}
+                onChange={(e) => setFields({ ...fields, [k]: e.target.value })}
+              />
             </Field>
           ))}
-          <Button variant="primary" className="col-span-2 justify-self-end" onClick={() => void save()}>Save</Button>
+          <Button variant="primary" className="col-span-2 justify-self-end" onClick={() => void save()}>
+            Save
+          </Button>
         </div>
       ) : (
         <ul className="flex flex-col gap-1 text-[13px]">
@@ -63,9 +77,16 @@ export function FocusSection({ workspace }: { workspace: Workspace }) {
       <div className={`flex items-start gap-3 ${manages ? "" : "opacity-60"}`}>
         <div className="flex-1">
           <p className="text-[13px] text-fg">Lock these for everyone on this space’s boards</p>
-          <p className="text-[12px] text-fg-2">{rhythm?.locked ? "The lengths set here are used whatever a member has set for themselves." : "Members can still set their own lengths on a board."}</p>
+          <p className="text-[12px] text-fg-2">
+            {rhythm?.locked ? "The lengths set here are used whatever a member has set for themselves." : "Members can still set their own lengths on a board."}
+          </p>
         </div>
-        <Switch label="Lock these for everyone on this space’s boards" checked={rhythm?.locked ?? false} disabled={!manages} onChange={(locked) => void saveSpaceRhythm(workspace, { locked })} />
+        <Switch
+          label="Lock these for everyone on this space’s boards"
+          checked={rhythm?.locked ?? false}
+          disabled={!manages}
+          onChange={(locked) => void saveSpaceRhythm(workspace, { locked })}
+        />
       </div>
       <div className={`flex flex-col gap-2 ${manages ? "" : "opacity-60"}`}>
         <p className="text-[13px] text-fg">Blocks and breaks on this space’s boards</p>
@@ -74,7 +95,11 @@ export function FocusSection({ workspace }: { workspace: Workspace }) {
           disabled={!manages}
           value={blocksValue}
           onChange={(v) => void setSpaceBlocks(workspace, v === "own" ? null : v === "on")}
-          options={[{ value: "own", label: "Each member’s own" }, { value: "on", label: "On" }, { value: "off", label: "Off" }]}
+          options={[
+            { value: "own", label: "Each member’s own" },
+            { value: "on", label: "On" },
+            { value: "off", label: "Off" },
+          ]}
         />
         <p className="text-[12px] text-fg-2">{blocksText}</p>
       </div>

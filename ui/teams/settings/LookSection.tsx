@@ -58,8 +58,19 @@ export function LookSection({ workspace }: { workspace: Workspace }) {
     <div className="flex flex-col gap-6" data-testid="space-look">
       <Field label="Team name" error={nameError} shake={nameShake.controls}>
         <div className="flex gap-2">
-          <TextInput value={name} maxLength={80} onChange={(e) => { setName(e.target.value); setNameError(null); }} />
-          {name.trim() !== workspace.name && <Button variant="primary" onClick={() => void saveName()}>Save</Button>}
+          <TextInput
+            value={name}
+            maxLength={80}
+            onChange={(e) => {
+              setName(e.target.value);
+              setNameError(null);
+            }}
+          />
+          {name.trim() !== workspace.name && (
+            <Button variant="primary" onClick={() => void saveName()}>
+              Save
+            </Button>
+          )}
         </div>
       </Field>
       <Field
@@ -69,8 +80,20 @@ export function LookSection({ workspace }: { workspace: Workspace }) {
         shake={currencyShake.controls}
       >
         <div className="flex gap-2">
-          <TextInput className="w-24 font-mono" value={currency} maxLength={3} onChange={(e) => { setCurrency(currencyInput(e.target.value)); setCurrencyProblem(null); }} />
-          {currency !== savedCurrency && <Button variant="primary" onClick={() => void saveCurrency()}>Save</Button>}
+          <TextInput
+            className="w-24 font-mono"
+            value={currency}
+            maxLength={3}
+            onChange={(e) => {
+              setCurrency(currencyInput(e.target.value));
+              setCurrencyProblem(null);
+            }}
+          />
+          {currency !== savedCurrency && (
+            <Button variant="primary" onClick={() => void saveCurrency()}>
+              Save
+            </Button>
+          )}
         </div>
       </Field>
       {"colour" in workspace && (
@@ -141,7 +164,14 @@ export function LookSection({ workspace }: { workspace: Workspace }) {
                 onKeyDown={(e) => e.key === "Enter" && saveEmoji()}
               />
               {workspace.icon && (
-                <Button size="sm" variant="ghost" onClick={() => { setEmoji(""); void saveSpaceChanges(workspace, { icon: null }); }}>
+                <Button
+                  size="sm"
+                  variant="ghost"
+                  onClick={() => {
+                    setEmoji("");
+                    void saveSpaceChanges(workspace, { icon: null });
+                  }}
+                >
                   Use initials
                 </Button>
               )}
@@ -150,7 +180,11 @@ export function LookSection({ workspace }: { workspace: Workspace }) {
           <section className="flex flex-col gap-2">
             <h3 className="text-[13px] font-medium text-fg">Logo</h3>
             <div className="flex items-center gap-3">
-              {workspace.logo_url ? <img src={workspace.logo_url} alt="" className="h-10 w-10 rounded-[10px] object-cover" /> : <span className="text-[12px] text-fg-3">No logo</span>}
+              {workspace.logo_url ? (
+                <img src={workspace.logo_url} alt="" className="h-10 w-10 rounded-[10px] object-cover" />
+              ) : (
+                <span className="text-[12px] text-fg-3">No logo</span>
+              )}
               <input
                 ref={file}
                 type="file"
@@ -162,7 +196,9 @@ export function LookSection({ workspace }: { workspace: Workspace }) {
                   if (picked) void uploadSpaceLogo(workspace, picked).then((ok) => ok && showToast("success", "Logo updated."));
                 }}
               />
-              <Button size="sm" onClick={() => file.current?.click()}>Upload logo</Button>
+              <Button size="sm" onClick={() => file.current?.click()}>
+                Upload logo
+              </Button>
               {workspace.logo_url && (
                 <Button size="sm" variant="ghost" onClick={() => void removeSpaceLogo(workspace).then((ok) => ok && showToast("info", "Logo removed."))}>
                   Remove

@@ -5,9 +5,7 @@ import { useRef, useState, type FormEvent } from "react";
 import { HubError } from "../../core/hub/errors.ts";
 import type { Invite, Member, MemberRole, Workspace } from "../../core/hub/records.ts";
 import { Button, Field, Segmented, TextInput, textNow, useShake } from "../../core/kit/index.ts";
-import {
-  changeMemberColor, changeMemberRole, inviteToSpace, removeSpaceMember, reportWorkspaceError, withdrawInvite,
-} from "../../core/spaces/actions.ts";
+import { changeMemberColor, changeMemberRole, inviteToSpace, removeSpaceMember, reportWorkspaceError, withdrawInvite } from "../../core/spaces/actions.ts";
 import { formatInviteCode, memberColor, memberPalette, roleLabels } from "../../core/spaces/model.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { useUiStore } from "../../core/stores/uiStore.ts";
@@ -21,11 +19,25 @@ export function MemberColourPicker({ workspace, member, members }: { workspace: 
   const colour = memberColor(member);
   const editable = me !== null && canEditColour({ role: workspace.role, user_id: me }, member.user_id);
   if (!editable) {
-    return <span className="inline-block h-3.5 w-3.5 rounded-full" style={{ background: colour }} title={`${member.name}’s colour`} aria-label={`${member.name}’s colour`} />;
+    return (
+      <span
+        className="inline-block h-3.5 w-3.5 rounded-full"
+        style={{ background: colour }}
+        title={`${member.name}’s colour`}
+        aria-label={`${member.name}’s colour`}
+      />
+    );
   }
   return (
     <div className="relative">
-      <button type="button" className="h-4 w-4 rounded-full ring-1 ring-line" style={{ background: colour }} aria-label="Change colour" title="Change colour" onClick={() => setOpen(!open)} />
+      <button
+        type="button"
+        className="h-4 w-4 rounded-full ring-1 ring-line"
+        style={{ background: colour }}
+        aria-label="Change colour"
+        title="Change colour"
+        onClick={() => setOpen(!open)}
+      />
       {open && (
         <div className="absolute right-0 z-20 mt-1 w-[200px] rounded-[10px] border border-line bg-raised p-2 shadow-lg">
           <div className="grid grid-cols-6 gap-1.5">
@@ -65,7 +77,9 @@ function NewInvitePanel({ invite, onDone, workspace }: { invite: Invite; onDone:
         Invite for {invite.email} as {roleLabels[invite.role].toLowerCase()}
       </p>
       <div className="flex items-center gap-2">
-        <code className="font-mono text-[14px] tracking-wide text-fg" data-testid="invite-code">{code}</code>
+        <code className="font-mono text-[14px] tracking-wide text-fg" data-testid="invite-code">
+          {code}
+        </code>
         <CopyButton text={code} label="Copy code" />
       </div>
       <p className="text-fg-2">{inviteMessage(code)}</p>
@@ -74,8 +88,12 @@ function NewInvitePanel({ invite, onDone, workspace }: { invite: Invite; onDone:
         <CopyButton text={inviteMessage(code)} label="Copy message" />
         <span className="text-fg-3">{inviteExpiry(invite.expires_at, Date.now())}</span>
         <span className="flex-1" />
-        <Button size="sm" variant="ghost" onClick={() => void withdrawInvite(workspace, invite.id).then((ok) => ok && onDone())}>Revoke</Button>
-        <Button size="sm" onClick={onDone}>Done</Button>
+        <Button size="sm" variant="ghost" onClick={() => void withdrawInvite(workspace, invite.id).then((ok) => ok && onDone())}>
+          Revoke
+        </Button>
+        <Button size="sm" onClick={onDone}>
+          Done
+        </Button>
       </div>
     </div>
   );
@@ -115,13 +133,33 @@ function InviteForm({ workspace, onInvited }: { workspace: Workspace; onInvited:
   return (
     <form noValidate className="flex flex-col gap-2" onSubmit={(e) => void submit(e)}>
       <Field label="Email address" hint={hint} error={error} shake={controls}>
-        <TextInput ref={field} type="email" placeholder="sam@studio.com" value={email} onChange={(e) => { setEmail(e.target.value); setError(null); }} />
+        <TextInput
+          ref={field}
+          type="email"
+          placeholder="sam@studio.com"
+          value={email}
+          onChange={(e) => {
+            setEmail(e.target.value);
+            setError(null);
+          }}
+        />
       </Field>
       <div className="flex items-center justify-end gap-2">
         {owner && (
-          <Segmented layoutId="invite-role" size="sm" value={role} onChange={setRole} options={[{ value: "member", label: "Member" }, { value: "manager", label: "Manager" }]} />
+          <Segmented
+            layoutId="invite-role"
+            size="sm"
+            value={role}
+            onChange={setRole}
+            options={[
+              { value: "member", label: "Member" },
+              { value: "manager", label: "Manager" },
+            ]}
+          />
         )}
-        <Button type="submit" variant="primary" loading={busy}>Invite</Button>
+        <Button type="submit" variant="primary" loading={busy}>
+          Invite
+        </Button>
       </div>
     </form>
   );
@@ -178,7 +216,9 @@ export function MembersSection({ workspace }: { workspace: Workspace }) {
                     <option value="member">Member</option>
                     <option value="manager">Manager</option>
                   </select>
-                  <Button size="sm" variant="ghost" aria-label={`Remove ${m.name}`} onClick={() => remove(m)}>Remove</Button>
+                  <Button size="sm" variant="ghost" aria-label={`Remove ${m.name}`} onClick={() => remove(m)}>
+                    Remove
+                  </Button>
                 </>
               ) : (
                 <span className="rounded-full bg-track px-2 py-0.5 text-[11px] text-fg-2">{roleLabels[m.role]}</span>
@@ -212,7 +252,9 @@ export function MembersSection({ workspace }: { workspace: Workspace }) {
                         <span className="flex-1" />
                         {code && <CopyButton text={inviteMessage(code)} label="Copy message" />}
                         {code && <CopyButton text={code} label="Copy code" />}
-                        <Button size="sm" variant="ghost" onClick={() => void withdrawInvite(workspace, i.id)}>Revoke</Button>
+                        <Button size="sm" variant="ghost" onClick={() => void withdrawInvite(workspace, i.id)}>
+                          Revoke
+                        </Button>
                       </li>
                     );
                   })}

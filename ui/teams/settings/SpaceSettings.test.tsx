@@ -14,9 +14,22 @@ import { TeamsSection } from "../people/TeamsSection.tsx";
 import { SpaceSettings, type SpaceSection } from "./index.ts";
 
 const space = (role: MemberRole, over: Partial<Workspace> = {}): Workspace => ({
-  id: 3, name: "Crew", colour: "#8B83F0", icon: null, logo_url: null, role, can_make_boards: true, member_count: 2, blocks: null,
-  rhythm: { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, locked: false }, currency: "GBP",
-  timer_visibility: "everyone", board_makers: "members", member_requests: false, team_sees_prices: false, job_changes_notify: [],
+  id: 3,
+  name: "Crew",
+  colour: "#8B83F0",
+  icon: null,
+  logo_url: null,
+  role,
+  can_make_boards: true,
+  member_count: 2,
+  blocks: null,
+  rhythm: { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, locked: false },
+  currency: "GBP",
+  timer_visibility: "everyone",
+  board_makers: "members",
+  member_requests: false,
+  team_sees_prices: false,
+  job_changes_notify: [],
   seats: { used: 2, limit: null },
   members: [
     { user_id: 1, name: "Ada", email: "ada@example.com", role: "owner", colour: null },
@@ -51,8 +64,8 @@ beforeEach(() => {
         // The hub keeps the invite: a re-read of the space still has it.
         data = { id: 5, email: body.email, role: body.role, code: "ABCDEFGHIJKLMNOPQRST", expires_at: null };
         workspace = { ...workspace, invites: [...(workspace.invites ?? []), data as never] };
-      }
-      else if (path === "/api/me") return new Response(JSON.stringify({ user: { id: 1, name: "Ada", settings: {} } }), { status: 200, headers: { "content-type": "application/json" } });
+      } else if (path === "/api/me")
+        return new Response(JSON.stringify({ user: { id: 1, name: "Ada", settings: {} } }), { status: 200, headers: { "content-type": "application/json" } });
       else if (method === "PATCH") data = { ...workspace, ...body };
       return new Response(JSON.stringify({ data }), { status: 200, headers: { "content-type": "application/json" } });
     },

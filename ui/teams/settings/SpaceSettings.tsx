@@ -28,7 +28,9 @@ export function SpaceSettings({ workspaceId, section, onGone }: { workspaceId: n
       <div className="flex flex-col items-start gap-2 text-[12.5px]">
         <p className="font-medium text-fg">Couldn’t load this team</p>
         <p className="text-fg-2">{errorText(detail.error)}</p>
-        <Button size="sm" onClick={() => void detail.refetch()}>Retry</Button>
+        <Button size="sm" onClick={() => void detail.refetch()}>
+          Retry
+        </Button>
       </div>
     );
   }

@@ -42,15 +42,24 @@ afterEach(() => {
   useToastStore.setState({ toasts: [], confirm: null });
 });
 
-const reread = () =>
-  Object.fromEntries(Object.entries(keys).map(([name, key]) => [name, queryClient.getQueryState(key)?.isInvalidated ?? false]));
+const reread = () => Object.fromEntries(Object.entries(keys).map(([name, key]) => [name, queryClient.getQueryState(key)?.isInvalidated ?? false]));
 
 describe("connectSpaceMissive", () => {
   it.each<[string, number, string | null, Record<string, boolean>, unknown]>([
-    ["a link that took reads the teams, the boards, the space's shared queues and the link again", 200, null,
-      { link: true, teams: true, boards: true, sharedQueues: true, otherSpacesQueues: false }, { linked: { organization_name: "Acme", by: 1 } }],
-    ["a refused link says why and reads only the link again", 422, "That organisation is linked to another space.",
-      { link: true, teams: false, boards: false, sharedQueues: false, otherSpacesQueues: false }, null],
+    [
+      "a link that took reads the teams, the boards, the space's shared queues and the link again",
+      200,
+      null,
+      { link: true, teams: true, boards: true, sharedQueues: true, otherSpacesQueues: false },
+      { linked: { organization_name: "Acme", by: 1 } },
+    ],
+    [
+      "a refused link says why and reads only the link again",
+      422,
+      "That organisation is linked to another space.",
+      { link: true, teams: false, boards: false, sharedQueues: false, otherSpacesQueues: false },
+      null,
+    ],
   ])("%s", async (_name, answer, toast, expected, result) => {
     status = answer;
     expect(await connectSpaceMissive(space, "c9", "org-1")).toEqual(result);

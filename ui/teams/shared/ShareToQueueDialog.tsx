@@ -66,9 +66,17 @@ function ShareForm({ target, onDone }: { target: ShareTarget; onDone: () => void
   const existing = queues.find((q) => String(q.id) === choice) ?? null;
   const others = (existing ? followsOf(existing) : []).filter((f) => !(f.board_id === board.id && f.column_name === follow?.column_name));
   const followBody = follow
-    ? { connection_id: board.connection_id, board_id: board.id, board_name: board.name, column_ids: follow.column_ids, column_name: follow.column_name, inbox: !board.creatable }
+    ? {
+        connection_id: board.connection_id,
+        board_id: board.id,
+        board_name: board.name,
+        column_ids: follow.column_ids,
+        column_name: follow.column_name,
+        inbox: !board.creatable,
+      }
     : null;
-  const label = choice === NEW ? t.makeQueue : items.length === 0 ? t.followColumn(follow?.column_name ?? "") : items.length === 1 ? t.addIt : t.addThese(items.length);
+  const label =
+    choice === NEW ? t.makeQueue : items.length === 0 ? t.followColumn(follow?.column_name ?? "") : items.length === 1 ? t.addIt : t.addThese(items.length);
   const disabled = busy || (items.length === 0 && !(follow && keep));
 
   const submit = async () => {
@@ -121,7 +129,9 @@ function ShareForm({ target, onDone }: { target: ShareTarget; onDone: () => void
       }
       showToast(
         "success",
-        items.length > 0 ? t.added(existing.name, openSharedItems(latest, userId, sharedDeps().now()).length) : t.followsAsWell(existing.name, follow?.column_name ?? "", board.name),
+        items.length > 0
+          ? t.added(existing.name, openSharedItems(latest, userId, sharedDeps().now()).length)
+          : t.followsAsWell(existing.name, follow?.column_name ?? "", board.name),
       );
       onDone();
     } finally {
@@ -148,10 +158,16 @@ function ShareForm({ target, onDone }: { target: ShareTarget; onDone: () => void
       {choice === NEW && (
         <>
           <Field label={t.name} error={error?.field === "name" ? error.text : undefined}>
-            <TextInput value={name} maxLength={120} placeholder={t.namePlaceholder} onChange={(e) => {
+            <TextInput
+              value={name}
+              maxLength={120}
+              placeholder={t.namePlaceholder}
+              onChange={(e) => {
                 setName(e.target.value);
                 if (error?.field === "name") setError(null);
-              }} autoFocus />
+              }}
+              autoFocus
+            />
           </Field>
           <Segmented
             layoutId="share-audience"
@@ -245,7 +261,9 @@ export function ColumnShareButton({ board, column, cards }: { board: Board; colu
       title={t.addToSharedQueue}
       onClick={(e) => {
         e.stopPropagation();
-        useShareStore.getState().open({ board, workspaceId, tasks: cards.filter((c) => !isTempTask(c)), follow: { column_ids: [column.id], column_name: column.name } });
+        useShareStore
+          .getState()
+          .open({ board, workspaceId, tasks: cards.filter((c) => !isTempTask(c)), follow: { column_ids: [column.id], column_name: column.name } });
       }}
     >
       <Share2 size={14} aria-hidden />
@@ -272,4 +290,3 @@ export function ListShareButton({ board, tasks }: { board: Board; tasks: Task[] 
     </button>
   );
 }
-

@@ -10,10 +10,34 @@ import { ask, showToast } from "../../core/toast/store.ts";
 import { useBoards, useBoardTasks } from "../../core/cache/hooks.ts";
 import { putBackOf } from "./links.ts";
 import {
-  backToMine, checkSharedQueue, deleteSharedQueue, followForSharedQueue, putBackSharedItem, removeSharedItem, takeNextShared, updateSharedQueue,
+  backToMine,
+  checkSharedQueue,
+  deleteSharedQueue,
+  followForSharedQueue,
+  putBackSharedItem,
+  removeSharedItem,
+  takeNextShared,
+  updateSharedQueue,
 } from "./operations.ts";
 import {
-  ageLabel, audienceLabel, checkedLabel, checkToast, followsOf, followSuggestion, headerLine, itemsFromBoard, heldLabel, inboxGroup, isNewItem, itemActions, lastMessageLine, panelRights, sameSharedCard, sharedQueueWalk, stillMine, waitingInUserOrder,
+  ageLabel,
+  audienceLabel,
+  checkedLabel,
+  checkToast,
+  followsOf,
+  followSuggestion,
+  headerLine,
+  itemsFromBoard,
+  heldLabel,
+  inboxGroup,
+  isNewItem,
+  itemActions,
+  lastMessageLine,
+  panelRights,
+  sameSharedCard,
+  sharedQueueWalk,
+  stillMine,
+  waitingInUserOrder,
 } from "./rules.ts";
 import { useItemConversation } from "./hooks.ts";
 import { sharedTexts as t } from "./texts.ts";
@@ -102,7 +126,13 @@ export function SharedQueuePanel(props: SharedQueuePanelProps) {
         </div>
         {rights.canTake &&
           (mine ? (
-            <Button size="sm" variant="primary" disabled={busy} title={t.backToYoursTip(mine.task_title)} onClick={() => void run(() => backToMine(queue, mine))}>
+            <Button
+              size="sm"
+              variant="primary"
+              disabled={busy}
+              title={t.backToYoursTip(mine.task_title)}
+              onClick={() => void run(() => backToMine(queue, mine))}
+            >
               {t.backToYours}
             </Button>
           ) : (
@@ -170,7 +200,21 @@ export function SharedQueuePanel(props: SharedQueuePanelProps) {
   );
 }
 
-function FollowRow({ queue, follow, userId, manages, canTake, now }: { queue: SharedQueue; follow: SharedQueueFollow; userId: number | null; manages: boolean; canTake: boolean; now: number }) {
+function FollowRow({
+  queue,
+  follow,
+  userId,
+  manages,
+  canTake,
+  now,
+}: {
+  queue: SharedQueue;
+  follow: SharedQueueFollow;
+  userId: number | null;
+  manages: boolean;
+  canTake: boolean;
+  now: number;
+}) {
   const own = follow.by.id === userId;
   const check = async () => {
     const before = queue.items.length;
@@ -226,7 +270,8 @@ function FollowRow({ queue, follow, userId, manages, canTake, now }: { queue: Sh
 function FollowSuggestion({ queue }: { queue: SharedQueue }) {
   const first = queue.items[0]!;
   const boards = useBoards().data ?? [];
-  const board = boards.find((b) => b.id === first.board_id && (first.connection_id === null || String(b.connection_id) === String(first.connection_id))) ?? null;
+  const board =
+    boards.find((b) => b.id === first.board_id && (first.connection_id === null || String(b.connection_id) === String(first.connection_id))) ?? null;
   const tasks = useBoardTasks(board).data;
   const found = followSuggestion(queue, board, tasks);
   if (!found || !board) return null;
@@ -254,7 +299,21 @@ function FollowSuggestion({ queue }: { queue: SharedQueue }) {
   );
 }
 
-function NextUp({ item, queue, now, severalColumns, busy, onTake }: { item: SharedQueueItem; queue: SharedQueue; now: number; severalColumns: boolean; busy: boolean; onTake: () => void }) {
+function NextUp({
+  item,
+  queue,
+  now,
+  severalColumns,
+  busy,
+  onTake,
+}: {
+  item: SharedQueueItem;
+  queue: SharedQueue;
+  now: number;
+  severalColumns: boolean;
+  busy: boolean;
+  onTake: () => void;
+}) {
   const conversation = useItemConversation(item);
   const lastMessage = item.provider === "missive" ? lastMessageLine(conversation.data) : null;
   return (
@@ -454,7 +513,15 @@ const ItemRow = memo(function ItemRow(r: {
   severalColumns: boolean;
   busy: boolean;
   queueId: number;
-  handlers: { current: { queue: SharedQueue; colour: string; afterOpen?: () => void; onTake: (item: SharedQueueItem) => void; onRun: (action: () => Promise<unknown>) => void } };
+  handlers: {
+    current: {
+      queue: SharedQueue;
+      colour: string;
+      afterOpen?: () => void;
+      onTake: (item: SharedQueueItem) => void;
+      onRun: (action: () => Promise<unknown>) => void;
+    };
+  };
 }) {
   const { item, heading, now } = r;
 
@@ -465,7 +532,9 @@ const ItemRow = memo(function ItemRow(r: {
   const p = { ...r, onTake: (x: SharedQueueItem) => r.handlers.current.onTake(x), onRun: (a: () => Promise<unknown>) => r.handlers.current.onRun(a) };
   const queue = { ...r.handlers.current.queue, id: r.queueId };
   const held = heldLabel(item, p.userId, now);
-  const tip = [item.task_title, item.task_summary, item.board_name, onIt ? (onIt.you ? t.youOnIt : t.nameOnIt(onIt.name ?? "")) : null].filter(Boolean).join(" · ");
+  const tip = [item.task_title, item.task_summary, item.board_name, onIt ? (onIt.you ? t.youOnIt : t.nameOnIt(onIt.name ?? "")) : null]
+    .filter(Boolean)
+    .join(" · ");
   const right = item.taken_by
     ? { initials: nameInitials(item.taken_by.name), label: mine ? t.yours : item.taken_by.name }
     : onIt
@@ -487,10 +556,12 @@ const ItemRow = memo(function ItemRow(r: {
           style={colour ? { color: colour } : undefined}
           onClick={() => {
             if (item.connection_id === null) return;
-            useUiStore.getState().showTask(
-              { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
-              sharedQueueWalk(queue, r.handlers.current.colour),
-            );
+            useUiStore
+              .getState()
+              .showTask(
+                { connection_id: item.connection_id, board_id: item.board_id, task_id: item.task_id, title: item.task_title },
+                sharedQueueWalk(queue, r.handlers.current.colour),
+              );
             r.handlers.current.afterOpen?.();
           }}
         >

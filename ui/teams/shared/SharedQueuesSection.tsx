@@ -13,7 +13,11 @@ import { sharedTexts as t } from "./texts.ts";
 import type { SharedQueue } from "../../core/hub/records.ts";
 
 /** A queue's colour: its team's, else the space's, else the muted text colour. */
-export function queueColour(queue: SharedQueue, teams: readonly { id: number; colour?: string | null }[], space: { id: number; colour?: string | null } | null): string {
+export function queueColour(
+  queue: SharedQueue,
+  teams: readonly { id: number; colour?: string | null }[],
+  space: { id: number; colour?: string | null } | null,
+): string {
   const team = queue.team_id !== null ? teams.find((x) => x.id === queue.team_id) : null;
   return team?.colour || (space ? workspaceColor(space) : "var(--vt-fg-3)");
 }

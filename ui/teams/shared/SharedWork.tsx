@@ -30,7 +30,11 @@ export function workView(work: SharedWork, queues: SharedQueue[], userId: number
   const waitingItems = queue ? waitingInUserOrder(queue, putBackOf(queue.id), userId, now) : [];
   const item = work.item;
   const still = queue ? stillMine(queue, userId, item?.id ?? null, null) : null;
-  const mine = item ? { title: item.task_title ?? "", item: queue?.items.find((i) => i.id === item.id) ?? null } : still ? { title: still.task_title, item: still } : null;
+  const mine = item
+    ? { title: item.task_title ?? "", item: queue?.items.find((i) => i.id === item.id) ?? null }
+    : still
+      ? { title: still.task_title, item: still }
+      : null;
   const next = waitingItems[0]?.task_title ?? null;
   const line = mine
     ? t.yoursTitle(mine.title)
@@ -105,12 +109,25 @@ export function SharedWorkPanel() {
           {t.stopShowing(work.queue_name)}
         </Button>
       ) : queue && view.mine?.item && !view.running ? (
-        <Button size="sm" variant="secondary" className="w-full min-w-0 justify-start truncate" title={t.backToYoursTip(view.mine.title)} onClick={() => void backToMine(queue, view.mine!.item!)}>
+        <Button
+          size="sm"
+          variant="secondary"
+          className="w-full min-w-0 justify-start truncate"
+          title={t.backToYoursTip(view.mine.title)}
+          onClick={() => void backToMine(queue, view.mine!.item!)}
+        >
           {t.backTo(view.mine.title)}
         </Button>
       ) : (
         queue && (
-          <Button size="sm" variant="secondary" className="w-full min-w-0 justify-start truncate" title={takeTip} disabled={view.waiting === 0} onClick={() => void takeNextShared(queue)}>
+          <Button
+            size="sm"
+            variant="secondary"
+            className="w-full min-w-0 justify-start truncate"
+            title={takeTip}
+            disabled={view.waiting === 0}
+            onClick={() => void takeNextShared(queue)}
+          >
             {t.takeTheNextIn(work.queue_name)}
           </Button>
         )

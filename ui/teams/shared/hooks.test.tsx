@@ -21,8 +21,28 @@ import { resetAll } from "../../core/links/index.ts";
 let qc: QueryClient;
 let putBacks: [number, number][];
 const queue: SharedQueue = {
-  id: 9, workspace_id: 3, name: "Support", open: true, member_ids: [], team_id: null, created_by: 1, can_take: true, auto: false,
-  items: [{ id: 41, connection_id: "7", board_id: "b", board_name: "Inbox", task_id: "t1", task_title: "Refund for Jo", provider: "native", taken_by: { id: 5, name: "Ada" }, added_at: "2026-03-01T10:00:00Z" }],
+  id: 9,
+  workspace_id: 3,
+  name: "Support",
+  open: true,
+  member_ids: [],
+  team_id: null,
+  created_by: 1,
+  can_take: true,
+  auto: false,
+  items: [
+    {
+      id: 41,
+      connection_id: "7",
+      board_id: "b",
+      board_name: "Inbox",
+      task_id: "t1",
+      task_title: "Refund for Jo",
+      provider: "native",
+      taken_by: { id: 5, name: "Ada" },
+      added_at: "2026-03-01T10:00:00Z",
+    },
+  ],
 };
 
 function Watch() {
@@ -44,7 +64,12 @@ beforeEach(() => {
   resetToasts();
   useUiStore.setState({
     ...uiDefaults(),
-    sharedWork: { workspace_id: 3, queue_id: 9, queue_name: "Support", item: { id: 41, connection_id: "7", board_id: "b", task_id: "t1", task_title: "Refund for Jo" } },
+    sharedWork: {
+      workspace_id: 3,
+      queue_id: 9,
+      queue_name: "Support",
+      item: { id: 41, connection_id: "7", board_id: "b", task_id: "t1", task_title: "Refund for Jo" },
+    },
   });
   qc.setQueryData(queryKeys.sharedQueues(3), [queue]);
 });
@@ -53,8 +78,14 @@ afterEach(() => {
   resetAll();
 });
 
-const mount = () => render(<QueryClientProvider client={qc}><Watch /></QueryClientProvider>);
-const receiptOf = (taskId: string, id = 1) => act(() => useSessionsStore.getState().setReceipt({ session: { id, task_id: taskId, board_id: "b" } as never, pending: false }));
+const mount = () =>
+  render(
+    <QueryClientProvider client={qc}>
+      <Watch />
+    </QueryClientProvider>,
+  );
+const receiptOf = (taskId: string, id = 1) =>
+  act(() => useSessionsStore.getState().setReceipt({ session: { id, task_id: taskId, board_id: "b" } as never, pending: false }));
 
 describe("the work item's receipt", () => {
   it("asks to put it back or keep it, and puts it back when told", async () => {
@@ -62,7 +93,9 @@ describe("the work item's receipt", () => {
     receiptOf("t1");
     const confirm = useToastStore.getState().confirm!;
     expect(confirm).toMatchObject({ title: "Put it back in Support, or keep it?", confirmLabel: "Put it back", other: { label: "Keep it" } });
-    expect(confirm.body).toBe("“Refund for Jo” is not finished. Put back, it is first in Support for whoever takes next. Kept, it stays yours until you finish it.");
+    expect(confirm.body).toBe(
+      "“Refund for Jo” is not finished. Put back, it is first in Support for whoever takes next. Kept, it stays yours until you finish it.",
+    );
     await act(async () => confirm.onConfirm());
     expect(putBacks).toEqual([[9, 41]]);
     expect(useUiStore.getState().sharedWork?.item).toBeNull();
@@ -70,10 +103,13 @@ describe("the work item's receipt", () => {
 
   it.each([
     ["another task's receipt", () => receiptOf("t2")],
-    ["a receipt while a take runs", () => {
-      sharedMemory.taking = true;
-      receiptOf("t1");
-    }],
+    [
+      "a receipt while a take runs",
+      () => {
+        sharedMemory.taking = true;
+        receiptOf("t1");
+      },
+    ],
   ])("asks nothing for %s", (_what, act1) => {
     mount();
     act1();
@@ -96,10 +132,7 @@ describe("the queue being worked", () => {
   const auto: SharedQueue = {
     ...queue,
     auto: true,
-    items: [
-      queue.items[0],
-      { ...queue.items[0], id: 42, task_id: "t2", task_title: "Reply to Sam" },
-    ],
+    items: [queue.items[0], { ...queue.items[0], id: 42, task_id: "t2", task_title: "Reply to Sam" }],
   };
 
   beforeEach(() => {
@@ -112,13 +145,21 @@ describe("the queue being worked", () => {
   afterEach(() => resetAll());
 
   it("is the auto queue holding the running task: its panel glows and says the task came from it", () => {
-    render(<QueryClientProvider client={qc}><SharedWorkPanel /></QueryClientProvider>);
+    render(
+      <QueryClientProvider client={qc}>
+        <SharedWorkPanel />
+      </QueryClientProvider>,
+    );
     expect(screen.getByTestId("shared-work-panel").getAttribute("title")).toBe("The task on the timer came from Support");
   });
 
   it("keeps its window open while the running task is its own, whatever space is shown", () => {
     useUiStore.setState({ queueWindow: "shared", spaceId: null });
-    render(<QueryClientProvider client={qc}><SharedQueueWindowHost /></QueryClientProvider>);
+    render(
+      <QueryClientProvider client={qc}>
+        <SharedQueueWindowHost />
+      </QueryClientProvider>,
+    );
     expect(screen.getByRole("dialog")).toHaveTextContent("A queue this space works down together.");
   });
 });

@@ -13,8 +13,16 @@ import { checkReplies } from "../follow/index.ts";
 
 export type SharedHub = Pick<
   HubClient,
-  | "sharedQueues" | "createSharedQueue" | "updateSharedQueue" | "checkSharedQueue" | "deleteSharedQueue" | "addToSharedQueue"
-  | "takeFromSharedQueue" | "putBackSharedItem" | "removeSharedItem" | "thread"
+  | "sharedQueues"
+  | "createSharedQueue"
+  | "updateSharedQueue"
+  | "checkSharedQueue"
+  | "deleteSharedQueue"
+  | "addToSharedQueue"
+  | "takeFromSharedQueue"
+  | "putBackSharedItem"
+  | "removeSharedItem"
+  | "thread"
 >;
 
 type CardRef = { connection_id: string | number; board_id: string; task_id: string; board_name?: string | null; task_title?: string | null };
@@ -52,7 +60,11 @@ export const sharedDeps = linkSet<SharedDeps>({
   stopAndStart: (input) => stopAndStart(input),
   checkReplies: async (board, taskIds) => {
     // The check reads only the ids of the tasks.
-    const waiting = await checkReplies(board, taskIds.map((id) => ({ id }) as Task), true);
+    const waiting = await checkReplies(
+      board,
+      taskIds.map((id) => ({ id }) as Task),
+      true,
+    );
     return waiting && waiting.map((task) => String(task.id));
   },
   markSprintCardDone: () => undefined,

@@ -9,7 +9,14 @@ import { useTeamsStore } from "../store.ts";
 import { keepToastsUntilDismissed, resetToasts, useToastStore } from "../../core/toast/store.ts";
 import { putBackOf, resetSharedMemory, sharedDeps, sharedMemory, type SharedHub } from "./links.ts";
 import {
-  defaultSharedQueue, deleteSharedQueue, dismissSharedQueue, dropFromSharedQueues, followForSharedQueue, takeNextShared, takeSharedItem, workSharedQueueFor,
+  defaultSharedQueue,
+  deleteSharedQueue,
+  dismissSharedQueue,
+  dropFromSharedQueues,
+  followForSharedQueue,
+  takeNextShared,
+  takeSharedItem,
+  workSharedQueueFor,
 } from "./operations.ts";
 import { resetAll } from "../../core/links/index.ts";
 
@@ -19,11 +26,29 @@ const bo = { id: 2, name: "Bo Brown" };
 
 let ids = 100;
 const item = (task: string, extra: Partial<SharedQueueItem> = {}): SharedQueueItem => ({
-  id: ids++, connection_id: "7", board_id: "b", board_name: "Inbox", task_id: task, task_title: `Task ${task}`, provider: "native", taken_by: null,
-  added_at: new Date(NOW - 86_400_000).toISOString(), ...extra,
+  id: ids++,
+  connection_id: "7",
+  board_id: "b",
+  board_name: "Inbox",
+  task_id: task,
+  task_title: `Task ${task}`,
+  provider: "native",
+  taken_by: null,
+  added_at: new Date(NOW - 86_400_000).toISOString(),
+  ...extra,
 });
 const queueOf = (id: number, items: SharedQueueItem[], extra: Partial<SharedQueue> = {}): SharedQueue => ({
-  id, workspace_id: 3, name: id === 9 ? "Support" : `Queue ${id}`, open: true, member_ids: [], team_id: null, created_by: 2, can_take: true, auto: false, items, ...extra,
+  id,
+  workspace_id: 3,
+  name: id === 9 ? "Support" : `Queue ${id}`,
+  open: true,
+  member_ids: [],
+  team_id: null,
+  created_by: 2,
+  can_take: true,
+  auto: false,
+  items,
+  ...extra,
 });
 
 type Call = [string, ...unknown[]];
@@ -36,9 +61,13 @@ function fakeHub(queues: SharedQueue[]) {
     if (error) throw error;
   };
   const hub: SharedHub & { calls: Call[]; failNext: typeof failNext; queues: SharedQueue[] } = {
-    calls, failNext, queues,
+    calls,
+    failNext,
+    queues,
     sharedQueues: async () => queues,
-    createSharedQueue: async () => { throw new Error("unused"); },
+    createSharedQueue: async () => {
+      throw new Error("unused");
+    },
     updateSharedQueue: async (id, patch) => {
       calls.push(["update", id, patch]);
       return find(id);
@@ -102,7 +131,15 @@ beforeEach(() => {
   const starter = (how: string) => async (card: Record<string, unknown>) => {
     starts.push({ how, card });
     const ok = startAnswers.length > 0 ? startAnswers.shift()! : true;
-    if (ok) running = { task_id: String(card.task_id), board_id: String(card.board_id), connection_id: String(card.connection_id), task_title: String(card.task_title), mode: "open", rhythm: null };
+    if (ok)
+      running = {
+        task_id: String(card.task_id),
+        board_id: String(card.board_id),
+        connection_id: String(card.connection_id),
+        task_title: String(card.task_title),
+        mode: "open",
+        rhythm: null,
+      };
     return ok;
   };
   sharedDeps.set({
@@ -134,7 +171,13 @@ describe("taking", () => {
     expect(await takeSharedItem(q)).toBe(true);
     expect(hub.calls).toEqual([["take", 9, null]]);
     expect(starts.map((s) => s.card.task_id)).toEqual(["a"]);
-    expect(work()).toMatchObject({ workspace_id: 3, queue_id: 9, queue_name: "Support", item: { id: q.items[0]!.id, task_id: "a", task_title: "Task a" }, opened: false });
+    expect(work()).toMatchObject({
+      workspace_id: 3,
+      queue_id: 9,
+      queue_name: "Support",
+      item: { id: q.items[0]!.id, task_id: "a", task_title: "Task a" },
+      opened: false,
+    });
     expect(sharedMemory.taking).toBe(false);
   });
 
@@ -146,7 +189,10 @@ describe("taking", () => {
     b.taken_by = bo; // gone at the hub, still waiting in the cached copy
     const cached = queueOf(9, [a, { ...b, taken_by: null }, c]);
     expect(await takeSharedItem(cached)).toBe(true);
-    expect(hub.calls).toEqual([["take", 9, b.id], ["take", 9, null]]);
+    expect(hub.calls).toEqual([
+      ["take", 9, b.id],
+      ["take", 9, null],
+    ]);
     expect(work()?.item?.task_id).toBe("a");
     expect(putBackOf(9).has(a.id)).toBe(false);
   });
@@ -189,7 +235,11 @@ describe("taking", () => {
     await takeSharedItem(q);
     expect(await takeSharedItem(q, { putBack: true })).toBe(true);
     expect(work()?.item?.task_id).toBe("b");
-    expect(q.items.map((i) => [i.task_id, i.taken_by?.id ?? null])).toEqual([["a", null], ["b", ME], ["c", null]]);
+    expect(q.items.map((i) => [i.task_id, i.taken_by?.id ?? null])).toEqual([
+      ["a", null],
+      ["b", ME],
+      ["c", null],
+    ]);
     expect([...putBackOf(9)]).toEqual([a.id]);
     await takeSharedItem(q, { putBack: true });
     expect(hub.calls.filter((x) => x[0] === "take").at(-1)).toEqual(["take", 9, c.id]);
@@ -220,7 +270,11 @@ describe("Take next", () => {
     await takeSharedItem(q);
     const pending = takeNextShared(q);
     await vi.waitFor(() => expect(confirm()).not.toBeNull());
-    expect(confirm()).toMatchObject({ title: "Move on to the next in Support?", confirmLabel: "Next, and put this one back", other: { label: "Next, and keep this one" } });
+    expect(confirm()).toMatchObject({
+      title: "Move on to the next in Support?",
+      confirmLabel: "Next, and put this one back",
+      other: { label: "Next, and keep this one" },
+    });
     expect(confirm()!.body).toBe(
       "“Refund” is stopped and filed, and a new timer starts on “Task b”. “Refund” was never opened, so it goes back to the front of Support for someone else while you work on down; if nobody takes it, it comes round to you at the end. Or keep it, and it stays yours.",
     );
@@ -255,7 +309,10 @@ describe("completing a task", () => {
     await takeSharedItem(q);
     expect(await dropFromSharedQueues({ connection_id: "7", board_id: "b", task_id: "t" }, "native")).toBe(true);
     expect(work()).toMatchObject({ queue_id: 9, item: null });
-    expect(hub.calls.filter((c) => c[0] === "remove")).toEqual([["remove", 9, a.id], ["remove", 10, elsewhere.id]]);
+    expect(hub.calls.filter((c) => c[0] === "remove")).toEqual([
+      ["remove", 9, a.id],
+      ["remove", 10, elsewhere.id],
+    ]);
     expect(sprintDone).toEqual([{ connection_id: "7", board_id: "b", task_id: "t" }]);
     expect(await dropFromSharedQueues({ board_id: "b", task_id: "zzz" })).toBe(false);
   });
@@ -281,13 +338,22 @@ describe("working a queue for a while", () => {
   it("starts a block on the next item through the stretch input, asking first when something runs", async () => {
     const q = queueOf(9, [item("a"), item("b")]);
     setup([q]);
-    const input = (it: SharedQueueItem) => ({ connection_id: it.connection_id!, board_id: it.board_id, task_id: it.task_id, task_title: it.task_title, mode: "pomodoro" as const, work_minutes: 45 });
+    const input = (it: SharedQueueItem) => ({
+      connection_id: it.connection_id!,
+      board_id: it.board_id,
+      task_id: it.task_id,
+      task_title: it.task_title,
+      mode: "pomodoro" as const,
+      work_minutes: 45,
+    });
     expect(await workSharedQueueFor(q, 45, input)).toBe(true);
     expect(starts).toEqual([{ how: "start", card: expect.objectContaining({ task_id: "a", work_minutes: 45 }) }]);
     const pending = workSharedQueueFor(q, 45, input);
     await vi.waitFor(() => expect(confirm()).not.toBeNull());
     expect(confirm()).toMatchObject({ title: "Work Support for 45 min?", confirmLabel: "Stop and start" });
-    expect(confirm()!.body).toBe("“Task a” is stopped and filed in the Ledger, and a block of 45 minutes starts on “Task b”. Next in queue then moves on inside that block. “Task a” stays yours.");
+    expect(confirm()!.body).toBe(
+      "“Task a” is stopped and filed in the Ledger, and a block of 45 minutes starts on “Task b”. Next in queue then moves on inside that block. “Task a” stays yours.",
+    );
     confirm()!.onCancel?.();
     expect(await pending).toBe(false);
   });
@@ -295,7 +361,8 @@ describe("working a queue for a while", () => {
 
 describe("following a column from the panel", () => {
   const column = { id: "todo", name: "Inbox" };
-  const boardOf = (creatable: boolean) => ({ id: "b", connection_id: "7", name: "Support mail", provider: creatable ? "native" : "missive", creatable }) as unknown as Board;
+  const boardOf = (creatable: boolean) =>
+    ({ id: "b", connection_id: "7", name: "Support mail", provider: creatable ? "native" : "missive", creatable }) as unknown as Board;
   const newItem = (task: string) => ({ connection_id: "7", board_id: "b", board_name: "Support mail", task_id: task, task_title: `Task ${task}` });
   let checked: string[][];
   let replies: (string[] | null)[];

@@ -12,7 +12,15 @@ import { askYesNo, ask, showToast } from "../../core/toast/store.ts";
 import type { StartInput } from "../../sessions/index.ts";
 import { putBackOf, sharedDeps, sharedMemory } from "./links.ts";
 import {
-  dropTargets, forgetGone, openSharedItems, preferredNext, sameSharedCard, stillMine, takeQuestion, waitingInUserOrder, type NewSharedItem,
+  dropTargets,
+  forgetGone,
+  openSharedItems,
+  preferredNext,
+  sameSharedCard,
+  stillMine,
+  takeQuestion,
+  waitingInUserOrder,
+  type NewSharedItem,
   type RunningKind,
 } from "./rules.ts";
 import { providerName, q, sharedTexts as t } from "./texts.ts";
@@ -44,8 +52,7 @@ export function cacheSharedQueue(queue: SharedQueue): void {
   });
 }
 
-export const refreshSharedQueues = (workspaceId: number) =>
-  void sharedDeps().qc.invalidateQueries({ queryKey: queryKeys.sharedQueues(workspaceId) });
+export const refreshSharedQueues = (workspaceId: number) => void sharedDeps().qc.invalidateQueries({ queryKey: queryKeys.sharedQueues(workspaceId) });
 
 /** One write: a failure toasts `errorText` (unless told otherwise) and re-reads the space's queues. */
 async function write<T>(
@@ -98,18 +105,18 @@ export async function createSharedQueue(workspaceId: number, body: NewQueueBody,
 }
 
 export async function addToSharedQueue(queue: QueueRef, items: NewSharedItem[]): Promise<SharedQueue | null> {
-  const result = await write(queue.workspace_id, `shared:${queue.id}:add`, () => sharedDeps().hub().addToSharedQueue(queue.id, items), { onSuccess: keepQueue });
+  const result = await write(queue.workspace_id, `shared:${queue.id}:add`, () => sharedDeps().hub().addToSharedQueue(queue.id, items), {
+    onSuccess: keepQueue,
+  });
   return result.ok ? result.value : null;
 }
 
-export type QueuePatch =
-  | { follow: Record<string, unknown> }
-  | { following: boolean; follow_id?: number }
-  | { unfollow: number }
-  | { auto: boolean };
+export type QueuePatch = { follow: Record<string, unknown> } | { following: boolean; follow_id?: number } | { unfollow: number } | { auto: boolean };
 
 export async function updateSharedQueue(queue: QueueRef, patch: QueuePatch): Promise<SharedQueue | null> {
-  const result = await write(queue.workspace_id, `shared:${queue.id}:update`, () => sharedDeps().hub().updateSharedQueue(queue.id, patch), { onSuccess: keepQueue });
+  const result = await write(queue.workspace_id, `shared:${queue.id}:update`, () => sharedDeps().hub().updateSharedQueue(queue.id, patch), {
+    onSuccess: keepQueue,
+  });
   return result.ok ? result.value : null;
 }
 
@@ -164,7 +171,9 @@ export async function putBackSharedItem(queue: QueueRef, item: Pick<SharedQueueI
 
 /** The hub's take; throws its failure (409 and all) to the caller. */
 export function takeFromSharedQueue(queue: QueueRef, itemId: number | null, sprint = false): Promise<SharedQueueItem> {
-  return sharedDeps().hub().takeFromSharedQueue(queue.id, itemId, sprint ? { sprint: true } : {});
+  return sharedDeps()
+    .hub()
+    .takeFromSharedQueue(queue.id, itemId, sprint ? { sprint: true } : {});
 }
 
 // ---- taking -------------------------------------------------------------------------------------
@@ -212,11 +221,20 @@ export async function takeSharedItem(queue: SharedQueue, options: TakeOptions = 
     }
     putBackOf(queue.id).delete(item.id);
     if (item.connection_id === null) {
-      await deps.hub().putBackSharedItem(queue.id, item.id).catch(() => undefined);
+      await deps
+        .hub()
+        .putBackSharedItem(queue.id, item.id)
+        .catch(() => undefined);
       showToast("error", t.connectFirstBack(providerName(item.provider), item.task_title, queue.name));
       return false;
     }
-    const card = { connection_id: item.connection_id, board_id: item.board_id, board_name: item.board_name, task_id: item.task_id, task_title: item.task_title };
+    const card = {
+      connection_id: item.connection_id,
+      board_id: item.board_id,
+      board_name: item.board_name,
+      task_id: item.task_id,
+      task_title: item.task_title,
+    };
     let started = false;
     try {
       if (options.stretch) {
@@ -227,14 +245,25 @@ export async function takeSharedItem(queue: SharedQueue, options: TakeOptions = 
       started = false;
     }
     if (!started) {
-      await deps.hub().putBackSharedItem(queue.id, item.id).catch(() => undefined);
+      await deps
+        .hub()
+        .putBackSharedItem(queue.id, item.id)
+        .catch(() => undefined);
       return false;
     }
     const work: SharedWork = {
       workspace_id: queue.workspace_id,
       queue_id: queue.id,
       queue_name: queue.name,
-      item: { id: item.id, connection_id: item.connection_id, board_id: item.board_id, board_name: item.board_name, task_id: item.task_id, task_title: item.task_title, provider: item.provider },
+      item: {
+        id: item.id,
+        connection_id: item.connection_id,
+        board_id: item.board_id,
+        board_name: item.board_name,
+        task_id: item.task_id,
+        task_title: item.task_title,
+        provider: item.provider,
+      },
       opened: false,
     };
     ui().setSharedWork(work);
@@ -283,9 +312,10 @@ export async function takeNextShared(queue: SharedQueue, given: SharedQueueItem 
     target: target ? { title: target.task_title } : null,
     running: runningKind(),
     current: running?.title ?? "",
-    work: workItem && work
-      ? { title: workItem.task_title ?? "", queue: work.queue_name, neverOpened: workItem.provider === "missive" && !work.opened && !work.back }
-      : null,
+    work:
+      workItem && work
+        ? { title: workItem.task_title ?? "", queue: work.queue_name, neverOpened: workItem.provider === "missive" && !work.opened && !work.back }
+        : null,
   });
   return new Promise<boolean>((resolve) => {
     ask({
@@ -295,7 +325,10 @@ export async function takeNextShared(queue: SharedQueue, given: SharedQueueItem 
       onConfirm: async () => resolve(await takeSharedItem(queue, { itemId: given?.id ?? null, putBack: question.confirmPutsBack })),
       onCancel: () => resolve(false),
       other: question.second
-        ? { label: question.second, onPick: async () => resolve(await takeSharedItem(queue, { itemId: given?.id ?? null, putBack: !question.confirmPutsBack })) }
+        ? {
+            label: question.second,
+            onPick: async () => resolve(await takeSharedItem(queue, { itemId: given?.id ?? null, putBack: !question.confirmPutsBack })),
+          }
         : undefined,
     });
   });
@@ -337,7 +370,15 @@ export async function backToMine(queue: SharedQueue, item: SharedQueueItem): Pro
     workspace_id: queue.workspace_id,
     queue_id: queue.id,
     queue_name: queue.name,
-    item: { id: item.id, connection_id: connection, board_id: item.board_id, board_name: item.board_name, task_id: item.task_id, task_title: item.task_title, provider: item.provider },
+    item: {
+      id: item.id,
+      connection_id: connection,
+      board_id: item.board_id,
+      board_name: item.board_name,
+      task_id: item.task_id,
+      task_title: item.task_title,
+      provider: item.provider,
+    },
     opened: false,
     back: true,
   });
@@ -385,7 +426,10 @@ export function defaultSharedQueue(queues: readonly SharedQueue[], userId: numbe
  * taken off its queue; other items of the task taken by the user, or untaken where the user can
  * take, leave every cached queue. Answers whether it was the work item.
  */
-export async function dropFromSharedQueues(task: { board_id: string; task_id: string; connection_id?: string | number }, provider: string | null = null): Promise<boolean> {
+export async function dropFromSharedQueues(
+  task: { board_id: string; task_id: string; connection_id?: string | number },
+  provider: string | null = null,
+): Promise<boolean> {
   const deps = sharedDeps();
   try {
     await deps.markSprintCardDone({ ...task, connection_id: task.connection_id ?? "" });
@@ -411,7 +455,12 @@ export async function dropFromSharedQueues(task: { board_id: string; task_id: st
 // ---- following a column from the panel ---------------------------------------------------------
 
 /** The queue follows a column; with `alsoAdd`, the column's tasks not in it join the end. */
-export async function followForSharedQueue(queue: SharedQueue, board: Board, column: { id: string; name: string }, alsoAdd: readonly NewSharedItem[] | null): Promise<boolean> {
+export async function followForSharedQueue(
+  queue: SharedQueue,
+  board: Board,
+  column: { id: string; name: string },
+  alsoAdd: readonly NewSharedItem[] | null,
+): Promise<boolean> {
   const inbox = !board.creatable;
   const followed = await updateSharedQueue(queue, {
     follow: { connection_id: board.connection_id, board_id: board.id, board_name: board.name, column_ids: [column.id], column_name: column.name, inbox },
@@ -429,7 +478,10 @@ export async function followForSharedQueue(queue: SharedQueue, board: Board, col
       showToast("info", t.alreadyLiningUp);
       return true;
     }
-    const waiting = await sharedDeps().checkReplies(board, adding.map((i) => i.task_id));
+    const waiting = await sharedDeps().checkReplies(
+      board,
+      adding.map((i) => i.task_id),
+    );
     if (waiting === null) return true;
     const keep = new Set(waiting);
     adding = adding.filter((i) => keep.has(i.task_id));

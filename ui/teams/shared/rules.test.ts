@@ -2,8 +2,26 @@
 // panel's labels and rights, ages and day headings, the quick box's commands and completion's reach.
 import type { Board, SharedQueue, SharedQueueItem, Task } from "../../core/hub/records.ts";
 import {
-  ageLabel, audienceLabel, checkedLabel, checkToast, dayLabel, dropTargets, followSuggestion, headerLine, heldLabel, inboxGroup, itemActions, lastMessageLine, openSharedItems,
-  panelRights, preferredNext, sharedQueueCommands, sharedStretchCommands, stillMine, takeQuestion, waitingInUserOrder,
+  ageLabel,
+  audienceLabel,
+  checkedLabel,
+  checkToast,
+  dayLabel,
+  dropTargets,
+  followSuggestion,
+  headerLine,
+  heldLabel,
+  inboxGroup,
+  itemActions,
+  lastMessageLine,
+  openSharedItems,
+  panelRights,
+  preferredNext,
+  sharedQueueCommands,
+  sharedStretchCommands,
+  stillMine,
+  takeQuestion,
+  waitingInUserOrder,
 } from "./rules.ts";
 
 const ME = 1;
@@ -79,10 +97,34 @@ describe("the take question", () => {
   it.each([
     ["next, nothing runs, no work item", { given: null, running: null, work: null }, "Next in Support", null, false],
     ["this one, no work item", { given: { title: "Reply to Jo" }, running: "other", work: null }, "Take it", null, false],
-    ["next, with a never-opened conversation", { given: null, running: "rhythm", work: { title: "W", queue: "Support", neverOpened: true } }, "Next, and put this one back", "Next, and keep this one", true],
-    ["next, with an opened work item", { given: null, running: "other", work: { title: "W", queue: "Support", neverOpened: false } }, "Next, and keep this one", "Next, and put this one back", false],
-    ["this one, never opened", { given: { title: "Reply to Jo" }, running: null, work: { title: "W", queue: "Support", neverOpened: true } }, "Take it, and put this one back", "Take it, and keep this one", true],
-    ["this one, opened", { given: { title: "Reply to Jo" }, running: null, work: { title: "W", queue: "Support", neverOpened: false } }, "Take it, and keep this one", "Take it, and put this one back", false],
+    [
+      "next, with a never-opened conversation",
+      { given: null, running: "rhythm", work: { title: "W", queue: "Support", neverOpened: true } },
+      "Next, and put this one back",
+      "Next, and keep this one",
+      true,
+    ],
+    [
+      "next, with an opened work item",
+      { given: null, running: "other", work: { title: "W", queue: "Support", neverOpened: false } },
+      "Next, and keep this one",
+      "Next, and put this one back",
+      false,
+    ],
+    [
+      "this one, never opened",
+      { given: { title: "Reply to Jo" }, running: null, work: { title: "W", queue: "Support", neverOpened: true } },
+      "Take it, and put this one back",
+      "Take it, and keep this one",
+      true,
+    ],
+    [
+      "this one, opened",
+      { given: { title: "Reply to Jo" }, running: null, work: { title: "W", queue: "Support", neverOpened: false } },
+      "Take it, and keep this one",
+      "Take it, and put this one back",
+      false,
+    ],
   ] as const)("%s", (_what, c, confirm, second, putsBack) => {
     const question = takeQuestion({ ...base, ...c } as Parameters<typeof takeQuestion>[0]);
     expect([question.confirm, question.second, question.confirmPutsBack]).toEqual([confirm, second, putsBack]);
@@ -116,7 +158,16 @@ describe("the panel", () => {
     ["chosen people", { open: false, member_ids: [1, 2] }, "For Ada, Bo Brown"],
     ["nobody", { open: false, member_ids: [99] }, "For nobody yet"],
   ])("audience: %s", (_what, extra, label) => {
-    expect(audienceLabel(queue([], extra), [{ id: 4, name: "Help desk" }], [{ user_id: 1, name: "Ada" }, { user_id: 2, name: "Bo Brown" }])).toBe(label);
+    expect(
+      audienceLabel(
+        queue([], extra),
+        [{ id: 4, name: "Help desk" }],
+        [
+          { user_id: 1, name: "Ada" },
+          { user_id: 2, name: "Bo Brown" },
+        ],
+      ),
+    ).toBe(label);
   });
 
   it.each([
@@ -169,7 +220,14 @@ describe("the panel", () => {
     ["a teammate's, as a member", item("a", { taken_by: bo }), false, true, false, { putBack: false, startAgain: false, remove: false, takeThis: false }],
     ["a teammate's, as a manager", item("a", { taken_by: bo }), true, true, false, { putBack: true, startAgain: false, remove: false, takeThis: false }],
     ["untaken", item("a"), false, true, false, { putBack: false, startAgain: false, remove: true, takeThis: true }],
-    ["held for a teammate", item("a", { held_for: bo, held_until: later }), false, true, false, { putBack: false, startAgain: false, remove: true, takeThis: false }],
+    [
+      "held for a teammate",
+      item("a", { held_for: bo, held_until: later }),
+      false,
+      true,
+      false,
+      { putBack: false, startAgain: false, remove: true, takeThis: false },
+    ],
     ["untaken, cannot take", item("a"), true, false, false, { putBack: false, startAgain: false, remove: false, takeThis: false }],
   ])("item actions: %s", (_what, it1, manages, canTake, onIt, expected) => {
     expect(itemActions(it1, { userId: ME, manages, canTake, onIt, now: NOW })).toEqual(expected);
@@ -189,26 +247,52 @@ describe("the panel", () => {
     ["items gone", 4, {}, 1, { kind: "info", text: "Checked: 3 answered or closed, taken off." }],
     ["nothing new", 2, {}, 2, { kind: "info", text: "Checked: nothing new." }],
   ])("Check now toast: %s", (_what, before, extra, after, expected) => {
-    const answer = queue(Array.from({ length: after }, (_, i) => item(`n${i}`)), extra as Partial<SharedQueue>);
+    const answer = queue(
+      Array.from({ length: after }, (_, i) => item(`n${i}`)),
+      extra as Partial<SharedQueue>,
+    );
     expect(checkToast(before, answer)).toEqual(expected);
   });
 });
 
 describe("the last message on Next up", () => {
   type Message = NonNullable<Parameters<typeof lastMessageLine>[0]>["messages"][number];
-  const msg = (at: string, extra: Partial<Message>): Message => ({ at, ours: false, author: null, from: { name: null, address: null }, text: "Hello", ...extra });
+  const msg = (at: string, extra: Partial<Message>): Message => ({
+    at,
+    ours: false,
+    author: null,
+    from: { name: null, address: null },
+    text: "Hello",
+    ...extra,
+  });
   const long = "word ".repeat(60); // 300 characters with its blanks
   it.each([
-    ["the customer by name", [msg("2026-03-01T09:00:00Z", { from: { name: "Sam Smith", address: "sam@x.io" }, text: "Can we get a quote?" })], "Sam Smith: Can we get a quote?"],
+    [
+      "the customer by name",
+      [msg("2026-03-01T09:00:00Z", { from: { name: "Sam Smith", address: "sam@x.io" }, text: "Can we get a quote?" })],
+      "Sam Smith: Can we get a quote?",
+    ],
     ["the customer by address without a name", [msg("2026-03-01T09:00:00Z", { from: { name: null, address: "sam@x.io" } })], "sam@x.io: Hello"],
-    ["our message by its author", [msg("2026-03-01T09:00:00Z", { ours: true, author: "Ada Lovelace", from: { name: "Ada", address: "a@x.io" } })], "Ada Lovelace: Hello"],
+    [
+      "our message by its author",
+      [msg("2026-03-01T09:00:00Z", { ours: true, author: "Ada Lovelace", from: { name: "Ada", address: "a@x.io" } })],
+      "Ada Lovelace: Hello",
+    ],
     ["our message without an author", [msg("2026-03-01T09:00:00Z", { ours: true, from: { name: "Studio", address: "a@x.io" } })], "Us: Hello"],
     [
       "the newest, in whatever order they come",
-      [msg("2026-03-01T09:00:00Z", { text: "first", from: { name: "Sam", address: null } }), msg("2026-03-02T09:00:00Z", { text: "second", ours: true, author: "Bo" }), msg("2026-03-01T10:00:00Z", { text: "middle" })],
+      [
+        msg("2026-03-01T09:00:00Z", { text: "first", from: { name: "Sam", address: null } }),
+        msg("2026-03-02T09:00:00Z", { text: "second", ours: true, author: "Bo" }),
+        msg("2026-03-01T10:00:00Z", { text: "middle" }),
+      ],
       "Bo: second",
     ],
-    ["blanks collapsed", [msg("2026-03-01T09:00:00Z", { from: { name: "Sam", address: null }, text: "  Hi,\n\n  the   door\tsticks. " })], "Sam: Hi, the door sticks."],
+    [
+      "blanks collapsed",
+      [msg("2026-03-01T09:00:00Z", { from: { name: "Sam", address: null }, text: "  Hi,\n\n  the   door\tsticks. " })],
+      "Sam: Hi, the door sticks.",
+    ],
     ["a long text cut to 220 characters", [msg("2026-03-01T09:00:00Z", { from: { name: "Sam", address: null }, text: long })], `Sam: ${long.slice(0, 219)}…`],
     ["a sender nobody knows", [msg("2026-03-01T09:00:00Z", { text: "Hi" })], "Hi"],
     ["a newest message without text", [msg("2026-03-01T09:00:00Z", {}), msg("2026-03-02T09:00:00Z", { text: " \n " })], null],
@@ -233,7 +317,13 @@ describe("completing a task", () => {
     const other = item("u");
     const trello = item("t", { provider: "trello" });
     const closed = item("t");
-    const found = dropTargets([queue([mine, theirs, open, other, trello]), queue([closed], { id: 10, can_take: false })], { board_id: "b", task_id: "t" }, "native", ME, null);
+    const found = dropTargets(
+      [queue([mine, theirs, open, other, trello]), queue([closed], { id: 10, can_take: false })],
+      { board_id: "b", task_id: "t" },
+      "native",
+      ME,
+      null,
+    );
     expect(found.map((f) => f.item.id)).toEqual([mine.id, open.id]);
     expect(dropTargets([queue([trello])], { board_id: "b", task_id: "t" }, null, ME, null)).toHaveLength(1);
     expect(dropTargets([queue([mine])], { board_id: "b", task_id: "t" }, null, ME, mine.id)).toEqual([]);
@@ -245,29 +335,72 @@ describe("quick box commands", () => {
   const sales = queue([item("c")], { id: 10, name: "Sales leads" });
   const empty = queue([item("z", { taken_by: bo })], { id: 11, name: "Billing" });
   const run = (text: string, extra: Partial<Parameters<typeof sharedQueueCommands>[0]> = {}) =>
-    sharedQueueCommands({ text, queues: [support, sales, empty], workQueueId: null, ownEmptyInTeamSpace: false, workspaceId: 3, userId: ME, now: NOW, ...extra }).map((c) => [c.id, c.label]);
+    sharedQueueCommands({
+      text,
+      queues: [support, sales, empty],
+      workQueueId: null,
+      ownEmptyInTeamSpace: false,
+      workspaceId: 3,
+      userId: ME,
+      now: NOW,
+      ...extra,
+    }).map((c) => [c.id, c.label]);
 
   it.each([
     ["a queue's name", "sup", {}, [["shared-take:9", "Take the next in Support: Task a (2 waiting)"]]],
-    ["take next for every queue", "take next", {}, [["shared-take:9", "Take the next in Support: Task a (2 waiting)"], ["shared-take:10", "Take the next in Sales leads: Task c (1 waiting)"]]],
+    [
+      "take next for every queue",
+      "take next",
+      {},
+      [
+        ["shared-take:9", "Take the next in Support: Task a (2 waiting)"],
+        ["shared-take:10", "Take the next in Sales leads: Task c (1 waiting)"],
+      ],
+    ],
     ["next in <name>", "next in sales", {}, [["shared-take:10", "Take the next in Sales leads: Task c (1 waiting)"]]],
     ["one letter", "s", {}, []],
     ["queue words only with an empty own queue", "carry on", {}, []],
-    ["queue words for the work queue", "carry on", { ownEmptyInTeamSpace: true, workQueueId: 10 }, [["shared-take:10", "Take the next in Sales leads: Task c (1 waiting)"]]],
-    ["queue words for any when the work queue has nothing", "next task", { ownEmptyInTeamSpace: true, workQueueId: 11 }, [["shared-take:9", "Take the next in Support: Task a (2 waiting)"], ["shared-take:10", "Take the next in Sales leads: Task c (1 waiting)"]]],
+    [
+      "queue words for the work queue",
+      "carry on",
+      { ownEmptyInTeamSpace: true, workQueueId: 10 },
+      [["shared-take:10", "Take the next in Sales leads: Task c (1 waiting)"]],
+    ],
+    [
+      "queue words for any when the work queue has nothing",
+      "next task",
+      { ownEmptyInTeamSpace: true, workQueueId: 11 },
+      [
+        ["shared-take:9", "Take the next in Support: Task a (2 waiting)"],
+        ["shared-take:10", "Take the next in Sales leads: Task c (1 waiting)"],
+      ],
+    ],
     ["open the work queue", "open sales", { workQueueId: 10 }, [["shared-open", "Open Sales leads"]]],
-    ["shared queues: a take row for each queue with waiting items", "shared queues", {}, [["shared-take:9", "Take the next in Support: Task a (2 waiting)"], ["shared-take:10", "Take the next in Sales leads: Task c (1 waiting)"]]],
+    [
+      "shared queues: a take row for each queue with waiting items",
+      "shared queues",
+      {},
+      [
+        ["shared-take:9", "Take the next in Support: Task a (2 waiting)"],
+        ["shared-take:10", "Take the next in Sales leads: Task c (1 waiting)"],
+      ],
+    ],
     ["open an empty work queue", "shared queues", { queues: [empty], workQueueId: 11 }, [["shared-open", "Open Billing (nothing waiting)"]]],
-    ["the Team screen when only queues not for me wait", "shared queue", { queues: [empty, { ...sales, can_take: false }] }, [["shared-team:3", "Open the shared queues on Team"]]],
+    [
+      "the Team screen when only queues not for me wait",
+      "shared queue",
+      { queues: [empty, { ...sales, can_take: false }] },
+      [["shared-team:3", "Open the shared queues on Team"]],
+    ],
     ["a name of a queue with nothing waiting", "bill", {}, []],
   ] as const)("%s", (_what, text, extra, rows) => {
     expect(run(text, extra as never)).toEqual(rows);
   });
 
   it("offers Team (nothing waiting) when no queue has anything", () => {
-    expect(sharedQueueCommands({ text: "shared queue", queues: [empty], workQueueId: null, ownEmptyInTeamSpace: false, workspaceId: 3, userId: ME, now: NOW })).toEqual([
-      { id: "shared-team:3", label: "Open the shared queues on Team (nothing waiting)" },
-    ]);
+    expect(
+      sharedQueueCommands({ text: "shared queue", queues: [empty], workQueueId: null, ownEmptyInTeamSpace: false, workspaceId: 3, userId: ME, now: NOW }),
+    ).toEqual([{ id: "shared-team:3", label: "Open the shared queues on Team (nothing waiting)" }]);
   });
 
   it.each([
@@ -285,10 +418,18 @@ describe("quick box commands", () => {
 
 describe("the follow suggestion", () => {
   const board = {
-    id: "b", connection_id: "7", name: "Inbox", creatable: true, parents_as_headings: false,
-    columns: [{ id: "todo", name: "To do", kind: "todo" }, { id: "doing", name: "Doing", kind: "doing" }, { id: "done", name: "Done", kind: "done" }],
+    id: "b",
+    connection_id: "7",
+    name: "Inbox",
+    creatable: true,
+    parents_as_headings: false,
+    columns: [
+      { id: "todo", name: "To do", kind: "todo" },
+      { id: "doing", name: "Doing", kind: "doing" },
+      { id: "done", name: "Done", kind: "done" },
+    ],
   } as unknown as Board;
-  const task = (id: string, column = "todo"): Task => ({ id, column_id: column, parent_id: null } as unknown as Task);
+  const task = (id: string, column = "todo"): Task => ({ id, column_id: column, parent_id: null }) as unknown as Task;
   const tasks = [task("a"), task("b"), task("c"), task("tmp-1"), task("d", "doing"), task("e", "done")];
   const others = (found: ReturnType<typeof followSuggestion>) => (found ? [found.column.name, found.others.map((t) => t.id)] : null);
 
@@ -306,7 +447,7 @@ describe("the follow suggestion", () => {
   });
 
   it("leaves out heading parents where the board shows parents as headings (a task that names itself is no parent)", () => {
-    const child = (id: string, parent: string, column = "doing"): Task => ({ id, column_id: column, parent_id: parent } as unknown as Task);
+    const child = (id: string, parent: string, column = "doing"): Task => ({ id, column_id: column, parent_id: parent }) as unknown as Task;
     const list = [...tasks, child("f", "c"), child("g", "g", "todo")];
     const q1 = queue([item("a"), item("b")]);
     expect(others(followSuggestion(q1, { ...board, parents_as_headings: true } as Board, list))).toEqual(["To do", ["g"]]);

@@ -233,7 +233,7 @@ export function itemActions(
   const mine = item.taken_by?.id === c.userId;
   const untaken = !item.taken_by;
   return {
-    putBack: (mine || (c.manages && !untaken)),
+    putBack: mine || (c.manages && !untaken),
     startAgain: mine && !c.onIt && c.canTake,
     remove: untaken && c.canTake,
     takeThis: untaken && c.canTake && !heldForOther(item, c.userId, c.now),

@@ -19,16 +19,42 @@ const NOW = Date.now();
 const iso = (ms: number) => new Date(ms).toISOString();
 
 const follow = (extra: Partial<SharedQueueFollow> = {}): SharedQueueFollow => ({
-  id: 1, by: { id: 2, name: "Bo Brown" }, board_id: "site", board_name: "Clients / Website", column_name: "To do", inbox: false, following: true,
-  checked_at: iso(NOW - 5 * 60_000), error: null, ...extra,
+  id: 1,
+  by: { id: 2, name: "Bo Brown" },
+  board_id: "site",
+  board_name: "Clients / Website",
+  column_name: "To do",
+  inbox: false,
+  following: true,
+  checked_at: iso(NOW - 5 * 60_000),
+  error: null,
+  ...extra,
 });
 const item = (id: number, extra: Partial<SharedQueueItem> = {}): SharedQueueItem => ({
-  id, connection_id: "7", board_id: "site", board_name: "Website", task_id: `t${id}`, task_title: `Task ${id}`, provider: "native", taken_by: null,
-  added_at: iso(NOW - 2 * 86_400_000), ...extra,
+  id,
+  connection_id: "7",
+  board_id: "site",
+  board_name: "Website",
+  task_id: `t${id}`,
+  task_title: `Task ${id}`,
+  provider: "native",
+  taken_by: null,
+  added_at: iso(NOW - 2 * 86_400_000),
+  ...extra,
 });
 const queue = (extra: Partial<SharedQueue> = {}): SharedQueue => ({
-  id: 9, workspace_id: 3, name: "Support", open: true, member_ids: [], team_id: null, created_by: 2, can_take: true, auto: false,
-  follows: [follow()], items: [item(1), item(2, { taken_by: { id: 2, name: "Bo Brown" } })], ...extra,
+  id: 9,
+  workspace_id: 3,
+  name: "Support",
+  open: true,
+  member_ids: [],
+  team_id: null,
+  created_by: 2,
+  can_take: true,
+  auto: false,
+  follows: [follow()],
+  items: [item(1), item(2, { taken_by: { id: 2, name: "Bo Brown" } })],
+  ...extra,
 });
 
 let qc: QueryClient;
@@ -36,12 +62,14 @@ let sent: [string, ...unknown[]][];
 let answers: Partial<Record<keyof SharedHub, (...args: never[]) => unknown>>;
 
 function hub(): SharedHub {
-  const record = (name: keyof SharedHub) => async (...args: unknown[]) => {
-    sent.push([name, ...args]);
-    const answer = answers[name];
-    if (!answer) throw new Error(`unexpected ${name}`);
-    return (answer as (...a: unknown[]) => unknown)(...args);
-  };
+  const record =
+    (name: keyof SharedHub) =>
+    async (...args: unknown[]) => {
+      sent.push([name, ...args]);
+      const answer = answers[name];
+      if (!answer) throw new Error(`unexpected ${name}`);
+      return (answer as (...a: unknown[]) => unknown)(...args);
+    };
   return new Proxy({} as SharedHub, { get: (_t, name) => record(name as keyof SharedHub) });
 }
 
@@ -111,7 +139,13 @@ describe("a queue's panel", () => {
 
   it("the window's Next up card shows a Missive item's last message, read from its conversation; other items read none", async () => {
     const mail = item(1, {
-      provider: "missive", task_title: "Door sticks", unopened: true, wrote_back_at: iso(NOW - 60_000), task_summary: "Front door", board_id: "inbox", task_id: "conv-1",
+      provider: "missive",
+      task_title: "Door sticks",
+      unopened: true,
+      wrote_back_at: iso(NOW - 60_000),
+      task_summary: "Front door",
+      board_id: "inbox",
+      task_id: "conv-1",
     });
     answers.thread = () => ({
       messages: [
@@ -138,7 +172,9 @@ describe("a queue's panel", () => {
   it("a title opens its task in the tray walking the queue's openable items in the queue's colour, and the window steps aside", () => {
     const items = [item(1), item(2, { connection_id: null, provider: "trello" }), item(3, { board_id: "other", board_name: "Other" })];
     let stepsAside = 0;
-    wrap(<SharedQueuePanel queue={queue({ items })} userId={ME} mayMakeBoards={false} colour="#8B83F0" teams={[]} members={[]} afterOpen={() => stepsAside++} />);
+    wrap(
+      <SharedQueuePanel queue={queue({ items })} userId={ME} mayMakeBoards={false} colour="#8B83F0" teams={[]} members={[]} afterOpen={() => stepsAside++} />,
+    );
     fireEvent.click(within(screen.getAllByTestId("shared-item")[1]!).getByRole("button", { name: "Task 2" }));
     expect([useUiStore.getState().openTask, stepsAside]).toEqual([null, 0]);
     fireEvent.click(within(screen.getAllByTestId("shared-item")[2]!).getByRole("button", { name: "Task 3" }));
@@ -158,12 +194,21 @@ describe("a queue's panel", () => {
   });
 
   it("an item someone is on shows their initials beside it: the user's own with On it, a teammate's with their name", () => {
-    const members = [{ user_id: ME, name: "Ada Lovelace" }, { user_id: 2, name: "Bo Brown" }];
+    const members = [
+      { user_id: ME, name: "Ada Lovelace" },
+      { user_id: 2, name: "Bo Brown" },
+    ];
     const presence = [{ user_id: 2, name: "Bo Brown", session: { board_id: "site", task_id: "t3", private: false } }] as never;
     wrap(
       <SharedQueuePanel
-        queue={queue({ items: [item(1), item(3)] })} userId={ME} mayMakeBoards={false} colour="#8B83F0" teams={[]}
-        members={members} presence={presence} running={{ board_id: "site", task_id: "t1" }}
+        queue={queue({ items: [item(1), item(3)] })}
+        userId={ME}
+        mayMakeBoards={false}
+        colour="#8B83F0"
+        teams={[]}
+        members={members}
+        presence={presence}
+        running={{ board_id: "site", task_id: "t1" }}
       />,
     );
     const row = (id: number) => screen.getAllByTestId("shared-item").find((li) => li.dataset.item === String(id))!;
@@ -254,11 +299,31 @@ describe("a long queue's rows", () => {
 
 describe("the follow suggestion", () => {
   const inboxBoard = {
-    id: "mail", connection_id: "7", name: "Support mail", provider: "missive", creatable: false,
-    columns: [{ id: "inbox", name: "Inbox", kind: "todo", color: null }, { id: "closed", name: "Closed", kind: "done", color: null }],
+    id: "mail",
+    connection_id: "7",
+    name: "Support mail",
+    provider: "missive",
+    creatable: false,
+    columns: [
+      { id: "inbox", name: "Inbox", kind: "todo", color: null },
+      { id: "closed", name: "Closed", kind: "done", color: null },
+    ],
   } as unknown as Board;
   const mail = (id: string, column = "inbox"): Task =>
-    ({ id, connection_id: "7", board_id: "mail", column_id: column, parent_id: null, title: `Mail ${id}`, labels: [], assignees: [], start_at: null, due_at: null, allotted_minutes: null, updated_at: iso(NOW) }) as Task;
+    ({
+      id,
+      connection_id: "7",
+      board_id: "mail",
+      column_id: column,
+      parent_id: null,
+      title: `Mail ${id}`,
+      labels: [],
+      assignees: [],
+      start_at: null,
+      due_at: null,
+      allotted_minutes: null,
+      updated_at: iso(NOW),
+    }) as Task;
 
   it("on an inbox asks to check the column's other conversations, then adds only those waiting on a reply", async () => {
     qc.setQueryData(queryKeys.boards, [inboxBoard]);
@@ -282,7 +347,12 @@ describe("the follow suggestion", () => {
     act(() => asked.other!.onPick());
     await waitFor(() => expect(toasts()).toEqual([["success", "Support follows Inbox, and 1 added to the end."]]));
     expect(checked).toEqual([["m2", "m3"]]);
-    expect(sent.map(([name, , body]) => [name, name === "addToSharedQueue" ? (body as { task_id: string }[]).map((i) => i.task_id) : (body as { follow: { inbox: boolean } }).follow.inbox])).toEqual([
+    expect(
+      sent.map(([name, , body]) => [
+        name,
+        name === "addToSharedQueue" ? (body as { task_id: string }[]).map((i) => i.task_id) : (body as { follow: { inbox: boolean } }).follow.inbox,
+      ]),
+    ).toEqual([
       ["updateSharedQueue", true],
       ["addToSharedQueue", ["m3"]],
     ]);
@@ -290,15 +360,40 @@ describe("the follow suggestion", () => {
 });
 
 const board: Board = {
-  id: "site", connection_id: "7", name: "Website", provider: "native", creatable: true,
-  columns: [{ id: "todo", name: "To do", kind: "todo", color: null }, { id: "done", name: "Done", kind: "done", color: null }],
+  id: "site",
+  connection_id: "7",
+  name: "Website",
+  provider: "native",
+  creatable: true,
+  columns: [
+    { id: "todo", name: "To do", kind: "todo", color: null },
+    { id: "done", name: "Done", kind: "done", color: null },
+  ],
 } as unknown as Board;
-const task = (id: string): Task => ({ id, connection_id: "7", board_id: "site", column_id: "todo", parent_id: null, title: `Card ${id}`, labels: [], assignees: [], start_at: null, due_at: null, allotted_minutes: null });
+const task = (id: string): Task => ({
+  id,
+  connection_id: "7",
+  board_id: "site",
+  column_id: "todo",
+  parent_id: null,
+  title: `Card ${id}`,
+  labels: [],
+  assignees: [],
+  start_at: null,
+  due_at: null,
+  allotted_minutes: null,
+});
 
 describe("Add to a shared queue", () => {
   const open = (tasks: Task[], queues: SharedQueue[]) => {
     qc.setQueryData(queryKeys.sharedQueues(3), queues);
-    qc.setQueryData(queryKeys.workspace(3), { id: 3, members: [{ user_id: ME, name: "Ada" }, { user_id: 2, name: "Bo Brown" }] });
+    qc.setQueryData(queryKeys.workspace(3), {
+      id: 3,
+      members: [
+        { user_id: ME, name: "Ada" },
+        { user_id: 2, name: "Bo Brown" },
+      ],
+    });
     wrap(<ShareToQueueDialog />);
     act(() => useShareStore.getState().open({ board, workspaceId: 3, tasks, follow: { column_ids: ["todo"], column_name: "To do" } }));
   };
@@ -325,11 +420,16 @@ describe("Add to a shared queue", () => {
     fireEvent.click(within(dialog).getByRole("button", { name: "Make the queue" }));
     await waitFor(() => expect(toasts()).toEqual([["success", "Help made with 2 tasks. Take the next from Team."]]));
     expect(sent).toEqual([
-      ["createSharedQueue", 3, {
-        name: "Help", open: true,
-        items: ["a", "b"].map((id) => ({ connection_id: "7", board_id: "site", board_name: "Website", task_id: id, task_title: `Card ${id}` })),
-        follow: { connection_id: "7", board_id: "site", board_name: "Website", column_ids: ["todo"], column_name: "To do", inbox: false },
-      }],
+      [
+        "createSharedQueue",
+        3,
+        {
+          name: "Help",
+          open: true,
+          items: ["a", "b"].map((id) => ({ connection_id: "7", board_id: "site", board_name: "Website", task_id: id, task_title: `Card ${id}` })),
+          follow: { connection_id: "7", board_id: "site", board_name: "Website", column_ids: ["todo"], column_name: "To do", inbox: false },
+        },
+      ],
     ]);
     expect(useUiStore.getState().sharedWork).toMatchObject({ queue_id: 12, item: null });
   });

@@ -61,7 +61,13 @@ registerQuickCommands("sharedStretch", ({ text }) => {
         c.minutes,
         (item) =>
           cardStartInput(
-            { connection_id: item.connection_id ?? "", board_id: item.board_id, board_name: item.board_name, task_id: item.task_id, task_title: item.task_title },
+            {
+              connection_id: item.connection_id ?? "",
+              board_id: item.board_id,
+              board_name: item.board_name,
+              task_id: item.task_id,
+              task_title: item.task_title,
+            },
             null,
             { typed: typedTimer("pomodoro", c.minutes) },
           ).input,

@@ -14,7 +14,12 @@ import { resetSprintStore, useSprintStore } from "./store.ts";
 import { resetAll } from "../../core/links/index.ts";
 
 const card = (id: string, allotted: number | null = null) => ({
-  connection_id: "1", board_id: "b1", board_name: "Website", task_id: id, task_title: `Task ${id}`, allotted_minutes: allotted,
+  connection_id: "1",
+  board_id: "b1",
+  board_name: "Website",
+  task_id: id,
+  task_title: `Task ${id}`,
+  allotted_minutes: allotted,
 });
 
 beforeEach(() => {

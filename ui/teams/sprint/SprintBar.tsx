@@ -12,8 +12,7 @@ import { cardKey, cardOn, otherCardOn, slackLabel, sprintSlackSeconds, sprintStr
 import { useSprintStore } from "./store.ts";
 import { sprintTexts as t } from "./texts.ts";
 
-export const slackColour = (label: SlackLabel) =>
-  label.tone === "over" ? "var(--vt-coral)" : label.tone === "muted" ? "var(--vt-text-3)" : "var(--vt-flow)";
+export const slackColour = (label: SlackLabel) => (label.tone === "over" ? "var(--vt-coral)" : label.tone === "muted" ? "var(--vt-text-3)" : "var(--vt-flow)");
 
 const stateColour: Record<string, string> = {
   done: "var(--vt-flow)",
@@ -74,7 +73,10 @@ export function SprintBar() {
   const rhythmAllotted = !paused && running?.mode === "pomodoro" && !!running.rhythm && on.allotted_minutes !== null && on.allotted_minutes > 0;
   const first = queue[0];
   return (
-    <section className="flex flex-col gap-1.5 rounded-xl border border-[color-mix(in_srgb,var(--vt-amber)_40%,transparent)] bg-raised px-2.5 py-2" data-testid="sprint-bar">
+    <section
+      className="flex flex-col gap-1.5 rounded-xl border border-[color-mix(in_srgb,var(--vt-amber)_40%,transparent)] bg-raised px-2.5 py-2"
+      data-testid="sprint-bar"
+    >
       <button
         type="button"
         title={t.openWindow}
@@ -96,7 +98,9 @@ export function SprintBar() {
         </span>
         <SprintStrip cards={cards} />
         {rhythmAllotted && (
-          <span className="text-[11px] text-fg-3">{t.allottedUsed(formatDuration(on.allotted_minutes! * 60), formatDuration(spent.get(cardKey(on)) ?? 0))}</span>
+          <span className="text-[11px] text-fg-3">
+            {t.allottedUsed(formatDuration(on.allotted_minutes! * 60), formatDuration(spent.get(cardKey(on)) ?? 0))}
+          </span>
         )}
       </button>
       <div className="flex gap-1">
@@ -121,4 +125,3 @@ export function SprintBar() {
     </section>
   );
 }
-

@@ -30,7 +30,9 @@ export function SprintReceipt() {
             <li className="flex items-center gap-2 border-t border-line px-1 pt-2 text-[13px]">
               <span className="flex-1 font-medium text-fg">{t.total}</span>
               {summary.totalNote && <span className="text-[12px] text-fg-3">{summary.totalNote}</span>}
-              <span className="tnum font-medium text-fg" data-testid="sprint-receipt-total">{summary.total}</span>
+              <span className="tnum font-medium text-fg" data-testid="sprint-receipt-total">
+                {summary.total}
+              </span>
             </li>
           </ul>
           <div className="flex justify-end">

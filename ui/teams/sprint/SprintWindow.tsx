@@ -78,17 +78,24 @@ function SprintWindowBody({ onClose }: { onClose: () => void }) {
         {cards.map((card, i) => {
           const actions = windowRowActions(cards, i);
           return (
-            <li key={cardKey(card)} className="group flex items-center gap-2 rounded-lg px-2 py-1.5 hover:bg-raised" data-testid="sprint-row" data-state={card.state}>
+            <li
+              key={cardKey(card)}
+              className="group flex items-center gap-2 rounded-lg px-2 py-1.5 hover:bg-raised"
+              data-testid="sprint-row"
+              data-state={card.state}
+            >
               <StateMark state={card.state} />
               <div className="min-w-0 flex-1">
                 <button
                   type="button"
                   className="block max-w-full truncate text-left text-[13px] text-fg"
                   onClick={() => {
-                    useUiStore.getState().showTask(
-                      { connection_id: card.connection_id, board_id: card.board_id, task_id: card.task_id, title: card.task_title },
-                      { kind: "sprint", name: t.walkName },
-                    );
+                    useUiStore
+                      .getState()
+                      .showTask(
+                        { connection_id: card.connection_id, board_id: card.board_id, task_id: card.task_id, title: card.task_title },
+                        { kind: "sprint", name: t.walkName },
+                      );
                     onClose();
                   }}
                 >

@@ -26,9 +26,12 @@ export function useSprintProgress(): Map<string, number> {
     const look = () => setNow(sprintDeps().now());
     look();
     // Nothing of it is seen while the window is hidden: it looks again as the window shows.
-    const timer = setInterval(() => {
-      if (!pageHidden()) look();
-    }, onCard ? 1000 : 15_000);
+    const timer = setInterval(
+      () => {
+        if (!pageHidden()) look();
+      },
+      onCard ? 1000 : 15_000,
+    );
     const stop = whenShown(look);
     return () => {
       clearInterval(timer);

@@ -3,12 +3,30 @@
 export * from "./rules.ts";
 export { sprintTexts } from "./texts.ts";
 export {
-  applyHubSprint, emptySprintForAccount, fetchSprint, installSprintSync, resetSprintSync, sprintKey, useSprintStore, type SprintStore,
+  applyHubSprint,
+  emptySprintForAccount,
+  fetchSprint,
+  installSprintSync,
+  resetSprintSync,
+  sprintKey,
+  useSprintStore,
+  type SprintStore,
 } from "./store.ts";
 export { sprintDeps, type SprintDeps } from "./links.ts";
 export {
-  advanceSprint, currentSprintCard, endSprint, markSprintCardDone, sendSprintCardBack, sprintRunning, startCurrentSprintCard, startSprint,
-  startSprintCard, startSprintCardTimer, startSprintFromBoard, watchDoneCards, type NewSprintCard,
+  advanceSprint,
+  currentSprintCard,
+  endSprint,
+  markSprintCardDone,
+  sendSprintCardBack,
+  sprintRunning,
+  startCurrentSprintCard,
+  startSprint,
+  startSprintCard,
+  startSprintCardTimer,
+  startSprintFromBoard,
+  watchDoneCards,
+  type NewSprintCard,
 } from "./operations.ts";
 export { useSprint, useSprintProgress } from "./hooks.ts";
 export { SprintBar, SprintStrip } from "./SprintBar.tsx";

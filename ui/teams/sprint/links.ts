@@ -7,9 +7,7 @@ import { getHub, type HubClient } from "../../core/hub/index.ts";
 import type { Session } from "../../core/hub/records.ts";
 import { useAuthStore } from "../../core/stores/authStore.ts";
 import { accountKey } from "../../core/stores/account.ts";
-import {
-  cachedActiveSession, startTimer, stopAndStart, stopTimer, switchSessionTask, type StartInput, type StopOptions,
-} from "../../sessions/index.ts";
+import { cachedActiveSession, startTimer, stopAndStart, stopTimer, switchSessionTask, type StartInput, type StopOptions } from "../../sessions/index.ts";
 import { hasStartMode, isDoneOnBoard, startCard } from "../../sessions/start/index.ts";
 import { cachedMyQueue, saveQueue, type QueueItem } from "../queue/index.ts";
 

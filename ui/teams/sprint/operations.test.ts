@@ -10,12 +10,26 @@ import { cachedMyQueue, saveQueue } from "../queue/index.ts";
 import { board, cacheBoard, cacheQueue, card, dialog, flush, queueBed, sessionOn, T0, task, toasts } from "../queue/test/bed.ts";
 import { sprintDeps } from "./links.ts";
 import {
-  advanceSprint, endSprint, markSprintCardDone, sendSprintCardBack, startSprint, startSprintCard, startSprintFromBoard, watchDoneCards,
+  advanceSprint,
+  endSprint,
+  markSprintCardDone,
+  sendSprintCardBack,
+  startSprint,
+  startSprintCard,
+  startSprintFromBoard,
+  watchDoneCards,
   type NewSprintCard,
 } from "./operations.ts";
 import { sprintRecord, type SprintCard } from "./rules.ts";
 import {
-  applyHubSprint, emptySprintForAccount, fetchSprint, installSprintSync, resetSprintStore, sprintWritesSettled, stopSprintSync, useSprintStore,
+  applyHubSprint,
+  emptySprintForAccount,
+  fetchSprint,
+  installSprintSync,
+  resetSprintStore,
+  sprintWritesSettled,
+  stopSprintSync,
+  useSprintStore,
 } from "./store.ts";
 import { resetAll } from "../../core/links/index.ts";
 
@@ -130,7 +144,11 @@ afterEach(() => {
 });
 
 const sc = (id: string, allotted: number | null = null, boardId = "b1"): NewSprintCard => ({ ...card(id, boardId), allotted_minutes: allotted });
-const states = () => useSprintStore.getState().cards.map((c) => `${c.task_id}${c.state[0]}`).join(" ");
+const states = () =>
+  useSprintStore
+    .getState()
+    .cards.map((c) => `${c.task_id}${c.state[0]}`)
+    .join(" ");
 const started = () => bed.timer.starts.map((s) => `${s.how}:${s.input.task_id}`);
 const receipt = () => useSprintStore.getState().receipt;
 
@@ -140,7 +158,10 @@ describe("starting a sprint", () => {
     expect(await startSprint([sc("a", 20), sc("b")], 45)).toBe(true);
     expect(states()).toBe("ao bw");
     expect(cachedMyQueue().map((c) => c.task_id)).toEqual(["x", "y"]);
-    expect(useSprintStore.getState().held.queue.map((h) => [h.item.task_id, h.index])).toEqual([["a", 1], ["b", 3]]);
+    expect(useSprintStore.getState().held.queue.map((h) => [h.item.task_id, h.index])).toEqual([
+      ["a", 1],
+      ["b", 3],
+    ]);
     expect(bed.timer.starts[0]).toMatchObject({ how: "start", input: { task_id: "a", mode: "allotted", work_minutes: 20 } });
     expect(toasts()).toContainEqual({ kind: "success", message: "Sprint: 2 cards in 45 min, starting with “Task a”.", action: undefined });
   });
@@ -170,7 +191,13 @@ describe("starting a sprint", () => {
   it.each([
     { name: "a picked start mode wins over the allotment", picked: true, running: null, want: "start", input: { picked: true } },
     { name: "a running rhythm switches in its block", picked: false, running: { mode: "pomodoro", rhythm: {} }, want: "switch", input: {} },
-    { name: "another session stops and the card starts allotted", picked: false, running: { mode: "open" }, want: "stopAndStart", input: { mode: "allotted", work_minutes: 15 } },
+    {
+      name: "another session stops and the card starts allotted",
+      picked: false,
+      running: { mode: "open" },
+      want: "stopAndStart",
+      input: { mode: "allotted", work_minutes: 15 },
+    },
   ])("starts the card: $name", async ({ picked, running, want, input }) => {
     pickedMode = picked;
     if (running) bed.timer.running = sessionOn({ task_id: "zz" }, running as Partial<Session>);
@@ -190,8 +217,23 @@ describe("starting a sprint", () => {
 
   it("takes matching shared items for the sprint once asked, skipping a failed take", async () => {
     const queue = (id: number, name: string, items: [number, string, boolean][]): SharedQueue =>
-      ({ id, workspace_id: 3, name, can_take: true, items: items.map(([iid, tid, taken]) => ({ id: iid, board_id: "b1", task_id: tid, taken_by: taken ? { id: 9, name: "Bo" } : null })) }) as unknown as SharedQueue;
-    bed.qc.setQueryData(["sharedQueues", 3], [queue(1, "Support", [[11, "a", false], [12, "c", true]]), queue(2, "Web", [[21, "b", false]])]);
+      ({
+        id,
+        workspace_id: 3,
+        name,
+        can_take: true,
+        items: items.map(([iid, tid, taken]) => ({ id: iid, board_id: "b1", task_id: tid, taken_by: taken ? { id: 9, name: "Bo" } : null })),
+      }) as unknown as SharedQueue;
+    bed.qc.setQueryData(
+      ["sharedQueues", 3],
+      [
+        queue(1, "Support", [
+          [11, "a", false],
+          [12, "c", true],
+        ]),
+        queue(2, "Web", [[21, "b", false]]),
+      ],
+    );
     hub.takeFails.add(21);
     const starting = startSprint([sc("a"), sc("b"), sc("c")], null);
     await flush();
@@ -201,12 +243,18 @@ describe("starting a sprint", () => {
     );
     void dialog()!.onConfirm();
     expect(await starting).toBe(true);
-    expect(hub.takes).toEqual([[1, 11, true], [2, 21, true]]);
+    expect(hub.takes).toEqual([
+      [1, 11, true],
+      [2, 21, true],
+    ]);
     expect(useSprintStore.getState().held.shared.map((s) => s.item_id)).toEqual([11]);
   });
 
   it("starts nothing when the take question is cancelled", async () => {
-    bed.qc.setQueryData(["sharedQueues", 3], [{ id: 1, workspace_id: 3, name: "Support", can_take: true, items: [{ id: 11, board_id: "b1", task_id: "a", taken_by: null }] }]);
+    bed.qc.setQueryData(
+      ["sharedQueues", 3],
+      [{ id: 1, workspace_id: 3, name: "Support", can_take: true, items: [{ id: 11, board_id: "b1", task_id: "a", taken_by: null }] }],
+    );
     const starting = startSprint([sc("a")], null);
     await flush();
     dialog()!.onCancel!();
@@ -217,13 +265,20 @@ describe("starting a sprint", () => {
   it("makes cards of a board's picked tasks in the order picked, leaving out unknown and unsaved ones", async () => {
     cacheBoard(bed, board(), [task("a", { allotted_minutes: 30 }), task("b"), task("tmp-1")]);
     await startSprintFromBoard(board(), ["b", "zz", "tmp-1", "a"]);
-    expect(useSprintStore.getState().cards.map((c) => [c.task_id, c.allotted_minutes, c.board_name])).toEqual([["b", null, "Website"], ["a", 30, "Website"]]);
+    expect(useSprintStore.getState().cards.map((c) => [c.task_id, c.allotted_minutes, c.board_name])).toEqual([
+      ["b", null, "Website"],
+      ["a", 30, "Website"],
+    ]);
   });
 
   it("takes a picked heading's open subtasks in its place, each once", async () => {
     const headings = board({ parents_as_headings: true });
     cacheBoard(bed, headings, [
-      task("p"), task("s1", { parent_id: "p" }), task("s2", { parent_id: "p", column_id: "done" }), task("s3", { parent_id: "p" }), task("x"),
+      task("p"),
+      task("s1", { parent_id: "p" }),
+      task("s2", { parent_id: "p", column_id: "done" }),
+      task("s3", { parent_id: "p" }),
+      task("x"),
     ]);
     await startSprintFromBoard(headings, ["x", "p", "s3"]);
     expect(useSprintStore.getState().cards.map((c) => c.task_id)).toEqual(["x", "s1", "s3"]);
@@ -238,7 +293,13 @@ describe("moving through a sprint", () => {
     expect(started()).toEqual(["start:a", "stopAndStart:b"]);
     await advanceSprint(true);
     expect(useSprintStore.getState().cards).toEqual([]);
-    expect(receipt()).toMatchObject({ cutShort: false, cards: [{ task_id: "a", state: "skipped" }, { task_id: "b", state: "skipped" }] });
+    expect(receipt()).toMatchObject({
+      cutShort: false,
+      cards: [
+        { task_id: "a", state: "skipped" },
+        { task_id: "b", state: "skipped" },
+      ],
+    });
     expect(stopped).toEqual([{ stay: true, quiet: true }]);
   });
 
@@ -308,9 +369,21 @@ describe("moving through a sprint", () => {
 describe("ending a sprint", () => {
   it("gives back the unfinished queue cards and shared items, not the finished ones", async () => {
     cacheQueue(bed, [card("a"), card("x"), card("b")]);
-    bed.qc.setQueryData(["sharedQueues", 3], [
-      { id: 1, workspace_id: 3, name: "S", can_take: true, items: [{ id: 11, board_id: "b1", task_id: "a", taken_by: null }, { id: 12, board_id: "b1", task_id: "c", taken_by: null }] },
-    ]);
+    bed.qc.setQueryData(
+      ["sharedQueues", 3],
+      [
+        {
+          id: 1,
+          workspace_id: 3,
+          name: "S",
+          can_take: true,
+          items: [
+            { id: 11, board_id: "b1", task_id: "a", taken_by: null },
+            { id: 12, board_id: "b1", task_id: "c", taken_by: null },
+          ],
+        },
+      ],
+    );
     const starting = startSprint([sc("a"), sc("b"), sc("c")], null);
     await flush();
     void dialog()!.onConfirm();

@@ -12,8 +12,23 @@ import type { StartInput } from "../../sessions/index.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { sprintDeps } from "./links.ts";
 import {
-  cardKey, cardOn, freshSprintCards, holdCards, markCardDone, nextSprintCards, receiptCards, restoreHeldCards, sameCard,
-  sendCardBack, sharedToGiveBack, sprintFinished, sprintSessionWindow, sprintSpent, turnCardOn, type HeldSharedItem, type SprintCard,
+  cardKey,
+  cardOn,
+  freshSprintCards,
+  holdCards,
+  markCardDone,
+  nextSprintCards,
+  receiptCards,
+  restoreHeldCards,
+  sameCard,
+  sendCardBack,
+  sharedToGiveBack,
+  sprintFinished,
+  sprintSessionWindow,
+  sprintSpent,
+  turnCardOn,
+  type HeldSharedItem,
+  type SprintCard,
   type SprintHeld,
 } from "./rules.ts";
 import { emptySprint, useSprintStore } from "./store.ts";
@@ -118,7 +133,13 @@ export async function startSprint(cards: readonly NewSprintCard[], budgetMinutes
   for (const pick of picks) {
     try {
       await d.hub().takeFromSharedQueue(pick.queue.id, pick.item_id, { sprint: true });
-      heldShared.push({ queue_id: pick.queue.id, workspace_id: pick.queue.workspace_id, item_id: pick.item_id, board_id: pick.board_id, task_id: pick.task_id });
+      heldShared.push({
+        queue_id: pick.queue.id,
+        workspace_id: pick.queue.workspace_id,
+        item_id: pick.item_id,
+        board_id: pick.board_id,
+        task_id: pick.task_id,
+      });
     } catch {
       // Taken by someone else meanwhile, or refused: that item is simply not held.
     }
@@ -132,7 +153,10 @@ export async function startSprint(cards: readonly NewSprintCard[], budgetMinutes
     return true;
   }
   // The first card did not start: everything borrowed goes back and there is no sprint.
-  await giveBack(fresh.map((c) => ({ ...c, state: "waiting" as const })), held);
+  await giveBack(
+    fresh.map((c) => ({ ...c, state: "waiting" as const })),
+    held,
+  );
   store().set({ ...emptySprint() });
   return false;
 }
@@ -217,7 +241,10 @@ export async function markSprintCardDone(task: { connection_id?: string | number
   const before = store().cards;
   // A completion that names no connection matches the card by board and task.
   const card = before.find(
-    (c) => c.board_id === task.board_id && c.task_id === String(task.task_id) && (task.connection_id == null || String(c.connection_id) === String(task.connection_id)),
+    (c) =>
+      c.board_id === task.board_id &&
+      c.task_id === String(task.task_id) &&
+      (task.connection_id == null || String(c.connection_id) === String(task.connection_id)),
   );
   if (!card) return;
   const after = markCardDone(before, card);
@@ -325,7 +352,10 @@ export function watchDoneCards(): () => void {
     const done = new Set(tasks.filter((x) => isDoneColumn(board, x.column_id)).map((x) => String(x.id)));
     const marks = cards.filter(
       (c) =>
-        String(c.connection_id) === String(board.connection_id) && c.board_id === board.id && c.state !== "done" && done.has(String(c.task_id)) &&
+        String(c.connection_id) === String(board.connection_id) &&
+        c.board_id === board.id &&
+        c.state !== "done" &&
+        done.has(String(c.task_id)) &&
         !(c.state === "on" && sameCard(running, c)),
     );
     void (async () => {

@@ -1,9 +1,32 @@
 import { describe, expect, it } from "vitest";
 import {
-  cardOn, formatSlack, freshSprintCards, holdCards, markCardDone, nextSprintCards, otherCardOn, parseSprintCommand, readSprint,
-  receiptCards, receiptNote, receiptSummary, restoreHeldCards, sendCardBack, slackLabel, sprintCommands, sprintFinished,
-  sprintRecord, sprintSessionWindow, sprintSlackSeconds, sprintSpent, sprintStrip, sprintText, turnCardOn, windowRowActions,
-  type SprintCard, type SprintCardState,
+  cardOn,
+  formatSlack,
+  freshSprintCards,
+  holdCards,
+  markCardDone,
+  nextSprintCards,
+  otherCardOn,
+  parseSprintCommand,
+  readSprint,
+  receiptCards,
+  receiptNote,
+  receiptSummary,
+  restoreHeldCards,
+  sendCardBack,
+  slackLabel,
+  sprintCommands,
+  sprintFinished,
+  sprintRecord,
+  sprintSessionWindow,
+  sprintSlackSeconds,
+  sprintSpent,
+  sprintStrip,
+  sprintText,
+  turnCardOn,
+  windowRowActions,
+  type SprintCard,
+  type SprintCardState,
 } from "./rules.ts";
 
 /** Cards a..e on board b1 of connection 1, with the states written as letters (o, w, s, d). */
@@ -19,7 +42,7 @@ function cards(states: string, allot: (number | null)[] = []): SprintCard[] {
     state: of[ch],
   }));
 }
-const states = (list: SprintCard[]) => list.map((c) => c.state[0] === "w" ? "w" : c.state[0]).join("");
+const states = (list: SprintCard[]) => list.map((c) => (c.state[0] === "w" ? "w" : c.state[0])).join("");
 const order = (list: { task_id: string }[]) => list.map((c) => c.task_id).join("");
 const ref = (task_id: string) => ({ connection_id: "1", board_id: "b1", task_id });
 
@@ -67,7 +90,11 @@ describe("card rules", () => {
     expect(out?.target.task_id).toBe(id);
   });
 
-  it.each([["ow", "a"], ["dow", "a"], ["ow", "z"]])("refuses to turn on a card neither waiting nor skipped (%s, %s)", (before, id) => {
+  it.each([
+    ["ow", "a"],
+    ["dow", "a"],
+    ["ow", "z"],
+  ])("refuses to turn on a card neither waiting nor skipped (%s, %s)", (before, id) => {
     expect(turnCardOn(cards(before), ref(id))).toBeNull();
   });
 
@@ -109,19 +136,53 @@ describe("held queue cards", () => {
   it("takes the sprint's cards out of the queue with their places", () => {
     const { queue, held } = holdCards(["x", "a", "y", "c"].map(item), cards("www"));
     expect(order(queue)).toBe("xy");
-    expect(held.map((h) => [h.item.task_id, h.index])).toEqual([["a", 1], ["c", 3]]);
+    expect(held.map((h) => [h.item.task_id, h.index])).toEqual([
+      ["a", 1],
+      ["c", 3],
+    ]);
   });
 
   it.each([
     // queue now, card states (a,b,c), held [id, index], expected
-    { name: "back at their old places, in order of place", queue: "xy", s: "www", held: [["c", 3], ["a", 1]], want: "xayc" },
+    {
+      name: "back at their old places, in order of place",
+      queue: "xy",
+      s: "www",
+      held: [
+        ["c", 3],
+        ["a", 1],
+      ],
+      want: "xayc",
+    },
     { name: "a place past the end appends", queue: "x", s: "www", held: [["a", 7]], want: "xa" },
-    { name: "done cards stay out", queue: "xy", s: "dww", held: [["a", 0], ["b", 1]], want: "xby" },
+    {
+      name: "done cards stay out",
+      queue: "xy",
+      s: "dww",
+      held: [
+        ["a", 0],
+        ["b", 1],
+      ],
+      want: "xby",
+    },
     { name: "an item already queued is not doubled", queue: "xa", s: "www", held: [["a", 0]], want: "xa" },
-    { name: "skipped and on cards go back", queue: "", s: "so", held: [["a", 0], ["b", 1]], want: "ab" },
+    {
+      name: "skipped and on cards go back",
+      queue: "",
+      s: "so",
+      held: [
+        ["a", 0],
+        ["b", 1],
+      ],
+      want: "ab",
+    },
     { name: "a card no longer in the sprint is given back", queue: "x", s: "w", held: [["q", 0]], want: "qx" },
   ])("restores held items: $name", ({ queue, s, held, want }) => {
-    const out = restoreHeldCards([...queue].map(item), cards(s), held.map(([id, index]) => ({ item: item(id as string), index: index as number })));
+    const out = restoreHeldCards(
+      [...queue].map(item),
+      cards(s),
+      held.map(([id, index]) => ({ item: item(id as string), index: index as number })),
+    );
     expect(order(out)).toBe(want);
   });
 });
@@ -131,7 +192,9 @@ describe("the hub record", () => {
 
   it("gives one text whatever order the fields came in", () => {
     const record = sprintRecord(fields)!;
-    const shuffled = JSON.parse(JSON.stringify({ held: record.held, cards: record.cards.map(({ state, ...c }) => ({ state, ...c })), budget_minutes: 30, started_at: 1000 }));
+    const shuffled = JSON.parse(
+      JSON.stringify({ held: record.held, cards: record.cards.map(({ state, ...c }) => ({ state, ...c })), budget_minutes: 30, started_at: 1000 }),
+    );
     expect(sprintText(readSprint(shuffled))).toBe(sprintText(fields));
     expect(sprintText(null)).toBe("null");
     expect(sprintText({ ...fields, cards: [] })).toBe("null");
@@ -157,7 +220,13 @@ describe("the hub record", () => {
         { connection_id: 1, board_id: "b", task_id: "c", state: "on" },
         { board_id: "b", task_id: "d", state: "on" },
       ],
-      held: { queue: [{ item: { connection_id: 1, board_id: "b", task_id: "q" }, index: 2 }, { item: null, index: 1 }], shared: [{ queue_id: 1, workspace_id: 2, item_id: 3, board_id: "b", task_id: "a" }, {}] },
+      held: {
+        queue: [
+          { item: { connection_id: 1, board_id: "b", task_id: "q" }, index: 2 },
+          { item: null, index: 1 },
+        ],
+        shared: [{ queue_id: 1, workspace_id: 2, item_id: 3, board_id: "b", task_id: "a" }, {}],
+      },
     })!;
     expect(read.cards.map((c) => `${c.task_id}${c.state[0]}`)).toEqual(["ao", "bw", "cw"]);
     expect(read.budgetMinutes).toBeNull();
@@ -190,18 +259,29 @@ describe("parseSprintCommand", () => {
 
 describe("time spent", () => {
   const session = (id: number, task_id: string, started_at: number, focus: number, extra: Partial<{ status: string; board_id: string }> = {}) => ({
-    id, connection_id: "1", board_id: extra.board_id ?? "b1", task_id, started_at, status: extra.status ?? "tracked", focus_seconds: focus, overtime_seconds: 10,
+    id,
+    connection_id: "1",
+    board_id: extra.board_id ?? "b1",
+    task_id,
+    started_at,
+    status: extra.status ?? "tracked",
+    focus_seconds: focus,
+    overtime_seconds: 10,
   });
 
   it("counts sessions from a second before the start, on the whole card, not discarded", () => {
     const start = 100_000;
-    const spent = sprintSpent([ref("a"), ref("b")], [
-      session(1, "a", start - 500, 100), // half a second before: counts
-      session(2, "a", start - 2000, 100), // two seconds before: does not
-      session(3, "b", start + 10, 50, { status: "discarded" }),
-      session(4, "b", start + 10, 50, { board_id: "b2" }), // same task id on another board
-      session(5, "b", start + 20, 30),
-    ], start);
+    const spent = sprintSpent(
+      [ref("a"), ref("b")],
+      [
+        session(1, "a", start - 500, 100), // half a second before: counts
+        session(2, "a", start - 2000, 100), // two seconds before: does not
+        session(3, "b", start + 10, 50, { status: "discarded" }),
+        session(4, "b", start + 10, 50, { board_id: "b2" }), // same task id on another board
+        session(5, "b", start + 20, 30),
+      ],
+      start,
+    );
     expect(spent.get("1:b1:a")).toBe(110);
     expect(spent.get("1:b1:b")).toBe(40);
   });
@@ -298,7 +378,10 @@ describe("window rows and the receipt", () => {
   });
 
   it("files the card on as done unless cut short, and notes each card", () => {
-    const spent = new Map([["1:b1:a", 60], ["1:b1:c", 30]]);
+    const spent = new Map([
+      ["1:b1:a", 60],
+      ["1:b1:c", 30],
+    ]);
     const done = receiptCards(cards("sowwd"), spent, false);
     expect(done.map((c) => c.state)).toEqual(["skipped", "done", "waiting", "waiting", "done"]);
     const cut = receiptCards(cards("sowwd"), spent, true);
@@ -308,17 +391,29 @@ describe("window rows and the receipt", () => {
   it.each([
     {
       name: "done, with a budget",
-      cutShort: false, budget: 60, s: "dd", allot: [], seconds: [1800, 2400],
+      cutShort: false,
+      budget: 60,
+      s: "dd",
+      allot: [],
+      seconds: [1800, 2400],
       want: { title: "Sprint done", description: "2 of 2 cards done in 1h 10m, against the 1h you gave it.", total: "1h 10m", totalNote: "10m over" },
     },
     {
       name: "ended early, on the allotted times",
-      cutShort: true, budget: null, s: "ds", allot: [30, 10], seconds: [1200, 0],
+      cutShort: true,
+      budget: null,
+      s: "ds",
+      allot: [30, 10],
+      seconds: [1200, 0],
       want: { title: "Sprint ended", description: "1 of 2 cards done in 1h 10m.", total: "20m", totalNote: "10 min ahead on the allotted times" },
     },
     {
       name: "no allotments and no budget",
-      cutShort: false, budget: null, s: "d", allot: [], seconds: [30],
+      cutShort: false,
+      budget: null,
+      s: "d",
+      allot: [],
+      seconds: [30],
       want: { title: "Sprint done", description: "1 of 1 cards done in 1h 10m.", total: "30s", totalNote: null },
     },
   ])("sums up the receipt: $name", ({ cutShort, budget, s, allot, seconds, want }) => {

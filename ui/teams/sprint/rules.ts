@@ -18,8 +18,7 @@ type CardIds = { connection_id: string | number; board_id: string; task_id: stri
 export const cardStates: readonly SprintCardState[] = ["on", "waiting", "skipped", "done"];
 
 /** Two cards are the same when connection, board and task ids all match. */
-export const sameCard = (a: CardIds | null | undefined, b: CardIds | null | undefined): boolean =>
-  !!a && !!b && cardKey(a) === cardKey(b);
+export const sameCard = (a: CardIds | null | undefined, b: CardIds | null | undefined): boolean => !!a && !!b && cardKey(a) === cardKey(b);
 
 export const emptyHeld = (): SprintHeld => ({ queue: [], shared: [] });
 
@@ -186,7 +185,12 @@ export function readSprint(value: unknown): SprintFields | null {
     .filter((e): e is HeldQueueItem => e !== null);
   const shared = (Array.isArray(h?.shared) ? h!.shared : []).map(readShared).filter((e): e is HeldSharedItem => e !== null);
   const started = Number(o.started_at);
-  return { cards: single, startedAt: Number.isFinite(started) && started > 0 ? started : 0, budgetMinutes: wholeOrNull(o.budget_minutes), held: { queue, shared } };
+  return {
+    cards: single,
+    startedAt: Number.isFinite(started) && started > 0 ? started : 0,
+    budgetMinutes: wholeOrNull(o.budget_minutes),
+    held: { queue, shared },
+  };
 }
 
 /** The hub record of the sprint (null with no cards), fields always in one order. */
@@ -220,8 +224,7 @@ export function sprintText(f: SprintFields | null): string {
 
 // ---- the typed command -------------------------------------------------------------------------
 
-const commandPattern =
-  /^\s*sprint\s*(?:for\s+)?(?:(\d+(?:\.\d+)?)\s*(?:hours|hour|h))?\s*(?:(\d+)\s*(?:minutes|minute|min|m))?\s*$/i;
+const commandPattern = /^\s*sprint\s*(?:for\s+)?(?:(\d+(?:\.\d+)?)\s*(?:hours|hour|h))?\s*(?:(\d+)\s*(?:minutes|minute|min|m))?\s*$/i;
 
 /** "sprint", "sprint for 1.5h", "sprint 1h 30m", "sprint 45 minutes": the budget in minutes, or null. */
 export function parseSprintCommand(text: string): { minutes: number | null } | null {
@@ -248,8 +251,7 @@ export type SpentSession = {
 export const countsForSprint = (session: Pick<SpentSession, "started_at">, startedAt: number): boolean =>
   Number.isFinite(session.started_at) && session.started_at >= startedAt - 1000;
 
-const onCard = (s: SpentSession, keys: Set<string>) =>
-  s.task_id !== null && s.board_id !== null && s.connection_id !== null && keys.has(cardKey(s as CardIds));
+const onCard = (s: SpentSession, keys: Set<string>) => s.task_id !== null && s.board_id !== null && s.connection_id !== null && keys.has(cardKey(s as CardIds));
 
 /**
  * Seconds spent per card key: focus plus overtime of the sessions on its card (the whole card, not
@@ -335,9 +337,7 @@ export function slackLabel(slack: number | null, budgetMinutes: number | null, s
 
 export const stripSegmentsUpTo = 20;
 
-export type SprintStrip =
-  | { kind: "segments"; states: SprintCardState[] }
-  | { kind: "bar"; filled: number; marker: { left: number; width: number } | null };
+export type SprintStrip = { kind: "segments"; states: SprintCardState[] } | { kind: "bar"; filled: number; marker: { left: number; width: number } | null };
 
 /** One segment per card up to 20; above, one bar filled by the finished share with the card on marked. */
 export function sprintStrip(cards: readonly SprintCard[]): SprintStrip {
@@ -423,10 +423,7 @@ export type SprintCommand =
   | { id: "sprint-start"; label: string; minutes: number | null };
 
 /** The quick box's sprint rows for the typed text. */
-export function sprintCommands(
-  text: string,
-  state: { running: boolean; paused: boolean; onTitle: string | null; picked: number },
-): SprintCommand[] {
+export function sprintCommands(text: string, state: { running: boolean; paused: boolean; onTitle: string | null; picked: number }): SprintCommand[] {
   const typed = text.trim().toLowerCase().replace(/\s+/g, " ");
   if (state.running) {
     const out: SprintCommand[] = [];

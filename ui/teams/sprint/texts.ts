@@ -49,15 +49,13 @@ export const sprintTexts = {
   skip: "Skip",
   skipTitle: "Skip this card and go on to the next",
   queue: "Queue",
-  queueTitle: (title: string) =>
-    `Next in your queue: ${title}. The sprint waits on this card; Back to your sprint returns to it.`,
+  queueTitle: (title: string) => `Next in your queue: ${title}. The sprint waits on this card; Back to your sprint returns to it.`,
   end: "End",
   endTitleShort: "End the sprint here",
 
   // window
   windowTitle: "Your sprint",
-  windowDescription:
-    "The cards you picked, in the order you'll do them. Point at one to move it up or go to it now; the one you leave waits where it is.",
+  windowDescription: "The cards you picked, in the order you'll do them. Point at one to move it up or go to it now; the one you leave waits where it is.",
   waitingForYou: " · waiting for you",
   onItNow: " · on it now",
   skippedNote: " · skipped",

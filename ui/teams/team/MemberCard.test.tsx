@@ -6,8 +6,16 @@ import type { PresenceRow } from "../../core/hub/records.ts";
 import { MemberCard } from "./MemberCard.tsx";
 
 const row: PresenceRow = {
-  user_id: 7, name: "Bo Lind", role: "member", colour: null, state: "idle", session: null, break_until: null, break_minutes: null,
-  last_active_at: null, today: { focus_seconds: 0, blocks: 0 },
+  user_id: 7,
+  name: "Bo Lind",
+  role: "member",
+  colour: null,
+  state: "idle",
+  session: null,
+  break_until: null,
+  break_minutes: null,
+  last_active_at: null,
+  today: { focus_seconds: 0, blocks: 0 },
 };
 
 afterEach(cleanup);

@@ -18,7 +18,21 @@ const colourVar: Record<CardColour, string> = {
 const RADIUS = 39;
 const CIRCUMFERENCE = 2 * Math.PI * RADIUS;
 
-export const MemberRing = memo(function MemberRing({ arc, colour, full, dim, initial, tint }: { arc: number; colour: CardColour; full: boolean; dim: boolean; initial: string; tint: string }) {
+export const MemberRing = memo(function MemberRing({
+  arc,
+  colour,
+  full,
+  dim,
+  initial,
+  tint,
+}: {
+  arc: number;
+  colour: CardColour;
+  full: boolean;
+  dim: boolean;
+  initial: string;
+  tint: string;
+}) {
   const shown = full ? 1 : arc;
   return (
     <div className="relative h-[72px] w-[72px] shrink-0">
@@ -78,35 +92,42 @@ type TaskLineProps = {
 };
 
 /** The task line changes with the session, not with the second. */
-const TaskLine = memo(function TaskLine({ task, hidden, idle }: TaskLineProps) {
-  return (
-    <div className="min-h-[32px] text-[12px] text-fg-2" data-testid="member-task">
-      {hidden ? (
-        <span className="flex items-center gap-1">
-          <Lock size={12} aria-hidden /> {hidden}
-        </span>
-      ) : task ? (
-        <>
-          <span className="flex items-center gap-1 text-fg">
-            {task.privateOwn && (
-              <span title="Private: teammates see only that you’re focusing">
-                <Lock size={12} aria-hidden />
-              </span>
-            )}
-            <span className="truncate">{task.title}</span>
+const TaskLine = memo(
+  function TaskLine({ task, hidden, idle }: TaskLineProps) {
+    return (
+      <div className="min-h-[32px] text-[12px] text-fg-2" data-testid="member-task">
+        {hidden ? (
+          <span className="flex items-center gap-1">
+            <Lock size={12} aria-hidden /> {hidden}
           </span>
-          <span className="block truncate text-fg-3">{task.travel ? `Travelling to ${task.board ?? "the job"} · then this` : task.board}</span>
-        </>
-      ) : (
-        <span className="text-fg-3">{idle}</span>
-      )}
-    </div>
-  );
-}, (a, b) =>
-  a.hidden === b.hidden &&
-  a.idle === b.idle &&
-  (a.task === b.task ||
-    (!!a.task && !!b.task && a.task.title === b.task.title && a.task.board === b.task.board && a.task.travel === b.task.travel && a.task.privateOwn === b.task.privateOwn)),
+        ) : task ? (
+          <>
+            <span className="flex items-center gap-1 text-fg">
+              {task.privateOwn && (
+                <span title="Private: teammates see only that you’re focusing">
+                  <Lock size={12} aria-hidden />
+                </span>
+              )}
+              <span className="truncate">{task.title}</span>
+            </span>
+            <span className="block truncate text-fg-3">{task.travel ? `Travelling to ${task.board ?? "the job"} · then this` : task.board}</span>
+          </>
+        ) : (
+          <span className="text-fg-3">{idle}</span>
+        )}
+      </div>
+    );
+  },
+  (a, b) =>
+    a.hidden === b.hidden &&
+    a.idle === b.idle &&
+    (a.task === b.task ||
+      (!!a.task &&
+        !!b.task &&
+        a.task.title === b.task.title &&
+        a.task.board === b.task.board &&
+        a.task.travel === b.task.travel &&
+        a.task.privateOwn === b.task.privateOwn)),
 );
 
 /**
@@ -162,7 +183,10 @@ export const MemberCard = memo(function MemberCard({ row, now, startOfToday, own
       <TaskLine task={task} hidden={hidden} idle={session ? "" : lastActiveText(row, now, startOfToday)} />
       <div className="flex items-center justify-between gap-2 border-t border-line pt-2 text-[11.5px] text-fg-3">
         <span>
-          Today <span className="tnum text-fg-2" data-testid="member-today">{todayText(row, now)}</span>
+          Today{" "}
+          <span className="tnum text-fg-2" data-testid="member-today">
+            {todayText(row, now)}
+          </span>
         </span>
         {onAsk && !compact && role !== undefined && (
           <button type="button" className="text-focus hover:underline" aria-label={`Ask ${row.name} to pick up a task`} onClick={() => onAsk(row.user_id)}>

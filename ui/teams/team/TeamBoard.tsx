@@ -51,7 +51,8 @@ function useRows(workspace: Workspace, rows: PresenceRow[] | undefined): Presenc
     if (!rows || me === null) return rows ?? [];
     const session = active.data ?? null;
     const onSpaceBoard =
-      !!session && !!boards?.some((b) => b.id === session.board_id && String(b.connection_id) === String(session.connection_id) && b.shared?.workspace_id === workspace.id);
+      !!session &&
+      !!boards?.some((b) => b.id === session.board_id && String(b.connection_id) === String(session.connection_id) && b.shared?.workspace_id === workspace.id);
     return withOwnRow(rows, me, { loaded: active.isSuccess, session, onSpaceBoard, breakRunning: pause !== null });
   }, [rows, me, active.data, active.isSuccess, pause, boards, workspace.id]);
 }
@@ -62,7 +63,13 @@ function SpaceMenu({ workspace }: { workspace: Workspace }) {
   if (spaces.length < 2) return <h1 className="truncate text-[17px] font-semibold text-fg">{workspace.name}</h1>;
   return (
     <div className="relative">
-      <button type="button" className="flex items-center gap-1 text-[17px] font-semibold text-fg" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button
+        type="button"
+        className="flex items-center gap-1 text-[17px] font-semibold text-fg"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+      >
         {workspace.name} <ChevronDown size={14} />
       </button>
       {open && (
@@ -120,7 +127,9 @@ function Header({ workspace, rows, now }: { workspace: Workspace; rows: Presence
         <span className={focusing > 0 ? "animate-pulse text-focus" : ""} data-testid="focusing-now">
           {focusing} focusing now{travelling > 0 ? ` · ${travelling} travelling` : ""}
         </span>
-        <Button size="sm" onClick={manage}>{manages ? "Manage" : "Team details"}</Button>
+        <Button size="sm" onClick={manage}>
+          {manages ? "Manage" : "Team details"}
+        </Button>
         {inDesktopShell && (
           <button
             type="button"
@@ -165,13 +174,17 @@ export function TeamBoard({ workspace, compact = false }: { workspace: Workspace
         <div className="flex flex-col items-start gap-2 text-[12.5px] text-fg-2">
           <p className="font-medium text-fg">Couldn’t load the team</p>
           <p>{errorText(presence.error)}</p>
-          <Button size="sm" onClick={() => void qc.invalidateQueries({ queryKey: ["presence", workspace.id] })}>Retry</Button>
+          <Button size="sm" onClick={() => void qc.invalidateQueries({ queryKey: ["presence", workspace.id] })}>
+            Retry
+          </Button>
         </div>
       ) : (
         <>
           {!compact && teams.length > 0 && (
             <div className="flex flex-wrap gap-1.5" role="group" aria-label="Team filter">
-              <Chip active={teamId === null} onClick={() => setTeamId(null)}>Everyone</Chip>
+              <Chip active={teamId === null} onClick={() => setTeamId(null)}>
+                Everyone
+              </Chip>
               {teams.map((t) => (
                 <Chip key={t.id} active={t.id === teamId} color={teamColour(t)} onClick={() => setTeamId(t.id)}>
                   {t.name} · {t.member_ids.length}
@@ -194,7 +207,11 @@ export function TeamBoard({ workspace, compact = false }: { workspace: Workspace
               />
             ))}
           </div>
-          {note && <p className="text-[12.5px] text-fg-3" data-testid="lone-note">{note}</p>}
+          {note && (
+            <p className="text-[12.5px] text-fg-3" data-testid="lone-note">
+              {note}
+            </p>
+          )}
         </>
       )}
       {!compact && (

@@ -27,7 +27,9 @@ export function TeamScreen() {
       <div className="flex flex-col items-center gap-2 p-10 text-center">
         <p className="text-[14px] font-medium text-fg">{missing ? "This hub doesn’t have teams yet" : "Couldn’t load your team"}</p>
         <p className="text-[12.5px] text-fg-2">{missing ? "Update the hub to use teams." : errorText(spaces.error)}</p>
-        <Button size="sm" onClick={() => void spaces.refetch()}>Retry</Button>
+        <Button size="sm" onClick={() => void spaces.refetch()}>
+          Retry
+        </Button>
       </div>
     );
   }

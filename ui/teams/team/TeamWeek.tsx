@@ -89,7 +89,9 @@ export function TeamWeek({ workspaceId, memberCount }: { workspaceId: number; me
               <tr className="text-fg-3">
                 <th className="min-w-[120px] px-3 py-2 text-left font-medium">Name</th>
                 {dayNames.map((d, i) => (
-                  <th key={d} className={`px-2 py-2 text-right font-medium ${i === todayIndex ? "text-focus" : ""}`}>{d}</th>
+                  <th key={d} className={`px-2 py-2 text-right font-medium ${i === todayIndex ? "text-focus" : ""}`}>
+                    {d}
+                  </th>
                 ))}
                 <th className="px-3 py-2 text-right font-medium">Total</th>
               </tr>
@@ -97,7 +99,11 @@ export function TeamWeek({ workspaceId, memberCount }: { workspaceId: number; me
             <tbody>
               {data.people.map((p) => (
                 <Fragment key={p.user_id}>
-                  <tr className="cursor-pointer border-t border-line hover:bg-raised" onClick={() => setOpen(open === p.user_id ? null : p.user_id)} data-testid="week-row">
+                  <tr
+                    className="cursor-pointer border-t border-line hover:bg-raised"
+                    onClick={() => setOpen(open === p.user_id ? null : p.user_id)}
+                    data-testid="week-row"
+                  >
                     <td className="px-3 py-2">
                       <span className="mr-2 inline-block h-2 w-2 rounded-full" style={{ background: memberColor(p) }} />
                       {p.name}

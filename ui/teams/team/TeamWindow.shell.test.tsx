@@ -37,7 +37,14 @@ afterAll(() => {
 
 const space = { id: 12, name: "Studio", colour: null, role: "member", member_count: 3, timer_visibility: "everyone", seats: { used: 3, limit: null } };
 const row = (id: number) => ({
-  user_id: id, name: `Member ${id}`, role: "member", colour: null, session: null, break_until: null, break_minutes: null, last_active_at: null,
+  user_id: id,
+  name: `Member ${id}`,
+  role: "member",
+  colour: null,
+  session: null,
+  break_until: null,
+  break_minutes: null,
+  last_active_at: null,
   today: { focus_seconds: 0, blocks: 0 },
 });
 
@@ -56,7 +63,11 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const sizes = () => host.sent().filter(([command]) => command === "plugin:window|set_size").map(([, args]) => args);
+const sizes = () =>
+  host
+    .sent()
+    .filter(([command]) => command === "plugin:window|set_size")
+    .map(([, args]) => args);
 
 describe("the team window's size", () => {
   it("measures its height once the rows have settled, for the rows it ends with", async () => {

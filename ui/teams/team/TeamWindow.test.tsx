@@ -12,9 +12,23 @@ import { useAuthStore } from "../../core/stores/authStore.ts";
 import { TeamWindow } from "./TeamWindow.tsx";
 
 const space = (id: number, name: string) => ({
-  id, name, colour: null, icon: null, logo_url: null, role: "owner", can_make_boards: true, member_count: 1, blocks: null, rhythm: null,
-  currency: null, timer_visibility: "everyone", board_makers: "members", member_requests: false, team_sees_prices: false,
-  job_changes_notify: [], seats: { used: 1, limit: null },
+  id,
+  name,
+  colour: null,
+  icon: null,
+  logo_url: null,
+  role: "owner",
+  can_make_boards: true,
+  member_count: 1,
+  blocks: null,
+  rhythm: null,
+  currency: null,
+  timer_visibility: "everyone",
+  board_makers: "members",
+  member_requests: false,
+  team_sees_prices: false,
+  job_changes_notify: [],
+  seats: { used: 1, limit: null },
 });
 
 beforeEach(() => {

@@ -20,7 +20,10 @@ const refOf = (f: FinishedTask) => ({ connection_id: f.connection_id, board_id: 
 /** Links of the sprint and shared queues the chooser offers; "none" until their owners register. */
 export interface ChooserLinks {
   sprint: () => { left: number; next: string; start: () => Promise<unknown> } | null;
-  shared: (finished: FinishedTask, mineHasOthers: boolean) => { queue: string; waiting: number; title: string; leads: boolean; take: () => Promise<unknown> } | null;
+  shared: (
+    finished: FinishedTask,
+    mineHasOthers: boolean,
+  ) => { queue: string; waiting: number; title: string; leads: boolean; take: () => Promise<unknown> } | null;
 }
 export const chooserLinks = linkSet<ChooserLinks>({ sprint: () => null, shared: () => null });
 
@@ -112,7 +115,12 @@ function Chooser({ finished, open }: { finished: FinishedTask; open: boolean }) 
     shared && (
       <section key="shared" className="flex flex-col gap-1.5">
         <SectionLabel>{t.nextInShared(shared.queue, shared.waiting)}</SectionLabel>
-        <Button ref={lead === "shared" ? leadRef : undefined} variant={lead === "shared" ? "primary" : "secondary"} disabled={busy} onClick={() => void act(shared.take)}>
+        <Button
+          ref={lead === "shared" ? leadRef : undefined}
+          variant={lead === "shared" ? "primary" : "secondary"}
+          disabled={busy}
+          onClick={() => void act(shared.take)}
+        >
           {shared.title}
         </Button>
       </section>
@@ -120,7 +128,12 @@ function Chooser({ finished, open }: { finished: FinishedTask; open: boolean }) 
     mine && (
       <section key="mine" className="flex flex-col gap-1.5">
         <SectionLabel>{t.nextInMine(mineCards.length)}</SectionLabel>
-        <Button ref={lead === "mine" ? leadRef : undefined} variant={lead === "mine" ? "primary" : "secondary"} disabled={busy} onClick={() => void act(() => startQueueHead())}>
+        <Button
+          ref={lead === "mine" ? leadRef : undefined}
+          variant={lead === "mine" ? "primary" : "secondary"}
+          disabled={busy}
+          onClick={() => void act(() => startQueueHead())}
+        >
           {mine.task_title}
         </Button>
       </section>
@@ -177,4 +190,3 @@ function Chooser({ finished, open }: { finished: FinishedTask; open: boolean }) 
     </Dialog>
   );
 }
-

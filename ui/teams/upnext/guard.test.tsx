@@ -21,7 +21,12 @@ const card = { connection_id: "1", board_id: "b1", board_name: "Client work", ta
 
 // In its break: 25 minutes of focus rang, the break began at T0 + 25 min.
 const inBreak = () =>
-  runSession({ events: [{ type: "start", at: T0, block: 1 }, { type: "break", at: T0 + 25 * minute, block: 1 }] });
+  runSession({
+    events: [
+      { type: "start", at: T0, block: 1 },
+      { type: "break", at: T0 + 25 * minute, block: 1 },
+    ],
+  });
 
 beforeEach(() => {
   resetQueueMemory();

@@ -6,7 +6,14 @@ import { upNextStep, type UpNextOffer } from "./upNext.ts";
 
 const T0 = Date.UTC(2026, 2, 2, 9, 0);
 const minute = 60_000;
-const rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "tap" } as Session["rhythm"];
+const rhythm = {
+  work_minutes: 25,
+  short_break_minutes: 5,
+  long_break_minutes: 15,
+  long_break_every: 4,
+  flow_break_ratio: 5,
+  changeover: "tap",
+} as Session["rhythm"];
 
 describe("nextQueueTab", () => {
   it.each<[QueueTab | null, QueueTab[], QueueTab | null, QueueTab | "none" | null]>([
@@ -42,10 +49,40 @@ describe("the chooser's lead", () => {
 describe("heldBlockState", () => {
   const held = (events: Session["events"]) => ({ events, work_minutes: 25, mode: "pomodoro" as const, rhythm });
   it.each([
-    ["held mid-block: the same block with its focus so far", [{ type: "start", at: T0, block: 1 }, { type: "park", at: T0 + 10 * minute, reason: "hold" }], { block: 1, focusMs: 10 * minute, fresh: false }],
-    ["held while paused: the same block", [{ type: "start", at: T0, block: 1 }, { type: "pause", at: T0 + 5 * minute }, { type: "park", at: T0 + 8 * minute, reason: "hold" }], { block: 1, focusMs: 5 * minute, fresh: false }],
-    ["held in a break: a fresh next block", [{ type: "start", at: T0, block: 1 }, { type: "break", at: T0 + 25 * minute, block: 1 }, { type: "park", at: T0 + 27 * minute, reason: "hold" }], { block: 2, focusMs: 0, fresh: true }],
-    ["no park: folded at its last event", [{ type: "start", at: T0, block: 2 }, { type: "pause", at: T0 + 3 * minute }], { block: 2, focusMs: 3 * minute, fresh: false }],
+    [
+      "held mid-block: the same block with its focus so far",
+      [
+        { type: "start", at: T0, block: 1 },
+        { type: "park", at: T0 + 10 * minute, reason: "hold" },
+      ],
+      { block: 1, focusMs: 10 * minute, fresh: false },
+    ],
+    [
+      "held while paused: the same block",
+      [
+        { type: "start", at: T0, block: 1 },
+        { type: "pause", at: T0 + 5 * minute },
+        { type: "park", at: T0 + 8 * minute, reason: "hold" },
+      ],
+      { block: 1, focusMs: 5 * minute, fresh: false },
+    ],
+    [
+      "held in a break: a fresh next block",
+      [
+        { type: "start", at: T0, block: 1 },
+        { type: "break", at: T0 + 25 * minute, block: 1 },
+        { type: "park", at: T0 + 27 * minute, reason: "hold" },
+      ],
+      { block: 2, focusMs: 0, fresh: true },
+    ],
+    [
+      "no park: folded at its last event",
+      [
+        { type: "start", at: T0, block: 2 },
+        { type: "pause", at: T0 + 3 * minute },
+      ],
+      { block: 2, focusMs: 3 * minute, fresh: false },
+    ],
   ])("%s", (_name, events, expected) => {
     expect(heldBlockState(held(events as Session["events"]))).toEqual(expected);
   });
@@ -70,7 +107,10 @@ describe("the up-next offer", () => {
   const offer: UpNextOffer = { kind: "queue", title: "Next", from: { connection_id: "1", board_id: "b1", task_id: "a" } };
   const on = (task: string, events: Session["events"]) =>
     ({ id: 1, connection_id: "1", board_id: "b1", task_id: task, mode: "pomodoro", rhythm, work_minutes: 25, events }) as Session;
-  const inBreak = [{ type: "start", at: T0, block: 1 }, { type: "break", at: T0 + 25 * minute, block: 1 }] as Session["events"];
+  const inBreak = [
+    { type: "start", at: T0, block: 1 },
+    { type: "break", at: T0 + 25 * minute, block: 1 },
+  ] as Session["events"];
   it.each([
     ["no offer", null, on("a", inBreak), null],
     ["nothing runs", offer, null, "drop"],

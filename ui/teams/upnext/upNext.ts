@@ -31,7 +31,11 @@ const inBreak = (s: Session, now: number) => {
 };
 
 const onFrom = (s: Session | null, o: UpNextOffer) =>
-  !!s && !!o.from && s.task_id !== null && s.board_id !== null && s.connection_id !== null &&
+  !!s &&
+  !!o.from &&
+  s.task_id !== null &&
+  s.board_id !== null &&
+  s.connection_id !== null &&
   sameQueueCard({ connection_id: s.connection_id, board_id: s.board_id, task_id: s.task_id }, o.from);
 
 /** What the offer does now: dropped (the session changed or stopped), taken (out of its break) or kept. */
@@ -76,4 +80,3 @@ export function focusQuickBox(): void {
   if (focusBox) focusBox();
   else focusAsked = true;
 }
-

@@ -18,7 +18,8 @@ const two = (n: number) => String(n).padStart(2, "0");
 export function noteWhen(modifiedAt: number | null | undefined, now: Date): string {
   if (typeof modifiedAt !== "number" || !Number.isFinite(modifiedAt)) return "";
   const d = new Date(modifiedAt);
-  if (d.getFullYear() === now.getFullYear() && d.getMonth() === now.getMonth() && d.getDate() === now.getDate()) return `${two(d.getHours())}:${two(d.getMinutes())}`;
+  if (d.getFullYear() === now.getFullYear() && d.getMonth() === now.getMonth() && d.getDate() === now.getDate())
+    return `${two(d.getHours())}:${two(d.getMinutes())}`;
   const day = `${d.getDate()} ${months[d.getMonth()]}`;
   return d.getFullYear() === now.getFullYear() ? day : `${day} ${d.getFullYear()}`;
 }

@@ -19,13 +19,57 @@ const roomBelow = (name: string): number =>
 const voidElements = new Set(["br", "img", "hr", "meta", "link", "input", "col", "wbr", "area", "base", "embed", "source", "track", "param"]);
 const rawElements = new Set(["script", "style", "title", "template"]);
 
-const named = new Map<string, string>(Object.entries({
-  amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", nbsp: " ", ensp: " ", emsp: " ", thinsp: " ",
-  ndash: "–", mdash: "—", hellip: "…", lsquo: "‘", rsquo: "’", ldquo: "“", rdquo: "”", laquo: "«", raquo: "»",
-  bull: "•", middot: "·", copy: "©", reg: "®", trade: "™", deg: "°", plusmn: "±", times: "×", divide: "÷",
-  frac12: "½", frac14: "¼", frac34: "¾", pound: "£", euro: "€", yen: "¥", cent: "¢", sect: "§", para: "¶",
-  larr: "←", rarr: "→", uarr: "↑", darr: "↓", harr: "↔", check: "✓", zwnj: "", zwj: "", shy: "", lrm: "", rlm: "",
-}));
+const named = new Map<string, string>(
+  Object.entries({
+    amp: "&",
+    lt: "<",
+    gt: ">",
+    quot: '"',
+    apos: "'",
+    nbsp: " ",
+    ensp: " ",
+    emsp: " ",
+    thinsp: " ",
+    ndash: "–",
+    mdash: "—",
+    hellip: "…",
+    lsquo: "‘",
+    rsquo: "’",
+    ldquo: "“",
+    rdquo: "”",
+    laquo: "«",
+    raquo: "»",
+    bull: "•",
+    middot: "·",
+    copy: "©",
+    reg: "®",
+    trade: "™",
+    deg: "°",
+    plusmn: "±",
+    times: "×",
+    divide: "÷",
+    frac12: "½",
+    frac14: "¼",
+    frac34: "¾",
+    pound: "£",
+    euro: "€",
+    yen: "¥",
+    cent: "¢",
+    sect: "§",
+    para: "¶",
+    larr: "←",
+    rarr: "→",
+    uarr: "↑",
+    darr: "↓",
+    harr: "↔",
+    check: "✓",
+    zwnj: "",
+    zwj: "",
+    shy: "",
+    lrm: "",
+    rlm: "",
+  }),
+);
 
 function codePoint(n: number): string {
   if (!Number.isFinite(n) || n <= 0 || n > 0x10ffff) return "";
@@ -392,9 +436,7 @@ export function parseHtml(html: string): ElementNode {
   for (let n = 0; n < tree.count; n++) {
     const nameId = tree.name[n]!;
     const node: Node =
-      nameId < 0
-        ? { kind: "text", text: textOf(tree, n) }
-        : { kind: "element", name: tree.names[nameId]!, attrs: tree.attrs[n]!, children: [] };
+      nameId < 0 ? { kind: "text", text: textOf(tree, n) } : { kind: "element", name: tree.names[nameId]!, attrs: tree.attrs[n]!, children: [] };
     nodes.push(node);
     if (n > 0) (nodes[tree.parent[n]!] as ElementNode).children.push(node);
   }

@@ -16,9 +16,15 @@ const Role = { Inline: 0, Silent: 1, List: 2, Break: 3, Image: 4, Rule: 5, Headi
 type Role = (typeof Role)[keyof typeof Role];
 const roles = new Map<string, Role>([
   ...["head", "script", "style", "title", "template"].map((name) => [name, Role.Silent] as const),
-  ["ul", Role.List], ["ol", Role.List], ["br", Role.Break], ["img", Role.Image], ["hr", Role.Rule],
+  ["ul", Role.List],
+  ["ol", Role.List],
+  ["br", Role.Break],
+  ["img", Role.Image],
+  ["hr", Role.Rule],
   ...["h1", "h2", "h3", "h4", "h5", "h6"].map((name) => [name, Role.Heading] as const),
-  ["table", Role.Table], ["pre", Role.Pre], ["blockquote", Role.Quote],
+  ["table", Role.Table],
+  ["pre", Role.Pre],
+  ["blockquote", Role.Quote],
   ...["object", "embed", "video", "audio", "iframe"].map((name) => [name, Role.Embed] as const),
   ...["div", "p", "li", "tr", "td", "th", "section", "article", "body", "html", "#root"].map((name) => [name, Role.Block] as const),
 ]);
@@ -44,7 +50,13 @@ function declarations(style: string | undefined): Map<string, string> {
   for (const part of (style ?? "").split(";")) {
     const colon = part.indexOf(":");
     if (colon < 0) continue;
-    out.set(part.slice(0, colon).trim().toLowerCase(), part.slice(colon + 1).trim().toLowerCase());
+    out.set(
+      part.slice(0, colon).trim().toLowerCase(),
+      part
+        .slice(colon + 1)
+        .trim()
+        .toLowerCase(),
+    );
   }
   return out;
 }
@@ -58,10 +70,25 @@ function styleOf(doc: Doc, n: number, outer: Style): Style {
   if (!styleTags.has(name) && css === undefined) return outer;
   const s: Style = { bold: outer.bold, italic: outer.italic, strike: outer.strike, code: outer.code, link: outer.link, size: outer.size };
   switch (name) {
-    case "b": case "strong": s.bold = true; break;
-    case "i": case "em": s.italic = true; break;
-    case "s": case "strike": case "del": s.strike = true; break;
-    case "tt": case "code": case "kbd": case "samp": s.code = true; break;
+    case "b":
+    case "strong":
+      s.bold = true;
+      break;
+    case "i":
+    case "em":
+      s.italic = true;
+      break;
+    case "s":
+    case "strike":
+    case "del":
+      s.strike = true;
+      break;
+    case "tt":
+    case "code":
+    case "kbd":
+    case "samp":
+      s.code = true;
+      break;
     case "a": {
       const href = attrs.href;
       if (href !== undefined) s.link = safeHref(href);
@@ -121,18 +148,22 @@ const codeLevel = 4;
 
 /** The run's marks from `level` inwards, as bits (bold left out under `noBold`). */
 function marksFrom(style: Style, level: number, noBold: boolean): number {
-  const bits =
-    (style.link !== null ? 1 : 0) | (style.bold && !noBold ? 2 : 0) | (style.italic ? 4 : 0) | (style.strike ? 8 : 0) | (style.code ? 16 : 0);
+  const bits = (style.link !== null ? 1 : 0) | (style.bold && !noBold ? 2 : 0) | (style.italic ? 4 : 0) | (style.strike ? 8 : 0) | (style.code ? 16 : 0);
   return bits & ~((1 << level) - 1);
 }
 
 function levelValue(style: Style, level: number, noBold: boolean): string | boolean | null {
   switch (level) {
-    case 0: return style.link;
-    case 1: return noBold ? false : style.bold;
-    case 2: return style.italic;
-    case 3: return style.strike;
-    default: return style.code;
+    case 0:
+      return style.link;
+    case 1:
+      return noBold ? false : style.bold;
+    case 2:
+      return style.italic;
+    case 3:
+      return style.strike;
+    default:
+      return style.code;
   }
 }
 
@@ -330,7 +361,10 @@ class Collector {
         const sub = new Collector(doc, false, true);
         sub.walk(n, inner);
         const parts = sub.takeParts();
-        const text = parts.flatMap((p) => ("lines" in p ? p.lines.map((l) => writeRuns(l, 0, true)) : [])).join(" ").trim();
+        const text = parts
+          .flatMap((p) => ("lines" in p ? p.lines.map((l) => writeRuns(l, 0, true)) : []))
+          .join(" ")
+          .trim();
         this.block(text === "" ? "" : `${"#".repeat(Number(nameOf(doc, n)[1]))} ${text}`);
         for (const p of parts) if ("block" in p) this.block(p.block);
         return;
@@ -343,7 +377,14 @@ class Collector {
         return this.block(preBlock(doc, n));
       case Role.Quote: {
         const quoted = convert(doc, n, inner).join("\n\n");
-        return this.block(quoted === "" ? "" : quoted.split("\n").map((l) => (l === "" ? ">" : `> ${l}`)).join("\n"));
+        return this.block(
+          quoted === ""
+            ? ""
+            : quoted
+                .split("\n")
+                .map((l) => (l === "" ? ">" : `> ${l}`))
+                .join("\n"),
+        );
       }
       case Role.Embed: {
         const content = convert(doc, n, inner);
@@ -385,11 +426,19 @@ function plainTextOf(doc: Doc, n: number, into: string[]): void {
 function preBlock(doc: Doc, n: number): string {
   const parts: string[] = [];
   plainTextOf(doc, n, parts);
-  const text = parts.join("").replace(/^[\r\n]+/, "").replace(/\s+$/, "").replace(/```/g, "'''");
+  const text = parts
+    .join("")
+    .replace(/^[\r\n]+/, "")
+    .replace(/\s+$/, "")
+    .replace(/```/g, "'''");
   return text === "" ? "" : `\`\`\`\n${text}\n\`\`\``;
 }
 
-const indent = (text: string, width: number) => text.split("\n").map((l) => (l === "" ? l : " ".repeat(width) + l)).join("\n");
+const indent = (text: string, width: number) =>
+  text
+    .split("\n")
+    .map((l) => (l === "" ? l : " ".repeat(width) + l))
+    .join("\n");
 
 /** The lists inside node `n`, outermost only. */
 function nestedLists(doc: Doc, n: number, found: number[]): number[] {
@@ -425,7 +474,13 @@ function listBlock(doc: Doc, n: number, style: Style): string {
       .takeParts()
       .map((p) => ("lines" in p ? p.lines.map((l) => writeLine(l)).join("  \n") : p.block))
       .join("\n\n");
-    out.push(marker + text.split("\n").map((l, i) => (i === 0 || l === "" ? l : " ".repeat(width) + l)).join("\n"));
+    out.push(
+      marker +
+        text
+          .split("\n")
+          .map((l, i) => (i === 0 || l === "" ? l : " ".repeat(width) + l))
+          .join("\n"),
+    );
     for (const nested of nestedLists(doc, child, [])) {
       const text = listBlock(doc, nested, inner);
       if (text !== "") out.push(indent(text, width));

@@ -47,7 +47,20 @@ const reminder = (more: Partial<AppleReminder>): AppleReminder => ({
   ...more,
 });
 const task = (more: Partial<Task>): Task =>
-  ({ id: "t1", connection_id: "c", board_id: "b", column_id: "c-todo", parent_id: null, title: "Call", labels: [], assignees: [], start_at: null, due_at: null, allotted_minutes: null, ...more }) as Task;
+  ({
+    id: "t1",
+    connection_id: "c",
+    board_id: "b",
+    column_id: "c-todo",
+    parent_id: null,
+    title: "Call",
+    labels: [],
+    assignees: [],
+    start_at: null,
+    due_at: null,
+    allotted_minutes: null,
+    ...more,
+  }) as Task;
 
 // Two stores that keep what they are sent, the task side shortening text as the hub does.
 function world() {
@@ -88,7 +101,11 @@ function paired(title = "Call") {
 describe("the fields each side is reduced to", () => {
   it.each([
     ["a date-only due is the device zone's date", reminder({ due_at: Date.UTC(2026, 2, 9, 23, 30), due_has_time: false }), { due: "2026-03-10" }],
-    ["a timed due is floored to the minute in UTC", reminder({ due_at: Date.UTC(2026, 2, 9, 8, 15, 42, 500), due_has_time: true }), { due: "2026-03-09T08:15:00.000Z" }],
+    [
+      "a timed due is floored to the minute in UTC",
+      reminder({ due_at: Date.UTC(2026, 2, 9, 8, 15, 42, 500), due_has_time: true }),
+      { due: "2026-03-09T08:15:00.000Z" },
+    ],
     ["no notes read as an empty text, no urgency as false", reminder({ notes: null }), { notes: "", urgent: false }],
     ["a blank title and control characters pass unchanged", reminder({ title: " \u0007 " }), { title: " \u0007 " }],
     ["completed and urgent carry over", reminder({ completed: true, urgent: true }), { done: true, urgent: true }],
@@ -150,7 +167,6 @@ describe("one sync run and the next", () => {
     expect(first.state.pairs).toHaveLength(2);
     expect(w.run(first.state).actions).toEqual([]);
   });
-
 
   it.each<[string, Partial<SyncFields>, Partial<SyncFields>, Array<[SyncAction["kind"], object]>]>([
     ["one field changed on both sides: the task wins", { title: "From reminder" }, { title: "From task" }, [["update_reminder", { title: "From task" }]]],
@@ -289,8 +305,16 @@ describe("one sync run and the next", () => {
 
 describe("patches written to each side", () => {
   it.each([
-    ["a date-only due is midnight in the hub zone, with no start", { due: "2026-03-10" }, { due_at: "2026-03-10T04:00:00.000Z", due_has_time: false, start_at: null, start_has_time: false }],
-    ["a timed due also starts then", { due: "2026-03-10T09:30:00.000Z" }, { due_at: "2026-03-10T09:30:00.000Z", due_has_time: true, start_at: "2026-03-10T09:30:00.000Z", start_has_time: true }],
+    [
+      "a date-only due is midnight in the hub zone, with no start",
+      { due: "2026-03-10" },
+      { due_at: "2026-03-10T04:00:00.000Z", due_has_time: false, start_at: null, start_has_time: false },
+    ],
+    [
+      "a timed due also starts then",
+      { due: "2026-03-10T09:30:00.000Z" },
+      { due_at: "2026-03-10T09:30:00.000Z", due_has_time: true, start_at: "2026-03-10T09:30:00.000Z", start_has_time: true },
+    ],
     ["no due clears both", { due: null }, { due_at: null, due_has_time: false, start_at: null }],
     ["not urgent removes every spelling of the label", { urgent: false }, { labels: ["work"] }],
     ["urgent adds the label at the end", { urgent: true }, { labels: ["work", "urgent"] }],
@@ -383,7 +407,10 @@ describe("the fingerprint of a board's tasks", () => {
 
 describe("the log lines of a run", () => {
   it("counts both reads and names the columns, or none", () => {
-    const items = [{ id: "a", fields: open("A", { done: true }) }, { id: "b", fields: open("B") }];
+    const items = [
+      { id: "a", fields: open("A", { done: true }) },
+      { id: "b", fields: open("B") },
+    ];
     expect(readLogLines(items, items.slice(1), 1, board.columns)).toEqual([
       "read 2 reminders (1 completed) and 1 tasks (0 done); 1 pairs",
       "board columns: c-todo=todo, c-done=done",

@@ -418,11 +418,9 @@ export function syncActionName(action: SyncAction, taskTitle: string | null | un
 }
 
 export const syncOkLine = (name: string, written: SyncFields) => `${name} → ok, now ${JSON.stringify(written)}`;
-export const syncFailedLine = (name: string, code: string | number | null | undefined, message: string) =>
-  `${name} → failed (${code ?? "error"}): ${message}`;
+export const syncFailedLine = (name: string, code: string | number | null | undefined, message: string) => `${name} → failed (${code ?? "error"}): ${message}`;
 
 const DAY = 86_400_000;
 
 /** The completion time from which a run reads completed reminders: two weeks back, earlier after a long gap. */
-export const completedSinceBound = (now: number, lastSyncedAt: number | null): number =>
-  Math.min(now - 14 * DAY, (lastSyncedAt ?? now) - 60 * 60_000);
+export const completedSinceBound = (now: number, lastSyncedAt: number | null): number => Math.min(now - 14 * DAY, (lastSyncedAt ?? now) - 60 * 60_000);

@@ -5,10 +5,7 @@ import type { Comment, Person } from "../../../core/hub/records.ts";
 
 export const formerMember = "Former member";
 
-export type CommentPart =
-  | { kind: "text"; text: string }
-  | { kind: "mention"; id: string; name: string }
-  | { kind: "link"; url: string };
+export type CommentPart = { kind: "text"; text: string } | { kind: "mention"; id: string; name: string } | { kind: "link"; url: string };
 
 type Mention = { id: string | number; name: string };
 
@@ -103,12 +100,25 @@ export function mentionMatches<P extends Pick<Person, "name">>(people: readonly 
   if (query === "") return people.slice(0, max);
   const q = query.toLowerCase();
   const first = people.filter((p) => p.name.toLowerCase().startsWith(q));
-  const later = people.filter((p) => !first.includes(p) && p.name.toLowerCase().split(/\s+/).slice(1).some((w) => w.startsWith(q)));
+  const later = people.filter(
+    (p) =>
+      !first.includes(p) &&
+      p.name
+        .toLowerCase()
+        .split(/\s+/)
+        .slice(1)
+        .some((w) => w.startsWith(q)),
+  );
   return [...first, ...later].slice(0, max);
 }
 
 /** Replaces "@" and the query before the caret by "@Name " (one space of what followed is dropped). */
-export function insertMention(text: string, query: { start: number; query: string }, caret: number, person: Pick<Person, "name">): { text: string; caret: number } {
+export function insertMention(
+  text: string,
+  query: { start: number; query: string },
+  caret: number,
+  person: Pick<Person, "name">,
+): { text: string; caret: number } {
   const inserted = `@${person.name} `;
   let rest = text.slice(caret);
   if (rest.startsWith(" ")) rest = rest.slice(1);

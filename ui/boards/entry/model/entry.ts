@@ -40,7 +40,12 @@ function refsOf<T>(list: readonly T[], ref: (item: T) => string, name: (item: T)
 }
 
 const boardRefs = (boards: readonly Board[]) => refsOf(boards, boardKeyOf, (b) => b.name);
-const columnRefs = (columns: readonly Column[]) => refsOf(columns, (c) => c.id, (c) => c.name);
+const columnRefs = (columns: readonly Column[]) =>
+  refsOf(
+    columns,
+    (c) => c.id,
+    (c) => c.name,
+  );
 
 /** Reads the entry's text for its board: parsed again with the typed board's columns until the board settles. */
 export function readEntry(text: string, ctx: EntryContext): EntryReading {
@@ -60,7 +65,8 @@ export function readEntry(text: string, ctx: EntryContext): EntryReading {
   const typed = byKey(parsed.board_key);
   const board = typed ?? ctx.defaultBoard;
   const columns = board ? (board === ctx.defaultBoard && ctx.columns ? ctx.columns : board.columns) : [];
-  const ownColumn = columnsOf && board && boardKeyOf(columnsOf) === boardKeyOf(board) && parsed.column_id !== null && columns.some((c) => c.id === parsed.column_id);
+  const ownColumn =
+    columnsOf && board && boardKeyOf(columnsOf) === boardKeyOf(board) && parsed.column_id !== null && columns.some((c) => c.id === parsed.column_id);
   if (!ownColumn && parsed.column_id !== null) parsed = { ...parsed, column_id: null };
   const columnId = parsed.column_id ?? columns.find((c) => c.kind === "todo")?.id ?? columns[0]?.id ?? "";
   const { fields, unsupported } = taskDatesFromParse(parsed, board, ctx.timezone, ctx.forTimer ?? false);

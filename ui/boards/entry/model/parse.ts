@@ -2,8 +2,18 @@
 // the zone and the day order come in with the context; zone arithmetic goes through zoneClock and
 // zoneInstant only. Every reader answers any string and never throws.
 import {
-  addDays, dayNumberOf, daysInMonth, isValidDate, monthNames, pad2, weekdayNames, weekdayOf, zoneClock, zoneInstant,
-  type CalendarDate, type Clock,
+  addDays,
+  dayNumberOf,
+  daysInMonth,
+  isValidDate,
+  monthNames,
+  pad2,
+  weekdayNames,
+  weekdayOf,
+  zoneClock,
+  zoneInstant,
+  type CalendarDate,
+  type Clock,
 } from "../../../core/model/dates.ts";
 import type { TimerMode } from "../../../core/hub/sessionTypes.ts";
 import { canBegin, endsClean, isWordChar, matchAt, namePatterns, numberEndsClean, type NamedRef, type NamePattern } from "./words.ts";
@@ -105,14 +115,50 @@ const DIGIT_RE = /[0-9]/;
 // ---- word tables ---------------------------------------------------------------------------------
 
 const WEEKDAY_WORDS: readonly [string, number][] = [
-  ["monday", 1], ["mon", 1], ["tuesday", 2], ["tues", 2], ["tue", 2], ["wednesday", 3], ["weds", 3], ["wed", 3],
-  ["thursday", 4], ["thurs", 4], ["thur", 4], ["thu", 4], ["friday", 5], ["fri", 5], ["saturday", 6], ["sat", 6],
-  ["sunday", 0], ["sun", 0],
+  ["monday", 1],
+  ["mon", 1],
+  ["tuesday", 2],
+  ["tues", 2],
+  ["tue", 2],
+  ["wednesday", 3],
+  ["weds", 3],
+  ["wed", 3],
+  ["thursday", 4],
+  ["thurs", 4],
+  ["thur", 4],
+  ["thu", 4],
+  ["friday", 5],
+  ["fri", 5],
+  ["saturday", 6],
+  ["sat", 6],
+  ["sunday", 0],
+  ["sun", 0],
 ];
 const MONTH_WORDS: readonly [string, number][] = [
-  ["january", 1], ["jan", 1], ["february", 2], ["feb", 2], ["march", 3], ["mar", 3], ["april", 4], ["apr", 4],
-  ["may", 5], ["june", 6], ["jun", 6], ["july", 7], ["jul", 7], ["august", 8], ["aug", 8], ["september", 9],
-  ["sept", 9], ["sep", 9], ["october", 10], ["oct", 10], ["november", 11], ["nov", 11], ["december", 12], ["dec", 12],
+  ["january", 1],
+  ["jan", 1],
+  ["february", 2],
+  ["feb", 2],
+  ["march", 3],
+  ["mar", 3],
+  ["april", 4],
+  ["apr", 4],
+  ["may", 5],
+  ["june", 6],
+  ["jun", 6],
+  ["july", 7],
+  ["jul", 7],
+  ["august", 8],
+  ["aug", 8],
+  ["september", 9],
+  ["sept", 9],
+  ["sep", 9],
+  ["october", 10],
+  ["oct", 10],
+  ["november", 11],
+  ["nov", 11],
+  ["december", 12],
+  ["dec", 12],
 ];
 const weekdayOfWord = new Map(WEEKDAY_WORDS);
 const monthOfWord = new Map(MONTH_WORDS);
@@ -157,7 +203,20 @@ const RE = {
 
 /** What an ending short weekday may be followed by while still meaning the day. */
 const FOLLOWERS_OK = new Set([
-  "at", "on", "in", "by", "due", "for", "until", "before", "deadline", "noon", "midday", "midnight", "am", "pm",
+  "at",
+  "on",
+  "in",
+  "by",
+  "due",
+  "for",
+  "until",
+  "before",
+  "deadline",
+  "noon",
+  "midday",
+  "midnight",
+  "am",
+  "pm",
   ...MONTH_WORDS.map(([w]) => w),
 ]);
 const SAT_NOT_BEFORE = new Set(["down", "nav", "with", "through", "beside", "behind", "back", "still", "up", "there", "here"]);
@@ -235,7 +294,7 @@ interface DateHit {
 function dateAt(ctx: Ctx, p: number): DateHit | null {
   const { text } = ctx;
   const c = lower(text[p]);
-  if (c === "" ) return null;
+  if (c === "") return null;
   if (DIGIT_RE.test(c)) return numericDateAt(ctx, p);
   if (!"tnmwfsidjaod".includes(c)) return null;
   let m = c === "t" ? matchAt(RE.simpleDay, text, p) : null;
@@ -266,7 +325,7 @@ function dateAt(ctx: Ctx, p: number): DateHit | null {
     const end = p + m[0].length;
     if (weekdayMeansDay(text, p, end, word)) {
       const wd = weekdayOfWord.get(word)!;
-      const ahead = ((wd - weekdayOf(ctx.today) + 7) % 7) || 7;
+      const ahead = (wd - weekdayOf(ctx.today) + 7) % 7 || 7;
       return { date: addDays(ctx.today, ahead), end };
     }
   }
@@ -766,9 +825,21 @@ function cleanTitle(text: string, removed: Token[]): string {
 
 function emptyResult(title: string): QuickAddResult {
   return {
-    title, start_at: null, start_has_time: false, start_now: false, due_at: null, due_has_time: false, due_now: false,
-    allotted_minutes: null, until: false, labels: [], board_key: null, column_id: null, timer_mode: null,
-    timer_minutes: null, tokens: [],
+    title,
+    start_at: null,
+    start_has_time: false,
+    start_now: false,
+    due_at: null,
+    due_has_time: false,
+    due_now: false,
+    allotted_minutes: null,
+    until: false,
+    labels: [],
+    board_key: null,
+    column_id: null,
+    timer_mode: null,
+    timer_minutes: null,
+    tokens: [],
   };
 }
 

@@ -54,8 +54,12 @@ describe("taskDatesFromParse", () => {
       false,
       {
         fields: {
-          start_at: "2026-12-17T14:00:00.000Z", start_has_time: true, due_at: "2026-12-18T00:00:00.000Z", due_has_time: false,
-          labels: ["home"], allotted_minutes: 45,
+          start_at: "2026-12-17T14:00:00.000Z",
+          start_has_time: true,
+          due_at: "2026-12-18T00:00:00.000Z",
+          due_has_time: false,
+          labels: ["home"],
+          allotted_minutes: 45,
         },
         unsupported: [],
       },

@@ -27,11 +27,7 @@ function signsBefore(text: string): { at: number; from: number; sign: "@" | "on"
 }
 
 /** The boards a query after "@" or "on" could mean, or null when the caret is in no board name. */
-export function quickAddSuggestions<B extends SuggestionBoard>(
-  text: string,
-  caret: number,
-  boards: readonly B[],
-): BoardSuggestions<B> | null {
+export function quickAddSuggestions<B extends SuggestionBoard>(text: string, caret: number, boards: readonly B[]): BoardSuggestions<B> | null {
   if (typeof text !== "string") return null;
   const before = text.slice(0, Math.max(0, Math.min(caret, text.length)));
   const signs = signsBefore(before);
@@ -51,9 +47,7 @@ export function quickAddSuggestions<B extends SuggestionBoard>(
       if (last) return null;
       continue;
     }
-    const within = named
-      .filter((b) => b.folded !== "" && !b.folded.startsWith(folded) && b.folded.includes(folded))
-      .map((b) => b.board);
+    const within = named.filter((b) => b.folded !== "" && !b.folded.startsWith(folded) && b.folded.includes(folded)).map((b) => b.board);
     if (starting.length > 0) return { query, from, matches: [...starting, ...within].slice(0, LIMIT) };
     if (within.length > 0 && containing === null) containing = { query, from, matches: within.slice(0, LIMIT) };
     if (sign === "@" && last) lastAt = { query, from, matches: [] };

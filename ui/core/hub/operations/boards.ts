@@ -21,8 +21,7 @@ export function boardOperations(core: HubCore) {
       if (workspaceId !== undefined && workspaceId !== null) body.workspace_id = workspaceId;
       return request("POST", `/connections/${connectionId}/boards`, body).then(data<Board>);
     },
-    deleteBoard: (connectionId: string, boardId: string): Promise<void> =>
-      request("DELETE", B(connectionId, boardId)).then(nothing),
+    deleteBoard: (connectionId: string, boardId: string): Promise<void> => request("DELETE", B(connectionId, boardId)).then(nothing),
     setBoardHidden: (connectionId: string, boardId: string, hidden: boolean): Promise<Board> =>
       request("PUT", `${B(connectionId, boardId)}/visibility`, { hidden }).then(data<Board>),
     setBoardsHidden: (connectionId: string, boardIds: string[], hidden: boolean): Promise<void> =>
@@ -35,24 +34,16 @@ export function boardOperations(core: HubCore) {
       request("GET", `${B(connectionId, boardId)}/labels`).then(data<BoardLabel[]>),
     setLabelColor: (connectionId: string, boardId: string, name: string, color: string | null): Promise<BoardLabel[]> =>
       request("PUT", `${B(connectionId, boardId)}/labels`, { name, color }).then(data<BoardLabel[]>),
-    boardPeople: (connectionId: string, boardId: string): Promise<Person[]> =>
-      request("GET", `${B(connectionId, boardId)}/people`).then(data<Person[]>),
-    mentionable: (connectionId: string, boardId: string): Promise<Person[]> =>
-      request("GET", `${B(connectionId, boardId)}/mentionable`).then(data<Person[]>),
+    boardPeople: (connectionId: string, boardId: string): Promise<Person[]> => request("GET", `${B(connectionId, boardId)}/people`).then(data<Person[]>),
+    mentionable: (connectionId: string, boardId: string): Promise<Person[]> => request("GET", `${B(connectionId, boardId)}/mentionable`).then(data<Person[]>),
     linkBoard: (connectionId: string, boardId: string, body: BoardLink): Promise<unknown> =>
       request("PUT", `${B(connectionId, boardId)}/link`, body).then(data<unknown>),
-    unlinkBoard: (connectionId: string, boardId: string): Promise<void> =>
-      request("DELETE", `${B(connectionId, boardId)}/link`).then(nothing),
+    unlinkBoard: (connectionId: string, boardId: string): Promise<void> => request("DELETE", `${B(connectionId, boardId)}/link`).then(nothing),
     setBoardRhythm: (connectionId: string, boardId: string, rhythm: BoardRhythmPatch): Promise<Rhythm> =>
       request("PUT", `${B(connectionId, boardId)}/rhythm`, rhythm).then(data<Rhythm>),
     setBoardTracking: (connectionId: string, boardId: string, timeOnly: boolean): Promise<unknown> =>
       request("PUT", `${B(connectionId, boardId)}/tracking`, { time_only: timeOnly }).then(data<unknown>),
-    setBoardStatuses: (
-      connectionId: string,
-      boardId: string,
-      statuses: StatusEdit[],
-      moves?: Record<string, string>,
-    ): Promise<Column[]> => {
+    setBoardStatuses: (connectionId: string, boardId: string, statuses: StatusEdit[], moves?: Record<string, string>): Promise<Column[]> => {
       const body: Record<string, unknown> = { statuses };
       if (moves && Object.keys(moves).length > 0) body.moves = moves;
       return request("PUT", `${B(connectionId, boardId)}/statuses`, body).then(data<Column[]>);
@@ -63,12 +54,7 @@ export function boardOperations(core: HubCore) {
       request("PUT", `${B(connectionId, boardId)}/subtasks`, { parents_as_headings: parentsAsHeadings }).then(data<unknown>),
     setBoardCovers: (connectionId: string, boardId: string, covers: boolean): Promise<unknown> =>
       request("PUT", `${B(connectionId, boardId)}/covers`, { covers }).then(data<unknown>),
-    shareBoard: (
-      connectionId: string,
-      boardId: string,
-      workspaceId: number | null,
-      options: { move?: boolean } = {},
-    ): Promise<Partial<Board>> => {
+    shareBoard: (connectionId: string, boardId: string, workspaceId: number | null, options: { move?: boolean } = {}): Promise<Partial<Board>> => {
       const body: Record<string, unknown> = { workspace_id: workspaceId };
       if (options.move) body.move = true;
       return request("PUT", `${B(connectionId, boardId)}/share`, body).then(data<Partial<Board>>);

@@ -11,14 +11,10 @@ export function connectionOperations(core: HubCore) {
     connections: (): Promise<Connection[]> => request("GET", "/connections").then(data<Connection[]>),
     // The provider key and the ticket come from the hub's own answers: encoded like any other id.
     startSignIn: (provider: string): Promise<ProviderSignIn> => request("POST", `/connect/${enc(provider)}`),
-    signInStatus: (provider: string, ticket: string): Promise<ProviderSignInStatus> =>
-      request("GET", `/connect/${enc(provider)}/${enc(ticket)}`),
-    createConnection: (body: NewConnection): Promise<Connection> =>
-      request("POST", "/connections", body).then(data<Connection>),
-    deleteConnection: (connectionId: string): Promise<void> =>
-      request("DELETE", `/connections/${enc(connectionId)}`).then(nothing),
-    testConnection: (connectionId: string): Promise<{ ok: boolean; message: string | null }> =>
-      request("POST", `/connections/${enc(connectionId)}/test`),
+    signInStatus: (provider: string, ticket: string): Promise<ProviderSignInStatus> => request("GET", `/connect/${enc(provider)}/${enc(ticket)}`),
+    createConnection: (body: NewConnection): Promise<Connection> => request("POST", "/connections", body).then(data<Connection>),
+    deleteConnection: (connectionId: string): Promise<void> => request("DELETE", `/connections/${enc(connectionId)}`).then(nothing),
+    testConnection: (connectionId: string): Promise<{ ok: boolean; message: string | null }> => request("POST", `/connections/${enc(connectionId)}/test`),
     billingClients: (connectionId: string, search?: string): Promise<BillingClient[]> =>
       request("GET", `/connections/${enc(connectionId)}/clients`, undefined, { search }).then(data<BillingClient[]>),
   };

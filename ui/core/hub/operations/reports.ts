@@ -29,16 +29,12 @@ export function reportOperations(core: HubCore) {
     week: (query: Query): Promise<unknown> => request("GET", "/me/week", undefined, query).then(data<unknown>),
     today: (tz: string): Promise<unknown> => request("GET", "/me/today", undefined, { tz }).then(data<unknown>),
     stats: (query: Query): Promise<unknown> => request("GET", "/me/stats", undefined, query).then(data<unknown>),
-    report: (filter: ReportFilter, tz: string): Promise<unknown> =>
-      request("GET", "/me/report", undefined, reportQuery(filter, tz)).then(data<unknown>),
+    report: (filter: ReportFilter, tz: string): Promise<unknown> => request("GET", "/me/report", undefined, reportQuery(filter, tz)).then(data<unknown>),
     dashboards: (): Promise<Dashboard[]> => request("GET", "/dashboards").then(data<Dashboard[]>),
-    createDashboard: (body: { name: string; filter: ReportFilter }): Promise<Dashboard> =>
-      request("POST", "/dashboards", body).then(data<Dashboard>),
+    createDashboard: (body: { name: string; filter: ReportFilter }): Promise<Dashboard> => request("POST", "/dashboards", body).then(data<Dashboard>),
     updateDashboard: (dashboardId: number, body: { name: string } | { filter: ReportFilter }): Promise<Dashboard> =>
       request("PATCH", `/dashboards/${dashboardId}`, body).then(data<Dashboard>),
-    deleteDashboard: (dashboardId: number): Promise<void> =>
-      request("DELETE", `/dashboards/${dashboardId}`).then(nothing),
-    teamWeek: (workspaceId: number, query: Query): Promise<unknown> =>
-      request("GET", `/workspaces/${workspaceId}/week`, undefined, query).then(data<unknown>),
+    deleteDashboard: (dashboardId: number): Promise<void> => request("DELETE", `/dashboards/${dashboardId}`).then(nothing),
+    teamWeek: (workspaceId: number, query: Query): Promise<unknown> => request("GET", `/workspaces/${workspaceId}/week`, undefined, query).then(data<unknown>),
   };
 }

@@ -7,11 +7,9 @@ export type { HubCore };
 export const enc = (id: string | number): string => encodeURIComponent(String(id));
 
 /** The board prefix: /connections/{connection_id}/boards/{board_id}. */
-export const boardPath = (connectionId: string | number, boardId: string): string =>
-  `/connections/${enc(connectionId)}/boards/${enc(boardId)}`;
+export const boardPath = (connectionId: string | number, boardId: string): string => `/connections/${enc(connectionId)}/boards/${enc(boardId)}`;
 
-export const taskPath = (connectionId: string | number, boardId: string, taskId: string): string =>
-  `${boardPath(connectionId, boardId)}/tasks/${enc(taskId)}`;
+export const taskPath = (connectionId: string | number, boardId: string, taskId: string): string => `${boardPath(connectionId, boardId)}/tasks/${enc(taskId)}`;
 
 type Wrapped = Record<string, unknown> | null | undefined;
 

@@ -8,32 +8,23 @@ export function taskOperations(core: HubCore) {
   const { request, upload } = core;
   const T = taskPath;
   return {
-    doingTasks: (limit = 20): Promise<Task[]> =>
-      request("GET", "/tasks/doing", undefined, { limit }).then(data<Task[]>),
-    searchTasks: (text: string, limit = 8): Promise<TaskHit[]> =>
-      request("GET", "/tasks/search", undefined, { q: text, limit }).then(data<TaskHit[]>),
+    doingTasks: (limit = 20): Promise<Task[]> => request("GET", "/tasks/doing", undefined, { limit }).then(data<Task[]>),
+    searchTasks: (text: string, limit = 8): Promise<TaskHit[]> => request("GET", "/tasks/search", undefined, { q: text, limit }).then(data<TaskHit[]>),
     startingTasks: (from: string, to: string, limit = 25): Promise<Task[]> =>
       request("GET", "/tasks/starting", undefined, { from, to, limit }).then(data<Task[]>),
     comingUp: (from: string, to: string, limit = 60): Promise<Task[]> =>
       request("GET", "/tasks/starting", undefined, { from, to, limit, any_time: 1 }).then(data<Task[]>),
     startingTasksCovered: (from: string, to: string, limit = 200): Promise<{ data: Task[]; [key: string]: unknown }> =>
       request("GET", "/tasks/starting", undefined, { from, to, limit }),
-    tasks: (
-      connectionId: string,
-      boardId: string,
-      options: { column?: string; q?: string; refresh?: boolean } = {},
-    ): Promise<Task[]> =>
+    tasks: (connectionId: string, boardId: string, options: { column?: string; q?: string; refresh?: boolean } = {}): Promise<Task[]> =>
       request("GET", `${boardPath(connectionId, boardId)}/tasks`, undefined, {
         column: options.column,
         q: options.q,
         refresh: options.refresh ? 1 : undefined,
       }).then(data<Task[]>),
-    task: (connectionId: string, boardId: string, taskId: string): Promise<Task> =>
-      request("GET", T(connectionId, boardId, taskId)).then(data<Task>),
+    task: (connectionId: string, boardId: string, taskId: string): Promise<Task> => request("GET", T(connectionId, boardId, taskId)).then(data<Task>),
     taskTime: (connectionId: string, boardId: string, taskId: string, also: string[] = []): Promise<TaskTime> =>
-      request("GET", `${T(connectionId, boardId, taskId)}/time`, undefined, also.length > 0 ? { also } : undefined).then(
-        data<TaskTime>,
-      ),
+      request("GET", `${T(connectionId, boardId, taskId)}/time`, undefined, also.length > 0 ? { also } : undefined).then(data<TaskTime>),
     createTask: (connectionId: string, boardId: string, body: TaskPatch): Promise<Task> =>
       request("POST", `${boardPath(connectionId, boardId)}/tasks`, body).then(data<Task>),
     updateTask: (connectionId: string, boardId: string, taskId: string, patch: TaskPatch): Promise<Task> =>
@@ -54,22 +45,13 @@ export function taskOperations(core: HubCore) {
       request("DELETE", `${T(connectionId, boardId, taskId)}/comments/${enc(commentId)}`).then(nothing),
     thread: (connectionId: string, boardId: string, taskId: string): Promise<Thread | null> =>
       request("GET", `${T(connectionId, boardId, taskId)}/thread`).then(data<Thread | null>),
-    replyToConversation: (
-      connectionId: string,
-      boardId: string,
-      taskId: string,
-      body: { text: string; send: boolean },
-    ): Promise<{ sent: boolean }> =>
+    replyToConversation: (connectionId: string, boardId: string, taskId: string, body: { text: string; send: boolean }): Promise<{ sent: boolean }> =>
       request("POST", `${T(connectionId, boardId, taskId)}/reply`, body).then(data<{ sent: boolean }>),
     latestIsOurs: (connectionId: string, boardId: string, taskId: string): Promise<boolean> =>
-      request("GET", `${T(connectionId, boardId, taskId)}/latest`).then(
-        (answer) => (answer as { data?: { ours?: boolean } } | null)?.data?.ours as boolean,
-      ),
+      request("GET", `${T(connectionId, boardId, taskId)}/latest`).then((answer) => (answer as { data?: { ours?: boolean } } | null)?.data?.ours as boolean),
 
-    failedWrites: (): Promise<FailedWrite[]> =>
-      request("GET", "/writes", undefined, { state: "failed" }).then(data<FailedWrite[]>),
+    failedWrites: (): Promise<FailedWrite[]> => request("GET", "/writes", undefined, { state: "failed" }).then(data<FailedWrite[]>),
     discardWrite: (writeId: string | number): Promise<void> => request("DELETE", `/writes/${writeId}`).then(nothing),
-    retryWrite: (writeId: string | number): Promise<unknown> =>
-      request("POST", `/writes/${writeId}/retry`).then(data<unknown>),
+    retryWrite: (writeId: string | number): Promise<unknown> => request("POST", `/writes/${writeId}/retry`).then(data<unknown>),
   };
 }

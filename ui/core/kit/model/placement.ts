@@ -43,8 +43,10 @@ export function placeTip(anchor: Rect, tip: Size, view: Size): Rect & { side: Ti
     { side: "left", left: anchor.left - tipGap - tip.width, top: middleTop, ...tip },
   ];
   const outside = (r: Rect) =>
-    Math.max(0, edgeMargin - r.left) + Math.max(0, edgeMargin - r.top) +
-    Math.max(0, r.left + r.width - (view.width - edgeMargin)) + Math.max(0, r.top + r.height - (view.height - edgeMargin));
+    Math.max(0, edgeMargin - r.left) +
+    Math.max(0, edgeMargin - r.top) +
+    Math.max(0, r.left + r.width - (view.width - edgeMargin)) +
+    Math.max(0, r.top + r.height - (view.height - edgeMargin));
   return sides.find((s) => outside(s) === 0) ?? sides.reduce((best, s) => (outside(s) < outside(best) ? s : best));
 }
 

@@ -52,11 +52,7 @@ export function firstDoingColumn(board: WithColumns): string | null {
  * no longer has); "none" leaves it, as does a board without a doing column, a card in any other
  * column, and a user who switched moving off. Null when the card stays.
  */
-export function startMoveTarget(
-  board: Pick<Board, "columns" | "start_column">,
-  task: Pick<Task, "column_id">,
-  moveToDoing: boolean,
-): string | null {
+export function startMoveTarget(board: Pick<Board, "columns" | "start_column">, task: Pick<Task, "column_id">, moveToDoing: boolean): string | null {
   if (!moveToDoing || kindOf(board, task.column_id) !== "todo") return null;
   const chosen = board.start_column;
   if (chosen === "none") return null;

@@ -57,7 +57,11 @@ it.each([
 });
 
 it.each([
-  [{ disabled_at: "2026-03-01T00:00:00Z", last_error: "The receiver answered 500.", last_delivered_at: null }, " · switched off after failing (The receiver answered 500.)", true],
+  [
+    { disabled_at: "2026-03-01T00:00:00Z", last_error: "The receiver answered 500.", last_delivered_at: null },
+    " · switched off after failing (The receiver answered 500.)",
+    true,
+  ],
   [{ disabled_at: "2026-03-01T00:00:00Z", last_error: null, last_delivered_at: null }, " · switched off after failing (no answer)", true],
   [{ disabled_at: null, last_error: null, last_delivered_at: null }, " · nothing sent yet", false],
 ])("a webhook %j reads %s", (hook, text, danger) => {

@@ -42,7 +42,10 @@ export function scopeText(scopes: readonly string[]): string {
 }
 
 /** What a webhook's row says after its URL and events. */
-export function webhookState(hook: { disabled_at: string | null; last_error: string | null; last_delivered_at: string | null }): { text: string; danger: boolean } {
+export function webhookState(hook: { disabled_at: string | null; last_error: string | null; last_delivered_at: string | null }): {
+  text: string;
+  danger: boolean;
+} {
   if (hook.disabled_at) return { text: ` · switched off after failing (${hook.last_error || "no answer"})`, danger: true };
   if (hook.last_delivered_at) return { text: ` · last delivered ${lastUsedText(hook.last_delivered_at)}`, danger: false };
   return { text: " · nothing sent yet", danger: false };

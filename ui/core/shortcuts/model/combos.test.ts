@@ -1,5 +1,16 @@
 import { describe, expect, it } from "vitest";
-import { checkCombo, comboFromEvent, formatCombo, isMac, modifierText, pluginCombo, reservedComboNote, shortcutCombo, shortcutList, type KeyLike } from "./combos.ts";
+import {
+  checkCombo,
+  comboFromEvent,
+  formatCombo,
+  isMac,
+  modifierText,
+  pluginCombo,
+  reservedComboNote,
+  shortcutCombo,
+  shortcutList,
+  type KeyLike,
+} from "./combos.ts";
 
 const ev = (key: string, code: string, mods: Partial<KeyLike> = {}): KeyLike => ({
   key,
@@ -104,7 +115,11 @@ describe("shortcutList", () => {
     const ids = (mac: boolean) => shortcutList(mac).map((a) => a.id);
     expect(ids(false).filter((id) => id !== "miniTimer")).toEqual(ids(true));
     expect(ids(false).indexOf("miniTimer")).toBe(ids(false).indexOf("quickPanel") + 1);
-    expect(shortcutList(false).slice(-6).map((a) => a.label)).toEqual(["Go to Focus", "Go to Board", "Go to Team", "Go to Ledger", "Go to Settings", "Go to Stats"]);
+    expect(
+      shortcutList(false)
+        .slice(-6)
+        .map((a) => a.label),
+    ).toEqual(["Go to Focus", "Go to Board", "Go to Team", "Go to Ledger", "Go to Settings", "Go to Stats"]);
   });
 
   it.each([

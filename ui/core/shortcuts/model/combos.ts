@@ -71,7 +71,22 @@ export interface KeyLike {
   isComposing?: boolean;
 }
 
-const modifierKeys = new Set(["Control", "Alt", "AltGraph", "Shift", "Meta", "OS", "Super", "Hyper", "Fn", "CapsLock", "Dead", "Unidentified", "Process", "Compose"]);
+const modifierKeys = new Set([
+  "Control",
+  "Alt",
+  "AltGraph",
+  "Shift",
+  "Meta",
+  "OS",
+  "Super",
+  "Hyper",
+  "Fn",
+  "CapsLock",
+  "Dead",
+  "Unidentified",
+  "Process",
+  "Compose",
+]);
 
 function keyName(e: KeyLike): string | null {
   if (e.isComposing || modifierKeys.has(e.key) || e.key === "") return null;

@@ -2,14 +2,28 @@ import { describe, expect, it } from "vitest";
 import type { KeyLike } from "./combos.ts";
 import { recordStep } from "./recording.ts";
 
-const ev = (key: string, code: string, mods: Partial<KeyLike> = {}): KeyLike => ({ key, code, ctrlKey: false, altKey: false, shiftKey: false, metaKey: false, ...mods });
+const ev = (key: string, code: string, mods: Partial<KeyLike> = {}): KeyLike => ({
+  key,
+  code,
+  ctrlKey: false,
+  altKey: false,
+  shiftKey: false,
+  metaKey: false,
+  ...mods,
+});
 
 describe("recording a combination", () => {
   it.each([
     ["Escape cancels", "stop", ev("Escape", "Escape"), {}, { kind: "cancel" }],
     ["Backspace clears", "stop", ev("Backspace", "Backspace"), {}, { kind: "clear" }],
     ["Delete clears", "quickBox", ev("Delete", "Delete"), {}, { kind: "clear" }],
-    ["Ctrl+Backspace is a combination, not a clear", "quickBox", ev("Backspace", "Backspace", { ctrlKey: true }), {}, { kind: "store", combo: "Ctrl+Backspace" }],
+    [
+      "Ctrl+Backspace is a combination, not a clear",
+      "quickBox",
+      ev("Backspace", "Backspace", { ctrlKey: true }),
+      {},
+      { kind: "store", combo: "Ctrl+Backspace" },
+    ],
     ["a modifier alone shows what is held", "quickBox", ev("Alt", "AltLeft", { ctrlKey: true, altKey: true }), {}, { kind: "modifiers", text: "Ctrl+Alt+" }],
     ["a bare X for stop is stored", "stop", ev("x", "KeyX"), {}, { kind: "store", combo: "X" }],
     ["the default again removes the override", "stop", ev("s", "KeyS"), { stop: "X" }, { kind: "store", combo: null }],

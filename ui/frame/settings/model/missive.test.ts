@@ -3,8 +3,15 @@ import { expect, it } from "vitest";
 import { missiveAddition, type MissiveTeam } from "./missive.ts";
 
 const support: MissiveTeam = {
-  id: "mt-1", name: "Support", vantle_team_id: 4,
-  people: [{ user_id: 1, name: "Ada" }, { user_id: 2, name: "Bo" }, { user_id: null, name: "Cy" }, { user_id: 3, name: "Dee" }],
+  id: "mt-1",
+  name: "Support",
+  vantle_team_id: 4,
+  people: [
+    { user_id: 1, name: "Ada" },
+    { user_id: 2, name: "Bo" },
+    { user_id: null, name: "Cy" },
+    { user_id: 3, name: "Dee" },
+  ],
 };
 
 it.each([
@@ -17,7 +24,11 @@ it.each([
   [
     "several people missing",
     [],
-    { ids: [1, 2, 3], title: "Add 3 people to Helpdesk?", body: "From Missive’s Support: Ada, Bo, Dee. Not in Studio, so not added: Cy (invite them from Members first)." },
+    {
+      ids: [1, 2, 3],
+      title: "Add 3 people to Helpdesk?",
+      body: "From Missive’s Support: Ada, Bo, Dee. Not in Studio, so not added: Cy (invite them from Members first).",
+    },
   ],
 ])("with %s", (_name, memberIds, expected) => {
   expect(missiveAddition(support, { name: "Helpdesk", member_ids: memberIds }, "Studio")).toEqual(expected);

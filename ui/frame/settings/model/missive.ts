@@ -45,6 +45,10 @@ export function missiveAddition(
   return {
     ids: toAdd.map((p) => p.user_id!),
     title: missiveTexts.addTitle(who, team.name),
-    body: missiveTexts.addBody(missiveTeam.name, toAdd.map((p) => p.name)) + (outside.length > 0 ? missiveTexts.notInSpace(space, outside) : ""),
+    body:
+      missiveTexts.addBody(
+        missiveTeam.name,
+        toAdd.map((p) => p.name),
+      ) + (outside.length > 0 ? missiveTexts.notInSpace(space, outside) : ""),
   };
 }

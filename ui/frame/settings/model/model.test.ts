@@ -2,16 +2,42 @@
 // commits, reasons, board counts, the 422 mapping, board timer lengths and the board row.
 import { describe, expect, it } from "vitest";
 import type { Board, Workspace } from "../../../core/hub/records.ts";
-import { billingLine, boardNoun, connectErrors, connectionRowRight, countText, lengthsToSave, offersBilling, rowMenu, shownBoardCounts, type RowContext } from "./connections.ts";
+import {
+  billingLine,
+  boardNoun,
+  connectErrors,
+  connectionRowRight,
+  countText,
+  lengthsToSave,
+  offersBilling,
+  rowMenu,
+  shownBoardCounts,
+  type RowContext,
+} from "./connections.ts";
 import { movedReason, reasonsProblem, settingsProblems, withReason } from "./rules.ts";
 import { activePreset, numberCommit, personalSections, shownSection, spaceSections } from "./sections.ts";
 
 const rhythm = { work_minutes: null, short_break_minutes: null, long_break_minutes: null, long_break_every: null, locked: false };
 const space = (over: Partial<Workspace> = {}): Workspace =>
   ({
-    id: 7, name: "Studio", colour: null, icon: null, logo_url: null, role: "member", can_make_boards: true, member_count: 3, blocks: null,
-    rhythm: null, currency: null, timer_visibility: "everyone", board_makers: "members", member_requests: false, team_sees_prices: false,
-    job_changes_notify: false, seats: { used: 3, limit: null }, ...over,
+    id: 7,
+    name: "Studio",
+    colour: null,
+    icon: null,
+    logo_url: null,
+    role: "member",
+    can_make_boards: true,
+    member_count: 3,
+    blocks: null,
+    rhythm: null,
+    currency: null,
+    timer_visibility: "everyone",
+    board_makers: "members",
+    member_requests: false,
+    team_sees_prices: false,
+    job_changes_notify: false,
+    seats: { used: 3, limit: null },
+    ...over,
   }) as Workspace;
 const ids = (list: { id: string }[]) => list.map((s) => s.id);
 const labels = (list: { label: string }[]) => list.map((s) => s.label);
@@ -133,10 +159,28 @@ it.each([
 });
 
 const board = (over: Partial<Board> = {}): Board =>
-  ({ id: "b1", connection_id: "2", provider: "native", name: "Site", hidden: false, time_only: false, creatable: true, link: null, job: null, rhythm: null, shared: null, ...over }) as Board;
+  ({
+    id: "b1",
+    connection_id: "2",
+    provider: "native",
+    name: "Site",
+    hidden: false,
+    time_only: false,
+    creatable: true,
+    link: null,
+    job: null,
+    rhythm: null,
+    shared: null,
+    ...over,
+  }) as Board;
 
 describe("board counts and nouns", () => {
-  const lists = [board({ id: "a", connection_id: "5", provider: "clickup" }), board({ id: "b", connection_id: "5", provider: "clickup" }), board({ id: "c", connection_id: "5", provider: "clickup", hidden: true }), board({ id: "d", connection_id: "6" })];
+  const lists = [
+    board({ id: "a", connection_id: "5", provider: "clickup" }),
+    board({ id: "b", connection_id: "5", provider: "clickup" }),
+    board({ id: "c", connection_id: "5", provider: "clickup", hidden: true }),
+    board({ id: "d", connection_id: "6" }),
+  ];
   it("counts a connection's shown and hidden boards, and nothing while the list loads", () => {
     expect(shownBoardCounts(lists, "5")).toEqual({ shown: 2, total: 3 });
     expect(shownBoardCounts(lists, 6)).toEqual({ shown: 1, total: 1 });
@@ -170,9 +214,21 @@ describe("board counts and nouns", () => {
 describe("connectErrors", () => {
   const fields = [{ key: "token" }, { key: "url" }];
   it.each([
-    ["credentials.<field> onto the field", { "credentials.token": ["ClickUp didn’t accept this token."] }, "m", { token: "ClickUp didn’t accept this token." }, null],
+    [
+      "credentials.<field> onto the field",
+      { "credentials.token": ["ClickUp didn’t accept this token."] },
+      "m",
+      { token: "ClickUp didn’t accept this token." },
+      null,
+    ],
     ["the bare field key", { url: ["Give an http(s) address.", "second"] }, "m", { url: "Give an http(s) address." }, null],
-    ["a credentials message as the form line", { credentials: ["Those credentials are too long."], "credentials.token": ["Bad"] }, "m", { token: "Bad" }, "Those credentials are too long."],
+    [
+      "a credentials message as the form line",
+      { credentials: ["Those credentials are too long."], "credentials.token": ["Bad"] },
+      "m",
+      { token: "Bad" },
+      "Those credentials are too long.",
+    ],
     ["a name message as the form line", { name: ["Names are at most 80 characters."] }, "m", {}, "Names are at most 80 characters."],
     ["the error's message when no field got one", { other: ["x"] }, "The given data was invalid.", {}, "The given data was invalid."],
     ["no errors at all", undefined, "Nope.", {}, "Nope."],
@@ -185,8 +241,20 @@ describe("lengthsToSave", () => {
   const blank = { work_minutes: "", short_break_minutes: "", long_break_minutes: "", long_break_every: "" };
   it.each([
     ["blank fields as none", blank, null, {}, { work_minutes: null, short_break_minutes: null, long_break_minutes: null, long_break_every: null }],
-    ["whole numbers in bounds", { ...blank, work_minutes: "50", long_break_every: "0" }, null, {}, { work_minutes: 50, short_break_minutes: null, long_break_minutes: null, long_break_every: 0 }],
-    ["the stored value of a length the space sets", { ...blank, work_minutes: "99" }, { work_minutes: 45 }, { work_minutes: 30 }, { work_minutes: 45, short_break_minutes: null, long_break_minutes: null, long_break_every: null }],
+    [
+      "whole numbers in bounds",
+      { ...blank, work_minutes: "50", long_break_every: "0" },
+      null,
+      {},
+      { work_minutes: 50, short_break_minutes: null, long_break_minutes: null, long_break_every: 0 },
+    ],
+    [
+      "the stored value of a length the space sets",
+      { ...blank, work_minutes: "99" },
+      { work_minutes: 45 },
+      { work_minutes: 30 },
+      { work_minutes: 45, short_break_minutes: null, long_break_minutes: null, long_break_every: null },
+    ],
   ])("saves %s", (_name, inputs, stored, locked, expected) => {
     expect(lengthsToSave(inputs, stored, locked)).toEqual({ ok: true, rhythm: expected });
   });
@@ -205,17 +273,46 @@ describe("board rows", () => {
   const studio = space({ id: 7, name: "Studio", role: "owner" });
   const other = space({ id: 8, name: "Agency", role: "member", can_make_boards: false, board_makers: "managers" });
   const ctx = (over: Partial<RowContext> = {}): RowContext => ({
-    ownName: "Ada", makers: [studio], workspaces: [studio, other], target: studio, manageable: true, formatRate: (r) => `£${r}`, ...over,
+    ownName: "Ada",
+    makers: [studio],
+    workspaces: [studio, other],
+    target: studio,
+    manageable: true,
+    formatRate: (r) => `£${r}`,
+    ...over,
   });
-  const link = { billing_connection_id: "9", client_id: 1, client_name: "Acme", hourly_rate: 80, currency: "GBP", invoice_mode: "append" as const, line_breakdown: true };
+  const link = {
+    billing_connection_id: "9",
+    client_id: 1,
+    client_name: "Acme",
+    hourly_rate: 80,
+    currency: "GBP",
+    invoice_mode: "append" as const,
+    line_breakdown: true,
+  };
 
   it.each([
     ["an unlinked board", board(), ctx(), "Not linked to a client"],
     ["a linked board with a rate", board({ link }), ctx(), "Bills to Acme · £80/h · appends to open invoice"],
-    ["a linked board without a rate, new invoices", board({ link: { ...link, hourly_rate: null, invoice_mode: "new" } }), ctx(), "Bills to Acme · new invoice each run"],
+    [
+      "a linked board without a rate, new invoices",
+      board({ link: { ...link, hourly_rate: null, invoice_mode: "new" } }),
+      ctx(),
+      "Bills to Acme · new invoice each run",
+    ],
     ["a time-only board", board({ time_only: true, link }), ctx(), "Recorded for your own figures, never sent to billing"],
-    ["a board the user shared", board({ shared: { workspace_id: 7, workspace_name: "Studio", owner_name: "Ada", mine: true } }), ctx(), "Not linked to a client · shared with Studio"],
-    ["a board shared with the user", board({ shared: { workspace_id: 7, workspace_name: "Studio", owner_name: "Bo", mine: false } }), ctx({ manageable: false }), "Shared by Bo · Studio"],
+    [
+      "a board the user shared",
+      board({ shared: { workspace_id: 7, workspace_name: "Studio", owner_name: "Ada", mine: true } }),
+      ctx(),
+      "Not linked to a client · shared with Studio",
+    ],
+    [
+      "a board shared with the user",
+      board({ shared: { workspace_id: 7, workspace_name: "Studio", owner_name: "Bo", mine: false } }),
+      ctx({ manageable: false }),
+      "Shared by Bo · Studio",
+    ],
     [
       "a provider board a teammate put in the space",
       board({ provider: "clickup", link, shared: { workspace_id: 7, workspace_name: "Studio", owner_name: "Bo", mine: false, space_owned: true } }),
@@ -244,7 +341,12 @@ describe("board rows", () => {
   it.each([
     ["an own native board", board(), ctx(), ["timeOnly", "lengths", "separator", "share:Studio", "moveTo:Studio"]],
     ["an own provider board", board({ provider: "trello" }), ctx(), ["timeOnly", "lengths", "separator", "addTo:Studio"]],
-    ["a board shared with the user", board({ shared: { workspace_id: 7, workspace_name: "Studio", owner_name: "Bo", mine: false } }), ctx({ manageable: false }), ["timeOnly", "lengths"]],
+    [
+      "a board shared with the user",
+      board({ shared: { workspace_id: 7, workspace_name: "Studio", owner_name: "Bo", mine: false } }),
+      ctx({ manageable: false }),
+      ["timeOnly", "lengths"],
+    ],
     [
       "a native board the space owns, for its owner",
       board({ shared: { workspace_id: 7, workspace_name: "Studio", owner_name: "Ada", mine: false, space_owned: true } }),
@@ -296,7 +398,9 @@ describe("board rows", () => {
   it("shows an existing share as Shared, never disabled", () => {
     const b = board({ shared: { workspace_id: 8, workspace_name: "Agency", owner_name: "Ada", mine: true } });
     expect(rowMenu(b, ctx({ target: other, makers: [] }), false).find((i) => i.kind === "share")).toMatchObject({
-      shared: true, disabled: false, tip: "Everyone in Agency can see and work on this board’s tasks.",
+      shared: true,
+      disabled: false,
+      tip: "Everyone in Agency can see and work on this board’s tasks.",
     });
   });
 

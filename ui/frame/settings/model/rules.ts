@@ -51,8 +51,10 @@ export function movedReason(reasons: readonly string[], from: number, to: number
 
 const oneOf = (values: readonly string[]) => (v: unknown) => (typeof v === "string" && values.includes(v) ? null : `Choose one of ${values.join(", ")}.`);
 const bool = (v: unknown) => (typeof v === "boolean" ? null : "Give true or false.");
-const whole = ({ min, max }: { min: number; max: number }) => (v: unknown) =>
-  typeof v === "number" && Number.isInteger(v) && v >= min && v <= max ? null : `Give a whole number from ${min} to ${max}.`;
+const whole =
+  ({ min, max }: { min: number; max: number }) =>
+  (v: unknown) =>
+    typeof v === "number" && Number.isInteger(v) && v >= min && v <= max ? null : `Give a whole number from ${min} to ${max}.`;
 
 /** The check of each settings key this screen writes; other keys are their owners' to check. */
 export const settingChecks: Partial<Record<keyof UserSettings, (value: unknown) => string | null>> = {

@@ -8,7 +8,11 @@ export type SignInAnswer = { state: string; message?: string | null };
 
 const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-export async function waitForSignIn(ask: () => Promise<SignInAnswer>, cancelled: () => boolean, sleep: (ms: number) => Promise<void> = pause): Promise<SignInOutcome> {
+export async function waitForSignIn(
+  ask: () => Promise<SignInAnswer>,
+  cancelled: () => boolean,
+  sleep: (ms: number) => Promise<void> = pause,
+): Promise<SignInOutcome> {
   for (let i = 0; i < signInAsks; i++) {
     await sleep(signInIntervalMs);
     if (cancelled()) return { state: "cancelled" };

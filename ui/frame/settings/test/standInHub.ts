@@ -34,7 +34,10 @@ export function startStandInHub(): Promise<StandInHub> {
 }
 
 /** Registers a user and answers the token and the user. */
-export async function registerUser(hubUrl: string, email = "ada@example.com"): Promise<{ token: string; user: { id: number; name: string } & Record<string, unknown> }> {
+export async function registerUser(
+  hubUrl: string,
+  email = "ada@example.com",
+): Promise<{ token: string; user: { id: number; name: string } & Record<string, unknown> }> {
   const answer = await fetch(`${hubUrl}/api/auth/register`, {
     method: "POST",
     headers: { "Content-Type": "application/json", Accept: "application/json" },

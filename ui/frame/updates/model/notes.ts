@@ -2,11 +2,7 @@
 import { releaseNotes, type ReleaseNote } from "../releaseNotes.ts";
 
 /** Notes newer than `seen` (all when null), in list order, that carry an item for the platform. */
-export function notesSince(
-  platform: "mac" | "phone",
-  seen: string | null,
-  notes: readonly ReleaseNote[] = releaseNotes,
-): ReleaseNote[] {
+export function notesSince(platform: "mac" | "phone", seen: string | null, notes: readonly ReleaseNote[] = releaseNotes): ReleaseNote[] {
   return notes.filter((note) => (seen === null || note.id > seen) && (note[platform]?.length ?? 0) > 0);
 }
 

@@ -59,8 +59,7 @@ export interface CalendarRowsState {
   removedIn: string | null;
 }
 
-const layoutKey = (fit: CalendarFit) =>
-  [fit.windowHeight, fit.available, fit.ringLargest, fit.picksContent, fit.touch, fit.events].join("|");
+const layoutKey = (fit: CalendarFit) => [fit.windowHeight, fit.available, fit.ringLargest, fit.picksContent, fit.touch, fit.events].join("|");
 
 /** The next row count: rows come off while they do not fit and go on while one more does. */
 export function nextCalendarRows(prev: CalendarRowsState, fit: CalendarFit): CalendarRowsState {

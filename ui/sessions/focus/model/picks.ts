@@ -25,8 +25,7 @@ export interface TaskPick {
 
 const key = (c: string | number | null, b: string | null, t: string | null) => `${c}:${b}:${t}`;
 
-const findBoard = (boards: readonly Board[], c: string | number, b: string) =>
-  boards.find((x) => String(x.connection_id) === String(c) && x.id === b);
+const findBoard = (boards: readonly Board[], c: string | number, b: string) => boards.find((x) => String(x.connection_id) === String(c) && x.id === b);
 
 /** Tasks in doing columns of the given boards, the user's own first, at most 8. */
 export function doingPicks(tasks: readonly Task[], boards: readonly Board[], isMine: (t: Task) => boolean): TaskPick[] {

@@ -2,9 +2,30 @@ import { describe, expect, it } from "vitest";
 import { SessionFold } from "../../model/fold.ts";
 import type { Rhythm, SessionEvent, TimerMode } from "../../../core/hub/sessionTypes.ts";
 import {
-  FULL_TURN_DEG, GLOW_BLUR, NOTCH_MAX_DEG, NOTCH_MIN_DEG, PIECE_OVERLAP_DEG, RING_BOX, RING_CENTRE, RING_RADIUS, RING_STROKE, RING_TICKS,
-  SPIRAL_MAX_DEG, SPIRAL_STEP_DEG, arcPath, arcPieces, clampTurn, glowBox, piecePath, polar, ringGeometry, ringInstant, ringPeriodMs,
-  ringStepMs, spiralPath, spiralPiecePath,
+  FULL_TURN_DEG,
+  GLOW_BLUR,
+  NOTCH_MAX_DEG,
+  NOTCH_MIN_DEG,
+  PIECE_OVERLAP_DEG,
+  RING_BOX,
+  RING_CENTRE,
+  RING_RADIUS,
+  RING_STROKE,
+  RING_TICKS,
+  SPIRAL_MAX_DEG,
+  SPIRAL_STEP_DEG,
+  arcPath,
+  arcPieces,
+  clampTurn,
+  glowBox,
+  piecePath,
+  polar,
+  ringGeometry,
+  ringInstant,
+  ringPeriodMs,
+  ringStepMs,
+  spiralPath,
+  spiralPiecePath,
 } from "./ring.ts";
 
 const t = Date.UTC(2026, 0, 12, 9, 0, 0);
@@ -88,7 +109,12 @@ describe("ring geometry", () => {
   });
 
   it("shows only the current block's interruptions with a rhythm, the current hour's in open mode", () => {
-    const run = ring([ev("start", 0), ev("pause", 5), ev("resume", 6), ev("break", 26), ev("focus", 31), ev("pause", 33), ev("resume", 34)], 40, "pomodoro", tap);
+    const run = ring(
+      [ev("start", 0), ev("pause", 5), ev("resume", 6), ev("break", 26), ev("focus", 31), ev("pause", 33), ev("resume", 34)],
+      40,
+      "pomodoro",
+      tap,
+    );
     expect(run.notches.map((n) => Math.round(n.atDeg))).toEqual([29]);
     const open = ring([ev("start", 0), ev("pause", 10), ev("resume", 11), ev("pause", 70), ev("resume", 72)], 80, "open");
     // The second began 69 minutes into the timer: 9 minutes into the current hour.
@@ -216,8 +242,24 @@ describe("the ring in pieces", () => {
     ["nothing", 0, []],
     ["less than a piece: the tip alone", 7, [["p0", 0, 7, true]]],
     ["exactly one piece", 10, [["p0", 0, 10, true]]],
-    ["a piece and a bit", 10.5, [["p0", 0, 10, false], ["p1", 10, 0.5, true]]],
-    ["three pieces and a tip", 34, [["p0", 0, 10, false], ["p1", 10, 10, false], ["p2", 20, 10, false], ["p3", 30, 4, true]]],
+    [
+      "a piece and a bit",
+      10.5,
+      [
+        ["p0", 0, 10, false],
+        ["p1", 10, 0.5, true],
+      ],
+    ],
+    [
+      "three pieces and a tip",
+      34,
+      [
+        ["p0", 0, 10, false],
+        ["p1", 10, 10, false],
+        ["p2", 20, 10, false],
+        ["p3", 30, 4, true],
+      ],
+    ],
   ] as const)("cuts %s", (_n, deg, want) => {
     const pieces = arcPieces(deg);
     expect(pieces.map((p) => [p.key, p.from, p.over, p.tip])).toEqual(want.map((w) => [w[0], w[1], expect.closeTo(w[2], 9), w[3]]));
@@ -233,7 +275,10 @@ describe("the ring in pieces", () => {
     // Rolling over: the old tip becomes a whole piece, and the new tip starts the next.
     const rolled = arcPieces(130.2);
     expect(rolled.slice(0, before.length - 1)).toEqual(before.slice(0, -1));
-    expect(rolled.slice(-2).map((p) => [p.key, p.over, p.tip])).toEqual([["p12", 10, false], ["p13", expect.closeTo(0.2, 9), true]]);
+    expect(rolled.slice(-2).map((p) => [p.key, p.over, p.tip])).toEqual([
+      ["p12", 10, false],
+      ["p13", expect.closeTo(0.2, 9), true],
+    ]);
   });
 
   it("draws a full turn as 359.99° and a spiral up to two turns", () => {
@@ -250,7 +295,11 @@ describe("the ring in pieces", () => {
 
   it("draws the spiral's pieces on the whole spiral's own steps", () => {
     const whole = spiralPath(95);
-    const points = (d: string) => d.split(/[ML]/).map((p) => p.trim()).filter(Boolean);
+    const points = (d: string) =>
+      d
+        .split(/[ML]/)
+        .map((p) => p.trim())
+        .filter(Boolean);
     const all = new Set(points(whole));
     for (const piece of arcPieces(95, 30, SPIRAL_MAX_DEG)) {
       const own = points(spiralPiecePath(piece));

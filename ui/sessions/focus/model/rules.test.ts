@@ -5,9 +5,25 @@ import { ringBoxSize } from "../RingBox.tsx";
 import { calendarHintEvent, nextCalendarRows, rowCap, rowsFit, type CalendarFit } from "./calendar.ts";
 import { ageText, providerAppLink, shortcutHint, shortListName } from "./helpers.ts";
 import {
-  backLateChoices, backLateOffered, blockDots, blockLine, breakEarnedNow, earliestReturn, focusMode, forgotChoices,
-  heldHeading, keptWorkingOffered, missedBreakPrompt, overBreakPrompt, parseBackTime, ringCaptionStyle, ringFontSize, ringView,
-  runControls, sessionControls, type FocusInputs,
+  backLateChoices,
+  backLateOffered,
+  blockDots,
+  blockLine,
+  breakEarnedNow,
+  earliestReturn,
+  focusMode,
+  forgotChoices,
+  heldHeading,
+  keptWorkingOffered,
+  missedBreakPrompt,
+  overBreakPrompt,
+  parseBackTime,
+  ringCaptionStyle,
+  ringFontSize,
+  ringView,
+  runControls,
+  sessionControls,
+  type FocusInputs,
 } from "./rules.ts";
 
 const t = new Date(2026, 0, 12, 9, 0, 0).getTime();
@@ -334,7 +350,12 @@ describe("today's calendar rows", () => {
 });
 
 describe("the calendar hint", () => {
-  const event = (title: string, startMin: number, endMin: number | null, allDay = false) => ({ title, start: at(startMin), end: endMin === null ? null : at(endMin), allDay });
+  const event = (title: string, startMin: number, endMin: number | null, allDay = false) => ({
+    title,
+    start: at(startMin),
+    end: endMin === null ? null : at(endMin),
+    allDay,
+  });
   it.each([
     ["an event on now", [event("Standup", -5, 10)], "Standup"],
     ["one starting in 15 minutes", [event("Review", 15, 45)], "Review"],

@@ -140,9 +140,7 @@ export function ringView(state: TimerState, ctx: RingContext, now: number): Ring
         return { ...base, clock: `+${formatClock(state.overtimeMs)}`, caption: T.overAllotment(allotment), tone: "amber", small: true };
       }
       const over = state.rhythm ? state.blockOvertimeMs : state.overtimeMs;
-      const earned = state.rhythm
-        ? breakEarnedNow(ctx.session, now)
-        : nextBreakMinutes(state, ctx.settings, ctx.todayBells + 1);
+      const earned = state.rhythm ? breakEarnedNow(ctx.session, now) : nextBreakMinutes(state, ctx.settings, ctx.todayBells + 1);
       return { ...base, clock: `+${formatClock(over)}`, caption: T.ridingTheWave(earned), tone: "flow", small: true };
     }
     default:
@@ -169,8 +167,19 @@ export function ringShape(view: RingView): RingView {
  * its line, laid out and painted on its own, so a new second repaints only the digits. The box takes
  * the same room as the clock's text did, and the digits sit where they sat.
  */
-export function clockBoxStyle(clock: string, fontSize: number): {
-  fontSize: number; display: "inline-block"; width: string; height: string; lineHeight: number; margin: string; contain: "strict"; textAlign: "center"; whiteSpace: "nowrap";
+export function clockBoxStyle(
+  clock: string,
+  fontSize: number,
+): {
+  fontSize: number;
+  display: "inline-block";
+  width: string;
+  height: string;
+  lineHeight: number;
+  margin: string;
+  contain: "strict";
+  textAlign: "center";
+  whiteSpace: "nowrap";
 } {
   return {
     fontSize,
@@ -396,7 +405,6 @@ export function interruptionTotals(state: TimerState, now: number): { count: num
   for (const i of state.interruptions) ms += Math.max(0, (i.end_at ?? now) - i.start_at);
   return { count: state.interruptions.length, ms };
 }
-
 
 /**
  * The held run's block: the events before the last park folded at that park. A session that was not

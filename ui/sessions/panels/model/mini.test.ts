@@ -6,7 +6,12 @@ import { miniBlockLine, miniBoardLine, miniControls, readMiniAction, readMiniSta
 
 const min = 60_000;
 const rhythm = (changeover: Rhythm["changeover"]): Rhythm => ({
-  work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 0, changeover,
+  work_minutes: 25,
+  short_break_minutes: 5,
+  long_break_minutes: 15,
+  long_break_every: 4,
+  flow_break_ratio: 0,
+  changeover,
 });
 const run = (changeover: Rhythm["changeover"], events: SessionEvent[] = []) =>
   session({ rhythm: rhythm(changeover), run_id: 1, events: [{ type: "start", at: T0 }, ...events] });
@@ -30,7 +35,14 @@ describe("the mini timer's controls", () => {
     ["break over", run("tap"), T0 + 31 * min, null, true, ["Start block 2", "End session"]],
     ["break over, last step of a chain", run("tap"), T0 + 31 * min, { title: null, last: true }, true, ["Start block 2", "Finish job"]],
     ["run at its bell", run("manual"), T0 + 26 * min, null, true, ["Take break", "Ride the wave", "End session"]],
-    ["run in overtime", run("manual", [{ type: "overtime", at: T0 + 25 * min }]), T0 + 27 * min, null, true, ["Interruption", "Take break", "Switch task", "End session"]],
+    [
+      "run in overtime",
+      run("manual", [{ type: "overtime", at: T0 + 25 * min }]),
+      T0 + 27 * min,
+      null,
+      true,
+      ["Interruption", "Take break", "Switch task", "End session"],
+    ],
     ["run in focus, manual", run("manual"), T0 + 24 * min, null, true, ["Interruption", "End session", "Switch task"]],
     ["run in focus, tap, 2 minutes left", run("tap"), T0 + 23 * min, null, true, ["Interruption", "End session", "Switch task", "Ride the wave past the bell"]],
     ["run in focus, tap, 3 minutes left", run("tap"), T0 + 22 * min, null, true, ["Interruption", "End session", "Switch task"]],
@@ -45,7 +57,9 @@ describe("the mini timer's controls", () => {
 
   it("brings the main window forward only for ending the session or the job", () => {
     const shows = (s: Session, now: number, chain: MiniChain | null = null) =>
-      miniControls({ state: sessionStateAt(s, now), session: s, chain, desktop: true, now }).filter((c) => c.showsMain).map((c) => c.label);
+      miniControls({ state: sessionStateAt(s, now), session: s, chain, desktop: true, now })
+        .filter((c) => c.showsMain)
+        .map((c) => c.label);
     expect(shows(run("manual"), T0 + 26 * min)).toEqual(["End session"]);
     expect(shows(plain(), T0 + 26 * min)).toEqual(["Tear off"]);
     expect(shows(plain(), T0 + 26 * min, { title: "x", last: false })).toEqual([]);
@@ -100,9 +114,18 @@ describe("bus messages", () => {
   });
 
   it.each<[unknown, unknown]>([
-    [{ do: "event", event: "pause" }, { do: "event", event: "pause" }],
-    [{ do: "label", reason: "Call" }, { do: "label", reason: "Call" }],
-    [{ do: "label", reason: null }, { do: "label", reason: null }],
+    [
+      { do: "event", event: "pause" },
+      { do: "event", event: "pause" },
+    ],
+    [
+      { do: "label", reason: "Call" },
+      { do: "label", reason: "Call" },
+    ],
+    [
+      { do: "label", reason: null },
+      { do: "label", reason: null },
+    ],
     [{ do: "stop", extra: 1 }, { do: "stop" }],
     [{ do: "next_step" }, { do: "next_step" }],
     [{ do: "skip_break" }, { do: "skip_break" }],

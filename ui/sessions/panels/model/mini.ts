@@ -28,7 +28,19 @@ export type MiniAction =
   | { do: "next_block" };
 
 const eventTypes: ReadonlySet<string> = new Set<SessionEventType>([
-  "start", "pause", "resume", "label", "overtime", "break", "focus", "kept_working", "back_late", "idle", "park", "unpark", "stop",
+  "start",
+  "pause",
+  "resume",
+  "label",
+  "overtime",
+  "break",
+  "focus",
+  "kept_working",
+  "back_late",
+  "idle",
+  "park",
+  "unpark",
+  "stop",
 ]);
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
@@ -62,9 +74,7 @@ export function readMiniAction(payload: unknown): MiniAction | null {
   if (!isObject(payload)) return null;
   switch (payload.do) {
     case "event":
-      return typeof payload.event === "string" && eventTypes.has(payload.event)
-        ? { do: "event", event: payload.event as SessionEventType }
-        : null;
+      return typeof payload.event === "string" && eventTypes.has(payload.event) ? { do: "event", event: payload.event as SessionEventType } : null;
     case "label":
       return payload.reason === null || typeof payload.reason === "string" ? { do: "label", reason: payload.reason } : null;
     case "stop":
@@ -104,9 +114,7 @@ export const rideOfferMs = 120_000;
 const ev = (event: SessionEventType): MiniAction => ({ do: "event", event });
 
 function chainButton(chain: MiniChain): MiniControl {
-  return chain.last
-    ? { label: T.finishJob, act: { do: "next_step" }, showsMain: true }
-    : { label: T.nextStep, act: { do: "next_step" } };
+  return chain.last ? { label: T.finishJob, act: { do: "next_step" }, showsMain: true } : { label: T.nextStep, act: { do: "next_step" } };
 }
 
 /** The controls of a running session, by state (the reason chips of a pause are separate). */
@@ -135,10 +143,18 @@ export function miniControls({ state, session, chain, desktop, now }: ControlInp
           { label: T.endSession, act: { do: "stop" }, showsMain: true },
         ];
       }
-      return [{ label: T.rideTheWave, act: ev("overtime"), primary: true }, chain ? chainButton(chain) : { label: T.tearOff, act: { do: "stop" }, showsMain: true }];
+      return [
+        { label: T.rideTheWave, act: ev("overtime"), primary: true },
+        chain ? chainButton(chain) : { label: T.tearOff, act: { do: "stop" }, showsMain: true },
+      ];
     case "overtime":
       if (rhythm) {
-        return [interruption, { label: T.takeBreak, act: ev("break"), primary: true }, ...switchTask, { label: T.endSession, act: { do: "stop" }, showsMain: true }];
+        return [
+          interruption,
+          { label: T.takeBreak, act: ev("break"), primary: true },
+          ...switchTask,
+          { label: T.endSession, act: { do: "stop" }, showsMain: true },
+        ];
       }
       return [interruption, chain ? chainButton(chain) : { label: T.stopAndTearOff, act: { do: "stop" }, showsMain: true }];
     case "focus": {

@@ -142,13 +142,7 @@ export function withoutTravel(choice: StartOptions): StartOptions {
 }
 
 /** The typed part of a start from a parsed entry line. */
-export function startInputFromParse(
-  ref: TaskRef,
-  parsed: ParsedStart,
-  choice: StartOptions,
-  picked: boolean,
-  card: CardTimer | null = null,
-): Resolved {
+export function startInputFromParse(ref: TaskRef, parsed: ParsedStart, choice: StartOptions, picked: boolean, card: CardTimer | null = null): Resolved {
   return resolveStartInput(ref, {
     timer: parsed.timer_mode,
     timerMinutes: parsed.timer_minutes,
@@ -167,21 +161,13 @@ export interface RunningLike {
   kind?: "travel" | null;
 }
 
-export type StartPlan =
-  | { action: "switch"; input: StartInput }
-  | { action: "stopAndStart" | "start"; input: StartInput; carry: boolean };
+export type StartPlan = { action: "switch"; input: StartInput } | { action: "stopAndStart" | "start"; input: StartInput; carry: boolean };
 
 /**
  * How a queued card starts: into the running run when it can switch, else stopping what runs; the
  * running allotment's rest goes along unless a mode was chosen, the card has its own timer or it is travel.
  */
-export function startCardPlan(
-  ref: TaskRef,
-  prefs: CardTimer | null,
-  running: RunningLike | null,
-  choice: StartOptions,
-  startModeSet: boolean,
-): StartPlan {
+export function startCardPlan(ref: TaskRef, prefs: CardTimer | null, running: RunningLike | null, choice: StartOptions, startModeSet: boolean): StartPlan {
   const { input, canSwitch } = resolveStartInput(ref, { card: prefs, choice, picked: startModeSet });
   if (running && running.mode === "pomodoro" && running.rhythm && canSwitch) {
     const { mode: _m, work_minutes: _w, ...rest } = input;

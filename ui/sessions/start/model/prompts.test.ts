@@ -1,6 +1,14 @@
 import { describe, expect, it } from "vitest";
 import {
-  answerPrompt, dueList, emptyPromptStore, promptKey, promptNotice, readPromptStore, snoozePrompt, withKeys, writePromptStore,
+  answerPrompt,
+  dueList,
+  emptyPromptStore,
+  promptKey,
+  promptNotice,
+  readPromptStore,
+  snoozePrompt,
+  withKeys,
+  writePromptStore,
   type PromptStore,
 } from "./prompts.ts";
 
@@ -11,7 +19,14 @@ const iso = (ms: number) => new Date(ms).toISOString();
 
 describe("start prompts", () => {
   it("lists due tasks newest first by when they came, then by start", () => {
-    const tasks = [task("a", iso(at(9))), task("b", iso(at(9, 30))), task("c", iso(at(10, 30))), task("d", "not a time"), task("e", null), task("f", iso(at(8)))];
+    const tasks = [
+      task("a", iso(at(9))),
+      task("b", iso(at(9, 30))),
+      task("c", iso(at(10, 30))),
+      task("d", "not a time"),
+      task("e", null),
+      task("f", iso(at(8))),
+    ];
     const store: PromptStore = { ...emptyPromptStore(), snoozed: { [promptKey(tasks[5])]: at(9, 45) } };
     expect(dueList(tasks, store, at(10)).map((e) => [e.task.id, e.came])).toEqual([
       ["f", at(9, 45)],

@@ -38,7 +38,10 @@ export function shownHits<H extends HitLike>(
   knownBoard: (hit: H) => "here" | "elsewhere" | "unknown",
 ): H[] {
   return hits
-    .filter((h) => !(running && String(running.connection_id) === String(h.connection_id) && running.board_id === h.board_id && String(running.task_id) === String(h.id)))
+    .filter(
+      (h) =>
+        !(running && String(running.connection_id) === String(h.connection_id) && running.board_id === h.board_id && String(running.task_id) === String(h.id)),
+    )
     .filter((h) => knownBoard(h) !== "elsewhere")
     .slice(0, 6);
 }

@@ -1,7 +1,22 @@
 import { describe, expect, it } from "vitest";
 import {
-  applyStartChoice, choiceOf, leavesTimerToCard, ownTimerInput, defaultMode, formatMinutes, quickKeyAction, readAllotment, readLength, resolveStartInput,
-  startCardPlan, startInputFromParse, stepLength, withOverride, type Resolved, type StartOptions, type StartTyped,
+  applyStartChoice,
+  choiceOf,
+  leavesTimerToCard,
+  ownTimerInput,
+  defaultMode,
+  formatMinutes,
+  quickKeyAction,
+  readAllotment,
+  readLength,
+  resolveStartInput,
+  startCardPlan,
+  startInputFromParse,
+  stepLength,
+  withOverride,
+  type Resolved,
+  type StartOptions,
+  type StartTyped,
 } from "./index.ts";
 import { lengthField } from "./lengths.ts";
 
@@ -13,20 +28,44 @@ const withLengths: StartOptions = { mode: "pomodoro", minutes: 60, lengths: { wo
 
 describe("resolveStartInput", () => {
   it.each<[string, Omit<StartTyped, "choice" | "picked"> & { choice?: StartOptions; picked?: boolean }, Resolved]>([
-    ["1. travel wins over everything", { choice: travel, timer: "pomodoro", timerMinutes: 50 }, { input: { ...ref, mode: "open", kind: "travel", private: true }, canSwitch: false }],
+    [
+      "1. travel wins over everything",
+      { choice: travel, timer: "pomodoro", timerMinutes: 50 },
+      { input: { ...ref, mode: "open", kind: "travel", private: true }, canSwitch: false },
+    ],
     ["2. /pomo 50 never switches", { timer: "pomodoro", timerMinutes: 50 }, { input: { ...ref, mode: "pomodoro", work_minutes: 50 }, canSwitch: false }],
     ["2. /pomo alone can switch", { timer: "pomodoro" }, { input: { ...ref, mode: "pomodoro" }, canSwitch: true }],
     ["2. /pomo takes a typed length of 5-180", { timer: "pomodoro", minutes: 40 }, { input: { ...ref, mode: "pomodoro", work_minutes: 40 }, canSwitch: false }],
     ["2. /pomo leaves a typed length over 180", { timer: "pomodoro", minutes: 200 }, { input: { ...ref, mode: "pomodoro" }, canSwitch: true }],
     ["2. /allotted with a typed length", { timer: "allotted", minutes: 45 }, { input: { ...ref, mode: "allotted", work_minutes: 45 }, canSwitch: false }],
-    ["2. /allotted falls to the card's allotment", { timer: "allotted", card: { allotted_minutes: 90 } }, { input: { ...ref, mode: "allotted", work_minutes: 90 }, canSwitch: false }],
-    ["2. /allotted falls to the choice's allotment", { timer: "allotted", choice: allot }, { input: { ...ref, mode: "allotted", work_minutes: 120 }, canSwitch: false }],
+    [
+      "2. /allotted falls to the card's allotment",
+      { timer: "allotted", card: { allotted_minutes: 90 } },
+      { input: { ...ref, mode: "allotted", work_minutes: 90 }, canSwitch: false },
+    ],
+    [
+      "2. /allotted falls to the choice's allotment",
+      { timer: "allotted", choice: allot },
+      { input: { ...ref, mode: "allotted", work_minutes: 120 }, canSwitch: false },
+    ],
     ["2. /open cannot switch", { timer: "open" }, { input: { ...ref, mode: "open" }, canSwitch: false }],
     ["3. 45 min gives allotted 45", { minutes: 45 }, { input: { ...ref, mode: "allotted", work_minutes: 45 }, canSwitch: false }],
-    ["3. until 40 minutes away gives a 40-minute pomodoro", { minutes: 40, until: true }, { input: { ...ref, mode: "pomodoro", work_minutes: 40 }, canSwitch: false }],
+    [
+      "3. until 40 minutes away gives a 40-minute pomodoro",
+      { minutes: 40, until: true },
+      { input: { ...ref, mode: "pomodoro", work_minutes: 40 }, canSwitch: false },
+    ],
     ["3. until 200 minutes away is allotted", { minutes: 200, until: true }, { input: { ...ref, mode: "allotted", work_minutes: 200 }, canSwitch: false }],
-    ["4. a picked pomodoro without lengths can switch", { picked: true, card: { allotted_minutes: 90 } }, { input: { ...ref, mode: "pomodoro" }, canSwitch: true }],
-    ["4. a picked pomodoro with lengths cannot", { picked: true, choice: withLengths }, { input: { ...ref, mode: "pomodoro", work_minutes: 50 }, canSwitch: false }],
+    [
+      "4. a picked pomodoro without lengths can switch",
+      { picked: true, card: { allotted_minutes: 90 } },
+      { input: { ...ref, mode: "pomodoro" }, canSwitch: true },
+    ],
+    [
+      "4. a picked pomodoro with lengths cannot",
+      { picked: true, choice: withLengths },
+      { input: { ...ref, mode: "pomodoro", work_minutes: 50 }, canSwitch: false },
+    ],
     ["4. a picked allotment cannot", { picked: true, choice: allot }, { input: { ...ref, mode: "allotted", work_minutes: 120 }, canSwitch: false }],
     ["5. a card with 90 allotted minutes keeps its own timer", { card: { allotted_minutes: 90 } }, { input: { ...ref }, canSwitch: false }],
     ["5. a card in open mode keeps its own timer", { card: { mode: "open" } }, { input: { ...ref }, canSwitch: false }],
@@ -43,7 +82,10 @@ describe("resolveStartInput", () => {
 
   it("applies a choice by mode", () => {
     expect(applyStartChoice(ref, { ...withLengths, lengths: { work_minutes: 50, short_break_minutes: 10 } })).toEqual({
-      ...ref, mode: "pomodoro", work_minutes: 50, short_break_minutes: 10,
+      ...ref,
+      mode: "pomodoro",
+      work_minutes: 50,
+      short_break_minutes: 10,
     });
     expect(applyStartChoice(ref, { mode: "open", minutes: 60, lengths: { work_minutes: 50 } })).toEqual({ ...ref, mode: "open" });
   });
@@ -79,10 +121,26 @@ describe("startCardPlan", () => {
   const allotRun = { mode: "allotted" as const, rhythm: null };
   it.each<[string, Parameters<typeof startCardPlan>, ReturnType<typeof startCardPlan>]>([
     ["switches into a pomodoro run", [ref, null, run, pomo, false], { action: "switch", input: { ...ref } }],
-    ["a card with its own allotment ends the run", [ref, { allotted_minutes: 90 }, run, pomo, false], { action: "stopAndStart", input: { ...ref }, carry: false }],
-    ["carries the running allotment along", [ref, null, allotRun, allot, false], { action: "stopAndStart", input: { ...ref, mode: "allotted", work_minutes: 120 }, carry: true }],
-    ["a set start mode carries nothing", [ref, null, allotRun, allot, true], { action: "stopAndStart", input: { ...ref, mode: "allotted", work_minutes: 120 }, carry: false }],
-    ["travel carries nothing", [ref, null, null, travel, false], { action: "start", input: { ...ref, mode: "open", kind: "travel", private: true }, carry: false }],
+    [
+      "a card with its own allotment ends the run",
+      [ref, { allotted_minutes: 90 }, run, pomo, false],
+      { action: "stopAndStart", input: { ...ref }, carry: false },
+    ],
+    [
+      "carries the running allotment along",
+      [ref, null, allotRun, allot, false],
+      { action: "stopAndStart", input: { ...ref, mode: "allotted", work_minutes: 120 }, carry: true },
+    ],
+    [
+      "a set start mode carries nothing",
+      [ref, null, allotRun, allot, true],
+      { action: "stopAndStart", input: { ...ref, mode: "allotted", work_minutes: 120 }, carry: false },
+    ],
+    [
+      "travel carries nothing",
+      [ref, null, null, travel, false],
+      { action: "start", input: { ...ref, mode: "open", kind: "travel", private: true }, carry: false },
+    ],
     ["nothing running starts", [ref, null, null, pomo, false], { action: "start", input: { ...ref, mode: "pomodoro" }, carry: true }],
   ])("%s", (_name, args, expected) => {
     expect(startCardPlan(...args)).toEqual(expected);
@@ -90,7 +148,15 @@ describe("startCardPlan", () => {
 });
 
 describe("small rules", () => {
-  it.each([[0, "0m"], [45, "45m"], [60, "1h"], [90, "1h 30m"], [120, "2h"], [1440, "24h"], [61, "1h 1m"]])("formatMinutes(%s) = %s", (n, text) => {
+  it.each([
+    [0, "0m"],
+    [45, "45m"],
+    [60, "1h"],
+    [90, "1h 30m"],
+    [120, "2h"],
+    [1440, "24h"],
+    [61, "1h 1m"],
+  ])("formatMinutes(%s) = %s", (n, text) => {
     expect(formatMinutes(n)).toBe(text);
   });
 
@@ -159,7 +225,10 @@ describe("small rules", () => {
     const state = { startMode: null, allotment: 90, startPrivate: true, startTravel: false, lengths: { work_minutes: 50 } };
     expect(choiceOf(state, "pomodoro", ["pomodoro", "open", "allotted"], false)).toEqual({ mode: "pomodoro", minutes: 90, lengths: { work_minutes: 50 } });
     expect(choiceOf({ ...state, startMode: "allotted", startTravel: true }, "pomodoro", ["pomodoro", "open", "allotted"], true)).toEqual({
-      mode: "allotted", minutes: 90, private: true, kind: "travel",
+      mode: "allotted",
+      minutes: 90,
+      private: true,
+      kind: "travel",
     });
     expect(choiceOf({ ...state, startMode: "pomodoro" }, "open", ["open", "allotted"], false).mode).toBe("open");
   });

@@ -4,7 +4,14 @@ import { restWords, timerWords, travelWords, type TravelBoard } from "./words.ts
 
 const ZONE = "Europe/London";
 const at = (h: number, mi = 0) => Date.UTC(2026, 11, 16, h, mi);
-const rhythm = { work_minutes: 25, short_break_minutes: 5, long_break_minutes: 15, long_break_every: 4, flow_break_ratio: 5, changeover: "smart" } as TimerState["rhythm"];
+const rhythm = {
+  work_minutes: 25,
+  short_break_minutes: 5,
+  long_break_minutes: 15,
+  long_break_every: 4,
+  flow_break_ratio: 5,
+  changeover: "smart",
+} as TimerState["rhythm"];
 const state = (phase: TimerState["phase"], withRhythm = true, overtimeChosen = false) => ({ phase, rhythm: withRhythm ? rhythm : null, overtimeChosen });
 
 describe("rest words", () => {

@@ -153,9 +153,15 @@ export function travelWords<B extends TravelBoard>(text: string, boards: readonl
   const open = boards.filter((b) => !b.jobDone);
   const bySpace = (list: B[]) => [...list.filter((b) => b.inSpace), ...list.filter((b) => !b.inSpace)];
   if (place.replace(/[^a-z0-9]/g, "").length < 3) return bySpace(open.filter((b) => b.hasJob)).slice(0, 5);
-  const placeWords = place.split(" ").map((w) => w.replace(/[^a-z0-9]/g, "")).filter(Boolean);
+  const placeWords = place
+    .split(" ")
+    .map((w) => w.replace(/[^a-z0-9]/g, ""))
+    .filter(Boolean);
   const matching = open.filter((b) => {
-    const words = b.name.toLowerCase().split(/[^a-z0-9]+/).filter(Boolean);
+    const words = b.name
+      .toLowerCase()
+      .split(/[^a-z0-9]+/)
+      .filter(Boolean);
     return placeWords.every((p) => words.some((w) => w.startsWith(p)));
   });
   const ordered = bySpace(matching);

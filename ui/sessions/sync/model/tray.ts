@@ -40,11 +40,7 @@ export function trayPayload(state: TimerState | null, breakEnd: number | null, n
   return {
     title: trayTitle(running ? state : null, running ? null : breakEnd, now),
     toggle_label:
-      phase === "paused"
-        ? syncTexts.resume
-        : phase === "break" || phase === "break_over"
-          ? syncTexts.startBlock((state?.block ?? 0) + 1)
-          : syncTexts.pause,
+      phase === "paused" ? syncTexts.resume : phase === "break" || phase === "break_over" ? syncTexts.startBlock((state?.block ?? 0) + 1) : syncTexts.pause,
     toggle_enabled: running,
     stop_enabled: running,
   };

@@ -158,7 +158,20 @@ export const board = (extra: Partial<Board> = {}): Board =>
   }) as Board;
 
 export const task = (id: string, extra: Partial<Task> = {}): Task =>
-  ({ id, connection_id: "1", board_id: "b1", column_id: "todo", parent_id: null, title: `Task ${id}`, labels: [], assignees: [], start_at: null, due_at: null, allotted_minutes: null, ...extra }) as Task;
+  ({
+    id,
+    connection_id: "1",
+    board_id: "b1",
+    column_id: "todo",
+    parent_id: null,
+    title: `Task ${id}`,
+    labels: [],
+    assignees: [],
+    start_at: null,
+    due_at: null,
+    allotted_minutes: null,
+    ...extra,
+  }) as Task;
 
 export function cacheBoard(bed: QueueBed, b: Board, tasks: Task[]): void {
   bed.qc.setQueryData(["boards"], [b]);
