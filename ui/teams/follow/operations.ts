@@ -237,16 +237,14 @@ export async function lineUpReplies(board: Pick<Board, "connection_id" | "id" | 
     (sofar) => {
       if (run !== liningRun) return false;
       const now = useTeamsStore.getState().liningUp;
-      useTeamsStore
-        .getState()
-        .setLiningUp({
-          hidden: now?.hidden ?? false,
-          board_name: board.name,
-          total: tasks.length,
-          checked: sofar.length,
-          waiting: sofar.filter((x) => !x).length,
-          adding,
-        });
+      useTeamsStore.getState().setLiningUp({
+        hidden: now?.hidden ?? false,
+        board_name: board.name,
+        total: tasks.length,
+        checked: sofar.length,
+        waiting: sofar.filter((x) => !x).length,
+        adding,
+      });
       return true;
     },
   );

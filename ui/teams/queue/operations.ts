@@ -191,13 +191,11 @@ export async function moveOnInQueue({ queueOnly = false }: { queueOnly?: boolean
       body: queueTexts.breakAskBody(next.task_title),
       confirmLabel: queueTexts.afterMyBreak,
       onConfirm: () => {
-        useTeamsStore
-          .getState()
-          .setUpNext({
-            kind: "queue",
-            title: next.task_title,
-            from: currentCard ? { connection_id: currentCard.connection_id, board_id: currentCard.board_id, task_id: currentCard.task_id } : null,
-          });
+        useTeamsStore.getState().setUpNext({
+          kind: "queue",
+          title: next.task_title,
+          from: currentCard ? { connection_id: currentCard.connection_id, board_id: currentCard.board_id, task_id: currentCard.task_id } : null,
+        });
         showToast("info", queueTexts.upNextToast(next.task_title));
       },
       other: { label: queueTexts.startNow, onPick: () => void startQueueHead() },
