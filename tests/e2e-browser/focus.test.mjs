@@ -2,7 +2,8 @@
 // the ring count and the header's time on the task, take an interruption with a reason, resume, end the
 // session and get its receipt; the money a running timer shows; a run's break emptying its ring; the
 // live channel, stalled and cut under a slowed page, back to "Live" each time; a stop made elsewhere
-// that a late read of the timer does not undo; and the start options reaching the hub from a card.
+// that a late read of the timer does not undo; sessions started and stopped elsewhere faster than the
+// screen's views fade, each shown; and the start options reaching the hub from a card.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -300,7 +301,7 @@ test(
       // Stopped on another device: the page hears of it on the live link while its reads are out.
       const running = (await api("GET", "/sessions/active")).body.data;
       assert.equal((await api("POST", `/sessions/${running.id}/events`, { type: "stop" })).status, 200);
-      // (The screen's mode turns at once; its views take turns after a fade.)
+      // (The screen's mode turns at once; the new view then fades in.)
       await page.locator("[data-testid=focus-screen]:not([data-mode=timer])").waitFor({ timeout: 15_000 });
 
       // The reads land, with the session running as the hub had it before the stop: the page keeps the stop.
@@ -311,6 +312,44 @@ test(
       await page.unroute(active);
       await page.evaluate(() => new Promise((done) => setTimeout(() => setTimeout(done, 0), 0)));
       assert.notEqual(await page.getByTestId("focus-screen").getAttribute("data-mode"), "timer", "the stopped session shows as running again");
+    },
+  ),
+);
+
+test(
+  "sessions started, stopped and started again elsewhere within a fade each show at once, the page slowed down",
+  withShot(
+    () => page,
+    "focus-quick-turns",
+    async () => {
+      await fromTheStart();
+      /** The views on the screen, by what each shows ("idle", "timer:<id>", …), once they are only `expected`. */
+      const showsOnly = (expected) =>
+        page.waitForFunction((key) => [...document.querySelectorAll("[data-view]")].map((v) => v.getAttribute("data-view")).join() === key, expected, {
+          timeout: 15_000,
+        });
+      const mode = (name) => page.locator(`[data-testid=focus-screen][data-mode=${name}]`).waitFor({ timeout: 15_000 });
+      const stop = async (session) => assert.equal((await api("POST", `/sessions/${session.id}/events`, { type: "stop" })).status, 200);
+
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send("Emulation.setCPUThrottlingRate", { rate: 10 });
+      try {
+        for (let turn = 0; turn < 6; turn += 1) {
+          // Another device starts a session, stops it as its view fades in, and starts the next one as
+          // the start view fades back: each turn of the screen's mode lands within the fade of the last.
+          const first = await startedOnHub("open", 0);
+          await page.locator(`[data-view="timer:${first.id}"]`).waitFor({ state: "attached", timeout: 15_000 });
+          await stop(first);
+          await mode("idle");
+          const second = await startedOnHub("open", 0);
+          await showsOnly(`timer:${second.id}`);
+          await stop(second);
+          await showsOnly("idle");
+        }
+      } finally {
+        await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+        await cdp.detach();
+      }
     },
   ),
 );

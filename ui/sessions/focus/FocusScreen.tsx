@@ -1,9 +1,9 @@
 // The Focus route: exactly one of the running session, the held run, the receipt, the standalone
 // break, a dimmed loading ring or the start view; the quick box, request banners and start prompts
 // sit above it. It keeps no timer state of its own: every figure folds the cached session at now.
-import { AnimatePresence, motion, useReducedMotion } from "framer-motion";
-import { useEffect } from "react";
-import { motionEnter, motionExit } from "../../core/kit/index.ts";
+import { motion, useReducedMotion } from "framer-motion";
+import { useEffect, useRef } from "react";
+import { motionEnter } from "../../core/kit/index.ts";
 import { useActiveSession, useHeldSession, useSessionBreak } from "../activeSession.ts";
 import { SessionFold } from "../model/fold.ts";
 import type { Session } from "../../core/hub/sessionTypes.ts";
@@ -60,9 +60,12 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
 
   const key = mode === "timer" ? `timer:${session?.id}` : mode === "held" ? `held:${held?.id}` : mode;
   const slide = mode === "timer" && steppedTo !== null && session?.id === steppedTo && !reduced;
-  const variants = slide
-    ? { initial: { opacity: 0, x: 48 }, animate: { opacity: 1, x: 0 }, exit: { opacity: 0, x: -48 } }
-    : { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } };
+  const variants = slide ? { initial: { opacity: 0, x: 48 }, animate: { opacity: 1, x: 0 } } : { initial: { opacity: 0 }, animate: { opacity: 1 } };
+  // The view the screen opens on shows as it is; each later one fades (or slides) in.
+  const opened = useRef(false);
+  useEffect(() => {
+    opened.current = true;
+  }, []);
 
   return (
     <div className="flex h-full w-full flex-col" data-testid="focus-screen" data-mode={mode} data-compact={compact || undefined}>
@@ -74,28 +77,29 @@ export function FocusScreen({ compact = false }: { compact?: boolean }) {
         </div>
       )}
       <div className="relative min-h-0 flex-1">
-        <AnimatePresence mode="wait" initial={false}>
-          <motion.div
-            key={key}
-            className="absolute inset-0"
-            initial={variants.initial}
-            animate={{ ...variants.animate, transition: motionEnter }}
-            exit={{ ...variants.exit, transition: motionExit }}
-          >
-            {mode === "timer" && session && <SessionView session={session} compact={compact} />}
-            {mode === "held" && held && <HeldView session={held} />}
-            {mode === "receipt" && (
-              // The receipt keeps its own height and the stage scrolls: its buttons at the foot of the
-              // paper are reachable however short the window.
-              <div className={`flex h-full items-start justify-center overflow-y-auto ${compact ? "p-3" : "p-6"}`} data-testid="receipt-stage">
-                <Slot name="receiptStage" compact={compact} />
-              </div>
-            )}
-            {mode === "break" && pause && <BreakView pause={pause} compact={compact} />}
-            {mode === "loading" && <LoadingRing compact={compact} />}
-            {mode === "idle" && <StartView compact={compact} />}
-          </motion.div>
-        </AnimatePresence>
+        {/* A new view fades (or slides) in and the one before goes at once: waiting for it to fade out
+            first could leave the screen on a view the state had left (the start view over a running
+            session) when the mode turned twice within the fade. */}
+        <motion.div
+          key={key}
+          data-view={key}
+          className="absolute inset-0"
+          initial={opened.current ? variants.initial : false}
+          animate={{ ...variants.animate, transition: motionEnter }}
+        >
+          {mode === "timer" && session && <SessionView session={session} compact={compact} />}
+          {mode === "held" && held && <HeldView session={held} />}
+          {mode === "receipt" && (
+            // The receipt keeps its own height and the stage scrolls: its buttons at the foot of the
+            // paper are reachable however short the window.
+            <div className={`flex h-full items-start justify-center overflow-y-auto ${compact ? "p-3" : "p-6"}`} data-testid="receipt-stage">
+              <Slot name="receiptStage" compact={compact} />
+            </div>
+          )}
+          {mode === "break" && pause && <BreakView pause={pause} compact={compact} />}
+          {mode === "loading" && <LoadingRing compact={compact} />}
+          {mode === "idle" && <StartView compact={compact} />}
+        </motion.div>
       </div>
     </div>
   );
