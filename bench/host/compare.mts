@@ -7,6 +7,7 @@
 //   tsx bench/host/compare.mts [rounds] [cpu seconds]      (defaults 3 and 30; make bench uses these)
 //   BENCH_QUICK=1: one round and 10 s of CPU, for a look in a few minutes. BENCH_ONLY=host,base,chromium
 //   (any of them). BENCH_THREADS=1: each CPU figure's threads printed too, busiest first.
+//   BENCH_PERF=<folder>: each CPU figure also recorded by `perf record` into that folder (for looking into).
 //   VANTLE_APP=build/app/vantle-desktop must name the built host; the older host is built once into
 //   a folder beside its build folder (bench/host/baseline.sh; BENCH_BASE_COMMIT, 13895cf unless
 //   told). BENCH_DIST names the page Chromium opens (default ui/dist). BENCH_BASE_APP names another

@@ -229,11 +229,28 @@ class DriverWatch {
   }
 }
 
+/**
+ * With BENCH_PERF=<folder>, `perf record` of the tree over the same seconds, written to
+ * <folder>/<side>-<scenario>.data (call graphs; the profiler's own cost shows in the CPU figure, so a
+ * profiled run's figures are for looking into, not for comparing).
+ */
+async function profileOver(root: number, seconds: number, scenario: Scenario): Promise<void> {
+  const folder = process.env.BENCH_PERF;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  const pids = treeOf(root).join(",");
+  const out = join(folder, `${side}-${scenario}.data`);
+  const perf = spawn("perf", ["record", "-q", "-F", "499", "-g", "-p", pids, "-o", out, "--", "sleep", String(seconds)], { stdio: "ignore" });
+  await new Promise((done) => perf.on("close", done));
+}
+
 /** CPU of the tree and what the display drew, over the same `seconds`, with the driver checked before and after. */
 async function measure(root: number, meter: DamageWatch, drivers: DriverWatch, seconds: number, scenario: Scenario): Promise<{ cpu: number; damage?: Drawn }> {
   const drawn = scenario !== "hidden";
   drivers.look();
+  const profile = profileOver(root, seconds, scenario);
   const [cpu, reading] = await Promise.all([cpuOver(root, seconds, scenario), meter.over(seconds)]);
+  await profile;
   drivers.look();
   return { cpu, damage: drawn ? { median: Math.round(reading.medianSecond), mean: reading.areaPerSecond } : undefined };
 }
