@@ -2,7 +2,6 @@
 // with its price, or a job laid out from a preset for the areas named. Also: a board saved as a
 // preset.
 import { useEffect, useMemo, useState } from "react";
-import { create } from "zustand";
 import { queryClient } from "../../core/cache/queryClient.ts";
 import { queryKeys } from "../../core/cache/queryKeys.ts";
 import { boardCreation, containerWord } from "../../core/cache/records.ts";
@@ -32,23 +31,6 @@ import {
 import { readPrice } from "../jobs/flow.ts";
 import { SwitchRow } from "../jobs/SwitchRow.tsx";
 import { NotBilledBadge } from "../NotBilledBadge.tsx";
-
-type Opening = { open: boolean; start: NewKind; preset: Preset | null; connectionId: string | null };
-
-/** Who asked for the dialog and how: the board page, the connections screen, a preset's "New job". */
-export const useNewBoard = create<Opening & { show: (o: Partial<Opening>) => void; hide: () => void }>((set) => ({
-  open: false,
-  start: "blank",
-  preset: null,
-  connectionId: null,
-  show: (o) => set({ open: true, start: "blank", preset: null, connectionId: null, ...o }),
-  hide: () => set({ open: false }),
-}));
-
-export function NewBoardMount() {
-  const o = useNewBoard();
-  return o.open ? <NewBoardDialog open close={o.hide} preset={o.preset} start={o.start} connectionId={o.connectionId} /> : null;
-}
 
 /** The first message of a 422 answer for a field. */
 function fieldError(e: unknown, field: string): string | null {

@@ -1,2 +1,3 @@
 // New boards and jobs, and a board saved as a preset.
-export { NewBoardDialog, NewBoardMount, SaveAsPresetDialog, useNewBoard } from "./NewBoardDialog.tsx";
+export { NewBoardDialog, SaveAsPresetDialog } from "./NewBoardDialog.tsx";
+export { useNewBoard } from "./newBoardStore.ts";

@@ -1,17 +1,37 @@
 // The new-board dialog answers the board page ("New board", "New job", from a preset), the
-// connections screen and the presets; "Save as preset" answers the board page.
+// connections screen and the presets; "Save as preset" answers the board page. Both dialogs load
+// their module when first opened.
+import { lazy, Suspense } from "react";
 import { create } from "zustand";
 import { registerAppMount } from "../../core/app/screens.tsx";
 import type { Board } from "../../core/hub/records.ts";
 import { settingsPieces } from "../../core/settings/registry.tsx";
 import { boardSlots, boardPageLinks } from "../../boards/index.ts";
-import { NewBoardDialog, NewBoardMount, SaveAsPresetDialog, useNewBoard } from "./NewBoardDialog.tsx";
+import { useNewBoard } from "./newBoardStore.ts";
+
+const NewBoardDialog = lazy(() => import("./NewBoardDialog.tsx").then((m) => ({ default: m.NewBoardDialog })));
+const SaveAsPresetDialog = lazy(() => import("./NewBoardDialog.tsx").then((m) => ({ default: m.SaveAsPresetDialog })));
 
 const useSaveAsPreset = create<{ board: Board | null }>(() => ({ board: null }));
 
+function NewBoardMount() {
+  const o = useNewBoard();
+  if (!o.open) return null;
+  return (
+    <Suspense fallback={null}>
+      <NewBoardDialog open close={o.hide} preset={o.preset} start={o.start} connectionId={o.connectionId} />
+    </Suspense>
+  );
+}
+
 function SaveAsPresetMount() {
   const board = useSaveAsPreset((s) => s.board);
-  return board ? <SaveAsPresetDialog board={board} close={() => useSaveAsPreset.setState({ board: null })} /> : null;
+  if (!board) return null;
+  return (
+    <Suspense fallback={null}>
+      <SaveAsPresetDialog board={board} close={() => useSaveAsPreset.setState({ board: null })} />
+    </Suspense>
+  );
 }
 
 boardPageLinks.set({
@@ -24,9 +44,9 @@ boardSlots.fill("pageDialogs", SaveAsPresetMount);
 registerAppMount("signedIn", NewBoardMount);
 settingsPieces.fill("newBoardDialog", ({ open, start, connectionId, onClose }) => {
   if (!open) return null;
-  return <NewBoardDialogFor start={start} connectionId={connectionId} onClose={onClose} />;
+  return (
+    <Suspense fallback={null}>
+      <NewBoardDialog open close={onClose} preset={null} start={start} connectionId={connectionId} />
+    </Suspense>
+  );
 });
-
-function NewBoardDialogFor({ start, connectionId, onClose }: { start: "blank" | "preset"; connectionId: string | null; onClose: () => void }) {
-  return <NewBoardDialog open close={onClose} preset={null} start={start} connectionId={connectionId} />;
-}

@@ -1,6 +1,8 @@
 // Where jobs show: the strip over a job board, card badges, billing and the customer's answer in
 // the task tray, "Make this a job" from the board menu, and the summary dialog mounted once. (The
-// jobs read again after every stop: ../timerWindows.ts, in every window that runs the timer.)
+// jobs read again after every stop: ../timerWindows.ts, in every window that runs the timer.) The
+// summary's module loads when a job is first shown.
+import { lazy } from "react";
 import { create } from "zustand";
 import { registerAppMount } from "../../core/app/screens.tsx";
 import { useBoards, useJob, useTask } from "../../core/cache/hooks.ts";
@@ -10,9 +12,17 @@ import { extraState } from "../model/billing.ts";
 import { boardSlots, boardPageLinks } from "../../boards/index.ts";
 import { CardBillingControl, CardQuoteMark, ExtraAnswer } from "./CardBilling.tsx";
 import { JobHeader, MakeJobDialog } from "./JobHeader.tsx";
-import { JobSummaryDialog } from "./JobSummaryDialog.tsx";
+import { useUiStore } from "../../core/stores/uiStore.ts";
+
+const JobSummaryDialog = lazy(() => import("./JobSummaryDialog.tsx").then((m) => ({ default: m.JobSummaryDialog })));
 
 const useMakeJob = create<{ board: Board | null }>(() => ({ board: null }));
+
+/** The job summary, while a job is asked for (the app's mounts wait for its module). */
+function JobSummaryMount() {
+  const held = useUiStore((s) => s.job);
+  return held ? <JobSummaryDialog /> : null;
+}
 
 function JobDialogs() {
   const board = useMakeJob((s) => s.board);
@@ -63,4 +73,4 @@ boardSlots.fill("cardChips", CardQuoteMark);
 boardSlots.fill("trayFields", TrayBilling);
 boardSlots.fill("pageDialogs", JobDialogs);
 boardPageLinks.set({ makeJob: (board) => useMakeJob.setState({ board }) });
-registerAppMount("signedIn", JobSummaryDialog);
+registerAppMount("signedIn", JobSummaryMount);

@@ -34,7 +34,7 @@ import {
   type Row,
   type StepRow,
 } from "../model/presets.ts";
-import { useNewBoard } from "../boards/NewBoardDialog.tsx";
+import { useNewBoard } from "../boards/newBoardStore.ts";
 import { SwitchRow } from "../jobs/SwitchRow.tsx";
 import { PresetHistory } from "./PresetHistory.tsx";
 import { NotBilledBadge } from "../NotBilledBadge.tsx";
