@@ -1,9 +1,10 @@
 // Reading the running session, its held run and the standalone break from the hub, and keeping
 // them fresh by polling.
 import { useQuery } from "@tanstack/react-query";
+import { useEffect } from "react";
 import type { Break, Session } from "../core/hub/records.ts";
 import { useAuthStore } from "../core/stores/authStore.ts";
-import { liveUpdatesWorking } from "../core/stores/liveStatusStore.ts";
+import { liveUpdatesWorking, useLiveStatusStore } from "../core/stores/liveStatusStore.ts";
 import { ensureSessionDefaults, entriesMark, landRead } from "./chain.ts";
 import { activeSessionKey, heldSessionKey, sessionBreakKey } from "./keys.ts";
 import { timerDeps } from "./links.ts";
@@ -41,16 +42,73 @@ export function fetchActiveState(): Promise<Session | null> {
   return timerDeps().qc.fetchQuery(activeQuery());
 }
 
+// The poll: one per window, however many of its components read the running session. (An interval
+// of each reader's own would make every one of them a poller: a window showing the session in a dozen
+// places read it a dozen times every few seconds.) It runs while anything reads the session, waits
+// `activePollInterval` after each read it made, and starts its wait again at once when the live link
+// stops working, so a window that was polling slowly picks up the short pace without waiting out the
+// long one.
+const poll: { readers: number; timer: ReturnType<typeof setTimeout> | undefined; stopWatch: (() => void) | undefined } = {
+  readers: 0,
+  timer: undefined,
+  stopWatch: undefined,
+};
+
+function waitThenPoll(): void {
+  if (poll.timer !== undefined) clearTimeout(poll.timer);
+  poll.timer = undefined;
+  if (poll.readers === 0) return;
+  const qc = timerDeps().qc;
+  poll.timer = setTimeout(
+    () => {
+      poll.timer = undefined;
+      if (poll.readers === 0) return;
+      // Only a read the window's own readers would make: none while signed out (they are off then); a
+      // read already on its way is the poll's read.
+      void qc.refetchQueries({ queryKey: activeSessionKey, exact: true, type: "active" }, { cancelRefetch: false }).finally(() => {
+        if (poll.timer === undefined) waitThenPoll();
+      });
+    },
+    activePollInterval(qc.getQueryData<Session | null>(activeSessionKey)),
+  );
+}
+
+function startPolling(): void {
+  waitThenPoll();
+  let working = liveUpdatesWorking();
+  poll.stopWatch = useLiveStatusStore.subscribe((status) => {
+    const now = liveUpdatesWorking(status);
+    if (working && !now) waitThenPoll();
+    working = now;
+  });
+}
+
+function stopPolling(): void {
+  if (poll.timer !== undefined) clearTimeout(poll.timer);
+  poll.timer = undefined;
+  poll.stopWatch?.();
+  poll.stopWatch = undefined;
+}
+
+/** Counts a reader of the running session in; the first starts the window's poll, the last stops it. */
+function useActivePoll(): void {
+  useEffect(() => {
+    if (++poll.readers === 1) startPolling();
+    return () => {
+      if (--poll.readers === 0) stopPolling();
+    };
+  }, []);
+}
+
 /** The running session, polled while signed in. */
 export function useActiveSession() {
   const token = useAuthStore((s) => s.token);
   ensureSessionDefaults();
+  useActivePoll();
   return useQuery(
     {
       ...activeQuery(),
       enabled: !!token,
-      refetchInterval: (query) => activePollInterval(query.state.data as Session | null | undefined),
-      refetchIntervalInBackground: true,
       refetchOnWindowFocus: "always",
     },
     timerDeps().qc,
