@@ -34,21 +34,20 @@ function Header({ touch }: { touch: boolean }) {
         ...(tint ? { background: `color-mix(in srgb, ${tint} 8%, transparent)`, boxShadow: `inset 0 3px 0 ${tint}` } : {}),
       }}
     >
-      <AnimatePresence mode="wait" initial={false}>
-        {entry && entry.route !== "focus" && (
-          <motion.div
-            key={entry.route}
-            initial={{ opacity: 0, y: 4 }}
-            animate={{ opacity: 1, y: 0 }}
-            exit={{ opacity: 0 }}
-            transition={motionEnter}
-            className="flex min-w-0 items-baseline gap-3"
-          >
-            <h1 className="text-[15px] font-semibold text-fg">{entry.label}</h1>
-            {subtitle && <p className="truncate text-[12.5px] text-fg-3">{subtitle}</p>}
-          </motion.div>
-        )}
-      </AnimatePresence>
+      {/* The new screen's title shows at once, rising in; the old one goes with its screen (waiting for
+          its fade could leave it up over a screen reached since). */}
+      {entry && entry.route !== "focus" && (
+        <motion.div
+          key={entry.route}
+          initial={{ opacity: 0, y: 4 }}
+          animate={{ opacity: 1, y: 0 }}
+          transition={motionEnter}
+          className="flex min-w-0 items-baseline gap-3"
+        >
+          <h1 className="text-[15px] font-semibold text-fg">{entry.label}</h1>
+          {subtitle && <p className="truncate text-[12.5px] text-fg-3">{subtitle}</p>}
+        </motion.div>
+      )}
       <div className="ml-auto flex items-center gap-2">
         <AppMounts when="header" />
         {touch && <SpaceSwitcher iconOnly />}

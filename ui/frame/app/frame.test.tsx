@@ -179,6 +179,19 @@ describe("MainLayout", () => {
     expect(screen.getByRole("status", { name: "A banner" })).toBeInTheDocument();
   });
 
+  it("titles the screen reached last when the screens change faster than a title fades", async () => {
+    table = { "GET /me": { user }, "GET /workspaces": { data: [] } };
+    Object.defineProperty(window, "innerWidth", { configurable: true, value: 1000 });
+    useUiStore.setState({ route: "ledger" });
+    wrap(<MainLayout />);
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    for (const route of ["stats", "settings", "ledger", "stats"] as const) {
+      act(() => useUiStore.setState({ route }));
+      await act(() => vi.advanceTimersByTimeAsync(20));
+    }
+    expect(screen.getAllByRole("heading", { level: 1 }).map((h) => h.textContent)).toEqual(["Stats"]);
+  });
+
   it("shows the team entry while the user has no team spaces", async () => {
     table = { "GET /me": { user }, "GET /workspaces": { data: [] } };
     Object.defineProperty(window, "innerWidth", { configurable: true, value: 1000 });
