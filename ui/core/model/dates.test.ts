@@ -9,6 +9,7 @@ import {
   isValidDate,
   localDateTime,
   pad2,
+  parseDateText,
   weekdayOf,
   zoneClock,
   zoneInstant,
@@ -35,6 +36,61 @@ describe("calendar dates", () => {
     expect(dayNumberOf({ y: 2024, m: 3, d: 31 })).toBe(19813);
     expect(dateOfDayNumber(19813)).toEqual({ y: 2024, m: 3, d: 31 });
     expect(dateOfDayNumber(-1)).toEqual({ y: 1969, m: 12, d: 31 });
+  });
+
+  // Date's own count, carried back over the Gregorian calendar: what dayNumberOf must agree with.
+  const dateCount = (y: number, m: number, d: number) => {
+    const t = new Date(0);
+    t.setUTCFullYear(y, m - 1, d);
+    return Math.round(t.getTime() / 86_400_000);
+  };
+
+  it.each([
+    [-1, 12],
+    [0, 2],
+    [99, 2],
+    [1600, 2],
+    [1700, 2],
+    [1900, 2],
+    [1969, 12],
+    [2000, 2],
+    [2024, 2],
+    [2025, 12],
+    [2100, 2],
+  ])("counts every day of %d-%d, and the day after it, as Date does", (y, m) => {
+    const days = Array.from({ length: daysInMonth(y, m) + 1 }, (_, i) => i + 1);
+    expect(days.map((d) => dayNumberOf({ y, m, d }))).toEqual(days.map((d) => dateCount(y, m, d)));
+  });
+
+  it.each([
+    ["a thirteenth month", { y: 2024, m: 13, d: 1 }, { y: 2025, m: 1, d: 1 }],
+    ["a month 0", { y: 2024, m: 0, d: 31 }, { y: 2023, m: 12, d: 31 }],
+    ["a day 0", { y: 2024, m: 3, d: 0 }, { y: 2024, m: 2, d: 29 }],
+    ["a day past the month", { y: 2023, m: 2, d: 30 }, { y: 2023, m: 3, d: 2 }],
+  ])("counts %s as the date it rolls into", (_name, date, same) => {
+    expect(dayNumberOf(date)).toBe(dayNumberOf(same));
+  });
+
+  it.each([
+    ["2025-05-04", { y: 2025, m: 5, d: 4 }],
+    ["2025-05-04T10:00:00Z", { y: 2025, m: 5, d: 4 }],
+    ["0099-01-01", { y: 99, m: 1, d: 1 }],
+    ["2024-02-29", { y: 2024, m: 2, d: 29 }],
+    ["2025-02-29", null],
+    ["2025-13-01", null],
+    ["2025-00-10", null],
+    ["2025-5-04", null],
+    ["2025-05-4", null],
+    ["2025/05/04", null],
+    ["20250504", null],
+    [" 2025-05-04", null],
+    ["-025-05-04", null],
+    ["２０２５-05-04", null],
+    ["", null],
+    [null, null],
+    [undefined, null],
+  ])("parseDateText(%j) = %o", (text, date) => {
+    expect(parseDateText(text)).toEqual(date);
   });
 
   it.each([

@@ -34,8 +34,22 @@ function utcOf(y: number, m: number, d: number, h = 0, mi = 0, s = 0): number {
   return t.getTime();
 }
 
+/**
+ * Days since 1970-01-01, counted as Date counts them (the Gregorian calendar carried back). Whole
+ * dates within 100,000 years are counted in plain arithmetic (long lists run this for every day);
+ * anything else goes through Date, which rolls a month or day outside its range into the next.
+ */
 export function dayNumberOf(date: CalendarDate): number {
-  return Math.round(utcOf(date.y, date.m, date.d) / dayMs);
+  const { y, m, d } = date;
+  if (!Number.isInteger(y) || !Number.isInteger(m) || !Number.isInteger(d) || m < 1 || m > 12 || Math.abs(y) > 100_000 || Math.abs(d) > 1_000_000) {
+    return Math.round(utcOf(y, m, d) / dayMs);
+  }
+  // Years counted from March, so that the leap day falls last; 400 years are 146,097 days.
+  const yy = m <= 2 ? y - 1 : y;
+  const era = Math.floor(yy / 400);
+  const yoe = yy - era * 400;
+  const doy = Math.floor((153 * ((m + 9) % 12) + 2) / 5) + d - 1;
+  return era * 146_097 + yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy - 719_468;
 }
 
 export function dateOfDayNumber(n: number): CalendarDate {
@@ -224,15 +238,24 @@ export function localDateTime(instant: number, zone?: string): string {
   return `${String(y).padStart(4, "0")}-${pad2(m)}-${pad2(d)}T${pad2(h)}:${pad2(mi)}`;
 }
 
+/** The number the ASCII digits text[at .. at + count) spell, or -1 where one is not a digit. */
+function digitsAt(text: string, at: number, count: number): number {
+  let n = 0;
+  for (let i = at; i < at + count; i++) {
+    const digit = text.charCodeAt(i) - 48;
+    if (digit < 0 || digit > 9) return -1;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
 /** A YYYY-MM-DD text (anything after the day is ignored) as a calendar date, or null. */
 export function parseDateText(text: string | null | undefined): CalendarDate | null {
-  if (typeof text !== "string") return null;
-  const found = /^(\d{4})-(\d{2})-(\d{2})/.exec(text);
-  if (found === null) return null;
-  const y = Number(found[1]);
-  const m = Number(found[2]);
-  const d = Number(found[3]);
-  return isValidDate(y, m, d) ? { y, m, d } : null;
+  if (typeof text !== "string" || text.length < 10 || text.charCodeAt(4) !== 45 || text.charCodeAt(7) !== 45) return null;
+  const y = digitsAt(text, 0, 4);
+  const m = digitsAt(text, 5, 2);
+  const d = digitsAt(text, 8, 2);
+  return y >= 0 && m >= 0 && d >= 0 && isValidDate(y, m, d) ? { y, m, d } : null;
 }
 
 /** Which day of a job `day` is, counting its start as day 1; null without a start. */

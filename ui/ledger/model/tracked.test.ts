@@ -161,6 +161,27 @@ describe("buildTrackedTree", () => {
     ]);
   });
 
+  // Days five apart over a year, so that every weekday falls in every month.
+  const spread = Array.from({ length: 73 }, (_, i) => new Date(Date.UTC(2024, 11, 1) + i * 5 * 86_400_000).toISOString().slice(0, 10)).reverse();
+
+  it.each(["en-GB", "en-US", "de-DE", "ar-EG", "ja-JP", "th-TH", "fa-IR", "ar-SA-u-ca-islamic-umalqura"])(
+    "names each day and month as Intl writes them in %s, in its own calendar",
+    (locale) => {
+      const years = buildTrackedTree(
+        spread.map((date) => ({ date, worked: 60, entries: 1, unbilled: 0, boards: [] })),
+        locale,
+      );
+      const noon = (date: string) => new Date(`${date}T12:00:00Z`);
+      const dayWords = new Intl.DateTimeFormat(locale, { weekday: "short", day: "numeric", month: "short", timeZone: "UTC" });
+      const monthWords = new Intl.DateTimeFormat(locale, { month: "long", timeZone: "UTC" });
+      const months = years.flatMap((y) => y.children);
+      const days = months.flatMap((m) => m.children.flatMap((w) => w.children));
+      expect(days.map((d) => d.label)).toEqual(spread.map((date) => dayWords.format(noon(date))));
+      // A month row is named from the newest day under it.
+      expect(months.map((m) => m.label)).toEqual(months.map((m) => monthWords.format(noon(m.children[0]!.children[0]!.key))));
+    },
+  );
+
   it("gives the keys on the way to a date, as the tree names its rows", () => {
     expect(pathKeys("2025-05-02")).toEqual(["2025", "2025-05", "2025-05:w:2025-04-28", "2025-05-02"]);
     expect(pathKeys("nonsense")).toEqual([]);

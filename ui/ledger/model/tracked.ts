@@ -64,66 +64,106 @@ export function mergeRollups(
     }
   }
   for (const b of bucketsOf(unbilled)) if (parseDateText(b.key)) day(b.key).unbilled += b.worked_seconds ?? 0;
-  return [...days.values()].sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
+  return [...days.values()].sort(newestFirst);
+}
+
+const newestFirst = (a: DayFigures, b: DayFigures) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0);
+
+/** The days newest first: as they came where they already are (as the merged rollups are), else a sorted copy. */
+function newestFirstOf(days: readonly DayFigures[]): readonly DayFigures[] {
+  for (let i = 1; i < days.length; i++) if (newestFirst(days[i - 1], days[i]) > 0) return [...days].sort(newestFirst);
+  return days;
 }
 
 const pad = (n: number) => String(n).padStart(2, "0");
 export const isoOf = (d: CalendarDate) => `${String(d.y).padStart(4, "0")}-${pad(d.m)}-${pad(d.d)}`;
 
-const formats = new Map<string, Intl.DateTimeFormat>();
-function format(locale: string | undefined, options: Intl.DateTimeFormatOptions, tag: string): Intl.DateTimeFormat {
-  const key = `${locale ?? ""}|${tag}`;
-  let f = formats.get(key);
-  if (!f) {
-    f = new Intl.DateTimeFormat(locale, { ...options, timeZone: "UTC" });
-    formats.set(key, f);
-  }
-  return f;
-}
 const utc = (d: CalendarDate) => new Date(Date.UTC(d.y, d.m - 1, d.d, 12));
 
-export const monthLabel = (d: CalendarDate, locale?: string) => format(locale, { month: "long" }, "month").format(utc(d));
-const shortMonth = (d: CalendarDate, locale?: string) => format(locale, { month: "short" }, "short").format(utc(d));
-
 type Labeler = (d: CalendarDate, weekday: number) => string;
-const labelers = new Map<string, Labeler>();
+
+/** A locale's words for the tree: day labels, month names and short month names. */
+interface LocaleWords {
+  day: Labeler;
+  month: (d: CalendarDate) => string;
+  shortMonth: (d: CalendarDate) => string;
+}
+
+const localeWords = new Map<string, LocaleWords>();
+
+/** The words of a locale (undefined: the page's own), read from Intl once and kept. */
+function wordsOf(locale?: string): LocaleWords {
+  const key = locale ?? "";
+  let words = localeWords.get(key);
+  if (!words) {
+    const made = (options: Intl.DateTimeFormatOptions) => new Intl.DateTimeFormat(locale, { ...options, timeZone: "UTC" });
+    words = {
+      day: dayLabeler(made({ weekday: "short", day: "numeric", month: "short" })),
+      month: monthNamer(made({ month: "long" })),
+      shortMonth: monthNamer(made({ month: "short" })),
+    };
+    localeWords.set(key, words);
+  }
+  return words;
+}
+
+/**
+ * Names and numbers can be read once only where the locale counts in the Gregorian calendar; in
+ * another (Persian, Islamic, ...) the month and day shown depend on the whole date.
+ */
+const gregorian = (f: Intl.DateTimeFormat) => f.resolvedOptions().calendar === "gregory";
+
+/** A month's name: in the Gregorian calendar read once for each month, otherwise asked each time. */
+function monthNamer(f: Intl.DateTimeFormat): (d: CalendarDate) => string {
+  const asked = (d: CalendarDate) => f.format(utc(d));
+  if (!gregorian(f)) return asked;
+  const names = Array.from({ length: 12 }, (_, i) => asked({ y: 2023, m: i + 1, d: 1 }));
+  return (d) => names[d.m - 1] ?? asked(d);
+}
+
+export const monthLabel = (d: CalendarDate, locale?: string) => wordsOf(locale).month(d);
+const shortMonth = (d: CalendarDate, locale?: string) => wordsOf(locale).shortMonth(d);
 
 /**
  * "Mon 28 Apr" in the locale's own order and words. The pattern, the names and the day numbers are
- * read from the locale once; each label is then put together without asking Intl again.
+ * read from the locale once; each label is then put together without asking Intl again, and kept
+ * (a weekday, month and day give one label: a long list of days reuses them).
  */
-function dayLabeler(locale?: string): Labeler {
-  const key = locale ?? "";
-  const known = labelers.get(key);
-  if (known) return known;
-  const f = format(locale, { weekday: "short", day: "numeric", month: "short" }, "day");
+function dayLabeler(f: Intl.DateTimeFormat): Labeler {
+  if (!gregorian(f)) return (d) => f.format(utc(d));
   const pattern = f.formatToParts(utc({ y: 2025, m: 4, d: 28 })).map((p) => [p.type, p.value] as const);
   const part = (type: string, d: CalendarDate) => f.formatToParts(utc(d)).find((p) => p.type === type)?.value ?? "";
   // 2023-01-01 was a Sunday: its week gives the weekday names, in the order of weekdayOf.
   const weekdays = Array.from({ length: 7 }, (_, i) => part("weekday", { y: 2023, m: 1, d: 1 + i }));
   const months = Array.from({ length: 12 }, (_, i) => part("month", { y: 2023, m: i + 1, d: 1 }));
   const numbers = Array.from({ length: 32 }, (_, i) => (i === 0 ? "" : part("day", { y: 2023, m: 1, d: i })));
-  const made: Labeler = (d, weekday) => {
+  const compose: Labeler = (d, weekday) => {
     let out = "";
     for (const [type, value] of pattern) {
       out += type === "weekday" ? weekdays[weekday] : type === "day" ? numbers[d.d] : type === "month" ? months[d.m - 1] : value;
     }
     return out;
   };
-  labelers.set(key, made);
-  return made;
+  const kept: (string | undefined)[] = [];
+  return (d, weekday) => {
+    const slot = (weekday * 12 + d.m - 1) * 32 + d.d;
+    let label = kept[slot];
+    if (label === undefined) {
+      label = compose(d, weekday);
+      if (d.m >= 1 && d.m <= 12 && d.d >= 1 && d.d <= 31) kept[slot] = label;
+    }
+    return label;
+  };
 }
 
-export const dayLabel = (d: CalendarDate, locale?: string) => dayLabeler(locale)(d, weekdayOf(d));
+export const dayLabel = (d: CalendarDate, locale?: string) => wordsOf(locale).day(d, weekdayOf(d));
 
 /** The week a date falls in, cut to its month: key "YYYY-MM:w:<Monday>", its first and last day and its label. */
 export function weekOf(date: CalendarDate, locale?: string): { key: string; from: string; to: string; label: string } {
-  const monday = addDays(date, -((weekdayOf(date) + 6) % 7));
-  const sunday = addDays(monday, 6);
-  const first: CalendarDate = { y: date.y, m: date.m, d: 1 };
-  const last: CalendarDate = { y: date.y, m: date.m, d: daysInMonth(date.y, date.m) };
-  const from = dayNumberOf(monday) < dayNumberOf(first) ? first : monday;
-  const to = dayNumberOf(sunday) > dayNumberOf(last) ? last : sunday;
+  const sinceMonday = (weekdayOf(date) + 6) % 7;
+  const monday = date.d > sinceMonday ? { y: date.y, m: date.m, d: date.d - sinceMonday } : addDays(date, -sinceMonday);
+  const from: CalendarDate = { y: date.y, m: date.m, d: Math.max(1, date.d - sinceMonday) };
+  const to: CalendarDate = { y: date.y, m: date.m, d: Math.min(daysInMonth(date.y, date.m), date.d - sinceMonday + 6) };
   const label = from.d === to.d ? `${from.d} ${shortMonth(from, locale)}` : `${from.d}–${to.d} ${shortMonth(from, locale)}`;
   return { key: `${date.y}-${pad(date.m)}:w:${isoOf(monday)}`, from: isoOf(from), to: isoOf(to), label };
 }
@@ -139,41 +179,51 @@ function node(kind: NodeKind, key: string, label: string, from: string, to: stri
   return { key, kind, label, from, to, worked: 0, entries: 0, unbilled: 0, boards: new Set(), children: [] };
 }
 
-/** Years, months, weeks and days, newest first, every node adding up the days under it. */
-/** Days since 1970-01-01 of a calendar date, in plain arithmetic (the tree runs this for every day). */
-function dayIndex(y: number, m: number, d: number): number {
-  const yy = m <= 2 ? y - 1 : y;
-  const era = Math.floor(yy / 400);
-  const yoe = yy - era * 400;
-  const doy = Math.floor((153 * ((m + 9) % 12) + 2) / 5) + d - 1;
-  return era * 146097 + yoe * 365 + Math.floor(yoe / 4) - Math.floor(yoe / 100) + doy - 719468;
+/** A day's own row, with its figures. */
+function dayNode(day: DayFigures, label: string): TreeNode {
+  const { date, worked, entries, unbilled } = day;
+  return { key: date, kind: "day", label, from: date, to: date, worked, entries, unbilled, boards: new Set(day.boards), children: [] };
+}
+
+/** Adds a day's figures to a row above it. */
+function addUp(n: TreeNode, day: DayFigures): void {
+  n.worked += day.worked;
+  n.entries += day.entries;
+  n.unbilled += day.unbilled;
+  const boards = day.boards;
+  for (let i = 0; i < boards.length; i++) n.boards.add(boards[i]);
 }
 
 /** Years, months, weeks and days, newest first, every node adding up the days under it. */
 export function buildTrackedTree(days: readonly DayFigures[], locale?: string): TreeNode[] {
-  const label = dayLabeler(locale);
+  const label = wordsOf(locale).day;
   const years: TreeNode[] = [];
   let year: TreeNode | null = null;
+  let yearNumber = 0;
   let month: TreeNode | null = null;
+  let monthNumber = 0;
   let week: TreeNode | null = null;
   let weekMonday = NaN;
-  const sorted = [...days].sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
-  for (const day of sorted) {
+  const sorted = newestFirstOf(days);
+  for (let i = 0; i < sorted.length; i++) {
+    const day = sorted[i];
     const date = parseDateText(day.date);
     if (!date) continue;
-    const yearKey = String(date.y);
-    if (year?.key !== yearKey) {
+    if (year === null || yearNumber !== date.y) {
+      yearNumber = date.y;
+      const yearKey = String(date.y);
       year = node("year", yearKey, yearKey, `${yearKey}-01-01`, `${yearKey}-12-31`);
       years.push(year);
       month = null;
     }
-    const monthKey = day.date.slice(0, 7);
-    if (month?.key !== monthKey) {
+    if (month === null || monthNumber !== date.m) {
+      monthNumber = date.m;
+      const monthKey = day.date.slice(0, 7);
       month = node("month", monthKey, monthLabel(date, locale), `${monthKey}-01`, `${monthKey}-${pad(daysInMonth(date.y, date.m))}`);
       year.children.push(month);
       week = null;
     }
-    const index = dayIndex(date.y, date.m, date.d);
+    const index = dayNumberOf(date);
     const weekday = (((index + 4) % 7) + 7) % 7;
     const monday = index - ((weekday + 6) % 7);
     if (week === null || weekMonday !== monday) {
@@ -182,14 +232,10 @@ export function buildTrackedTree(days: readonly DayFigures[], locale?: string): 
       weekMonday = monday;
       month.children.push(week);
     }
-    const leaf = node("day", day.date, label(date, weekday), day.date, day.date);
-    week.children.push(leaf);
-    for (const n of [year, month, week, leaf]) {
-      n.worked += day.worked;
-      n.entries += day.entries;
-      n.unbilled += day.unbilled;
-      for (const b of day.boards) n.boards.add(b);
-    }
+    week.children.push(dayNode(day, label(date, weekday)));
+    addUp(year, day);
+    addUp(month, day);
+    addUp(week, day);
   }
   return years;
 }
