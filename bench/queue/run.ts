@@ -1,5 +1,6 @@
 // The queue's pure work: ordering 500 new cards onto a queue of 500 with 10,000 cached tasks (aim:
-// under 2 ms), and the queue marks of a 2,000-card board (aim: under 3 ms).
+// under 2 ms) with the boards' lists as cached, fetched again unchanged and fetched again changed,
+// and the queue marks of a 2,000-card board (aim: under 3 ms).
 // Run: npx tsx bench/queue/run.ts
 import type { QueueItem, Task } from "../../ui/core/hub/records.ts";
 import { cachedParents } from "../../ui/teams/queue/save.ts";
@@ -60,13 +61,29 @@ function time(label: string, aimMs: number, run: () => number): void {
   console.log(`  best ${ms(per[0])}, median ${ms(median)}; aim under ${aimMs} ms: ${verdict(median < aimMs)} (${sink > 0 ? "ok" : "empty"})`);
 }
 
-// The cache hands out the same list until it changes, so a board's parent table is built once per list.
+// The cache hands out the same list until it changes, so a board's parent table is made once per list.
 time(`mergeQueue: 500 new cards onto 500, parents from ${boards * perBoard} cached tasks (lists unchanged since the last save)`, 2, () => {
   const parents = cachedParents((c, b) => lists.get(`${c}:${b}`));
   return mergeQueue(old, next, parents).length;
 });
-time(`mergeQueue as above, every board's list just fetched (parent tables built in the run)`, 2, () => {
+// A list fetched again is a new list: each board's last parent table is checked against it in the run.
+time(`mergeQueue as above, every board's list just fetched, its subtasks as before (parent tables checked in the run)`, 2, () => {
   const fresh = new Map([...lists].map(([k, v]) => [k, [...v]]));
+  const parents = cachedParents((c, b) => fresh.get(`${c}:${b}`));
+  return mergeQueue(old, next, parents).length;
+});
+// The worst case: every board's last subtask has moved to another parent since its table was made,
+// so the check runs to the end of each list and the table is made again.
+const moved = new Map(
+  [...lists].map(([k, v]) => {
+    const last = v.length - 1;
+    return [k, v.map((t, i) => (i === last ? { ...t, parent_id: "t0" } : t))];
+  }),
+);
+let turn = 0;
+time(`mergeQueue as above, every board's list just fetched with a subtask moved (parent tables made in the run)`, 2, () => {
+  const source = turn++ % 2 === 0 ? moved : lists;
+  const fresh = new Map([...source].map(([k, v]) => [k, [...v]]));
   const parents = cachedParents((c, b) => fresh.get(`${c}:${b}`));
   return mergeQueue(old, next, parents).length;
 });

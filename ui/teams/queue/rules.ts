@@ -48,35 +48,46 @@ export function mergeQueue(old: readonly QueueItem[], next: readonly QueueItem[]
   for (let i = next.length - 1; i >= 0 && lastOld < 0; i--) if (oldKeys.has(keys[i])) lastOld = i;
 
   // Parents matter only when a subtask is appended; otherwise the list stands as given.
-  const moving = new Map<number, string>();
+  const moving: (string | undefined)[] = [];
+  const wanted = new Set<string>();
   for (let i = lastOld + 1; i < next.length; i++) {
     if (oldKeys.has(keys[i])) continue;
     const parent = parentOf(next[i]);
-    if (parent !== null) moving.set(i, parent);
+    if (parent !== null) {
+      moving[i] = parent;
+      wanted.add(parent);
+    }
   }
   const seen = new Set<string>();
-  if (moving.size === 0) return next.filter((_, i) => (seen.has(keys[i]) ? false : (seen.add(keys[i]), true)));
-  const wanted = new Set(moving.values());
-  // Each group: an item in its own place, then the new subtasks moved in behind it.
-  const groups: QueueItem[][] = [];
-  const groupOfParent = new Map<string, QueueItem[]>();
+  if (wanted.size === 0) return next.filter((_, i) => (seen.has(keys[i]) ? false : (seen.add(keys[i]), true)));
+  // Each item in its own place, and behind some of them the new subtasks moved in (by place).
+  const placed: QueueItem[] = [];
+  const behind = new Map<number, QueueItem[]>();
+  const lastOfParent = new Map<string, number>();
   for (let i = 0; i < next.length; i++) {
     const key = keys[i];
     if (seen.has(key)) continue;
     seen.add(key);
     const item = next[i];
-    const parent = moving.get(i);
-    const group = parent !== undefined ? groupOfParent.get(parent) : undefined;
-    if (group) {
-      group.push(item);
+    const parent = moving[i];
+    const at = parent !== undefined ? lastOfParent.get(parent) : undefined;
+    if (at !== undefined) {
+      const moved = behind.get(at);
+      if (moved) moved.push(item);
+      else behind.set(at, [item]);
       continue;
     }
-    const own = [item];
-    groups.push(own);
+    placed.push(item);
     const ownParent = parent ?? parentOf(item);
-    if (ownParent !== null && wanted.has(ownParent)) groupOfParent.set(ownParent, own);
+    if (ownParent !== null && wanted.has(ownParent)) lastOfParent.set(ownParent, placed.length - 1);
   }
-  return groups.flat();
+  const merged: QueueItem[] = [];
+  for (let at = 0; at < placed.length; at++) {
+    merged.push(placed[at]);
+    const moved = behind.get(at);
+    if (moved) for (const item of moved) merged.push(item);
+  }
+  return merged;
 }
 
 /** A list over the limit is refused only when it also grows the queue. */

@@ -96,32 +96,71 @@ export function cachedParentHeadings(): (item: QueueItem) => { key: string; titl
   };
 }
 
-/** A board list's parent table, kept while the cache holds that same list. */
-const parentTables = new WeakMap<readonly Task[], Map<string, string>>();
+type ParentTable = Map<string, string | number>;
 
-function parentTable(list: readonly Task[]): Map<string, string> {
-  let table = parentTables.get(list);
-  if (!table) {
-    table = new Map();
-    for (const t of list) if (t.parent_id) table.set(String(t.id), String(t.parent_id));
-    parentTables.set(list, table);
+/**
+ * Each board's parent table (a subtask's id and its parent's id), by the list it was made from and
+ * by board. A list fetched again is a new list, most often with the same subtasks under the same
+ * parents: the board's last table is checked against it (a lookup per subtask) and kept when it
+ * still holds, rather than made again.
+ */
+const tableOfList = new WeakMap<readonly Task[], ParentTable>();
+const tableOfBoard = new Map<string, ParentTable>();
+
+function parentTable(board: string, list: readonly Task[]): ParentTable {
+  let table = tableOfList.get(list);
+  if (table) return table;
+  const last = tableOfBoard.get(board);
+  table = last && holdsFor(last, list) ? last : madeFrom(list);
+  tableOfList.set(list, table);
+  tableOfBoard.set(board, table);
+  return table;
+}
+
+const idText = (id: string | number) => (typeof id === "string" ? id : String(id));
+
+function madeFrom(list: readonly Task[]): ParentTable {
+  const table: ParentTable = new Map();
+  for (let i = 0; i < list.length; i++) {
+    const { id, parent_id: parent } = list[i];
+    if (parent) table.set(idText(id), parent);
   }
   return table;
 }
 
+/**
+ * Whether a table lists exactly the list's subtasks, each under the same parent: every subtask is
+ * in it under its parent, and it holds no more than those.
+ */
+function holdsFor(table: ParentTable, list: readonly Task[]): boolean {
+  let subtasks = 0;
+  for (let i = 0; i < list.length; i++) {
+    const { id, parent_id: parent } = list[i];
+    if (!parent) continue;
+    subtasks++;
+    if (table.get(idText(id)) !== parent) return false;
+  }
+  return subtasks === table.size;
+}
+
 /** Parents read from the cached task lists, one lookup table per board. */
 export function cachedParents(lists: (connectionId: string, boardId: string) => readonly Task[] | undefined): ParentOf {
-  const byBoard = new Map<string, Map<string, string> | null>();
+  // By connection, then board: a card's board is found without joining its ids into a new text.
+  const byConnection = new Map<string, Map<string, ParentTable | null>>();
   return (item) => {
-    const board = `${item.connection_id}:${item.board_id}`;
-    let table = byBoard.get(board);
+    let boards = byConnection.get(item.connection_id);
+    if (!boards) {
+      boards = new Map();
+      byConnection.set(item.connection_id, boards);
+    }
+    let table = boards.get(item.board_id);
     if (table === undefined) {
       const list = lists(item.connection_id, item.board_id);
-      table = list ? parentTable(list) : null;
-      byBoard.set(board, table);
+      table = list ? parentTable(`${item.connection_id}:${item.board_id}`, list) : null;
+      boards.set(item.board_id, table);
     }
     const parent = table?.get(item.task_id);
-    return parent ? `${board}:${parent}` : null;
+    return parent === undefined ? null : `${item.connection_id}:${item.board_id}:${parent}`;
   };
 }
 
