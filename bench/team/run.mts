@@ -1,7 +1,7 @@
 // The Team screen's speed: the stand-in hub's week for 50 people over 20,000 sessions (aim 50 ms),
 // presence for 60 members (aim 20 ms), and one 1-second tick of 60 member cards (aim 4 ms): the
 // cards mounted once in a DOM (jsdom) and re-rendered at the next second, the way the screen does,
-// beside a full markup render of the same cards. React runs its production build, as the page does
+// beside a full markup render of the same cards (a comparison, held to no aim). React runs its production build, as the page does
 // (the development build checks every element and costs several times more).
 // Run: npx tsx --tsconfig ui/tsconfig.json bench/team/run.mts (ONLY_HUB=1 or ONLY_TICK=1 for one half)
 import { performance } from "node:perf_hooks";
@@ -121,10 +121,12 @@ async function cardTick(): Promise<void> {
     return samples;
   };
   timingLine("Team screen tick, 60 member cards", await domTick(cards, measure), 4);
+  // For comparison only: the screen never renders its cards to markup (it mounts them once and
+  // React changes what a tick changes), so this figure is held to no aim. It shows what the tick
+  // would cost if every card were drawn afresh.
   timingLine(
     "  (full markup render of the same cards)",
     measure((at) => renderToStaticMarkup(cards(at))),
-    4,
   );
 }
 
