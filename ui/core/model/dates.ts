@@ -238,24 +238,26 @@ export function localDateTime(instant: number, zone?: string): string {
   return `${String(y).padStart(4, "0")}-${pad2(m)}-${pad2(d)}T${pad2(h)}:${pad2(mi)}`;
 }
 
-/** The number the ASCII digits text[at .. at + count) spell, or -1 where one is not a digit. */
-function digitsAt(text: string, at: number, count: number): number {
-  let n = 0;
-  for (let i = at; i < at + count; i++) {
-    const digit = text.charCodeAt(i) - 48;
-    if (digit < 0 || digit > 9) return -1;
-    n = n * 10 + digit;
-  }
-  return n;
-}
-
-/** A YYYY-MM-DD text (anything after the day is ignored) as a calendar date, or null. */
+/**
+ * A YYYY-MM-DD text (anything after the day is ignored) as a calendar date, or null. Read character
+ * by character (long lists read one for every row): each digit's code less "0" is 0-9, anything
+ * else falls below 0 or above 9.
+ */
 export function parseDateText(text: string | null | undefined): CalendarDate | null {
   if (typeof text !== "string" || text.length < 10 || text.charCodeAt(4) !== 45 || text.charCodeAt(7) !== 45) return null;
-  const y = digitsAt(text, 0, 4);
-  const m = digitsAt(text, 5, 2);
-  const d = digitsAt(text, 8, 2);
-  return y >= 0 && m >= 0 && d >= 0 && isValidDate(y, m, d) ? { y, m, d } : null;
+  const y0 = text.charCodeAt(0) - 48;
+  const y1 = text.charCodeAt(1) - 48;
+  const y2 = text.charCodeAt(2) - 48;
+  const y3 = text.charCodeAt(3) - 48;
+  const m0 = text.charCodeAt(5) - 48;
+  const m1 = text.charCodeAt(6) - 48;
+  const d0 = text.charCodeAt(8) - 48;
+  const d1 = text.charCodeAt(9) - 48;
+  if ((y0 | y1 | y2 | y3 | m0 | m1 | d0 | d1) < 0 || y0 > 9 || y1 > 9 || y2 > 9 || y3 > 9 || m0 > 9 || m1 > 9 || d0 > 9 || d1 > 9) return null;
+  const y = y0 * 1000 + y1 * 100 + y2 * 10 + y3;
+  const m = m0 * 10 + m1;
+  const d = d0 * 10 + d1;
+  return isValidDate(y, m, d) ? { y, m, d } : null;
 }
 
 /** Which day of a job `day` is, counting its start as day 1; null without a start. */
