@@ -112,11 +112,18 @@ test(
       await page.mouse.down();
       await page.mouse.move(box.x + 28, box.y + 12, { steps: 2 });
       await page.locator('[data-list="todo"] > [data-slot]').waitFor();
+      // The move that starts the drag is not applied to the card in the hand; the next one is.
+      await page.mouse.move(box.x + 30, box.y + 14);
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       // The slot stands where the card was: the card under it has not moved (within a layout pixel's rounding).
       const moved = Math.abs((await next.boundingBox()).y - nextTop);
+      // The card in the hand stands where the card stood, moved as far as the pointer (10 px right, 2 px
+      // down); its slight turn leaves its centre in place.
+      const lifted = await page.locator("[data-drag-layer] [data-card]").boundingBox();
       await page.mouse.up();
       assert.ok(moved < 0.5, `the card under it moved by ${moved} px`);
+      const off = [lifted.x + lifted.width / 2 - (box.x + box.width / 2 + 10), lifted.y + lifted.height / 2 - (box.y + box.height / 2 + 2)];
+      assert.ok(Math.hypot(...off) < 2, `the card in the hand is off its place by ${off.map((v) => v.toFixed(1)).join(", ")} px`);
       await page.waitForTimeout(300);
       assert.deepEqual(await column("todo"), before);
     },

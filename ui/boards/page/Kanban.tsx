@@ -3,12 +3,14 @@
 import {
   DndContext,
   DragOverlay,
+  getClientRect,
   PointerSensor,
   pointerWithin,
   useDndMonitor,
   useDraggable,
   useSensor,
   useSensors,
+  type ClientRect,
   type DragEndEvent,
   type DragStartEvent,
 } from "@dnd-kit/core";
@@ -90,6 +92,20 @@ function measure(list: HTMLElement, skip: ReadonlySet<string>): { items: DropIte
   return { items };
 }
 
+// Each card's last box with a size. The card taken up leaves its column in the same commit that starts
+// the drag (its place becomes the slot), so measured after that it has no box: the card in the hand
+// is placed from the box it had, not from the window's corner.
+const lastBoxes = new WeakMap<Element, ClientRect>();
+function measureCard(el: HTMLElement): ClientRect {
+  const box = getClientRect(el, { ignoreTransform: true });
+  if (box.width > 0 || box.height > 0) {
+    lastBoxes.set(el, box);
+    return box;
+  }
+  return lastBoxes.get(el) ?? box;
+}
+const measuring = { draggable: { measure: measureCard } };
+
 /**
  * Where cards can be dragged: the Kanban and what sits above it (the queue builder of a shared board
  * takes cards dropped on it). A drag starts after the pointer moved 6 pixels; the drop target is the
@@ -98,7 +114,7 @@ function measure(list: HTMLElement, skip: ReadonlySet<string>): { items: DropIte
 export function BoardDragArea({ children }: { children: ReactNode }) {
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
   return (
-    <DndContext sensors={sensors} collisionDetection={pointerWithin}>
+    <DndContext sensors={sensors} collisionDetection={pointerWithin} measuring={measuring}>
       {children}
     </DndContext>
   );
@@ -289,8 +305,9 @@ export function KanbanBoard(props: KanbanProps) {
         ))}
       </div>
       {/* The card in the hand is drawn inside a fixed box that stays in place: a box coming into the
-          board's own layout when a drag starts would lay out every card again. */}
-      <div className="fixed left-0 top-0 z-[999]" data-drag-layer="">
+          board's own layout when a drag starts would lay out every card again. It takes no pointer
+          events: under the pointer all the way, it would otherwise draw its hover buttons. */}
+      <div className="pointer-events-none fixed left-0 top-0 z-[999]" data-drag-layer="">
         <DragOverlay dropAnimation={{ duration: 260, easing: "cubic-bezier(0.2, 0.8, 0.2, 1)" }}>
           {drag ? (
             <div className="relative" style={{ width: 264 }}>
