@@ -149,6 +149,44 @@ test(
   ),
 );
 
+test(
+  "a card held at the row's right edge scrolls the columns out of view into it, and the row scrolls by hand again once the card is down",
+  withShot(
+    () => page,
+    "board-row-scroll",
+    async () => {
+      // Narrower than the four columns, so the last one starts out of view.
+      await page.setViewportSize({ width: 820, height: 720 });
+      const row = page.locator("[data-kanban]");
+      try {
+        const rowBox = await row.boundingBox();
+        const atEnd = () => row.evaluate((el) => el.scrollWidth > el.clientWidth && el.scrollLeft + el.clientWidth >= el.scrollWidth - 1);
+        assert.equal(await atEnd(), false);
+        const box = await card("Write brief").boundingBox();
+        await page.mouse.move(box.x + 20, box.y + 12);
+        await page.mouse.down();
+        await page.mouse.move(box.x + 30, box.y + 22, { steps: 3 });
+        await page.mouse.move(rowBox.x + rowBox.width - 10, box.y + 22, { steps: 12 });
+        await until(atEnd, "the row scrolled to its last column");
+        await page.keyboard.press("Escape");
+        await page.locator("[data-slot]").waitFor({ state: "detached" });
+        await page.mouse.up();
+        assert.equal(await row.evaluate((el) => getComputedStyle(el).overflowX), "auto");
+        assert.equal(
+          await page
+            .locator("[data-scroller]")
+            .first()
+            .evaluate((el) => getComputedStyle(el).overflowY),
+          "auto",
+        );
+      } finally {
+        await row.evaluate((el) => (el.scrollLeft = 0));
+        await page.setViewportSize({ width: 1100, height: 720 });
+      }
+    },
+  ),
+);
+
 // How long after a drop nothing flies (the board's place memory).
 const FLIGHT_MEMORY_MS = 700;
 

@@ -109,12 +109,13 @@ const measuring = { draggable: { measure: measureCard } };
 /**
  * Where cards can be dragged: the Kanban and what sits above it (the queue builder of a shared board
  * takes cards dropped on it). A drag starts after the pointer moved 6 pixels; the drop target is the
- * one under the pointer.
+ * one under the pointer. The Kanban scrolls its columns and its row of columns itself (dnd-kit's own
+ * scrolling is off).
  */
 export function BoardDragArea({ children }: { children: ReactNode }) {
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
   return (
-    <DndContext sensors={sensors} collisionDetection={pointerWithin} measuring={measuring}>
+    <DndContext sensors={sensors} collisionDetection={pointerWithin} measuring={measuring} autoScroll={false}>
       {children}
     </DndContext>
   );
@@ -127,6 +128,7 @@ export function KanbanBoard(props: KanbanProps) {
   const [over, setOver] = useState<{ column: string; slot: number } | null>(null);
   const pointer = useRef({ x: 0, y: 0 });
   const lists = useRef(new Map<string, HTMLElement>());
+  const row = useRef<HTMLDivElement>(null);
   const dragRef = useRef<DragState | null>(null);
   dragRef.current = drag;
   const overRef = useRef(over);
@@ -177,34 +179,59 @@ export function KanbanBoard(props: KanbanProps) {
     if (overRef.current) setOver(null);
   }, [skipIds]);
 
-  // While dragging: follow the pointer, and scroll the column under it near its edges.
+  // While dragging: follow the pointer, scroll the column under it near its top and bottom edges and
+  // the row of columns near its left and right ones, and scroll them by the wheel.
   useEffect(() => {
     if (!drag) return;
     const onMove = (e: PointerEvent) => {
       pointer.current = { x: e.clientX, y: e.clientY };
       recompute();
     };
+    /** Scrolls `el` by `by` pixels along one axis and works the slot out again when it moved. */
+    const scroll = (el: HTMLElement, axis: "scrollTop" | "scrollLeft", by: number) => {
+      const before = el[axis];
+      el[axis] += by;
+      if (el[axis] !== before) recompute();
+    };
+    const columnAt = (x: number) =>
+      [...lists.current.values()]
+        .map((list) => list.parentElement!)
+        .find((scroller) => {
+          const r = scroller.getBoundingClientRect();
+          return x >= r.left && x <= r.right;
+        });
     let frame = 0;
     const tick = () => {
       const { x, y } = pointer.current;
-      for (const list of lists.current.values()) {
-        const scroller = list.parentElement!;
+      const scroller = columnAt(x);
+      if (scroller) {
         const r = scroller.getBoundingClientRect();
-        if (x < r.left || x > r.right) continue;
         const speed = autoScrollSpeed(y, r.top, r.bottom);
-        if (speed !== 0) {
-          const before = scroller.scrollTop;
-          scroller.scrollTop += speed;
-          if (scroller.scrollTop !== before) recompute();
-        }
+        if (speed !== 0) scroll(scroller, "scrollTop", speed);
+      }
+      const columns = row.current;
+      if (columns) {
+        const r = columns.getBoundingClientRect();
+        const speed = y >= r.top && y <= r.bottom ? autoScrollSpeed(x, r.left, r.right) : 0;
+        if (speed !== 0) scroll(columns, "scrollLeft", speed);
       }
       frame = requestAnimationFrame(tick);
     };
+    // The scrollers hold their scroll bars back while a card is dragged (see the row's class), so the
+    // wheel is followed here.
+    const onWheel = (e: WheelEvent) => {
+      const scale = e.deltaMode === WheelEvent.DOM_DELTA_LINE ? 40 : e.deltaMode === WheelEvent.DOM_DELTA_PAGE ? 400 : 1;
+      const scroller = columnAt(pointer.current.x);
+      if (scroller && e.deltaY !== 0) scroll(scroller, "scrollTop", e.deltaY * scale);
+      if (row.current && e.deltaX !== 0) scroll(row.current, "scrollLeft", e.deltaX * scale);
+    };
     frame = requestAnimationFrame(tick);
     window.addEventListener("pointermove", onMove);
+    window.addEventListener("wheel", onWheel, { passive: true });
     return () => {
       cancelAnimationFrame(frame);
       window.removeEventListener("pointermove", onMove);
+      window.removeEventListener("wheel", onWheel);
     };
   }, [drag, recompute]);
 
@@ -290,7 +317,15 @@ export function KanbanBoard(props: KanbanProps) {
 
   return (
     <>
-      <div className="flex h-full min-h-0 gap-3 overflow-x-auto pb-2" data-kanban="">
+      {/* While a card is dragged the row and its columns scroll only as the drag scrolls them: a web view
+          drawing in software shows its overlay scroll bars at every pointer move, and every column's
+          bar fading in and out across the row made each frame draw the whole row again. */}
+      <div
+        ref={row}
+        className="flex h-full min-h-0 gap-3 overflow-x-auto pb-2 data-dragging:overflow-hidden [&[data-dragging]_[data-scroller]]:overflow-hidden"
+        data-kanban=""
+        data-dragging={drag ? "" : undefined}
+      >
         {columns.map(({ column, cards }) => (
           <KanbanColumn
             key={column.id}
