@@ -77,7 +77,10 @@ try {
   console.log(`board bench: seeded ${CARDS} cards in ${((performance.now() - started) / 1000).toFixed(1)} s`);
 
   const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1400, height: 900 });
+  // The host's main window's size: the same columns on screen on both sides, so the drag's last stretch
+  // is the same work for both (at a wider size Chromium's fourth column stood in view while the host's
+  // drag scrolled the row of columns sideways to reach it).
+  await page.setViewportSize({ width: 1180, height: 760 });
   await page.addInitScript((hubUrl) => {
     if (!localStorage.getItem("vantle.auth")) localStorage.setItem("vantle.auth", JSON.stringify({ state: { hubUrl, user: null }, version: 0 }));
   }, hub.url);

@@ -2,6 +2,8 @@ import { board, cols, task } from "../test/fixtures.ts";
 import {
   ageGroupOf,
   autoScrollSpeed,
+  rowStep,
+  rowStepEveryMs,
   boardViewOf,
   columnItems,
   columnsInView,
@@ -64,6 +66,21 @@ describe("autoScrollSpeed", () => {
     ["the zone's inner edge scrolls nothing", 56, 0, 400, 0],
   ])("%s", (_name, pointer, top, bottom, speed) => {
     expect(autoScrollSpeed(pointer, top, bottom)).toBe(speed);
+  });
+});
+
+describe("rowStep", () => {
+  // A row from 0 to 1000: edge zones of 56 px; a step at most every rowStepEveryMs.
+  it.each<[string, number, number, number | null, -1 | 0 | 1]>([
+    ["in the middle", 500, 10_000, null, 0],
+    ["at the right edge, first time", 990, 10_000, null, 1],
+    ["at the left edge, first time", 10, 10_000, null, -1],
+    ["at the right edge, just after a step", 990, 10_000, 10_000 - rowStepEveryMs + 1, 0],
+    ["at the right edge, a rest after a step", 990, 10_000, 10_000 - rowStepEveryMs, 1],
+    ["just inside the right zone", 944.1, 10_000, null, 1],
+    ["the zone's inner edge", 944, 10_000, null, 0],
+  ])("%s", (_name, pointer, now, lastStepAt, step) => {
+    expect(rowStep(pointer, 0, 1000, now, lastStepAt)).toBe(step);
   });
 });
 

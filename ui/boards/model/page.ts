@@ -214,6 +214,21 @@ export function autoScrollSpeed(pointer: number, top: number, bottom: number, ed
   return 0;
 }
 
+/** How long the pointer rests at the row's edge before the row of columns steps on again. */
+export const rowStepEveryMs = 450;
+
+/**
+ * The row of columns' move while a card is dragged: in the edge zone of `autoScrollSpeed` at its left or
+ * right, a step of one column that way (-1 or 1), at most once every `rowStepEveryMs`; else 0. The row
+ * steps a column at a time rather than gliding a few pixels a frame: a web view drawing in software
+ * draws the whole row again for every frame it moves, and a step draws it once.
+ */
+export function rowStep(pointer: number, left: number, right: number, now: number, lastStepAt: number | null): -1 | 0 | 1 {
+  const way = Math.sign(autoScrollSpeed(pointer, left, right));
+  if (way === 0 || (lastStepAt !== null && now - lastStepAt < rowStepEveryMs)) return 0;
+  return way < 0 ? -1 : 1;
+}
+
 /** Sheet k (from 1) under the dragged card, for up to three carried cards. */
 export function sheetGeometry(k: number): { x: number; y: number; rotate: number; opacity: number } {
   return { x: 9 * k, y: 11 * k, rotate: 2.5 + 2 * k, opacity: 1 - 0.18 * (k - 1) };

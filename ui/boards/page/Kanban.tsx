@@ -36,6 +36,7 @@ import {
   keyboardMoveAfter,
   maxSheets,
   PlaceMemory,
+  rowStep,
   sheetGeometry,
   type DropItem,
 } from "../model/index.ts";
@@ -90,6 +91,13 @@ function measure(list: HTMLElement, skip: ReadonlySet<string>): { items: DropIte
     items.push({ kind: el.dataset.item === "heading" ? "heading" : "card", height: el.offsetHeight, skip: id !== undefined && skip.has(id) });
   }
   return { items };
+}
+
+/** How far the row of columns moves for one column: from one column's left edge to the next one's. */
+function columnPitch(row: HTMLElement): number {
+  const [first, second] = [...row.children].map((c) => c.getBoundingClientRect());
+  if (!first) return 0;
+  return second ? second.left - first.left : first.width;
 }
 
 // Each card's last box with a size. The card taken up leaves its column in the same commit that starts
@@ -201,6 +209,7 @@ export function KanbanBoard(props: KanbanProps) {
           return x >= r.left && x <= r.right;
         });
     let frame = 0;
+    let lastRowStep: number | null = null;
     const tick = () => {
       const { x, y } = pointer.current;
       const scroller = columnAt(x);
@@ -212,8 +221,12 @@ export function KanbanBoard(props: KanbanProps) {
       const columns = row.current;
       if (columns) {
         const r = columns.getBoundingClientRect();
-        const speed = y >= r.top && y <= r.bottom ? autoScrollSpeed(x, r.left, r.right) : 0;
-        if (speed !== 0) scroll(columns, "scrollLeft", speed);
+        const now = performance.now();
+        const step = y >= r.top && y <= r.bottom ? rowStep(x, r.left, r.right, now, lastRowStep) : 0;
+        if (step !== 0) {
+          lastRowStep = now;
+          scroll(columns, "scrollLeft", step * columnPitch(columns));
+        }
       }
       frame = requestAnimationFrame(tick);
     };
