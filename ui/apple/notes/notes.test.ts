@@ -154,6 +154,8 @@ describe("inputs at the edges of the reader and the writer", () => {
   it.each([
     ["an entity cut by a comment", "a&am<!-- x -->p;b", "a&b"],
     ["stray < among text", "x<1 and y<<z", "x\\<1 and y\\<\\<z"],
+    ["marks at both ends and beside paired and lone surrogates", "<😀\ud800*\udc00]", "\\<😀\ud800\\*\udc00\\]"],
+    ["a long run of marks and letters", "<a".repeat(20000), "\\<a".repeat(20000)],
     ["tabs, breaks and form feeds collapse", "<div>a\tb  c\r\nd\fe</div>", "a b c d e"],
     ["Unicode white space trimmed at a line's end only", "<div>a\u00a0</div><div>b\u2003c\u3000</div>", "a  \nb\u2003c"],
     ["code keeps runs of spaces but not tabs or breaks", "<div><code>a\tb  c\nd</code></div>", "`a b  c d`"],

@@ -117,11 +117,35 @@ function styleOf(doc: Doc, n: number, outer: Style): Style {
 // ---- writing a line ------------------------------------------------------------------------------
 
 const needsEscape = /[\\`*[\]<_~&]/;
-const markChars = /[\\`*[\]<]/;
+
+/** "\\", "`", "*", "[", "]" and "<": the characters that always get a backslash. */
+const isMarkChar = (c: number) => c === 92 || c === 96 || c === 42 || c === 91 || c === 93 || c === 60;
+
+/**
+ * A backslash before each mark character. Built as code units rather than by a global replace, whose
+ * cost per match makes a text of nothing but marks (a megabyte of "<") take a fifth of a second.
+ */
+function escapeMarks(text: string): string {
+  let marks = 0;
+  for (let i = 0; i < text.length; i++) if (isMarkChar(text.charCodeAt(i))) marks++;
+  if (marks === 0) return text;
+  const units = new Uint16Array(text.length + marks);
+  let at = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (isMarkChar(c)) units[at++] = 92;
+    units[at++] = c;
+  }
+  // In slices, as an argument list has a length limit; `apply` takes the typed array as it is, where
+  // spreading it would go through its iterator.
+  let out = "";
+  for (let from = 0; from < units.length; from += 8192) out += String.fromCharCode.apply(null, units.subarray(from, from + 8192) as unknown as number[]);
+  return out;
+}
 
 function escapePlain(text: string): string {
   if (!needsEscape.test(text)) return text;
-  let out = markChars.test(text) ? text.replace(/[\\`*[\]<]/g, "\\$&") : text;
+  let out = escapeMarks(text);
   if (out.includes("_")) out = out.replace(/(?<![\p{L}\p{N}])_|_(?![\p{L}\p{N}])/gu, "\\_");
   if (out.includes("~")) out = out.replace(/~~/g, "\\~\\~");
   if (out.includes("&")) out = out.replace(/&(?=#?[A-Za-z0-9]+;)/g, "\\&");
