@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -212,7 +213,11 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
 
   int status = 0;
   // Both pipes closed but the program may still run (it closed them itself): the deadline still holds.
+  // Its pipes usually close as it exits, a moment before it can be reaped: the wait for that moment
+  // is on a descriptor of the process, which turns readable as it ends, rather than a fixed sleep
+  // that held some answers back. Where the system gives no such descriptor, short sleeps stand in.
   if (!kill_it && timed) {
+    const Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     for (;;) {
       const pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == pid) {
@@ -221,12 +226,18 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
         return run;
       }
       if (done < 0 && errno != EINTR) break;
-      if (Clock::now() >= deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
         run.outcome = ProcessRun::Outcome::TimedOut;
         ::kill(pid, SIGKILL);
         break;
       }
-      ::usleep(5'000);
+      if (process.get() >= 0) {
+        pollfd ended{process.get(), POLLIN, 0};
+        ::poll(&ended, 1, static_cast<int>(std::min<long long>(left + 1, 60'000)));
+      } else {
+        ::usleep(1'000);
+      }
     }
   }
   for (;;) {
