@@ -1,5 +1,7 @@
 #include "apple/bridge_reply.h"
 
+#include "apple/json_read.h"
+
 namespace vantle::apple {
 
 BridgeError bridge_error_failed(std::string message) { return {"failed", std::move(message)}; }
@@ -25,8 +27,9 @@ std::optional<BridgeResult> parse_bridge_reply(std::string_view text) {
   if (begin == end) return std::nullopt;
   // The reader would skip a byte-order mark; no JSON value begins with anything but ASCII.
   if (static_cast<unsigned char>(text[begin]) >= 0x80) return std::nullopt;
-  nlohmann::json value = nlohmann::json::parse(text.substr(begin, end - begin), nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  std::optional<nlohmann::json> read = read_json(text.substr(begin, end - begin));
+  if (!read || !read->is_object()) return std::nullopt;
+  nlohmann::json& value = *read;
   const auto ok = value.find("ok");
   if (ok == value.end() || !ok->is_boolean()) return std::nullopt;
   if (ok->get<bool>()) {
