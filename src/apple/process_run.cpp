@@ -103,6 +103,10 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
     run.error = system_text(errno);
     return run;
   }
+  // A long answer comes through a larger pipe in fewer, larger pieces: the program blocks, and this
+  // run wakes to read, far less often than with a 64 kB pipe. Where the system refuses, the pipe
+  // stays as it is.
+  ::fcntl(out_r.get(), F_SETPIPE_SZ, 1 << 20);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
