@@ -8,6 +8,7 @@
 #include "protocol.h"
 #include "watchdog.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,5 +100,12 @@ int main(int argc, char** argv) {
     }
   }
   watchdog.answer(answer_line(std::move(outcome)));
+  // The answer is whole: letting go of the output now tells the caller so, rather than at the end of
+  // this program's teardown. Both streams go to /dev/null, so a file opened later never gets them.
+  if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
   return 0;
 }

@@ -35,6 +35,15 @@ BridgeResult run_apple_helper_at(const fs::path& program, std::string_view word,
 
   ProcessLimits limits;
   limits.deadline = limit;
+  // A readable answer is all the run waits for; the helper's end is awaited apart. The answer is
+  // read once: the verdict keeps it.
+  std::optional<BridgeResult> answer;
+  bool read = false;
+  limits.answered = [&](const std::string& out) {
+    read = true;
+    answer = parse_bridge_reply(out);
+    return answer.has_value();
+  };
   const std::string body = input.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   ProcessRun run = run_process({program.string(), std::string(word)}, body, limits);
   switch (run.outcome) {
@@ -48,7 +57,8 @@ BridgeResult run_apple_helper_at(const fs::path& program, std::string_view word,
       return bridge_error_failed(std::string(texts::kNoAnswer) + " (its answer was too long).");
     case ProcessRun::Outcome::Ended: break;
   }
-  if (auto answer = parse_bridge_reply(run.out)) return std::move(*answer);
+  if (!read) answer = parse_bridge_reply(run.out);
+  if (answer) return std::move(*answer);
   const std::string said = readable_error(run.err);
   if (!said.empty()) return bridge_error_failed(std::string(texts::kNoAnswerSaid) + said);
   return bridge_error_failed(std::string(texts::kNoAnswer) + " (" + run.how_ended + ").");

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 extern char** environ;
 
@@ -92,6 +94,40 @@ class QuietPipe {
   sigset_t pending_before_{};
   bool raised_ = false;
 };
+
+// Waits for a program whose answer is already in, on a thread of its own: kills it at the deadline
+// if it runs on, and reaps it. False when no thread could be started.
+bool reap_later(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  try {
+    std::thread([pid, deadline] {
+      const Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+      int status = 0;
+      for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return;
+        long long wait_ms = 60'000;
+        if (deadline) {
+          wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+          if (wait_ms <= 0) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return;
+          }
+        }
+        if (process.get() >= 0) {
+          pollfd ended{process.get(), POLLIN, 0};
+          ::poll(&ended, 1, static_cast<int>(std::min<long long>(wait_ms + 1, 60'000)));
+        } else {
+          ::usleep(1'000);
+        }
+      }
+    }).detach();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -213,6 +249,11 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
   in_w.reset();
   out_r.reset();
   err_r.reset();
+  // The whole answer is in: what is left of the program (its teardown, or worse, running on) is no
+  // reason to hold the answer back.
+  if (!kill_it && run.outcome == ProcessRun::Outcome::Ended && limits.answered && limits.answered(run.out) &&
+      reap_later(pid, timed ? std::optional(deadline) : std::nullopt))
+    return run;
   if (kill_it) ::kill(pid, SIGKILL);
 
   int status = 0;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ struct ProcessLimits {
   std::optional<std::chrono::milliseconds> deadline;
   std::size_t output_cap = 64u << 20;  // standard output; beyond it the program is killed
   std::size_t error_cap = 64u << 10;   // standard error keeps this much; the rest is drained unread
+  // When given, and it holds for standard output once both pipes have closed, the run returns then
+  // rather than when the program ends: its end is awaited on a thread of its own, which still kills
+  // it at the deadline and reaps it. `how_ended` stays empty and `exit_code` -1.
+  std::function<bool(const std::string& out)> answered;
 };
 
 struct ProcessRun {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,6 +134,55 @@ TEST_F(HelperRun, ASleeperIsCutAtTheLimitAndReaped) {
 TEST_F(HelperRun, AProgramThatClosesItsPipesButRunsOnIsStillCut) {
   const fs::path quiet = script("quiet", "exec >/dev/null 2>&1 </dev/null; sleep 30");
   EXPECT_EQ(error_of(run(quiet, json::object(), 300ms)).message, texts::kTooSlow);
+}
+
+// Waits until no process is left under `pid`, not even a zombie; false if it is still there after a
+// long while.
+bool gone(pid_t pid) {
+  for (int i = 0; i < 60'000; ++i) {
+    if (::kill(pid, 0) == -1 && errno == ESRCH) return true;
+    ::usleep(1'000);
+  }
+  return false;
+}
+
+// A program that answers, lets go of its output and then waits: for the test to write to a FIFO, or
+// for nothing (it sleeps on, the FIFO still open). Its id is in "pid".
+TEST_F(HelperRun, AnAnswerIsGivenWhileTheProgramRunsOnWhichIsStillEndedAndReaped) {
+  const fs::path fifo = dir / "go";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The FIFO is open (for reading and writing, which does not block) before the answer goes, so the
+  // test can always write to it once it has the answer.
+  const std::string answer_then = "exec 3<>'" + fifo.string() + "'; echo $$ > '" + (dir / "pid").string() +
+                                  "'; printf '{\"ok\":true,\"data\":7}'; exec >/dev/null 2>&1 </dev/null; ";
+  struct Case {
+    const char* what;
+    std::string rest;
+    std::chrono::milliseconds limit;
+    bool release;  // whether the test lets it end; otherwise the limit ends it
+  } cases[] = {
+      {"it ends when the test lets it", "read line <&3", 10s, true},
+      {"it runs on past the limit", "exec sleep 30", 300ms, false},
+  };
+  for (const auto& c : cases) {
+    // Waiting for the program's end would give "did not answer in time" after the limit instead.
+    EXPECT_EQ(data_of(run(script("answers-early", answer_then + c.rest), json::object(), c.limit)), json(7)) << c.what;
+    pid_t pid = 0;
+    std::ifstream(dir / "pid") >> pid;
+    ASSERT_GT(pid, 0) << c.what;
+    if (c.release) {
+      EXPECT_EQ(::kill(pid, 0), 0) << c.what << ": it could not have ended before the answer came";
+      // Without waiting for a reader: one that is not there any more must fail the test, not hang it.
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      EXPECT_GE(writer, 0) << c.what << ": the program no longer waits";
+      if (writer >= 0) {
+        EXPECT_EQ(::write(writer, "go\n", 3), 3);
+        ::close(writer);
+      }
+    }
+    EXPECT_TRUE(gone(pid)) << c.what;
+    fs::remove(dir / "pid");
+  }
 }
 
 TEST_F(HelperRun, AnAnswerPastTheCapIsNoAnswer) {
