@@ -95,32 +95,41 @@ class QuietPipe {
   bool raised_ = false;
 };
 
+enum class Ending { Reaped, DeadlinePassed, Failed };
+
+// Waits for the program to end, up to `deadline` when there is one: reaped (its `status` given), the
+// deadline passed first (it still runs), or waiting failed. The wait is on a descriptor of the
+// process, which turns readable as it ends, rather than a fixed sleep that would hold answers back;
+// where the system gives no such descriptor, short sleeps stand in.
+Ending await_end(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline, int& status) {
+  const Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return Ending::Reaped;
+    if (done < 0 && errno != EINTR) return Ending::Failed;
+    long long wait_ms = 60'000;
+    if (deadline) {
+      wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+      if (wait_ms <= 0) return Ending::DeadlinePassed;
+    }
+    if (process.get() >= 0) {
+      pollfd ended{process.get(), POLLIN, 0};
+      ::poll(&ended, 1, static_cast<int>(std::min<long long>(wait_ms + 1, 60'000)));
+    } else {
+      ::usleep(1'000);
+    }
+  }
+}
+
 // Waits for a program whose answer is already in, on a thread of its own: kills it at the deadline
 // if it runs on, and reaps it. False when no thread could be started.
 bool reap_later(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline) {
   try {
     std::thread([pid, deadline] {
-      const Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
       int status = 0;
-      for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) return;
-        long long wait_ms = 60'000;
-        if (deadline) {
-          wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
-          if (wait_ms <= 0) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return;
-          }
-        }
-        if (process.get() >= 0) {
-          pollfd ended{process.get(), POLLIN, 0};
-          ::poll(&ended, 1, static_cast<int>(std::min<long long>(wait_ms + 1, 60'000)));
-        } else {
-          ::usleep(1'000);
-        }
+      if (await_end(pid, deadline, status) != Ending::DeadlinePassed) return;
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
     }).detach();
     return true;
@@ -258,31 +267,18 @@ ProcessRun run_process(const std::vector<std::string>& argv, const std::string& 
 
   int status = 0;
   // Both pipes closed but the program may still run (it closed them itself): the deadline still holds.
-  // Its pipes usually close as it exits, a moment before it can be reaped: the wait for that moment
-  // is on a descriptor of the process, which turns readable as it ends, rather than a fixed sleep
-  // that held some answers back. Where the system gives no such descriptor, short sleeps stand in.
+  // Its pipes usually close as it exits, a moment before it can be reaped.
   if (!kill_it && timed) {
-    const Fd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    for (;;) {
-      const pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
+    switch (await_end(pid, deadline, status)) {
+      case Ending::Reaped:
         run.how_ended = describe_status(status);
         if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
         return run;
-      }
-      if (done < 0 && errno != EINTR) break;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
+      case Ending::DeadlinePassed:
         run.outcome = ProcessRun::Outcome::TimedOut;
         ::kill(pid, SIGKILL);
         break;
-      }
-      if (process.get() >= 0) {
-        pollfd ended{process.get(), POLLIN, 0};
-        ::poll(&ended, 1, static_cast<int>(std::min<long long>(left + 1, 60'000)));
-      } else {
-        ::usleep(1'000);
-      }
+      case Ending::Failed: break;
     }
   }
   for (;;) {
