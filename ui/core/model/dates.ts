@@ -62,9 +62,11 @@ export function addDays(date: CalendarDate, n: number): CalendarDate {
 }
 
 /** 0 = Sunday … 6 = Saturday. */
+/** The weekday (0 Sunday to 6 Saturday) of a day counted since 1970-01-01, a Thursday. */
+export const weekdayOfDayNumber = (n: number): number => (((n + 4) % 7) + 7) % 7;
+
 export function weekdayOf(date: CalendarDate): number {
-  // 1970-01-01 was a Thursday.
-  return (((dayNumberOf(date) + 4) % 7) + 7) % 7;
+  return weekdayOfDayNumber(dayNumberOf(date));
 }
 
 function isLeapYear(y: number): boolean {

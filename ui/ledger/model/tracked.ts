@@ -1,6 +1,6 @@
 // The Tracked tab's tree without React: day rollups merged, then years, months, weeks (Monday to
 // Sunday, cut at month ends) and days, each adding up its days' figures.
-import { addDays, dayNumberOf, daysInMonth, parseDateText, weekdayOf, type CalendarDate } from "../../core/model/dates.ts";
+import { addDays, dayNumberOf, daysInMonth, parseDateText, weekdayOf, weekdayOfDayNumber, type CalendarDate } from "../../core/model/dates.ts";
 
 export interface RollupBucket {
   key: string;
@@ -224,7 +224,7 @@ export function buildTrackedTree(days: readonly DayFigures[], locale?: string): 
       week = null;
     }
     const index = dayNumberOf(date);
-    const weekday = (((index + 4) % 7) + 7) % 7;
+    const weekday = weekdayOfDayNumber(index);
     const monday = index - ((weekday + 6) % 7);
     if (week === null || weekMonday !== monday) {
       const w = weekOf(date, locale);
