@@ -124,7 +124,6 @@ export const windowNamed = (name: string): string => windowsNamed(name)[0] ?? ""
 export const shownWindow = (name: string, timeoutMs?: number): Promise<string> =>
   waitFor(`a shown window named ${name}`, async () => windowNamed(name) || undefined, timeoutMs);
 
-/** Processes whose environment carries `tag` (the app and anything it started). */
 /** The processes whose environment carries `tag` (an app's home folder, its WebKit processes with it). */
 export function processesTagged(tag: string): number[] {
   const found: number[] = [];
@@ -137,6 +136,23 @@ export function processesTagged(tag: string): number[] {
     }
   }
   return found;
+}
+
+/**
+ * Waits for every process carrying `tag` to end by itself (WebKit's processes end shortly after the
+ * app that started them), then kills any still there after `withinMs`: a folder they write into can
+ * then be removed without one of them adding to it under the removal.
+ */
+export async function endTagged(tag: string, withinMs = 10_000): Promise<void> {
+  await waitFor("the tagged processes to end", async () => (processesTagged(tag).length === 0 ? true : undefined), withinMs).catch(() => {
+    for (const pid of processesTagged(tag)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        /* ended already */
+      }
+    }
+  });
 }
 
 /**
@@ -387,6 +403,9 @@ export class VantleApp {
         /* ended already */
       }
     }
+    // A killed process is gone only once the kernel has ended it: until then it may still add to the
+    // home folder under its removal.
+    await endTagged(this.tag, 5_000);
     if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
   }
 }
