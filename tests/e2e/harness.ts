@@ -144,15 +144,18 @@ export function processesTagged(tag: string): number[] {
  * then be removed without one of them adding to it under the removal.
  */
 export async function endTagged(tag: string, withinMs = 10_000): Promise<void> {
-  await waitFor("the tagged processes to end", async () => (processesTagged(tag).length === 0 ? true : undefined), withinMs).catch(() => {
-    for (const pid of processesTagged(tag)) {
-      try {
-        process.kill(pid, "SIGKILL");
-      } catch {
-        /* ended already */
-      }
+  await waitFor("the tagged processes to end", async () => (processesTagged(tag).length === 0 ? true : undefined), withinMs).catch(() => killTagged(tag));
+}
+
+/** Kills every process carrying `tag` at once. */
+function killTagged(tag: string): void {
+  for (const pid of processesTagged(tag)) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      /* ended already */
     }
-  });
+  }
 }
 
 /**
@@ -287,13 +290,7 @@ export class VantleApp {
       }
       const running = processesTagged(tag).some((pid) => isProgram(pid, program));
       driverProcess.kill("SIGKILL");
-      for (const pid of processesTagged(tag)) {
-        try {
-          process.kill(pid, "SIGKILL");
-        } catch {
-          /* ended already */
-        }
-      }
+      killTagged(tag);
       const state = running ? "the app was still running" : "the app had ended";
       throw new Error(`the app did not start (${state}): ${String(e)}\n${output.join("")}`, { cause: e });
     }
@@ -396,13 +393,7 @@ export class VantleApp {
       async () => (this.driverProcess.exitCode !== null || this.driverProcess.signalCode !== null ? true : undefined),
       5_000,
     ).catch(() => this.driverProcess.kill("SIGKILL"));
-    for (const pid of processesTagged(this.tag)) {
-      try {
-        process.kill(pid, "SIGKILL");
-      } catch {
-        /* ended already */
-      }
-    }
+    killTagged(this.tag);
     // A killed process is gone only once the kernel has ended it: until then it may still add to the
     // home folder under its removal.
     await endTagged(this.tag, 5_000);
