@@ -10,6 +10,7 @@ import { formatDay } from "../../core/cache/time.ts";
 import { sessionStateAt } from "../../sessions/model/index.ts";
 import { dayNumberOf, weekdayOf, zoneClock, zoneInstant, type CalendarDate, type Clock } from "../../core/model/dates.ts";
 import type { CardRef } from "./types.ts";
+import type { QueueWalk, TrayWalk } from "../../core/stores/uiStore.ts";
 
 // ---- descriptions ------------------------------------------------------------------------------
 
@@ -40,14 +41,9 @@ export function tickChecklistLine(markdown: string, line: number, checked: boole
 
 // ---- walking -----------------------------------------------------------------------------------
 
-export type WalkKind = "sprint" | "queue" | "column";
-export interface QueueWalk {
-  kind: "queue";
-  name: string;
-  refs: CardRef[];
-  colour?: string | null;
-}
-export type StoredWalk = { kind: "sprint" } | { kind: "column" } | QueueWalk | null;
+export type WalkKind = TrayWalk["kind"];
+export type { QueueWalk };
+export type StoredWalk = TrayWalk | null;
 
 const sameRef = (a: Pick<CardRef, "connection_id" | "board_id" | "task_id">, b: Pick<CardRef, "connection_id" | "board_id" | "task_id">) =>
   String(a.connection_id) === String(b.connection_id) && a.board_id === b.board_id && String(a.task_id) === String(b.task_id);

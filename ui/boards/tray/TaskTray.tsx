@@ -33,8 +33,6 @@ import {
   sprintWalkPlace,
   walkChoices,
   walkPlace,
-  type QueueWalk,
-  type StoredWalk,
   type TaskTree,
   type WalkKind,
 } from "../model/index.ts";
@@ -219,12 +217,12 @@ function TrayFrame({
 const noSprintCards = () => [] as const;
 
 function WalkControl({ board, task, list }: { board: Board; task: Task; list: Task[] }) {
-  const stored = useUiStore((s) => s.trayWalk) as StoredWalk;
-  const fromQueue = useUiStore((s) => s.trayQueue) as QueueWalk | null;
+  const stored = useUiStore((s) => s.trayWalk);
+  const fromQueue = useUiStore((s) => s.trayQueue);
   const sprint = (boardPageLinks().useSprintCards ?? noSprintCards)();
   const card = refOf(task);
   // The queue walked, or the one the tray was opened from while another list is walked.
-  const queueWalk = stored?.kind === "queue" ? (stored as QueueWalk) : fromQueue;
+  const queueWalk = stored?.kind === "queue" ? stored : fromQueue;
   const kind = chooseWalk(stored, card, sprint, stored?.kind === "queue" ? queueWalk : null);
   const column = board.columns.find((c) => c.id === task.column_id);
   const queue = kind === "queue" ? queueWalk : null;
@@ -233,7 +231,7 @@ function WalkControl({ board, task, list }: { board: Board; task: Task; list: Ta
     kind === "sprint" ? sprintWalkPlace(sprint, card) : walkPlace(refs, (r) => String(r.task_id) === String(task.id) && r.board_id === task.board_id);
   const name = kind === "sprint" ? trayTexts.sprint : queue ? queue.name : column?.name || trayTexts.column;
   const choices = walkChoices(card, sprint, queueWalk, column?.name ?? null);
-  const walkOf = (k: WalkKind) => (k === "sprint" ? { kind: "sprint" } : k === "queue" && queueWalk ? queueWalk : { kind: "column" }) as unknown as TrayWalk;
+  const walkOf = (k: WalkKind): TrayWalk => (k === "sprint" ? { kind: "sprint" } : k === "queue" && queueWalk ? queueWalk : { kind: "column" });
   const step = (to: typeof place.previous) => {
     if (!to) return;
     const hit = list.find((t) => t.id === String(to.task_id));

@@ -87,8 +87,9 @@ describe("task tray", () => {
     useUiStore.setState({
       sharedWork: { workspace_id: 1, queue_id: 2, queue_name: "Q", item: { id: 9, connection_id: 1, board_id: "b", task_id: "t" } },
     });
-    ui().showTask(task, { kind: "queue", name: "Mine" });
-    expect(ui().trayQueue).toEqual({ kind: "queue", name: "Mine" });
+    const walk = { kind: "queue" as const, name: "Mine", refs: [{ connection_id: 1, board_id: "b", task_id: "t" }] };
+    ui().showTask(task, walk);
+    expect(ui().trayQueue).toEqual(walk);
     expect(ui().sharedWork?.opened).toBe(true);
     ui().showTask(null, { kind: "sprint" });
     expect([ui().openTask, ui().trayWalk, ui().trayQueue]).toEqual([null, null, null]);

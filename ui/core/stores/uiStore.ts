@@ -8,6 +8,7 @@ import { endedFollows, type QueueFollow } from "./follows";
 import { PerAccountStorage, withoutWrites } from "./perAccountStorage";
 import { busyBarToken, writeSecret } from "../secrets/secrets";
 import { useToastStore, type ConfirmRequest, type Toast, type ToastAction, type ToastKind } from "../toast/store";
+import type { CardRef } from "../model/boards/keys";
 
 export const UI_RECORD = "vantle.ui";
 
@@ -30,10 +31,15 @@ export interface TaskRef {
 export interface OpenTask extends TaskRef {
   title: string;
 }
-export interface TrayWalk {
-  kind: string;
-  [field: string]: unknown;
+/** A queue's cards in queue order, walked under the queue's name (and in its colour, where it has one). */
+export interface QueueWalk {
+  kind: "queue";
+  name: string;
+  refs: CardRef[];
+  colour?: string | null;
 }
+/** The list the task tray steps through with next and previous. */
+export type TrayWalk = { kind: "sprint" } | { kind: "column" } | QueueWalk;
 export interface SharedWork {
   workspace_id: number;
   queue_id: number;
@@ -76,7 +82,7 @@ export interface UiFields {
   confirm: ConfirmRequest | null;
   openTask: OpenTask | null;
   trayWalk: TrayWalk | null;
-  trayQueue: TrayWalk | null;
+  trayQueue: QueueWalk | null;
   job: JobOpening | null;
   /** A task to show on the board, ringed in `colour` (the focus colour when absent). */
   flashTask: { board_id: string; task_id: string; colour?: string } | null;
@@ -385,7 +391,7 @@ export const useUiStore = create<UiState>()(
           const next: Partial<UiFields> = {
             openTask: task,
             trayWalk: task ? walk : null,
-            trayQueue: task && walk && walk.kind === "queue" ? walk : null,
+            trayQueue: task && walk?.kind === "queue" ? walk : null,
           };
           const item = s.sharedWork?.item;
           if (task && item && !s.sharedWork?.opened && sameTask(task, item)) {

@@ -94,7 +94,7 @@ function SprintWindowBody({ onClose }: { onClose: () => void }) {
                       .getState()
                       .showTask(
                         { connection_id: card.connection_id, board_id: card.board_id, task_id: card.task_id, title: card.task_title },
-                        { kind: "sprint", name: t.walkName },
+                        { kind: "sprint" },
                       );
                     onClose();
                   }}

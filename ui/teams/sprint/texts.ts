@@ -66,7 +66,6 @@ export const sprintTexts = {
   openBoard: "Open board",
   endSprint: "End the sprint",
   close: "Close",
-  walkName: "Sprint",
 
   // receipt
   receiptDone: "Sprint done",
