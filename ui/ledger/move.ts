@@ -7,7 +7,7 @@ import { isWriteInFlight, withWriteKeys, writeKeys } from "../core/cache/writeKe
 import type { Session } from "../core/hub/records.ts";
 import { forgetConverted, rememberConverted } from "./converted.ts";
 import { ledgerDeps } from "./deps.ts";
-import { insertIntoList, moveKey, removeFromList, type SideStatus } from "./model/ledger.ts";
+import { insertIntoList, moveKey, otherSide, removeFromList, type SideStatus } from "./model/ledger.ts";
 
 export interface MoveInput {
   sessions: readonly Session[];
@@ -22,8 +22,6 @@ export interface MoveInput {
    */
   remember?: boolean;
 }
-
-const otherSide = (to: SideStatus): SideStatus => (to === "unbilled" ? "tracked" : "unbilled");
 
 /** Puts sessions into every cached list under ["sessions", status] that takes them. */
 export function insertIntoCached(qc: QueryClient, status: SideStatus, sessions: readonly Session[]): void {

@@ -7,6 +7,9 @@ import { needsIdleDecision } from "./billing.ts";
 
 export type SideStatus = "unbilled" | "tracked";
 
+/** The side a session moves to when converted: money from time, time from money. */
+export const otherSide = (side: SideStatus): SideStatus => (side === "unbilled" ? "tracked" : "unbilled");
+
 export interface ClientGroup {
   key: string;
   title: string;

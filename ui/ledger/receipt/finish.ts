@@ -6,6 +6,7 @@ import type { Session } from "../../core/hub/records.ts";
 import { showToast } from "../../core/toast/store.ts";
 import { ledgerDeps } from "../deps.ts";
 import { receiptTexts as T } from "../texts.ts";
+import { otherSide } from "../model/ledger.ts";
 import { editBody } from "./model.ts";
 import { refetchSessions } from "./parts.tsx";
 
@@ -68,5 +69,22 @@ export async function keepOrBill(flow: KeepOrBill): Promise<boolean> {
   } catch (error) {
     showToast("error", errorText(error));
     return false;
+  }
+}
+
+/**
+ * Converts a receipt's session between money and time. Answers the hub's new record, or null after a
+ * toast saying why it did not convert.
+ */
+export async function convertSession(session: Session): Promise<Session | null> {
+  try {
+    const answer = await ledgerDeps()
+      .hub()
+      .updateSession(session.id, { status: otherSide(session.status === "tracked" ? "tracked" : "unbilled") });
+    void refetchSessions();
+    return answer;
+  } catch (error) {
+    showToast("error", errorText(error));
+    return null;
   }
 }

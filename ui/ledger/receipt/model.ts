@@ -30,9 +30,6 @@ export const rateOf = (session: Pick<Session, "hourly_rate">): number => moneyVa
 /** Shown as time, not money: kept as time, or on a board whose prices are kept from the user. */
 export const isTimeOnly = (s: Pick<Session, "status" | "prices_hidden">): boolean => s.status === "tracked" || s.prices_hidden === true;
 
-/** The side a session moves to when converted: money from time, time from money. */
-export const otherSide = (s: Pick<Session, "status">): "unbilled" | "tracked" => (s.status === "tracked" ? "unbilled" : "tracked");
-
 /**
  * What a receipt line's edits change, as a body for `updateSession`, or null when nothing changes:
  * the note (trimmed, when not blank and not the line's description) and, for money, the minutes

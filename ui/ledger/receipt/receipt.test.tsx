@@ -369,6 +369,33 @@ describe("RunReceipt", () => {
     expect(toasts()).toEqual([["success", "Billed 1 line; 1 kept in the Ledger."]]);
   });
 
+  it("converts a line to the other side, and a refused convert leaves it where it was with the hub's reason", async () => {
+    const lines = run(3, (i) => (i === 1 ? { status: "tracked", billing: null } : {}));
+    render(<RunReceipt lines={lines} pending={false} leave={leave} changed={changed} />);
+    const [money, time, other] = screen.getAllByTestId("run-line");
+    fireEvent.click(within(money).getByRole("button", { name: "Don’t bill this" }));
+    await waitFor(() => expect(changed).toHaveBeenCalledTimes(1));
+    fireEvent.click(within(time).getByRole("button", { name: "Convert to money" }));
+    await waitFor(() => expect(changed).toHaveBeenCalledTimes(2));
+    expect(calls.map((c) => [c.method, ...c.args])).toEqual([
+      ["updateSession", 1, { status: "tracked" }],
+      ["updateSession", 2, { status: "unbilled" }],
+    ]);
+    expect(changed.mock.calls.map(([s]) => [s.id, s.status])).toEqual([
+      [1, "tracked"],
+      [2, "unbilled"],
+    ]);
+
+    hub.updateSession = async () => {
+      throw new Error("Client archived.");
+    };
+    fireEvent.click(within(other).getByRole("button", { name: "Don’t bill this" }));
+    await waitFor(() => expect(toasts()).toEqual([["error", "Client archived."]]));
+    expect(changed).toHaveBeenCalledTimes(2);
+    expect(within(other).getByRole("button", { name: "Don’t bill this" })).toBeEnabled();
+    expect(leave).not.toHaveBeenCalled();
+  });
+
   it("leaves as kept when the only open line is discarded after others were billed", async () => {
     const lines = run(3, (i) => (i < 2 ? { status: "billed" } : {}));
     render(<RunReceipt lines={lines} pending={false} leave={leave} changed={changed} />);

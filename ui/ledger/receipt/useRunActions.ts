@@ -7,8 +7,8 @@ import { workedSeconds } from "../../core/model/worked.ts";
 import { ask, showToast } from "../../core/toast/store.ts";
 import { ledgerDeps } from "../deps.ts";
 import { receiptTexts as T } from "../texts.ts";
-import { keepOrBill } from "./finish.ts";
-import { isTimeOnly, otherSide, runBilledText, runGroups, type LeaveKind, type LineOutcome } from "./model.ts";
+import { convertSession, keepOrBill } from "./finish.ts";
+import { isTimeOnly, runBilledText, runGroups, type LeaveKind, type LineOutcome } from "./model.ts";
 import { refetchSessions } from "./parts.tsx";
 
 export function useRunActions({ lines, leave, changed }: { lines: Session[]; leave: (kind: LeaveKind) => void; changed: (session: Session) => void }) {
@@ -51,19 +51,13 @@ export function useRunActions({ lines, leave, changed }: { lines: Session[]; lea
 
   const convert = async (line: Session) => {
     setConverting(line.id);
-    try {
-      const answer = await ledgerDeps()
-        .hub()
-        .updateSession(line.id, { status: otherSide(line) });
+    const answer = await convertSession(line);
+    if (answer) {
       setMinutes(({ [line.id]: _dropped, ...rest }) => rest);
       setErrors(({ [line.id]: _cleared, ...rest }) => rest);
       changed(answer);
-      void refetchSessions();
-    } catch (error) {
-      showToast("error", errorText(error));
-    } finally {
-      setConverting(null);
     }
+    setConverting(null);
   };
 
   const discardAll = () => {

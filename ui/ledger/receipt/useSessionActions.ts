@@ -12,8 +12,8 @@ import { ask, showToast } from "../../core/toast/store.ts";
 import { ledgerDeps } from "../deps.ts";
 import { useLedgerStore } from "../store.ts";
 import { receiptTexts as T } from "../texts.ts";
-import { keepOrBill } from "./finish.ts";
-import { isTimeOnly, otherSide, type LeaveKind } from "./model.ts";
+import { convertSession, keepOrBill } from "./finish.ts";
+import { isTimeOnly, type LeaveKind } from "./model.ts";
 import { boardOf, refetchSessions } from "./parts.tsx";
 
 type Action = "convert" | "keep" | "bill" | "discard" | null;
@@ -38,17 +38,9 @@ export function useSessionActions({ session, leave, changed, note, minutesText, 
 
   const convert = async () => {
     setAction("convert");
-    try {
-      const answer = await ledgerDeps()
-        .hub()
-        .updateSession(session.id, { status: otherSide(session) });
-      minutesAnswered(answer);
-      void refetchSessions();
-    } catch (error) {
-      showToast("error", errorText(error));
-    } finally {
-      setAction(null);
-    }
+    const answer = await convertSession(session);
+    if (answer) minutesAnswered(answer);
+    setAction(null);
   };
 
   // A failed close of the task does not stop keeping or billing.
