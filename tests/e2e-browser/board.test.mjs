@@ -112,6 +112,8 @@ test(
       await page.mouse.down();
       await page.mouse.move(box.x + 28, box.y + 12, { steps: 2 });
       await page.locator('[data-list="todo"] > [data-slot]').waitFor();
+      // Where the card was taken from, the slot stands open from the start: it does not open again.
+      assert.equal(await page.locator('[data-list="todo"] > [data-slot]').evaluate((el) => getComputedStyle(el).animationName), "none");
       // The move that starts the drag is not applied to the card in the hand; the next one is.
       await page.mouse.move(box.x + 30, box.y + 14);
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
@@ -137,7 +139,15 @@ test(
     "board-drag",
     async () => {
       const doing = await list("doing").boundingBox();
-      await drag("Call Sam", doing.x + 60, doing.y + 10);
+      // The slot opens in Doing as the card comes over it, from nothing to the card's height.
+      let opening;
+      await drag("Call Sam", doing.x + 60, doing.y + 10, async () => {
+        opening = await page.locator('[data-list="doing"] > [data-slot]').evaluate((el) => {
+          const style = getComputedStyle(el);
+          return [style.animationName, style.animationDuration];
+        });
+      });
+      assert.deepEqual(opening, ["vt-slot-open", "0.2s"]);
       await until(async () => (await column("doing")).join() === "Call Sam", "Call Sam in Doing");
 
       // Within To do: "Draft quote" to the bottom, below "Write brief".

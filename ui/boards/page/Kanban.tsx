@@ -134,6 +134,9 @@ export function KanbanBoard(props: KanbanProps) {
   const tree = useBoardTree();
   const [drag, setDrag] = useState<DragState | null>(null);
   const [over, setOver] = useState<{ column: string; slot: number } | null>(null);
+  // Whether the slot has left the place the card was taken from: until then it stands open there
+  // from the start, and the slot opens as it comes only after.
+  const [slotMoved, setSlotMoved] = useState(false);
   const pointer = useRef({ x: 0, y: 0 });
   const lists = useRef(new Map<string, HTMLElement>());
   const row = useRef<HTMLDivElement>(null);
@@ -180,7 +183,10 @@ export function KanbanBoard(props: KanbanProps) {
       // The slot follows the dragged card's top edge, half a card above the pointer.
       const slot = dropIndex(items, top, y - d.height / 2, GAP);
       const prev = overRef.current;
-      if (!prev || prev.column !== columnId || prev.slot !== slot) setOver({ column: columnId, slot });
+      if (!prev || prev.column !== columnId || prev.slot !== slot) {
+        setOver({ column: columnId, slot });
+        if (d.from?.column !== columnId || d.from.slot !== slot) setSlotMoved(true);
+      }
       return;
     }
     // Over no column (the queue builder, the header): no slot opens, and a drop there moves nothing.
@@ -275,6 +281,7 @@ export function KanbanBoard(props: KanbanProps) {
     const from = list ? { column: task.column_id, slot } : null;
     setDrag({ task, carried: [...carried.values()], carriedPicked: pickedOthers, height: el ? el.getBoundingClientRect().height : 60, from });
     setOver(from);
+    setSlotMoved(false);
     measured.current.clear();
     setCardDragging(true);
     windowCursor("grabbing");
@@ -348,6 +355,7 @@ export function KanbanBoard(props: KanbanProps) {
             single={columns.length === 1}
             drag={drag}
             slot={over?.column === column.id ? over.slot : null}
+            slotOpens={slotMoved}
             listRef={listRefOf(column.id)}
           />
         ))}
@@ -525,6 +533,8 @@ export const KanbanColumn = memo(function KanbanColumn(
     single: boolean;
     drag: DragState | null;
     slot: number | null;
+    /** The slot opens as it comes (not yet where the card was taken from: it stands open there). */
+    slotOpens: boolean;
     listRef: (el: HTMLDivElement | null) => void;
   },
 ) {
@@ -589,7 +599,7 @@ export const KanbanColumn = memo(function KanbanColumn(
       key={key}
       aria-hidden
       data-slot=""
-      className="rounded-lg border border-dashed border-line-strong transition-[height] duration-200 motion-reduce:transition-none"
+      className={classNames("rounded-lg border border-dashed border-line-strong", props.slotOpens && "slot-open")}
       style={{ height: (drag?.height ?? 0) + GAP - 8 }}
     />
   );
