@@ -1,6 +1,7 @@
 // Keeping and billing from a receipt, the one flow behind a session's receipt and a run's: the lines'
 // edits go to the hub one after another, anything the receipt does in between (closing the task),
-// then the lines are sent to billing or kept for later. A failure leaves the receipt on screen.
+// then the lines are sent to billing or kept for later. A failure leaves the receipt on screen. Also
+// the receipts' one convert of a line between money and time.
 import { errorText } from "../../core/hub/errorText.ts";
 import type { Session } from "../../core/hub/records.ts";
 import { showToast } from "../../core/toast/store.ts";
