@@ -14,7 +14,7 @@
 import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { VantleApp, appEnv, appPath, processesTagged, waitFor } from "../../tests/e2e/harness";
+import { VantleApp, appEnv, appPath, endTagged, homeTag } from "../../tests/e2e/harness";
 import type { Session } from "../../ui/core/hub/records.ts";
 import type { Rhythm, SessionEvent } from "../../ui/core/hub/sessionTypes.ts";
 import { freshMemory, syncTick, type SyncOutlets } from "../../ui/sessions/sync/sync.ts";
@@ -94,16 +94,7 @@ function launch(): Launch {
       await exited;
       clearTimeout(killer);
       // WebKit's processes end after the app's and may still be writing into its home folder.
-      const tag = `VANTLE_E2E_TAG=${home}`;
-      await waitFor("WebKit's processes to end", async () => (processesTagged(tag).length === 0 ? true : undefined), 10_000).catch(() => {
-        for (const pid of processesTagged(tag)) {
-          try {
-            process.kill(pid, "SIGKILL");
-          } catch {
-            // ended meanwhile
-          }
-        }
-      });
+      await endTagged(homeTag(home));
       rmSync(home, { recursive: true, force: true });
     },
   };

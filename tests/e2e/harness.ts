@@ -124,6 +124,9 @@ export const windowNamed = (name: string): string => windowsNamed(name)[0] ?? ""
 export const shownWindow = (name: string, timeoutMs?: number): Promise<string> =>
   waitFor(`a shown window named ${name}`, async () => windowNamed(name) || undefined, timeoutMs);
 
+/** What marks the environment of an app started on `home` and of everything it starts (see appEnv). */
+export const homeTag = (home: string): string => `VANTLE_E2E_TAG=${home}`;
+
 /** The processes whose environment carries `tag` (an app's home folder, its WebKit processes with it). */
 export function processesTagged(tag: string): number[] {
   const found: number[] = [];
@@ -163,18 +166,7 @@ function killTagged(tag: string): void {
  * those whose program file has since been replaced; zombies left out.
  */
 export function copiesOf(of: VantleApp, exe: string = appPath()): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const env = readFileSync(`/proc/${entry}/environ`, "latin1");
-      if (!env.includes(`VANTLE_E2E_TAG=${of.home}\0`)) continue;
-      if (isProgram(Number(entry), exe)) found.push(Number(entry));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return found;
+  return processesTagged(homeTag(of.home)).filter((pid) => isProgram(pid, exe));
 }
 
 /** Whether `pid` runs `program`, also once its file has been replaced, and has not ended (a zombie has). */
@@ -253,7 +245,7 @@ export class VantleApp {
   static async start(options: StartOptions = {}): Promise<VantleApp> {
     requireRunKeyring();
     const home = options.home ?? mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "app-"));
-    const tag = `VANTLE_E2E_TAG=${home}`;
+    const tag = homeTag(home);
     const port = await freePort();
     const env = appEnv(home, options.env);
     const output: string[] = [];

@@ -7,7 +7,7 @@ import { createServer, type Server } from "node:http";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { VantleApp, appPath, copiesOf, waitFor } from "./harness";
+import { VantleApp, appPath, copiesOf, homeTag, processesTagged, waitFor } from "./harness";
 
 // A 1x1 transparent PNG.
 const PIXEL = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=", "base64");
@@ -42,9 +42,8 @@ afterAll(async () => {
 /** WebKit's web and network processes started for this app (its home folder tags their environment), by pid. */
 function enginesOf(): Map<string, string> {
   const engines = new Map<string, string>();
-  for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+  for (const pid of processesTagged(homeTag(app.home)).map(String)) {
     try {
-      if (!readFileSync(`/proc/${pid}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`)) continue;
       const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
       if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.set(pid, kind);
     } catch {
@@ -281,18 +280,7 @@ const run = promisify(execFile);
 
 /** Calls org.gtk.Application.Activate on the app's own bus connection, as a second launch does. */
 async function activateApp(): Promise<void> {
-  const tag = `VANTLE_E2E_TAG=${app.home}\0`;
-  const ours = new Set(
-    readdirSync("/proc")
-      .filter((pid) => {
-        try {
-          return /^\d+$/.test(pid) && readFileSync(`/proc/${pid}/environ`, "latin1").includes(tag);
-        } catch {
-          return false;
-        }
-      })
-      .map(Number),
-  );
+  const ours = new Set(processesTagged(homeTag(app.home)));
   const bus = ["--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus"];
   const { stdout } = await run("gdbus", ["call", ...bus, "--method", "org.freedesktop.DBus.ListNames"]);
   for (const name of stdout.match(/':[0-9.]+'/g) ?? []) {
@@ -386,12 +374,10 @@ describe("start-up", () => {
   });
 
   it("starts WebKit's web and network processes on WebKit's own allocator, JavaScript's optimizing compilers off and one heap marker", async () => {
-    const tag = `VANTLE_E2E_TAG=${app.home}\0`;
     const engines: [string, string[]][] = [];
-    for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    for (const pid of processesTagged(homeTag(app.home))) {
       try {
         const environ = readFileSync(`/proc/${pid}/environ`, "latin1");
-        if (!environ.includes(tag)) continue;
         const kind = readFileSync(`/proc/${pid}/comm`, "latin1").trim();
         if (/^WebKit(WebProces|NetworkPr)$/.test(kind)) engines.push([kind, environ.split("\0")]);
       } catch {

@@ -5,11 +5,11 @@
 // pointing at a deleted file; restarting and relaunching still start the program at the same path.
 
 import { spawnSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, renameSync, rmSync, statSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, readlinkSync, realpathSync, renameSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { appPath, copiesOf, VantleApp, waitFor, watchHandOver } from "./harness";
+import { appPath, copiesOf, homeTag, processesTagged, VantleApp, waitFor, watchHandOver } from "./harness";
 
 const NO_AUDIO = "No audio output is available.";
 /** How a chime whose sound file is not there answers. */
@@ -66,13 +66,9 @@ it("installs both programs and the no-GL EGL vendor without debug sections, thei
 it("gives its web and network processes the installed folder's speech stand-ins", async () => {
   await app.window("main");
   const standin = join(folder, "flite-standins", "libflite.so.1");
-  const engines = readdirSync("/proc").filter((entry) => {
-    if (!/^\d+$/.test(entry)) return false;
+  const engines = processesTagged(homeTag(app.home)).filter((pid) => {
     try {
-      return (
-        readFileSync(`/proc/${entry}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`) &&
-        /^WebKit(WebProces|NetworkPr)/.test(readFileSync(`/proc/${entry}/comm`, "latin1"))
-      );
+      return /^WebKit(WebProces|NetworkPr)/.test(readFileSync(`/proc/${pid}/comm`, "latin1"));
     } catch {
       return false;
     }
@@ -91,14 +87,7 @@ it("draws in software with no GL driver loaded: its processes map the no-GL EGL 
     expect(line).toMatch(/GL on demand|as the environment sets them/);
     return;
   }
-  const tagged = readdirSync("/proc").filter((entry) => {
-    if (!/^\d+$/.test(entry)) return false;
-    try {
-      return readFileSync(`/proc/${entry}/environ`, "latin1").includes(`VANTLE_E2E_TAG=${app.home}\0`);
-    } catch {
-      return false;
-    }
-  });
+  const tagged = processesTagged(homeTag(app.home)).map(String);
   const maps = (pid: string) => {
     try {
       return readFileSync(`/proc/${pid}/maps`, "latin1");

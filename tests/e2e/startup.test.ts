@@ -7,7 +7,7 @@ import { chmodSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { appPath, endTagged, freePort, VantleApp } from "./harness";
+import { appPath, endTagged, freePort, homeTag, VantleApp } from "./harness";
 
 const IDENTIFIER = "com.vantle.desktop";
 const asRoot = process.getuid?.() === 0;
@@ -111,7 +111,7 @@ it("hands a second launch over to the running copy, which keeps running, and bot
   const home = mkdtempSync(join(process.env.VANTLE_E2E_WORK ?? tmpdir(), "reopen-"));
   // The tag finds the copies' WebKit processes, which may still be writing into the home folder for a
   // moment after the copies themselves have ended.
-  const tag = `VANTLE_E2E_TAG=${home}`;
+  const tag = homeTag(home);
   const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_STATE_HOME: join(home, "state"), VANTLE_E2E_TAG: home };
   const first = spawn(appPath(), ["--report-load"], { env, stdio: ["ignore", "ignore", "pipe"] });
   const firstEnded = new Promise<number | null>((r) => first.once("exit", (code) => r(code)));
